@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// Builds the debug text of a value type: ClassName[name=value, name=value] or ClassName[Null].
+// A builder lives for one toString call; it never fails.
+class ToStringBuilder
+{
+public:
+    explicit ToStringBuilder(const QString &className, const QString &baseText = QString());
+
+    void add(const QString &name, const QString &value);
+    void addBool(const QString &name, bool value);
+    void addHex(const QString &name, const QByteArray &bytes);
+    void addSize(const QString &name, const QSize &size);
+    void addText(const QString &name, const char *utf8Text);
+
+    QString toString() const;
+
+    // The text between the first "[" and the final "]" when the "[" is not at index 0 and the text
+    // ends with "]"; otherwise the text itself. Lets a derived type print its base type's fields inline.
+    static QString unwrapFields(const QString &text);
+
+private:
+    QString m_className;
+    QStringList m_pairs; // name, value, name, value, ...; an empty name prints the value alone
+};
