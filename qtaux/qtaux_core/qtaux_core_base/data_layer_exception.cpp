@@ -1,0 +1,15 @@
+#include "data_layer_exception.h"
+
+#include "string_util.h"
+
+DataLayerException::DataLayerException(const QString &where, const QString &message)
+    : std::runtime_error(message.toUtf8().toStdString())
+    , m_where(where)
+{
+}
+
+QString DataLayerException::toString() const
+{
+    return StringUtil::shortClassNameFromFullMethodName(QStringLiteral("DataLayerException::toString")) + QStringLiteral(" at ") + m_where +
+           QStringLiteral(" - ") + QString::fromUtf8(what());
+}
