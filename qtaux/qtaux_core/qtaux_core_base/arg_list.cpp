@@ -1,0 +1,741 @@
+#include "arg_list.h"
+
+#include <QDebug>
+#include <QtEndian>
+#include <QtGlobal>
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+using Tag = ArgValueType::Value;
+
+constexpr qint64 Int32Max = std::numeric_limits<qint32>::max();
+
+template <typename T>
+T readLe(const char *p)
+{
+    return qFromLittleEndian<T>(p);
+}
+
+template <typename T>
+void writeLe(T value, char *p)
+{
+    qToLittleEndian<T>(value, p);
+}
+
+// Walks serialized elements without decoding them. Offsets are collected only for the outermost list; nested
+// lists are checked in place and allocate nothing.
+bool walkElements(const char *data, qint64 length, QList<qint64> *offsets, int depth)
+{
+    qint64 p = 0;
+    while (p < length) {
+        if (offsets)
+            offsets->append(p);
+        const qint64 countAt = p + 1;
+        const auto readCount = [&](qint64 *count) {
+            if (p + 5 > length)
+                return false;
+            *count = readLe<qint32>(data + countAt);
+            return *count >= 0;
+        };
+        qint64 n = 0;
+        switch (ArgValueType::fromInt(static_cast<qint8>(data[p])).value()) {
+        case Tag::Bool:
+        case Tag::Int8:
+        case Tag::UInt8:
+            p += 2;
+            break;
+        case Tag::Int16:
+        case Tag::UInt16:
+            p += 3;
+            break;
+        case Tag::Int32:
+        case Tag::UInt32:
+        case Tag::Float:
+            p += 5;
+            break;
+        case Tag::Int64:
+        case Tag::UInt64:
+        case Tag::Double:
+        case Tag::Point:
+        case Tag::Size:
+            p += 9;
+            break;
+        case Tag::Rect:
+            p += 17;
+            break;
+        case Tag::Int8List:
+        case Tag::UInt8List:
+        case Tag::ByteArray:
+        case Tag::String:
+            if (!readCount(&n))
+                return false;
+            p += 5 + n;
+            break;
+        case Tag::Int16List:
+        case Tag::UInt16List:
+            if (!readCount(&n))
+                return false;
+            p += 5 + 2 * n;
+            break;
+        case Tag::Int32List:
+        case Tag::UInt32List:
+        case Tag::FloatList:
+            if (!readCount(&n))
+                return false;
+            p += 5 + 4 * n;
+            break;
+        case Tag::Int64List:
+        case Tag::UInt64List:
+        case Tag::DoubleList:
+            if (!readCount(&n))
+                return false;
+            p += 5 + 8 * n;
+            break;
+        case Tag::ArgList:
+            if (!readCount(&n) || p + 5 + n > length || depth >= ArgList::MaxNestingDepth)
+                return false;
+            if (!walkElements(data + p + 5, n, nullptr, depth + 1))
+                return false;
+            p += 5 + n;
+            break;
+        case Tag::StringList: {
+            if (p + 5 > length)
+                return false;
+            const qint32 count = readLe<qint32>(data + countAt);
+            qint64 q = p + 5;
+            // Every string needs at least its 4-byte length, so the loop ends within length / 4 rounds.
+            for (qint32 i = 0; i < count; ++i) {
+                if (q + 4 > length)
+                    return false;
+                const qint64 m = readLe<qint32>(data + q);
+                if (m < 0)
+                    return false;
+                q += 4 + m;
+            }
+            p = q;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return p == length;
+}
+
+QString numberText(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString numberText(quint64 value)
+{
+    return QString::number(value);
+}
+
+QString floatText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// "Name(count)[items]" with at most seven items shown: longer lists show their first and last three.
+template <typename Item>
+QString listText(const QString &name, const char *p, qint32 count, Item item)
+{
+    QString text = name + QLatin1Char('(') + QString::number(count) + QLatin1String(")[");
+    const auto appendRange = [&](qint32 from, qint32 to) {
+        for (qint32 i = from; i < to; ++i) {
+            if (i > from)
+                text += QLatin1String(", ");
+            text += item(p, i);
+        }
+    };
+    if (count <= 7) {
+        appendRange(0, count);
+    } else {
+        appendRange(0, 3);
+        text += QLatin1String(" .. ");
+        appendRange(count - 3, count);
+    }
+    text += QLatin1Char(']');
+    return text;
+}
+
+template <typename T>
+QString integerListText(const QString &name, const char *p, qint32 count)
+{
+    return listText(name, p, count, [](const char *items, qint32 i) {
+        const T value = readLe<T>(items + static_cast<qint64>(i) * qint64(sizeof(T)));
+        if constexpr (std::is_signed_v<T>)
+            return numberText(static_cast<qint64>(value));
+        else
+            return numberText(static_cast<quint64>(value));
+    });
+}
+
+template <typename Bits, typename Float>
+QString floatListText(const QString &name, const char *p, qint32 count)
+{
+    return listText(name, p, count, [](const char *items, qint32 i) {
+        const Bits bits = readLe<Bits>(items + static_cast<qint64>(i) * qint64(sizeof(Bits)));
+        return floatText(static_cast<double>(std::bit_cast<Float>(bits)));
+    });
+}
+
+} // namespace
+
+ArgValueType ArgList::typeAt(qsizetype index) const
+{
+    if (index < 0 || index >= m_offsets.size())
+        return ArgValueType();
+    return ArgValueType::fromInt(static_cast<qint8>(m_data.at(m_offsets.at(index))));
+}
+
+void ArgList::reserve(qsizetype dataBytes, qsizetype elementCount)
+{
+    // Grows at least geometrically, so a caller reserving before every append stays amortised O(1).
+    const qsizetype bytesNeeded = m_data.size() + dataBytes;
+    if (bytesNeeded > m_data.capacity())
+        m_data.reserve(qMax(bytesNeeded, 2 * m_data.capacity()));
+    const qsizetype offsetsNeeded = m_offsets.size() + elementCount;
+    if (offsetsNeeded > m_offsets.capacity())
+        m_offsets.reserve(qMax(offsetsNeeded, 2 * m_offsets.capacity()));
+}
+
+char *ArgList::appendElement(ArgValueType::Value tag, qsizetype payloadSize)
+{
+    const qsizetype at = m_data.size();
+    m_offsets.append(at);
+    m_data.resize(at + 1 + payloadSize);
+    char *p = m_data.data() + at;
+    *p = static_cast<char>(tag);
+    return p + 1;
+}
+
+bool ArgList::appendCountFits(qsizetype count)
+{
+    // Counts and lengths are 32-bit on the wire; a larger one cannot be written without corrupting the buffer.
+    if (count <= Int32Max)
+        return true;
+    qCritical() << "Element too large for ArgList:" << count;
+    return false;
+}
+
+void ArgList::appendBool(bool value)
+{
+    *appendElement(Tag::Bool, 1) = value ? 1 : 0;
+}
+
+void ArgList::appendInt8(qint8 value)
+{
+    *appendElement(Tag::Int8, 1) = static_cast<char>(value);
+}
+
+void ArgList::appendInt16(qint16 value)
+{
+    writeLe(value, appendElement(Tag::Int16, 2));
+}
+
+void ArgList::appendUInt16(quint16 value)
+{
+    writeLe(value, appendElement(Tag::UInt16, 2));
+}
+
+void ArgList::appendInt32(qint32 value)
+{
+    writeLe(value, appendElement(Tag::Int32, 4));
+}
+
+void ArgList::appendUInt32(quint32 value)
+{
+    writeLe(value, appendElement(Tag::UInt32, 4));
+}
+
+void ArgList::appendInt64(qint64 value)
+{
+    writeLe(value, appendElement(Tag::Int64, 8));
+}
+
+void ArgList::appendDouble(double value)
+{
+    writeLe(std::bit_cast<quint64>(value), appendElement(Tag::Double, 8));
+}
+
+void ArgList::appendInt8List(const QList<qint8> &values)
+{
+    if (!appendCountFits(values.size()))
+        return;
+    char *p = appendElement(Tag::Int8List, 4 + values.size());
+    writeLe(static_cast<qint32>(values.size()), p);
+    if (!values.isEmpty())
+        std::memcpy(p + 4, values.constData(), static_cast<size_t>(values.size()));
+}
+
+void ArgList::appendInt16List(const QList<qint16> &values)
+{
+    if (!appendCountFits(values.size()))
+        return;
+    char *p = appendElement(Tag::Int16List, 4 + 2 * values.size());
+    writeLe(static_cast<qint32>(values.size()), p);
+    if (!values.isEmpty())
+        qToLittleEndian<qint16>(values.constData(), values.size(), p + 4);
+}
+
+void ArgList::appendInt64List(const QList<qint64> &values)
+{
+    if (!appendCountFits(values.size()))
+        return;
+    char *p = appendElement(Tag::Int64List, 4 + 8 * values.size());
+    writeLe(static_cast<qint32>(values.size()), p);
+    if (!values.isEmpty())
+        qToLittleEndian<qint64>(values.constData(), values.size(), p + 4);
+}
+
+void ArgList::appendArgList(const ArgList &args)
+{
+    // A local reference keeps the bytes alive when a list appends itself and its buffer detaches.
+    const QByteArray nested = args.m_data;
+    if (!appendCountFits(nested.size()))
+        return;
+    char *p = appendElement(Tag::ArgList, 4 + nested.size());
+    writeLe(static_cast<qint32>(nested.size()), p);
+    if (!nested.isEmpty())
+        std::memcpy(p + 4, nested.constData(), static_cast<size_t>(nested.size()));
+}
+
+void ArgList::appendByteArray(const QByteArray &bytes)
+{
+    const QByteArray kept = bytes;
+    if (!appendCountFits(kept.size()))
+        return;
+    char *p = appendElement(Tag::ByteArray, 4 + kept.size());
+    writeLe(static_cast<qint32>(kept.size()), p);
+    if (!kept.isEmpty())
+        std::memcpy(p + 4, kept.constData(), static_cast<size_t>(kept.size()));
+}
+
+namespace {
+
+// UTF-16 to UTF-8 exactly as QString::toUtf8 does it (a lone surrogate becomes '?'), written straight into
+// the buffer: one pass to measure, one to encode, no temporary copy.
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype length = 0;
+    const char16_t *src = text.utf16();
+    const char16_t *const end = src + text.size();
+    while (src != end) {
+        const char16_t u = *src++;
+        if (u < 0x80)
+            length += 1;
+        else if (u < 0x800)
+            length += 2;
+        else if (!QChar::isSurrogate(u))
+            length += 3;
+        else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src))
+            ++src, length += 4;
+        else
+            length += 1;
+    }
+    return length;
+}
+
+char *encodeUtf8(QStringView text, char *dst)
+{
+    const char16_t *src = text.utf16();
+    const char16_t *const end = src + text.size();
+    while (src != end) {
+        const char16_t u = *src++;
+        if (u < 0x80) {
+            *dst++ = static_cast<char>(u);
+        } else if (u < 0x800) {
+            *dst++ = static_cast<char>(0xC0 | (u >> 6));
+            *dst++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *dst++ = static_cast<char>(0xE0 | (u >> 12));
+            *dst++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *dst++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (QChar::isHighSurrogate(u) && src != end && QChar::isLowSurrogate(*src)) {
+            const char32_t c = QChar::surrogateToUcs4(u, *src++);
+            *dst++ = static_cast<char>(0xF0 | (c >> 18));
+            *dst++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *dst++ = '?';
+        }
+    }
+    return dst;
+}
+
+// Appends an int32 UTF-8 length and the UTF-8 bytes of the text to the buffer; false (buffer unchanged) when
+// the UTF-8 form is too long for a 32-bit length.
+bool appendUtf8(QByteArray *data, const QString &text)
+{
+    const qsizetype length = utf8Length(text);
+    if (length > Int32Max) {
+        qCritical() << "Text too large for ArgList:" << length;
+        return false;
+    }
+    const qsizetype at = data->size();
+    data->resize(at + 4 + length);
+    char *p = data->data() + at;
+    writeLe(static_cast<qint32>(length), p);
+    encodeUtf8(text, p + 4);
+    return true;
+}
+
+} // namespace
+
+void ArgList::appendString(const QString &text)
+{
+    const qsizetype at = m_data.size();
+    appendElement(Tag::String, 0);
+    if (!appendUtf8(&m_data, text)) {
+        m_data.truncate(at);
+        m_offsets.removeLast();
+    }
+}
+
+void ArgList::appendStringList(const QStringList &texts)
+{
+    if (!appendCountFits(texts.size()))
+        return;
+    const qsizetype at = m_data.size();
+    writeLe(static_cast<qint32>(texts.size()), appendElement(Tag::StringList, 4));
+    for (const QString &text : texts) {
+        if (!appendUtf8(&m_data, text)) {
+            m_data.truncate(at);
+            m_offsets.removeLast();
+            return;
+        }
+    }
+}
+
+void ArgList::appendSize(const QSize &size)
+{
+    char *p = appendElement(Tag::Size, 8);
+    writeLe(static_cast<qint32>(size.width()), p);
+    writeLe(static_cast<qint32>(size.height()), p + 4);
+}
+
+const char *ArgList::payload(qsizetype index, ArgValueType::Value tag) const
+{
+    if (index < 0 || index >= m_offsets.size())
+        return nullptr;
+    const char *p = m_data.constData() + m_offsets.at(index);
+    return *p == static_cast<char>(tag) ? p + 1 : nullptr;
+}
+
+bool ArgList::getBool(qsizetype index, bool *result) const
+{
+    const char *p = payload(index, Tag::Bool);
+    if (!p)
+        return false;
+    *result = *p != 0;
+    return true;
+}
+
+bool ArgList::getInt8(qsizetype index, qint8 *result) const
+{
+    const char *p = payload(index, Tag::Int8);
+    if (!p)
+        return false;
+    *result = static_cast<qint8>(*p);
+    return true;
+}
+
+bool ArgList::getInt16(qsizetype index, qint16 *result) const
+{
+    const char *p = payload(index, Tag::Int16);
+    if (!p)
+        return false;
+    *result = readLe<qint16>(p);
+    return true;
+}
+
+bool ArgList::getUInt16(qsizetype index, quint16 *result) const
+{
+    const char *p = payload(index, Tag::UInt16);
+    if (!p)
+        return false;
+    *result = readLe<quint16>(p);
+    return true;
+}
+
+bool ArgList::getInt32(qsizetype index, qint32 *result) const
+{
+    const char *p = payload(index, Tag::Int32);
+    if (!p)
+        return false;
+    *result = readLe<qint32>(p);
+    return true;
+}
+
+bool ArgList::getUInt32(qsizetype index, quint32 *result) const
+{
+    const char *p = payload(index, Tag::UInt32);
+    if (!p)
+        return false;
+    *result = readLe<quint32>(p);
+    return true;
+}
+
+bool ArgList::getInt64(qsizetype index, qint64 *result) const
+{
+    const char *p = payload(index, Tag::Int64);
+    if (!p)
+        return false;
+    *result = readLe<qint64>(p);
+    return true;
+}
+
+bool ArgList::getDouble(qsizetype index, double *result) const
+{
+    const char *p = payload(index, Tag::Double);
+    if (!p)
+        return false;
+    *result = std::bit_cast<double>(readLe<quint64>(p));
+    return true;
+}
+
+// The element's count was checked against the bytes when the list was parsed or written by an appender,
+// so the items are really there.
+bool ArgList::getInt8List(qsizetype index, QList<qint8> *result) const
+{
+    const char *p = payload(index, Tag::Int8List);
+    if (!p)
+        return false;
+    const qint32 count = readLe<qint32>(p);
+    result->resize(count);
+    if (count > 0)
+        std::memcpy(result->data(), p + 4, static_cast<size_t>(count));
+    return true;
+}
+
+bool ArgList::getInt16List(qsizetype index, QList<qint16> *result) const
+{
+    const char *p = payload(index, Tag::Int16List);
+    if (!p)
+        return false;
+    const qint32 count = readLe<qint32>(p);
+    result->resize(count);
+    if (count > 0)
+        qFromLittleEndian<qint16>(p + 4, count, result->data());
+    return true;
+}
+
+bool ArgList::getUInt16List(qsizetype index, QList<quint16> *result) const
+{
+    const char *p = payload(index, Tag::UInt16List);
+    if (!p)
+        return false;
+    const qint32 count = readLe<qint32>(p);
+    result->resize(count);
+    if (count > 0)
+        qFromLittleEndian<quint16>(p + 4, count, result->data());
+    return true;
+}
+
+bool ArgList::getInt64List(qsizetype index, QList<qint64> *result) const
+{
+    const char *p = payload(index, Tag::Int64List);
+    if (!p)
+        return false;
+    const qint32 count = readLe<qint32>(p);
+    result->resize(count);
+    if (count > 0)
+        qFromLittleEndian<qint64>(p + 4, count, result->data());
+    return true;
+}
+
+bool ArgList::getArgList(qsizetype index, ArgList *result) const
+{
+    const char *p = payload(index, Tag::ArgList);
+    if (!p)
+        return false;
+    const qint32 length = readLe<qint32>(p);
+    return fromByteArray(QByteArray(p + 4, length), result);
+}
+
+bool ArgList::getByteArray(qsizetype index, QByteArray *result) const
+{
+    const char *p = payload(index, Tag::ByteArray);
+    if (!p)
+        return false;
+    *result = QByteArray(p + 4, readLe<qint32>(p));
+    return true;
+}
+
+bool ArgList::getString(qsizetype index, QString *result) const
+{
+    const char *p = payload(index, Tag::String);
+    if (!p)
+        return false;
+    *result = QString::fromUtf8(p + 4, readLe<qint32>(p));
+    return true;
+}
+
+bool ArgList::getStringList(qsizetype index, QStringList *result) const
+{
+    const char *p = payload(index, Tag::StringList);
+    if (!p)
+        return false;
+    const qint32 count = readLe<qint32>(p);
+    result->clear();
+    if (count <= 0)
+        return true;
+    result->reserve(count);
+    const char *q = p + 4;
+    for (qint32 i = 0; i < count; ++i) {
+        const qint32 length = readLe<qint32>(q);
+        result->append(QString::fromUtf8(q + 4, length));
+        q += 4 + static_cast<qint64>(length);
+    }
+    return true;
+}
+
+bool ArgList::getSize(qsizetype index, QSize *result) const
+{
+    const char *p = payload(index, Tag::Size);
+    if (!p)
+        return false;
+    *result = QSize(readLe<qint32>(p), readLe<qint32>(p + 4));
+    return true;
+}
+
+bool ArgList::fromByteArray(const QByteArray &data, ArgList *target)
+{
+    QList<qint64> offsets;
+    // Every element takes at least two bytes; a small bounded guess saves most regrowth of typical messages.
+    offsets.reserve(qMin<qsizetype>(data.size() / 2, 32));
+    if (!walkElements(data.constData(), data.size(), &offsets, 0))
+        return false;
+    target->m_offsets = std::move(offsets);
+    target->m_data = data;
+    return true;
+}
+
+void ArgList::clear()
+{
+    m_offsets.clear();
+    m_data.clear();
+}
+
+bool ArgList::removeAt(qsizetype index)
+{
+    if (index < 0 || index >= m_offsets.size())
+        return false;
+    const qint64 begin = m_offsets.at(index);
+    const qint64 end = index + 1 < m_offsets.size() ? m_offsets.at(index + 1) : m_data.size();
+    const qint64 removed = end - begin;
+    for (qsizetype i = index + 1; i < m_offsets.size(); ++i)
+        m_offsets[i] -= removed;
+    m_offsets.removeAt(index);
+    m_data.remove(begin, removed);
+    return true;
+}
+
+bool ArgList::removeLast()
+{
+    return removeAt(m_offsets.size() - 1);
+}
+
+QString ArgList::elementToString(qsizetype index) const
+{
+    const ArgValueType type = typeAt(index);
+    const char *p = m_data.constData() + m_offsets.at(index) + 1;
+    const QString name = type.name();
+    const auto count = [p] { return readLe<qint32>(p); };
+    const auto utf8 = [](const char *at) { return QString::fromUtf8(at + 4, readLe<qint32>(at)); };
+    switch (type.value()) {
+    case Tag::Bool:
+        return name + (*p ? QLatin1String(":true") : QLatin1String(":false"));
+    case Tag::Int8:
+        return name + QLatin1Char(':') + numberText(static_cast<qint64>(static_cast<qint8>(*p)));
+    case Tag::UInt8:
+        return name + QLatin1Char(':') + numberText(static_cast<quint64>(static_cast<quint8>(*p)));
+    case Tag::Int16:
+        return name + QLatin1Char(':') + numberText(static_cast<qint64>(readLe<qint16>(p)));
+    case Tag::UInt16:
+        return name + QLatin1Char(':') + numberText(static_cast<quint64>(readLe<quint16>(p)));
+    case Tag::Int32:
+        return name + QLatin1Char(':') + numberText(static_cast<qint64>(readLe<qint32>(p)));
+    case Tag::UInt32:
+        return name + QLatin1Char(':') + numberText(static_cast<quint64>(readLe<quint32>(p)));
+    case Tag::Int64:
+        return name + QLatin1Char(':') + numberText(readLe<qint64>(p));
+    case Tag::UInt64:
+        return name + QLatin1Char(':') + numberText(readLe<quint64>(p));
+    case Tag::Float:
+        return name + QLatin1Char(':') + floatText(static_cast<double>(std::bit_cast<float>(readLe<quint32>(p))));
+    case Tag::Double:
+        return name + QLatin1Char(':') + floatText(std::bit_cast<double>(readLe<quint64>(p)));
+    case Tag::Int8List:
+    case Tag::ByteArray:
+        return integerListText<qint8>(name, p + 4, count());
+    case Tag::UInt8List:
+        return integerListText<quint8>(name, p + 4, count());
+    case Tag::Int16List:
+        return integerListText<qint16>(name, p + 4, count());
+    case Tag::UInt16List:
+        return integerListText<quint16>(name, p + 4, count());
+    case Tag::Int32List:
+        return integerListText<qint32>(name, p + 4, count());
+    case Tag::UInt32List:
+        return integerListText<quint32>(name, p + 4, count());
+    case Tag::Int64List:
+        return integerListText<qint64>(name, p + 4, count());
+    case Tag::UInt64List:
+        return integerListText<quint64>(name, p + 4, count());
+    case Tag::FloatList:
+        return floatListText<quint32, float>(name, p + 4, count());
+    case Tag::DoubleList:
+        return floatListText<quint64, double>(name, p + 4, count());
+    case Tag::ArgList: {
+        ArgList nested;
+        if (getArgList(index, &nested))
+            return nested.toString();
+        // Only a list appended deeper than received bytes may nest ends up here.
+        return name + QLatin1String("(") + QString::number(count()) + QLatin1String(" bytes)[..]");
+    }
+    case Tag::String:
+        return name + QLatin1Char('[') + utf8(p) + QLatin1Char(']');
+    case Tag::StringList: {
+        QString text = name + QLatin1Char('[');
+        const char *q = p + 4;
+        for (qint32 i = 0; i < count(); ++i) {
+            if (i > 0)
+                text += QLatin1String(", ");
+            text += utf8(q);
+            q += 4 + static_cast<qint64>(readLe<qint32>(q));
+        }
+        return text + QLatin1Char(']');
+    }
+    case Tag::Point:
+    case Tag::Size:
+        return name + QLatin1Char('[') + numberText(static_cast<qint64>(readLe<qint32>(p))) + QLatin1String(", ")
+               + numberText(static_cast<qint64>(readLe<qint32>(p + 4))) + QLatin1Char(']');
+    case Tag::Rect:
+        return name + QLatin1Char('[') + numberText(static_cast<qint64>(readLe<qint32>(p))) + QLatin1String(", ")
+               + numberText(static_cast<qint64>(readLe<qint32>(p + 4))) + QLatin1String(", ")
+               + numberText(static_cast<qint64>(readLe<qint32>(p + 8))) + QLatin1Char('x')
+               + numberText(static_cast<qint64>(readLe<qint32>(p + 12))) + QLatin1Char(']');
+    default:
+        return name;
+    }
+}
+
+QString ArgList::toString() const
+{
+    QString text = QStringLiteral("ArgList[");
+    for (qsizetype i = 0; i < m_offsets.size(); ++i) {
+        if (i > 0)
+            text += QLatin1String(", ");
+        text += elementToString(i);
+    }
+    text += QLatin1Char(']');
+    return text;
+}

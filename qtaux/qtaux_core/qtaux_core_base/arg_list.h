@@ -1,0 +1,93 @@
+#pragma once
+
+#include "arg_value_type.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+// An ordered list of typed values kept as one byte buffer (each element a type tag and its little-endian
+// payload) plus the position of every element. The buffer is the serialized form, so serializing copies
+// nothing, and parsing keeps a shared reference to the received bytes after one validating pass.
+//
+// Getters take an element index and a result pointer: true with the result written when the element exists
+// and carries the getter's tag, false with the result untouched otherwise. No operation converts types.
+class ArgList
+{
+public:
+    // Nested lists deeper than this below the outermost one make received bytes invalid, so a hostile
+    // buffer cannot exhaust the stack of the validating walk.
+    static constexpr int MaxNestingDepth = 64;
+
+    ArgList() = default;
+
+    qsizetype size() const { return m_offsets.size(); }
+    bool isEmpty() const { return m_offsets.isEmpty(); }
+
+    // Tag of the element at the index, Invalid for an index out of range.
+    ArgValueType typeAt(qsizetype index) const;
+
+    // Makes room for further elements whose sizes the caller already knows.
+    void reserve(qsizetype dataBytes, qsizetype elementCount);
+
+    void appendBool(bool value);
+    void appendInt8(qint8 value);
+    void appendInt16(qint16 value);
+    void appendUInt16(quint16 value);
+    void appendInt32(qint32 value);
+    void appendUInt32(quint32 value);
+    void appendInt64(qint64 value);
+    void appendDouble(double value);
+    void appendInt8List(const QList<qint8> &values);
+    void appendInt16List(const QList<qint16> &values);
+    void appendInt64List(const QList<qint64> &values);
+    void appendArgList(const ArgList &args);
+    void appendByteArray(const QByteArray &bytes);
+    void appendString(const QString &text);
+    void appendStringList(const QStringList &texts);
+    void appendSize(const QSize &size);
+
+    bool getBool(qsizetype index, bool *result) const;
+    bool getInt8(qsizetype index, qint8 *result) const;
+    bool getInt16(qsizetype index, qint16 *result) const;
+    bool getUInt16(qsizetype index, quint16 *result) const;
+    bool getInt32(qsizetype index, qint32 *result) const;
+    bool getUInt32(qsizetype index, quint32 *result) const;
+    bool getInt64(qsizetype index, qint64 *result) const;
+    bool getDouble(qsizetype index, double *result) const;
+    bool getInt8List(qsizetype index, QList<qint8> *result) const;
+    bool getInt16List(qsizetype index, QList<qint16> *result) const;
+    bool getUInt16List(qsizetype index, QList<quint16> *result) const;
+    bool getInt64List(qsizetype index, QList<qint64> *result) const;
+    bool getArgList(qsizetype index, ArgList *result) const;
+    bool getByteArray(qsizetype index, QByteArray *result) const;
+    bool getString(qsizetype index, QString *result) const;
+    bool getStringList(qsizetype index, QStringList *result) const;
+    bool getSize(qsizetype index, QSize *result) const;
+
+    // The serialized form; shares the buffer.
+    QByteArray toByteArray() const { return m_data; }
+
+    // Validates the bytes and on success makes the target hold them (shared, not copied); on failure the
+    // target is left as it was. Logs nothing: the callers report failures in their own terms.
+    static bool fromByteArray(const QByteArray &data, ArgList *target);
+
+    void clear();
+    bool removeAt(qsizetype index);
+    bool removeLast();
+
+    QString toString() const;
+
+private:
+    // Start of the payload of the element at the index when it carries the tag, nullptr otherwise.
+    const char *payload(qsizetype index, ArgValueType::Value tag) const;
+    // Appends the offset and the tag of a new element and returns where its payload goes.
+    char *appendElement(ArgValueType::Value tag, qsizetype payloadSize);
+    bool appendCountFits(qsizetype count);
+    QString elementToString(qsizetype index) const;
+
+    QList<qint64> m_offsets;
+    QByteArray m_data;
+};

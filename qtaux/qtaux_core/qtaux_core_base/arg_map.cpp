@@ -1,0 +1,190 @@
+#include "arg_map.h"
+
+bool ArgMap::fromByteArray(const QByteArray &data, ArgMap *target)
+{
+    ArgList pairs;
+    if (!ArgList::fromByteArray(data, &pairs) || pairs.size() % 2 != 0)
+        return false;
+    QMap<qint16, ArgList> values;
+    QByteArray valueBytes;
+    for (qsizetype i = 0; i < pairs.size(); i += 2) {
+        qint16 key = 0;
+        ArgList value;
+        if (!pairs.getInt16(i, &key) || !pairs.getByteArray(i + 1, &valueBytes)
+            || !ArgList::fromByteArray(valueBytes, &value) || value.size() != 1)
+            return false;
+        // A key listed again replaces its earlier value: the last pair wins.
+        values.insert(key, value);
+    }
+    target->m_values = std::move(values);
+    return true;
+}
+
+QByteArray ArgMap::toByteArray() const
+{
+    ArgList pairs;
+    qsizetype bytes = 0;
+    for (const ArgList &value : m_values)
+        bytes += 3 + 5 + value.toByteArray().size();
+    pairs.reserve(bytes, 2 * m_values.size());
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        pairs.appendInt16(it.key());
+        pairs.appendByteArray(it.value().toByteArray());
+    }
+    return pairs.toByteArray();
+}
+
+void ArgMap::insert(qint16 key, const ArgList &value)
+{
+    m_values.insert(key, value);
+}
+
+void ArgMap::insertBool(qint16 key, bool value)
+{
+    ArgList list;
+    list.appendBool(value);
+    insert(key, list);
+}
+
+void ArgMap::insertInt8(qint16 key, qint8 value)
+{
+    ArgList list;
+    list.appendInt8(value);
+    insert(key, list);
+}
+
+void ArgMap::insertInt32(qint16 key, qint32 value)
+{
+    ArgList list;
+    list.appendInt32(value);
+    insert(key, list);
+}
+
+void ArgMap::insertInt64(qint16 key, qint64 value)
+{
+    ArgList list;
+    list.appendInt64(value);
+    insert(key, list);
+}
+
+void ArgMap::insertInt64List(qint16 key, const QList<qint64> &value)
+{
+    ArgList list;
+    list.appendInt64List(value);
+    insert(key, list);
+}
+
+void ArgMap::insertByteArray(qint16 key, const QByteArray &value)
+{
+    ArgList list;
+    list.appendByteArray(value);
+    insert(key, list);
+}
+
+void ArgMap::insertString(qint16 key, const QString &value)
+{
+    ArgList list;
+    list.appendString(value);
+    insert(key, list);
+}
+
+void ArgMap::insertStringList(qint16 key, const QStringList &value)
+{
+    ArgList list;
+    list.appendStringList(value);
+    insert(key, list);
+}
+
+template <typename T>
+bool ArgMap::get(qint16 key, bool (ArgList::*getter)(qsizetype, T *) const, T *result) const
+{
+    const auto it = m_values.constFind(key);
+    return it != m_values.cend() && (it.value().*getter)(0, result);
+}
+
+template <typename T>
+T ArgMap::valueOr(qint16 key, bool (ArgList::*getter)(qsizetype, T *) const, const T &defaultValue) const
+{
+    T value = defaultValue;
+    return get(key, getter, &value) ? value : defaultValue;
+}
+
+bool ArgMap::getBool(qint16 key, bool *result) const
+{
+    return get(key, &ArgList::getBool, result);
+}
+
+bool ArgMap::getInt8(qint16 key, qint8 *result) const
+{
+    return get(key, &ArgList::getInt8, result);
+}
+
+bool ArgMap::getInt32(qint16 key, qint32 *result) const
+{
+    return get(key, &ArgList::getInt32, result);
+}
+
+bool ArgMap::getInt64(qint16 key, qint64 *result) const
+{
+    return get(key, &ArgList::getInt64, result);
+}
+
+bool ArgMap::getInt64List(qint16 key, QList<qint64> *result) const
+{
+    return get(key, &ArgList::getInt64List, result);
+}
+
+bool ArgMap::getByteArray(qint16 key, QByteArray *result) const
+{
+    return get(key, &ArgList::getByteArray, result);
+}
+
+bool ArgMap::getString(qint16 key, QString *result) const
+{
+    return get(key, &ArgList::getString, result);
+}
+
+bool ArgMap::getStringList(qint16 key, QStringList *result) const
+{
+    return get(key, &ArgList::getStringList, result);
+}
+
+bool ArgMap::boolValue(qint16 key, bool defaultValue) const
+{
+    return valueOr(key, &ArgList::getBool, defaultValue);
+}
+
+qint8 ArgMap::int8Value(qint16 key, qint8 defaultValue) const
+{
+    return valueOr(key, &ArgList::getInt8, defaultValue);
+}
+
+qint32 ArgMap::int32Value(qint16 key, qint32 defaultValue) const
+{
+    return valueOr(key, &ArgList::getInt32, defaultValue);
+}
+
+qint64 ArgMap::int64Value(qint16 key, qint64 defaultValue) const
+{
+    return valueOr(key, &ArgList::getInt64, defaultValue);
+}
+
+QList<qint64> ArgMap::int64ListValue(qint16 key, const QList<qint64> &defaultValue) const
+{
+    return valueOr(key, &ArgList::getInt64List, defaultValue);
+}
+
+QByteArray ArgMap::byteArrayValue(qint16 key, const QByteArray &defaultValue) const
+{
+    return valueOr(key, &ArgList::getByteArray, defaultValue);
+}
+
+QString ArgMap::stringValue(qint16 key, const QString &defaultValue) const
+{
+    return valueOr(key, &ArgList::getString, defaultValue);
+}
+
+QStringList ArgMap::stringListValue(qint16 key, const QStringList &defaultValue) const
+{
+    return valueOr(key, &ArgList::getStringList, defaultValue);
+}
