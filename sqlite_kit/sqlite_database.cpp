@@ -1,0 +1,98 @@
+#include "sqlite_database.h"
+
+#include "data_layer_exception.h"
+#include "sqlite_result_code.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX
+    | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_EXRESCODE;
+static_assert(kOpenFlags == 0x2050006);
+
+[[noreturn]] void throwDataLayerException(const char *function, int line, const QString &message)
+{
+    throw DataLayerException(QLatin1String(function) + QLatin1Char(':') + QString::number(line), message);
+}
+
+// SQLite would create a missing database file with the usual 0644; the database holds the whole messaging
+// space, so it is created here first, empty and readable by its owner only. SQLite gives its journal and
+// WAL files the permissions of the database file. Returns true when this call created the file.
+bool createOwnerOnlyFile(const QByteArray &path)
+{
+    if (path.isEmpty() || path == ":memory:")
+        return false;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;  // exists already, or cannot be created: the open below reports the latter
+    ::close(fd);
+    return true;
+}
+
+}  // namespace
+
+SQLiteDatabase::SQLiteDatabase(const QString &databaseFilePath, int busyTimeoutMs)
+    : m_databaseFilePath(databaseFilePath)
+{
+    const QByteArray path = databaseFilePath.toUtf8();
+    const bool createdHere = createOwnerOnlyFile(path);
+
+    const SQLiteResultCode openResult(sqlite3_open_v2(path.constData(), &m_sqliteConnection, kOpenFlags, nullptr));
+    if (openResult.isError()) {
+        // SQLite hands out a connection even when the open fails; it must be released all the same.
+        sqlite3_close(m_sqliteConnection);
+        m_sqliteConnection = nullptr;
+        if (createdHere)
+            ::unlink(path.constData());
+        throwDataLayerException("SQLiteDatabase::SQLiteDatabase", __LINE__,
+                                openResult.errorText() + QStringLiteral("; ") + databaseFilePath);
+    }
+    if (m_sqliteConnection == nullptr) {
+        throwDataLayerException("SQLiteDatabase::SQLiteDatabase", __LINE__,
+                                QStringLiteral("m_sqliteConnection == nullptr; ") + databaseFilePath);
+    }
+
+    // A lock held by someone else is waited for, but not for ever: a writer that never lets go must
+    // surface as an error instead of hanging the server.
+    const SQLiteResultCode timeoutResult(sqlite3_busy_timeout(m_sqliteConnection, busyTimeoutMs));
+    if (timeoutResult.isError()) {
+        sqlite3_close(m_sqliteConnection);
+        m_sqliteConnection = nullptr;
+        throwDataLayerException("SQLiteDatabase::SQLiteDatabase", __LINE__, timeoutResult.errorText());
+    }
+}
+
+SQLiteDatabase::~SQLiteDatabase()
+{
+    const SQLiteResultCode closeResult(sqlite3_close(m_sqliteConnection));
+    if (closeResult.isError())
+        qCritical() << closeResult.errorText();
+}
+
+void SQLiteDatabase::exec(const QString &sql)
+{
+    const SQLiteResultCode result(sqlite3_exec(m_sqliteConnection, sql.toUtf8().constData(), nullptr, nullptr, nullptr));
+    if (result.isError())
+        throwDataLayerException("SQLiteDatabase::exec", __LINE__, result.errorText() + QStringLiteral("; ") + sql);
+}
+
+sqlite3_stmt *SQLiteDatabase::prepareStmt(const QString &sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *sqlStatement = nullptr;
+    const SQLiteResultCode result(sqlite3_prepare_v3(m_sqliteConnection, utf8.constData(), static_cast<int>(utf8.size()),
+                                                     SQLITE_PREPARE_PERSISTENT, &sqlStatement, nullptr));
+    if (result.isError())
+        throwDataLayerException("SQLiteDatabase::prepareStmt", __LINE__, result.errorText() + QStringLiteral("; ") + sql);
+    if (sqlStatement == nullptr)
+        throwDataLayerException("SQLiteDatabase::prepareStmt", __LINE__, QStringLiteral("sqlStatement == nullptr; ") + sql);
+    return sqlStatement;
+}

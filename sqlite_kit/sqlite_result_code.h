@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// One SQLite result code, primary or extended.
+class SQLiteResultCode
+{
+public:
+    explicit SQLiteResultCode(qint32 code) : m_code(code) {}
+
+    qint32 code() const { return m_code; }
+
+    // false for SQLITE_OK, SQLITE_ROW and SQLITE_DONE; true for every other code.
+    bool isError() const;
+
+    // SQLite's generic text of the code; empty for the codes that are no error.
+    QString errorText() const;
+
+private:
+    qint32 m_code;
+};
