@@ -1,0 +1,56 @@
+#include "green_timer.h"
+
+#include "impl/green_timer_context.h"
+
+using green_timer_impl::GreenTimerContext;
+
+GreenTimer::GreenTimer(QObject *parent)
+    : QObject(parent)
+{
+}
+
+GreenTimer::~GreenTimer()
+{
+    if (m_queuedIn)
+        GreenTimerContext::detach(this, "destroyed");
+}
+
+void GreenTimer::setInterval(qint64 msec)
+{
+    m_interval = msec;
+}
+
+void GreenTimer::setSingleShot(bool singleShot)
+{
+    m_singleShot = singleShot;
+}
+
+void GreenTimer::start()
+{
+    GreenTimerContext::instance()->start(this, m_interval);
+}
+
+void GreenTimer::start(qint64 msec)
+{
+    m_interval = msec;
+    start();
+}
+
+void GreenTimer::stop()
+{
+    if (m_queuedIn)
+        GreenTimerContext::detach(this, "stopped");
+}
+
+bool GreenTimer::isActive() const
+{
+    const GreenTimerContext *context = GreenTimerContext::current();
+    return context != nullptr && context->isActive(this);
+}
+
+void GreenTimer::onContextTimeout()
+{
+    if (!m_singleShot)
+        GreenTimerContext::instance()->start(this, m_interval);
+    emit timeout();
+}

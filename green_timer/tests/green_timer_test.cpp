@@ -1,0 +1,371 @@
+#include "green_timer.h"
+#include "impl/green_timer_context.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using green_timer_impl::GreenTimerContext;
+
+namespace {
+
+// Most cases drive the calling thread's tick by hand, without running the event loop, so the order of
+// events is exact: a timer started with an interval of 0 or less is due at the next tick.
+void tick()
+{
+    GreenTimerContext::instance()->onTick();
+}
+
+qsizetype queuedHere()
+{
+    return GreenTimerContext::instance()->queuedCount();
+}
+
+class WarningCapture
+{
+public:
+    WarningCapture()
+    {
+        s_active = this;
+        m_previous = qInstallMessageHandler(&WarningCapture::handle);
+    }
+    ~WarningCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_active = nullptr;
+    }
+    QStringList warnings() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_warnings;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type == QtWarningMsg && s_active != nullptr) {
+            QMutexLocker lock(&s_active->m_mutex);
+            s_active->m_warnings << message;
+        }
+    }
+    static inline WarningCapture *s_active = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_mutex;
+    QStringList m_warnings;
+};
+
+} // namespace
+
+TEST(GreenTimerTest, NewTimerRepeatsOnEveryTickUntilStopped)
+{
+    GreenTimer timer;
+    int fired = 0;
+    QObject::connect(&timer, &GreenTimer::timeout, [&] { ++fired; });
+    EXPECT_FALSE(timer.isActive());
+    timer.start();
+    tick();
+    tick();
+    tick();
+    EXPECT_EQ(fired, 3);
+    EXPECT_TRUE(timer.isActive());
+    timer.stop();
+    EXPECT_FALSE(timer.isActive());
+    timer.stop();
+    tick();
+    EXPECT_EQ(fired, 3);
+    EXPECT_EQ(queuedHere(), 0);
+}
+
+TEST(GreenTimerTest, SingleShotIsInactiveInItsHandlerAndMayRearmThere)
+{
+    GreenTimer timer;
+    timer.setSingleShot(true);
+    int fired = 0;
+    bool activeInHandler = true;
+    QObject::connect(&timer, &GreenTimer::timeout, [&] {
+        activeInHandler = timer.isActive();
+        if (++fired == 1)
+            timer.start();
+    });
+    timer.start(0);
+    tick();
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(activeInHandler);
+    EXPECT_TRUE(timer.isActive());
+    tick();
+    tick();
+    EXPECT_EQ(fired, 2);
+    EXPECT_FALSE(timer.isActive());
+}
+
+TEST(GreenTimerTest, RepeatingTimerMayStopItselfAndSingleShotFlagEndsItAfterOneMoreFiring)
+{
+    GreenTimer selfStopping;
+    int selfStoppingFired = 0;
+    QObject::connect(&selfStopping, &GreenTimer::timeout, [&] {
+        EXPECT_TRUE(selfStopping.isActive()); // already re-armed
+        ++selfStoppingFired;
+        selfStopping.stop();
+    });
+    GreenTimer switched;
+    int switchedFired = 0;
+    QObject::connect(&switched, &GreenTimer::timeout, [&] { ++switchedFired; });
+
+    selfStopping.start(0);
+    switched.start(0);
+    switched.setSingleShot(true);
+    tick();
+    tick();
+    EXPECT_EQ(selfStoppingFired, 1);
+    EXPECT_EQ(switchedFired, 1);
+    EXPECT_FALSE(selfStopping.isActive());
+    EXPECT_FALSE(switched.isActive());
+}
+
+TEST(GreenTimerTest, RestartMovesTheDeadlineAndSetIntervalWaitsForTheNextStart)
+{
+    GreenTimer timer;
+    timer.setSingleShot(true);
+    int fired = 0;
+    QObject::connect(&timer, &GreenTimer::timeout, [&] { ++fired; });
+    timer.start(0);
+    timer.start(100000);
+    EXPECT_EQ(queuedHere(), 1);
+    tick();
+    EXPECT_EQ(fired, 0);
+
+    timer.setInterval(0); // the active timer keeps its far deadline
+    tick();
+    EXPECT_EQ(fired, 0);
+    timer.start();
+    tick();
+    tick();
+    EXPECT_EQ(fired, 1);
+}
+
+TEST(GreenTimerTest, DueTimersFireInDeadlineOrder)
+{
+    QStringList order;
+    GreenTimer a, b, c;
+    for (auto [timer, name] : {std::pair{&a, "a"}, std::pair{&b, "b"}, std::pair{&c, "c"}}) {
+        timer->setSingleShot(true);
+        QObject::connect(timer, &GreenTimer::timeout, [&order, name = QString(name)] { order << name; });
+    }
+    a.start(-10);
+    b.start(-30);
+    c.start(-20);
+    tick();
+    EXPECT_EQ(order, (QStringList{"b", "c", "a"}));
+}
+
+TEST(GreenTimerTest, HandlerEffectsOnTimersDueInTheSameTick)
+{
+    // `first` is due before `second`; first's handler acts on second.
+    enum class Action { Destroy, Stop, Restart };
+    for (Action action : {Action::Destroy, Action::Stop, Action::Restart}) {
+        SCOPED_TRACE(int(action));
+        GreenTimer first;
+        first.setSingleShot(true);
+        auto second = std::make_unique<GreenTimer>();
+        int secondFired = 0;
+        QObject::connect(second.get(), &GreenTimer::timeout, [&] { ++secondFired; });
+        QObject::connect(&first, &GreenTimer::timeout, [&] {
+            switch (action) {
+            case Action::Destroy: second.reset(); break;
+            case Action::Stop: second->stop(); break;
+            case Action::Restart: second->start(100000); break;
+            }
+        });
+        first.start(-100);
+        second->start(-50);
+        GreenTimer startedByHandler;
+        int startedByHandlerFired = 0;
+        QObject::connect(&startedByHandler, &GreenTimer::timeout, [&] { ++startedByHandlerFired; });
+        QObject::connect(&first, &GreenTimer::timeout, [&] { startedByHandler.start(0); });
+
+        tick();
+        EXPECT_EQ(startedByHandlerFired, 0); // started during the tick: fires in the next one
+        if (action == Action::Destroy) {
+            EXPECT_EQ(secondFired, 0);
+        } else {
+            // Taken as due before the handler ran: it still fires, and being repeating re-arms itself.
+            EXPECT_EQ(secondFired, 1);
+            EXPECT_TRUE(second->isActive());
+        }
+        tick();
+        EXPECT_EQ(startedByHandlerFired, 1);
+        startedByHandler.stop();
+        if (second)
+            second->stop();
+    }
+    EXPECT_EQ(queuedHere(), 0);
+}
+
+TEST(GreenTimerTest, DestroyedTimerLeavesTheQueue)
+{
+    auto timer = std::make_unique<GreenTimer>();
+    int fired = 0;
+    QObject::connect(timer.get(), &GreenTimer::timeout, [&] { ++fired; });
+    timer->start(0);
+    timer.reset();
+    EXPECT_EQ(queuedHere(), 0);
+    tick();
+    EXPECT_EQ(fired, 0);
+}
+
+TEST(GreenTimerTest, ExtremeIntervalsDoNotOverflowTheDeadline)
+{
+    GreenTimer never, atOnce;
+    int neverFired = 0, atOnceFired = 0;
+    QObject::connect(&never, &GreenTimer::timeout, [&] { ++neverFired; });
+    QObject::connect(&atOnce, &GreenTimer::timeout, [&] { ++atOnceFired; });
+    never.start(std::numeric_limits<qint64>::max());
+    atOnce.setSingleShot(true);
+    atOnce.start(std::numeric_limits<qint64>::min());
+    tick();
+    EXPECT_EQ(neverFired, 0);
+    EXPECT_EQ(atOnceFired, 1);
+}
+
+TEST(GreenTimerTest, FiresFromTheEventLoopWithinTheTickResolution)
+{
+    GreenTimer single;
+    single.setSingleShot(true);
+    GreenTimer repeating;
+    QSignalSpy singleSpy(&single, &GreenTimer::timeout);
+    QSignalSpy repeatingSpy(&repeating, &GreenTimer::timeout);
+    QElapsedTimer clock;
+    qint64 firedAfter = -1;
+    QObject::connect(&single, &GreenTimer::timeout, [&] { firedAfter = clock.elapsed(); });
+
+    clock.start();
+    single.start(120);
+    repeating.start(50);
+    ASSERT_TRUE(singleSpy.wait(5000));
+    EXPECT_GE(firedAfter, 120 - 24);
+    EXPECT_EQ(singleSpy.count(), 1);
+    while (repeatingSpy.count() < 3)
+        ASSERT_TRUE(repeatingSpy.wait(5000));
+    repeating.stop();
+}
+
+namespace {
+
+// A thread with an event loop and a timer that lives there.
+class TimerThread
+{
+public:
+    TimerThread()
+    {
+        m_thread.start();
+        timer = new GreenTimer();
+        timer->moveToThread(&m_thread);
+    }
+    ~TimerThread()
+    {
+        stopThread();
+        delete timer;
+    }
+    template <typename F> auto onThread(F function)
+    {
+        std::invoke_result_t<F> result{};
+        QMetaObject::invokeMethod(
+            timer, [&] { result = function(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+    qsizetype queuedThere()
+    {
+        return onThread([] { return GreenTimerContext::instance()->queuedCount(); });
+    }
+    // Waits, running the calling thread's loop, until the thread's tick has emptied its queue.
+    bool waitUntilQueueEmpty()
+    {
+        for (int i = 0; i < 250; ++i) {
+            if (queuedThere() == 0)
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+    void stopThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    GreenTimer *timer = nullptr;
+
+private:
+    QThread m_thread;
+};
+
+} // namespace
+
+TEST(GreenTimerThreadTest, TimerFiresOnTheThreadThatStartedIt)
+{
+    TimerThread thread;
+    QThread *firedOn = nullptr;
+    QObject::connect(
+        thread.timer, &GreenTimer::timeout, thread.timer, [&] { firedOn = QThread::currentThread(); },
+        Qt::DirectConnection);
+    QSignalSpy spy(thread.timer, &GreenTimer::timeout);
+    thread.onThread([&] {
+        thread.timer->setSingleShot(true);
+        thread.timer->start(0);
+        return 0;
+    });
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(firedOn, thread.timer->thread());
+}
+
+TEST(GreenTimerThreadTest, StopOrDestructionOnAnotherThreadRemovesTheEntryThere)
+{
+    WarningCapture capture;
+    TimerThread thread;
+    thread.onThread([&] {
+        thread.timer->start(100000);
+        return 0;
+    });
+    EXPECT_EQ(thread.queuedThere(), 1);
+    EXPECT_FALSE(thread.timer->isActive()); // not in this thread's queue
+
+    thread.timer->stop();
+    EXPECT_TRUE(thread.waitUntilQueueEmpty());
+    ASSERT_EQ(capture.warnings().size(), 1);
+    EXPECT_TRUE(capture.warnings().first().startsWith("GreenTimer stopped on a thread other than"));
+
+    thread.onThread([&] {
+        thread.timer->start(100000);
+        return 0;
+    });
+    EXPECT_EQ(thread.queuedThere(), 1);
+    delete thread.timer;
+    thread.timer = nullptr;
+    EXPECT_TRUE(thread.waitUntilQueueEmpty());
+}
+
+TEST(GreenTimerThreadTest, TimerOutlivingItsThreadCanBeReusedElsewhere)
+{
+    WarningCapture capture;
+    TimerThread thread;
+    thread.onThread([&] {
+        thread.timer->start(100000);
+        return 0;
+    });
+    thread.stopThread();
+
+    int fired = 0;
+    QObject::connect(thread.timer, &GreenTimer::timeout, [&] { ++fired; });
+    thread.timer->setSingleShot(true);
+    thread.timer->start(0);
+    EXPECT_TRUE(thread.timer->isActive());
+    tick();
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(capture.warnings().isEmpty()) << capture.warnings().join('\n').toStdString();
+}
