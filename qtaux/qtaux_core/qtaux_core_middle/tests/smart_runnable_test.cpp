@@ -1,0 +1,107 @@
+#include "smart_runnable.h"
+#include "timers_log_capture.h"
+
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+class FunctionTask : public SmartRunnable
+{
+public:
+    FunctionTask(std::function<void(FunctionTask &)> work, std::atomic<bool> *destroyed = nullptr)
+        : m_work(std::move(work))
+        , m_destroyed(destroyed)
+    {
+    }
+    ~FunctionTask() override
+    {
+        if (m_destroyed != nullptr)
+            *m_destroyed = true;
+    }
+    void execute() override { m_work(*this); }
+
+private:
+    std::function<void(FunctionTask &)> m_work;
+    std::atomic<bool> *m_destroyed;
+};
+
+} // namespace
+
+// Kept first: the tokens are those of the process's first tasks.
+TEST(SmartRunnableTest, TokensCountUpFromZero)
+{
+    FunctionTask first([](FunctionTask &) {});
+    FunctionTask second([](FunctionTask &) {});
+    EXPECT_EQ(first.token(), 0u);
+    EXPECT_EQ(second.token(), 1u);
+    EXPECT_FALSE(first.isCancelled());
+}
+
+TEST(SmartRunnableTest, TaskCancelledBeforeStartIsSkippedAndDeleted)
+{
+    QThreadPool pool;
+    std::atomic<bool> executed = false;
+    std::atomic<bool> destroyed = false;
+    auto *task = new FunctionTask([&](FunctionTask &) { executed = true; }, &destroyed);
+    SmartRunnable::cancel(task->token());
+    pool.start(task);
+    pool.waitForDone();
+    EXPECT_FALSE(executed);
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(SmartRunnableTest, RunningTaskSeesCancellationAtItsNextPoll)
+{
+    QThreadPool pool;
+    QSemaphore started;
+    std::atomic<bool> sawCancellation = false;
+    auto *task = new FunctionTask([&](FunctionTask &self) {
+        started.release();
+        for (int i = 0; i < 5000 && !self.isCancelled(); ++i)
+            QThread::msleep(1);
+        sawCancellation = self.isCancelled();
+    });
+    const quint64 token = task->token();
+    pool.start(task);
+    ASSERT_TRUE(started.tryAcquire(1, 10000));
+    SmartRunnable::cancel(token);
+    pool.waitForDone();
+    EXPECT_TRUE(sawCancellation);
+    // The task is gone: cancelling again is harmless.
+    SmartRunnable::cancel(token);
+}
+
+TEST(SmartRunnableTest, CancellingUnknownTokensTouchesNoLiveTask)
+{
+    FunctionTask live([](FunctionTask &) {});
+    quint64 goneToken = 0;
+    {
+        FunctionTask gone([](FunctionTask &) {});
+        goneToken = gone.token();
+    }
+    SmartRunnable::cancel(goneToken);
+    SmartRunnable::cancel(SmartRunnable::kNoToken);
+    SmartRunnable::cancel(live.token() + 1000);
+    EXPECT_FALSE(live.isCancelled());
+    SmartRunnable::cancel(live.token());
+    EXPECT_TRUE(live.isCancelled());
+}
+
+TEST(SmartRunnableTest, ExceptionInTheWorkIsCaughtByTheMonitor)
+{
+    TimersLogCapture critical(QtCriticalMsg);
+    QThreadPool pool;
+    std::atomic<bool> destroyed = false;
+    pool.start(new FunctionTask([](FunctionTask &) { throw std::runtime_error("task failed"); }, &destroyed));
+    pool.waitForDone();
+    EXPECT_TRUE(destroyed);
+    ASSERT_EQ(critical.lines().size(), 1);
+    EXPECT_TRUE(critical.lines().first().contains("task failed")) << critical.lines().first().toStdString();
+}
