@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSsl>
+#include <QStringList>
+
+#include <openssl/types.h>
+
+class QSslCertificate;
+class QSslKey;
+
+namespace qtaux_network_impl {
+
+// Holds one OpenSSL certificate and its key pair while the factory reads or builds them. One per factory call.
+class SslCertificateBuilder
+{
+public:
+    SslCertificateBuilder();
+    ~SslCertificateBuilder();
+    SslCertificateBuilder(const SslCertificateBuilder &) = delete;
+    SslCertificateBuilder &operator=(const SslCertificateBuilder &) = delete;
+
+    bool loadFromPem(const QByteArray &certificatePem, const QByteArray &privateKeyPem, const QByteArray &passphrase);
+    bool generateSelfSigned(QSsl::KeyAlgorithm algorithm);
+    void exportTo(QSslCertificate *certificate, QSslKey *key) const;
+    QStringList errorLines() const;
+
+private:
+    X509 *m_certificate = nullptr;
+    EVP_PKEY *m_key = nullptr;
+};
+
+} // namespace qtaux_network_impl

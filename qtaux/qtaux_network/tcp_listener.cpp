@@ -1,0 +1,135 @@
+#include "tcp_listener.h"
+
+#include "flat_set.h"
+#include "ipv4_util.h"
+#include "ssl_socket_logger.h"
+#include "tcp_socket_protocol_resolver.h"
+
+#include <QDebug>
+#include <QHostAddress>
+#include <QSslSocket>
+
+namespace {
+
+const FlatSet<quint32> &blockedPeers()
+{
+    // Built once, on first use; read-only afterwards.
+    static const FlatSet<quint32> blocked = [] {
+        static const char *const kBlockedAddresses[] = {"192.0.2.66", "198.51.100.66"};
+        QList<quint32> values;
+        for (const char *text : kBlockedAddresses)
+            values.append(Ipv4Util::fromString(QString::fromLatin1(text)).value());
+        return FlatSet<quint32>(values);
+    }();
+    return blocked;
+}
+
+quint32 ipv4Value(const QHostAddress &address)
+{
+    bool ok = false;
+    const quint32 value = address.toIPv4Address(&ok);
+    return ok ? value : 0;
+}
+
+QString peerText(const QTcpSocket *socket)
+{
+    return socket != nullptr ? socket->peerAddress().toString() : QString();
+}
+
+} // namespace
+
+TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &privateKey,
+                         QObject *parent)
+    : QTcpServer(parent)
+    , m_certificate(certificate)
+    , m_privateKey(privateKey)
+    , m_protocolResolveTimeoutMsec(TcpSocketProtocolResolver::DefaultTimeoutMsec)
+{
+    qDebug().noquote() << "Preparing TcpListener, address: " + hostPort.toAddressString() + "...";
+    if (listen(QHostAddress(hostPort.host()), hostPort.port())) {
+        qDebug().noquote() << "TcpListener is waiting for incoming connections, address: "
+                + HostPort(serverAddress().toString(), serverPort()).toAddressString() + "...";
+    } else {
+        qCritical().noquote() << "Error in TcpListener, address: " + hostPort.toAddressString()
+                + ", error: " + errorString();
+    }
+}
+
+bool TcpListener::isBlockedPeer(const QHostAddress &address)
+{
+    return blockedPeers().contains(ipv4Value(address));
+}
+
+void TcpListener::incomingConnection(qintptr socketDescriptor)
+{
+    auto *socket = new QSslSocket();
+    new SslSocketLogger(socket);
+    if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+        qCritical() << "Failed to call QSslSocket::setSocketDescriptor(), socket descriptor: " << socketDescriptor;
+        socket->deleteLater();
+        return;
+    }
+    const quint32 peer = ipv4Value(socket->peerAddress());
+    if (blockedPeers().contains(peer)) {
+        qDebug() << "Blocked:" << Ipv4Util::toString(peer);
+        socket->deleteLater();
+        return;
+    }
+    onIncomingConnection(socket);
+}
+
+void TcpListener::onIncomingConnection(QSslSocket *qSslSocket)
+{
+    auto *resolver = new TcpSocketProtocolResolver(qSslSocket, this, m_protocolResolveTimeoutMsec);
+    connect(resolver, &TcpSocketProtocolResolver::resolved, this, &TcpListener::onIncomingConnectionProtocolResolved);
+}
+
+void TcpListener::onIncomingConnectionProtocolResolved()
+{
+    auto *resolver = qobject_cast<TcpSocketProtocolResolver *>(sender());
+    if (resolver == nullptr)
+        return;
+    QTcpSocket *socket = resolver->takeSocket();
+    resolver->deleteLater();
+    const TcpSocketProtocol protocol = resolver->protocol();
+    if (socket == nullptr)
+        return;
+    auto *sslSocket = qobject_cast<QSslSocket *>(socket);
+    const bool encrypted = sslSocket != nullptr && sslSocket->isEncrypted();
+
+    switch (protocol) {
+    case TcpSocketProtocol::DataFrame:
+        if (encrypted) {
+            emit newDataFrameConnection(socket);
+        } else {
+            qCritical() << "DataFrame protocol on non-encrypted socket is not supported " << peerText(socket);
+            socket->deleteLater();
+        }
+        return;
+    case TcpSocketProtocol::Http:
+        emit newHttpConnection(socket);
+        return;
+    case TcpSocketProtocol::WebSocket:
+        emit newWebSocketConnection(socket);
+        return;
+    case TcpSocketProtocol::Tls:
+        if (encrypted || sslSocket == nullptr || sslSocket->mode() != QSslSocket::UnencryptedMode) {
+            qCritical() << "Trying to initiate SSL-Handshake on already encrypted socket, aborting connection...";
+            socket->deleteLater();
+        } else if (m_certificate.isNull() || m_privateKey.isNull()) {
+            qCritical() << "Failed to initiate SSL-Handshake, m_certificate or/and m_privateKey are NULLs";
+            socket->deleteLater();
+        } else {
+            sslSocket->setPrivateKey(m_privateKey);
+            sslSocket->setLocalCertificate(m_certificate);
+            sslSocket->startServerEncryption();
+            onIncomingConnection(sslSocket);
+        }
+        return;
+    case TcpSocketProtocol::Undetermined:
+    case TcpSocketProtocol::Unknown:
+        break;
+    }
+    qCritical() << "Unknown protocol on " << peerText(socket);
+    socket->deleteLater();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "host_port.h"
+
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTcpServer>
+
+class QHostAddress;
+class QSslSocket;
+class QTcpSocket;
+
+// The one listening port of the server. Every accepted connection is wrapped in a TLS-capable socket and
+// classified by its first bytes: a TLS ClientHello starts the server side of the handshake and the decrypted
+// stream is classified again; the framed protocol is accepted inside TLS only, HTTP and WebSocket plain or
+// inside TLS. A resolved connection leaves through one of the three signals; the receiver owns the socket
+// (it has no parent) and reads the stream from its first byte.
+//
+// The constructor listens at once. When that fails it logs the reason and the listener stays idle: the owner
+// checks isListening() (and errorString()) and decides what to do.
+class TcpListener : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &privateKey,
+                QObject *parent);
+
+    // How long a peer has, in each phase (plain, then inside TLS including the handshake), to send enough
+    // bytes for its protocol to be known. Applies to connections accepted afterwards.
+    void setProtocolResolveTimeout(qint64 msec) { m_protocolResolveTimeoutMsec = msec; }
+    qint64 protocolResolveTimeout() const { return m_protocolResolveTimeoutMsec; }
+
+    // Whether connections from this address are refused right after acceptance.
+    static bool isBlockedPeer(const QHostAddress &address);
+
+signals:
+    void newDataFrameConnection(QTcpSocket *socket);
+    void newHttpConnection(QTcpSocket *socket);
+    void newWebSocketConnection(QTcpSocket *socket);
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
+private slots:
+    void onIncomingConnection(QSslSocket *qSslSocket);
+    void onIncomingConnectionProtocolResolved();
+
+private:
+    QSslCertificate m_certificate;
+    QSslKey m_privateKey;
+    qint64 m_protocolResolveTimeoutMsec;
+};

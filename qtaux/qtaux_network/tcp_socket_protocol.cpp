@@ -1,0 +1,142 @@
+#include "tcp_socket_protocol.h"
+
+#include "data_frame.h"
+
+#include <array>
+
+namespace {
+
+constexpr char kTlsHandshakeRecord = 0x16;
+constexpr char kTlsClientHello = 0x01;
+
+constexpr std::array<QByteArrayView, 9> kMethodWords = {
+    QByteArrayView("GET"),     QByteArrayView("HEAD"),    QByteArrayView("POST"),
+    QByteArrayView("PUT"),     QByteArrayView("DELETE"),  QByteArrayView("CONNECT"),
+    QByteArrayView("OPTIONS"), QByteArrayView("TRACE"),   QByteArrayView("PATCH"),
+};
+
+char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringAsciiCase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArrayView trimmed(QByteArrayView text)
+{
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// Whether the comma-separated list of a header value holds the token, compared without regard to case.
+bool listsToken(QByteArrayView value, QByteArrayView token)
+{
+    while (true) {
+        const qsizetype comma = value.indexOf(',');
+        const QByteArrayView item = trimmed(comma < 0 ? value : value.first(comma));
+        if (equalsIgnoringAsciiCase(item, token))
+            return true;
+        if (comma < 0)
+            return false;
+        value = value.sliced(comma + 1);
+    }
+}
+
+} // namespace
+
+const char *tcpSocketProtocolName(TcpSocketProtocol protocol)
+{
+    switch (protocol) {
+    case TcpSocketProtocol::Undetermined:
+        return "Undetermined";
+    case TcpSocketProtocol::DataFrame:
+        return "DataFrame";
+    case TcpSocketProtocol::Http:
+        return "Http";
+    case TcpSocketProtocol::WebSocket:
+        return "WebSocket";
+    case TcpSocketProtocol::Tls:
+        return "Tls";
+    case TcpSocketProtocol::Unknown:
+        return "Unknown";
+    }
+    return "Unknown";
+}
+
+bool TcpSocketProtocolDetector::needsHeaderScan(QByteArrayView prefix)
+{
+    return prefix.size() >= PrefixSize && prefix.startsWith(QByteArrayView("GET"));
+}
+
+TcpSocketProtocol TcpSocketProtocolDetector::detect(QByteArrayView buffered)
+{
+    if (buffered.size() < PrefixSize)
+        return TcpSocketProtocol::Undetermined;
+    const QByteArrayView prefix = buffered.first(PrefixSize);
+
+    // Bytes 1 to 4 (record version and length) are not examined.
+    if (prefix[0] == kTlsHandshakeRecord && prefix[5] == kTlsClientHello)
+        return TcpSocketProtocol::Tls;
+    if (prefix == QByteArrayView(DataFrame::Signature, DataFrame::SignatureSize))
+        return TcpSocketProtocol::DataFrame;
+    if (needsHeaderScan(prefix))
+        return scanHeader(buffered);
+    for (const QByteArrayView &method : kMethodWords) {
+        if (prefix.startsWith(method))
+            return TcpSocketProtocol::Http;
+    }
+    return TcpSocketProtocol::Unknown;
+}
+
+TcpSocketProtocol TcpSocketProtocolDetector::scanHeader(QByteArrayView buffered)
+{
+    bool upgradeSeen = false;
+    bool connectionSeen = false;
+    QByteArrayView rest = buffered;
+    while (true) {
+        const qsizetype lineFeed = rest.indexOf('\n');
+        if (lineFeed < 0)
+            break;
+        const QByteArrayView line = rest.first(lineFeed + 1);
+        rest = rest.sliced(lineFeed + 1);
+
+        if (line == QByteArrayView("\r\n"))
+            return TcpSocketProtocol::Http;
+
+        QByteArrayView content = line.chopped(1);
+        if (content.endsWith('\r'))
+            content.chop(1);
+        const qsizetype colon = content.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArrayView name = content.first(colon);
+        const QByteArrayView value = content.sliced(colon + 1);
+        if (!upgradeSeen && equalsIgnoringAsciiCase(name, "Upgrade") && listsToken(value, "websocket"))
+            upgradeSeen = true;
+        else if (!connectionSeen && equalsIgnoringAsciiCase(name, "Connection") && listsToken(value, "Upgrade"))
+            connectionSeen = true;
+        else
+            continue;
+        if (upgradeSeen && connectionSeen)
+            return TcpSocketProtocol::WebSocket;
+    }
+    // A header that keeps growing without a decision, with or without line feeds, is given up on.
+    return buffered.size() > MaxHeaderBytes ? TcpSocketProtocol::Unknown : TcpSocketProtocol::Undetermined;
+}

@@ -1,0 +1,136 @@
+#include "aes_crypt.h"
+#include "log_capture.h"
+
+#include <QProcess>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What `openssl enc -aes-256-ctr` makes of the plain text under this key and IV.
+QByteArray opensslCtr(const QByteArray &plain, const QByteArray &key, const QByteArray &iv, bool decrypt = false)
+{
+    QProcess process;
+    QStringList arguments = {"enc", "-aes-256-ctr", "-nosalt", "-K", QString::fromLatin1(key.toHex()), "-iv",
+                             QString::fromLatin1(iv.toHex())};
+    if (decrypt)
+        arguments << "-d";
+    process.start(QStringLiteral("openssl"), arguments);
+    process.waitForStarted();
+    process.write(plain);
+    process.closeWriteChannel();
+    process.waitForFinished();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 + 3);
+    return bytes;
+}
+
+TEST(AesCrypt, MatchesOpensslAes256CtrBothWays)
+{
+    AesCrypt crypt;
+    const QByteArray key = AesCrypt::generateKey();
+    for (int size : {1, 15, 16, 17, 1000, 65537}) {
+        const QByteArray plain = pattern(size);
+        const QByteArray encrypted = crypt.encrypt(plain, key);
+        ASSERT_EQ(encrypted.size(), 16 + size);
+        const QByteArray iv = encrypted.left(16);
+        EXPECT_EQ(encrypted.mid(16), opensslCtr(plain, key, iv)) << size;
+        EXPECT_EQ(crypt.decrypt(encrypted, key), plain) << size;
+
+        // And what openssl encrypts, we decrypt.
+        const QByteArray foreignIv = QByteArray::fromHex("000102030405060708090a0b0c0d0eff");
+        EXPECT_EQ(crypt.decrypt(foreignIv + opensslCtr(plain, key, foreignIv), key), plain) << size;
+    }
+}
+
+TEST(AesCrypt, EveryEncryptionDrawsAFreshIv)
+{
+    AesCrypt crypt;
+    const QByteArray key = AesCrypt::generateKey();
+    const QByteArray plain = pattern(64);
+    const QByteArray a = crypt.encrypt(plain, key);
+    const QByteArray b = crypt.encrypt(plain, key);
+    EXPECT_NE(a.left(16), b.left(16));
+    EXPECT_NE(a.mid(16), b.mid(16));
+}
+
+TEST(AesCrypt, WrongKeyYieldsGarbageOfTheSameLength)
+{
+    AesCrypt crypt;
+    const QByteArray plain = pattern(100);
+    const QByteArray encrypted = crypt.encrypt(plain, AesCrypt::generateKey());
+    const QByteArray decrypted = crypt.decrypt(encrypted, AesCrypt::generateKey());
+    EXPECT_EQ(decrypted.size(), plain.size());
+    EXPECT_NE(decrypted, plain);
+}
+
+TEST(AesCrypt, BadInputIsRefusedWithItsReason)
+{
+    AesCrypt crypt;
+    const QByteArray key = AesCrypt::generateKey();
+    struct Case
+    {
+        bool encrypt;
+        QByteArray data;
+        QByteArray key;
+        const char *log;
+    };
+    const Case cases[] = {
+        {true, QByteArray(), key, "Insufficient input data"},
+        {false, QByteArray(), key, "Insufficient input data"},
+        {false, pattern(15), key, "Insufficient input data"},
+        {true, pattern(10), key.left(16), "Invalid crypt key size."},
+        {false, pattern(40), key.left(16), "Invalid crypt key size."},
+        {true, pattern(10), key.left(31), "Invalid crypt key size."},
+        {false, pattern(40), key + "x", "Invalid crypt key size."},
+    };
+    for (const Case &c : cases) {
+        LogCapture log;
+        const QByteArray result = c.encrypt ? crypt.encrypt(c.data, c.key) : crypt.decrypt(c.data, c.key);
+        EXPECT_TRUE(result.isEmpty());
+        EXPECT_EQ(log.count(QtCriticalMsg, c.log), 1) << c.log;
+    }
+    // The instance stays usable after failures.
+    EXPECT_EQ(crypt.decrypt(crypt.encrypt("abc", key), key), "abc");
+}
+
+TEST(AesCrypt, SixteenBytesDecryptToNothingSilently)
+{
+    AesCrypt crypt;
+    LogCapture log;
+    const QByteArray result = crypt.decrypt(pattern(16), AesCrypt::generateKey());
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.dump().toStdString();
+}
+
+TEST(AesCrypt, PaddingFlagChangesNothingInCounterMode)
+{
+    AesCrypt crypt;
+    const QByteArray key = AesCrypt::generateKey();
+    EXPECT_TRUE(crypt.setPaddingEnabled(false));
+    const QByteArray encrypted = crypt.encrypt(pattern(33), key);
+    EXPECT_EQ(encrypted.size(), 16 + 33);
+    EXPECT_TRUE(crypt.setPaddingEnabled(true));
+    EXPECT_EQ(crypt.decrypt(encrypted, key), pattern(33));
+}
+
+TEST(AesCrypt, KeysAreRandom32Bytes)
+{
+    QSet<QByteArray> keys;
+    for (int i = 0; i < 50; ++i) {
+        const QByteArray key = AesCrypt::generateKey();
+        EXPECT_EQ(key.size(), 32);
+        keys.insert(key);
+    }
+    EXPECT_EQ(keys.size(), 50);
+}
+
+} // namespace

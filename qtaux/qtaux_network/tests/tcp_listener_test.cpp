@@ -1,0 +1,385 @@
+#include "data_frame.h"
+#include "log_capture.h"
+#include "openssl_tool.h"
+#include "ssl_certificate_factory.h"
+#include "tcp_listener.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QProcess>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMsec = 15000;
+
+// A handshake record whose handshake type is ClientHello; enough for the listener to take it for one.
+const QByteArray kFakeClientHello = QByteArray::fromHex("16030100050100000100");
+
+class Received
+{
+public:
+    explicit Received(TcpListener *listener)
+    {
+        QObject::connect(listener, &TcpListener::newDataFrameConnection, listener,
+                         [this](QTcpSocket *socket) { take("DataFrame", socket); });
+        QObject::connect(listener, &TcpListener::newHttpConnection, listener,
+                         [this](QTcpSocket *socket) { take("Http", socket); });
+        QObject::connect(listener, &TcpListener::newWebSocketConnection, listener,
+                         [this](QTcpSocket *socket) { take("WebSocket", socket); });
+    }
+    ~Received()
+    {
+        for (const QPointer<QTcpSocket> &socket : std::as_const(m_sockets))
+            delete socket.data();
+    }
+
+    QStringList kinds;
+    qsizetype count() const { return m_sockets.size(); }
+    QTcpSocket *last() const { return m_sockets.isEmpty() ? nullptr : m_sockets.last().data(); }
+
+private:
+    void take(const QString &kind, QTcpSocket *socket)
+    {
+        EXPECT_EQ(socket->parent(), nullptr);
+        kinds.append(kind);
+        m_sockets.append(socket);
+    }
+
+    // Some receivers hand the socket on (the WebSocket server deletes it itself).
+    QList<QPointer<QTcpSocket>> m_sockets;
+};
+
+class TcpListenerTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_tool = new OpensslTool;
+        ASSERT_TRUE(s_tool->makeSelfSigned("server", "ec:P-256", "pass"));
+        s_certificate = new SslCertificate(SslCertificateFactory::createFromFile(
+            s_tool->path("server.pem"), s_tool->path("server.key"), "pass", nullptr));
+        ASSERT_FALSE(s_certificate->isNull());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_certificate;
+        delete s_tool;
+    }
+
+    void SetUp() override { startListener(s_certificate->certificate(), s_certificate->privateKey()); }
+
+    void TearDown() override
+    {
+        for (QProcess *process : std::as_const(m_processes)) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+            delete process;
+        }
+        m_received.reset();
+        delete m_listener;
+    }
+
+    void startListener(const QSslCertificate &certificate, const QSslKey &key, const QString &host = "127.0.0.1")
+    {
+        delete m_listener;
+        m_listener = new TcpListener(HostPort(host, 0), certificate, key, nullptr);
+        ASSERT_TRUE(m_listener->isListening()) << m_listener->errorString().toStdString();
+        m_received = std::make_unique<Received>(m_listener);
+    }
+
+    quint16 port() const { return m_listener->serverPort(); }
+
+    QProcess *startProcess(const QString &program, const QStringList &arguments)
+    {
+        auto *process = new QProcess;
+        m_processes.append(process);
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(kWaitMsec)) << program.toStdString();
+        return process;
+    }
+
+    QProcess *startTlsClient()
+    {
+        return startProcess("openssl", {"s_client", "-connect", QString("127.0.0.1:%1").arg(port()), "-quiet",
+                                        "-nocommands"});
+    }
+
+    bool waitForFinished(QProcess *process)
+    {
+        return QTest::qWaitFor([process] { return process->state() == QProcess::NotRunning; }, kWaitMsec);
+    }
+
+    // A plain client socket connected to the listener.
+    std::unique_ptr<QTcpSocket> connectPlain()
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port());
+        EXPECT_TRUE(socket->waitForConnected(kWaitMsec));
+        return socket;
+    }
+
+    bool waitForDisconnect(QTcpSocket *socket)
+    {
+        return QTest::qWaitFor([socket] { return socket->state() == QAbstractSocket::UnconnectedState; },
+                               kWaitMsec);
+    }
+
+    static void answerHttp(QTcpSocket *socket, const QByteArray &body)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+                      + "\r\nConnection: close\r\n\r\n" + body);
+        socket->flush();
+    }
+
+    static OpensslTool *s_tool;
+    static SslCertificate *s_certificate;
+    TcpListener *m_listener = nullptr;
+    std::unique_ptr<Received> m_received;
+    QList<QProcess *> m_processes;
+};
+
+OpensslTool *TcpListenerTest::s_tool = nullptr;
+SslCertificate *TcpListenerTest::s_certificate = nullptr;
+
+TEST_F(TcpListenerTest, FramedProtocolInsideTlsIsHandedOverFromItsSignature)
+{
+    const QByteArray frame = DataFrame(QByteArray("hello frames")).toByteArray();
+    QProcess *client = startTlsClient();
+    client->write(frame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, kWaitMsec));
+    EXPECT_EQ(m_received->kinds, QStringList{"DataFrame"});
+    QTcpSocket *socket = m_received->last();
+    auto *sslSocket = qobject_cast<QSslSocket *>(socket);
+    ASSERT_NE(sslSocket, nullptr);
+    EXPECT_TRUE(sslSocket->isEncrypted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesAvailable() >= frame.size(); }, kWaitMsec));
+    EXPECT_EQ(socket->readAll(), frame);
+
+    // The stream stays usable in both directions.
+    socket->write("VIZIREV:reply");
+    QByteArray echoed;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            echoed += client->readAllStandardOutput();
+            return echoed.size() >= 13;
+        },
+        kWaitMsec));
+    EXPECT_EQ(echoed, "VIZIREV:reply");
+}
+
+TEST_F(TcpListenerTest, FramedProtocolWithoutTlsIsRefused)
+{
+    LogCapture log;
+    auto client = connectPlain();
+    client->write(DataFrame(QByteArray("x")).toByteArray());
+    EXPECT_TRUE(waitForDisconnect(client.get()));
+    EXPECT_TRUE(m_received->kinds.isEmpty());
+    EXPECT_EQ(log.count(QtCriticalMsg, "DataFrame protocol on non-encrypted socket is not supported"), 1)
+        << log.dump().toStdString();
+}
+
+TEST_F(TcpListenerTest, HttpPlainAndInsideTls)
+{
+    for (const QString scheme : {"http", "https"}) {
+        const int before = m_received->count();
+        QProcess *curl = startProcess("curl", {"-sS", "-k", "--max-time", "20",
+                                               QString("%1://127.0.0.1:%2/hello?x=1").arg(scheme).arg(port())});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() > before; }, kWaitMsec));
+        EXPECT_EQ(m_received->kinds.last(), "Http");
+        QTcpSocket *socket = m_received->last();
+        EXPECT_EQ(qobject_cast<QSslSocket *>(socket)->isEncrypted(), scheme == "https");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket->canReadLine(); }, kWaitMsec));
+        EXPECT_EQ(socket->readLine(), "GET /hello?x=1 HTTP/1.1\r\n");
+        answerHttp(socket, "ok " + scheme.toLatin1());
+        ASSERT_TRUE(waitForFinished(curl));
+        EXPECT_EQ(curl->exitCode(), 0) << curl->readAllStandardError().toStdString();
+        EXPECT_EQ(curl->readAllStandardOutput(), "ok " + scheme.toLatin1());
+    }
+}
+
+TEST_F(TcpListenerTest, WebSocketPlainAndInsideTlsReachTheWebSocketServerIntact)
+{
+    QWebSocketServer server("test", QWebSocketServer::NonSecureMode);
+    QList<QWebSocket *> clients;
+    QObject::connect(m_listener, &TcpListener::newWebSocketConnection, &server,
+                     [&server](QTcpSocket *socket) { server.handleConnection(socket); });
+    QObject::connect(&server, &QWebSocketServer::newConnection, &server, [&] {
+        QWebSocket *webSocket = server.nextPendingConnection();
+        clients.append(webSocket);
+        QObject::connect(webSocket, &QWebSocket::textMessageReceived, webSocket,
+                         [webSocket](const QString &text) { webSocket->sendTextMessage("echo " + text); });
+    });
+
+    const char *script = R"(
+import asyncio, ssl, sys, websockets
+async def main(uri):
+    context = None
+    if uri.startswith("wss"):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+        context.check_hostname = False
+        context.verify_mode = ssl.CERT_NONE
+    async with websockets.connect(uri, ssl=context, open_timeout=20) as ws:
+        await ws.send("hi")
+        print(await asyncio.wait_for(ws.recv(), 20))
+asyncio.run(main(sys.argv[1]))
+)";
+    for (const QString scheme : {"ws", "wss"}) {
+        QProcess *python = startProcess("/usr/bin/python3",
+                                        {"-c", script, QString("%1://127.0.0.1:%2/events").arg(scheme).arg(port())});
+        ASSERT_TRUE(waitForFinished(python));
+        EXPECT_EQ(python->exitCode(), 0) << python->readAllStandardError().toStdString();
+        EXPECT_EQ(python->readAllStandardOutput(), "echo hi\n");
+    }
+    EXPECT_EQ(m_received->kinds, (QStringList{"WebSocket", "WebSocket"}));
+    qDeleteAll(clients);
+}
+
+TEST_F(TcpListenerTest, ConnectionHeaderListingSeveralTokensIsAWebSocket)
+{
+    auto client = connectPlain();
+    client->write("GET /events HTTP/1.1\r\nHost: a\r\nconnection: keep-alive, Upgrade\r\nupgrade: WebSocket\r\n"
+                  "Sec-WebSocket-Version: 13\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, kWaitMsec));
+    EXPECT_EQ(m_received->kinds, QStringList{"WebSocket"});
+    QTcpSocket *socket = m_received->last();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->canReadLine(); }, kWaitMsec));
+    EXPECT_EQ(socket->readLine(), "GET /events HTTP/1.1\r\n");
+}
+
+TEST_F(TcpListenerTest, SlowClientIsClosedSilentlyAfterThePhaseLimit)
+{
+    m_listener->setProtocolResolveTimeout(200);
+    LogCapture log;
+    auto client = connectPlain();
+    client->write("VIZIREV"); // one byte short of a decision
+    EXPECT_TRUE(waitForDisconnect(client.get()));
+    EXPECT_TRUE(m_received->kinds.isEmpty());
+    for (const LogCapture::Line &line : log.lines())
+        EXPECT_NE(line.type, QtCriticalMsg) << line.text.toStdString();
+}
+
+TEST_F(TcpListenerTest, SilentTlsPeerIsClosedAfterTheEncryptedPhaseLimit)
+{
+    m_listener->setProtocolResolveTimeout(500);
+    QProcess *client = startTlsClient(); // completes the handshake, then says nothing
+    ASSERT_TRUE(waitForFinished(client));
+    EXPECT_TRUE(m_received->kinds.isEmpty());
+}
+
+TEST_F(TcpListenerTest, UnknownFirstBytesAreRefused)
+{
+    for (const QByteArray &bytes : {QByteArray("get / HTTP/1.1\r\n\r\n"), QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08")}) {
+        LogCapture log;
+        auto client = connectPlain();
+        client->write(bytes);
+        EXPECT_TRUE(waitForDisconnect(client.get()));
+        EXPECT_EQ(log.count(QtCriticalMsg, "Unknown protocol on"), 1) << log.dump().toStdString();
+    }
+    EXPECT_TRUE(m_received->kinds.isEmpty());
+}
+
+TEST_F(TcpListenerTest, OverlongHeaderIsRefused)
+{
+    LogCapture log;
+    auto client = connectPlain();
+    client->write("GET / HTTP/1.1\r\n");
+    for (int i = 0; i < 40 && client->state() == QAbstractSocket::ConnectedState; ++i) {
+        client->write("X-Filler: " + QByteArray(1000, 'f') + "\r\n");
+        client->waitForBytesWritten(1000);
+        QTest::qWait(1);
+    }
+    EXPECT_TRUE(waitForDisconnect(client.get()));
+    EXPECT_EQ(log.count(QtCriticalMsg, "Unknown protocol on"), 1) << log.dump().toStdString();
+    EXPECT_TRUE(m_received->kinds.isEmpty());
+}
+
+TEST_F(TcpListenerTest, ClientHelloInsideTlsIsRefused)
+{
+    LogCapture log;
+    QProcess *client = startTlsClient();
+    client->write(kFakeClientHello);
+    ASSERT_TRUE(waitForFinished(client));
+    EXPECT_TRUE(m_received->kinds.isEmpty());
+    EXPECT_EQ(log.count(QtCriticalMsg,
+                        "Trying to initiate SSL-Handshake on already encrypted socket, aborting connection..."),
+              1)
+        << log.dump().toStdString();
+}
+
+TEST_F(TcpListenerTest, WithoutCertificateTlsIsRefusedAndPlainHttpWorks)
+{
+    startListener(QSslCertificate(), QSslKey());
+    {
+        LogCapture log;
+        QProcess *client = startTlsClient();
+        ASSERT_TRUE(waitForFinished(client));
+        EXPECT_NE(client->exitCode(), 0);
+        EXPECT_EQ(log.count(QtCriticalMsg,
+                            "Failed to initiate SSL-Handshake, m_certificate or/and m_privateKey are NULLs"),
+                  1)
+            << log.dump().toStdString();
+    }
+    auto client = connectPlain();
+    client->write("POST /api HTTP/1.1\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, kWaitMsec));
+    EXPECT_EQ(m_received->kinds, QStringList{"Http"});
+}
+
+TEST_F(TcpListenerTest, Ipv6PeersAreNeverBlocked)
+{
+    if (QHostAddress(QHostAddress::LocalHostIPv6).isNull() || !QTcpServer().listen(QHostAddress::LocalHostIPv6, 0))
+        GTEST_SKIP() << "no IPv6 loopback here";
+    startListener(s_certificate->certificate(), s_certificate->privateKey(), "::1");
+    QProcess *curl = startProcess("curl", {"-sS", "-g", "--max-time", "20", QString("http://[::1]:%1/").arg(port())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, kWaitMsec));
+    answerHttp(m_received->last(), "six");
+    ASSERT_TRUE(waitForFinished(curl));
+    EXPECT_EQ(curl->readAllStandardOutput(), "six");
+}
+
+TEST_F(TcpListenerTest, ResolversStillRunningCloseWithTheListener)
+{
+    auto client = connectPlain();
+    client->write("GET / HTTP/1.1\r\n"); // header not complete yet
+    QTest::qWait(100);
+    delete m_listener;
+    m_listener = nullptr;
+    EXPECT_TRUE(waitForDisconnect(client.get()));
+}
+
+TEST(TcpListener, PortInUseIsReportedToTheOwner)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
+    LogCapture log;
+    TcpListener listener(HostPort("127.0.0.1", occupant.serverPort()), QSslCertificate(), QSslKey(), nullptr);
+    EXPECT_FALSE(listener.isListening());
+    EXPECT_FALSE(listener.errorString().isEmpty());
+    EXPECT_EQ(log.count(QtCriticalMsg, QString("Error in TcpListener, address: 127.0.0.1:%1, error: ")
+                                           .arg(occupant.serverPort())),
+              1)
+        << log.dump().toStdString();
+}
+
+TEST(TcpListener, BlockedPeers)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"192.0.2.66", true},   {"198.51.100.66", true}, {"::ffff:192.0.2.66", true}, {"192.0.2.67", false},
+        {"127.0.0.1", false},   {"::1", false},          {"0.0.0.0", false},
+    };
+    for (const auto &[address, blocked] : cases)
+        EXPECT_EQ(TcpListener::isBlockedPeer(QHostAddress(QString::fromLatin1(address))), blocked) << address;
+}
+
+} // namespace
