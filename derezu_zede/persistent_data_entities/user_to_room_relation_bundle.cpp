@@ -1,0 +1,72 @@
+#include "user_to_room_relation_bundle.h"
+
+#include "string_util.h"
+#include "to_string_builder.h"
+
+namespace {
+
+void removeFromIndex(QHash<qint64, UserToRoomRelationSet> &index, qint64 key, qint64 userId, qint64 roomId)
+{
+    const auto it = index.find(key);
+    if (it == index.end())
+        return;
+    it->remove(userId, roomId);
+    if (it->isEmpty())
+        index.erase(it);
+}
+
+} // namespace
+
+UserToRoomRelationBundle::UserToRoomRelationBundle(const UserToRoomRelationSet &all)
+    : m_all(all)
+{
+    // The set is ordered by user, so every user's memberships arrive in room order and each insert appends.
+    for (const UserToRoomRelation &relation : m_all) {
+        m_relationsByUserId[relation.userId()].insert(relation);
+        m_relationsByRoomId[relation.roomId()].insert(relation);
+    }
+}
+
+void UserToRoomRelationBundle::insert(const UserToRoomRelation &relation)
+{
+    m_all.insert(relation);
+    m_relationsByUserId[relation.userId()].insert(relation);
+    m_relationsByRoomId[relation.roomId()].insert(relation);
+}
+
+void UserToRoomRelationBundle::remove(qint64 userId, qint64 roomId)
+{
+    m_all.remove(userId, roomId);
+    removeFromIndex(m_relationsByUserId, userId, userId, roomId);
+    removeFromIndex(m_relationsByRoomId, roomId, userId, roomId);
+}
+
+UserToRoomRelationSet UserToRoomRelationBundle::relationsByUserId(qint64 userId) const
+{
+    return m_relationsByUserId.value(userId);
+}
+
+UserToRoomRelationSet UserToRoomRelationBundle::relationsByRoomId(qint64 roomId) const
+{
+    return m_relationsByRoomId.value(roomId);
+}
+
+UserToRoomRelationSet UserToRoomRelationBundle::relationsByRoomIds(const QList<qint64> &roomIds) const
+{
+    QList<UserToRoomRelation> relations;
+    for (const qint64 roomId : roomIds) {
+        const auto it = m_relationsByRoomId.constFind(roomId);
+        if (it != m_relationsByRoomId.cend())
+            relations.append(it->relations());
+    }
+    return UserToRoomRelationSet(relations);
+}
+
+QString UserToRoomRelationBundle::toString() const
+{
+    static const QString className =
+        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserToRoomRelationBundle::toString"));
+    ToStringBuilder builder(className);
+    builder.add(QStringLiteral("m_all.size()"), QString::number(m_all.size()));
+    return builder.toString();
+}

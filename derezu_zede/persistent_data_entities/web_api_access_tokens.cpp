@@ -1,0 +1,104 @@
+#include "web_api_access_tokens.h"
+
+#include "arg_list.h"
+#include "string_util.h"
+#include "to_string_builder.h"
+
+#include <QDebug>
+
+WebApiAccessToken::WebApiAccessToken(qint64 userId, qint64 reservedValue, const QByteArray &tokenHash)
+    : m_isNull(false)
+    , m_userId(userId)
+    , m_reservedValue(reservedValue)
+    , m_tokenHash(tokenHash)
+{
+}
+
+QByteArray WebApiAccessToken::toByteArray() const
+{
+    if (m_isNull)
+        return QByteArray();
+    ArgList args;
+    args.appendInt64(m_userId);
+    args.appendInt64(m_reservedValue);
+    args.appendByteArray(m_tokenHash);
+    return args.toByteArray();
+}
+
+WebApiAccessToken WebApiAccessToken::fromByteArray(const QByteArray &bytes)
+{
+    ArgList args;
+    qint64 userId = 0;
+    qint64 reservedValue = 0;
+    QByteArray tokenHash;
+    if (!ArgList::fromByteArray(bytes, &args) || !args.getInt64(0, &userId) || !args.getInt64(1, &reservedValue)
+        || !args.getByteArray(2, &tokenHash)) {
+        qCritical() << "Wrong args";
+        return WebApiAccessToken();
+    }
+    return WebApiAccessToken(userId, reservedValue, tokenHash);
+}
+
+WebApiAccessTokens::WebApiAccessTokens(const QByteArray &bytes)
+{
+    fromByteArray(bytes, this);
+}
+
+bool WebApiAccessTokens::fromByteArray(const QByteArray &bytes, WebApiAccessTokens *out)
+{
+    ArgList args;
+    if (!ArgList::fromByteArray(bytes, &args)) {
+        qCritical() << "Wrong args";
+        return false;
+    }
+    WebApiAccessTokens tokens;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QByteArray tokenBytes;
+        if (!args.getByteArray(i, &tokenBytes)) {
+            qCritical() << "Wrong args";
+            return false;
+        }
+        const WebApiAccessToken token = WebApiAccessToken::fromByteArray(tokenBytes);
+        if (!token.isNull())
+            tokens.insert(token);
+    }
+    *out = tokens;
+    return true;
+}
+
+QByteArray WebApiAccessTokens::toByteArray() const
+{
+    ArgList args;
+    for (const WebApiAccessToken &token : m_userIdToTokenMap)
+        args.appendByteArray(token.toByteArray());
+    return args.toByteArray();
+}
+
+void WebApiAccessTokens::insert(const WebApiAccessToken &token)
+{
+    if (token.isNull()) {
+        qCritical() << "token.isNull()";
+        return;
+    }
+    // A renewed token replaces the previous one, which must no longer authenticate anyone.
+    const auto previous = m_userIdToTokenMap.constFind(token.userId());
+    if (previous != m_userIdToTokenMap.constEnd()) {
+        const auto indexed = m_userIdByTokenHash.constFind(previous->tokenHash());
+        if (indexed != m_userIdByTokenHash.constEnd() && indexed.value() == token.userId())
+            m_userIdByTokenHash.erase(indexed);
+    }
+    m_userIdToTokenMap.insert(token.userId(), token);
+    m_userIdByTokenHash.insert(token.tokenHash(), token.userId());
+}
+
+qint64 WebApiAccessTokens::userIdByAccessToken(const QByteArray &tokenHash) const
+{
+    return m_userIdByTokenHash.value(tokenHash, -1);
+}
+
+QString WebApiAccessTokens::toString() const
+{
+    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("WebApiAccessTokens::toString")));
+    builder.add(QStringLiteral("m_userIdToTokenMap.size()"), QString::number(m_userIdToTokenMap.size()));
+    return builder.toString();
+}

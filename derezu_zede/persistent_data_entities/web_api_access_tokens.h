@@ -1,0 +1,63 @@
+#pragma once
+
+// The access tokens of the JSON web API: at most one per user. The server keeps only the SHA-1 of a token's raw
+// bytes, the key by which a presented token is found; the token itself is handed to the client once and never
+// stored. All users' tokens together are stored as one server property.
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QString>
+
+class WebApiAccessToken
+{
+public:
+    WebApiAccessToken() = default;
+    WebApiAccessToken(qint64 userId, qint64 reservedValue, const QByteArray &tokenHash);
+
+    bool isNull() const { return m_isNull; }
+    qint64 userId() const { return m_userId; }
+    // Token renewal stores -1; nothing interprets it, but it is carried through the byte form unchanged.
+    qint64 reservedValue() const { return m_reservedValue; }
+    const QByteArray &tokenHash() const { return m_tokenHash; }
+
+    // Empty bytes for the null token, otherwise Int64 user id, Int64 reserved value, ByteArray hash.
+    QByteArray toByteArray() const;
+    // Bytes that cannot be read give the null token with one critical line.
+    static WebApiAccessToken fromByteArray(const QByteArray &bytes);
+
+    friend bool operator==(const WebApiAccessToken &, const WebApiAccessToken &) = default;
+
+private:
+    bool m_isNull = true;
+    qint64 m_userId = 0;
+    qint64 m_reservedValue = 0;
+    QByteArray m_tokenHash;
+};
+
+class WebApiAccessTokens
+{
+public:
+    WebApiAccessTokens() = default;
+    // Reads the byte form; bytes that cannot be read give no tokens.
+    explicit WebApiAccessTokens(const QByteArray &bytes);
+
+    // False, with *out untouched and one critical line, for bytes that cannot be read as a collection; a single
+    // unreadable token inside a readable collection is skipped.
+    static bool fromByteArray(const QByteArray &bytes, WebApiAccessTokens *out);
+    // One ByteArray element per token in ascending user id order; no tokens give empty bytes.
+    QByteArray toByteArray() const;
+
+    // Stores the token under its user id; a user's previous token stops working at once.
+    void insert(const WebApiAccessToken &token);
+    // The owner of the token with that hash, or -1.
+    qint64 userIdByAccessToken(const QByteArray &tokenHash) const;
+
+    const QMap<qint64, WebApiAccessToken> &userIdToTokenMap() const { return m_userIdToTokenMap; }
+
+    QString toString() const;
+
+private:
+    QMap<qint64, WebApiAccessToken> m_userIdToTokenMap;
+    QHash<QByteArray, qint64> m_userIdByTokenHash;
+};
