@@ -54,11 +54,11 @@ bool FileUtil::writeAll(const QString &filePath, const QByteArray &data)
     // everything was written and flushed; a failure at any step leaves the old file as it was.
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly)) {
-        qCritical() << "Cannot write file:" << filePath << ";" << file.errorString();
+        qCritical() << "Cannot write file:" << filePath << ".";
         return false;
     }
     if (isNewFile && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        qCritical() << "Cannot write file:" << filePath << ";" << file.errorString();
+        qCritical() << "Cannot write file:" << filePath << ".";
         file.cancelWriting();
         return false;
     }
@@ -68,7 +68,7 @@ bool FileUtil::writeAll(const QString &filePath, const QByteArray &data)
     while (remainingCount > 0) {
         const qint64 written = file.write(remaining, remainingCount);
         if (written <= 0) {
-            qCritical() << "Cannot write file:" << filePath << ";" << file.errorString();
+            qCritical() << "Cannot write file:" << filePath << ".";
             file.cancelWriting();
             return false;
         }
@@ -77,7 +77,7 @@ bool FileUtil::writeAll(const QString &filePath, const QByteArray &data)
     }
 
     if (!file.commit()) {
-        qCritical() << "Cannot write file:" << filePath << ";" << file.errorString();
+        qCritical() << "Cannot write file:" << filePath << ".";
         return false;
     }
     return true;

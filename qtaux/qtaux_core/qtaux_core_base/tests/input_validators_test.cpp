@@ -158,4 +158,16 @@ TEST(PasswordStrength, ValueClass)
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_EQ(log.lines().first().first, QtCriticalMsg);
     EXPECT_EQ(log.lines().first().second, QStringLiteral("Unexpected value: 7"));
+
+    // A number outside the table, as stored data may carry it.
+    struct StoredStrength : PasswordStrength {
+        explicit StoredStrength(int value) : PasswordStrength(Unchecked{}, value) {}
+    };
+    const StoredStrength stored(9);
+    EXPECT_EQ(stored.name(), QStringLiteral("9"));
+    ASSERT_EQ(log.lines().size(), 2);
+    EXPECT_EQ(log.lines().last().first, QtCriticalMsg);
+    EXPECT_EQ(log.lines().last().second, QStringLiteral("Unexpected m_value: \"9\""));
+    EXPECT_EQ(stored.displayText(), QStringLiteral("9"));
+    EXPECT_TRUE(stored.color().isNull());
 }

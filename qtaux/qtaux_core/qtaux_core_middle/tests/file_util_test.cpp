@@ -123,7 +123,7 @@ TEST_F(FileUtilTest, WriteIntoAMissingDirectoryFails)
 {
     const QString missingDirTarget = path(QStringLiteral("no/such/dir/file"));
     EXPECT_FALSE(FileUtil::writeAll(missingDirTarget, "x"));
-    EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("Cannot write file: \"%1\"").arg(missingDirTarget)));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Cannot write file: \"%1\" .").arg(missingDirTarget));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("no"))));
 }
 
@@ -139,7 +139,7 @@ TEST_F(FileUtilTest, FailedReplacementKeepsTheOldFile)
     ASSERT_TRUE(QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
 
     EXPECT_FALSE(FileUtil::writeAll(target, "new content"));
-    EXPECT_TRUE(lastMessage().startsWith(QStringLiteral("Cannot write file:")));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Cannot write file: \"%1\" .").arg(target));
     QByteArray data;
     EXPECT_TRUE(FileUtil::readAll(target, &data));
     EXPECT_EQ(data, "old");
