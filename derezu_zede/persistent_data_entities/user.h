@@ -46,3 +46,6 @@ private:
     qint64 m_createdUtcMillis = 0;
     qint64 m_lastModifiedUtcMillis = 0;
 };
+
+// Every member is a Qt value or a plain number, so lists may move users by copying their bytes.
+Q_DECLARE_TYPEINFO(User, Q_RELOCATABLE_TYPE);

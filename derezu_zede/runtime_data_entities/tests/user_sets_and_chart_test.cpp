@@ -1,4 +1,4 @@
-#include "user_set_operations.h"
+#include "user_set.h"
 #include "users_to_rooms_chart.h"
 
 #include <gtest/gtest.h>
@@ -61,18 +61,18 @@ TEST(UserSetSearchTest, RanksByMatchPositionAcrossUserAndDisplayNames)
 {
     const UserSet users(QList<User>{makeUser(1, QStringLiteral("Ann")), makeUser(2, QStringLiteral("JOANNA")),
                                     makeUser(3, QStringLiteral("hannah")), makeUser(4, QStringLiteral("bob"))});
-    EXPECT_EQ(userNames(UserSetOperations::search(users, QStringLiteral("  ann \t"), 10)),
+    EXPECT_EQ(userNames(users.search(QStringLiteral("  ann \t"), 10)),
               QStringList({"Ann", "hannah", "JOANNA"}));
 
     // The display name counts only when the user name holds no match, even if it matches further forward.
     const UserSet viaDisplayName(QList<User>{makeUser(5, QStringLiteral("xyz"), QString(), QString(), "Ann"),
                                              makeUser(6, QStringLiteral("xxann"), QString(), QString(), "Ann")});
-    const UserSet found = UserSetOperations::search(viaDisplayName, QStringLiteral("ann"), 10);
+    const UserSet found = viaDisplayName.search(QStringLiteral("ann"), 10);
     EXPECT_EQ(userNames(found), QStringList({"xyz", "xxann"}));
 
     // First and last name make the display name when there is no nickname.
     const UserSet byFullName(QList<User>{makeUser(7, QStringLiteral("u7"), "Maria", "Lopez")});
-    EXPECT_EQ(UserSetOperations::search(byFullName, QStringLiteral("a lo"), 10).size(), 1);
+    EXPECT_EQ(byFullName.search(QStringLiteral("a lo"), 10).size(), 1);
 }
 
 TEST(UserSetSearchTest, KeepsTheBestPositionsUpToTheLimit)
@@ -82,7 +82,7 @@ TEST(UserSetSearchTest, KeepsTheBestPositionsUpToTheLimit)
     for (int i = 0; i < 25; ++i)
         list.append(makeUser(i + 1, QString(24 - i, QLatin1Char('x')) + QStringLiteral("match")));
     const UserSet users(list);
-    const UserSet found = UserSetOperations::search(users, QStringLiteral("MATCH"), 10);
+    const UserSet found = users.search(QStringLiteral("MATCH"), 10);
     ASSERT_EQ(found.size(), 10);
     for (qsizetype i = 0; i < found.size(); ++i)
         EXPECT_EQ(found.at(i).userId(), 25 - i);
@@ -93,14 +93,14 @@ TEST(UserSetSearchTest, KeepsTheBestPositionsUpToTheLimit)
     } empties[] = {{QStringLiteral("match"), 0}, {QStringLiteral("match"), -3}, {QStringLiteral("   "), 10},
                    {QString(), 10}, {QStringLiteral("nobody"), 10}};
     for (const auto &c : empties)
-        EXPECT_TRUE(UserSetOperations::search(users, c.text, c.maxCount).isEmpty()) << c.text.toStdString();
+        EXPECT_TRUE(users.search(c.text, c.maxCount).isEmpty()) << c.text.toStdString();
 }
 
-TEST(UserSetOperationsTest, ClearPasswordHashesLeavesCopiesAndOtherFieldsAlone)
+TEST(UserSetTest, ClearPasswordHashesLeavesCopiesAndOtherFieldsAlone)
 {
     UserSet users(QList<User>{makeDetailedUser(1, QStringLiteral("ann")), makeUser(2, QStringLiteral("bob"))});
     const UserSet before = users;
-    UserSetOperations::clearPasswordHashes(&users);
+    users.clearPasswordHashes();
 
     ASSERT_EQ(users.size(), 2);
     for (qsizetype i = 0; i < users.size(); ++i) {
@@ -118,22 +118,22 @@ TEST(UserSetOperationsTest, ClearPasswordHashesLeavesCopiesAndOtherFieldsAlone)
     }
 }
 
-TEST(UserSetOperationsTest, OperationsKeepTheRankingOfASearchResult)
+TEST(UserSetTest, OperationsKeepTheRankingOfASearchResult)
 {
     const UserSet users(QList<User>{makeUser(1, QStringLiteral("zzann")), makeUser(2, QStringLiteral("ann"))});
-    UserSet found = UserSetOperations::search(users, QStringLiteral("ann"), 10);
-    UserSetOperations::clearPasswordHashes(&found);
-    UserSetOperations::hidePersonalDetails(&found, {2});
+    UserSet found = users.search(QStringLiteral("ann"), 10);
+    found.clearPasswordHashes();
+    found.hidePersonalDetails({2});
     EXPECT_EQ(userNames(found), QStringList({"ann", "zzann"}));
     EXPECT_TRUE(found.at(1).passwordHash().isEmpty());
 }
 
-TEST(UserSetOperationsTest, HidePersonalDetailsSparesTheListedUsers)
+TEST(UserSetTest, HidePersonalDetailsSparesTheListedUsers)
 {
     UserSet users(QList<User>{makeDetailedUser(1, QStringLiteral("me")), makeDetailedUser(2, QStringLiteral("other")),
                               User()});
     const UserSet before = users;
-    UserSetOperations::hidePersonalDetails(&users, {1, 1, 99});
+    users.hidePersonalDetails({1, 1, 99});
 
     EXPECT_EQ(users.findByUserId(1).properties(), before.findByUserId(1).properties());
 
