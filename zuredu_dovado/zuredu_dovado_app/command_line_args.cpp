@@ -1,0 +1,303 @@
+#include "command_line_args.h"
+
+#include "input_validators.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QList>
+#include <QPair>
+
+#include <cstdlib>
+
+namespace {
+
+const QString cloudArgument = QStringLiteral("--cloud");
+
+// '--name', as help texts and messages refer to an option.
+QString reference(const QString &name)
+{
+    return QLatin1Char('\'') + QLatin1String("--") + name + QLatin1Char('\'');
+}
+
+// A message that names an option is written as one quoted string, the fixed ones as they are. The process
+// ends at once: nothing was built yet that would need its destructor.
+[[noreturn]] void failQuoted(const QString &message)
+{
+    qCritical() << message;
+    std::exit(1);
+}
+
+[[noreturn]] void failPlain(const char *message)
+{
+    qCritical("%s", message);
+    std::exit(1);
+}
+
+struct Example {
+    QString title;
+    QList<QPair<QString, QString>> pairs; // option name and value; a flag has the empty value
+};
+
+QString examplesText(const QString &program, const QString &defaultStorageDir)
+{
+    const QString listen = QStringLiteral("listen");
+    const QString address = QStringLiteral("127.0.0.1:7777");
+    const QString admin = QStringLiteral("admin");
+    const QString password = QStringLiteral("mabvun");
+    const QList<Example> examples = {
+        {QStringLiteral("in minimal configuration"), {{listen, address}}},
+        {QStringLiteral("set server storage directory"),
+         {{listen, address}, {QStringLiteral("storage-dir"), defaultStorageDir}}},
+        {QStringLiteral("use regular (not self signed) SSL certificate"),
+         {{listen, address},
+          {QStringLiteral("ssl-certificate"), QStringLiteral("./cert.pem")},
+          {QStringLiteral("ssl-private-key"), QStringLiteral("./key.pem")},
+          {QStringLiteral("ssl-private-key-password"), password}}},
+        {QStringLiteral("create a new user with administrator rights"),
+         {{listen, address},
+          {QStringLiteral("create-admin"), QString()},
+          {QStringLiteral("username"), admin},
+          {QStringLiteral("password"), password}}},
+        {QStringLiteral("change the password of an existing user"),
+         {{listen, address},
+          {QStringLiteral("change-password"), QString()},
+          {QStringLiteral("username"), admin},
+          {QStringLiteral("password"), password}}},
+        {QStringLiteral("install the server as a systemd service"),
+         {{listen, address},
+          {QStringLiteral("storage-dir"), QStringLiteral("/var/lib/tesmar-server/storage")},
+          {QStringLiteral("install-service"), QString()}}},
+    };
+
+    QString text;
+    for (const Example &example : examples) {
+        text += QLatin1String("\r\n\r\nExample (") + example.title + QLatin1String("):\r\n");
+        text += QLatin1String("  ") + program;
+        for (const auto &[name, value] : example.pairs) {
+            if (!text.endsWith(QLatin1Char(' ')))
+                text += QLatin1Char(' ');
+            text += QLatin1String("--") + name + QLatin1Char(' ') + value;
+        }
+    }
+    return text;
+}
+
+// A whole base-10 signed 32-bit number, or failure with the option's "is invalid" message.
+int timeoutValue(const QString &name, const QString &value, int defaultValue, int minimum)
+{
+    if (value.isEmpty())
+        return defaultValue;
+    bool ok = false;
+    const int number = value.toInt(&ok, 10);
+    if (!ok || number < minimum)
+        failQuoted(QLatin1String("The ") + reference(name) + QLatin1String(" option is invalid."));
+    return number;
+}
+
+} // namespace
+
+CommandLineArgs::CommandLineArgs(const QCoreApplication &application)
+{
+    QStringList arguments = application.arguments();
+    m_cloud = arguments.removeAll(cloudArgument) > 0;
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addHelpOption();
+    parser.addVersionOption();
+
+    const QString defaultStorageDir = QStringLiteral("./storage");
+    const QCommandLineOption listenOption(QStringLiteral("listen"),
+        QStringLiteral("Causes the Tesmar Server to listen on the interface specified by HOST:PORT."),
+        QStringLiteral("HOST:PORT"));
+    const QCommandLineOption storageDirOption(QStringLiteral("storage-dir"),
+        QStringLiteral("The directory where Tesmar Server will keep database and attachments."),
+        QStringLiteral("STORAGE_DIR"), defaultStorageDir);
+    const QCommandLineOption sslCertificateOption(QStringLiteral("ssl-certificate"),
+        QStringLiteral("Pathname to SSL certificate file (PEM encoding)."), QStringLiteral("SSL_CERT_FILE"));
+    const QCommandLineOption sslPrivateKeyOption(QStringLiteral("ssl-private-key"),
+        QStringLiteral("Pathname to SSL private key file (RSA algorithm, PEM encoding). "),
+        QStringLiteral("SSL_PKEY_FILE"));
+    const QCommandLineOption sslPrivateKeyPasswordOption(QStringLiteral("ssl-private-key-password"),
+        QLatin1String("When using password-protected SSL private key sets the password. See the ")
+            + reference(QStringLiteral("ssl-private-key")) + QLatin1String(" option."),
+        QStringLiteral("PASSWORD"));
+    const QCommandLineOption createAdminOption(QStringLiteral("create-admin"),
+        QStringLiteral("Create a new user with administrator rights."));
+    const QCommandLineOption changePasswordOption(QStringLiteral("change-password"),
+        QStringLiteral("Change the password of an existing user."));
+    const QCommandLineOption runAsServiceOption(QStringLiteral("run-as-service"),
+        QStringLiteral("Runs Tesmar Server under the systemd service manager."));
+    const QCommandLineOption installServiceOption(QStringLiteral("install-service"),
+        QStringLiteral("Installs or updates Tesmar Server as a systemd service."));
+    const QCommandLineOption uninstallServiceOption(QStringLiteral("uninstall-service"),
+        QStringLiteral("Stops and removes the Tesmar Server systemd service if it exists."));
+    const QCommandLineOption startServiceOption(QStringLiteral("start-service"),
+        QStringLiteral("Starts the Tesmar Server systemd service if it is installed."));
+    const QCommandLineOption userNameOption(QStringLiteral("username"),
+        QLatin1String("Specifies username for ") + reference(QStringLiteral("create-admin")) + QLatin1String(" or ")
+            + reference(QStringLiteral("change-password")) + QLatin1String(" option. ")
+            + UserNameInputValidator().requirementsText(),
+        QStringLiteral("USER_NAME"));
+    const QCommandLineOption passwordOption(QStringLiteral("password"),
+        QLatin1String("Specifies password for ") + reference(QStringLiteral("create-admin")) + QLatin1String(" or ")
+            + reference(QStringLiteral("change-password")) + QLatin1String(" option ")
+            + PasswordInputValidator(1).requirementsText(),
+        QStringLiteral("USER_PASSWORD"));
+    const QCommandLineOption controlServerOption(QStringLiteral("control-server"),
+        QStringLiteral("Causes the Tesmar Server to connect to Control Server on HOST:PORT when run in daemon mode."),
+        QStringLiteral("HOST:PORT"));
+    const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout-in-sec"),
+        QStringLiteral("Causes the Tesmar Server to quit if not connections for specified seconds."),
+        QStringLiteral("IDLE_TIMEOUT"));
+    const QCommandLineOption webApiSessionTimeoutOption(QStringLiteral("web-api-session-timeout"),
+        QStringLiteral("Specifies the time, in seconds, between web-api client requests before the server will "
+                       "invalidate the user session. Default value is 1800."),
+        QStringLiteral("T"));
+    const QCommandLineOption mobileSessionTimeoutOption(QStringLiteral("mobile-session-timeout"),
+        QStringLiteral("Specifies the time, in seconds, between mobile client logins before the server will "
+                       "invalidate the user session. Default value is 604800."),
+        QStringLiteral("T"));
+    QCommandLineOption testDataFillerConfigOption(QStringLiteral("test-data-filler-config"),
+        QStringLiteral("Specifies the path to the configuration file for filling the database with test data."),
+        QStringLiteral("TEST_DATA_DIR"));
+    testDataFillerConfigOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    const QCommandLineOption webRootDirOption(QStringLiteral("web-root-dir"),
+        QStringLiteral("Specifies the path to the directory containing static web resources."),
+        QStringLiteral("WEB_ROOT_DIR"));
+    const QCommandLineOption logDirOption(QStringLiteral("log-dir"),
+        QStringLiteral("The directory where Tesmar Server will keep logs. Specifying this option enables log "
+                       "write to a file."),
+        QStringLiteral("LOGS_DIR"));
+
+    parser.addOption(listenOption);
+    parser.addOption(storageDirOption);
+    parser.addOption(sslCertificateOption);
+    parser.addOption(sslPrivateKeyOption);
+    parser.addOption(sslPrivateKeyPasswordOption);
+    parser.addOption(createAdminOption);
+    parser.addOption(changePasswordOption);
+    parser.addOption(runAsServiceOption);
+    parser.addOption(installServiceOption);
+    parser.addOption(uninstallServiceOption);
+    parser.addOption(startServiceOption);
+    parser.addOption(userNameOption);
+    parser.addOption(passwordOption);
+    if (m_cloud) {
+        parser.addOption(controlServerOption);
+        parser.addOption(idleTimeoutOption);
+    }
+    parser.addOption(webApiSessionTimeoutOption);
+    parser.addOption(mobileSessionTimeoutOption);
+    parser.addOption(testDataFillerConfigOption);
+    parser.addOption(webRootDirOption);
+    parser.addOption(logDirOption);
+
+    parser.setApplicationDescription(
+        QLatin1String("\r\nThe Tesmar Server is the server-side part of Tesmar Corporate Messenger")
+        + examplesText(arguments.value(0), defaultStorageDir));
+
+    if (arguments.size() < 2)
+        parser.showHelp(1);
+    parser.process(arguments);
+
+    // Service management.
+    m_installService = parser.isSet(installServiceOption);
+    m_uninstallService = parser.isSet(uninstallServiceOption);
+    m_startService = parser.isSet(startServiceOption);
+    const int serviceCommands = int(m_installService) + int(m_uninstallService) + int(m_startService);
+    m_createAdmin = parser.isSet(createAdminOption);
+    m_changePassword = parser.isSet(changePasswordOption);
+    const bool runAsService = parser.isSet(runAsServiceOption);
+    if (serviceCommands > 1)
+        failPlain("Only one of service management options can be used at a time.");
+    if (serviceCommands == 1 && runAsService)
+        failPlain("The 'run-as-service' option cannot be combined with service management options.");
+    if (serviceCommands == 1 && (m_createAdmin || m_changePassword))
+        failPlain("Service management options cannot be combined with user management options.");
+
+    // The server options; install needs them too, they become the service's command line.
+    const bool serverOptionsNeeded = !m_uninstallService && !m_startService;
+    if (serverOptionsNeeded) {
+        const QString listenValue = parser.value(listenOption);
+        if (listenValue.isEmpty())
+            failQuoted(QLatin1String("The ") + reference(listenOption.names().first())
+                       + QLatin1String(" option is required."));
+        m_listen = HostPort::fromString(listenValue);
+        if (m_listen.isNull())
+            failQuoted(QLatin1String("Invalid ") + reference(listenOption.names().first()) + QLatin1String(" option. ")
+                       + listenOption.valueName() + QLatin1String(" format is expected."));
+        m_storageDir = parser.value(storageDirOption);
+        if (m_storageDir.isEmpty())
+            failQuoted(QLatin1String("The ") + reference(storageDirOption.names().first())
+                       + QLatin1String(" option is required."));
+    }
+
+    // TLS certificate files. A key or password without a certificate is ignored.
+    const QString certificatePath = parser.value(sslCertificateOption);
+    const QString privateKeyPath = parser.value(sslPrivateKeyOption);
+    QString privateKeyPassword = parser.value(sslPrivateKeyPasswordOption);
+    if (runAsService && !parser.isSet(sslPrivateKeyPasswordOption)) {
+        const QString variable = sslPrivateKeyPasswordVariable();
+        privateKeyPassword = qEnvironmentVariable(variable.toLatin1().constData());
+        qunsetenv(variable.toLatin1().constData());
+    }
+    if (!certificatePath.isEmpty() && privateKeyPath.isEmpty())
+        failQuoted(QLatin1String("The ") + reference(sslPrivateKeyOption.names().first())
+                   + QLatin1String(" option is required to enable SSL encryption."));
+
+    // User management: the values are checked when the command runs.
+    m_userName = parser.value(userNameOption);
+    m_password = parser.value(passwordOption);
+    const QString userNameReference = reference(userNameOption.names().first());
+    const QString passwordReference = reference(passwordOption.names().first());
+    if (m_createAdmin && m_changePassword)
+        failQuoted(QLatin1String("The options ") + reference(createAdminOption.names().first()) + QLatin1String(" and ")
+                   + reference(changePasswordOption.names().first()) + QLatin1String(" can't be used simultaneously."));
+    if (m_createAdmin) {
+        if (m_userName.isEmpty())
+            failQuoted(QLatin1String("The ") + userNameReference
+                       + QLatin1String(" option is required to create new user with admin rights."));
+        if (m_password.isEmpty())
+            failQuoted(QLatin1String("The ") + passwordReference
+                       + QLatin1String(" option is required to create new user with admin rights."));
+    }
+    if (m_changePassword) {
+        if (m_userName.isEmpty())
+            failQuoted(QLatin1String("The ") + userNameReference
+                       + QLatin1String(" option is required to change user password."));
+        if (m_password.isEmpty())
+            failQuoted(QLatin1String("The ") + passwordReference
+                       + QLatin1String(" option is required to update user password."));
+    }
+
+    // Cloud mode. An idle timeout of 0 means none; a negative one is no timeout at all.
+    if (serverOptionsNeeded && m_cloud) {
+        const QString controlServerValue = parser.value(controlServerOption);
+        if (controlServerValue.isEmpty())
+            failQuoted(QLatin1String("The ") + reference(controlServerOption.names().first())
+                       + QLatin1String(" option is required."));
+        m_controlServer = HostPort::fromString(controlServerValue);
+        if (m_controlServer.isNull())
+            failQuoted(QLatin1String("Invalid ") + reference(controlServerOption.names().first())
+                       + QLatin1String(" option. ") + controlServerOption.valueName()
+                       + QLatin1String(" format is expected."));
+        m_idleTimeoutInSec =
+            timeoutValue(idleTimeoutOption.names().first(), parser.value(idleTimeoutOption), 0, 0);
+    }
+
+    // Session timeouts: a session that expires at once or never began is refused.
+    m_webApiSessionTimeout = timeoutValue(webApiSessionTimeoutOption.names().first(),
+                                          parser.value(webApiSessionTimeoutOption), 1800, 1);
+    m_mobileSessionTimeout = timeoutValue(mobileSessionTimeoutOption.names().first(),
+                                          parser.value(mobileSessionTimeoutOption), 604800, 1);
+
+    m_testDataFillerConfig = parser.value(testDataFillerConfigOption);
+    m_webRootDir = parser.value(webRootDirOption);
+    m_logDir = parser.value(logDirOption);
+
+    if (!certificatePath.isEmpty())
+        m_sslCertificateFileOptions = SslCertificateFileOptions(certificatePath, privateKeyPath, privateKeyPassword);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QLockFile;
+
+// The database file of a storage directory and the lock file beside it, which keeps a second server process
+// (and a second conversion) away from the same database.
+class DatabaseLock
+{
+public:
+    // The absolute path of "zuredu_dovado_database_v9.db" in the storage directory.
+    static QString databaseFilePath(const QString &storageDir);
+    static QString lockFilePath(const QString &databaseFilePath);
+
+    // Takes the lock without waiting. A lock file left by a process that no longer runs is stale whatever its
+    // age and is removed first. Null when another running process holds the lock.
+    static std::unique_ptr<QLockFile> tryLock(const QString &databaseFilePath);
+};

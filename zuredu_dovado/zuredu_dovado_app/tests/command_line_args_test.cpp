@@ -1,0 +1,150 @@
+// The command line as the real program sees it: every case runs the server and checks its exit code and
+// what it wrote.
+#include "process_helpers.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    QStringList arguments; // "@" stands for a fresh storage directory
+    int exitCode;
+    QString expectedText; // in standard output or standard error
+};
+
+class CommandLineTest : public ::testing::Test
+{
+protected:
+    ProcessResult run(QStringList arguments, QProcessEnvironment environment = serverEnvironment())
+    {
+        arguments.replaceInStrings(QStringLiteral("@"), m_dir.filePath(QStringLiteral("storage")));
+        environment.insert(QStringLiteral("TESMAR_SYSTEMD_UNIT_DIR"), m_dir.filePath(QStringLiteral("units")));
+        environment.insert(QStringLiteral("TESMAR_SYSTEMCTL"), QStringLiteral("/bin/false"));
+        return runProcess(QStringLiteral(TESMAR_SERVER_PROGRAM), arguments, environment);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+QString listenRequired() { return QStringLiteral("\"The '--listen' option is required.\""); }
+QString invalidListen() { return QStringLiteral("\"Invalid '--listen' option. HOST:PORT format is expected.\""); }
+
+} // namespace
+
+TEST_F(CommandLineTest, CasesOfTheCommandLine)
+{
+    const QString listen = QStringLiteral("--listen");
+    const QString address = QStringLiteral("127.0.0.1:7777");
+    const QString storage = QStringLiteral("--storage-dir");
+    const QString served = QStringLiteral("does not serve clients yet");
+    const QList<Case> cases = {
+        {{}, 1, QStringLiteral("Usage:")},
+        {{QStringLiteral("--cloud")}, 1, QStringLiteral("Usage:")},
+        {{QStringLiteral("--version")}, 0, QStringLiteral("Tesmar Server 2.8.1.26070316")},
+        {{listen, address, storage, QStringLiteral("@")}, 0, served},
+        {{QStringLiteral("-listen"), address, QStringLiteral("-storage-dir"), QStringLiteral("@")}, 0, served},
+        {{listen, QStringLiteral("host:0"), storage, QStringLiteral("@")}, 0, served},
+        {{listen, QStringLiteral("10.0.0.1")}, 1, invalidListen()},
+        {{listen, QStringLiteral(":7777")}, 1, invalidListen()},
+        {{QStringLiteral("--install-service")}, 1, listenRequired()},
+        {{listen, address, storage, QString()}, 1, QStringLiteral("\"The '--storage-dir' option is required.\"")},
+        {{QStringLiteral("--control-server"), address, listen, address}, 1,
+         QStringLiteral("Unknown option 'control-server'.")},
+        {{QStringLiteral("--password"), QStringLiteral("--cloud")}, 1,
+         QStringLiteral("Missing value after '--password'.")},
+        {{QStringLiteral("--uninstall-service")}, 0, QStringLiteral("Systemd service removed successfully.")},
+        {{QStringLiteral("--cloud"), QStringLiteral("--uninstall-service")}, 0,
+         QStringLiteral("Systemd service removed successfully.")},
+        {{QStringLiteral("--install-service"), QStringLiteral("--uninstall-service")}, 1,
+         QStringLiteral("Only one of service management options can be used at a time.")},
+        {{QStringLiteral("--start-service"), QStringLiteral("--create-admin")}, 1,
+         QStringLiteral("Service management options cannot be combined with user management options.")},
+        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-api-session-timeout"),
+          QStringLiteral("abc")},
+         1, QStringLiteral("\"The '--web-api-session-timeout' option is invalid.\"")},
+        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--mobile-session-timeout"), QStringLiteral("0")},
+         1, QStringLiteral("\"The '--mobile-session-timeout' option is invalid.\"")},
+        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-api-session-timeout"), QStringLiteral("-5")},
+         1, QStringLiteral("\"The '--web-api-session-timeout' option is invalid.\"")},
+        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-api-session-timeout"), QStringLiteral("60")},
+         0, served},
+        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--ssl-private-key"), QStringLiteral("k.pem")},
+         0, served},
+        {{listen, address, QStringLiteral("--ssl-certificate"), QStringLiteral("c.pem")}, 1,
+         QStringLiteral("\"The '--ssl-private-key' option is required to enable SSL encryption.\"")},
+        {{listen, address, QStringLiteral("--create-admin"), QStringLiteral("--change-password"),
+          QStringLiteral("--username"), QStringLiteral("a"), QStringLiteral("--password"), QStringLiteral("b")},
+         1, QStringLiteral("\"The options '--create-admin' and '--change-password' can't be used simultaneously.\"")},
+        {{listen, address, QStringLiteral("--create-admin"), QStringLiteral("--password"), QStringLiteral("b")}, 1,
+         QStringLiteral("\"The '--username' option is required to create new user with admin rights.\"")},
+        {{listen, address, QStringLiteral("--create-admin"), QStringLiteral("--username"), QStringLiteral("a")}, 1,
+         QStringLiteral("\"The '--password' option is required to create new user with admin rights.\"")},
+        {{listen, address, QStringLiteral("--change-password"), QStringLiteral("--password"), QStringLiteral("b")}, 1,
+         QStringLiteral("\"The '--username' option is required to change user password.\"")},
+        {{listen, address, QStringLiteral("--change-password"), QStringLiteral("--username"), QStringLiteral("a")}, 1,
+         QStringLiteral("\"The '--password' option is required to update user password.\"")},
+        {{QStringLiteral("--cloud"), listen, address}, 1,
+         QStringLiteral("\"The '--control-server' option is required.\"")},
+        {{QStringLiteral("--cloud"), listen, address, QStringLiteral("--control-server"), QStringLiteral("ctl")}, 1,
+         QStringLiteral("\"Invalid '--control-server' option. HOST:PORT format is expected.\"")},
+        {{QStringLiteral("--cloud"), listen, address, storage, QStringLiteral("@"), QStringLiteral("--control-server"),
+          QStringLiteral("ctl:1"), QStringLiteral("--idle-timeout-in-sec"), QStringLiteral("-1")},
+         1, QStringLiteral("\"The '--idle-timeout-in-sec' option is invalid.\"")},
+        {{QStringLiteral("--cloud"), listen, address, storage, QStringLiteral("@"), QStringLiteral("--control-server"),
+          QStringLiteral("ctl:1"), QStringLiteral("--idle-timeout-in-sec"), QStringLiteral("0")},
+         0, served},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const ProcessResult result = run(c.arguments);
+        EXPECT_FALSE(result.crashed);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_TRUE(result.standardOutput.contains(c.expectedText) || result.standardError.contains(c.expectedText))
+            << result.standardOutput.toStdString() << result.standardError.toStdString();
+    }
+}
+
+TEST_F(CommandLineTest, ServiceRunChecksTheCommandLineToo)
+{
+    // Only the exact "--install-service" is left out of a service's command line; the parser reads the
+    // single-dash form as the same option, and the service then refuses to start.
+    QProcessEnvironment environment = serverEnvironment();
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), m_dir.filePath(QStringLiteral("no-socket")));
+    const ProcessResult result = run({QStringLiteral("--run-as-service"), QStringLiteral("-install-service"),
+                                      QStringLiteral("--listen"), QStringLiteral("127.0.0.1:7777")},
+                                     environment);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.contains(
+        QStringLiteral("The 'run-as-service' option cannot be combined with service management options.")));
+}
+
+TEST_F(CommandLineTest, HelpListsTheOptionsInOrder)
+{
+    const ProcessResult plain = run({QStringLiteral("--help")});
+    EXPECT_EQ(plain.exitCode, 0);
+    const QString &help = plain.standardOutput;
+    const QStringList order = {
+        QStringLiteral("--listen <HOST:PORT>"), QStringLiteral("--storage-dir <STORAGE_DIR>"),
+        QStringLiteral("--ssl-certificate"), QStringLiteral("--ssl-private-key <"),
+        QStringLiteral("--ssl-private-key-password"), QStringLiteral("--create-admin "),
+        QStringLiteral("--change-password "), QStringLiteral("--run-as-service"), QStringLiteral("--install-service"),
+        QStringLiteral("--uninstall-service"), QStringLiteral("--start-service"), QStringLiteral("--username"),
+        QStringLiteral("--password"), QStringLiteral("--web-api-session-timeout"),
+        QStringLiteral("--mobile-session-timeout"), QStringLiteral("--web-root-dir"), QStringLiteral("--log-dir")};
+    qsizetype position = help.indexOf(QStringLiteral("Options:"));
+    for (const QString &option : order) {
+        const qsizetype next = help.indexOf(option, position);
+        EXPECT_GT(next, position) << option.toStdString();
+        position = next;
+    }
+    EXPECT_FALSE(help.contains(QStringLiteral("test-data-filler-config")));
+    EXPECT_FALSE(help.contains(QStringLiteral("--control-server")));
+    EXPECT_TRUE(help.contains(QStringLiteral("Example (install the server as a systemd service):\r\n  ")));
+    EXPECT_TRUE(help.contains(QStringLiteral(" --storage-dir /var/lib/tesmar-server/storage --install-service \n")));
+
+    const ProcessResult cloud = run({QStringLiteral("--cloud"), QStringLiteral("--help")});
+    EXPECT_TRUE(cloud.standardOutput.contains(QStringLiteral("--control-server <HOST:PORT>")));
+    EXPECT_TRUE(cloud.standardOutput.contains(QStringLiteral("--idle-timeout-in-sec <IDLE_TIMEOUT>")));
+}

@@ -1,0 +1,372 @@
+// The service layer against a temporary unit directory and a recording stand-in for systemctl, and the run
+// under the service manager against a notification socket of the test's own.
+#include "database_lock.h"
+#include "process_helpers.h"
+#include "service_control_systemd.h"
+#include "windows_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// The service manager's side: a unit directory, systemctl's stand-in with its call log and state.
+class ServiceFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TESMAR_TEST_DATA_DIR "/fake_systemctl.sh"), systemctlPath()));
+        ASSERT_TRUE(QFile::setPermissions(systemctlPath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        for (const auto &[name, value] : variables())
+            qputenv(name.toLatin1().constData(), value.toUtf8());
+        WindowsService::instance().setWaitTimes(1000, 20);
+    }
+
+    void TearDown() override
+    {
+        for (const auto &[name, value] : variables())
+            qunsetenv(name.toLatin1().constData());
+        qunsetenv("FAKE_SYSTEMCTL_START");
+        qunsetenv("FAKE_SYSTEMCTL_FAIL");
+        WindowsService::instance().setWaitTimes(30000, 250);
+    }
+
+    QList<QPair<QString, QString>> variables() const
+    {
+        return {{QStringLiteral("TESMAR_SYSTEMD_UNIT_DIR"), unitDir()},
+                {QStringLiteral("TESMAR_SYSTEMCTL"), systemctlPath()},
+                {QStringLiteral("FAKE_SYSTEMCTL_LOG"), m_dir.filePath(QStringLiteral("systemctl.log"))},
+                {QStringLiteral("FAKE_SYSTEMCTL_STATE"), m_dir.filePath(QStringLiteral("state"))}};
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = serverEnvironment();
+        for (const auto &[name, value] : variables())
+            environment.insert(name, value);
+        return environment;
+    }
+
+    ProcessResult runServer(const QStringList &arguments) const
+    {
+        return runProcess(QStringLiteral(TESMAR_SERVER_PROGRAM), arguments, environment());
+    }
+
+    QString unitDir() const { return m_dir.filePath(QStringLiteral("units")); }
+    QString unitPath() const { return m_dir.filePath(QStringLiteral("units/ZureduDovado.service")); }
+    QString environmentPath() const { return m_dir.filePath(QStringLiteral("units/ZureduDovado.env")); }
+    QString systemctlPath() const { return m_dir.filePath(QStringLiteral("systemctl")); }
+    QStringList systemctlCalls() const
+    {
+        return readText(m_dir.filePath(QStringLiteral("systemctl.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    void setState(const QString &state) const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("state")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(state.toUtf8() + '\n');
+    }
+    QString execStartLine() const
+    {
+        for (const QString &line : readText(unitPath()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("ExecStart=")))
+                return line.mid(10);
+        }
+        return QString();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST(ServiceControlSystemd, QuotesArgumentsSoSystemdPassesThemUnchanged)
+{
+    const QList<QPair<QString, QString>> cases = {
+        {QStringLiteral("--listen"), QStringLiteral("--listen")},
+        {QString(), QStringLiteral("\"\"")},
+        {QStringLiteral("a b"), QStringLiteral("\"a b\"")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("\"say \\\"hi\\\"\"")},
+        {QStringLiteral("C:\\dir\\"), QStringLiteral("\"C:\\\\dir\\\\\"")},
+        {QStringLiteral("100%h"), QStringLiteral("100%%h")},
+        {QStringLiteral("$HOME/${X}"), QStringLiteral("$$HOME/$${X}")},
+        {QStringLiteral(";"), QStringLiteral("\\;")},
+        {QStringLiteral("a;b"), QStringLiteral("a;b")},
+        {QStringLiteral("line\nbreak\t\x01"), QStringLiteral("\"line\\nbreak\\t\\x01\"")},
+        {QStringLiteral("it's"), QStringLiteral("\"it's\"")},
+    };
+    for (const auto &[argument, quoted] : cases)
+        EXPECT_EQ(ServiceControlSystemd::quoteArgument(argument), quoted) << argument.toStdString();
+
+    EXPECT_EQ(ServiceControlSystemd::environmentAssignment(QStringLiteral("V"), QStringLiteral("a\"b\\c$d`e f")),
+              QStringLiteral("V=\"a\\\"b\\\\c\\$d\\`e f\"\n"));
+}
+
+TEST(WindowsServiceCommandLine, LeavesOutServiceFlagsAndThePassword)
+{
+    struct Case {
+        QStringList arguments;
+        QStringList expected; // after program and --run-as-service
+        bool hasPassword;
+        QString password;
+    };
+    const QList<Case> cases = {
+        {{QStringLiteral("--install-service"), QStringLiteral("--listen"), QStringLiteral("h:1"), QStringLiteral("--cloud")},
+         {QStringLiteral("--listen"), QStringLiteral("h:1"), QStringLiteral("--cloud")}, false, QString()},
+        {{QStringLiteral("-install-service"), QStringLiteral("--start-service"), QStringLiteral("--uninstall-service"),
+          QStringLiteral("--run-as-service")},
+         {QStringLiteral("-install-service")}, false, QString()},
+        {{QStringLiteral("--ssl-private-key-password"), QStringLiteral("--cloud"), QStringLiteral("secret"),
+          QStringLiteral("--log-dir"), QStringLiteral("l")},
+         {QStringLiteral("--cloud"), QStringLiteral("--log-dir"), QStringLiteral("l")}, true, QStringLiteral("secret")},
+        {{QStringLiteral("-ssl-private-key-password=a=b"), QStringLiteral("--listen"), QStringLiteral("h:1")},
+         {QStringLiteral("--listen"), QStringLiteral("h:1")}, true, QStringLiteral("a=b")},
+        {{QStringLiteral("--ssl-private-key-password"), QString()}, {}, true, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const WindowsService::ServiceCommandLine commandLine =
+            WindowsService::serviceCommandLine(QStringLiteral("/opt/tesmar/zuredu_dovado"),
+                                               QStringList{QStringLiteral("zuredu_dovado")} + c.arguments);
+        EXPECT_EQ(commandLine.arguments,
+                  QStringList({QStringLiteral("/opt/tesmar/zuredu_dovado"), QStringLiteral("--run-as-service")})
+                      + c.expected);
+        EXPECT_EQ(commandLine.hasPrivateKeyPassword, c.hasPassword);
+        EXPECT_EQ(commandLine.privateKeyPassword, c.password);
+    }
+}
+
+TEST_F(ServiceFixture, InstallWritesTheUnitAndKeepsThePasswordOffTheCommandLine)
+{
+    const QString storage = m_dir.filePath(QStringLiteral("srv/my storage/100%h$X"));
+    const ProcessResult first = runServer(
+        {QStringLiteral("--install-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:7777"),
+         QStringLiteral("--storage-dir"), storage, QStringLiteral("--cloud"), QStringLiteral("--control-server"),
+         QStringLiteral("ctl:9"), QStringLiteral("--ssl-certificate"), QStringLiteral("c.pem"),
+         QStringLiteral("--ssl-private-key"), QStringLiteral("k.pem"), QStringLiteral("--ssl-private-key-password"),
+         QStringLiteral("pa ss\"$1")});
+    ASSERT_EQ(first.exitCode, 0) << first.standardError.toStdString();
+    EXPECT_TRUE(first.standardError.contains(QStringLiteral("Systemd service installed successfully.")));
+    EXPECT_FALSE(QFileInfo::exists(storage)); // a service command builds nothing of the server
+
+    const QString program = QFileInfo(QStringLiteral(TESMAR_SERVER_PROGRAM)).canonicalFilePath();
+    EXPECT_EQ(execStartLine(),
+              ServiceControlSystemd::quoteArgument(program)
+                  + QStringLiteral(" --run-as-service --listen 127.0.0.1:7777 --storage-dir \"%1\" --cloud "
+                                   "--control-server ctl:9 --ssl-certificate c.pem --ssl-private-key k.pem")
+                        .arg(QString(storage).replace(QStringLiteral("%"), QStringLiteral("%%"))
+                                 .replace(QStringLiteral("$"), QStringLiteral("$$"))));
+    const QString unit = readText(unitPath());
+    EXPECT_TRUE(unit.contains(QStringLiteral("Type=notify\n")));
+    EXPECT_TRUE(unit.contains(QStringLiteral("WantedBy=multi-user.target\n")));
+    EXPECT_TRUE(unit.contains(QStringLiteral("EnvironmentFile=") + environmentPath() + QLatin1Char('\n')));
+    EXPECT_FALSE(unit.contains(QStringLiteral("pa ss")));
+    EXPECT_EQ(readText(environmentPath()), QStringLiteral("TESMAR_SSL_PRIVATE_KEY_PASSWORD=\"pa ss\\\"\\$1\"\n"));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(environmentPath()).permissions() & others, QFileDevice::Permissions());
+    EXPECT_EQ(systemctlCalls(), (QStringList{QStringLiteral("daemon-reload"), QStringLiteral("enable ZureduDovado.service")}));
+
+    const QString analyzer = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (!analyzer.isEmpty()) {
+        const ProcessResult verify = runProcess(analyzer, {QStringLiteral("verify"), QStringLiteral("--man=no"), unitPath()});
+        EXPECT_EQ(verify.exitCode, 0) << verify.standardError.toStdString();
+    }
+
+    // Installing again updates the unit; without a password the environment file goes.
+    const ProcessResult second = runServer({QStringLiteral("--install-service"), QStringLiteral("--listen"),
+                                            QStringLiteral("0.0.0.0:8443")});
+    ASSERT_EQ(second.exitCode, 0) << second.standardError.toStdString();
+    EXPECT_TRUE(execStartLine().endsWith(QStringLiteral(" --run-as-service --listen 0.0.0.0:8443")));
+    EXPECT_FALSE(readText(unitPath()).contains(QStringLiteral("EnvironmentFile")));
+    EXPECT_FALSE(QFileInfo::exists(environmentPath()));
+}
+
+TEST_F(ServiceFixture, FailuresOfSystemctlAreReported)
+{
+    qputenv("FAKE_SYSTEMCTL_FAIL", "enable");
+    const ProcessResult result =
+        runServer({QStringLiteral("--install-service"), QStringLiteral("--listen"), QStringLiteral("h:1")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("Failed to enable systemd service. ")));
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("Failed to enable unit: Access denied")));
+}
+
+TEST_F(ServiceFixture, StartWaitsUntilTheServiceRuns)
+{
+    WindowsService &service = WindowsService::instance();
+    QString errorText;
+    EXPECT_FALSE(service.start(&errorText));
+    EXPECT_TRUE(errorText.startsWith(QStringLiteral("Failed to open systemd service for startup. ")));
+
+    const ServiceControlSystemd control(WindowsService::serviceName());
+    ASSERT_TRUE(control.writeUnitFile(control.unitText(WindowsService::displayName(), QStringLiteral("/bin/true"), false),
+                                      &errorText));
+    EXPECT_TRUE(service.start(&errorText)) << errorText.toStdString();
+    EXPECT_TRUE(systemctlCalls().contains(QStringLiteral("start --no-block ZureduDovado.service")));
+
+    // Already running: no second start.
+    const qsizetype calls = systemctlCalls().size();
+    EXPECT_TRUE(service.start(&errorText));
+    EXPECT_EQ(systemctlCalls().size(), calls + 1);
+
+    setState(QStringLiteral("inactive"));
+    qputenv("FAKE_SYSTEMCTL_START", "activating");
+    errorText.clear();
+    EXPECT_FALSE(service.start(&errorText));
+    EXPECT_EQ(errorText, QStringLiteral("Timed out waiting for systemd service state change."));
+}
+
+TEST_F(ServiceFixture, UninstallStopsDisablesAndRemoves)
+{
+    WindowsService &service = WindowsService::instance();
+    QString errorText;
+    EXPECT_TRUE(service.uninstall(&errorText)); // nothing installed: nothing to do
+    EXPECT_TRUE(systemctlCalls().isEmpty());
+
+    const ServiceControlSystemd control(WindowsService::serviceName());
+    ASSERT_TRUE(control.writeUnitFile(QStringLiteral("[Service]\n"), &errorText));
+    ASSERT_TRUE(control.writeEnvironmentFile(QStringLiteral("V"), QStringLiteral("x"), &errorText));
+    setState(QStringLiteral("active"));
+    qputenv("FAKE_SYSTEMCTL_FAIL", "stop");
+    EXPECT_FALSE(service.uninstall(&errorText));
+    EXPECT_TRUE(errorText.startsWith(QStringLiteral("Failed to stop systemd service. "))) << errorText.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(unitPath()));
+
+    qunsetenv("FAKE_SYSTEMCTL_FAIL");
+    EXPECT_TRUE(service.uninstall(&errorText)) << errorText.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(unitPath()));
+    EXPECT_FALSE(QFileInfo::exists(environmentPath()));
+    const QStringList calls = systemctlCalls();
+    const QStringList tail = calls.mid(calls.indexOf(QStringLiteral("stop --no-block ZureduDovado.service")));
+    ASSERT_GE(tail.size(), 4);
+    EXPECT_EQ(tail.at(1), QStringLiteral("show --property=ActiveState --value ZureduDovado.service"));
+    EXPECT_EQ(tail.mid(tail.size() - 2),
+              (QStringList{QStringLiteral("disable ZureduDovado.service"), QStringLiteral("daemon-reload")}));
+}
+
+namespace {
+
+// The service manager's notification socket, as systemd binds it for a Type=notify unit.
+class NotifySocket
+{
+public:
+    explicit NotifySocket(const QString &path)
+        : m_path(path)
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(path);
+        memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    }
+    ~NotifySocket() { ::close(m_fd); }
+
+    // Datagrams until one contains the text, or until the time is up.
+    QList<QByteArray> receiveUntil(const QByteArray &text, int timeoutMs)
+    {
+        QList<QByteArray> received;
+        for (;;) {
+            pollfd descriptor{m_fd, POLLIN, 0};
+            if (::poll(&descriptor, 1, timeoutMs) <= 0)
+                return received;
+            char buffer[4096];
+            const ssize_t size = ::recv(m_fd, buffer, sizeof(buffer), 0);
+            if (size <= 0)
+                return received;
+            received << QByteArray(buffer, int(size));
+            if (received.last().contains(text))
+                return received;
+        }
+    }
+
+    const QString &path() const { return m_path; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+
+QString serviceArgumentsStorage(const QTemporaryDir &dir) { return dir.filePath(QStringLiteral("storage")); }
+
+} // namespace
+
+TEST(WindowsServiceRun, ReportsReadyAndStopsOnSigterm)
+{
+    QTemporaryDir dir;
+    NotifySocket notify(dir.filePath(QStringLiteral("notify")));
+    QProcessEnvironment environment = serverEnvironment();
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path());
+    QProcess server;
+    server.setProcessEnvironment(environment);
+    server.start(QStringLiteral(TESMAR_SERVER_PROGRAM),
+                 {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:7777"),
+                  QStringLiteral("--storage-dir"), serviceArgumentsStorage(dir)});
+    const QList<QByteArray> starting = notify.receiveUntil("READY=1", 60000);
+    ASSERT_FALSE(starting.isEmpty());
+    EXPECT_EQ(starting.first(), QByteArray("STATUS=Starting"));
+    EXPECT_EQ(starting.last(), QByteArray("READY=1\nSTATUS=Running"));
+    EXPECT_TRUE(QFileInfo::exists(serviceArgumentsStorage(dir)));
+
+    server.terminate(); // SIGTERM, as systemctl stop sends it
+    const QList<QByteArray> stopping = notify.receiveUntil("STATUS=Stopped", 60000);
+    ASSERT_EQ(stopping.size(), 2);
+    EXPECT_EQ(stopping.first(), QByteArray("STOPPING=1\nSTATUS=Stopping"));
+    EXPECT_EQ(stopping.last(), QByteArray("STOPPING=1\nSTATUS=Stopped\nEXIT_STATUS=0"));
+    ASSERT_TRUE(server.waitForFinished(60000));
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 0);
+}
+
+TEST(WindowsServiceRun, FailedStartUpStopsWithExitCodeOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(serviceArgumentsStorage(dir)));
+    const auto lock = DatabaseLock::tryLock(DatabaseLock::databaseFilePath(serviceArgumentsStorage(dir)));
+    ASSERT_TRUE(lock);
+    NotifySocket notify(dir.filePath(QStringLiteral("notify")));
+    QProcessEnvironment environment = serverEnvironment();
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path());
+    const ProcessResult result = runProcess(
+        QStringLiteral(TESMAR_SERVER_PROGRAM),
+        {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:7777"),
+         QStringLiteral("--storage-dir"), serviceArgumentsStorage(dir)},
+        environment);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("Database is locked by another process.")));
+    const QList<QByteArray> reports = notify.receiveUntil("STATUS=Stopped", 1000);
+    EXPECT_EQ(reports, (QList<QByteArray>{"STATUS=Starting", "STOPPING=1\nSTATUS=Stopped\nEXIT_STATUS=1"}));
+}
+
+TEST(WindowsServiceRun, RefusesToRunOutsideTheServiceManager)
+{
+    const ProcessResult result = runProcess(QStringLiteral(TESMAR_SERVER_PROGRAM),
+                                            {QStringLiteral("--run-as-service"), QStringLiteral("--listen"),
+                                             QStringLiteral("127.0.0.1:7777")},
+                                            serverEnvironment());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.startsWith(QStringLiteral("Failed to start systemd service dispatcher. ")))
+        << result.standardError.toStdString();
+}
