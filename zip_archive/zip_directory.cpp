@@ -151,8 +151,11 @@ void ZipDirectory::readHeaders(bool exhaustive)
     store.seek(d.m_offset, ZipVolumeStore::FromBeginning);
     d.m_headers.clear();
     d.m_nameIndex.clear();
-    // Only as many headers as the directory's bytes can hold are reserved for; the count is the archive's word.
-    d.m_headers.reserve(static_cast<size_t>(std::min<uint64_t>(d.m_totalEntries, d.m_size / centralHeaderMinimum)));
+    // Only as many headers as the bytes really there can hold are reserved for; the count and the size are only
+    // the archive's word.
+    const uint64_t directoryBytes = std::min<uint64_t>(d.m_size, store.file()->length());
+    d.m_headers.reserve(
+        static_cast<size_t>(std::min<uint64_t>(d.m_totalEntries, directoryBytes / centralHeaderMinimum)));
     for (uint64_t i = 0; i < d.m_totalEntries; ++i) {
         d.m_headers.push_back(std::make_unique<ZipEntryHeader>(this));
         if (!d.m_headers.back()->readCentral(true))

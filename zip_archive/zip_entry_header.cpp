@@ -20,6 +20,15 @@ constexpr unsigned dosArchive = 0x20;
 constexpr unsigned unixDirectory = 0x4000;
 constexpr unsigned unixRegular = 0x8000;
 
+// Names are given with this platform's separator.
+void useOwnSeparators(std::wstring& name)
+{
+    for (wchar_t& c : name) {
+        if (c == L'\\')
+            c = zipPathSeparator;
+    }
+}
+
 uint32_t crcOf(const ZipBuffer& bytes)
 {
     return static_cast<uint32_t>(::crc32(0L, bytes.data(), bytes.size()));
@@ -172,7 +181,8 @@ bool ZipEntryHeader::readCentral(bool withSignature)
     if (m_flag & 0x0800)
         m_stringFlags |= Utf8Flag;
 
-    applyUnicodeExtra(ZipExtraList::UnicodePath, m_rawName, m_name, NameFromUnicodeExtra);
+    if (applyUnicodeExtra(ZipExtraList::UnicodePath, m_rawName, m_name, NameFromUnicodeExtra) && m_name)
+        useOwnSeparators(*m_name);
 
     if (const ZipExtraRecord* zip64 = m_centralExtra.find(ZipExtraList::Zip64)) {
         const uint8_t* data = zip64->m_data.data();
@@ -333,11 +343,7 @@ const std::wstring& ZipEntryHeader::fileName(bool releaseRaw)
 {
     if (!m_name) {
         m_name = std::make_unique<std::wstring>(decode(m_rawName));
-        // Names are given with this platform's separator.
-        for (wchar_t& c : *m_name) {
-            if (c == L'\\')
-                c = zipPathSeparator;
-        }
+        useOwnSeparators(*m_name);
         if (releaseRaw)
             m_rawName.release();
     }

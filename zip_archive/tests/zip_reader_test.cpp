@@ -60,6 +60,10 @@ with zipfile.ZipFile('names.zip', 'w', zipfile.ZIP_DEFLATED) as z:
     name = '\u00fcn\u00ef.txt'.encode()
     uni.extra = struct.pack('<HHBI', 0x7075, 5 + len(name), 1, zlib.crc32(raw)) + name
     z.writestr(uni, b'unicode path')
+    sep = zipfile.ZipInfo('sep.txt')
+    name2 = 'uni\\sep.txt'.encode()
+    sep.extra = struct.pack('<HHBI', 0x7075, 5 + len(name2), 1, zlib.crc32(b'sep.txt')) + name2
+    z.writestr(sep, b'separator in a unicode path')
     bad = zipfile.ZipInfo('kept.txt')
     bad.extra = struct.pack('<HHBI', 0x7075, 5 + len(name), 1, 12345) + name
     z.writestr(bad, b'crc of the raw name does not match')
@@ -218,6 +222,7 @@ TEST_F(ZipCorpus, NamesDirectoriesAndCodePages)
     EXPECT_EQ(entries.at(L"\u00fcber.txt").content, "oem");
     EXPECT_EQ(entries.at(L"\u00fcn\u00ef.txt").content, "unicode path");
     EXPECT_EQ(entries.at(L"kept.txt").content, "crc of the raw name does not match");
+    EXPECT_EQ(entries.at(L"uni/sep.txt").content, "separator in a unicode path");
     for (const wchar_t* empty : {L"zero-deflated.txt", L"zero-stored.txt"}) {
         EXPECT_TRUE(entries.at(empty).extracted);
         EXPECT_TRUE(entries.at(empty).content.empty());
@@ -274,6 +279,34 @@ TEST_F(ZipCorpus, DamagedArchivesThrowTheirCodes)
     std::string longerStored = patched(22, le32(22) + 5);
     for (int i = 0; i < 4; ++i)
         longerStored[firstCentral + 24 + i] = longerStored[22 + i];
+    // A ZIP64 end record that declares 2^60 entries in a directory of 2^60 bytes, in 96 bytes of archive.
+    std::string hugeDirectory;
+    auto put = [&](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            hugeDirectory += static_cast<char>(value >> (8 * i));
+    };
+    hugeDirectory += "PK\x06\x06";
+    put(44, 8);
+    put(45, 2);
+    put(45, 2);
+    put(0, 4);
+    put(0, 4);
+    put(uint64_t(1) << 60, 8);
+    put(uint64_t(1) << 60, 8);
+    put(uint64_t(1) << 60, 8);
+    put(0, 8);
+    hugeDirectory += "PK\x06\x07";
+    put(0, 4);
+    put(0, 8);
+    put(1, 4);
+    hugeDirectory += "PK\x05\x06";
+    put(0xFFFF, 2);
+    put(0xFFFF, 2);
+    put(0xFFFF, 2);
+    put(0xFFFF, 2);
+    put(0xFFFFFFFF, 4);
+    put(0xFFFFFFFF, 4);
+    put(0, 2);
     const Case cases[] = {
         {"empty", "", ZipError::CentralDirNotFound},
         {"no archive", "just some text that is no zip archive", ZipError::CentralDirNotFound},
@@ -283,6 +316,7 @@ TEST_F(ZipCorpus, DamagedArchivesThrowTheirCodes)
         {"local crc differs", patched(14, le32(14) ^ 1), ZipError::BadZipFile},
         {"same local offset twice", patched(secondCentral + 42, le32(firstCentral + 42)), ZipError::BadZipFile},
         {"stored size beyond data", longerStored, ZipError::BadZipFile},
+        {"directory larger than the archive", hugeDirectory, ZipError::BadZipFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
