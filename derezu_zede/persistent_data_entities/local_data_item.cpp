@@ -1,7 +1,6 @@
 #include "local_data_item.h"
 
 #include "arg_list.h"
-#include "int64_list_text.h"
 #include "string_util.h"
 #include "to_string_builder.h"
 
@@ -60,8 +59,8 @@ QString LocalDataItem::toString() const
     builder.add(QStringLiteral("m_dataType.name()"), m_dataType.name());
     if (m_dataType.value() == LocalDataItemDataType::TextMessagesReadTimestamps) {
         const QMap<qint64, qint64> readTimestamps = dataAsTextMessagesReadTimestamps();
-        addInt64List(builder, QStringLiteral("textMessageIds"), readTimestamps.keys());
-        addInt64List(builder, QStringLiteral("readTimestamps"), readTimestamps.values());
+        builder.addInt64List(QStringLiteral("textMessageIds"), readTimestamps.keys());
+        builder.addInt64List(QStringLiteral("readTimestamps"), readTimestamps.values());
     }
     return builder.toString();
 }

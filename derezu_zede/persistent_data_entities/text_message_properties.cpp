@@ -1,7 +1,6 @@
 #include "text_message_properties.h"
 
 #include "arg_map.h"
-#include "int64_list_text.h"
 #include "property_record_writer.h"
 #include "string_util.h"
 #include "to_string_builder.h"
@@ -78,7 +77,7 @@ QString TextMessageProperties::toString() const
                 TextMessageReadTimestamps::toString(m_textMessageReadTimestamps));
     builder.add(QStringLiteral("m_issueType.name()"), m_issueType.name());
     builder.add(QStringLiteral("m_issueStatus.name()"), m_issueStatus.name());
-    addInt64List(builder, QStringLiteral("m_issueAssignees"), m_issueAssignees.values());
+    builder.addInt64List(QStringLiteral("m_issueAssignees"), m_issueAssignees.values());
     builder.add(QStringLiteral("m_dateTimeDuration.toDebugString()"), m_dateTimeDuration.toDebugString());
     builder.add(QStringLiteral("m_repliedToTextMessageId"), QString::number(m_repliedToTextMessageId));
     return builder.toString();

@@ -1,6 +1,5 @@
 #include "user_intercom_summary.h"
 
-#include "int64_list_text.h"
 #include "string_util.h"
 #include "to_string_builder.h"
 
@@ -24,9 +23,9 @@ QString UserIntercomSummary::toString() const
     ToStringBuilder builder(className);
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_userId"), QString::number(m_userId));
-    addInt64List(builder, QStringLiteral("m_roomIdsToReceiveAudioFrom.list()"), m_roomIdsToReceiveAudioFrom.values());
-    addInt64List(builder, QStringLiteral("m_roomIdsToStreamAudioTo.list()"), m_roomIdsToStreamAudioTo.values());
-    addInt64List(builder, QStringLiteral("m_roomIdsToReceiveCameraFrom.list()"), m_roomIdsToReceiveCameraFrom.values());
-    addInt64List(builder, QStringLiteral("m_roomIdsToStreamCameraTo.list()"), m_roomIdsToStreamCameraTo.values());
+    builder.addInt64List(QStringLiteral("m_roomIdsToReceiveAudioFrom.list()"), m_roomIdsToReceiveAudioFrom.values());
+    builder.addInt64List(QStringLiteral("m_roomIdsToStreamAudioTo.list()"), m_roomIdsToStreamAudioTo.values());
+    builder.addInt64List(QStringLiteral("m_roomIdsToReceiveCameraFrom.list()"), m_roomIdsToReceiveCameraFrom.values());
+    builder.addInt64List(QStringLiteral("m_roomIdsToStreamCameraTo.list()"), m_roomIdsToStreamCameraTo.values());
     return builder.toString();
 }

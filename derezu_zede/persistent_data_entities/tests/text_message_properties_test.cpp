@@ -1,4 +1,3 @@
-#include "int64_list_text.h"
 #include "props_log_capture.h"
 #include "text_message_properties.h"
 
@@ -116,12 +115,6 @@ TEST(TextMessageProperties, FallbacksOfSingleKeys)
 
 TEST(TextMessageProperties, DebugText)
 {
-    EXPECT_EQ(int64ListText({1, 2, 3}), "{1,2,3}");
-    EXPECT_EQ(int64ListText({}), "{}");
-    ToStringBuilder builder("B");
-    addInt64List(builder, "ids.toString()", {-1});
-    EXPECT_EQ(builder.toString(), "B[ids={-1}]");
-
     EXPECT_EQ(TextMessageProperties().toString(),
               "TextMessageProperties[m_priority.name()=Normal, m_lastEditedUtcMillis=0, "
               "m_textMessageReadTimestamps=TextMessageReadTimestamps[], m_issueType.name()=Task, "

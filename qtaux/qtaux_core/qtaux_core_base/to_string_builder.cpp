@@ -80,3 +80,17 @@ QString ToStringBuilder::unwrapFields(const QString &text)
     }
     return text;
 }
+
+void ToStringBuilder::addInt64List(const QString &name, const QList<qint64> &values)
+{
+    QString text;
+    text.reserve(2 + 8 * values.size());
+    text += QLatin1Char('{');
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QString::number(values.at(i));
+    }
+    text += QLatin1Char('}');
+    add(name, text);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,8 @@ public:
     void addHex(const QString &name, const QByteArray &bytes);
     void addSize(const QString &name, const QSize &size);
     void addText(const QString &name, const char *utf8Text);
+    // The values in decimal between curly braces, joined by commas without blanks: {1,2,3}; {} for none.
+    void addInt64List(const QString &name, const QList<qint64> &values);
 
     QString toString() const;
 

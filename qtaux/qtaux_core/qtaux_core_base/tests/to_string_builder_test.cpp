@@ -140,3 +140,12 @@ TEST(StringUtilTest, StripHtmlTags)
     EXPECT_EQ(StringUtil::stripHtmlTags(QStringLiteral("a<br/>\n\tb <unclosed")), QStringLiteral("a b <unclosed"));
     EXPECT_EQ(StringUtil::stripHtmlTags(QString()), QString());
 }
+
+TEST(ToStringBuilderTest, Int64ListsPrintInBracesWithoutBlanks)
+{
+    ToStringBuilder builder(QStringLiteral("B"));
+    builder.addInt64List(QStringLiteral("a"), {1, 2, 3});
+    builder.addInt64List(QStringLiteral("none"), {});
+    builder.addInt64List(QStringLiteral("ids.toString()"), {-1});
+    EXPECT_EQ(builder.toString(), QStringLiteral("B[a={1,2,3}, none={}, ids={-1}]"));
+}
