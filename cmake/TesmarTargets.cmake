@@ -18,6 +18,13 @@ function(tesmar_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   tesmar_target_options(${name})
 
+  tesmar_library_tests(${name} TEST_LINK ${ARG_TEST_LINK})
+endfunction()
+
+# tesmar_library_tests(<library> [TEST_LINK <libraries...>]): the test programs of the tests/ folder beside the
+# current CMakeLists.txt, one per tests/*_test.cpp, for a library declared there.
+function(tesmar_library_tests name)
+  cmake_parse_arguments(ARG "" "" "TEST_LINK" ${ARGN})
   if(TESMAR_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     file(GLOB test_programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
     file(GLOB test_support CONFIGURE_DEPENDS

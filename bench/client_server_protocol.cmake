@@ -1,0 +1,2 @@
+tesmar_benchmark(client_server_protocol_bench ${CMAKE_CURRENT_LIST_DIR}/client_server_protocol_bench.cpp
+  LINK tesmar::client_server_protocol)

@@ -1,0 +1,47 @@
+#include "response.h"
+
+#include "network_message_dispatch.h"
+#include "request.h"
+#include "string_util.h"
+#include "to_string_builder.h"
+
+namespace client_server_protocol {
+
+Response::Response(NetworkMessageType type)
+    : NetworkMessage(type, true)
+{
+}
+
+Response::Response(NetworkMessageType type, quint32 requestId, const ResponseError &error)
+    : NetworkMessage(type, false)
+    , m_requestId(requestId)
+    , m_error(error)
+{
+}
+
+bool Response::isRequest() const
+{
+    return false;
+}
+
+bool Response::isResponse() const
+{
+    return true;
+}
+
+QString Response::toString() const
+{
+    ToStringBuilder builder(
+        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("client_server_protocol::Response::toString")));
+    builder.addBool(QStringLiteral("m_isNull"), isNull());
+    builder.add(QStringLiteral("m_requestId"), QString::number(static_cast<qint32>(m_requestId)));
+    builder.add(QStringLiteral("m_error.toString()"), m_error.toString());
+    return builder.toString();
+}
+
+QSharedPointer<Response> Response::createErrorResponse(const Request &request, const ResponseError &error)
+{
+    return client_server_protocol_impl::NetworkMessageDispatch::errorResponse(request, error);
+}
+
+} // namespace client_server_protocol

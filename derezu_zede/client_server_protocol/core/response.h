@@ -1,0 +1,37 @@
+#pragma once
+
+#include "network_message.h"
+#include "response_error.h"
+
+#include <QSharedPointer>
+
+namespace client_server_protocol {
+
+class Request;
+
+// A message that answers a request: the id of that request and the error, if any.
+class Response : public NetworkMessage
+{
+public:
+    bool isRequest() const override;
+    bool isResponse() const override;
+    QString toString() const override;
+
+    quint32 requestId() const { return m_requestId; }
+    const ResponseError &error() const { return m_error; }
+
+    // The failure answer to a refused request: a response of the type that answers it, carrying the request's
+    // id and the error; null for request types that have no such response.
+    static QSharedPointer<Response> createErrorResponse(const Request &request, const ResponseError &error);
+
+protected:
+    // The null response.
+    explicit Response(NetworkMessageType type);
+    Response(NetworkMessageType type, quint32 requestId, const ResponseError &error);
+
+private:
+    quint32 m_requestId = 0;
+    ResponseError m_error;
+};
+
+} // namespace client_server_protocol

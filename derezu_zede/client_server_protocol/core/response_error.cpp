@@ -1,0 +1,73 @@
+#include "response_error.h"
+
+#include "arg_list.h"
+#include "arg_reader.h"
+#include "args_log_text.h"
+#include "string_util.h"
+#include "to_string_builder.h"
+
+#include <QDebug>
+
+namespace client_server_protocol {
+
+ResponseError::ResponseError(const QString &errorText)
+    : m_errorCode(1)
+    , m_errorText(errorText)
+{
+}
+
+ResponseError::ResponseError(qint8 errorCode, const QString &errorText)
+    : m_errorCode(errorCode)
+    , m_errorText(errorText)
+{
+}
+
+QString ResponseError::unreadableErrorText()
+{
+    return QStringLiteral("The error of the response could not be read.");
+}
+
+QByteArray ResponseError::toByteArray() const
+{
+    if (m_errorCode == 0)
+        return QByteArray();
+    ArgList args;
+    args.appendInt8(m_errorCode);
+    args.appendString(m_errorText);
+    return args.toByteArray();
+}
+
+ResponseError ResponseError::fromByteArray(const QByteArray &serializedResponseError)
+{
+    if (serializedResponseError.isEmpty())
+        return ResponseError();
+
+    ArgList args;
+    if (!ArgList::fromByteArray(serializedResponseError, &args)) {
+        qCritical() << "Invalid serializedResponseError";
+        return ResponseError(unreadableErrorText());
+    }
+
+    ArgReader reader(args);
+    const qint8 errorCode = reader.readInt8();
+    const QString errorText = reader.readString();
+    if (reader.hasError()) {
+        // The error text may quote user input: the list is logged by element types and sizes only.
+        qCritical().noquote() << "Wrong args; it=" << QStringLiteral("ArgReader[m_args=") + argsLogText(args)
+                                                          + QStringLiteral(", m_errorText=") + reader.errorText()
+                                                          + QLatin1Char(']');
+        return ResponseError(unreadableErrorText());
+    }
+    return ResponseError(errorCode, errorText);
+}
+
+QString ResponseError::toString() const
+{
+    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(
+        QStringLiteral("client_server_protocol::ResponseError::toString")));
+    builder.add(QStringLiteral("m_errorCode"), QString::number(m_errorCode));
+    builder.add(QStringLiteral("m_errorText"), m_errorText);
+    return builder.toString();
+}
+
+} // namespace client_server_protocol

@@ -1,0 +1,113 @@
+#include "text_message_serializer.h"
+
+#include "arg_list.h"
+#include "arg_reader.h"
+#include "entity_list_reader.h"
+
+#include <QDebug>
+
+using client_server_protocol_impl::EntityListReader;
+
+namespace client_server_protocol {
+
+namespace {
+
+// The head of a ByteArray element: its tag and length.
+constexpr qsizetype kElementHeadSize = 5;
+
+} // namespace
+
+bool TextMessageSerializer::fromByteArray(const QByteArray &bytes, TextMessage *textMessage)
+{
+    if (bytes.isEmpty()) {
+        *textMessage = TextMessage();
+        return true;
+    }
+    ArgReader reader(bytes);
+    const qint64 textMessageId = reader.readInt64();
+    const qint64 userId = reader.readInt64();
+    const qint64 roomId = reader.readInt64();
+    const qint64 parentTextMessageId = reader.readInt64();
+    const qint16 textMessageType = reader.readInt16();
+    const qint8 textMarkupType = reader.readInt8();
+    const QString text = reader.readString();
+    const QByteArray properties = reader.readByteArray();
+    const qint64 createdUtcMillis = reader.readInt64();
+    const qint64 lastModifiedUtcMillis = reader.readInt64();
+    if (reader.hasError()) {
+        qCritical().noquote() << reader.errorText();
+        return false;
+    }
+    *textMessage = TextMessage(textMessageId, userId, roomId, parentTextMessageId,
+                               TextMessageType::fromInt(textMessageType), TextMarkupType::fromInt(textMarkupType), text,
+                               TextMessageProperties::fromByteArray(properties), createdUtcMillis,
+                               lastModifiedUtcMillis);
+    return true;
+}
+
+bool TextMessageSerializer::fromByteArray(const QByteArray &bytes, TextMessageSet *textMessages)
+{
+    QList<TextMessage> list;
+    QString errorText;
+    const bool ok = EntityListReader::forEachElement(bytes, &errorText, [&list](const QByteArray &element) {
+        // A set holds real messages only: a null one (an empty element) has no id to be kept under.
+        if (element.isEmpty()) {
+            qCritical() << "Empty element in a text message set";
+            return false;
+        }
+        TextMessage textMessage;
+        if (!fromByteArray(element, &textMessage))
+            return false;
+        list.append(textMessage);
+        return true;
+    });
+    if (!ok) {
+        if (!errorText.isEmpty())
+            qCritical().noquote() << errorText;
+        return false;
+    }
+    *textMessages = TextMessageSet(list);
+    return true;
+}
+
+QByteArray TextMessageSerializer::toByteArray(const TextMessage &textMessage)
+{
+    if (textMessage.isNull())
+        return QByteArray();
+    const QByteArray text = textMessage.text().toUtf8();
+    const QByteArray properties = textMessage.properties().toByteArray();
+    ArgList args;
+    args.reserve(6 * 9 + 3 + 2 + 2 * kElementHeadSize + text.size() + properties.size(), 10);
+    args.appendInt64(textMessage.textMessageId());
+    args.appendInt64(textMessage.userId());
+    args.appendInt64(textMessage.roomId());
+    args.appendInt64(textMessage.parentTextMessageId());
+    args.appendInt16(static_cast<qint16>(textMessage.textMessageType().toInt()));
+    args.appendInt8(static_cast<qint8>(textMessage.textMarkupType().toInt()));
+    args.appendString(textMessage.text());
+    args.appendByteArray(properties);
+    args.appendInt64(textMessage.createdUtcMillis());
+    args.appendInt64(textMessage.lastModifiedUtcMillis());
+    return args.toByteArray();
+}
+
+QByteArray TextMessageSerializer::toByteArray(const TextMessageSet &textMessages, int maxBytes, int *serializedCount)
+{
+    if (serializedCount)
+        *serializedCount = static_cast<int>(textMessages.size());
+    ArgList args;
+    int count = 0;
+    for (const TextMessage &textMessage : textMessages) {
+        args.appendByteArray(toByteArray(textMessage));
+        if (args.toByteArray().size() > maxBytes) {
+            args.removeLast();
+            if (serializedCount)
+                *serializedCount = count;
+            break;
+        }
+        ++count;
+    }
+    return args.toByteArray();
+}
+
+} // namespace client_server_protocol

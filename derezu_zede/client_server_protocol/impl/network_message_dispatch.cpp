@@ -1,0 +1,214 @@
+#include "network_message_dispatch.h"
+
+#include "network_message_class.h"
+#include "request.h"
+#include "response.h"
+#include "server_error_event.h"
+
+// Every message class header; each registers its class with TESMAR_NETWORK_MESSAGE_CLASS.
+#include "network_message_class_headers.h"
+
+#include <QDebug>
+
+#include <string_view>
+#include <type_traits>
+
+using namespace client_server_protocol;
+
+namespace client_server_protocol_impl {
+
+namespace {
+
+// Which request types have an error response, and its type. Answers are the request type plus one, except
+// for InitConnectionRequest, which an older numbering left with InitConnectionResponse.
+#define TESMAR_ERROR_RESPONSES(X)                                                                                      \
+    X(HandshakeRequest, HandshakeResponse)                                                                             \
+    X(TcpPingRequest, TcpPingResponse)                                                                                 \
+    X(LoginRequest, LoginResponse)                                                                                     \
+    X(SetUserSessionDiagnosticSettingsRequest, SetUserSessionDiagnosticSettingsResponse)                               \
+    X(UpdateAttachmentStateRequest, UpdateAttachmentStateResponse)                                                     \
+    X(InitConnectionRequest, InitConnectionResponse)                                                                   \
+    X(SetAttachmentThumbnailRequest, SetAttachmentThumbnailResponse)                                                   \
+    X(SimulateServerCrashRequest, SimulateServerCrashResponse)                                                         \
+    X(LogoutRequest, LogoutResponse)                                                                                   \
+    X(SetUserProfileFieldsRequest, SetUserProfileFieldsResponse)                                                       \
+    X(SetUserAdminRoleRequest, SetUserAdminRoleResponse)                                                               \
+    X(SetUserPictureRequest, SetUserPictureResponse)                                                                   \
+    X(SetUserStatusRequest, SetUserStatusResponse)                                                                     \
+    X(CreatePublicRoomRequest, CreatePublicRoomResponse)                                                               \
+    X(DeleteRoomRequest, DeleteRoomResponse)                                                                           \
+    X(RenamePublicRoomRequest, RenamePublicRoomResponse)                                                               \
+    X(CreatePrivateRoomRequest, CreatePrivateRoomResponse)                                                             \
+    X(SetRoomArchivedRequest, SetRoomArchivedResponse)                                                                 \
+    X(RenameAttachmentRequest, RenameAttachmentResponse)                                                               \
+    X(DeleteAttachmentRequest, DeleteAttachmentResponse)                                                               \
+    X(SetPublicRoomModeratorRequest, SetPublicRoomModeratorResponse)                                                   \
+    X(CreateTextMessageRequest, CreateTextMessageResponse)                                                             \
+    X(UpdateTextMessageRequest, UpdateTextMessageResponse)                                                             \
+    X(DeleteTextMessageRequest, DeleteTextMessageResponse)                                                             \
+    X(SetRoomPinnedRequest, SetRoomPinnedResponse)                                                                     \
+    X(SetVoIPDeviceTokenRequest, SetVoIPDeviceTokenResponse)                                                           \
+    X(AddUserToPublicRoomRequest, AddUserToPublicRoomResponse)                                                         \
+    X(RemoveUserFromPublicRoomRequest, RemoveUserFromPublicRoomResponse)                                               \
+    X(SendNudgeRequest, SendNudgeResponse)                                                                             \
+    X(SetTextMessagesReadTimestampsRequest, SetTextMessagesReadTimestampsResponse)                                     \
+    X(SetPushNotificationEncryptionKeyRequest, SetPushNotificationEncryptionKeyResponse)                               \
+    X(SetBasicGlobalPermissionsRequest, SetBasicGlobalPermissionsResponse)                                             \
+    X(SetRoomNotificationsMutedRequest, SetRoomNotificationsMutedResponse)                                             \
+    X(SendScreenVideoFrameRequest, SendScreenVideoFrameResponse)                                                       \
+    X(SendInviteRequest, SendInviteResponse)                                                                           \
+    X(AcceptInviteRequest, AcceptInviteResponse)                                                                       \
+    X(DeclineInviteRequest, DeclineInviteResponse)                                                                     \
+    X(DeleteServerCrashReportsRequest, DeleteServerCrashReportsResponse)                                               \
+    X(SetRemoteControlEnabledRequest, SetRemoteControlEnabledResponse)                                                 \
+    X(SetIssueAssigneesRequest, SetIssueAssigneesResponse)                                                             \
+    X(SetAttachmentFileChecksumRequest, SetAttachmentFileChecksumResponse)                                             \
+    X(SetIdleStateRequest, SetIdleStateResponse)                                                                       \
+    X(SetPresenceStatusRequest, SetPresenceStatusResponse)                                                             \
+    X(SetUserIntercomSummaryRequest, SetUserIntercomSummaryResponse)                                                   \
+    X(SetTextMessageUserReactionRequest, SetTextMessageUserReactionResponse)                                           \
+    X(SetTextMessageTypeRequest, SetTextMessageTypeResponse)                                                           \
+    X(SetTextMessagePriorityRequest, SetTextMessagePriorityResponse)                                                   \
+    X(SetIssueTypeRequest, SetIssueTypeResponse)                                                                       \
+    X(SetIssueStatusRequest, SetIssueStatusResponse)                                                                   \
+    X(SetMeetingDateTimeDurationRequest, SetMeetingDateTimeDurationResponse)                                           \
+    X(DeleteUserSessionRequest, DeleteUserSessionResponse)                                                             \
+    X(SetBasicPublicRoomPermissionsRequest, SetBasicPublicRoomPermissionsResponse)                                     \
+    X(SetSpecificRoomPermissionsRequest, SetSpecificRoomPermissionsResponse)                                           \
+    X(SetPersonalGlobalPermissionsRequest, SetPersonalGlobalPermissionsResponse)                                       \
+    X(SetPersonalRoomPermissionsRequest, SetPersonalRoomPermissionsResponse)                                           \
+    X(SetBasicPrivateRoomPermissionsRequest, SetBasicPrivateRoomPermissionsResponse)                                   \
+    X(AddUserToPublicRoomsRequest, AddUserToPublicRoomsResponse)                                                       \
+    X(UdpPingRequest, UdpPingResponse)                                                                                 \
+    X(EndCallRequest, EndCallResponse)
+
+template <NetworkMessageType::Value Type>
+using ClassOf = typename NetworkMessageClass<Type>::Class;
+
+constexpr bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// A registered class must derive from the base its name promises; request handling dispatches on that.
+template <NetworkMessageType::Value Type>
+constexpr bool hasExpectedBase(std::string_view name)
+{
+    using Class = ClassOf<Type>;
+    if constexpr (std::is_void_v<Class>) {
+        return true;
+    } else {
+        if (endsWith(name, "Request"))
+            return std::is_base_of_v<Request, Class>;
+        if (endsWith(name, "Response"))
+            return std::is_base_of_v<Response, Class>;
+        return std::is_base_of_v<NetworkMessage, Class> && !std::is_base_of_v<Request, Class>
+               && !std::is_base_of_v<Response, Class>;
+    }
+}
+
+#define TESMAR_CHECK_BASE(name, number)                                                                                \
+    static_assert(hasExpectedBase<NetworkMessageType::name>(#name), #name " derives from the wrong base");
+TESMAR_NETWORK_MESSAGE_TYPES(TESMAR_CHECK_BASE)
+#undef TESMAR_CHECK_BASE
+
+void logNoClass(NetworkMessageType type)
+{
+    qCritical() << "Unhandled case:" << type.toInt();
+}
+
+template <NetworkMessageType::Value Type>
+NetworkMessage *decodeAs(const ArgList &args)
+{
+    using Class = ClassOf<Type>;
+    if constexpr (std::is_void_v<Class>) {
+        logNoClass(Type);
+        return nullptr;
+    } else {
+        Class message = Class::fromArgs(args);
+        if (message.isNull()) {
+            qCritical().noquote() << "Cannot create" << NetworkMessageType(Type).name() << "from QByteArray";
+            return nullptr;
+        }
+        return new Class(std::move(message));
+    }
+}
+
+template <NetworkMessageType::Value Type>
+NetworkMessage *cloneAs(const NetworkMessage &message)
+{
+    using Class = ClassOf<Type>;
+    if constexpr (std::is_void_v<Class>) {
+        logNoClass(Type);
+        return nullptr;
+    } else {
+        // Every constructor of a class sets the class's own type, so the type names the object's class.
+        return new Class(static_cast<const Class &>(message));
+    }
+}
+
+template <NetworkMessageType::Value Type>
+QSharedPointer<Response> errorResponseAs(const Request &request, const ResponseError &error)
+{
+    using Class = ClassOf<Type>;
+    if constexpr (std::is_void_v<Class>) {
+        return {};
+    } else {
+        return QSharedPointer<Response>(new Class(request.requestId(), error));
+    }
+}
+
+} // namespace
+
+NetworkMessage *NetworkMessageDispatch::decode(NetworkMessageType type, const ArgList &args)
+{
+    switch (type.value()) {
+#define TESMAR_DECODE_CASE(name, number)                                                                               \
+    case NetworkMessageType::name:                                                                                     \
+        return decodeAs<NetworkMessageType::name>(args);
+        TESMAR_NETWORK_MESSAGE_TYPES(TESMAR_DECODE_CASE)
+#undef TESMAR_DECODE_CASE
+    }
+    logNoClass(type);
+    return nullptr;
+}
+
+NetworkMessage *NetworkMessageDispatch::clone(const NetworkMessage &message)
+{
+    switch (message.type().value()) {
+#define TESMAR_CLONE_CASE(name, number)                                                                                \
+    case NetworkMessageType::name:                                                                                     \
+        return cloneAs<NetworkMessageType::name>(message);
+        TESMAR_NETWORK_MESSAGE_TYPES(TESMAR_CLONE_CASE)
+#undef TESMAR_CLONE_CASE
+    }
+    logNoClass(message.type());
+    return nullptr;
+}
+
+QSharedPointer<Response> NetworkMessageDispatch::errorResponse(const Request &request, const ResponseError &error)
+{
+    switch (request.type().value()) {
+#define TESMAR_ERROR_RESPONSE_CASE(requestName, responseName)                                                          \
+    case NetworkMessageType::requestName:                                                                              \
+        return errorResponseAs<NetworkMessageType::responseName>(request, error);
+        TESMAR_ERROR_RESPONSES(TESMAR_ERROR_RESPONSE_CASE)
+#undef TESMAR_ERROR_RESPONSE_CASE
+    default:
+        return {};
+    }
+}
+
+bool NetworkMessageDispatch::hasMessageClass(NetworkMessageType type)
+{
+    switch (type.value()) {
+#define TESMAR_HAS_CLASS_CASE(name, number)                                                                            \
+    case NetworkMessageType::name:                                                                                     \
+        return !std::is_void_v<ClassOf<NetworkMessageType::name>>;
+        TESMAR_NETWORK_MESSAGE_TYPES(TESMAR_HAS_CLASS_CASE)
+#undef TESMAR_HAS_CLASS_CASE
+    }
+    return false;
+}
+
+} // namespace client_server_protocol_impl

@@ -1,0 +1,25 @@
+#pragma once
+
+// The byte form of a room picture inside messages; user pictures share it.
+
+#include "room_picture.h"
+#include "user_picture.h"
+
+#include <QByteArray>
+
+namespace client_server_protocol_impl {
+
+class RoomPictureSerializer
+{
+public:
+    static bool fromByteArray(const QByteArray &bytes, RoomPicture *picture);
+    static QByteArray toByteArray(const RoomPicture &picture);
+    // The same layout with the user's id in place of the room's.
+    static QByteArray toByteArray(const UserPicture &picture);
+
+private:
+    template <typename Picture>
+    static QByteArray encode(qint64 ownerId, const Picture &picture);
+};
+
+} // namespace client_server_protocol_impl

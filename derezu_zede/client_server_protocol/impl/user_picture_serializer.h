@@ -1,0 +1,17 @@
+#pragma once
+
+// Reads a user picture inside messages; RoomPictureSerializer writes it (the layouts are one).
+
+#include "user_picture.h"
+
+#include <QByteArray>
+
+namespace client_server_protocol_impl {
+
+class UserPictureSerializer
+{
+public:
+    static bool fromByteArray(const QByteArray &bytes, UserPicture *picture);
+};
+
+} // namespace client_server_protocol_impl

@@ -1,0 +1,71 @@
+#include "user_session_info_serializer.h"
+
+#include "arg_list.h"
+#include "arg_reader.h"
+#include "entity_list_reader.h"
+
+#include <QDebug>
+
+namespace client_server_protocol_impl {
+
+bool UserSessionInfoSerializer::fromByteArray(const QByteArray &bytes, UserSessionInfo *userSessionInfo)
+{
+    if (bytes.isEmpty()) {
+        *userSessionInfo = UserSessionInfo();
+        return true;
+    }
+    ArgReader reader(bytes);
+    const QByteArray userSessionIdHash = reader.readByteArray();
+    const qint64 createdUtcInMillis = reader.readInt64();
+    const quint32 clientIpV4Address = reader.readUInt32();
+    const qint8 clientType = reader.readInt8();
+    if (reader.hasError()) {
+        qCritical().noquote() << reader.errorText();
+        return false;
+    }
+    *userSessionInfo =
+        UserSessionInfo(userSessionIdHash, createdUtcInMillis, clientIpV4Address, ClientType::fromInt(clientType));
+    return true;
+}
+
+bool UserSessionInfoSerializer::fromByteArray(const QByteArray &bytes, UserSessionInfoList *userSessionInfos)
+{
+    QList<UserSessionInfo> list;
+    QString errorText;
+    const bool ok = EntityListReader::forEachElement(bytes, &errorText, [&list](const QByteArray &element) {
+        UserSessionInfo info;
+        if (!fromByteArray(element, &info))
+            return false;
+        list.append(info);
+        return true;
+    });
+    if (!ok) {
+        if (!errorText.isEmpty())
+            qCritical().noquote() << errorText;
+        return false;
+    }
+    *userSessionInfos = UserSessionInfoList(list);
+    return true;
+}
+
+QByteArray UserSessionInfoSerializer::toByteArray(const UserSessionInfo &userSessionInfo)
+{
+    if (userSessionInfo.isNull())
+        return QByteArray();
+    ArgList args;
+    args.appendByteArray(userSessionInfo.userSessionIdHash());
+    args.appendInt64(userSessionInfo.userSessionCreatedUtcInMillis());
+    args.appendUInt32(userSessionInfo.clientIpV4Address());
+    args.appendInt8(static_cast<qint8>(userSessionInfo.clientType().toInt()));
+    return args.toByteArray();
+}
+
+QByteArray UserSessionInfoSerializer::toByteArray(const UserSessionInfoList &userSessionInfos)
+{
+    ArgList args;
+    for (const UserSessionInfo &info : userSessionInfos.userSessionInfos())
+        args.appendByteArray(toByteArray(info));
+    return args.toByteArray();
+}
+
+} // namespace client_server_protocol_impl

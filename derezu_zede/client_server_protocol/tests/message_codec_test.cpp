@@ -1,0 +1,165 @@
+#include "data_frame.h"
+#include "logout_request.h"
+#include "network_message_dispatch.h"
+#include "protocol_log_capture.h"
+#include "raw_args_message.h"
+#include "server_error_event.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+#include <memory>
+
+using namespace client_server_protocol;
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+std::unique_ptr<NetworkMessage> decode(const QByteArray &payload)
+{
+    return std::unique_ptr<NetworkMessage>(NetworkMessage::createFromByteArray(payload));
+}
+
+// A ServerErrorEvent whose argument bytes are exactly n long (a String element costs 5 bytes of head).
+ServerErrorEvent eventWithArgBytes(int n)
+{
+    return ServerErrorEvent(QString(n - 5, QLatin1Char('a')));
+}
+
+TEST(MessageCodecTest, WorkedExamples)
+{
+    const QByteArray request = LogoutRequest(1).toByteArray(true);
+    EXPECT_EQ(request, hex("9F0006 01000000"));
+    EXPECT_EQ(DataFrame(request).toByteArray(), QByteArray("VIZIREV:") + hex("07000000 C48D18F5") + request);
+
+    EXPECT_EQ(LogoutResponse(1, ResponseError()).toByteArray(true), hex("A000 0601000000 1800000000"));
+    EXPECT_EQ(LogoutResponse(1, ResponseError(QStringLiteral("Permission denied."))).toByteArray(true),
+              hex("A000 0601000000 1819000000 02011A12000000") + QByteArray("Permission denied."));
+
+    const QByteArray compressed = eventWithArgBytes(300).toByteArray(true);
+    EXPECT_EQ(compressed.left(10), hex("007F 4600 0000012C 789C"));
+    EXPECT_EQ(compressed.mid(4), qCompress(eventWithArgBytes(300).toArgs().toByteArray(), -1));
+}
+
+TEST(MessageCodecTest, CompressionThresholdFlagAndType)
+{
+    EXPECT_EQ(eventWithArgBytes(256).toByteArray(true).left(2), hex("4600"));
+    EXPECT_EQ(eventWithArgBytes(257).toByteArray(true).left(2), hex("007F"));
+    EXPECT_EQ(eventWithArgBytes(5000).toByteArray(false).left(2), hex("4600"));
+
+    ArgList big;
+    big.appendByteArray(QByteArray(4000, 'p'));
+    const QByteArray picture =
+        RawArgsMessage(NetworkMessageType::UserPictureResponse, big).toByteArray(true);
+    EXPECT_EQ(picture, hex("1400") + big.toByteArray());
+}
+
+TEST(MessageCodecTest, DecodingEqualsFromArgsCompressedOrNot)
+{
+    for (int n : {5, 256, 257, 3000, 100000}) {
+        const ServerErrorEvent event = eventWithArgBytes(n);
+        for (bool allowCompression : {false, true}) {
+            const auto decoded = decode(event.toByteArray(allowCompression));
+            ASSERT_TRUE(decoded) << n;
+            ASSERT_EQ(decoded->type(), NetworkMessageType(NetworkMessageType::ServerErrorEvent));
+            EXPECT_EQ(static_cast<const ServerErrorEvent &>(*decoded).explanation(), event.explanation());
+        }
+    }
+    // Compressed arguments are accepted for any type, also one that is never sent compressed.
+    const QByteArray compressedLogout = hex("007F 9F00") + qCompress(hex("0601000000"));
+    const auto logout = decode(compressedLogout);
+    ASSERT_TRUE(logout);
+    EXPECT_EQ(static_cast<const LogoutRequest &>(*logout).requestId(), 1u);
+}
+
+TEST(MessageCodecTest, RefusedPayloads)
+{
+    const struct {
+        const char *name;
+        QByteArray payload;
+        const char *line;
+    } cases[] = {
+        {"one byte", hex("9F"), "Cannot read quint16 from serializedNetworkMessage"},
+        {"mark and one byte", hex("007F 9F"), "Cannot read quint16 from serializedNetworkMessage"},
+        {"mark twice", hex("007F 007F 01020304"), "NetworkMessageWithCompressedArgsDataMark is unexpected"},
+        {"type 0", hex("0000"), "Unexpected typeValue= 0"},
+        {"type 5", hex("0500"), "Unexpected typeValue= 5"},
+        {"no request id", hex("9F00"), "Cannot create LogoutRequest from QByteArray"},
+        {"cut element", hex("9F00 06010000"), "Cannot create args"},
+        // Arguments that do not inflate are refused, not read as an empty list.
+        {"not zlib", hex("007F 9F00 00000005 0102030405"), "Cannot uncompress args"},
+        {"cut zlib", hex("007F 9F00") + qCompress(hex("0601000000")).chopped(3), "Cannot uncompress args"},
+        {"no length", hex("007F 9F00 0000"), "Cannot uncompress args"},
+        {"length too large", hex("007F 9F00 00800001 789C"), "Compressed args too long: 8388609"},
+    };
+    for (const auto &c : cases) {
+        ProtocolLogCapture log;
+        EXPECT_FALSE(decode(c.payload)) << c.name;
+        EXPECT_TRUE(log.hasCritical(QString::fromLatin1(c.line))) << c.name << "\n" << log.dump().toStdString();
+    }
+    ProtocolLogCapture log;
+    EXPECT_FALSE(decode(hex("0500")));
+    EXPECT_TRUE(log.hasCritical(QStringLiteral("Unexpected value: 5")));
+}
+
+TEST(MessageCodecTest, InflationIsBoundedByTheFrameLimit)
+{
+    // A stream that inflates to one byte more than the frame limit, whatever length it declares.
+    const QByteArray bomb = qCompress(QByteArray(DataFrame::MaxDataLength + 1, '\0'));
+    for (quint32 declared : {quint32(16), quint32(DataFrame::MaxDataLength)}) {
+        QByteArray payload = hex("007F 9F00") + bomb;
+        qToBigEndian<quint32>(declared, payload.data() + 4);
+        ProtocolLogCapture log;
+        EXPECT_FALSE(decode(payload)) << declared;
+        EXPECT_TRUE(log.hasCritical(QStringLiteral("inflate beyond"))) << log.dump().toStdString();
+    }
+    // Exactly the limit is still accepted as far as inflation goes.
+    ArgList args;
+    args.appendString(QStringLiteral("x"));
+    QByteArray atLimit = args.toByteArray();
+    atLimit.append(QByteArray(DataFrame::MaxDataLength - atLimit.size(), '\0'));
+    ProtocolLogCapture log;
+    EXPECT_FALSE(decode(hex("007F 4600") + qCompress(atLimit)));
+    EXPECT_TRUE(log.hasCritical(QStringLiteral("Cannot create args"))) << log.dump().toStdString();
+}
+
+TEST(MessageCodecTest, AcceptedOddPayloads)
+{
+    ProtocolLogCapture log;
+    const auto extra = decode(hex("9F00 0601000000 0205"));
+    ASSERT_TRUE(extra);
+    EXPECT_EQ(static_cast<const LogoutRequest &>(*extra).requestId(), 1u);
+    // qCompress writes only a zero length for empty input.
+    EXPECT_FALSE(decode(hex("007F 9F00 00000000")));
+    EXPECT_TRUE(log.hasCritical(QStringLiteral("Cannot create LogoutRequest from QByteArray")));
+}
+
+TEST(MessageCodecTest, DecodedArgumentsOutliveThePayload)
+{
+    ArgList args;
+    args.appendString(QString(1000, QLatin1Char('z')));
+    std::unique_ptr<NetworkMessage> decoded;
+    {
+        QByteArray payload = hex("4600") + args.toByteArray();
+        decoded = decode(payload);
+        payload.fill('\0');
+    }
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(static_cast<const ServerErrorEvent &>(*decoded).explanation(), QString(1000, QLatin1Char('z')));
+}
+
+TEST(MessageCodecTest, TypesWithoutAClassYetAreRefused)
+{
+    if (client_server_protocol_impl::NetworkMessageDispatch::hasMessageClass(NetworkMessageType::CallEndedEvent))
+        GTEST_SKIP() << "CallEndedEvent has its class now";
+    ProtocolLogCapture log;
+    EXPECT_FALSE(decode(hex("A901")));
+    EXPECT_TRUE(log.hasCritical(QStringLiteral("Unhandled case: 425"))) << log.dump().toStdString();
+}
+
+} // namespace
