@@ -31,7 +31,7 @@ DiscussionChart DiscussionChartSerializer::fromByteArray(const QByteArray &bytes
     if (!fromByteArray(reader.readByteArray(), &createdUtcMillis))
         return DiscussionChart();
     if (reader.hasError()) {
-        qCritical().noquote() << reader.errorText();
+        qCritical() << reader.errorText();
         return DiscussionChart();
     }
     return DiscussionChart(roomId, topLevelIds, discussions, createdUtcMillis);
@@ -70,7 +70,7 @@ bool DiscussionChartSerializer::fromByteArray(const QByteArray &bytes, QMap<qint
         result.insert(key, ids);
     }
     if (reader.hasError()) {
-        qCritical().noquote() << reader.errorText();
+        qCritical() << reader.errorText();
         return false;
     }
     *map = result;
@@ -89,7 +89,7 @@ bool DiscussionChartSerializer::fromByteArray(const QByteArray &bytes, QMap<qint
         result.insert(key, value);
     }
     if (reader.hasError()) {
-        qCritical().noquote() << reader.errorText();
+        qCritical() << reader.errorText();
         return false;
     }
     *map = result;

@@ -47,7 +47,7 @@ UnreadTextMessagesSummary UnreadTextMessagesSummary::fromByteArray(const QByteAr
         unreadByRoomId.insert(roomId, ids);
     }
     if (reader.hasError()) {
-        qCritical().noquote() << reader.errorText();
+        qCritical() << reader.errorText();
         return UnreadTextMessagesSummary();
     }
     return UnreadTextMessagesSummary(userId, unreadByRoomId);

@@ -32,6 +32,8 @@ public:
     // Clients report the times, so a negative time counts as 0; the qint16 range bounds the other end, which
     // keeps the averages and differences of the score inside qint16.
     void addPingTime(qint16 milliseconds);
+    // Forgets every time held.
+    void clear() { m_pingTimes.clear(); }
 
     // The newest min(count, size) times in their order; none for a count of 0 or less.
     QList<qint16> lastPingTimes(qsizetype count) const;

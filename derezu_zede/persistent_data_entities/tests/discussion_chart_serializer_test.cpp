@@ -106,6 +106,12 @@ TEST(DiscussionChartSerializer, UnreadableBytesGiveTheNullChartWithOneCriticalLi
         EXPECT_EQ(log.criticalCount(), 1) << c.what;
         EXPECT_EQ(log.lines().size(), 1) << c.what;
     }
+    {
+        // The reader's error text is a text value of the line.
+        EntitiesLogCapture log;
+        DiscussionChart::fromByteArray(QByteArray("\x08\x01\x02", 3));
+        EXPECT_EQ(log.singleCritical(), "\"Cannot create ArgList from QByteArray\"");
+    }
     EntitiesLogCapture log;
     EXPECT_TRUE(DiscussionChart::fromByteArray(QByteArray()).isNull());
     EXPECT_TRUE(log.lines().isEmpty());

@@ -67,6 +67,11 @@ TEST(UnreadTextMessagesSummary, ReadingSortsListsAndRejectsBrokenBytes)
         EXPECT_TRUE(UnreadTextMessagesSummary::fromByteArray(bytes).isNull());
         EXPECT_EQ(log.criticalCount(), 1);
     }
+    {
+        EntitiesLogCapture log;
+        UnreadTextMessagesSummary::fromByteArray(QByteArray("\x08\x01", 2));
+        EXPECT_EQ(log.singleCritical(), "\"Cannot create ArgList from QByteArray\"");
+    }
     EntitiesLogCapture log;
     EXPECT_TRUE(UnreadTextMessagesSummary::fromByteArray(QByteArray()).isNull());
     EXPECT_TRUE(log.lines().isEmpty());

@@ -23,6 +23,12 @@ TEST(PingTimesTest, KeepsTheNewest64)
     EXPECT_EQ(times.lastPingTimes(10), QList<qint16>({56, 57, 58, 59, 60, 61, 62, 63, 64, 65}));
     EXPECT_TRUE(times.lastPingTimes(0).isEmpty());
     EXPECT_TRUE(times.lastPingTimes(-1).isEmpty());
+
+    times.clear();
+    EXPECT_TRUE(times.lastPingTimes(100).isEmpty());
+    EXPECT_EQ(times.pingScore(), PingScore(0, 0));
+    times.addPingTime(30);
+    EXPECT_EQ(times.lastPingTimes(100), QList<qint16>({30}));
 }
 
 TEST(PingTimesTest, ScoreIsTruncatedMeanAndMeanNeighbourDifference)
