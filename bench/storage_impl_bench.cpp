@@ -1,0 +1,156 @@
+// The SQLite storage on real files. The room size of the paging benchmark is 100,000 messages by default;
+// TESMAR_BENCH_ROOM_MESSAGES=1000000 runs it at full size.
+#include "room_dao.h"
+#include "storage_impl.h"
+#include "text_message_dao.h"
+#include "user_dao.h"
+#include "user_to_room_relation_dao.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace {
+
+struct BenchStorage
+{
+    BenchStorage()
+        : storage(std::make_unique<storage_impl::StorageImpl>(dir.filePath(QStringLiteral("zuredu_dovado_database_v9.db"))))
+    {
+        userId = addUser(QStringLiteral("author"));
+        RoomDao *rooms = storage->roomDao();
+        roomId = rooms->nextRoomId();
+        rooms->insertOrReplaceRoom(Room(roomId, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 1));
+        finishTurn();
+    }
+
+    qint64 addUser(const QString &name)
+    {
+        UserDao *users = storage->userDao();
+        const qint64 id = users->nextUserId();
+        users->insertOrReplaceUser(User(id, name, QStringLiteral("hash"), UserStatus::Active, false, UserProperties(), 1, 1));
+        return id;
+    }
+
+    TextMessage nextMessage(const TextMessageProperties &properties = TextMessageProperties())
+    {
+        const qint64 id = storage->textMessageDao()->nextTextMessageId();
+        return TextMessage(id, userId, roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                           QStringLiteral("A message of ordinary length, with a few words in it."), properties,
+                           1700000000000 + id, 1700000000000 + id);
+    }
+
+    // Lets the event loop end the turn: the turn's transaction is committed.
+    static void finishTurn() { QCoreApplication::processEvents(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<storage_impl::StorageImpl> storage;
+    qint64 userId = 0;
+    qint64 roomId = 0;
+};
+
+// 100,000 messages written in turns, each turn one transaction, as the server writes them.
+// state.range(0): messages per turn (100 as the server writes them; 100,000 for one transaction).
+void BM_InsertTextMessages(benchmark::State &state)
+{
+    constexpr int kMessages = 100000;
+    const int kPerTurn = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        BenchStorage bench;
+        TextMessageDao *dao = bench.storage->textMessageDao();
+        state.ResumeTiming();
+        for (int turn = 0; turn < kMessages / kPerTurn; ++turn) {
+            for (int i = 0; i < kPerTurn; ++i)
+                dao->insertTextMessage(bench.nextMessage());
+            BenchStorage::finishTurn();
+        }
+        state.PauseTiming();
+        bench.storage.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_InsertTextMessages)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int roomMessageCount()
+{
+    const char *value = std::getenv("TESMAR_BENCH_ROOM_MESSAGES");
+    const int count = value != nullptr ? std::atoi(value) : 0;
+    return count > 0 ? count : 100000;
+}
+
+// Pages of 100 messages at random places of one large room.
+void BM_PageLargeRoom(benchmark::State &state)
+{
+    const int messages = roomMessageCount();
+    BenchStorage bench;
+    TextMessageDao *dao = bench.storage->textMessageDao();
+    for (int i = 0; i < messages; ++i) {
+        dao->insertTextMessage(bench.nextMessage());
+        if (i % 10000 == 9999)
+            BenchStorage::finishTurn();
+    }
+    BenchStorage::finishTurn();
+    std::mt19937_64 random(42);
+    std::uniform_int_distribution<qint64> after(0, messages - 100);
+    qint64 returned = 0;
+    for (auto _ : state) {
+        const TextMessageSet page = dao->selectTextMessagesByRoomIdAfterTextMessageId(bench.roomId, after(random), 100);
+        returned += page.size();
+        benchmark::DoNotOptimize(page);
+    }
+    state.SetItemsProcessed(returned);
+    state.counters["room_messages"] = messages;
+}
+BENCHMARK(BM_PageLargeRoom)->Unit(benchmark::kMicrosecond);
+
+// Marking a room as read for one more member, where each of its 100 messages was read by 10,000 members.
+void BM_MarkRoomAsReadAmong10000Readers(benchmark::State &state)
+{
+    constexpr int kMembers = 10000;
+    constexpr int kMessages = 100;
+    BenchStorage bench;
+    QList<qint64> members;
+    for (int i = 0; i < kMembers; ++i) {
+        const qint64 id = bench.addUser(QStringLiteral("member%1").arg(i));
+        bench.storage->userToRoomRelationDao()->insertOrReplaceUserToRoomRelation(
+            UserToRoomRelation(id, bench.roomId, UserToRoomRelationProperties()));
+        members.append(id);
+    }
+    TextMessageProperties properties;
+    for (const qint64 member : members)
+        properties.textMessageReadTimestamps().insert(member, 1700000000000);
+    TextMessageDao *dao = bench.storage->textMessageDao();
+    for (int i = 0; i < kMessages; ++i)
+        dao->insertTextMessage(bench.nextMessage(properties));
+    BenchStorage::finishTurn();
+
+    qint64 marked = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const qint64 reader = bench.addUser(QStringLiteral("reader%1").arg(marked));
+        BenchStorage::finishTurn();
+        state.ResumeTiming();
+        marked += dao->markTextMessagesInRoomAsRead(bench.roomId, reader, 1700000000001).size();
+        BenchStorage::finishTurn();
+    }
+    state.SetItemsProcessed(marked);
+}
+BENCHMARK(BM_MarkRoomAsReadAmong10000Readers)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

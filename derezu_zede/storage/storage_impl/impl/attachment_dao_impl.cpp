@@ -1,0 +1,196 @@
+#include "attachment_dao_impl.h"
+
+#include "dao_context.h"
+#include "dao_util.h"
+#include "sqlite_statement_cursor.h"
+#include "storage_schema.h"
+
+namespace storage_impl {
+
+namespace {
+const char kInsert[] =
+    "INSERT INTO ATTACHMENT (ATTACHMENT_ID, TEXT_MESSAGE_ID, ROOM_ID, ATTACHMENT_STATE, FILE_NAME, FILE_SIZE, "
+    "FILE_CHECKSUM, PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char kUpdate[] =
+    "UPDATE ATTACHMENT SET TEXT_MESSAGE_ID = ?, ROOM_ID = ?, ATTACHMENT_STATE = ?, FILE_NAME = ?, FILE_SIZE = ?, "
+    "FILE_CHECKSUM = ?, PROPERTIES = ?, CREATED_UTC_MILLIS = ?, LAST_MODIFIED_UTC_MILLIS = ? WHERE ATTACHMENT_ID = ?";
+const char kDeleteById[] = "DELETE FROM ATTACHMENT WHERE ATTACHMENT_ID = ?";
+const char kDeleteByRoomId[] = "DELETE FROM ATTACHMENT WHERE ROOM_ID = ?";
+const char kSelectById[] = "SELECT * FROM ATTACHMENT WHERE ATTACHMENT_ID = ?";
+const char kSelectByTextMessageId[] = "SELECT * FROM ATTACHMENT WHERE TEXT_MESSAGE_ID = ? ORDER BY ATTACHMENT_ID ASC";
+const char kSelectIdToLastModifiedInRange[] =
+    "SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? AND ? <= ATTACHMENT_ID AND "
+    "ATTACHMENT_ID <= ?";
+const char kSelectIdToLastModified[] =
+    "SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? ";
+const char kSelectIdsByUserId[] =
+    "SELECT ATTACHMENT_ID FROM ATTACHMENT WHERE TEXT_MESSAGE_ID IN(SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE "
+    "USER_ID = ?) ORDER BY ATTACHMENT_ID ASC";
+const char kDeleteByTextMessageId[] = "DELETE FROM ATTACHMENT WHERE TEXT_MESSAGE_ID = ?";
+const char kDeleteByUserId[] =
+    "DELETE FROM ATTACHMENT WHERE TEXT_MESSAGE_ID IN(SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ?)";
+const char kSelectCount[] = "SELECT COUNT (*) FROM ATTACHMENT";
+
+void bindAttachmentFields(SQLiteStatementCursor &cursor, const Attachment &attachment)
+{
+    cursor.bindNextInt64(attachment.textMessageId());
+    cursor.bindNextInt64(attachment.roomId());
+    cursor.bindNextInt(attachment.attachmentState().toInt());
+    cursor.bindNextString(attachment.fileName());
+    cursor.bindNextInt64(attachment.fileSize());
+    cursor.bindNextByteArray(attachment.fileChecksum());
+    cursor.bindNextByteArray(attachment.properties().toByteArray());
+    cursor.bindNextInt64(attachment.createdUtcMillis());
+    cursor.bindNextInt64(attachment.lastModifiedUtcMillis());
+}
+} // namespace
+
+AttachmentDaoImpl::AttachmentDaoImpl(DaoContext *context)
+    : m_context(context)
+{
+    m_context->exec(StorageSchema::kCreateAttachmentTable);
+    m_context->createIndexes(QStringLiteral("ATTACHMENT"),
+                             {QStringLiteral("TEXT_MESSAGE_ID"), QStringLiteral("ROOM_ID")});
+}
+
+qint64 AttachmentDaoImpl::nextAttachmentId()
+{
+    return m_context->nextId(EntityType::Attachment);
+}
+
+void AttachmentDaoImpl::insertAttachment(const Attachment &attachment)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kInsert));
+    cursor.bindNextInt64(attachment.attachmentId());
+    bindAttachmentFields(cursor, attachment);
+    cursor.exec();
+}
+
+void AttachmentDaoImpl::updateAttachment(const Attachment &attachment)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kUpdate));
+    bindAttachmentFields(cursor, attachment);
+    cursor.bindNextInt64(attachment.attachmentId());
+    cursor.exec();
+}
+
+void AttachmentDaoImpl::deleteAttachmentByAttachmentId(qint64 attachmentId)
+{
+    execWithId(kDeleteById, attachmentId);
+}
+
+void AttachmentDaoImpl::deleteAttachmentsByRoomId(qint64 roomId)
+{
+    execWithId(kDeleteByRoomId, roomId);
+}
+
+Attachment AttachmentDaoImpl::selectAttachmentByAttachmentId(qint64 attachmentId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectById));
+    cursor.bindNextInt64(attachmentId);
+    return cursor.nextRow() ? fromRow(cursor) : Attachment();
+}
+
+AttachmentSet AttachmentDaoImpl::selectAttachmentsByTextMessageId(qint64 textMessageId)
+{
+    AttachmentSet attachments;
+    SQLiteStatementCursor cursor(m_context->statement(kSelectByTextMessageId));
+    cursor.bindNextInt64(textMessageId);
+    while (cursor.nextRow())
+        attachments.insert(fromRow(cursor));
+    return attachments;
+}
+
+AttachmentSet AttachmentDaoImpl::selectAttachmentsByAttachmentIds(const QList<qint64> &attachmentIds)
+{
+    AttachmentSet attachments;
+    SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM ATTACHMENT WHERE ATTACHMENT_ID IN (")
+                                     + DaoUtil::joinIds(attachmentIds) + QStringLiteral(") ORDER BY ATTACHMENT_ID ASC"),
+                                 m_context->database());
+    while (cursor.nextRow())
+        attachments.insert(fromRow(cursor));
+    return attachments;
+}
+
+EntityIdToLastModifiedMap AttachmentDaoImpl::selectAttachmentIdToLastModifiedByRoomIdAndRange(qint64 roomId,
+                                                                                             const EntityIdRange &range)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModifiedInRange));
+    cursor.bindNextInt64(roomId);
+    cursor.bindNextInt64(range.firstEntityId());
+    cursor.bindNextInt64(range.lastEntityId());
+    return readIdToLastModified(cursor);
+}
+
+EntityIdToLastModifiedMap AttachmentDaoImpl::selectAttachmentIdToLastModifiedByRoomId(qint64 roomId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModified));
+    cursor.bindNextInt64(roomId);
+    return readIdToLastModified(cursor);
+}
+
+FlatSet<qint64> AttachmentDaoImpl::selectAttachmentIdsByUserId(qint64 userId)
+{
+    FlatSet<qint64> attachmentIds;
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdsByUserId));
+    cursor.bindNextInt64(userId);
+    while (cursor.nextRow())
+        attachmentIds.insert(cursor.readNextInt64());
+    return attachmentIds;
+}
+
+void AttachmentDaoImpl::deleteAttachmentsByTextMessageId(qint64 textMessageId)
+{
+    execWithId(kDeleteByTextMessageId, textMessageId);
+}
+
+void AttachmentDaoImpl::deleteAttachmentsByUserId(qint64 userId)
+{
+    execWithId(kDeleteByUserId, userId);
+}
+
+QByteArray AttachmentDaoImpl::selectAttachmentPagesChecksumByRoomId(qint64 roomId, int attachmentsPerPage)
+{
+    return selectAttachmentIdToLastModifiedByRoomId(roomId).toEntityPageList(attachmentsPerPage).checksum();
+}
+
+qint64 AttachmentDaoImpl::selectAttachmentCount()
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectCount));
+    return cursor.nextRow() ? cursor.readNextInt64() : 0;
+}
+
+void AttachmentDaoImpl::execWithId(const char *sql, qint64 id)
+{
+    SQLiteStatementCursor cursor(m_context->statement(sql));
+    cursor.bindNextInt64(id);
+    cursor.exec();
+}
+
+Attachment AttachmentDaoImpl::fromRow(SQLiteStatementCursor &cursor)
+{
+    const qint64 attachmentId = cursor.readNextInt64();
+    const qint64 textMessageId = cursor.readNextInt64();
+    const qint64 roomId = cursor.readNextInt64();
+    const AttachmentState state = AttachmentState::fromInt(cursor.readNextInt());
+    const QString fileName = cursor.readNextString();
+    const qint64 fileSize = cursor.readNextInt64();
+    const QByteArray fileChecksum = cursor.readNextByteArray();
+    const AttachmentProperties properties = AttachmentProperties::fromByteArray(cursor.readNextByteArray());
+    const qint64 createdUtcMillis = cursor.readNextInt64();
+    const qint64 lastModifiedUtcMillis = cursor.readNextInt64();
+    return Attachment(attachmentId, textMessageId, roomId, state, fileName, fileSize, fileChecksum, properties,
+                      createdUtcMillis, lastModifiedUtcMillis);
+}
+
+EntityIdToLastModifiedMap AttachmentDaoImpl::readIdToLastModified(SQLiteStatementCursor &cursor)
+{
+    EntityIdToLastModifiedMap map;
+    while (cursor.nextRow()) {
+        const qint64 id = cursor.readNextInt64();
+        map.insert(id, cursor.readNextInt64());
+    }
+    return map;
+}
+
+} // namespace storage_impl

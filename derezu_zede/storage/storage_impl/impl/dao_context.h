@@ -1,0 +1,60 @@
+#pragma once
+
+#include "id_counter.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class SQLiteDatabase;
+class SQLiteStatement;
+
+namespace storage_impl {
+
+class StatementCache;
+
+// What every data-access object works with: the statement cache, the database and the identifier counter.
+class DaoContext
+{
+public:
+    DaoContext(StatementCache *statementCache, IdCounter *idCounter);
+
+    // sql must be a string constant of the program (the cache is keyed by its address).
+    SQLiteStatement *statement(const char *sql);
+    SQLiteDatabase *database();
+    // Runs one statement directly on the connection, outside the statement cache (schema statements).
+    void exec(const QByteArray &sql);
+    // One index per column: IDX_<table>_<column>.
+    void createIndexes(const QString &tableName, const QStringList &columnNames);
+    qint64 nextId(EntityType entityType);
+
+private:
+    friend class AtomicWrite;
+
+    StatementCache *m_statementCache;
+    IdCounter *m_idCounter;
+    int m_atomicWriteDepth = 0;
+};
+
+// Makes a data-access operation of several statements all or nothing: a savepoint inside the turn's
+// transaction, released by release(), rolled back when the scope is left without it (an exception). Scopes
+// nest; only the outermost one holds the savepoint. A single statement needs none: SQLite undoes a failed
+// statement by itself.
+class AtomicWrite
+{
+public:
+    explicit AtomicWrite(DaoContext *context);
+    ~AtomicWrite();
+
+    AtomicWrite(const AtomicWrite &) = delete;
+    AtomicWrite &operator=(const AtomicWrite &) = delete;
+
+    void release();
+
+private:
+    DaoContext *m_context;
+    bool m_isOutermost;
+    bool m_isReleased = false;
+};
+
+} // namespace storage_impl

@@ -1,0 +1,496 @@
+#include "text_message_dao_impl.h"
+
+#include "arg_map.h"
+#include "dao_context.h"
+#include "dao_util.h"
+#include "sqlite_statement_cursor.h"
+#include "storage_schema.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace storage_impl {
+
+namespace {
+const char kInsert[] =
+    "INSERT INTO TEXT_MESSAGE (TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PARENT_TEXT_MESSAGE_ID, TEXT_MESSAGE_TYPE, "
+    "TEXT_MARKUP_TYPE, TEXT_MESSAGE_TEXT, PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) VALUES (?, ?, ?, "
+    "?, ?, ?, ?, ?, ?, ?)";
+const char kUpdate[] =
+    "UPDATE TEXT_MESSAGE SET USER_ID = ?, ROOM_ID = ?, PARENT_TEXT_MESSAGE_ID = ?, TEXT_MESSAGE_TYPE = ?, "
+    "TEXT_MARKUP_TYPE = ?, TEXT_MESSAGE_TEXT = ?, PROPERTIES = ?, CREATED_UTC_MILLIS = ?, LAST_MODIFIED_UTC_MILLIS = ? "
+    "WHERE TEXT_MESSAGE_ID = ?";
+const char kDeleteById[] = "DELETE FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ?";
+const char kDeleteByUserId[] = "DELETE FROM TEXT_MESSAGE WHERE USER_ID = ?";
+const char kDeleteByRoomId[] = "DELETE FROM TEXT_MESSAGE WHERE ROOM_ID = ?";
+const char kDeleteByRoomIdAndRange[] =
+    "DELETE FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID >= ? AND TEXT_MESSAGE_ID <= ?";
+const char kSelectById[] = "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ?";
+const char kSelectLatestByUserIdAndRoomId[] =
+    "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = (SELECT MAX(TEXT_MESSAGE_ID) FROM TEXT_MESSAGE WHERE "
+    "USER_ID = ? AND ROOM_ID = ?)";
+const char kSelectLatestTopLevelByRoomId[] =
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID < 1 ORDER BY TEXT_MESSAGE_ID DESC "
+    "LIMIT 1";
+const char kSelectAllIds[] = "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE ORDER BY TEXT_MESSAGE_ID ASC";
+const char kSelectIdsByUserId[] =
+    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ? ORDER BY TEXT_MESSAGE_ID ASC";
+const char kSelectIdsByUserIdAndRoomId[] =
+    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ? AND ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID ASC";
+const char kSelectIdToLastModified[] =
+    "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID "
+    "DESC";
+const char kSelectIdToLastModifiedInRange[] =
+    "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND ? <= TEXT_MESSAGE_ID "
+    "AND TEXT_MESSAGE_ID <= ? ORDER BY TEXT_MESSAGE_ID ASC";
+const char kSelectAfter[] =
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
+const char kSelectDiscussionBefore[] =
+    "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID < ? AND ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = ? ORDER BY "
+    "TEXT_MESSAGE_ID DESC LIMIT ?";
+const char kSelectDiscussionAfter[] =
+    "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID > ? AND ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = ? ORDER BY "
+    "TEXT_MESSAGE_ID ASC LIMIT ?";
+const char kSelectUnreadCandidates[] =
+    "SELECT TEXT_MESSAGE_ID, ROOM_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID IN (SELECT ROOM_ID FROM "
+    "USER_TO_ROOM_RELATION WHERE USER_ID = ?) ORDER BY TEXT_MESSAGE_ID ASC";
+const char kSelectProperties[] = "SELECT PROPERTIES FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ?";
+const char kUpdateProperties[] = "UPDATE TEXT_MESSAGE SET PROPERTIES = ? WHERE TEXT_MESSAGE_ID = ?";
+const char kSelectRoomProperties[] =
+    "SELECT TEXT_MESSAGE_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID ASC";
+const char kSelectDistinctUserIds[] =
+    "SELECT DISTINCT USER_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY USER_ID ASC";
+const char kSelectDiscussionChartRows[] =
+    "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY "
+    "TEXT_MESSAGE_ID ASC";
+const char kSelectCount[] = "SELECT COUNT (*) FROM TEXT_MESSAGE";
+const char kSelectFirstTopLevelCreatedFrom[] =
+    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
+    "CREATED_UTC_MILLIS >= ? ORDER BY TEXT_MESSAGE_ID ASC";
+const char kSelectLastTopLevelCreatedBefore[] =
+    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
+    "CREATED_UTC_MILLIS < ? ORDER BY TEXT_MESSAGE_ID DESC";
+
+// The key of the read marks in the properties record of a text message.
+constexpr qint16 kReadTimestampsKey = 3;
+
+void bindTextMessageFields(SQLiteStatementCursor &cursor, const TextMessage &textMessage)
+{
+    cursor.bindNextInt64(textMessage.userId());
+    cursor.bindNextInt64(textMessage.roomId());
+    cursor.bindNextInt64(textMessage.parentTextMessageId());
+    cursor.bindNextInt(textMessage.textMessageType().toInt());
+    cursor.bindNextInt(textMessage.textMarkupType().toInt());
+    // The text is stored as a blob of its UTF-8 bytes.
+    cursor.bindNextByteArray(textMessage.text().toUtf8());
+    cursor.bindNextByteArray(textMessage.properties().toByteArray());
+    cursor.bindNextInt64(textMessage.createdUtcMillis());
+    cursor.bindNextInt64(textMessage.lastModifiedUtcMillis());
+}
+} // namespace
+
+TextMessageDaoImpl::TextMessageDaoImpl(DaoContext *context)
+    : m_context(context)
+{
+    m_context->exec(StorageSchema::kCreateTextMessageTable);
+    m_context->createIndexes(QStringLiteral("TEXT_MESSAGE"), {QStringLiteral("USER_ID"), QStringLiteral("ROOM_ID")});
+}
+
+qint64 TextMessageDaoImpl::nextTextMessageId()
+{
+    return m_context->nextId(EntityType::TextMessage);
+}
+
+void TextMessageDaoImpl::insertTextMessage(const TextMessage &textMessage)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kInsert));
+    cursor.bindNextInt64(textMessage.textMessageId());
+    bindTextMessageFields(cursor, textMessage);
+    cursor.exec();
+}
+
+void TextMessageDaoImpl::updateTextMessage(const TextMessage &textMessage)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kUpdate));
+    bindTextMessageFields(cursor, textMessage);
+    cursor.bindNextInt64(textMessage.textMessageId());
+    cursor.exec();
+}
+
+void TextMessageDaoImpl::deleteTextMessageByTextMessageId(qint64 textMessageId)
+{
+    execWithId(kDeleteById, textMessageId);
+}
+
+void TextMessageDaoImpl::deleteTextMessagesByUserId(qint64 userId)
+{
+    execWithId(kDeleteByUserId, userId);
+}
+
+void TextMessageDaoImpl::deleteTextMessagesByRoomId(qint64 roomId)
+{
+    execWithId(kDeleteByRoomId, roomId);
+}
+
+void TextMessageDaoImpl::deleteTextMessagesByRoomIdAndTextMessageIdRange(qint64 roomId, const EntityIdRange &range)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kDeleteByRoomIdAndRange));
+    cursor.bindNextInt64(roomId);
+    cursor.bindNextInt64(range.firstEntityId());
+    cursor.bindNextInt64(range.lastEntityId());
+    cursor.exec();
+}
+
+TextMessage TextMessageDaoImpl::selectTextMessageByTextMessageId(qint64 textMessageId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectById));
+    cursor.bindNextInt64(textMessageId);
+    return selectOne(cursor);
+}
+
+TextMessage TextMessageDaoImpl::selectLatestTextMessageByUserIdAndRoomId(qint64 userId, qint64 roomId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectLatestByUserIdAndRoomId));
+    cursor.bindNextInt64(userId);
+    cursor.bindNextInt64(roomId);
+    return selectOne(cursor);
+}
+
+TextMessage TextMessageDaoImpl::selectLatestTopLevelTextMessageByRoomId(qint64 roomId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectLatestTopLevelByRoomId));
+    cursor.bindNextInt64(roomId);
+    return selectOne(cursor);
+}
+
+TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdsAndTextMessageType(const QList<qint64> &roomIds,
+                                                                                 const TextMessageType &type)
+{
+    TextMessageSet textMessages;
+    SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID IN (")
+                                     + DaoUtil::joinIds(roomIds) + QStringLiteral(") AND TEXT_MESSAGE_TYPE = ")
+                                     + QString::number(type.toInt()) + QStringLiteral(" ORDER BY TEXT_MESSAGE_ID ASC"),
+                                 m_context->database());
+    while (cursor.nextRow())
+        textMessages.insert(fromRow(cursor));
+    return textMessages;
+}
+
+IssueChart TextMessageDaoImpl::selectIssueChartByIssueFilter(const IssueFilter &filter)
+{
+    QString condition = QStringLiteral("WHERE TEXT_MESSAGE_TYPE = ") + QString::number(int(TextMessageType::Issue));
+    if (!filter.roomIds().isEmpty())
+        condition += QStringLiteral(" AND ROOM_ID IN (") + DaoUtil::joinIds(filter.roomIds().values())
+            + QStringLiteral(") ");
+    condition += QLatin1Char(' ');
+    SQLiteStatementCursor cursor(QStringLiteral("SELECT TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PROPERTIES FROM TEXT_MESSAGE ")
+                                     + condition + QStringLiteral("ORDER BY TEXT_MESSAGE_ID ASC"),
+                                 m_context->database());
+    QHash<IssueStatus, FlatSet<qint64>> textMessageIdsByIssueStatus;
+    FlatSet<qint64> roomIds;
+    FlatSet<qint64> authorUserIds;
+    FlatSet<qint64> assigneeUserIds;
+    while (cursor.nextRow()) {
+        const qint64 textMessageId = cursor.readNextInt64();
+        const qint64 authorUserId = cursor.readNextInt64();
+        const qint64 roomId = cursor.readNextInt64();
+        const TextMessageProperties properties = TextMessageProperties::fromByteArray(cursor.readNextByteArray());
+        if (!filter.matches(authorUserId, roomId, properties))
+            continue;
+        textMessageIdsByIssueStatus[properties.issueStatus()].insert(textMessageId);
+        roomIds.insert(roomId);
+        authorUserIds.insert(authorUserId);
+        for (const qint64 assignee : properties.issueAssignees())
+            assigneeUserIds.insert(assignee);
+    }
+    return IssueChart(textMessageIdsByIssueStatus, roomIds, authorUserIds, assigneeUserIds);
+}
+
+FlatSet<qint64> TextMessageDaoImpl::selectAllTextMessageIds()
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectAllIds));
+    return readIds(cursor);
+}
+
+FlatSet<qint64> TextMessageDaoImpl::selectTextMessageIdsByUserId(qint64 userId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdsByUserId));
+    cursor.bindNextInt64(userId);
+    return readIds(cursor);
+}
+
+FlatSet<qint64> TextMessageDaoImpl::selectTextMessageIdsByUserIdAndRoomId(qint64 userId, qint64 roomId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdsByUserIdAndRoomId));
+    cursor.bindNextInt64(userId);
+    cursor.bindNextInt64(roomId);
+    return readIds(cursor);
+}
+
+TextMessageSet TextMessageDaoImpl::selectTextMessagesByTextMessageIds(const QList<qint64> &textMessageIds)
+{
+    TextMessageSet textMessages;
+    SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID IN (")
+                                     + DaoUtil::joinIds(textMessageIds)
+                                     + QStringLiteral(") ORDER BY TEXT_MESSAGE_ID ASC"),
+                                 m_context->database());
+    while (cursor.nextRow())
+        textMessages.insert(fromRow(cursor));
+    return textMessages;
+}
+
+EntityIdToLastModifiedMap TextMessageDaoImpl::selectTextMessageIdToLastModifiedByRoomId(qint64 roomId)
+{
+    EntityIdToLastModifiedMap map;
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModified));
+    cursor.bindNextInt64(roomId);
+    while (cursor.nextRow()) {
+        const qint64 id = cursor.readNextInt64();
+        // Newest first: each entry goes to the front, so the map is built in linear time.
+        map.insert(map.constBegin(), id, cursor.readNextInt64());
+    }
+    return map;
+}
+
+EntityIdToLastModifiedMap TextMessageDaoImpl::selectTextMessageIdToLastModifiedByRoomIdAndRange(
+    qint64 roomId, const EntityIdRange &range)
+{
+    EntityIdToLastModifiedMap map;
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModifiedInRange));
+    cursor.bindNextInt64(roomId);
+    cursor.bindNextInt64(range.firstEntityId());
+    cursor.bindNextInt64(range.lastEntityId());
+    while (cursor.nextRow()) {
+        const qint64 id = cursor.readNextInt64();
+        map.insert(map.constEnd(), id, cursor.readNextInt64());
+    }
+    return map;
+}
+
+QByteArray TextMessageDaoImpl::selectTextMessagePagesChecksumByRoomId(qint64 roomId, int textMessagesPerPage)
+{
+    return selectTextMessageIdToLastModifiedByRoomId(roomId)
+        .toEntityPageList(qsizetype(textMessagesPerPage))
+        .checksum();
+}
+
+TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdAfterTextMessageId(qint64 roomId, qint64 textMessageId,
+                                                                                int limit)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectAfter));
+    cursor.bindNextInt64(roomId);
+    cursor.bindNextInt64(textMessageId);
+    cursor.bindNextInt(clampedPageLimit(limit));
+    return readNewestFirst(cursor);
+}
+
+TextMessageSet TextMessageDaoImpl::selectDiscussionTextMessagesBefore(qint64 roomId, qint64 topLevelTextMessageId,
+                                                                      qint64 textMessageId, int limit)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionBefore));
+    cursor.bindNextInt64(textMessageId);
+    cursor.bindNextInt64(roomId);
+    cursor.bindNextInt64(topLevelTextMessageId);
+    cursor.bindNextInt(clampedPageLimit(limit));
+    return readNewestFirst(cursor);
+}
+
+TextMessageSet TextMessageDaoImpl::selectDiscussionTextMessagesAfter(qint64 roomId, qint64 topLevelTextMessageId,
+                                                                     qint64 textMessageId, int limit)
+{
+    TextMessageSet textMessages;
+    SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionAfter));
+    cursor.bindNextInt64(textMessageId);
+    cursor.bindNextInt64(roomId);
+    cursor.bindNextInt64(topLevelTextMessageId);
+    cursor.bindNextInt(clampedPageLimit(limit));
+    while (cursor.nextRow())
+        textMessages.insert(fromRow(cursor));
+    return textMessages;
+}
+
+UnreadTextMessagesSummary TextMessageDaoImpl::selectUnreadTextMessagesSummaryByUserId(qint64 userId)
+{
+    QMap<qint64, FlatSet<qint64>> unreadTextMessageIdsByRoomId;
+    SQLiteStatementCursor cursor(m_context->statement(kSelectUnreadCandidates));
+    cursor.bindNextInt64(userId);
+    while (cursor.nextRow()) {
+        const qint64 textMessageId = cursor.readNextInt64();
+        const qint64 roomId = cursor.readNextInt64();
+        const TextMessageReadTimestamps readTimestamps =
+            TextMessageProperties::textMessageReadTimestampsFromByteArray(cursor.readNextByteArray());
+        if (!readTimestamps.contains(userId))
+            unreadTextMessageIdsByRoomId[roomId].insert(textMessageId);
+    }
+    return UnreadTextMessagesSummary(userId, unreadTextMessageIdsByRoomId);
+}
+
+void TextMessageDaoImpl::updateTextMessageProperties(const FlatSet<qint64> &textMessageIds, qint64 userId,
+                                                     qint64 readUtcMillis)
+{
+    if (textMessageIds.isEmpty())
+        return;
+    AtomicWrite atomicWrite(m_context);
+    for (const qint64 textMessageId : textMessageIds)
+        setReadMark(textMessageId, userId, readUtcMillis);
+    atomicWrite.release();
+}
+
+bool TextMessageDaoImpl::setReadMark(qint64 textMessageId, qint64 userId, qint64 readUtcMillis)
+{
+    QByteArray properties;
+    {
+        SQLiteStatementCursor cursor(m_context->statement(kSelectProperties));
+        cursor.bindNextInt64(textMessageId);
+        if (!cursor.nextRow())
+            return false;
+        properties = cursor.readNextByteArray();
+    }
+    // Only the read marks change. A record that cannot be read is left alone rather than replaced by
+    // defaults, which would lose the message's priority, issue fields, reactions and the other readers.
+    ArgMap record;
+    if (!ArgMap::fromByteArray(properties, &record)) {
+        qCritical() << "Cannot read the properties of text message" << textMessageId
+                    << "- its read mark is not stored";
+        return false;
+    }
+    TextMessageReadTimestamps readTimestamps =
+        TextMessageReadTimestamps::fromByteArray(record.byteArrayValue(kReadTimestampsKey, QByteArray()));
+    readTimestamps.insert(userId, readUtcMillis);
+    record.insertByteArray(kReadTimestampsKey, TextMessageReadTimestamps::toByteArray(readTimestamps));
+
+    SQLiteStatementCursor cursor(m_context->statement(kUpdateProperties));
+    cursor.bindNextByteArray(record.toByteArray());
+    cursor.bindNextInt64(textMessageId);
+    cursor.exec();
+    return true;
+}
+
+FlatSet<qint64> TextMessageDaoImpl::markTextMessagesInRoomAsRead(qint64 roomId, qint64 userId, qint64 readUtcMillis)
+{
+    FlatSet<qint64> unreadTextMessageIds;
+    {
+        SQLiteStatementCursor cursor(m_context->statement(kSelectRoomProperties));
+        cursor.bindNextInt64(roomId);
+        while (cursor.nextRow()) {
+            const qint64 textMessageId = cursor.readNextInt64();
+            const TextMessageReadTimestamps readTimestamps =
+                TextMessageProperties::textMessageReadTimestampsFromByteArray(cursor.readNextByteArray());
+            if (!readTimestamps.contains(userId))
+                unreadTextMessageIds.insert(textMessageId);
+        }
+    }
+    // Reports only the messages whose mark was really stored.
+    FlatSet<qint64> markedTextMessageIds;
+    if (unreadTextMessageIds.isEmpty())
+        return markedTextMessageIds;
+    AtomicWrite atomicWrite(m_context);
+    for (const qint64 textMessageId : unreadTextMessageIds) {
+        if (setReadMark(textMessageId, userId, readUtcMillis))
+            markedTextMessageIds.insert(textMessageId);
+    }
+    atomicWrite.release();
+    return markedTextMessageIds;
+}
+
+FlatSet<qint64> TextMessageDaoImpl::selectDistinctUserIdsByRoomId(qint64 roomId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectDistinctUserIds));
+    cursor.bindNextInt64(roomId);
+    return readIds(cursor);
+}
+
+DiscussionChart TextMessageDaoImpl::selectDiscussionChartRowsByRoomId(qint64 roomId)
+{
+    FlatSet<qint64> topLevelTextMessageIds;
+    QMap<qint64, FlatSet<qint64>> discussions;
+    QMap<qint64, qint64> createdUtcMillisByTextMessageId;
+    SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionChartRows));
+    cursor.bindNextInt64(roomId);
+    while (cursor.nextRow()) {
+        const qint64 textMessageId = cursor.readNextInt64();
+        const qint64 parentTextMessageId = cursor.readNextInt64();
+        const qint64 createdUtcMillis = cursor.readNextInt64();
+        if (parentTextMessageId < 1)
+            topLevelTextMessageIds.insert(textMessageId);
+        else
+            discussions[parentTextMessageId].insert(textMessageId);
+        createdUtcMillisByTextMessageId.insert(createdUtcMillisByTextMessageId.constEnd(), textMessageId,
+                                               createdUtcMillis);
+    }
+    return DiscussionChart(roomId, topLevelTextMessageIds, discussions, createdUtcMillisByTextMessageId);
+}
+
+qint64 TextMessageDaoImpl::selectTextMessageCount()
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectCount));
+    return cursor.nextRow() ? cursor.readNextInt64() : 0;
+}
+
+EntityIdRange TextMessageDaoImpl::selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(qint64 roomId,
+                                                                                     const TimeRange &range)
+{
+    qint64 first = 0;
+    {
+        SQLiteStatementCursor cursor(m_context->statement(kSelectFirstTopLevelCreatedFrom));
+        cursor.bindNextInt64(roomId);
+        cursor.bindNextInt64(range.start());
+        if (!cursor.nextRow())
+            return EntityIdRange();
+        first = cursor.readNextInt64();
+    }
+    SQLiteStatementCursor cursor(m_context->statement(kSelectLastTopLevelCreatedBefore));
+    cursor.bindNextInt64(roomId);
+    cursor.bindNextInt64(range.end());
+    if (!cursor.nextRow())
+        return EntityIdRange();
+    return EntityIdRange(first, cursor.readNextInt64());
+}
+
+TextMessage TextMessageDaoImpl::fromRow(SQLiteStatementCursor &cursor)
+{
+    const qint64 textMessageId = cursor.readNextInt64();
+    const qint64 userId = cursor.readNextInt64();
+    const qint64 roomId = cursor.readNextInt64();
+    const qint64 parentTextMessageId = cursor.readNextInt64();
+    const TextMessageType textMessageType = TextMessageType::fromInt(cursor.readNextInt());
+    const TextMarkupType textMarkupType = TextMarkupType::fromInt(cursor.readNextInt());
+    const QString text = cursor.readNextString();
+    const TextMessageProperties properties = TextMessageProperties::fromByteArray(cursor.readNextByteArray());
+    const qint64 createdUtcMillis = cursor.readNextInt64();
+    const qint64 lastModifiedUtcMillis = cursor.readNextInt64();
+    return TextMessage(textMessageId, userId, roomId, parentTextMessageId, textMessageType, textMarkupType, text,
+                       properties, createdUtcMillis, lastModifiedUtcMillis);
+}
+
+void TextMessageDaoImpl::execWithId(const char *sql, qint64 id)
+{
+    SQLiteStatementCursor cursor(m_context->statement(sql));
+    cursor.bindNextInt64(id);
+    cursor.exec();
+}
+
+TextMessage TextMessageDaoImpl::selectOne(SQLiteStatementCursor &cursor)
+{
+    return cursor.nextRow() ? fromRow(cursor) : TextMessage();
+}
+
+FlatSet<qint64> TextMessageDaoImpl::readIds(SQLiteStatementCursor &cursor)
+{
+    FlatSet<qint64> ids;
+    while (cursor.nextRow())
+        ids.insert(cursor.readNextInt64());
+    return ids;
+}
+
+TextMessageSet TextMessageDaoImpl::readNewestFirst(SQLiteStatementCursor &cursor)
+{
+    QList<TextMessage> textMessages;
+    while (cursor.nextRow())
+        textMessages.append(fromRow(cursor));
+    std::reverse(textMessages.begin(), textMessages.end());
+    return TextMessageSet(textMessages);
+}
+
+} // namespace storage_impl

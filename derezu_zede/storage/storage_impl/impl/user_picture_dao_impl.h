@@ -1,0 +1,27 @@
+#pragma once
+
+#include "user_picture_dao.h"
+
+class SQLiteStatementCursor;
+
+namespace storage_impl {
+
+class DaoContext;
+
+class UserPictureDaoImpl : public UserPictureDao
+{
+public:
+    explicit UserPictureDaoImpl(DaoContext *context);
+
+    void insertOrReplaceUserPicture(const UserPicture &userPicture) override;
+    void deleteUserPictureByUserId(qint64 userId) override;
+    UserPicture selectUserPictureByUserId(qint64 userId) override;
+    QByteArray selectUserPicturesChecksumByUserIds(const QList<qint64> &userIds) override;
+    qint64 selectUserPictureLastModifiedByUserId(qint64 userId) override;
+    qint64 selectUserPictureCount() override;
+
+private:
+    DaoContext *m_context;
+};
+
+} // namespace storage_impl

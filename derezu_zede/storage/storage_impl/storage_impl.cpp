@@ -1,0 +1,122 @@
+#include "storage_impl.h"
+
+#include "impl/attachment_dao_impl.h"
+#include "impl/attachment_task_dao_impls.h"
+#include "impl/dao_context.h"
+#include "impl/id_counter.h"
+#include "impl/local_data_item_dao_impl.h"
+#include "impl/room_dao_impl.h"
+#include "impl/room_picture_dao_impl.h"
+#include "impl/server_property_dao_impl.h"
+#include "impl/statement_cache.h"
+#include "impl/text_message_dao_impl.h"
+#include "impl/transaction_automator.h"
+#include "impl/user_dao_impl.h"
+#include "impl/user_picture_dao_impl.h"
+#include "impl/user_session_snapshot_dao_impl.h"
+#include "impl/user_to_room_relation_dao_impl.h"
+
+#include "data_layer_exception.h"
+#include "sqlite_database.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+namespace storage_impl {
+
+StorageImpl::StorageImpl(const QString &databaseFilePathName, QObject *parent)
+    : Storage(parent)
+    , m_isGuiApplication(isGuiApplication())
+{
+    if (databaseFilePathName.isEmpty()) {
+        throw DataLayerException(QStringLiteral("StorageImpl::StorageImpl:68"),
+                                 QStringLiteral("The databaseFilePathName is empty."));
+    }
+    m_databaseFilePathName = databaseFilePathName;
+    const QString folder = QFileInfo(databaseFilePathName).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        throw DataLayerException(QStringLiteral("StorageImpl::StorageImpl:82"),
+                                 QStringLiteral("Cannot create folder: ") + folder);
+    }
+
+    m_database = std::make_unique<SQLiteDatabase>(databaseFilePathName);
+    m_database->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (m_isGuiApplication)
+        m_database->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+
+    m_statementCache = std::make_unique<StatementCache>(m_database.get());
+    connect(m_statementCache->transactionAutomator(), &TransactionAutomator::rolledBack, this,
+            &Storage::transactionRolledBack);
+    m_idCounter = std::make_unique<IdCounter>(m_statementCache.get());
+    m_daoContext = std::make_unique<DaoContext>(m_statementCache.get(), m_idCounter.get());
+
+    DaoContext *context = m_daoContext.get();
+    m_userDao = std::make_unique<UserDaoImpl>(context);
+    m_userPictureDao = std::make_unique<UserPictureDaoImpl>(context);
+    m_roomDao = std::make_unique<RoomDaoImpl>(context);
+    m_roomPictureDao = std::make_unique<RoomPictureDaoImpl>(context);
+    m_userToRoomRelationDao = std::make_unique<UserToRoomRelationDaoImpl>(context);
+    m_textMessageDao = std::make_unique<TextMessageDaoImpl>(context);
+    m_attachmentDao = std::make_unique<AttachmentDaoImpl>(context);
+    m_attachmentUploadTaskDao = std::make_unique<AttachmentUploadTaskDaoImpl>(context);
+    m_attachmentDownloadTaskDao = std::make_unique<AttachmentDownloadTaskDaoImpl>(context);
+    m_localDataItemDao = std::make_unique<LocalDataItemDaoImpl>(context);
+    m_serverPropertyDao = std::make_unique<ServerPropertyDaoImpl>(context);
+    m_userSessionSnapshotDao = std::make_unique<UserSessionSnapshotDaoImpl>(context);
+}
+
+StorageImpl::~StorageImpl()
+{
+    m_idCounter.reset();
+    m_daoContext.reset();
+    m_userDao.reset();
+    m_userPictureDao.reset();
+    m_roomDao.reset();
+    m_roomPictureDao.reset();
+    m_userToRoomRelationDao.reset();
+    m_textMessageDao.reset();
+    m_attachmentDao.reset();
+    m_attachmentUploadTaskDao.reset();
+    m_attachmentDownloadTaskDao.reset();
+    m_localDataItemDao.reset();
+    m_serverPropertyDao.reset();
+    m_userSessionSnapshotDao.reset();
+    // Commits the open transaction, then finalizes the statements.
+    m_statementCache.reset();
+    if (m_isGuiApplication && m_database) {
+        try {
+            m_database->exec(QStringLiteral("PRAGMA wal_checkpoint(3)"));
+        } catch (const DataLayerException &e) {
+            qCritical().noquote() << e.toString();
+        }
+    }
+    m_database.reset();
+}
+
+bool StorageImpl::isGuiApplication()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application != nullptr && application->inherits("QApplication");
+}
+
+UserDao *StorageImpl::userDao() { return m_userDao.get(); }
+UserPictureDao *StorageImpl::userPictureDao() { return m_userPictureDao.get(); }
+RoomDao *StorageImpl::roomDao() { return m_roomDao.get(); }
+RoomPictureDao *StorageImpl::roomPictureDao() { return m_roomPictureDao.get(); }
+UserToRoomRelationDao *StorageImpl::userToRoomRelationDao() { return m_userToRoomRelationDao.get(); }
+TextMessageDao *StorageImpl::textMessageDao() { return m_textMessageDao.get(); }
+AttachmentDao *StorageImpl::attachmentDao() { return m_attachmentDao.get(); }
+AttachmentUploadTaskDao *StorageImpl::attachmentUploadTaskDao() { return m_attachmentUploadTaskDao.get(); }
+AttachmentDownloadTaskDao *StorageImpl::attachmentDownloadTaskDao() { return m_attachmentDownloadTaskDao.get(); }
+LocalDataItemDao *StorageImpl::localDataItemDao() { return m_localDataItemDao.get(); }
+ServerPropertyDao *StorageImpl::serverPropertyDao() { return m_serverPropertyDao.get(); }
+UserSessionSnapshotDao *StorageImpl::userSessionSnapshotDao() { return m_userSessionSnapshotDao.get(); }
+
+const QString &StorageImpl::databaseFilePathName() const
+{
+    return m_databaseFilePathName;
+}
+
+} // namespace storage_impl

@@ -1,0 +1,242 @@
+#include "storage_fixture.h"
+
+#include "data_layer_exception.h"
+#include "impl/dao_context.h"
+#include "impl/statement_cache.h"
+#include "impl/transaction_automator.h"
+#include "local_data_item_dao.h"
+#include "room_dao.h"
+#include "sqlite_database.h"
+#include "storage_schema.h"
+#include "user_dao.h"
+#include "user_to_room_relation_dao.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <sys/stat.h>
+
+namespace {
+
+using storage_impl::StorageImpl;
+
+QString whereOf(const std::function<void()> &action, QString *message)
+{
+    try {
+        action();
+    } catch (const DataLayerException &e) {
+        *message = QString::fromUtf8(e.what());
+        return e.where();
+    }
+    return QString();
+}
+
+using StorageImplOpeningTest = StorageFixture;
+
+TEST_F(StorageImplOpeningTest, EmptyPathThrowsBeforeTouchingTheDisk)
+{
+    QString message;
+    EXPECT_EQ(whereOf([] { StorageImpl storage{QString()}; }, &message), QStringLiteral("StorageImpl::StorageImpl:68"));
+    EXPECT_EQ(message, QStringLiteral("The databaseFilePathName is empty."));
+}
+
+TEST_F(StorageImplOpeningTest, CreatesTheMissingFolderChainAndRefusesAnImpossibleOne)
+{
+    const QString nested = m_dir.filePath(QStringLiteral("a/b/c/db.sqlite"));
+    { StorageImpl storage(nested); }
+    EXPECT_TRUE(QFile::exists(nested));
+
+    QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString message;
+    const QString where = whereOf(
+        [&] { StorageImpl storage(m_dir.filePath(QStringLiteral("blocker/sub/db.sqlite"))); }, &message);
+    EXPECT_EQ(where, QStringLiteral("StorageImpl::StorageImpl:82"));
+    EXPECT_EQ(message, QStringLiteral("Cannot create folder: ") + m_dir.filePath(QStringLiteral("blocker/sub")));
+}
+
+TEST_F(StorageImplOpeningTest, DatabaseFileIsReadableByItsOwnerOnly)
+{
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(databasePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(StorageImplOpeningTest, CreatesThirteenTablesAndTheirIndexes)
+{
+    m_storage.reset();
+    EXPECT_EQ(query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
+              QStringList({"ATTACHMENT", "ATTACHMENT_DOWNLOAD_TASK", "ATTACHMENT_UPLOAD_TASK", "ID_COUNTER",
+                           "LOCAL_DATA_ITEM", "ROOM", "ROOM_PICTURE", "SERVER_PROPERTY", "TEXT_MESSAGE", "USER",
+                           "USER_PICTURE", "USER_SESSION_SNAPSHOT", "USER_TO_ROOM_RELATION"}));
+    EXPECT_EQ(query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                   "ORDER BY name"),
+                    2),
+              QStringList({"IDX_ATTACHMENT_ROOM_ID|CREATE INDEX IDX_ATTACHMENT_ROOM_ID ON ATTACHMENT(ROOM_ID)",
+                           "IDX_ATTACHMENT_TEXT_MESSAGE_ID|CREATE INDEX IDX_ATTACHMENT_TEXT_MESSAGE_ID ON "
+                           "ATTACHMENT(TEXT_MESSAGE_ID)",
+                           "IDX_LOCAL_DATA_ITEM_DATA_TYPE|CREATE INDEX IDX_LOCAL_DATA_ITEM_DATA_TYPE ON "
+                           "LOCAL_DATA_ITEM(DATA_TYPE)",
+                           "IDX_TEXT_MESSAGE_ROOM_ID|CREATE INDEX IDX_TEXT_MESSAGE_ROOM_ID ON TEXT_MESSAGE(ROOM_ID)",
+                           "IDX_TEXT_MESSAGE_USER_ID|CREATE INDEX IDX_TEXT_MESSAGE_USER_ID ON TEXT_MESSAGE(USER_ID)",
+                           "IDX_USER_IS_ADMIN|CREATE INDEX IDX_USER_IS_ADMIN ON USER(IS_ADMIN)",
+                           "IDX_USER_TO_ROOM_RELATION_ROOM_ID|CREATE INDEX IDX_USER_TO_ROOM_RELATION_ROOM_ID ON "
+                           "USER_TO_ROOM_RELATION(ROOM_ID)",
+                           "IDX_USER_TO_ROOM_RELATION_USER_ID|CREATE INDEX IDX_USER_TO_ROOM_RELATION_USER_ID ON "
+                           "USER_TO_ROOM_RELATION(USER_ID)",
+                           "IDX_USER_USER_NAME|CREATE INDEX IDX_USER_USER_NAME ON USER(USER_NAME)"}));
+}
+
+// A database made by the version 8 conversion and then opened by the storage must have exactly the schema of a
+// database the storage created itself.
+TEST_F(StorageImplOpeningTest, ConvertedDatabaseGetsTheIdenticalSchema)
+{
+    m_storage.reset();
+    const QString schemaQuery = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+    const QStringList ownSchema = query(schemaQuery, 4);
+
+    const QString convertedPath = m_dir.filePath(QStringLiteral("converted/zuredu_dovado_database_v9.db"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(convertedPath).absolutePath()));
+    {
+        SQLiteDatabase database(convertedPath);
+        for (const QString &statement : StorageSchema::conversionCreateTableStatements())
+            database.exec(statement);
+    }
+    const QStringList convertedTables = queryFile(convertedPath, schemaQuery, 4);
+    EXPECT_EQ(convertedTables.filter(QRegularExpression(QStringLiteral("^table\\|"))).size(), 11);
+    for (const QString &table : convertedTables)
+        EXPECT_TRUE(ownSchema.contains(table)) << table.toStdString();
+
+    { StorageImpl storage(convertedPath); }
+    EXPECT_EQ(queryFile(convertedPath, schemaQuery, 4), ownSchema);
+}
+
+TEST_F(StorageImplOpeningTest, ReopeningKeepsDataAndSchema)
+{
+    insertUser(QStringLiteral("anna"));
+    finishTurn();
+    const QStringList schema = query(QStringLiteral("SELECT sql FROM sqlite_master ORDER BY name"));
+    reopen();
+    EXPECT_EQ(query(QStringLiteral("SELECT sql FROM sqlite_master ORDER BY name")), schema);
+    EXPECT_EQ(m_storage->userDao()->selectAllUsers().size(), 1);
+    EXPECT_EQ(m_storage->databaseFilePathName(), databasePath());
+}
+
+using StorageImplIdCounterTest = StorageFixture;
+
+TEST_F(StorageImplIdCounterTest, KindsCountIndependentlyFromOneAndNeverRepeat)
+{
+    EXPECT_EQ(m_storage->userDao()->nextUserId(), 1);
+    EXPECT_EQ(m_storage->roomDao()->nextRoomId(), 1);
+    finishTurn();
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT NEXT_ENTITY_ID FROM ID_COUNTER WHERE ENTITY_TYPE = 1")), 2);
+
+    const User user = insertUser(QStringLiteral("anna"));
+    EXPECT_EQ(user.userId(), 2);
+    m_storage->userDao()->deleteUserByUserId(user.userId());
+    finishTurn();
+    reopen(); // an id taken without writing its entity is committed all the same
+    EXPECT_EQ(m_storage->userDao()->nextUserId(), 3);
+    EXPECT_EQ(m_storage->textMessageDao()->nextTextMessageId(), 1);
+    EXPECT_EQ(m_storage->attachmentDao()->nextAttachmentId(), 1);
+    EXPECT_EQ(m_storage->localDataItemDao()->nextLocalDataItemId(), 1);
+    finishTurn();
+    EXPECT_EQ(query(QStringLiteral("SELECT ENTITY_TYPE, NEXT_ENTITY_ID FROM ID_COUNTER ORDER BY ENTITY_TYPE"), 2),
+              QStringList({"1|4", "2|2", "3|2", "5|2", "6|2"}));
+}
+
+using StorageImplTransactionTest = StorageFixture;
+
+TEST_F(StorageImplTransactionTest, WritesOfOneTurnShareOneTransactionAndReadsOpenNone)
+{
+    auto *automator = m_storage->statementCache()->transactionAutomator();
+    m_storage->userDao()->selectAllUsers();
+    EXPECT_FALSE(automator->isTransactionOpen());
+
+    insertUser(QStringLiteral("anna"));
+    EXPECT_TRUE(automator->isTransactionOpen());
+    insertUser(QStringLiteral("bert"));
+    // Not visible to another connection before the turn ends.
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM USER")), 0);
+    finishTurn();
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM USER")), 2);
+
+    insertRoom();
+    EXPECT_TRUE(automator->isTransactionOpen());
+    finishTurn();
+}
+
+TEST_F(StorageImplTransactionTest, OnlyUpperCaseSelectWithABlankCountsAsRead)
+{
+    static const char kLowerCase[] = "select 1";
+    static const char kLeadingBlank[] = " SELECT 1";
+    static const char kUpperCase[] = "SELECT 1";
+    auto *cache = m_storage->statementCache();
+    cache->statement(kUpperCase);
+    EXPECT_FALSE(cache->transactionAutomator()->isTransactionOpen());
+    for (const char *sql : {kLowerCase, kLeadingBlank}) {
+        cache->statement(sql);
+        EXPECT_TRUE(cache->transactionAutomator()->isTransactionOpen()) << sql;
+        finishTurn();
+    }
+    EXPECT_EQ(cache->statement(kUpperCase), cache->statement(kUpperCase));
+}
+
+TEST_F(StorageImplTransactionTest, ClosingTheStorageCommitsTheOpenTransaction)
+{
+    insertUser(QStringLiteral("anna"));
+    m_storage.reset();
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM USER")), 1);
+}
+
+TEST_F(StorageImplTransactionTest, FailedCommitRollsBackTellsAndLaterWritesWork)
+{
+    insertUser(QStringLiteral("anna"));
+    finishTurn();
+    QSignalSpy rolledBack(m_storage.get(), &Storage::transactionRolledBack);
+
+    const Room room = insertRoom();
+    // A deferred foreign key fails only at COMMIT.
+    m_storage->daoContext()->exec("PRAGMA defer_foreign_keys = ON");
+    addMember(999, room.roomId());
+    finishTurn();
+
+    EXPECT_EQ(rolledBack.count(), 1);
+    EXPECT_TRUE(m_storage->roomDao()->selectRoomByRoomId(room.roomId()).isNull());
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM ROOM")), 0);
+
+    const Room later = insertRoom(QStringLiteral("later"));
+    finishTurn();
+    EXPECT_EQ(rolledBack.count(), 1);
+    EXPECT_EQ(query(QStringLiteral("SELECT ROOM_NAME FROM ROOM")), QStringList({"later"}));
+    EXPECT_EQ(m_storage->userDao()->selectAllUsers().size(), 1);
+    EXPECT_FALSE(m_storage->roomDao()->selectRoomByRoomId(later.roomId()).isNull());
+}
+
+// A write of several statements that fails half way leaves none of them, and the turn's other writes stay.
+TEST_F(StorageImplTransactionTest, FailedMultiStatementWriteLeavesNothingOfItself)
+{
+    // A table whose name cannot stand unquoted in a trigger statement makes the snapshot's triggers fail
+    // after the snapshot row and the first triggers were written.
+    m_storage->daoContext()->exec("CREATE TABLE \"ZZ-ODD\" (X INTEGER)");
+    insertUser(QStringLiteral("anna"));
+    LocalDataItemDao *dao = m_storage->localDataItemDao();
+    const qint64 id = dao->nextLocalDataItemId();
+    EXPECT_THROW(dao->insertOrReplaceLocalDataItem(LocalDataItem(id, LocalDataItemDataType::StorageCache, "snapshot")),
+                 DataLayerException);
+    EXPECT_TRUE(dao->selectLocalDataItemByLocalDataItemId(id).isNull());
+    finishTurn();
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'")), 0);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM LOCAL_DATA_ITEM")), 0);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM USER")), 1);
+    // The next write works and nests no stale savepoint.
+    dao->insertOrReplaceLocalDataItem(LocalDataItem(id, LocalDataItemDataType::TextMessagesReadTimestamps, "x"));
+    finishTurn();
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM LOCAL_DATA_ITEM")), 1);
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+#include "storage_fixture.h"
+
+#include "arg_map.h"
+#include "data_layer_exception.h"
+
+#include <QCryptographicHash>
+
+namespace {
+
+class StorageImplTextMessageTableTest : public StorageFixture
+{
+protected:
+    void SetUp() override
+    {
+        StorageFixture::SetUp();
+        m_anna = insertUser(QStringLiteral("anna")).userId();
+        m_bert = insertUser(QStringLiteral("bert")).userId();
+        m_room = insertRoom().roomId();
+        m_otherRoom = insertRoom().roomId();
+        addMember(m_anna, m_room);
+        addMember(m_bert, m_room);
+    }
+
+    TextMessageDao *dao() { return m_storage->textMessageDao(); }
+
+    static QList<qint64> idsOf(const TextMessageSet &set)
+    {
+        QList<qint64> ids;
+        for (const TextMessage &textMessage : set)
+            ids.append(textMessage.textMessageId());
+        return ids;
+    }
+
+    qint64 m_anna = 0;
+    qint64 m_bert = 0;
+    qint64 m_room = 0;
+    qint64 m_otherRoom = 0;
+};
+
+TEST_F(StorageImplTextMessageTableTest, RoundTripStoresTheTextAsUtf8Blob)
+{
+    TextMessageProperties properties;
+    properties.setPriority(TextMessagePriority::fromInt(2));
+    properties.setIssueAssignees({m_bert});
+    const TextMessage issue(dao()->nextTextMessageId(), m_anna, m_room, 0, TextMessageType::Issue,
+                            TextMarkupType::fromInt(2), QStringLiteral("Grüße ✓"), properties, 10, 20);
+    dao()->insertTextMessage(issue);
+    const TextMessage empty = insertTextMessage(m_anna, m_room, 0, 30, QString());
+    EXPECT_EQ(dao()->selectTextMessageByTextMessageId(issue.textMessageId()), issue);
+    EXPECT_EQ(dao()->selectTextMessageByTextMessageId(empty.textMessageId()).text(), QString());
+    EXPECT_TRUE(dao()->selectTextMessageByTextMessageId(999).isNull());
+    EXPECT_THROW(dao()->insertTextMessage(issue), DataLayerException);
+    EXPECT_THROW(insertTextMessage(99, m_room), DataLayerException);
+
+    TextMessage edited(issue.textMessageId(), m_anna, m_room, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                       QStringLiteral("edited"), TextMessageProperties(), 10, 40);
+    dao()->updateTextMessage(edited);
+    EXPECT_EQ(dao()->selectTextMessageByTextMessageId(issue.textMessageId()), edited);
+    finishTurn();
+    EXPECT_EQ(query(QStringLiteral("SELECT typeof(TEXT_MESSAGE_TEXT) || length(TEXT_MESSAGE_TEXT) FROM TEXT_MESSAGE "
+                                   "ORDER BY TEXT_MESSAGE_ID")),
+              QStringList({"blob6", "blob0"}));
+}
+
+TEST_F(StorageImplTextMessageTableTest, PagingIsAscendingAndLimitsAreHeldToOneToAThousand)
+{
+    QList<qint64> ids;
+    for (int i = 0; i < 6; ++i)
+        ids.append(insertTextMessage(m_anna, m_room).textMessageId());
+    insertTextMessage(m_anna, m_otherRoom);
+
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 1)), ids.mid(5));
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, ids[0], 3)), ids.mid(3));
+    // A negative or zero limit never loads the whole room; a huge one stops at a thousand.
+    for (const int limit : {-1, 0})
+        EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, limit)), ids.mid(5)) << limit;
+    EXPECT_EQ(TextMessageDao::clampedPageLimit(1000000), 1000);
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 1000000)), ids);
+}
+
+TEST_F(StorageImplTextMessageTableTest, DiscussionPagesStayInTheirDiscussion)
+{
+    const qint64 top = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 otherTop = insertTextMessage(m_anna, m_room).textMessageId();
+    QList<qint64> replies;
+    for (int i = 0; i < 4; ++i) {
+        replies.append(insertTextMessage(m_bert, m_room, top).textMessageId());
+        insertTextMessage(m_bert, m_room, otherTop);
+    }
+    EXPECT_EQ(idsOf(dao()->selectDiscussionTextMessagesBefore(m_room, top, replies[3], 2)), replies.mid(1, 2));
+    EXPECT_EQ(idsOf(dao()->selectDiscussionTextMessagesAfter(m_room, top, replies[0], 2)), replies.mid(1, 2));
+    EXPECT_EQ(idsOf(dao()->selectDiscussionTextMessagesAfter(m_room, top, 0, -5)), replies.mid(0, 1));
+    EXPECT_TRUE(dao()->selectDiscussionTextMessagesBefore(m_otherRoom, top, 1000, 10).isEmpty());
+
+    const DiscussionChart chart = dao()->selectDiscussionChartRowsByRoomId(m_room);
+    EXPECT_FALSE(chart.isNull());
+    EXPECT_EQ(chart.topLevelTextMessageIds(), FlatSet<qint64>({top, otherTop}));
+    EXPECT_EQ(chart.discussionTextMessageIds(top), FlatSet<qint64>(replies));
+    EXPECT_EQ(chart.createdUtcMillisByTextMessageId().size(), 10);
+    // A discussion stays filed under its parent when the parent is gone.
+    dao()->deleteTextMessageByTextMessageId(top);
+    EXPECT_TRUE(dao()->selectDiscussionChartRowsByRoomId(m_room).hasDiscussion(top));
+    EXPECT_FALSE(dao()->selectDiscussionChartRowsByRoomId(m_otherRoom).isNull());
+}
+
+TEST_F(StorageImplTextMessageTableTest, PageChecksumFollowsIdsAndModificationTimesOnly)
+{
+    const TextMessage first = insertTextMessage(m_anna, m_room);
+    insertTextMessage(m_anna, m_room);
+    insertTextMessage(m_anna, m_room);
+    const QByteArray checksum = dao()->selectTextMessagePagesChecksumByRoomId(m_room, 2);
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).toEntityPageList(2).size(), 2);
+    EXPECT_EQ(checksum, dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).toEntityPageList(2).checksum());
+    EXPECT_EQ(dao()->selectTextMessagePagesChecksumByRoomId(m_otherRoom, 2),
+              QCryptographicHash::hash({}, QCryptographicHash::Sha1));
+
+    dao()->markTextMessagesInRoomAsRead(m_room, m_bert, 500);
+    insertTextMessage(m_anna, m_otherRoom);
+    EXPECT_EQ(dao()->selectTextMessagePagesChecksumByRoomId(m_room, 2), checksum);
+
+    TextMessage edited = first;
+    edited.setLastModifiedUtcMillis(first.lastModifiedUtcMillis() + 1);
+    dao()->updateTextMessage(edited);
+    EXPECT_NE(dao()->selectTextMessagePagesChecksumByRoomId(m_room, 2), checksum);
+
+    const EntityIdToLastModifiedMap range =
+        dao()->selectTextMessageIdToLastModifiedByRoomIdAndRange(m_room, EntityIdRange(first.textMessageId(), first.textMessageId()));
+    EXPECT_EQ(range.size(), 1);
+    EXPECT_EQ(range.value(first.textMessageId()), edited.lastModifiedUtcMillis());
+}
+
+TEST_F(StorageImplTextMessageTableTest, ReadMarksChangeOnlyTheReadMarks)
+{
+    TextMessageProperties properties;
+    properties.setIssueStatus(IssueStatus::fromInt(3));
+    properties.setIssueAssignees({m_bert});
+    properties.textMessageReadTimestamps().insert(m_anna, 7);
+    const TextMessage message(dao()->nextTextMessageId(), m_anna, m_room, 0, TextMessageType::Issue,
+                              TextMarkupType::TextPlain, QStringLiteral("x"), properties, 10, 20);
+    dao()->insertTextMessage(message);
+
+    dao()->updateTextMessageProperties({message.textMessageId(), 999}, m_bert, 100);
+    dao()->updateTextMessageProperties({message.textMessageId()}, m_bert, 200);
+    const TextMessage read = dao()->selectTextMessageByTextMessageId(message.textMessageId());
+    TextMessageProperties expected = properties;
+    expected.textMessageReadTimestamps().insert(m_bert, 200);
+    EXPECT_EQ(read.properties(), expected);
+    EXPECT_EQ(read.lastModifiedUtcMillis(), 20);
+}
+
+TEST_F(StorageImplTextMessageTableTest, UnreadablePropertiesAreNotOverwrittenByAReadMark)
+{
+    const TextMessage message = insertTextMessage(m_anna, m_room);
+    const TextMessage good = insertTextMessage(m_anna, m_room);
+    finishTurn();
+    m_storage->daoContext()->exec("UPDATE TEXT_MESSAGE SET PROPERTIES = x'ff00ff' WHERE TEXT_MESSAGE_ID = "
+                                  + QByteArray::number(message.textMessageId()));
+    // Only the message whose mark was stored is reported as read.
+    EXPECT_EQ(dao()->markTextMessagesInRoomAsRead(m_room, m_bert, 100), FlatSet<qint64>({good.textMessageId()}));
+    finishTurn();
+    EXPECT_EQ(query(QStringLiteral("SELECT hex(PROPERTIES) FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = %1")
+                        .arg(message.textMessageId())),
+              QStringList({"FF00FF"}));
+    EXPECT_TRUE(dao()->selectTextMessageByTextMessageId(good.textMessageId())
+                    .properties()
+                    .textMessageReadTimestamps()
+                    .contains(m_bert));
+}
+
+TEST_F(StorageImplTextMessageTableTest, UnreadSummaryAndMarkingARoomAsRead)
+{
+    const qint64 a = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 b = insertTextMessage(m_bert, m_room).textMessageId();
+    insertTextMessage(m_anna, m_otherRoom); // bert is no member there
+
+    const UnreadTextMessagesSummary summary = dao()->selectUnreadTextMessagesSummaryByUserId(m_bert);
+    EXPECT_EQ(summary.userId(), m_bert);
+    EXPECT_EQ(summary.unreadTextMessageIdsByRoomId(), (QMap<qint64, FlatSet<qint64>>{{m_room, {a, b}}}));
+
+    EXPECT_EQ(dao()->markTextMessagesInRoomAsRead(m_room, m_bert, 100), FlatSet<qint64>({a, b}));
+    EXPECT_TRUE(dao()->markTextMessagesInRoomAsRead(m_room, m_bert, 200).isEmpty());
+    EXPECT_EQ(dao()->selectTextMessageByTextMessageId(a).properties().textMessageReadTimestamps().value(m_bert), 100);
+    EXPECT_TRUE(dao()->selectUnreadTextMessagesSummaryByUserId(m_bert).unreadTextMessageIdsByRoomId().isEmpty());
+    const qint64 loner = insertUser(QStringLiteral("loner")).userId();
+    EXPECT_TRUE(dao()->selectUnreadTextMessagesSummaryByUserId(loner).unreadTextMessageIdsByRoomId().isEmpty());
+}
+
+TEST_F(StorageImplTextMessageTableTest, IdQueriesLatestMessagesAndDeletes)
+{
+    const qint64 a1 = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 b1 = insertTextMessage(m_bert, m_room).textMessageId();
+    const qint64 reply = insertTextMessage(m_anna, m_room, a1).textMessageId();
+    const qint64 other = insertTextMessage(m_anna, m_otherRoom).textMessageId();
+
+    EXPECT_EQ(dao()->selectAllTextMessageIds(), FlatSet<qint64>({a1, b1, reply, other}));
+    EXPECT_EQ(dao()->selectTextMessageIdsByUserId(m_anna), FlatSet<qint64>({a1, reply, other}));
+    EXPECT_EQ(dao()->selectTextMessageIdsByUserIdAndRoomId(m_anna, m_room), FlatSet<qint64>({a1, reply}));
+    EXPECT_EQ(dao()->selectDistinctUserIdsByRoomId(m_room), FlatSet<qint64>({m_anna, m_bert}));
+    EXPECT_EQ(dao()->selectLatestTextMessageByUserIdAndRoomId(m_anna, m_room).textMessageId(), reply);
+    EXPECT_TRUE(dao()->selectLatestTextMessageByUserIdAndRoomId(m_bert, m_otherRoom).isNull());
+    EXPECT_EQ(dao()->selectLatestTopLevelTextMessageByRoomId(m_room).textMessageId(), b1);
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByTextMessageIds({other, 999, a1})), QList<qint64>({a1, other}));
+    EXPECT_EQ(dao()->selectTextMessageCount(), 4);
+
+    dao()->deleteTextMessagesByRoomIdAndTextMessageIdRange(m_room, EntityIdRange(b1, reply));
+    EXPECT_EQ(dao()->selectAllTextMessageIds(), FlatSet<qint64>({a1, other}));
+    dao()->deleteTextMessagesByUserId(m_anna);
+    EXPECT_EQ(dao()->selectTextMessageCount(), 0);
+}
+
+TEST_F(StorageImplTextMessageTableTest, TopLevelRangeByCreationTime)
+{
+    const qint64 t1 = insertTextMessage(m_anna, m_room, 0, 100).textMessageId();
+    insertTextMessage(m_anna, m_room, t1, 150);
+    const qint64 t2 = insertTextMessage(m_anna, m_room, 0, 200).textMessageId();
+    const qint64 t3 = insertTextMessage(m_anna, m_room, 0, 300).textMessageId();
+
+    EXPECT_EQ(dao()->selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(m_room, TimeRange(100, 300)),
+              EntityIdRange(t1, t2));
+    EXPECT_EQ(dao()->selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(m_room, TimeRange(400, 500)), EntityIdRange());
+    // An empty window between messages gives a range that selects nothing.
+    const EntityIdRange gap = dao()->selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(m_room, TimeRange(250, 260));
+    EXPECT_EQ(gap, EntityIdRange(t3, t2));
+    dao()->deleteTextMessagesByRoomIdAndTextMessageIdRange(m_room, gap);
+    EXPECT_EQ(dao()->selectTextMessageCount(), 4);
+}
+
+TEST_F(StorageImplTextMessageTableTest, IssueChartHoldsOnlyMatchingIssues)
+{
+    TextMessageProperties properties;
+    properties.setIssueStatus(IssueStatus::fromInt(2));
+    properties.setIssueAssignees({m_bert});
+    const TextMessage issue(dao()->nextTextMessageId(), m_anna, m_room, 0, TextMessageType::Issue,
+                            TextMarkupType::TextPlain, QStringLiteral("bug"), properties, 1, 1);
+    dao()->insertTextMessage(issue);
+    insertTextMessage(m_anna, m_room, 0, 1, QStringLiteral("plain"));
+    insertTextMessage(m_anna, m_otherRoom, 0, 1, QStringLiteral("elsewhere"), TextMessageType::Issue);
+    insertTextMessage(m_anna, m_room, 0, 1, QStringLiteral("meeting"), TextMessageType::Meeting);
+
+    const IssueChart all = dao()->selectIssueChartByIssueFilter(IssueFilter());
+    EXPECT_EQ(all.roomIds(), FlatSet<qint64>({m_room, m_otherRoom}));
+    const IssueFilter inRoom({}, {m_room}, {}, {}, {}, {}, false);
+    const IssueChart chart = dao()->selectIssueChartByIssueFilter(inRoom);
+    EXPECT_EQ(chart.textMessageIdsByIssueStatus().value(IssueStatus::fromInt(2)), FlatSet<qint64>({issue.textMessageId()}));
+    EXPECT_EQ(chart.textMessageIdsByIssueStatus().size(), 1);
+    EXPECT_EQ(chart.authorUserIds(), FlatSet<qint64>({m_anna}));
+    EXPECT_EQ(chart.assigneeUserIds(), FlatSet<qint64>({m_bert}));
+    EXPECT_EQ(dao()->selectTextMessagesByRoomIdsAndTextMessageType({m_room, m_otherRoom}, TextMessageType::Issue).size(), 2);
+}
+
+} // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "user.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+// The USER table: user accounts.
+class UserDao
+{
+public:
+    virtual ~UserDao() = default;
+
+    virtual qint64 nextUserId() = 0;
+    // Inserts the user, or updates the row with the user's id. A user name that another row holds is a
+    // constraint error (DataLayerException); no other row is ever removed.
+    virtual void insertOrReplaceUser(const User &user) = 0;
+    virtual void deleteUserByUserId(qint64 userId) = 0;
+    // The null user when there is no row.
+    virtual User selectUserByUserId(qint64 userId) = 0;
+    // Compared byte for byte: letter case matters.
+    virtual User selectUserByUserName(const QString &userName) = 0;
+    // Ascending by user id.
+    virtual QList<User> selectAllUsers() = 0;
+    virtual QList<User> selectUsersByIsAdmin(bool isAdmin) = 0;
+};
