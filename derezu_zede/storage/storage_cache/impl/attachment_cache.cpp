@@ -1,0 +1,137 @@
+#include "attachment_cache.h"
+
+#include "string_util.h"
+#include "to_string_builder.h"
+
+#include <QDebug>
+
+namespace storage_cache_impl {
+
+AttachmentCache::AttachmentCache(AttachmentDao *wrapped)
+    : m_wrapped(wrapped)
+    , m_attachmentHash(wrapped)
+    , m_attachmentIdToLastModifiedCache(
+          [wrapped](qint64 roomId) { return wrapped->selectAttachmentIdToLastModifiedByRoomId(roomId); })
+    , m_attachmentSummaryChecksumCache(
+          [this](qint64 roomId) { return m_attachmentIdToLastModifiedCache.map(roomId); })
+{
+}
+
+AttachmentCache::~AttachmentCache() = default;
+
+qint64 AttachmentCache::nextAttachmentId()
+{
+    return m_wrapped->nextAttachmentId();
+}
+
+void AttachmentCache::insertAttachment(const Attachment &attachment)
+{
+    m_wrapped->insertAttachment(attachment);
+    m_attachmentHash.onInserted(attachment);
+    m_attachmentIdToLastModifiedCache.onInserted(attachment);
+    m_attachmentSummaryChecksumCache.onInserted(attachment);
+}
+
+void AttachmentCache::updateAttachment(const Attachment &attachment)
+{
+    const Attachment old = m_wrapped->selectAttachmentByAttachmentId(attachment.attachmentId());
+    if (old.isNull()) {
+        qCritical() << "Attachment not found by attachmentId" << attachment.attachmentId();
+        return;
+    }
+    m_wrapped->updateAttachment(attachment);
+    m_attachmentHash.onUpdated(attachment, old);
+    m_attachmentIdToLastModifiedCache.onUpdated(attachment, old);
+    m_attachmentSummaryChecksumCache.onUpdated(attachment, old);
+}
+
+void AttachmentCache::deleteAttachmentByAttachmentId(qint64 attachmentId)
+{
+    const Attachment attachment = m_attachmentHash.attachmentByAttachmentId(attachmentId);
+    if (attachment.isNull())
+        return;
+    m_wrapped->deleteAttachmentByAttachmentId(attachmentId);
+    m_attachmentHash.onDeleted(attachment);
+    m_attachmentIdToLastModifiedCache.onDeleted(attachment);
+    m_attachmentSummaryChecksumCache.onDeleted(attachment);
+}
+
+void AttachmentCache::deleteAttachmentsByRoomId(qint64 roomId)
+{
+    clear();
+    m_wrapped->deleteAttachmentsByRoomId(roomId);
+}
+
+Attachment AttachmentCache::selectAttachmentByAttachmentId(qint64 attachmentId)
+{
+    return m_attachmentHash.attachmentByAttachmentId(attachmentId);
+}
+
+AttachmentSet AttachmentCache::selectAttachmentsByTextMessageId(qint64 textMessageId)
+{
+    return m_attachmentHash.attachmentsByTextMessageId(textMessageId);
+}
+
+AttachmentSet AttachmentCache::selectAttachmentsByAttachmentIds(const QList<qint64> &attachmentIds)
+{
+    return m_attachmentHash.attachmentsByAttachmentIds(attachmentIds);
+}
+
+EntityIdToLastModifiedMap AttachmentCache::selectAttachmentIdToLastModifiedByRoomIdAndRange(qint64 roomId,
+                                                                                           const EntityIdRange &range)
+{
+    return m_attachmentIdToLastModifiedCache.subMap(roomId, range);
+}
+
+EntityIdToLastModifiedMap AttachmentCache::selectAttachmentIdToLastModifiedByRoomId(qint64 roomId)
+{
+    return m_attachmentIdToLastModifiedCache.map(roomId);
+}
+
+FlatSet<qint64> AttachmentCache::selectAttachmentIdsByUserId(qint64 userId)
+{
+    return m_wrapped->selectAttachmentIdsByUserId(userId);
+}
+
+void AttachmentCache::deleteAttachmentsByTextMessageId(qint64 textMessageId)
+{
+    clear();
+    m_wrapped->deleteAttachmentsByTextMessageId(textMessageId);
+}
+
+void AttachmentCache::deleteAttachmentsByUserId(qint64 userId)
+{
+    clear();
+    m_wrapped->deleteAttachmentsByUserId(userId);
+}
+
+QByteArray AttachmentCache::selectAttachmentPagesChecksumByRoomId(qint64 roomId, int attachmentsPerPage)
+{
+    return m_attachmentSummaryChecksumCache.checksum(roomId, qint64(attachmentsPerPage));
+}
+
+qint64 AttachmentCache::selectAttachmentCount()
+{
+    return m_wrapped->selectAttachmentCount();
+}
+
+void AttachmentCache::clear()
+{
+    m_attachmentHash.clear();
+    m_attachmentIdToLastModifiedCache.clear();
+    m_attachmentSummaryChecksumCache.clear();
+}
+
+QString AttachmentCache::toString() const
+{
+    ToStringBuilder builder(
+        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("storage_cache_impl::AttachmentCache::toString")));
+    builder.add(QStringLiteral("m_attachmentHash.toString()"), m_attachmentHash.toString());
+    builder.add(QStringLiteral("m_attachmentIdToLastModifiedCache.size()"),
+                QString::number(m_attachmentIdToLastModifiedCache.size()));
+    builder.add(QStringLiteral("m_attachmentSummaryChecksumCache.size()"),
+                QString::number(m_attachmentSummaryChecksumCache.size()));
+    return builder.toString();
+}
+
+} // namespace storage_cache_impl

@@ -1,0 +1,91 @@
+#include "picture_caches.h"
+
+#include "string_util.h"
+
+namespace storage_cache_impl {
+
+UserPictureCache::UserPictureCache(UserPictureDao *wrapped)
+    : m_wrapped(wrapped)
+{
+}
+
+void UserPictureCache::insertOrReplaceUserPicture(const UserPicture &userPicture)
+{
+    m_wrapped->insertOrReplaceUserPicture(userPicture);
+}
+
+void UserPictureCache::deleteUserPictureByUserId(qint64 userId)
+{
+    m_wrapped->deleteUserPictureByUserId(userId);
+}
+
+UserPicture UserPictureCache::selectUserPictureByUserId(qint64 userId)
+{
+    return m_wrapped->selectUserPictureByUserId(userId);
+}
+
+QByteArray UserPictureCache::selectUserPicturesChecksumByUserIds(const QList<qint64> &userIds)
+{
+    return m_wrapped->selectUserPicturesChecksumByUserIds(userIds);
+}
+
+qint64 UserPictureCache::selectUserPictureLastModifiedByUserId(qint64 userId)
+{
+    return m_wrapped->selectUserPictureLastModifiedByUserId(userId);
+}
+
+qint64 UserPictureCache::selectUserPictureCount()
+{
+    return m_wrapped->selectUserPictureCount();
+}
+
+QString UserPictureCache::toString() const
+{
+    return StringUtil::shortClassNameFromFullMethodName(
+               QStringLiteral("storage_cache_impl::UserPictureCache::toString"))
+        + QLatin1String("[0]");
+}
+
+RoomPictureCache::RoomPictureCache(RoomPictureDao *wrapped)
+    : m_wrapped(wrapped)
+{
+}
+
+void RoomPictureCache::insertOrReplaceRoomPicture(const RoomPicture &roomPicture)
+{
+    m_wrapped->insertOrReplaceRoomPicture(roomPicture);
+}
+
+void RoomPictureCache::deleteRoomPictureByRoomId(qint64 roomId)
+{
+    m_wrapped->deleteRoomPictureByRoomId(roomId);
+}
+
+RoomPicture RoomPictureCache::selectRoomPictureByRoomId(qint64 roomId)
+{
+    return m_wrapped->selectRoomPictureByRoomId(roomId);
+}
+
+QByteArray RoomPictureCache::selectRoomPicturesChecksumByRoomIds(const QList<qint64> &roomIds)
+{
+    return m_wrapped->selectRoomPicturesChecksumByRoomIds(roomIds);
+}
+
+qint64 RoomPictureCache::selectRoomPictureLastModifiedByRoomId(qint64 roomId)
+{
+    return m_wrapped->selectRoomPictureLastModifiedByRoomId(roomId);
+}
+
+qint64 RoomPictureCache::selectRoomPictureCount()
+{
+    return m_wrapped->selectRoomPictureCount();
+}
+
+QString RoomPictureCache::toString() const
+{
+    return StringUtil::shortClassNameFromFullMethodName(
+               QStringLiteral("storage_cache_impl::RoomPictureCache::toString"))
+        + QLatin1String("[0]");
+}
+
+} // namespace storage_cache_impl

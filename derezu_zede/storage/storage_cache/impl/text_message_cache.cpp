@@ -1,0 +1,324 @@
+#include "text_message_cache.h"
+
+#include "arg_list.h"
+#include "arg_reader.h"
+#include "data_layer_exception.h"
+#include "string_util.h"
+#include "to_string_builder.h"
+
+#include <QDebug>
+
+namespace storage_cache_impl {
+
+TextMessageCache::TextMessageCache(TextMessageDao *wrapped, Storage *storageCache)
+    : m_wrapped(wrapped)
+    , m_textMessageHash(wrapped)
+    , m_textMessageIdToLastModifiedCache(
+          [wrapped](qint64 roomId) { return wrapped->selectTextMessageIdToLastModifiedByRoomId(roomId); })
+    , m_unreadTextMessagesSummaryCache(wrapped, storageCache)
+    , m_textMessageSummaryChecksumCache(
+          [this](qint64 roomId) { return m_textMessageIdToLastModifiedCache.map(roomId); })
+    , m_userIdsByRoomIdCache(wrapped)
+    , m_discussionChartCache(wrapped)
+    , m_issueChartCache(wrapped, storageCache)
+{
+}
+
+TextMessageCache::~TextMessageCache() = default;
+
+void TextMessageCache::fail(const char *where, int line, const char *message, bool tableMayHaveChanged)
+{
+    if (tableMayHaveChanged)
+        clear();
+    throw DataLayerException(QStringLiteral("%1:%2").arg(QLatin1String(where)).arg(line), QLatin1String(message));
+}
+
+void TextMessageCache::applyChange(Change change, const TextMessage &textMessage, const TextMessage &oldTextMessage)
+{
+    try {
+        switch (change) {
+        case Change::Inserted:
+            m_textMessageHash.onInserted(textMessage);
+            m_unreadTextMessagesSummaryCache.onInserted(textMessage);
+            m_textMessageIdToLastModifiedCache.onInserted(textMessage);
+            m_textMessageSummaryChecksumCache.onInserted(textMessage);
+            m_userIdsByRoomIdCache.onInserted(textMessage);
+            m_discussionChartCache.onInserted(textMessage);
+            m_issueChartCache.onInserted(textMessage);
+            break;
+        case Change::Updated:
+            m_textMessageHash.onUpdated(textMessage, oldTextMessage);
+            m_unreadTextMessagesSummaryCache.onUpdated(textMessage, oldTextMessage);
+            m_textMessageIdToLastModifiedCache.onUpdated(textMessage, oldTextMessage);
+            m_textMessageSummaryChecksumCache.onUpdated(textMessage, oldTextMessage);
+            m_userIdsByRoomIdCache.onUpdated(textMessage, oldTextMessage);
+            m_discussionChartCache.onUpdated(textMessage, oldTextMessage);
+            m_issueChartCache.onUpdated(textMessage, oldTextMessage);
+            break;
+        case Change::Deleted:
+            m_textMessageHash.onDeleted(textMessage);
+            m_unreadTextMessagesSummaryCache.onDeleted(textMessage);
+            m_textMessageIdToLastModifiedCache.onDeleted(textMessage);
+            m_textMessageSummaryChecksumCache.onDeleted(textMessage);
+            m_userIdsByRoomIdCache.onDeleted(textMessage);
+            m_discussionChartCache.onDeleted(textMessage);
+            m_issueChartCache.onDeleted(textMessage);
+            break;
+        }
+    } catch (...) {
+        // A hook that reads the database (room members, a room's authors) failed half-way.
+        clear();
+        throw;
+    }
+}
+
+qint64 TextMessageCache::nextTextMessageId()
+{
+    return m_wrapped->nextTextMessageId();
+}
+
+void TextMessageCache::insertTextMessage(const TextMessage &textMessage)
+{
+    if (!m_wrapped->selectTextMessageByTextMessageId(textMessage.textMessageId()).isNull()) {
+        qCritical() << "TextMessage already exists in database.";
+        fail("TextMessageCache::insertTextMessage", __LINE__, "TextMessage already exists in database.", false);
+    }
+    m_wrapped->insertTextMessage(textMessage);
+    const TextMessage stored = m_wrapped->selectTextMessageByTextMessageId(textMessage.textMessageId());
+    if (stored != textMessage) {
+        qCritical() << "Could not insert TextMessage into database";
+        fail("TextMessageCache::insertTextMessage", __LINE__, "Could not insert TextMessage into database", true);
+    }
+    applyChange(Change::Inserted, textMessage);
+}
+
+void TextMessageCache::updateTextMessage(const TextMessage &textMessage)
+{
+    const TextMessage old = m_wrapped->selectTextMessageByTextMessageId(textMessage.textMessageId());
+    if (old.isNull()) {
+        qCritical() << "TextMessage not found in database.";
+        fail("TextMessageCache::updateTextMessage", __LINE__, "TextMessage not found in database.", false);
+    }
+    m_wrapped->updateTextMessage(textMessage);
+    const TextMessage stored = m_wrapped->selectTextMessageByTextMessageId(textMessage.textMessageId());
+    if (stored != textMessage) {
+        qCritical() << "Could not update TextMessage in database.";
+        fail("TextMessageCache::updateTextMessage", __LINE__, "Could not update TextMessage in database.", true);
+    }
+    applyChange(Change::Updated, textMessage, old);
+}
+
+void TextMessageCache::deleteTextMessageByTextMessageId(qint64 textMessageId)
+{
+    const TextMessage textMessage = m_textMessageHash.textMessage(textMessageId);
+    if (textMessage.isNull()) {
+        qCritical() << "TextMessage not found in database.";
+        fail("TextMessageCache::deleteTextMessageByTextMessageId", __LINE__, "TextMessage not found in database.",
+             false);
+    }
+    m_wrapped->deleteTextMessageByTextMessageId(textMessageId);
+    applyChange(Change::Deleted, textMessage);
+}
+
+void TextMessageCache::deleteTextMessagesByUserId(qint64 userId)
+{
+    clear();
+    m_wrapped->deleteTextMessagesByUserId(userId);
+}
+
+void TextMessageCache::deleteTextMessagesByRoomId(qint64 roomId)
+{
+    clear();
+    m_wrapped->deleteTextMessagesByRoomId(roomId);
+}
+
+void TextMessageCache::deleteTextMessagesByRoomIdAndTextMessageIdRange(qint64 roomId, const EntityIdRange &range)
+{
+    clear();
+    m_wrapped->deleteTextMessagesByRoomIdAndTextMessageIdRange(roomId, range);
+}
+
+TextMessage TextMessageCache::selectTextMessageByTextMessageId(qint64 textMessageId)
+{
+    return m_textMessageHash.textMessage(textMessageId);
+}
+
+TextMessage TextMessageCache::selectLatestTextMessageByUserIdAndRoomId(qint64 userId, qint64 roomId)
+{
+    return m_wrapped->selectLatestTextMessageByUserIdAndRoomId(userId, roomId);
+}
+
+TextMessage TextMessageCache::selectLatestTopLevelTextMessageByRoomId(qint64 roomId)
+{
+    return m_wrapped->selectLatestTopLevelTextMessageByRoomId(roomId);
+}
+
+TextMessageSet TextMessageCache::selectTextMessagesByRoomIdsAndTextMessageType(const QList<qint64> &roomIds,
+                                                                               const TextMessageType &type)
+{
+    return m_wrapped->selectTextMessagesByRoomIdsAndTextMessageType(roomIds, type);
+}
+
+IssueChart TextMessageCache::selectIssueChartByIssueFilter(const IssueFilter &filter)
+{
+    return m_issueChartCache.issueChart(filter);
+}
+
+FlatSet<qint64> TextMessageCache::selectAllTextMessageIds()
+{
+    return m_wrapped->selectAllTextMessageIds();
+}
+
+FlatSet<qint64> TextMessageCache::selectTextMessageIdsByUserId(qint64 userId)
+{
+    return m_wrapped->selectTextMessageIdsByUserId(userId);
+}
+
+FlatSet<qint64> TextMessageCache::selectTextMessageIdsByUserIdAndRoomId(qint64 userId, qint64 roomId)
+{
+    return m_wrapped->selectTextMessageIdsByUserIdAndRoomId(userId, roomId);
+}
+
+TextMessageSet TextMessageCache::selectTextMessagesByTextMessageIds(const QList<qint64> &textMessageIds)
+{
+    return m_textMessageHash.textMessages(textMessageIds);
+}
+
+EntityIdToLastModifiedMap TextMessageCache::selectTextMessageIdToLastModifiedByRoomId(qint64 roomId)
+{
+    return m_textMessageIdToLastModifiedCache.map(roomId);
+}
+
+EntityIdToLastModifiedMap TextMessageCache::selectTextMessageIdToLastModifiedByRoomIdAndRange(
+    qint64 roomId, const EntityIdRange &range)
+{
+    return m_textMessageIdToLastModifiedCache.subMap(roomId, range);
+}
+
+QByteArray TextMessageCache::selectTextMessagePagesChecksumByRoomId(qint64 roomId, int textMessagesPerPage)
+{
+    return m_textMessageSummaryChecksumCache.checksum(roomId, qint64(textMessagesPerPage));
+}
+
+TextMessageSet TextMessageCache::selectTextMessagesByRoomIdAfterTextMessageId(qint64 roomId, qint64 textMessageId,
+                                                                              int limit)
+{
+    return m_wrapped->selectTextMessagesByRoomIdAfterTextMessageId(roomId, textMessageId, clampedPageLimit(limit));
+}
+
+TextMessageSet TextMessageCache::selectDiscussionTextMessagesBefore(qint64 roomId, qint64 topLevelTextMessageId,
+                                                                    qint64 textMessageId, int limit)
+{
+    return m_wrapped->selectDiscussionTextMessagesBefore(roomId, topLevelTextMessageId, textMessageId,
+                                                         clampedPageLimit(limit));
+}
+
+TextMessageSet TextMessageCache::selectDiscussionTextMessagesAfter(qint64 roomId, qint64 topLevelTextMessageId,
+                                                                   qint64 textMessageId, int limit)
+{
+    return m_wrapped->selectDiscussionTextMessagesAfter(roomId, topLevelTextMessageId, textMessageId,
+                                                        clampedPageLimit(limit));
+}
+
+UnreadTextMessagesSummary TextMessageCache::selectUnreadTextMessagesSummaryByUserId(qint64 userId)
+{
+    return m_unreadTextMessagesSummaryCache.summary(userId);
+}
+
+void TextMessageCache::updateTextMessageProperties(const FlatSet<qint64> &textMessageIds, qint64 userId,
+                                                   qint64 readUtcMillis)
+{
+    m_wrapped->updateTextMessageProperties(textMessageIds, userId, readUtcMillis);
+    // The held messages carry the read marks; the maps, checksums and charts do not.
+    m_textMessageHash.clear();
+    m_unreadTextMessagesSummaryCache.onTextMessagesMarkedAsRead(userId, textMessageIds);
+}
+
+FlatSet<qint64> TextMessageCache::markTextMessagesInRoomAsRead(qint64 roomId, qint64 userId, qint64 readUtcMillis)
+{
+    FlatSet<qint64> marked = m_wrapped->markTextMessagesInRoomAsRead(roomId, userId, readUtcMillis);
+    m_textMessageHash.clear();
+    m_unreadTextMessagesSummaryCache.onRoomMarkedAsRead(userId, roomId);
+    return marked;
+}
+
+FlatSet<qint64> TextMessageCache::selectDistinctUserIdsByRoomId(qint64 roomId)
+{
+    return m_userIdsByRoomIdCache.userIds(roomId);
+}
+
+DiscussionChart TextMessageCache::selectDiscussionChartRowsByRoomId(qint64 roomId)
+{
+    return m_discussionChartCache.discussionChart(roomId);
+}
+
+qint64 TextMessageCache::selectTextMessageCount()
+{
+    return m_wrapped->selectTextMessageCount();
+}
+
+EntityIdRange TextMessageCache::selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(qint64 roomId,
+                                                                                   const TimeRange &range)
+{
+    return m_wrapped->selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(roomId, range);
+}
+
+void TextMessageCache::onMembershipChanged(qint64 userId)
+{
+    m_unreadTextMessagesSummaryCache.onMembershipChanged(userId);
+}
+
+void TextMessageCache::clear()
+{
+    m_textMessageHash.clear();
+    m_textMessageIdToLastModifiedCache.clear();
+    m_unreadTextMessagesSummaryCache.clear();
+    m_textMessageSummaryChecksumCache.clear();
+    m_userIdsByRoomIdCache.clear();
+    m_discussionChartCache.clear();
+    m_issueChartCache.clear();
+}
+
+QByteArray TextMessageCache::toByteArray() const
+{
+    ArgList args;
+    args.appendByteArray(m_unreadTextMessagesSummaryCache.toByteArray());
+    args.appendByteArray(m_discussionChartCache.toByteArray());
+    args.appendByteArray(m_textMessageSummaryChecksumCache.toByteArray());
+    return args.toByteArray();
+}
+
+bool TextMessageCache::fromByteArray(const QByteArray &bytes)
+{
+    ArgReader reader(bytes);
+    if (!m_unreadTextMessagesSummaryCache.fromByteArray(reader.readByteArray()))
+        return false;
+    if (!m_discussionChartCache.fromByteArray(reader.readByteArray()))
+        return false;
+    if (!m_textMessageSummaryChecksumCache.fromByteArray(reader.readByteArray()))
+        return false;
+    if (reader.hasError()) {
+        qCritical() << reader.errorText();
+        return false;
+    }
+    return true;
+}
+
+QString TextMessageCache::toString() const
+{
+    ToStringBuilder builder(
+        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("storage_cache_impl::TextMessageCache::toString")));
+    builder.add(QStringLiteral("m_textMessageHash.size()"), QString::number(m_textMessageHash.size()));
+    builder.add(QStringLiteral("m_textMessageIdToLastModifiedCache.size()"),
+                QString::number(m_textMessageIdToLastModifiedCache.size()));
+    builder.add(QStringLiteral("m_unreadTextMessagesSummaryCache.size()"),
+                QString::number(m_unreadTextMessagesSummaryCache.size()));
+    builder.add(QStringLiteral("m_textMessageSummaryChecksumCache.size()"),
+                QString::number(m_textMessageSummaryChecksumCache.size()));
+    builder.add(QStringLiteral("m_userIdsByRoomIdCache.size()"), QString::number(m_userIdsByRoomIdCache.size()));
+    builder.add(QStringLiteral("m_discussionChartCache.size()"), QString::number(m_discussionChartCache.size()));
+    builder.add(QStringLiteral("m_issueChartCache.size()"), QString::number(m_issueChartCache.size()));
+    return builder.toString();
+}
+
+} // namespace storage_cache_impl

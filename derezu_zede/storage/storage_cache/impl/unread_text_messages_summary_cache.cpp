@@ -1,0 +1,138 @@
+#include "unread_text_messages_summary_cache.h"
+
+#include "arg_list.h"
+#include "arg_reader.h"
+#include "storage.h"
+#include "text_message.h"
+#include "text_message_dao.h"
+#include "user_to_room_relation_dao.h"
+
+#include <QDebug>
+
+namespace storage_cache_impl {
+
+UnreadTextMessagesSummaryCache::UnreadTextMessagesSummaryCache(TextMessageDao *wrapped, Storage *storageCache)
+    : m_wrapped(wrapped)
+    , m_storageCache(storageCache)
+{
+}
+
+UnreadTextMessagesSummary UnreadTextMessagesSummaryCache::summary(qint64 userId)
+{
+    auto it = m_summaries.constFind(userId);
+    if (it == m_summaries.cend()) {
+        // Stored only once the database has answered, so a failed load leaves the user absent.
+        const UnreadTextMessagesSummary loaded = m_wrapped->selectUnreadTextMessagesSummaryByUserId(userId);
+        it = m_summaries.insert(userId, loaded.unreadTextMessageIdsByRoomId());
+    }
+    return UnreadTextMessagesSummary(userId, it.value());
+}
+
+void UnreadTextMessagesSummaryCache::onInserted(const TextMessage &textMessage)
+{
+    if (m_summaries.isEmpty())
+        return;
+    const qint64 roomId = textMessage.roomId();
+    const qint64 textMessageId = textMessage.textMessageId();
+    const FlatSet<qint64> members =
+        m_storageCache->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(roomId).userIds();
+    const TextMessageReadTimestamps &readTimestamps = textMessage.properties().textMessageReadTimestamps();
+
+    for (const qint64 userId : members) {
+        const auto summary = m_summaries.find(userId);
+        if (summary == m_summaries.end())
+            continue;
+        RoomMap &rooms = summary.value();
+        if (!readTimestamps.contains(userId)) {
+            rooms[roomId].insert(textMessageId);
+            continue;
+        }
+        const auto room = rooms.find(roomId);
+        if (room == rooms.end())
+            continue;
+        room->remove(textMessageId);
+        if (room->isEmpty())
+            rooms.erase(room);
+    }
+}
+
+void UnreadTextMessagesSummaryCache::onDeleted(const TextMessage &textMessage)
+{
+    const qint64 roomId = textMessage.roomId();
+    for (RoomMap &rooms : m_summaries) {
+        const auto room = rooms.find(roomId);
+        if (room == rooms.end())
+            continue;
+        room->remove(textMessage.textMessageId());
+        if (room->isEmpty())
+            rooms.erase(room);
+    }
+}
+
+void UnreadTextMessagesSummaryCache::onUpdated(const TextMessage &newTextMessage, const TextMessage &oldTextMessage)
+{
+    onDeleted(oldTextMessage);
+    onInserted(newTextMessage);
+}
+
+void UnreadTextMessagesSummaryCache::onTextMessagesMarkedAsRead(qint64 userId, const FlatSet<qint64> &textMessageIds)
+{
+    const auto summary = m_summaries.find(userId);
+    if (summary == m_summaries.end())
+        return;
+    RoomMap &rooms = summary.value();
+    for (auto room = rooms.begin(); room != rooms.end();) {
+        for (const qint64 id : textMessageIds) {
+            if (room->isEmpty())
+                break;
+            room->remove(id);
+        }
+        if (room->isEmpty())
+            room = rooms.erase(room);
+        else
+            ++room;
+    }
+}
+
+void UnreadTextMessagesSummaryCache::onRoomMarkedAsRead(qint64 userId, qint64 roomId)
+{
+    const auto summary = m_summaries.find(userId);
+    if (summary != m_summaries.end())
+        summary->remove(roomId);
+}
+
+QByteArray UnreadTextMessagesSummaryCache::toByteArray() const
+{
+    ArgList args;
+    for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it)
+        args.appendByteArray(UnreadTextMessagesSummary(it.key(), it.value()).toByteArray());
+    return args.toByteArray();
+}
+
+bool UnreadTextMessagesSummaryCache::fromByteArray(const QByteArray &bytes)
+{
+    ArgReader reader(bytes);
+    QHash<qint64, RoomMap> summaries;
+    while (reader.hasNext()) {
+        const UnreadTextMessagesSummary summary = UnreadTextMessagesSummary::fromByteArray(reader.readByteArray());
+        if (summary.isNull())
+            return false; // the decoder has said why
+        RoomMap rooms = summary.unreadTextMessageIdsByRoomId();
+        // The hooks never keep an empty room; neither does a restored summary.
+        for (auto room = rooms.begin(); room != rooms.end();) {
+            if (room->isEmpty())
+                room = rooms.erase(room);
+            else
+                ++room;
+        }
+        summaries.insert(summary.userId(), std::move(rooms));
+    }
+    if (reader.hasError()) {
+        qCritical() << reader.errorText();
+        return false;
+    }
+    m_summaries = std::move(summaries);
+    return true;
+}
+
+} // namespace storage_cache_impl

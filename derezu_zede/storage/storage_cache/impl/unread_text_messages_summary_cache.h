@@ -1,0 +1,56 @@
+#pragma once
+
+#include "flat_set.h"
+#include "unread_text_messages_summary.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QtGlobal>
+
+class Storage;
+class TextMessage;
+class TextMessageDao;
+
+namespace storage_cache_impl {
+
+// For every user asked about, the ids of the messages in the user's rooms that the user has not read, by room.
+// Kept current by the write hooks and the read marks without reading the message table again; a room never
+// stays behind with an empty id set.
+class UnreadTextMessagesSummaryCache
+{
+public:
+    // storageCache: the caching storage, asked for the members of a room.
+    UnreadTextMessagesSummaryCache(TextMessageDao *wrapped, Storage *storageCache);
+
+    UnreadTextMessagesSummary summary(qint64 userId);
+
+    void onInserted(const TextMessage &textMessage);
+    void onUpdated(const TextMessage &newTextMessage, const TextMessage &oldTextMessage);
+    void onDeleted(const TextMessage &textMessage);
+
+    // After the user's read mark was stored on the messages.
+    void onTextMessagesMarkedAsRead(qint64 userId, const FlatSet<qint64> &textMessageIds);
+    // After every message of the room was marked as read by the user.
+    void onRoomMarkedAsRead(qint64 userId, qint64 roomId);
+    // After the user joined or left a room: the summary no longer covers the user's rooms.
+    void onMembershipChanged(qint64 userId) { m_summaries.remove(userId); }
+
+    void clear() { m_summaries.clear(); }
+    // The number of users held.
+    qsizetype size() const { return m_summaries.size(); }
+
+    // One ByteArray element per user, each an UnreadTextMessagesSummary in its byte form.
+    QByteArray toByteArray() const;
+    // Replaces the table only when every element reads; false (table unchanged) otherwise.
+    bool fromByteArray(const QByteArray &bytes);
+
+private:
+    using RoomMap = QMap<qint64, FlatSet<qint64>>;
+
+    TextMessageDao *m_wrapped;
+    Storage *m_storageCache;
+    QHash<qint64, RoomMap> m_summaries;
+};
+
+} // namespace storage_cache_impl

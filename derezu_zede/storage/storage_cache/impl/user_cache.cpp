@@ -1,0 +1,99 @@
+#include "user_cache.h"
+
+#include "string_util.h"
+
+namespace storage_cache_impl {
+
+User UserCollection::findByUserName(const QString &userName) const
+{
+    const auto it = m_userIdByUserName.constFind(userName);
+    if (it == m_userIdByUserName.cend())
+        return User();
+    return findByUserId(it.value());
+}
+
+void UserCollection::insert(const User &user)
+{
+    const User earlier = m_userSet.findByUserId(user.userId());
+    if (!earlier.isNull()) {
+        const auto it = m_userIdByUserName.constFind(earlier.userName());
+        if (it != m_userIdByUserName.cend() && it.value() == user.userId())
+            m_userIdByUserName.erase(it);
+    }
+    m_userSet.insert(user);
+    m_userIdByUserName.insert(user.userName(), user.userId());
+}
+
+void UserCollection::removeByUserId(qint64 userId)
+{
+    const User user = m_userSet.findByUserId(userId);
+    if (user.isNull())
+        return;
+    m_userSet.removeByUserId(userId);
+    const auto it = m_userIdByUserName.constFind(user.userName());
+    if (it != m_userIdByUserName.cend() && it.value() == userId)
+        m_userIdByUserName.erase(it);
+}
+
+UserCache::UserCache(UserDao *wrapped)
+    : m_wrapped(wrapped)
+{
+}
+
+UserCollection &UserCache::users()
+{
+    if (!m_userCollection) {
+        // Installed only once the table has been read, so a failed read is tried again next time.
+        UserCollection loaded;
+        for (const User &user : m_wrapped->selectAllUsers())
+            loaded.insert(user);
+        m_userCollection = std::move(loaded);
+    }
+    return *m_userCollection;
+}
+
+qint64 UserCache::nextUserId()
+{
+    return m_wrapped->nextUserId();
+}
+
+void UserCache::insertOrReplaceUser(const User &user)
+{
+    // A refused write (a name another user holds) throws here and leaves the copy untouched.
+    m_wrapped->insertOrReplaceUser(user);
+    users().insert(user);
+}
+
+void UserCache::deleteUserByUserId(qint64 userId)
+{
+    m_wrapped->deleteUserByUserId(userId);
+    users().removeByUserId(userId);
+}
+
+User UserCache::selectUserByUserId(qint64 userId)
+{
+    return users().findByUserId(userId);
+}
+
+User UserCache::selectUserByUserName(const QString &userName)
+{
+    return users().findByUserName(userName);
+}
+
+QList<User> UserCache::selectAllUsers()
+{
+    return users().users();
+}
+
+QList<User> UserCache::selectUsersByIsAdmin(bool isAdmin)
+{
+    return users().userSet().filteredByIsAdmin(isAdmin).users();
+}
+
+QString UserCache::toString() const
+{
+    return StringUtil::shortClassNameFromFullMethodName(QStringLiteral("storage_cache_impl::UserCache::toString"))
+        + QLatin1Char('[') + QString::number(m_userCollection ? m_userCollection->size() : 0) + QLatin1Char(']');
+}
+
+} // namespace storage_cache_impl

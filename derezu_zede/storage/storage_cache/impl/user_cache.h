@@ -1,0 +1,56 @@
+#pragma once
+
+#include "user_dao.h"
+#include "user_set.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace storage_cache_impl {
+
+// All users by id, with an index from the exact user name to the id.
+class UserCollection
+{
+public:
+    User findByUserId(qint64 userId) const { return m_userSet.findByUserId(userId); }
+    User findByUserName(const QString &userName) const;
+    // Inserts or replaces the user; a changed name leaves the index under the old one.
+    void insert(const User &user);
+    void removeByUserId(qint64 userId);
+    const QList<User> &users() const { return m_userSet.users(); }
+    const UserSet &userSet() const { return m_userSet; }
+    qsizetype size() const { return m_userSet.size(); }
+
+private:
+    UserSet m_userSet;
+    QHash<QString, qint64> m_userIdByUserName;
+};
+
+// The whole USER table in memory after its first use; writes reach the database first.
+class UserCache : public UserDao
+{
+public:
+    explicit UserCache(UserDao *wrapped);
+
+    qint64 nextUserId() override;
+    void insertOrReplaceUser(const User &user) override;
+    void deleteUserByUserId(qint64 userId) override;
+    User selectUserByUserId(qint64 userId) override;
+    User selectUserByUserName(const QString &userName) override;
+    QList<User> selectAllUsers() override;
+    QList<User> selectUsersByIsAdmin(bool isAdmin) override;
+
+    void clear() { m_userCollection.reset(); }
+    QString toString() const;
+
+private:
+    UserCollection &users();
+
+    UserDao *m_wrapped;
+    std::optional<UserCollection> m_userCollection;
+};
+
+} // namespace storage_cache_impl

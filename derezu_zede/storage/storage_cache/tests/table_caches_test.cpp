@@ -1,0 +1,149 @@
+#include "cache_log_capture.h"
+#include "storage_cache_fixture.h"
+
+#include "attachment_dao.h"
+#include "attachment_download_task_dao.h"
+#include "attachment_upload_task_dao.h"
+#include "data_layer_exception.h"
+#include "room_dao.h"
+#include "server_property_dao.h"
+#include "user_dao.h"
+#include "user_to_room_relation_dao.h"
+
+namespace {
+
+using TableCachesTest = StorageCacheFixture;
+
+User renamedUser(const User &user, const QString &userName)
+{
+    return User(user.userId(), userName, user.passwordHash(), user.status(), user.isAdmin(), user.properties(),
+                user.createdUtcMillis(), user.lastModifiedUtcMillis());
+}
+
+TEST_F(TableCachesTest, UsersAreFoundByIdAndExactCurrentName)
+{
+    const User ann = insertUser(QStringLiteral("ann"));
+    const User admin = insertUser(QStringLiteral("root"), true);
+    UserDao *users = cache()->userDao();
+    users->insertOrReplaceUser(renamedUser(ann, QStringLiteral("bea")));
+    EXPECT_EQ(users->selectUserByUserName(QStringLiteral("bea")).userId(), ann.userId());
+    EXPECT_TRUE(users->selectUserByUserName(QStringLiteral("ann")).isNull());
+    EXPECT_TRUE(users->selectUserByUserName(QStringLiteral("Bea")).isNull());
+
+    // A name clash is refused by the table, and the copy stays as the table is.
+    EXPECT_THROW(users->insertOrReplaceUser(renamedUser(admin, QStringLiteral("bea"))), DataLayerException);
+    EXPECT_EQ(users->selectUserByUserName(QStringLiteral("bea")).userId(), ann.userId());
+    EXPECT_EQ(users->selectUserByUserName(QStringLiteral("root")).userId(), admin.userId());
+
+    const auto ids = [](const QList<User> &list) {
+        QList<qint64> result;
+        for (const User &user : list)
+            result.append(user.userId());
+        return result;
+    };
+    EXPECT_EQ(ids(users->selectUsersByIsAdmin(false)), ids(raw()->userDao()->selectUsersByIsAdmin(false)));
+    EXPECT_EQ(ids(users->selectUsersByIsAdmin(true)), QList<qint64>{admin.userId()});
+
+    users->deleteUserByUserId(ann.userId());
+    EXPECT_TRUE(users->selectUserByUserName(QStringLiteral("bea")).isNull());
+    EXPECT_TRUE(users->selectUserByUserId(ann.userId()).isNull());
+}
+
+TEST_F(TableCachesTest, TablesAreReadOnceAndAgainAfterClear)
+{
+    const User ann = insertUser(QStringLiteral("ann"));
+    insertRoom();
+    cache()->userDao()->selectUserByUserId(ann.userId());
+    raw()->userDao()->insertOrReplaceUser(renamedUser(ann, QStringLiteral("behind")));
+    EXPECT_EQ(cache()->userDao()->selectUserByUserId(ann.userId()).userName(), QStringLiteral("ann"));
+
+    cache()->clearCache();
+    EXPECT_TRUE(cache()->toString().startsWith("StorageCacheImpl[UserCache[0], UserPictureCache[0], RoomCache[], "
+                                               "RoomPictureCache[0], UserToRoomRelationCache[], "));
+    EXPECT_TRUE(cache()->toString().endsWith(
+        "AttachmentUploadTaskCache[0], AttachmentDownloadTaskCache[0], LocalDataItemCache[Empty], "
+        "ServerPropertyCache[m_hash.size()=0]]"));
+    EXPECT_EQ(cache()->userDao()->selectUserByUserId(ann.userId()).userName(), QStringLiteral("behind"));
+    cache()->roomDao()->deleteRoomByRoomId(999); // not in the set: nothing changes
+    EXPECT_EQ(cache()->roomDao()->selectAllRooms().size(), 1);
+    EXPECT_TRUE(cache()->toString().contains("UserCache[1], UserPictureCache[0], RoomCache[m_roomSetPtr->size()=1]"));
+}
+
+TEST_F(TableCachesTest, RoomMatesEqualTheTablesAnswer)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 bob = insertUser(QStringLiteral("bob")).userId();
+    const qint64 cyd = insertUser(QStringLiteral("cyd")).userId();
+    const qint64 room = insertRoom().roomId();
+    UserToRoomRelationDao *relations = cache()->userToRoomRelationDao();
+
+    EXPECT_EQ(relations->selectRoomMateUserIdsByUserId(cyd), FlatSet<qint64>{cyd});
+    addMember(ann, room);
+    addMember(bob, room);
+    addMember(cyd, room);
+    EXPECT_EQ(relations->selectRoomMateUserIdsByUserId(cyd), (FlatSet<qint64>{ann, bob, cyd}));
+    EXPECT_EQ(relations->selectRoomMateUserIdsByUserId(cyd),
+              raw()->userToRoomRelationDao()->selectRoomMateUserIdsByUserId(cyd));
+    EXPECT_TRUE(relations->selectUserToRoomRelationsByRoomIds({}).isEmpty());
+    relations->deleteUserToRoomRelationByUserIdAndRoomId(bob, room);
+    EXPECT_EQ(relations->selectRoomMateUserIdsByUserId(cyd), (FlatSet<qint64>{ann, cyd}));
+    EXPECT_TRUE(relations->selectUserToRoomRelationByUserIdAndRoomId(bob, room).isNull());
+}
+
+TEST_F(TableCachesTest, TaskTablesAreReadOnceAndKeptInIdOrder)
+{
+    const qint64 user = insertUser(QStringLiteral("ann")).userId();
+    const qint64 room = insertRoom().roomId();
+    const qint64 message = insertTextMessage(user, room).textMessageId();
+    QList<qint64> ids;
+    for (int i = 0; i < 3; ++i) {
+        const Attachment attachment = newAttachment(message, room);
+        cache()->attachmentDao()->insertAttachment(attachment);
+        ids.append(attachment.attachmentId());
+    }
+    AttachmentUploadTaskDao *uploads = cache()->attachmentUploadTaskDao();
+    raw()->attachmentUploadTaskDao()->insertOrReplaceAttachmentUploadTask(
+        AttachmentUploadTask(ids[2], QStringLiteral("c"), AttachmentUploadTaskState::Active));
+    uploads->insertOrReplaceAttachmentUploadTask(
+        AttachmentUploadTask(ids[0], QStringLiteral("a"), AttachmentUploadTaskState::Paused));
+    uploads->insertOrReplaceAttachmentUploadTask(
+        AttachmentUploadTask(ids[0], QStringLiteral("a2"), AttachmentUploadTaskState::Active));
+
+    // Loaded by the first write: behind the cache nothing more is seen.
+    raw()->attachmentUploadTaskDao()->insertOrReplaceAttachmentUploadTask(
+        AttachmentUploadTask(ids[1], QStringLiteral("b"), AttachmentUploadTaskState::Active));
+    const QList<AttachmentUploadTask> all = uploads->selectAllAttachmentUploadTasks();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].filePathName(), QStringLiteral("a2"));
+    EXPECT_EQ(all[1].attachmentId(), ids[2]);
+    const AttachmentUploadTask missing = uploads->selectAttachmentUploadTaskByAttachmentId(ids[1]);
+    EXPECT_TRUE(missing.isNull());
+    EXPECT_EQ(missing.state(), AttachmentUploadTaskState::Active);
+    EXPECT_TRUE(cache()->toString().contains("AttachmentUploadTaskCache[2], AttachmentDownloadTaskCache[0]"));
+
+    cache()->clearCache();
+    EXPECT_EQ(uploads->selectAllAttachmentUploadTasks().size(), 3);
+    uploads->deleteAttachmentUploadTaskByAttachmentId(ids[1]);
+    EXPECT_TRUE(uploads->selectAttachmentUploadTaskByAttachmentId(ids[1]).isNull());
+
+    AttachmentDownloadTaskDao *downloads = cache()->attachmentDownloadTaskDao();
+    downloads->insertOrReplaceAttachmentDownloadTask(
+        AttachmentDownloadTask(ids[1], QStringLiteral("d"), AttachmentDownloadTaskState::Completed));
+    EXPECT_EQ(downloads->selectAttachmentDownloadTaskByAttachmentId(ids[1]).state(),
+              AttachmentDownloadTaskState::Completed);
+    EXPECT_EQ(raw()->attachmentDownloadTaskDao()->selectAllAttachmentDownloadTasks().size(), 1);
+}
+
+TEST_F(TableCachesTest, ServerPropertiesAreRememberedUntilAnyPropertyIsWritten)
+{
+    ServerPropertyDao *properties = cache()->serverPropertyDao();
+    EXPECT_TRUE(properties->selectServerPropertyByType(ServerPropertyType::ServerId).isNull());
+    raw()->serverPropertyDao()->insertOrReplaceServerProperty(ServerProperty::fromServerId("behind"));
+    EXPECT_TRUE(properties->selectServerPropertyByType(ServerPropertyType::ServerId).isNull());
+
+    properties->insertOrReplaceServerProperty(ServerProperty::fromWebClientOptions(WebClientOptions()));
+    EXPECT_EQ(properties->selectServerPropertyByType(ServerPropertyType::ServerId).toServerId(), QByteArray("behind"));
+    EXPECT_TRUE(cache()->toString().endsWith("ServerPropertyCache[m_hash.size()=1]]"));
+}
+
+} // namespace

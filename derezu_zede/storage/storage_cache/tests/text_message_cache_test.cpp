@@ -1,0 +1,213 @@
+#include "cache_log_capture.h"
+#include "storage_cache_fixture.h"
+
+#include "data_layer_exception.h"
+#include "impl/text_message_cache.h"
+#include "text_message_dao.h"
+
+namespace {
+
+class TextMessageCacheTest : public StorageCacheFixture
+{
+protected:
+    void SetUp() override
+    {
+        StorageCacheFixture::SetUp();
+        m_user = insertUser(QStringLiteral("ann")).userId();
+        m_room = insertRoom().roomId();
+        m_otherRoom = insertRoom().roomId();
+    }
+
+    TextMessageDao *dao() const { return cache()->textMessageDao(); }
+    TextMessageDao *table() const { return raw()->textMessageDao(); }
+    storage_cache_impl::TextMessageCache *textMessageCache() const
+    {
+        return static_cast<storage_cache_impl::TextMessageCache *>(dao());
+    }
+    // The same message with a new text, written straight into the table.
+    void changeTextBehindTheCache(const TextMessage &textMessage)
+    {
+        TextMessage changed = textMessage;
+        changed.setText(QStringLiteral("changed behind the cache"));
+        table()->updateTextMessage(changed);
+    }
+
+    qint64 m_user = 0;
+    qint64 m_room = 0;
+    qint64 m_otherRoom = 0;
+};
+
+TEST_F(TextMessageCacheTest, AFoundMessageIsKeptAndAnAbsentIdIsAskedEveryTime)
+{
+    const TextMessage message = insertTextMessage(m_user, m_room);
+    EXPECT_EQ(dao()->selectTextMessageByTextMessageId(message.textMessageId()), message);
+    changeTextBehindTheCache(message);
+    EXPECT_EQ(dao()->selectTextMessageByTextMessageId(message.textMessageId()).text(), message.text());
+
+    const TextMessage later = newTextMessage(m_user, m_room);
+    EXPECT_TRUE(dao()->selectTextMessageByTextMessageId(later.textMessageId()).isNull());
+    table()->insertTextMessage(later);
+    EXPECT_EQ(dao()->selectTextMessageByTextMessageId(later.textMessageId()), later);
+}
+
+TEST_F(TextMessageCacheTest, SeveralMessagesComeFromTheTableAndTheHashAlike)
+{
+    const TextMessage a = insertTextMessage(m_user, m_room);
+    const TextMessage b = insertTextMessage(m_user, m_room);
+    const TextMessage c = insertTextMessage(m_user, m_otherRoom);
+    dao()->selectTextMessageByTextMessageId(b.textMessageId()); // b held, a and c not
+    changeTextBehindTheCache(b);
+
+    const TextMessageSet set =
+        dao()->selectTextMessagesByTextMessageIds({c.textMessageId(), 999, b.textMessageId(), a.textMessageId(),
+                                                   c.textMessageId()});
+    ASSERT_EQ(set.size(), 3);
+    EXPECT_EQ(set.at(0), a);
+    EXPECT_EQ(set.at(1), b); // from the hash: the change behind the cache is not seen
+    EXPECT_EQ(set.at(2), c);
+    EXPECT_EQ(textMessageCache()->toString(),
+              "TextMessageCache[m_textMessageHash.size()=3, m_textMessageIdToLastModifiedCache.size()=0, "
+              "m_unreadTextMessagesSummaryCache.size()=0, m_textMessageSummaryChecksumCache.size()=0, "
+              "m_userIdsByRoomIdCache.size()=2, m_discussionChartCache.size()=0, m_issueChartCache.size()=0]");
+}
+
+TEST_F(TextMessageCacheTest, RefusedWritesThrowAndChangeNothing)
+{
+    const TextMessage stored = insertTextMessage(m_user, m_room);
+    const TextMessage absent = newTextMessage(m_user, m_room);
+    TextMessage duplicate = stored;
+    duplicate.setText(QStringLiteral("other"));
+
+    CacheLogCapture log;
+    EXPECT_THROW(dao()->insertTextMessage(duplicate), DataLayerException);
+    EXPECT_THROW(dao()->updateTextMessage(absent), DataLayerException);
+    EXPECT_THROW(dao()->deleteTextMessageByTextMessageId(absent.textMessageId()), DataLayerException);
+    EXPECT_EQ(log.criticals(), (QStringList{"TextMessage already exists in database.",
+                                            "TextMessage not found in database.",
+                                            "TextMessage not found in database."}));
+    EXPECT_EQ(table()->selectTextMessageByTextMessageId(stored.textMessageId()), stored);
+    EXPECT_TRUE(table()->selectTextMessageByTextMessageId(absent.textMessageId()).isNull());
+}
+
+TEST_F(TextMessageCacheTest, AnUpdateStoredDifferentlyEmptiesTheCacheAndThrows)
+{
+    const TextMessage message = insertTextMessage(m_user, m_room);
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).size(), 1);
+    // The table rewrites every update behind the writer's back.
+    execDirect("CREATE TRIGGER TEST_MANGLE AFTER UPDATE ON TEXT_MESSAGE BEGIN UPDATE TEXT_MESSAGE SET "
+               "LAST_MODIFIED_UTC_MILLIS = 1 WHERE TEXT_MESSAGE_ID = NEW.TEXT_MESSAGE_ID; END");
+
+    CacheLogCapture log;
+    EXPECT_THROW(dao()->updateTextMessage(withRoomAndTime(message, m_room, 7777)), DataLayerException);
+    EXPECT_EQ(log.criticals(), QStringList{"Could not update TextMessage in database."});
+    // Nothing cached can disagree with the table: the room's map is read again.
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).value(message.textMessageId()), 1);
+}
+
+TEST_F(TextMessageCacheTest, AnUpdateMovingRoomsMovesTheEntryBetweenHeldMaps)
+{
+    const TextMessage message = insertTextMessage(m_user, m_room);
+    dao()->selectTextMessageIdToLastModifiedByRoomId(m_room);
+    dao()->selectTextMessageIdToLastModifiedByRoomId(m_otherRoom);
+    dao()->selectTextMessageByTextMessageId(message.textMessageId());
+
+    const TextMessage moved = withRoomAndTime(message, m_otherRoom, 9000);
+    dao()->updateTextMessage(moved);
+    // The maps are not read again: an entry written behind the cache stays unseen.
+    table()->insertTextMessage(newTextMessage(m_user, m_room));
+
+    EXPECT_TRUE(dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).isEmpty());
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_otherRoom),
+              (EntityIdToLastModifiedMap{{message.textMessageId(), 9000}}));
+    EXPECT_EQ(dao()->selectTextMessageByTextMessageId(message.textMessageId()), moved);
+}
+
+TEST_F(TextMessageCacheTest, ARangeQueryLoadsAndKeepsTheWholeRoom)
+{
+    const TextMessage a = insertTextMessage(m_user, m_room);
+    const TextMessage b = insertTextMessage(m_user, m_room);
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomIdAndRange(
+                  m_room, EntityIdRange(b.textMessageId(), b.textMessageId())),
+              (EntityIdToLastModifiedMap{{b.textMessageId(), 2000}}));
+    table()->deleteTextMessageByTextMessageId(a.textMessageId());
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).size(), 2);
+}
+
+TEST_F(TextMessageCacheTest, ReadMarksDropTheMessagesButKeepMapsAndChecksums)
+{
+    const TextMessage message = insertTextMessage(m_user, m_room);
+    dao()->selectTextMessageByTextMessageId(message.textMessageId());
+    const QByteArray checksum = dao()->selectTextMessagePagesChecksumByRoomId(m_room, 50);
+    EXPECT_EQ(checksum, table()->selectTextMessagePagesChecksumByRoomId(m_room, 50));
+
+    dao()->updateTextMessageProperties(FlatSet<qint64>{message.textMessageId()}, m_user, 4242);
+    EXPECT_EQ(dao()->selectTextMessageByTextMessageId(message.textMessageId()),
+              readBy(message, m_user, 4242)); // read again from the table
+    table()->insertTextMessage(newTextMessage(m_user, m_room));
+    EXPECT_EQ(dao()->selectTextMessagePagesChecksumByRoomId(m_room, 50), checksum);
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).size(), 1);
+}
+
+TEST_F(TextMessageCacheTest, BulkDeletesEmptyEverySubCache)
+{
+    const User bob = insertUser(QStringLiteral("bob"));
+    const TextMessage kept = insertTextMessage(m_user, m_otherRoom);
+    insertTextMessage(bob.userId(), m_room);
+    dao()->selectTextMessageIdToLastModifiedByRoomId(m_otherRoom);
+    dao()->selectDiscussionChartRowsByRoomId(m_otherRoom);
+
+    dao()->deleteTextMessagesByUserId(bob.userId());
+    EXPECT_EQ(textMessageCache()->toString(),
+              "TextMessageCache[m_textMessageHash.size()=0, m_textMessageIdToLastModifiedCache.size()=0, "
+              "m_unreadTextMessagesSummaryCache.size()=0, m_textMessageSummaryChecksumCache.size()=0, "
+              "m_userIdsByRoomIdCache.size()=0, m_discussionChartCache.size()=0, m_issueChartCache.size()=0]");
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_otherRoom).keys(),
+              QList<qint64>{kept.textMessageId()});
+}
+
+TEST_F(TextMessageCacheTest, PageLimitsAreHeldBetweenOneAndAThousand)
+{
+    QList<qint64> ids;
+    for (int i = 0; i < 1002; ++i) {
+        const TextMessage message = newTextMessage(m_user, m_room);
+        table()->insertTextMessage(message);
+        ids.append(message.textMessageId());
+    }
+    // A negative limit would read the whole room.
+    EXPECT_EQ(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 5000).size(), 1000);
+    const TextMessageSet newest = dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, -1);
+    ASSERT_EQ(newest.size(), 1);
+    EXPECT_EQ(newest.at(0).textMessageId(), ids.last());
+    EXPECT_EQ(dao()->selectDiscussionTextMessagesBefore(m_room, 0, ids.last() + 1, 0).size(), 1);
+    EXPECT_EQ(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 2).size(), 2);
+}
+
+TEST_F(TextMessageCacheTest, TheSnapshotSectionOfAnEmptyCacheIsThreeEmptyElements)
+{
+    textMessageCache()->clear();
+    const QByteArray bytes = textMessageCache()->toByteArray();
+    EXPECT_EQ(bytes, QByteArray::fromHex("180000000018000000001800000000"));
+    EXPECT_TRUE(textMessageCache()->fromByteArray(bytes));
+    EXPECT_TRUE(textMessageCache()->toString().contains("m_unreadTextMessagesSummaryCache.size()=0"));
+}
+
+TEST_F(TextMessageCacheTest, TheTableHoldsAtMostTenThousandMessagesAndEvictsTheOldestUse)
+{
+    QList<TextMessage> messages;
+    for (qint64 i = 0; i <= storage_cache_impl::TextMessageHash::MaximumCount; ++i) {
+        messages.append(newTextMessage(m_user, m_room));
+        table()->insertTextMessage(messages.last());
+    }
+    for (qint64 i = 0; i < storage_cache_impl::TextMessageHash::MaximumCount; ++i)
+        dao()->selectTextMessageByTextMessageId(messages.at(i).textMessageId());
+    dao()->selectTextMessageByTextMessageId(messages.first().textMessageId()); // the second is now the oldest
+    dao()->selectTextMessageByTextMessageId(messages.last().textMessageId());  // the 10241st evicts it
+
+    changeTextBehindTheCache(messages.at(0));
+    changeTextBehindTheCache(messages.at(1));
+    EXPECT_EQ(dao()->selectTextMessageByTextMessageId(messages.at(0).textMessageId()), messages.at(0));
+    EXPECT_NE(dao()->selectTextMessageByTextMessageId(messages.at(1).textMessageId()), messages.at(1));
+    EXPECT_TRUE(textMessageCache()->toString().startsWith("TextMessageCache[m_textMessageHash.size()=10240,"));
+}
+
+} // namespace
