@@ -1,6 +1,6 @@
 #include "v8_to_v9_database_convertor.h"
 
-#include "database_schema_v9.h"
+#include "storage_schema.h"
 
 #include <QDebug>
 #include <QDir>
@@ -98,8 +98,8 @@ void V8ToV9DatabaseConvertor::createTables()
     qDebug("  Creating tables...");
     QElapsedTimer timer;
     timer.start();
-    for (const DatabaseSchemaV9::Table table : DatabaseSchemaV9::conversionTables())
-        execOnV9(DatabaseSchemaV9::createTableStatement(table));
+    for (const QString &statement : StorageSchema::conversionCreateTableStatements())
+        execOnV9(statement);
     qDebug("  Done creating tables. (%lld ms)", static_cast<long long>(timer.elapsed()));
 }
 

@@ -1,7 +1,7 @@
 // Conversion of real version 8 files (built by the sqlite3 shell from tests/v8_fixture.py), checked with the
 // sqlite3 shell: schema, foreign keys, rows and the decoded property records.
 #include "attachment_properties.h"
-#include "database_schema_v9.h"
+#include "storage_schema.h"
 #include "message_capture.h"
 #include "process_helpers.h"
 #include "text_message_properties.h"
@@ -61,8 +61,8 @@ TEST_F(V8ConversionTest, FullDatabaseConvertsRowByRow)
 
     // The schema is the shared one, table by table.
     QStringList expectedSchema;
-    for (const DatabaseSchemaV9::Table table : DatabaseSchemaV9::conversionTables())
-        expectedSchema << DatabaseSchemaV9::createTableStatement(table).replace(QStringLiteral(" IF NOT EXISTS"), QString()) + QLatin1Char(';');
+    for (QString statement : StorageSchema::conversionCreateTableStatements())
+        expectedSchema << statement.replace(QStringLiteral(" IF NOT EXISTS"), QString()) + QLatin1Char(';');
     EXPECT_EQ(sqlite3(v9Path(), QStringLiteral(".schema")), expectedSchema.join(QLatin1Char('\n')));
     EXPECT_EQ(sqlite3(v9Path(), QStringLiteral("PRAGMA foreign_key_check")), QString());
 
