@@ -248,7 +248,8 @@ TEST(GreenTimerTest, FiresFromTheEventLoopWithinTheTickResolution)
     single.start(120);
     repeating.start(50);
     ASSERT_TRUE(singleSpy.wait(5000));
-    EXPECT_GE(firedAfter, 120 - 24);
+    // Due 25 ms before its interval ends, give or take the millisecond rounding of the two clocks.
+    EXPECT_GE(firedAfter, 120 - 25 - 2);
     EXPECT_EQ(singleSpy.count(), 1);
     while (repeatingSpy.count() < 3)
         ASSERT_TRUE(repeatingSpy.wait(5000));
