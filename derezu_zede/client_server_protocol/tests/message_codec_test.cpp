@@ -41,6 +41,17 @@ TEST(MessageCodecTest, WorkedExamples)
     EXPECT_EQ(LogoutResponse(1, ResponseError(QStringLiteral("Permission denied."))).toByteArray(true),
               hex("A000 0601000000 1819000000 02011A12000000") + QByteArray("Permission denied."));
 
+    // The worked payloads read back as the messages they were made from.
+    const auto decodedRequest = decode(request);
+    ASSERT_TRUE(decodedRequest);
+    EXPECT_EQ(static_cast<const LogoutRequest &>(*decodedRequest).requestId(), 1u);
+    for (const ResponseError &error : {ResponseError(), ResponseError(QStringLiteral("Permission denied."))}) {
+        const auto decodedResponse = decode(LogoutResponse(1, error).toByteArray(true));
+        ASSERT_TRUE(decodedResponse);
+        EXPECT_EQ(static_cast<const LogoutResponse &>(*decodedResponse).requestId(), 1u);
+        EXPECT_EQ(static_cast<const LogoutResponse &>(*decodedResponse).error(), error);
+    }
+
     const QByteArray compressed = eventWithArgBytes(300).toByteArray(true);
     EXPECT_EQ(compressed.left(10), hex("007F 4600 0000012C 789C"));
     EXPECT_EQ(compressed.mid(4), qCompress(eventWithArgBytes(300).toArgs().toByteArray(), -1));

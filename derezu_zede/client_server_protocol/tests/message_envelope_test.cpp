@@ -61,6 +61,18 @@ TEST(ResponseErrorTest, UnreadableBytesAreAnErrorNotSuccess)
         EXPECT_FALSE(log.dump().contains(QStringLiteral("secret"))) << log.dump().toStdString();
         EXPECT_TRUE(log.dump().contains(QStringLiteral("String(6 chars)"))) << log.dump().toStdString();
     }
+    {
+        // Unreadable error bytes do not make the response that carries them null.
+        ArgList args;
+        args.appendInt32(7);
+        args.appendByteArray(hex("7F"));
+        ProtocolLogCapture log;
+        const LogoutResponse response = LogoutResponse::fromArgs(args);
+        EXPECT_FALSE(response.isNull());
+        EXPECT_EQ(response.requestId(), 7u);
+        EXPECT_EQ(response.error().errorCode(), 1);
+        EXPECT_TRUE(log.hasCritical(QStringLiteral("Invalid serializedResponseError")));
+    }
 }
 
 TEST(ResponseErrorTest, DebugText)
