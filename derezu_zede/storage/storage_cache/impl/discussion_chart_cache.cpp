@@ -25,8 +25,16 @@ DiscussionChart DiscussionChartCache::discussionChart(qint64 roomId)
 void DiscussionChartCache::onInserted(const TextMessage &textMessage)
 {
     const auto it = m_charts.find(textMessage.roomId());
-    if (it != m_charts.end())
-        it->onTextMessageInsertedOrUpdated_usedByDiscussionChartCacheOnly(textMessage);
+    if (it == m_charts.end())
+        return;
+    // The table lists a reply under its parent, but the parent among the top-level messages only when it is
+    // one of this room; the in-place update would add it anyway, so such a room is read again instead.
+    if (textMessage.isDiscussionTextMessage()
+        && !it->topLevelTextMessageIds().contains(textMessage.parentTextMessageId())) {
+        m_charts.erase(it);
+        return;
+    }
+    it->onTextMessageInsertedOrUpdated_usedByDiscussionChartCacheOnly(textMessage);
 }
 
 void DiscussionChartCache::onDeleted(const TextMessage &textMessage)

@@ -28,7 +28,7 @@ class StorageCacheImpl : public StorageCache
 public:
     // Raised whenever what the caches derive, or the byte form of a section, changes: a snapshot written under
     // another version is never taken for valid.
-    static constexpr qint16 SerializationVersion = 2;
+    static constexpr qint16 SerializationVersion = 3;
 
     StorageCacheImpl(Storage *storage, QObject *parent);
     ~StorageCacheImpl() override;

@@ -238,7 +238,7 @@ FlatSet<qint64> TextMessageCache::markTextMessagesInRoomAsRead(qint64 roomId, qi
 {
     FlatSet<qint64> marked = m_wrapped->markTextMessagesInRoomAsRead(roomId, userId, readUtcMillis);
     m_textMessageHash.clear();
-    m_unreadTextMessagesSummaryCache.onRoomMarkedAsRead(userId, roomId);
+    m_unreadTextMessagesSummaryCache.onRoomMarkedAsRead(userId, roomId, marked);
     return marked;
 }
 

@@ -94,11 +94,19 @@ void UnreadTextMessagesSummaryCache::onTextMessagesMarkedAsRead(qint64 userId, c
     }
 }
 
-void UnreadTextMessagesSummaryCache::onRoomMarkedAsRead(qint64 userId, qint64 roomId)
+void UnreadTextMessagesSummaryCache::onRoomMarkedAsRead(qint64 userId, qint64 roomId,
+                                                        const FlatSet<qint64> &markedTextMessageIds)
 {
     const auto summary = m_summaries.find(userId);
-    if (summary != m_summaries.end())
-        summary->remove(roomId);
+    if (summary == m_summaries.end())
+        return;
+    const auto room = summary->find(roomId);
+    if (room == summary->end())
+        return;
+    for (const qint64 id : markedTextMessageIds)
+        room->remove(id);
+    if (room->isEmpty())
+        summary->erase(room);
 }
 
 QByteArray UnreadTextMessagesSummaryCache::toByteArray() const

@@ -31,8 +31,9 @@ public:
 
     // After the user's read mark was stored on the messages.
     void onTextMessagesMarkedAsRead(qint64 userId, const FlatSet<qint64> &textMessageIds);
-    // After every message of the room was marked as read by the user.
-    void onRoomMarkedAsRead(qint64 userId, qint64 roomId);
+    // After the messages of the room that the user had not read were marked; markedTextMessageIds are those
+    // whose mark was really stored (a message whose properties cannot be read keeps counting as unread).
+    void onRoomMarkedAsRead(qint64 userId, qint64 roomId, const FlatSet<qint64> &markedTextMessageIds);
     // After the user joined or left a room: the summary no longer covers the user's rooms.
     void onMembershipChanged(qint64 userId) { m_summaries.remove(userId); }
 

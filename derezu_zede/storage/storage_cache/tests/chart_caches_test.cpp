@@ -40,6 +40,22 @@ protected:
     qint64 m_otherRoom = 0;
 };
 
+TEST_F(ChartCachesTest, AReplyWhoseParentIsNoTopLevelMessageOfTheRoomGivesTheTablesChart)
+{
+    const TextMessage top = insertTextMessage(m_user, m_room);
+    const TextMessage elsewhere = insertTextMessage(m_user, m_otherRoom);
+    const TextMessage gone = insertTextMessage(m_user, m_room);
+    dao()->deleteTextMessageByTextMessageId(gone.textMessageId());
+    dao()->selectDiscussionChartRowsByRoomId(m_room);
+
+    // The table files these replies under their parents without listing the parents as top-level messages.
+    for (const qint64 parentId : {elsewhere.textMessageId(), gone.textMessageId(), top.textMessageId()}) {
+        insertTextMessage(m_user, m_room, parentId);
+        expectSameChart(dao()->selectDiscussionChartRowsByRoomId(m_room),
+                        table()->selectDiscussionChartRowsByRoomId(m_room));
+    }
+}
+
 TEST_F(ChartCachesTest, AHeldDiscussionChartFollowsRepliesWithoutReadingTheTable)
 {
     const TextMessage top = insertTextMessage(m_user, m_room);

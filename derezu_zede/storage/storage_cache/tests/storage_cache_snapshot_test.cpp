@@ -139,7 +139,8 @@ TEST_F(StorageCacheSnapshotTest, SnapshotsThatDoNotReadLeaveEveryCacheEmpty)
         QString logged;
     } cases[] = {
         {QByteArray(), "\"Cannot read qint16 by index 0\""},
-        {snapshotOf(1, payload, sha1(payload)), QStringLiteral("Wrong serialization version: 1 ,  %1 expected").arg(version)},
+        {snapshotOf(version - 1, payload, sha1(payload)),
+         QStringLiteral("Wrong serialization version: %1 ,  %2 expected").arg(version - 1).arg(version)},
         {snapshotOf(version, flipped, sha1(payload)), "Checksum mismatch"},
         {snapshotOf(version, badSection.toByteArray(), sha1(badSection.toByteArray())), QString()},
     };
@@ -174,7 +175,7 @@ TEST_F(StorageCacheSnapshotTest, TheSnapshotOfEmptyCachesIsFortyEightBytes)
     cache()->clearCache();
     const QByteArray bytes = impl()->toByteArray();
     ASSERT_EQ(bytes.size(), 48);
-    EXPECT_EQ(bytes.left(8), QByteArray::fromHex("040200180f000000"));
+    EXPECT_EQ(bytes.left(8), QByteArray::fromHex("040300180f000000"));
     EXPECT_EQ(bytes.mid(23, 5), QByteArray::fromHex("1814000000"));
     EXPECT_TRUE(impl()->fromByteArray(bytes));
 }

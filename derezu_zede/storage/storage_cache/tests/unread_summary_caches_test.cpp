@@ -79,6 +79,20 @@ TEST_F(UnreadSummaryCachesTest, ReadMarksRemoveMessagesAndRooms)
     EXPECT_EQ(unread(m_ann), unreadInTable(m_ann));
 }
 
+TEST_F(UnreadSummaryCachesTest, AMessageWhoseReadMarkCannotBeStoredStaysUnreadAfterTheRoomIsMarked)
+{
+    const TextMessage readable = insertTextMessage(m_bob, m_room);
+    const TextMessage unreadable = insertTextMessage(m_bob, m_room);
+    execDirect("UPDATE TEXT_MESSAGE SET PROPERTIES = X'FF' WHERE TEXT_MESSAGE_ID = "
+               + QByteArray::number(unreadable.textMessageId()));
+    ASSERT_EQ(unread(m_ann).value(m_room), (FlatSet<qint64>{readable.textMessageId(), unreadable.textMessageId()}));
+
+    CacheLogCapture log;
+    EXPECT_EQ(dao()->markTextMessagesInRoomAsRead(m_room, m_ann, 20), FlatSet<qint64>{readable.textMessageId()});
+    EXPECT_EQ(unread(m_ann), unreadInTable(m_ann));
+    EXPECT_EQ(unread(m_ann).value(m_room), FlatSet<qint64>{unreadable.textMessageId()});
+}
+
 TEST_F(UnreadSummaryCachesTest, JoiningOrLeavingARoomDropsTheUsersSummary)
 {
     const qint64 late = insertUser(QStringLiteral("late")).userId();
