@@ -3,7 +3,7 @@
 
 The version 8 records are written here from their byte layout: ArgList elements are a type tag byte and a
 little-endian payload. Usage: v8_fixture.py SCENARIO > file.sql, SCENARIO one of full, orphan-message,
-null-password, empty, many.
+null-password, duplicate-name, empty, many.
 """
 import struct
 import sys
@@ -161,6 +161,12 @@ def null_password():
     return [insert("USER", 1, text("ada"), "NULL", 0, 0, "NULL", 2000)]
 
 
+def duplicate_name():
+    # Two users of one name: version 9 keeps user names unique.
+    return [insert("USER", 1, text("ada"), text("h1"), 0, 0, "NULL", 2000),
+            insert("USER", 2, text("ada"), text("h2"), 0, 0, "NULL", 2100)]
+
+
 def many():
     rows = [insert("ROOM", 1, 1, text("r"), "NULL", 1), insert("USER", 1, text("u"), text("h"), 0, 1, "NULL", 1)]
     metadata = blob(issue_metadata())
@@ -172,7 +178,7 @@ def many():
 def main():
     scenario = sys.argv[1]
     rows = {"full": full, "orphan-message": orphan_message, "null-password": null_password,
-            "empty": lambda: [], "many": many}[scenario]()
+            "duplicate-name": duplicate_name, "empty": lambda: [], "many": many}[scenario]()
     print("BEGIN;")
     print(SCHEMA)
     for row in rows:

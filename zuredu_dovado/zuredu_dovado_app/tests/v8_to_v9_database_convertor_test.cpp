@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
@@ -173,10 +174,28 @@ TEST_F(V8ConversionTest, FullDatabaseConvertsRowByRow)
 TEST_F(V8ConversionTest, EmptyTablesGiveEmptyTables)
 {
     makeV8Database(v8Path(), QStringLiteral("empty"));
+    MessageCapture capture;
     ASSERT_TRUE(convert());
     EXPECT_EQ(sqlite3(v9Path(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")),
               QStringLiteral("11"));
     EXPECT_EQ(sqlite3(v9Path(), QStringLiteral("SELECT count(*) FROM TEXT_MESSAGE")), QStringLiteral("0"));
+
+    // Every step logs its start and its end with the time taken, and nothing else is said.
+    QStringList expected = {QStringLiteral("Start converting database from v8 to v9..."),
+                            QStringLiteral("  Creating tables..."), QStringLiteral("  Done creating tables. (# ms)"),
+                            QStringLiteral("  Converting tables...")};
+    for (const char *table : {"ID_COUNTER", "ROOM", "USER", "USER_TO_ROOM_RELATION", "USER_PICTURE", "TEXT_MESSAGE",
+                              "ATTACHMENT", "ATTACHMENT_DOWNLOAD_TASK", "ATTACHMENT_UPLOAD_TASK", "LOCAL_DATA_ITEM",
+                              "SERVER_PROPERTY"}) {
+        expected << QStringLiteral("    Converting %1 table...").arg(QLatin1String(table))
+                 << QStringLiteral("    Done converting %1 table. (# ms)").arg(QLatin1String(table));
+    }
+    expected << QStringLiteral("  Done converting tables. (# ms)") << QStringLiteral("Done converting database. (# ms)");
+    const QRegularExpression milliseconds(QStringLiteral("\\(\\d+ ms\\)$"));
+    QStringList logged;
+    for (const MessageCapture::Line &line : capture.lines())
+        logged << QString(line.text).replace(milliseconds, QStringLiteral("(# ms)"));
+    EXPECT_EQ(logged, expected);
 }
 
 TEST_F(V8ConversionTest, NothingToConvert)
@@ -212,6 +231,7 @@ TEST_F(V8ConversionTest, BrokenDatabasesFailWithoutLeavingAVersion9File)
     const QList<Case> cases = {
         {QStringLiteral("orphan-message"), QStringLiteral("FOREIGN KEY constraint failed")},
         {QStringLiteral("null-password"), QStringLiteral("NOT NULL constraint failed: USER.PASSWORD_HASH")},
+        {QStringLiteral("duplicate-name"), QStringLiteral("UNIQUE constraint failed: USER.USER_NAME")},
         {QString(), QStringLiteral("file is not a database")},
     };
     for (const Case &c : cases) {

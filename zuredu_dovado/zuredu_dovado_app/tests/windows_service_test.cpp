@@ -340,6 +340,31 @@ TEST(WindowsServiceRun, ReportsReadyAndStopsOnSigterm)
     EXPECT_EQ(server.exitCode(), 0);
 }
 
+TEST(WindowsServiceRun, StopDuringStartUpEndsTheLoopOnceItRuns)
+{
+    // A database conversion keeps the start-up busy while the stop request arrives.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(serviceArgumentsStorage(dir)));
+    makeV8Database(QDir(serviceArgumentsStorage(dir)).filePath(QStringLiteral("zuredu_dovado_database_v8.db")),
+                   QStringLiteral("many"));
+    NotifySocket notify(dir.filePath(QStringLiteral("notify")));
+    QProcessEnvironment environment = serverEnvironment();
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path());
+    QProcess server;
+    server.setProcessEnvironment(environment);
+    server.start(QStringLiteral(TESMAR_SERVER_PROGRAM),
+                 {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:7777"),
+                  QStringLiteral("--storage-dir"), serviceArgumentsStorage(dir)});
+    ASSERT_EQ(notify.receiveUntil("STATUS=Starting", 60000), QList<QByteArray>{"STATUS=Starting"});
+    server.terminate();
+    EXPECT_EQ(notify.receiveUntil("STATUS=Stopped", 60000),
+              (QList<QByteArray>{"STOPPING=1\nSTATUS=Stopping", "READY=1\nSTATUS=Running",
+                                 "STOPPING=1\nSTATUS=Stopped\nEXIT_STATUS=0"}));
+    ASSERT_TRUE(server.waitForFinished(60000));
+    EXPECT_EQ(server.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(DatabaseLock::databaseFilePath(serviceArgumentsStorage(dir))));
+}
+
 TEST(WindowsServiceRun, FailedStartUpStopsWithExitCodeOne)
 {
     QTemporaryDir dir;
