@@ -1,5 +1,5 @@
 #include "attachment_set.h"
-#include "entities_log_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +17,13 @@ TEST(AttachmentState, FromIntAndNames)
 {
     const int known[] = {1, 5, 7, 8, 9, 12, 13, 14, 15};
     for (const int n : known) {
-        EntitiesLogCapture log;
+        LogCapture log;
         EXPECT_EQ(AttachmentState::fromInt(n).toInt(), n);
         EXPECT_TRUE(log.lines().isEmpty()) << n;
     }
     EXPECT_EQ(AttachmentState::fromInt(15).name(), "ReadyForDownloadFromServerToClient");
     for (const int n : {2, 3, 4, 6, 10, 11, 0, 16, -1}) {
-        EntitiesLogCapture log;
+        LogCapture log;
         EXPECT_EQ(AttachmentState::fromInt(n), AttachmentState(AttachmentState::Initial));
         EXPECT_EQ(log.singleCritical(), QStringLiteral("Unexpected intValue: %1").arg(n));
     }

@@ -1,6 +1,6 @@
 #include "arg_list.h"
 #include "discussion_chart_serializer.h"
-#include "entities_log_capture.h"
+#include "log_capture.h"
 #include "user_property_key.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ QByteArray argBytes(const std::function<void(ArgList &)> &fill)
 TEST(DiscussionChartSerializer, RoundTripsAChart)
 {
     const DiscussionChart chart(9, {1, 4}, {{4, {5, 6}}}, {{1, 100}, {4, 200}, {5, 300}, {6, 400}});
-    EntitiesLogCapture log;
+    LogCapture log;
     expectSameChart(DiscussionChart::fromByteArray(chart.toByteArray()), chart);
     EXPECT_TRUE(log.lines().isEmpty());
 }
@@ -101,18 +101,18 @@ TEST(DiscussionChartSerializer, UnreadableBytesGiveTheNullChartWithOneCriticalLi
         {"no ArgList at all", QByteArray("\x08\x01\x02", 3)},
     };
     for (const Case &c : cases) {
-        EntitiesLogCapture log;
+        LogCapture log;
         EXPECT_TRUE(DiscussionChart::fromByteArray(c.bytes).isNull()) << c.what;
         EXPECT_EQ(log.criticalCount(), 1) << c.what;
         EXPECT_EQ(log.lines().size(), 1) << c.what;
     }
     {
         // The reader's error text is a text value of the line.
-        EntitiesLogCapture log;
+        LogCapture log;
         DiscussionChart::fromByteArray(QByteArray("\x08\x01\x02", 3));
         EXPECT_EQ(log.singleCritical(), "\"Cannot create ArgList from QByteArray\"");
     }
-    EntitiesLogCapture log;
+    LogCapture log;
     EXPECT_TRUE(DiscussionChart::fromByteArray(QByteArray()).isNull());
     EXPECT_TRUE(log.lines().isEmpty());
 }
@@ -120,7 +120,7 @@ TEST(DiscussionChartSerializer, UnreadableBytesGiveTheNullChartWithOneCriticalLi
 TEST(DiscussionChartSerializer, NestedMapReaderLeavesTheTargetAloneOnFailure)
 {
     QMap<qint64, qint64> times{{1, 1}};
-    EntitiesLogCapture log;
+    LogCapture log;
     EXPECT_FALSE(DiscussionChartSerializer::fromByteArray(argBytes([](ArgList &a) { a.appendInt64(3); }), &times));
     EXPECT_EQ(times, (QMap<qint64, qint64>{{1, 1}}));
     EXPECT_EQ(log.criticalCount(), 1);
@@ -146,7 +146,7 @@ TEST(UserPropertyKey, NamesNumbersAndCatchAll)
         EXPECT_EQ(UserPropertyKey::allValues().at(i).toInt(), i);
     EXPECT_LT(UserPropertyKey(UserPropertyKey::Title), UserPropertyKey(UserPropertyKey::FirstName));
 
-    EntitiesLogCapture log;
+    LogCapture log;
     EXPECT_EQ(UserPropertyKey::fromInt(18), UserPropertyKey(UserPropertyKey::Undefined));
     EXPECT_EQ(log.singleCritical(), "Unexpected intValue: 18");
 }

@@ -1,6 +1,6 @@
 #include "entity_id_to_last_modified_map.h"
 #include "entity_id_util.h"
-#include "entities_log_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,7 @@ TEST(EntityIds, JoinAndValidity)
     EXPECT_TRUE(EntityIdUtil::isValidEntityId(1));
 
     // A base Qt cannot convert with falls back to decimal instead of producing garbage.
-    EntitiesLogCapture log;
+    LogCapture log;
     EXPECT_EQ(EntityIdUtil::joinIds({12, 7}, 0), "12,7");
     EXPECT_EQ(log.criticalCount(), 1);
 }

@@ -1,5 +1,7 @@
+#include "arg_list.h"
 #include "local_data_item.h"
-#include "props_log_capture.h"
+#include "log_capture.h"
+#include "props_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@ LocalDataItem readTimestampsItem(const QList<qint64> &ids, const QList<qint64> &
 
 TEST(LocalDataItem, ReadTimestampsRoundTrip)
 {
-    PropsLogCapture log;
+    LogCapture log;
     LocalDataItem item(4, LocalDataItemDataType(LocalDataItemDataType::StorageCache), "x");
     item.setDataAsTextMessagesReadTimestamps({{7, 1000}, {3, 2000}});
     EXPECT_EQ(item.localDataItemId(), 4);
@@ -41,7 +43,7 @@ TEST(LocalDataItem, ReadTimestampsRoundTrip)
 TEST(LocalDataItem, WrongTypeOrData)
 {
     {
-        PropsLogCapture log;
+        LogCapture log;
         const LocalDataItem cache(2, LocalDataItemDataType(LocalDataItemDataType::StorageCache), "snapshot");
         EXPECT_TRUE(cache.dataAsTextMessagesReadTimestamps().isEmpty());
         EXPECT_EQ(log.single(), "Wrong data type: \"StorageCache\"");
@@ -55,7 +57,7 @@ TEST(LocalDataItem, WrongTypeOrData)
                       oneList.toByteArray()),
     };
     for (const LocalDataItem &item : broken) {
-        PropsLogCapture log;
+        LogCapture log;
         EXPECT_TRUE(item.dataAsTextMessagesReadTimestamps().isEmpty());
         EXPECT_TRUE(log.single().startsWith("Wrong args: \"")) << log.single().toStdString();
     }
@@ -67,7 +69,7 @@ TEST(LocalDataItem, NullItemAndDataType)
     EXPECT_TRUE(item.isNull());
     EXPECT_EQ(item.toString(), "LocalDataItem[m_dataType.name()=Undefined]");
 
-    PropsLogCapture log;
+    LogCapture log;
     EXPECT_EQ(LocalDataItemDataType::fromInt(3), LocalDataItemDataType(LocalDataItemDataType::Undefined));
     EXPECT_EQ(log.single(), "Unexpected value: 3");
     EXPECT_EQ(LocalDataItemDataType::fromInt(2).name(), "StorageCache");

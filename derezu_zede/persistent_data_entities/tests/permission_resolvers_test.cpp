@@ -1,5 +1,5 @@
 #include "permission_resolvers.h"
-#include "props_log_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +90,7 @@ TEST(PermissionResolvers, FieldsAreResolvedIndependently)
 
 TEST(PermissionResolvers, GlobalLayersKeepTheLastSetting)
 {
-    PropsLogCapture log;
+    LogCapture log;
     GlobalPermissionsResolver basic;
     basic.add(GlobalPermissions::allGranted());
     basic.add(GlobalPermissions(D, I, G, I, D, I, I));

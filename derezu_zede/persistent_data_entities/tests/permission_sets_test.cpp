@@ -1,5 +1,8 @@
+#include "arg_list.h"
+#include "arg_map.h"
 #include "global_permissions.h"
-#include "props_log_capture.h"
+#include "log_capture.h"
+#include "props_bytes.h"
 #include "room_permissions.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +46,7 @@ TEST(PermissionSets, ByteFormIsOneInt8PairPerKey)
 
 TEST(PermissionSets, RoundTrips)
 {
-    PropsLogCapture log;
+    LogCapture log;
     EXPECT_EQ(GlobalPermissions::fromByteArray(GlobalPermissions::allGranted().toByteArray()),
               GlobalPermissions::allGranted());
     const GlobalPermissions mixed(G, D, I, G, D, I, G);
@@ -69,7 +72,7 @@ TEST(PermissionSets, LegacyGlobalFormGrantsTheRest)
     EXPECT_EQ(out, GlobalPermissions(G, D, G, G, G, G, G));
 
     // Room sets have no older form: the list is no record.
-    PropsLogCapture log;
+    LogCapture log;
     RoomPermissions room = RoomPermissions::allGranted();
     EXPECT_FALSE(RoomPermissions::fromByteArray(legacy.toByteArray(), &room));
     EXPECT_EQ(room, RoomPermissions::allGranted());
@@ -100,12 +103,12 @@ TEST(PermissionSets, AbsentKeysInheritAndUnreadableValuesDeny)
         {"not a record", hexBytes("ff 00 01"), GlobalPermissions::allDenied(), 1},
     };
     for (const Case &c : cases) {
-        PropsLogCapture log;
+        LogCapture log;
         EXPECT_EQ(GlobalPermissions::fromByteArray(c.bytes), c.expected) << c.name;
         EXPECT_EQ(log.criticalCount(), c.criticalLines) << c.name;
     }
 
-    PropsLogCapture log;
+    LogCapture log;
     GlobalPermissions untouched = GlobalPermissions::allGranted();
     EXPECT_FALSE(GlobalPermissions::fromByteArray(hexBytes("ff 00 01"), &untouched));
     EXPECT_EQ(untouched, GlobalPermissions::allGranted());

@@ -3,7 +3,7 @@
 #include "firebase_options.h"
 
 #include "arg_list.h"
-#include "options_log_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ TEST(DirectoryFieldMapping, ByteFormHoldsFourteenPairsInKeyOrderAndReadsBack)
     // Title comes first with an empty name, then FirstName.
     EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("0401001a00000000" "0402001a09000000") + "givenName"));
 
-    OptionsLogCapture log;
+    LogCapture log;
     EXPECT_EQ(DirectoryFieldMapping::fromByteArray(bytes), DirectoryFieldMapping::defaultMapping());
     EXPECT_EQ(DirectoryFieldMapping::fromByteArray(QByteArray()), DirectoryFieldMapping::emptyMapping());
     EXPECT_EQ(log.criticalCount(), 0);
@@ -48,7 +48,7 @@ TEST(DirectoryFieldMapping, PartialAndBrokenBytes)
     onePair.appendInt16(2);
     onePair.appendString(QStringLiteral("cn"));
     {
-        OptionsLogCapture log;
+        LogCapture log;
         DirectoryFieldMapping expected;
         expected.setAttributeName(UserPropertyKey::FirstName, QStringLiteral("cn"));
         EXPECT_EQ(DirectoryFieldMapping::fromByteArray(onePair.toByteArray()), expected);
@@ -57,17 +57,17 @@ TEST(DirectoryFieldMapping, PartialAndBrokenBytes)
     {
         ArgList dangling = onePair;
         dangling.appendInt16(4);
-        OptionsLogCapture log;
+        LogCapture log;
         EXPECT_EQ(DirectoryFieldMapping::fromByteArray(dangling.toByteArray()), DirectoryFieldMapping::emptyMapping());
         ASSERT_EQ(log.lines().size(), 1);
-        EXPECT_EQ(log.lines().first().second, "\"Cannot read QString by index 3\"");
+        EXPECT_EQ(log.lines().first().text, "\"Cannot read QString by index 3\"");
     }
     {
         // A key number outside the enumeration is kept under Undefined after the enumeration's own line.
         ArgList unknownKey;
         unknownKey.appendInt16(99);
         unknownKey.appendString(QStringLiteral("x"));
-        OptionsLogCapture log;
+        LogCapture log;
         const DirectoryFieldMapping mapping = DirectoryFieldMapping::fromByteArray(unknownKey.toByteArray());
         EXPECT_EQ(mapping.attributeName(UserPropertyKey::Undefined), "x");
         EXPECT_EQ(log.criticalCount(), 1);
@@ -91,7 +91,7 @@ TEST(CustomPushOptionsForAndroid, ByteFormAndReader)
     eight.appendString(QStringLiteral("extra"));
     EXPECT_EQ(CustomPushOptionsForAndroid::fromByteArray(eight.toByteArray()), options);
 
-    OptionsLogCapture log;
+    LogCapture log;
     EXPECT_TRUE(CustomPushOptionsForAndroid::fromByteArray(QByteArray()).isNull());
     EXPECT_EQ(log.criticalCount(), 0);
     ArgList six;
@@ -99,7 +99,7 @@ TEST(CustomPushOptionsForAndroid, ByteFormAndReader)
     six.removeLast();
     EXPECT_TRUE(CustomPushOptionsForAndroid::fromByteArray(six.toByteArray()).isNull());
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(log.lines().first().second, "\"Cannot read QString by index 6\"");
+    EXPECT_EQ(log.lines().first().text, "\"Cannot read QString by index 6\"");
 }
 
 TEST(CustomPushOptionsForAndroid, DebugTextShowsSecretsOnlyByLength)

@@ -1,5 +1,7 @@
+#include "arg_map.h"
 #include "attachment_properties.h"
-#include "props_log_capture.h"
+#include "log_capture.h"
+#include "props_bytes.h"
 #include "user_to_room_relation.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +39,7 @@ TEST(UserToRoomRelationProperties, MissingKeysAndUnreadablePermissions)
     EXPECT_FALSE(read.isNotificationsMuted());
     EXPECT_EQ(read.personalRoomPermissions(), RoomPermissions());
 
-    PropsLogCapture log;
+    LogCapture log;
     map.insertByteArray(5, hexBytes("12 34"));
     EXPECT_EQ(UserToRoomRelationProperties::fromByteArray(map.toByteArray()).personalRoomPermissions(),
               RoomPermissions::allDenied());

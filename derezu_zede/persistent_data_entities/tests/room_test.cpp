@@ -1,5 +1,5 @@
 #include "arg_map.h"
-#include "entities_log_capture.h"
+#include "log_capture.h"
 #include "room.h"
 #include "room_picture.h"
 #include "user_picture.h"
@@ -45,7 +45,7 @@ TEST(RoomProperties, MissingKeysAndBadBytesFallBack)
     wrongType.insertInt8(4, 0);
     EXPECT_TRUE(RoomProperties::fromByteArray(wrongType.toByteArray()).canUserSelfRemoveFromThisRoom());
 
-    EntitiesLogCapture log;
+    LogCapture log;
     EXPECT_EQ(RoomProperties::fromByteArray(QByteArray()), RoomProperties());
     EXPECT_EQ(RoomProperties::fromByteArray(QByteArray("\x99garbage", 8)), RoomProperties());
     EXPECT_TRUE(log.lines().isEmpty());
@@ -55,7 +55,7 @@ TEST(RoomProperties, DamagedPermissionBytesDenyRatherThanInherit)
 {
     ArgMap damaged;
     damaged.insertByteArray(1, QByteArray("\x99not a map", 10));
-    EntitiesLogCapture log;
+    LogCapture log;
     const RoomProperties read = RoomProperties::fromByteArray(damaged.toByteArray());
     EXPECT_EQ(read.specificRoomPermissions(), RoomPermissions::allDenied());
     EXPECT_GE(log.criticalCount(), 1);

@@ -6,7 +6,7 @@
 #include "web_client_options.h"
 
 #include "arg_list.h"
-#include "options_log_capture.h"
+#include "log_capture.h"
 
 #include <QtEndian>
 
@@ -63,7 +63,7 @@ TEST(DirectoryServerOptions, DefaultOptionsAndTheirExactByteForm)
 
 TEST(DirectoryServerOptions, NullRecordIsEmptyBytesAndBack)
 {
-    OptionsLogCapture log;
+    LogCapture log;
     EXPECT_TRUE(DirectoryServerOptions().toByteArray().isEmpty());
     EXPECT_TRUE(DirectoryServerOptions::fromByteArray(QByteArray()).isNull());
     EXPECT_EQ(log.criticalCount(), 0) << log.text().toStdString();
@@ -114,11 +114,11 @@ TEST(DirectoryServerOptions, UnreadableBytesGiveTheNullRecordWithTheReadersError
         {shortList.toByteArray(), "\"Cannot read quint16 by index 2\""},
     };
     for (const Case &c : cases) {
-        OptionsLogCapture log;
+        LogCapture log;
         EXPECT_TRUE(DirectoryServerOptions::fromByteArray(c.bytes).isNull());
         ASSERT_EQ(log.lines().size(), 1) << log.text().toStdString();
-        EXPECT_EQ(log.lines().first().first, QtCriticalMsg);
-        EXPECT_EQ(log.lines().first().second, QString::fromLatin1(c.logLine));
+        EXPECT_EQ(log.lines().first().type, QtCriticalMsg);
+        EXPECT_EQ(log.lines().first().text, QString::fromLatin1(c.logLine));
     }
 }
 
@@ -135,7 +135,7 @@ TEST(ServerPushNotificationOptions, OneFlagFormOfEarlierVersionsReadsForBothPlat
     EXPECT_TRUE(options.customPushOptionsForAndroid().isNull());
     EXPECT_EQ(options.toByteArray().toHex(), hex("01 01 01 01 01 00 01 00 18 00000000 18 00000000").toHex());
 
-    OptionsLogCapture log;
+    LogCapture log;
     ArgList wrongType;
     wrongType.appendInt8(1);
     EXPECT_TRUE(ServerPushNotificationOptions::fromByteArray(wrongType.toByteArray()).isNull());
@@ -144,11 +144,11 @@ TEST(ServerPushNotificationOptions, OneFlagFormOfEarlierVersionsReadsForBothPlat
 
 TEST(ServerPushNotificationOptions, EmptyBytesAreAnErrorButTheNullRecordStillWritesSixElements)
 {
-    OptionsLogCapture log;
+    LogCapture log;
     const ServerPushNotificationOptions options = ServerPushNotificationOptions::fromByteArray(QByteArray());
     EXPECT_TRUE(options.isNull());
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(log.lines().first().second, "\"Cannot read bool by index 0\"");
+    EXPECT_EQ(log.lines().first().text, "\"Cannot read bool by index 0\"");
     EXPECT_EQ(options.toByteArray().toHex(), hex("01 00 01 00 01 00 01 00 18 00000000 18 00000000").toHex());
     EXPECT_EQ(options.toString(), "ServerPushNotificationOptions[Null]");
 }
@@ -248,12 +248,12 @@ TEST(SmtpServerOptions, SevenElementsOrEmptyBytesGiveTheNullRecord)
     } cases[] = {{seven.toByteArray(), "\"Cannot read bool by index 7\""},
                  {QByteArray(), "\"Cannot read QString by index 0\""}};
     for (const auto &c : cases) {
-        OptionsLogCapture log;
+        LogCapture log;
         const SmtpServerOptions read = SmtpServerOptions::fromByteArray(c.bytes);
         EXPECT_TRUE(read.isNull());
         EXPECT_EQ(read.smtpServerPort(), 0);
         ASSERT_EQ(log.lines().size(), 1);
-        EXPECT_EQ(log.lines().first().second, QString::fromLatin1(c.logLine));
+        EXPECT_EQ(log.lines().first().text, QString::fromLatin1(c.logLine));
     }
 }
 
@@ -269,14 +269,14 @@ TEST(UserSelfRegistrationOptions, ByteFormAndErrors)
     EXPECT_EQ(read.toString(),
               "UserSelfRegistrationOptions[m_isUserSelfRegistrationEnabled=true, m_isEmailVerificationRequired=false]");
 
-    OptionsLogCapture log;
+    LogCapture log;
     EXPECT_TRUE(UserSelfRegistrationOptions::fromByteArray(QByteArray()).isNull());
     EXPECT_EQ(log.criticalCount(), 1);
 }
 
 TEST(SelfSignedSslCertificateOptions, ByteFormAndDebugTextWithoutPem)
 {
-    OptionsLogCapture log;
+    LogCapture log;
     EXPECT_TRUE(SelfSignedSslCertificateOptions().toByteArray().isEmpty());
     EXPECT_TRUE(SelfSignedSslCertificateOptions::fromByteArray(QByteArray()).isNull());
     EXPECT_EQ(log.criticalCount(), 0);
@@ -297,7 +297,7 @@ TEST(WebClientOptions, DefaultsAndTruncatedBytes)
     EXPECT_EQ(WebClientOptions::defaultOptions().toByteArray().toHex(), hex("01 01 01 01").toHex());
     EXPECT_TRUE(WebClientOptions().toByteArray().isEmpty());
 
-    OptionsLogCapture log;
+    LogCapture log;
     ArgList oneBool;
     oneBool.appendBool(true);
     const WebClientOptions read = WebClientOptions::fromByteArray(oneBool.toByteArray());
@@ -305,7 +305,7 @@ TEST(WebClientOptions, DefaultsAndTruncatedBytes)
     EXPECT_FALSE(read.isWebApiEnabled());
     EXPECT_FALSE(read.isWebClientEnabled());
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(log.lines().first().second, "\"Cannot read bool by index 1\"");
+    EXPECT_EQ(log.lines().first().text, "\"Cannot read bool by index 1\"");
     EXPECT_TRUE(WebClientOptions::fromByteArray(QByteArray()).isNull());
     EXPECT_EQ(log.lines().size(), 1);
 }

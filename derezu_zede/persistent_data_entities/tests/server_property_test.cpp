@@ -2,7 +2,7 @@
 
 #include "arg_list.h"
 #include "arg_map.h"
-#include "options_log_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ const PermissionState kInherited(PermissionState::Inherited);
 
 TEST(ServerPropertyType, FromIntAndNames)
 {
-    OptionsLogCapture log;
+    LogCapture log;
     EXPECT_EQ(ServerPropertyType::fromInt(0), ServerPropertyType(ServerPropertyType::Undefined));
     EXPECT_EQ(ServerPropertyType::fromInt(13), ServerPropertyType(ServerPropertyType::WebClientOptions));
     EXPECT_EQ(ServerPropertyType(ServerPropertyType::SelfSignedSslCertificateOptions).name(),
@@ -26,13 +26,13 @@ TEST(ServerPropertyType, FromIntAndNames)
         log.clear();
         EXPECT_EQ(ServerPropertyType::fromInt(number), ServerPropertyType(ServerPropertyType::Undefined));
         ASSERT_EQ(log.lines().size(), 1);
-        EXPECT_EQ(log.lines().first().second, QStringLiteral("Unexpected value: %1").arg(number));
+        EXPECT_EQ(log.lines().first().text, QStringLiteral("Unexpected value: %1").arg(number));
     }
 }
 
 TEST(ServerProperty, NullPropertyAndUndefinedType)
 {
-    OptionsLogCapture log;
+    LogCapture log;
     const ServerProperty property = ServerProperty::fromTypeAndData(ServerPropertyType::Undefined, "abc");
     EXPECT_TRUE(property.isNull());
     EXPECT_EQ(property.type(), ServerPropertyType(ServerPropertyType::Undefined));
@@ -56,7 +56,7 @@ TEST(ServerProperty, ServerIdIsKeptUnchanged)
 TEST(ServerProperty, RebuildingNormalizesStoredBytes)
 {
     {
-        OptionsLogCapture log;
+        LogCapture log;
         const ServerProperty property = ServerProperty::fromTypeAndData(ServerPropertyType::DirectoryServerOptions, {});
         EXPECT_FALSE(property.isNull());
         EXPECT_EQ(property.type(), ServerPropertyType(ServerPropertyType::DirectoryServerOptions));
@@ -65,7 +65,7 @@ TEST(ServerProperty, RebuildingNormalizesStoredBytes)
         EXPECT_EQ(log.criticalCount(), 0);
     }
     {
-        OptionsLogCapture log;
+        LogCapture log;
         const ServerProperty property =
             ServerProperty::fromTypeAndData(ServerPropertyType::SmtpServerOptions, QByteArray("\xff\x01", 2));
         EXPECT_EQ(log.criticalCount(), 1);
@@ -104,7 +104,7 @@ TEST(ServerProperty, EveryRecordTypeRoundTripsThroughTypeAndData)
         ServerProperty::fromSelfSignedSslCertificateOptions(SelfSignedSslCertificateOptions("cert", "key")),
         ServerProperty::fromWebClientOptions(WebClientOptions(false, true)),
     };
-    OptionsLogCapture log;
+    LogCapture log;
     for (const ServerProperty &property : properties) {
         EXPECT_FALSE(property.isNull());
         EXPECT_EQ(ServerProperty::fromTypeAndData(property.type(), property.data()), property)
@@ -166,7 +166,7 @@ TEST(ServerProperty, DamagedPermissionDataNeverGrants)
     outOfRange.insertInt8(2, 7);
     const QByteArray cases[] = {outOfRange.toByteArray(), QByteArray("\xff\xfe", 2)};
     for (const QByteArray &bytes : cases) {
-        OptionsLogCapture log;
+        LogCapture log;
         const ServerProperty property =
             ServerProperty::fromTypeAndData(ServerPropertyType::BasicGlobalPermissions, bytes);
         EXPECT_GE(log.criticalCount(), 1);

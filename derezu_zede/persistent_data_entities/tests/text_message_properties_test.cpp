@@ -1,4 +1,6 @@
-#include "props_log_capture.h"
+#include "arg_map.h"
+#include "log_capture.h"
+#include "props_bytes.h"
 #include "text_message_properties.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +28,7 @@ TextMessageProperties fullProperties()
 
 TEST(TextMessageProperties, DefaultsWriteAllNineKeys)
 {
-    PropsLogCapture log;
+    LogCapture log;
     const QByteArray bytes = TextMessageProperties().toByteArray();
     EXPECT_EQ(recordKeys(bytes), keyRange(1, 9));
     ArgMap map;
@@ -84,7 +86,7 @@ TEST(TextMessageProperties, MeetingValueLengths)
     EXPECT_EQ(DateTimeDuration::fromByteArray(meeting.toByteArray()), meeting);
     EXPECT_TRUE(DateTimeDuration().toByteArray().isEmpty());
     for (int length : {0, 15, 17}) {
-        PropsLogCapture log;
+        LogCapture log;
         EXPECT_TRUE(DateTimeDuration::fromByteArray(QByteArray(length, 'a')).isNull()) << length;
         if (length == 0)
             EXPECT_TRUE(log.lines().isEmpty());
@@ -103,7 +105,7 @@ TEST(TextMessageProperties, FallbacksOfSingleKeys)
     map.insertInt64List(6, {9, 3, 9});        // unsorted, repeated
     map.insertString(2, "not a time");        // wrong type
     map.insertByteArray(3, QByteArray(20, 0)); // incomplete tail
-    PropsLogCapture log;
+    LogCapture log;
     const TextMessageProperties read = TextMessageProperties::fromByteArray(map.toByteArray());
     EXPECT_EQ(read.priority(), TextMessagePriority(TextMessagePriority::Normal));
     EXPECT_EQ(log.single(), "Unexpected value: 9");

@@ -1,5 +1,5 @@
 #include "discussion_chart.h"
-#include "entities_log_capture.h"
+#include "log_capture.h"
 #include "text_message_set.h"
 
 #include <QDateTime>
@@ -149,7 +149,7 @@ TEST(DiscussionChart, DeletionsLeaveNoEmptyDiscussionBehind)
     EXPECT_FALSE(chart.hasDiscussion(10));
     EXPECT_TRUE(chart.createdUtcMillisByTextMessageId().isEmpty());
 
-    EntitiesLogCapture log;
+    LogCapture log;
     chart.onTextMessageDeleted_usedByDiscussionChartCacheOnly(message(77, 76, 6));
     EXPECT_FALSE(chart.hasDiscussion(76));
     EXPECT_TRUE(log.lines().isEmpty());
@@ -169,7 +169,7 @@ TEST(DiscussionChart, RefusesTheNullChartAndOtherRooms)
     for (const Case &c : cases) {
         for (const bool deletion : {false, true}) {
             DiscussionChart chart = c.chart;
-            EntitiesLogCapture log;
+            LogCapture log;
             if (deletion)
                 chart.onTextMessageDeleted_usedByDiscussionChartCacheOnly(message(10, 0, c.roomId));
             else

@@ -1,4 +1,6 @@
-#include "props_log_capture.h"
+#include "arg_list.h"
+#include "log_capture.h"
+#include "props_bytes.h"
 #include "text_message_user_reactions.h"
 
 #include <QDateTime>
@@ -112,7 +114,7 @@ TEST(TextMessageUserReactions, StoredValuesAreReadAsTheyAre)
 
 TEST(TextMessageUserReactions, GroupOfNullReactions)
 {
-    PropsLogCapture log;
+    LogCapture log;
     TextMessageUserReactions reactions =
         TextMessageUserReactions::fromByteArray(stored({{"", {{1, 10}}}, {"Z", {{-1, 5}}}, {"W", {{2, 7}}}}));
     EXPECT_EQ(shape(reactions), ":|:|W:2");
@@ -144,7 +146,7 @@ TEST(TextMessageUserReactions, UnreadableBytesGiveNoReactions)
         {"negative count reads as none", negative.toByteArray(), 0},
     };
     for (const auto &c : cases) {
-        PropsLogCapture log;
+        LogCapture log;
         EXPECT_TRUE(TextMessageUserReactions::fromByteArray(c.bytes).groups().isEmpty()) << c.name;
         EXPECT_EQ(log.criticalCount(), c.criticalLines) << c.name;
     }

@@ -1,6 +1,6 @@
 #include "arg_list.h"
 #include "attachment_transfer_task.h"
-#include "entities_log_capture.h"
+#include "log_capture.h"
 #include "issue_chart.h"
 #include "issue_filter.h"
 #include "unread_text_messages_summary.h"
@@ -20,7 +20,7 @@ TEST(AttachmentTransferTasks, DefaultsStatesAndDebugText)
               "AttachmentDownloadTask[m_attachmentId=6, m_filePathName=/s/6, m_state.name()=Completed]");
 
     EXPECT_EQ(AttachmentDownloadTaskState::fromInt(3).name(), "Completed");
-    EntitiesLogCapture log;
+    LogCapture log;
     EXPECT_EQ(AttachmentUploadTaskState::fromInt(3), AttachmentUploadTaskState(AttachmentUploadTaskState::Active));
     EXPECT_EQ(log.singleCritical(), "Unexpected value: 3");
 }
@@ -63,16 +63,16 @@ TEST(UnreadTextMessagesSummary, ReadingSortsListsAndRejectsBrokenBytes)
     endsAfterRoomId.appendInt64(7);
     endsAfterRoomId.appendInt64(3);
     for (const QByteArray &bytes : {endsAfterRoomId.toByteArray(), QByteArray("\x08\x01", 2)}) {
-        EntitiesLogCapture log;
+        LogCapture log;
         EXPECT_TRUE(UnreadTextMessagesSummary::fromByteArray(bytes).isNull());
         EXPECT_EQ(log.criticalCount(), 1);
     }
     {
-        EntitiesLogCapture log;
+        LogCapture log;
         UnreadTextMessagesSummary::fromByteArray(QByteArray("\x08\x01", 2));
         EXPECT_EQ(log.singleCritical(), "\"Cannot create ArgList from QByteArray\"");
     }
-    EntitiesLogCapture log;
+    LogCapture log;
     EXPECT_TRUE(UnreadTextMessagesSummary::fromByteArray(QByteArray()).isNull());
     EXPECT_TRUE(log.lines().isEmpty());
 }

@@ -1,4 +1,6 @@
-#include "props_log_capture.h"
+#include "arg_map.h"
+#include "log_capture.h"
+#include "props_bytes.h"
 #include "user.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +93,7 @@ TEST(User, DebugTextLeavesOutThePasswordHash)
 
 TEST(UserProperties, ByteFormRoundTrips)
 {
-    PropsLogCapture log;
+    LogCapture log;
     const UserProperties profile = fullProfile();
     const QByteArray bytes = profile.toByteArray();
     EXPECT_EQ(recordKeys(bytes), keyRange(1, 16));
@@ -126,7 +128,7 @@ TEST(UserProperties, MissingAndBrokenData)
     EXPECT_EQ(dayZero.lastName(), "");
 
     // Personal permissions that cannot be read deny; absent ones inherit.
-    PropsLogCapture log;
+    LogCapture log;
     map.insertByteArray(14, hexBytes("ff ff"));
     EXPECT_EQ(UserProperties::fromByteArray(map.toByteArray()).personalGlobalPermissions(),
               GlobalPermissions::allDenied());

@@ -1,7 +1,7 @@
 #include "web_api_access_tokens.h"
 
 #include "arg_list.h"
-#include "options_log_capture.h"
+#include "log_capture.h"
 
 #include <QCryptographicHash>
 
@@ -30,13 +30,13 @@ TEST(WebApiAccessToken, ByteFormAndReader)
     four.appendBool(true);
     EXPECT_EQ(WebApiAccessToken::fromByteArray(four.toByteArray()), token);
 
-    OptionsLogCapture log;
+    LogCapture log;
     ArgList two;
     two.appendInt64(5);
     two.appendInt64(-1);
     EXPECT_TRUE(WebApiAccessToken::fromByteArray(two.toByteArray()).isNull());
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(log.lines().first().second, "Wrong args");
+    EXPECT_EQ(log.lines().first().text, "Wrong args");
 }
 
 TEST(WebApiAccessTokens, RenewalReplacesTheUsersTokenAndRetiresTheOldHash)
@@ -73,12 +73,12 @@ TEST(WebApiAccessTokens, RenewalDoesNotRetireAHashThatNowBelongsToAnotherUser)
 
 TEST(WebApiAccessTokens, InsertRefusesTheNullToken)
 {
-    OptionsLogCapture log;
+    LogCapture log;
     WebApiAccessTokens tokens;
     tokens.insert(WebApiAccessToken());
     EXPECT_TRUE(tokens.userIdToTokenMap().isEmpty());
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(log.lines().first().second, "token.isNull()");
+    EXPECT_EQ(log.lines().first().text, "token.isNull()");
 }
 
 TEST(WebApiAccessTokens, RoundTripAndEmptyBytes)
@@ -94,7 +94,7 @@ TEST(WebApiAccessTokens, RoundTripAndEmptyBytes)
         EXPECT_EQ(read.userIdByAccessToken(hashOf(QByteArray::number(userId).constData())), userId);
     EXPECT_EQ(read.userIdToTokenMap().firstKey(), 2);
 
-    OptionsLogCapture log;
+    LogCapture log;
     EXPECT_TRUE(WebApiAccessTokens().toByteArray().isEmpty());
     ASSERT_TRUE(WebApiAccessTokens::fromByteArray(QByteArray(), &read));
     EXPECT_TRUE(read.userIdToTokenMap().isEmpty());
@@ -111,10 +111,10 @@ TEST(WebApiAccessTokens, UnreadableCollectionsLeaveTheTargetUntouched)
     secondIsInt64.appendInt64(3);
     const QByteArray cases[] = {secondIsInt64.toByteArray(), QByteArray("\xff", 1)};
     for (const QByteArray &bytes : cases) {
-        OptionsLogCapture log;
+        LogCapture log;
         EXPECT_FALSE(WebApiAccessTokens::fromByteArray(bytes, &target));
         ASSERT_EQ(log.lines().size(), 1);
-        EXPECT_EQ(log.lines().first().second, "Wrong args");
+        EXPECT_EQ(log.lines().first().text, "Wrong args");
         EXPECT_EQ(target.userIdByAccessToken(hashOf("kept")), 1);
         EXPECT_EQ(target.userIdToTokenMap().size(), 1);
         EXPECT_TRUE(WebApiAccessTokens(bytes).userIdToTokenMap().isEmpty());
@@ -130,7 +130,7 @@ TEST(WebApiAccessTokens, AnUnreadableTokenIsSkipped)
     collection.appendByteArray(twoElements.toByteArray());
     collection.appendByteArray(WebApiAccessToken(4, -1, hashOf("good")).toByteArray());
 
-    OptionsLogCapture log;
+    LogCapture log;
     WebApiAccessTokens read;
     ASSERT_TRUE(WebApiAccessTokens::fromByteArray(collection.toByteArray(), &read));
     EXPECT_EQ(read.userIdToTokenMap().keys(), QList<qint64>({4}));

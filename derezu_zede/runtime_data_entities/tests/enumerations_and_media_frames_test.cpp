@@ -1,6 +1,6 @@
 #include "client_type.h"
 #include "presence_status.h"
-#include "runtime_log_capture.h"
+#include "log_capture.h"
 #include "svc_video_frame.h"
 #include "tesmar_audio_frame.h"
 #include "tesmar_video_frame.h"
@@ -10,16 +10,16 @@
 
 TEST(ClientTypeTest, FromIntChecksTheNumber)
 {
-    RuntimeLogCapture log;
+    LogCapture log;
     EXPECT_EQ(ClientType::fromInt(0), ClientType(ClientType::Unknown));
     EXPECT_EQ(ClientType::fromInt(6), ClientType(ClientType::Web));
     EXPECT_EQ(log.size(), 0);
 
     EXPECT_EQ(ClientType::fromInt(7), ClientType(ClientType::Unknown));
-    EXPECT_EQ(log.onlyCriticalLine(), "Unexpected intValue: 7");
+    EXPECT_EQ(log.singleCritical(), "Unexpected intValue: 7");
     log.clear();
     EXPECT_EQ(ClientType::fromInt(-1), ClientType(ClientType::Unknown));
-    EXPECT_EQ(log.onlyCriticalLine(), "Unexpected intValue: -1");
+    EXPECT_EQ(log.singleCritical(), "Unexpected intValue: -1");
 }
 
 TEST(ClientTypeTest, NamesAndMobility)
@@ -39,40 +39,40 @@ TEST(ClientTypeTest, NamesAndMobility)
         EXPECT_EQ(ClientType(c.value).isMobile(), c.mobile) << c.name;
     }
 
-    RuntimeLogCapture log;
+    LogCapture log;
     EXPECT_EQ(ClientType(static_cast<ClientType::Value>(9)).name(), "9");
-    EXPECT_EQ(log.onlyCriticalLine(), "Unexpected m_value: \"9\"");
+    EXPECT_EQ(log.singleCritical(), "Unexpected m_value: \"9\"");
 }
 
 TEST(PresenceStatusTest, FromIntAndName)
 {
-    RuntimeLogCapture log;
+    LogCapture log;
     EXPECT_EQ(PresenceStatus::fromInt(7).name(), "BusyMeeting");
     EXPECT_EQ(PresenceStatus::fromInt(5), PresenceStatus(PresenceStatus::BusyWorking));
     EXPECT_EQ(log.size(), 0);
 
     EXPECT_EQ(PresenceStatus::fromInt(4), PresenceStatus(PresenceStatus::Undefined));
-    EXPECT_EQ(log.onlyCriticalLine(), "Unexpected intValue: 4");
+    EXPECT_EQ(log.singleCritical(), "Unexpected intValue: 4");
     log.clear();
 
     EXPECT_EQ(PresenceStatus::fromRawInt8(4).toInt(), 4);
     EXPECT_EQ(PresenceStatus::fromRawInt8(4).name(), "4");
-    EXPECT_EQ(log.onlyCriticalLine(), "Unhandled case: 4");
+    EXPECT_EQ(log.singleCritical(), "Unhandled case: 4");
     EXPECT_LT(PresenceStatus(PresenceStatus::Away), PresenceStatus(PresenceStatus::BusyWorking));
 }
 
 TEST(VideoCodingFormatTest, FromIntAndName)
 {
-    RuntimeLogCapture log;
+    LogCapture log;
     EXPECT_EQ(VideoCodingFormat(VideoCodingFormat::VP9).name(), "VP9");
     EXPECT_EQ(VideoCodingFormat::fromInt(4), VideoCodingFormat(VideoCodingFormat::AV1));
     EXPECT_EQ(log.size(), 0);
 
     EXPECT_EQ(VideoCodingFormat::fromInt(5), VideoCodingFormat(VideoCodingFormat::Undefined));
-    EXPECT_EQ(log.onlyCriticalLine(), "Unexpected intValue: 5");
+    EXPECT_EQ(log.singleCritical(), "Unexpected intValue: 5");
     log.clear();
     EXPECT_EQ(VideoCodingFormat(static_cast<VideoCodingFormat::Value>(-3)).name(), "-3");
-    EXPECT_EQ(log.onlyCriticalLine(), "Unhandled case: -3");
+    EXPECT_EQ(log.singleCritical(), "Unhandled case: -3");
 }
 
 TEST(MediaFramesTest, DefaultsAreNullWithTheirSentinels)

@@ -1,6 +1,6 @@
 #include "arg_list.h"
 #include "ping_times.h"
-#include "runtime_log_capture.h"
+#include "log_capture.h"
 #include "telemetry_snapshot.h"
 #include "user_intercom_summary.h"
 #include "user_session_diagnostic_settings.h"
@@ -81,7 +81,7 @@ TEST(UserSessionDiagnosticSettingsTest, ByteFormAndReading)
     ArgList twoSwitches;
     twoSwitches.appendBool(true);
     twoSwitches.appendBool(true);
-    RuntimeLogCapture log;
+    LogCapture log;
     const auto read = UserSessionDiagnosticSettings::fromByteArray(twoSwitches.toByteArray());
     EXPECT_EQ(log.size(), 0);
     EXPECT_FALSE(read.isNull());
@@ -97,7 +97,7 @@ TEST(UserSessionDiagnosticSettingsTest, ByteFormAndReading)
     for (const QByteArray &bytes : {QByteArray(), QByteArray::fromHex("0101"), wrongThird.toByteArray()}) {
         log.clear();
         EXPECT_TRUE(UserSessionDiagnosticSettings::fromByteArray(bytes).isNull()) << bytes.toHex().toStdString();
-        EXPECT_FALSE(log.onlyCriticalLine().isEmpty()) << bytes.toHex().toStdString();
+        EXPECT_FALSE(log.singleCritical().isEmpty()) << bytes.toHex().toStdString();
     }
 }
 
@@ -119,9 +119,9 @@ TEST(TelemetrySnapshotTest, ByteFormAndReading)
     EXPECT_EQ(TelemetrySnapshot::fromByteArray(snapshot.toByteArray()), snapshot);
     EXPECT_EQ(snapshot.toString(), "TelemetrySnapshot[m_tcpConnectionCount=3]");
 
-    RuntimeLogCapture log;
+    LogCapture log;
     EXPECT_EQ(TelemetrySnapshot::fromByteArray(QByteArray::fromHex("0400")).tcpConnectionCount(), 0);
-    EXPECT_EQ(log.onlyCriticalLine(), "Wrong serializedTelemetrySnapshot format");
+    EXPECT_EQ(log.singleCritical(), "Wrong serializedTelemetrySnapshot format");
 }
 
 TEST(RuntimeStatusDebugTextsTest, IntercomSessionInfoAndHealth)

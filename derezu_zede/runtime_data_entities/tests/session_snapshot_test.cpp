@@ -1,6 +1,6 @@
 #include "arg_list.h"
 #include "arg_map.h"
-#include "runtime_log_capture.h"
+#include "log_capture.h"
 #include "user_push_notification_options.h"
 #include "telemetry_snapshot.h"
 #include "user_session_diagnostic_settings.h"
@@ -35,7 +35,7 @@ TEST(UserPushNotificationOptionsTest, ReadingKeepsOrderedUniqueStatusesAsTheyCom
     ArgList args;
     args.appendBool(false);
     args.appendInt8List({7, 2, 2, 4});
-    RuntimeLogCapture log;
+    LogCapture log;
     const UserPushNotificationOptions options = UserPushNotificationOptions::fromByteArray(args.toByteArray());
     EXPECT_EQ(log.size(), 0);
     EXPECT_FALSE(options.isPushNotificationsEnabled());
@@ -66,11 +66,11 @@ TEST(UserPushNotificationOptionsTest, UnreadableBytesGiveTheDefaults)
         {"list length past the end", QByteArray::fromHex("01010cffffff7f02"), true},
     };
     for (const auto &c : cases) {
-        RuntimeLogCapture log;
+        LogCapture log;
         EXPECT_EQ(UserPushNotificationOptions::fromByteArray(c.bytes), UserPushNotificationOptions()) << c.name;
         EXPECT_EQ(log.size(), c.logs ? 1 : 0) << c.name;
         if (c.logs) {
-            EXPECT_FALSE(log.onlyCriticalLine().isEmpty()) << c.name;
+            EXPECT_FALSE(log.singleCritical().isEmpty()) << c.name;
         }
     }
 }
@@ -94,7 +94,7 @@ TEST(UserSessionSnapshotTest, PropertiesSurviveTheirByteForm)
     EXPECT_TRUE(map.getBool(5, &flag));
     EXPECT_FALSE(flag);
 
-    RuntimeLogCapture log;
+    LogCapture log;
     const UserSessionSnapshotProperties read = UserSessionSnapshotProperties::fromByteArray(bytes);
     EXPECT_EQ(log.size(), 0);
     EXPECT_EQ(read, properties);
@@ -114,15 +114,15 @@ TEST(UserSessionSnapshotTest, MissingOrUnreadablePropertiesFallBack)
     ArgMap withoutClientType;
     withoutClientType.insertString(2, QStringLiteral("device"));
     {
-        RuntimeLogCapture log;
+        LogCapture log;
         const auto read = UserSessionSnapshotProperties::fromByteArray(withoutClientType.toByteArray());
         EXPECT_EQ(read.clientType(), ClientType(ClientType::Unknown));
         EXPECT_EQ(read.clientDeviceToken(), "device");
         EXPECT_EQ(read.userPushNotificationOptions(), UserPushNotificationOptions());
-        EXPECT_EQ(log.onlyCriticalLine(), "Unexpected intValue: -1");
+        EXPECT_EQ(log.singleCritical(), "Unexpected intValue: -1");
     }
     {
-        RuntimeLogCapture log;
+        LogCapture log;
         const auto read = UserSessionSnapshotProperties::fromByteArray(QByteArray::fromHex("fe00"));
         EXPECT_EQ(read, UserSessionSnapshotProperties());
         EXPECT_EQ(log.size(), 0);
@@ -142,7 +142,7 @@ TEST(RuntimeDecodersTest, EveryPrefixOfValidBytesDecodesToAValue)
     const QByteArray propertyBytes = properties.toByteArray();
     const QByteArray telemetryBytes = telemetry.toByteArray();
 
-    RuntimeLogCapture log;
+    LogCapture log;
     for (qsizetype length = 0; length < propertyBytes.size(); ++length)
         EXPECT_NE(UserSessionSnapshotProperties::fromByteArray(propertyBytes.left(length)), properties) << length;
     for (qsizetype length = 0; length < options.size(); ++length)

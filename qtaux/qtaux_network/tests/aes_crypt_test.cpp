@@ -108,7 +108,7 @@ TEST(AesCrypt, SixteenBytesDecryptToNothingSilently)
     LogCapture log;
     const QByteArray result = crypt.decrypt(pattern(16), AesCrypt::generateKey());
     EXPECT_TRUE(result.isEmpty());
-    EXPECT_TRUE(log.lines().isEmpty()) << log.dump().toStdString();
+    EXPECT_TRUE(log.lines().isEmpty()) << log.text().toStdString();
 }
 
 TEST(AesCrypt, PaddingFlagChangesNothingInCounterMode)

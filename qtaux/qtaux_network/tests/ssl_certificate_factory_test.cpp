@@ -44,7 +44,7 @@ TEST(SslCertificateFactory, MissingFilesReportTheFirstMissingPathOnly)
         const SslCertificate result = SslCertificateFactory::createFromFile(c.certificate, c.key, {}, &errors);
         EXPECT_TRUE(result.isNull());
         EXPECT_EQ(errors, QList<QString>{c.expected});
-        EXPECT_EQ(log.count(QtCriticalMsg, c.expected), 1) << log.dump().toStdString();
+        EXPECT_EQ(log.count(QtCriticalMsg, c.expected), 1) << log.text().toStdString();
     }
 }
 
@@ -103,7 +103,7 @@ TEST(SslCertificateFactory, WrongOrMissingPassphraseFailsWithOpensslReasons)
         QList<QString> errors;
         EXPECT_TRUE(SslCertificateFactory::createFromPem(certificate, key, passphrase, &errors).isNull());
         EXPECT_FALSE(errors.isEmpty());
-        EXPECT_TRUE(log.lines().isEmpty()) << log.dump().toStdString();
+        EXPECT_TRUE(log.lines().isEmpty()) << log.text().toStdString();
     }
     EXPECT_FALSE(SslCertificateFactory::createFromPem(certificate, key, "right", nullptr).isNull());
 }

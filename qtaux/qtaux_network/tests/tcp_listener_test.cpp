@@ -186,7 +186,7 @@ TEST_F(TcpListenerTest, FramedProtocolWithoutTlsIsRefused)
     EXPECT_TRUE(waitForDisconnect(client.get()));
     EXPECT_TRUE(m_received->kinds.isEmpty());
     EXPECT_EQ(log.count(QtCriticalMsg, "DataFrame protocol on non-encrypted socket is not supported"), 1)
-        << log.dump().toStdString();
+        << log.text().toStdString();
 }
 
 TEST_F(TcpListenerTest, HttpPlainAndInsideTls)
@@ -284,7 +284,7 @@ TEST_F(TcpListenerTest, UnknownFirstBytesAreRefused)
         auto client = connectPlain();
         client->write(bytes);
         EXPECT_TRUE(waitForDisconnect(client.get()));
-        EXPECT_EQ(log.count(QtCriticalMsg, "Unknown protocol on"), 1) << log.dump().toStdString();
+        EXPECT_EQ(log.count(QtCriticalMsg, "Unknown protocol on"), 1) << log.text().toStdString();
     }
     EXPECT_TRUE(m_received->kinds.isEmpty());
 }
@@ -300,7 +300,7 @@ TEST_F(TcpListenerTest, OverlongHeaderIsRefused)
         QTest::qWait(1);
     }
     EXPECT_TRUE(waitForDisconnect(client.get()));
-    EXPECT_EQ(log.count(QtCriticalMsg, "Unknown protocol on"), 1) << log.dump().toStdString();
+    EXPECT_EQ(log.count(QtCriticalMsg, "Unknown protocol on"), 1) << log.text().toStdString();
     EXPECT_TRUE(m_received->kinds.isEmpty());
 }
 
@@ -314,7 +314,7 @@ TEST_F(TcpListenerTest, ClientHelloInsideTlsIsRefused)
     EXPECT_EQ(log.count(QtCriticalMsg,
                         "Trying to initiate SSL-Handshake on already encrypted socket, aborting connection..."),
               1)
-        << log.dump().toStdString();
+        << log.text().toStdString();
 }
 
 TEST_F(TcpListenerTest, WithoutCertificateTlsIsRefusedAndPlainHttpWorks)
@@ -328,7 +328,7 @@ TEST_F(TcpListenerTest, WithoutCertificateTlsIsRefusedAndPlainHttpWorks)
         EXPECT_EQ(log.count(QtCriticalMsg,
                             "Failed to initiate SSL-Handshake, m_certificate or/and m_privateKey are NULLs"),
                   1)
-            << log.dump().toStdString();
+            << log.text().toStdString();
     }
     auto client = connectPlain();
     client->write("POST /api HTTP/1.1\r\n");
@@ -369,7 +369,7 @@ TEST(TcpListener, PortInUseIsReportedToTheOwner)
     EXPECT_EQ(log.count(QtCriticalMsg, QString("Error in TcpListener, address: 127.0.0.1:%1, error: ")
                                            .arg(occupant.serverPort())),
               1)
-        << log.dump().toStdString();
+        << log.text().toStdString();
 }
 
 TEST(TcpListener, BlockedPeers)

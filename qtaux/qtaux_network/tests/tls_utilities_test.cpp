@@ -90,7 +90,7 @@ TEST(CaCertificateLoader, BundleFileFailuresAreLogged)
     {
         LogCapture log;
         EXPECT_TRUE(CaCertificateLoader::createCaCertificatesFromBundleFile(tool.path("missing.pem")).isEmpty());
-        EXPECT_EQ(log.count(QtWarningMsg, "Cannot read file:"), 1) << log.dump().toStdString();
+        EXPECT_EQ(log.count(QtWarningMsg, "Cannot read file:"), 1) << log.text().toStdString();
     }
     QFile empty(tool.path("empty.pem"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -125,7 +125,7 @@ TEST(CaCertificateLoader, ExtendsTheDefaultConfigurationOnce)
     LogCapture log;
     CaCertificateLoader::loadExtraCaCertificates();
     EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates(), first);
-    EXPECT_EQ(log.count(QtDebugMsg, "duplicated ca-certificates ignored."), 1) << log.dump().toStdString();
+    EXPECT_EQ(log.count(QtDebugMsg, "duplicated ca-certificates ignored."), 1) << log.text().toStdString();
     EXPECT_EQ(log.count(QtDebugMsg, QString::number(first.size())
                                         + " ca-certificates are currently in the default SSL configuration."),
               1);

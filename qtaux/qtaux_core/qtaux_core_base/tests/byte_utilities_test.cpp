@@ -5,7 +5,7 @@
 #include "number_util.h"
 #include "random_util.h"
 
-#include "frame_log_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(ByteArrayUtilTest, FromHex)
         {"--", false, {}},
     };
     for (const auto &c : cases) {
-        FrameLogCapture log;
+        LogCapture log;
         QByteArray result("untouched");
         EXPECT_EQ(ByteArrayUtil::fromHex(QByteArray(c.input), &result), c.ok) << c.input;
         if (c.ok) {

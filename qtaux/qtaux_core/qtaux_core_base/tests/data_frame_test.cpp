@@ -1,7 +1,7 @@
 #include "data_frame.h"
 #include "data_frame_buffer.h"
 
-#include "frame_log_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ class DataFrameReadTest : public ::testing::Test
 {
 protected:
     Buffer buffer;
-    FrameLogCapture log;
+    LogCapture log;
 };
 
 using BufferKinds = ::testing::Types<PlainBuffer, PositionBuffer>;
@@ -90,7 +90,7 @@ TEST(DataFrameTest, WireFormOfWorkedExamples)
 
 TEST(DataFrameTest, RefusesToWriteOversizedData)
 {
-    FrameLogCapture log;
+    LogCapture log;
     EXPECT_EQ(frameBytes(QByteArray(DataFrame::MaxDataLength, 'x')).size(), DataFrame::MaxDataLength + 16);
     EXPECT_TRUE(log.criticals().isEmpty());
     EXPECT_TRUE(frameBytes(QByteArray(DataFrame::MaxDataLength + 1, 'x')).isEmpty());

@@ -1,5 +1,5 @@
 #include "data_layer_exception.h"
-#include "values_log_capture.h"
+#include "log_capture.h"
 #include "win_error_util.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "directory_walker.h"
-#include "values_log_capture.h"
+#include "log_capture.h"
 
 #include <QDir>
 #include <QFile>

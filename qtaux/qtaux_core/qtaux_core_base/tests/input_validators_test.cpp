@@ -1,6 +1,6 @@
 #include "input_validators.h"
 #include "password_strength.h"
-#include "values_log_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -153,11 +153,11 @@ TEST(PasswordStrength, ValueClass)
         EXPECT_EQ(s.displayText(), QString::fromUtf8(displays[i]));
         EXPECT_EQ(s.color(), QString::fromLatin1(colors[i]));
     }
-    ValuesLogCapture log;
+    LogCapture log;
     EXPECT_EQ(PasswordStrength::fromInt(7), PasswordStrength(PasswordStrength::Unacceptable));
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(log.lines().first().first, QtCriticalMsg);
-    EXPECT_EQ(log.lines().first().second, QStringLiteral("Unexpected value: 7"));
+    EXPECT_EQ(log.lines().first().type, QtCriticalMsg);
+    EXPECT_EQ(log.lines().first().text, QStringLiteral("Unexpected value: 7"));
 
     // A number outside the table, as stored data may carry it.
     struct StoredStrength : PasswordStrength {
@@ -166,8 +166,8 @@ TEST(PasswordStrength, ValueClass)
     const StoredStrength stored(9);
     EXPECT_EQ(stored.name(), QStringLiteral("9"));
     ASSERT_EQ(log.lines().size(), 2);
-    EXPECT_EQ(log.lines().last().first, QtCriticalMsg);
-    EXPECT_EQ(log.lines().last().second, QStringLiteral("Unexpected m_value: \"9\""));
+    EXPECT_EQ(log.lines().last().type, QtCriticalMsg);
+    EXPECT_EQ(log.lines().last().text, QStringLiteral("Unexpected m_value: \"9\""));
     EXPECT_EQ(stored.displayText(), QStringLiteral("9"));
     EXPECT_TRUE(stored.color().isNull());
 }

@@ -1,6 +1,6 @@
 #include "text_formatters.h"
 #include "time_range.h"
-#include "values_log_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +92,11 @@ TEST(DataSizeFormatter, Table)
 
 TEST(DataSizeFormatter, NegativeLogsOnceAndPrintsZero)
 {
-    ValuesLogCapture log;
+    LogCapture log;
     EXPECT_EQ(DataSizeFormatter::format(-1), QStringLiteral("0B"));
     ASSERT_EQ(log.lines().size(), 1);
-    EXPECT_EQ(log.lines().first().first, QtCriticalMsg);
-    EXPECT_EQ(log.lines().first().second, QStringLiteral("Invalid dataSize: -1"));
+    EXPECT_EQ(log.lines().first().type, QtCriticalMsg);
+    EXPECT_EQ(log.lines().first().text, QStringLiteral("Invalid dataSize: -1"));
 }
 
 TEST(DateTimeFormatter, UtcAndCLocale)

@@ -1,7 +1,7 @@
 #include "string_util.h"
 #include "to_string_builder.h"
 
-#include "frame_log_capture.h"
+#include "log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +116,7 @@ TEST(StringUtilTest, ClassNamesFromMethodNames)
         EXPECT_EQ(StringUtil::fullClassNameFromFullMethodName(name), QString::fromLatin1(c.fullName)) << c.input;
     }
 
-    FrameLogCapture log;
+    LogCapture log;
     EXPECT_EQ(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("method")), QString());
     EXPECT_EQ(StringUtil::fullClassNameFromFullMethodName(QStringLiteral("a\"b")), QString());
     EXPECT_EQ(StringUtil::shortClassNameFromFullMethodName(QString()), QString());

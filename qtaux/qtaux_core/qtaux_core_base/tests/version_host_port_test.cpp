@@ -1,5 +1,5 @@
 #include "host_port.h"
-#include "values_log_capture.h"
+#include "log_capture.h"
 #include "version.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ TEST(Version, FromStringTable)
     };
     for (const VersionCase &c : cases) {
         SCOPED_TRACE(c.text);
-        ValuesLogCapture log;
+        LogCapture log;
         const Version v = Version::fromString(QString::fromUtf8(c.text));
         EXPECT_EQ(v.isNull(), c.isNull);
         EXPECT_EQ(v.majorVersion(), c.numbers[0]);
@@ -44,8 +44,8 @@ TEST(Version, FromStringTable)
         EXPECT_EQ(v.buildVersion(), c.numbers[3]);
         ASSERT_EQ(log.lines().size(), c.isNull ? 1 : 0);
         if (c.isNull) {
-            EXPECT_EQ(log.lines().first().first, QtCriticalMsg);
-            EXPECT_EQ(log.lines().first().second,
+            EXPECT_EQ(log.lines().first().type, QtCriticalMsg);
+            EXPECT_EQ(log.lines().first().text,
                       QStringLiteral("Invalid version format: \"%1\"").arg(QString::fromUtf8(c.text)));
         }
     }
@@ -95,7 +95,7 @@ TEST(HostPort, FromStringTable)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        ValuesLogCapture log;
+        LogCapture log;
         const HostPort hp = HostPort::fromString(QString::fromUtf8(c.text));
         EXPECT_EQ(hp.isNull(), c.isNull);
         EXPECT_EQ(hp.host(), QString::fromUtf8(c.host));

@@ -1,5 +1,5 @@
 #include "event_loop_freeze_logger.h"
-#include "timers_log_capture.h"
+#include "log_capture.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -45,25 +45,25 @@ TEST(EventLoopFreezeLoggerTest, ReportsOnlyTicksMoreThanATickLate)
         EventLoopFreezeLogger logger;
         const qint64 base = EventLoopFreezeLogger::clockMillis();
         logger.onServiceAt(base);
-        TimersLogCapture warnings(QtWarningMsg);
+        LogCapture warnings(QtWarningMsg);
         logger.onServiceAt(base + c.gap);
         // The next tick measures from the late one, so one stall is reported once.
         logger.onServiceAt(base + c.gap + 100);
-        EXPECT_EQ(warnings.lines().join('|').toStdString(), c.expected.join('|').toStdString());
+        EXPECT_EQ(warnings.messages().join('|').toStdString(), c.expected.join('|').toStdString());
     }
 }
 
 TEST(EventLoopFreezeLoggerTest, FirstTickIsMeasuredFromConstructionThroughTheEventLoop)
 {
     ThreadNameScope name("FreezeTestThread");
-    TimersLogCapture warnings(QtWarningMsg);
+    LogCapture warnings(QtWarningMsg);
     EventLoopFreezeLogger logger;
     QThread::msleep(450); // the loop is blocked: the first tick comes about 350 ms late
     QTest::qWait(120);
 
-    ASSERT_FALSE(warnings.lines().isEmpty());
+    ASSERT_FALSE(warnings.messages().isEmpty());
     const QRegularExpressionMatch match =
-        QRegularExpression("^Freeze for (\\d+) millis in \"FreezeTestThread\"$").match(warnings.lines().first());
-    ASSERT_TRUE(match.hasMatch()) << warnings.lines().first().toStdString();
+        QRegularExpression("^Freeze for (\\d+) millis in \"FreezeTestThread\"$").match(warnings.messages().first());
+    ASSERT_TRUE(match.hasMatch()) << warnings.messages().first().toStdString();
     EXPECT_GE(match.captured(1).toLongLong(), 300);
 }

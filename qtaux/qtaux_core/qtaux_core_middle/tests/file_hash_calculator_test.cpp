@@ -1,5 +1,5 @@
 #include "file_hash_calculator.h"
-#include "timers_log_capture.h"
+#include "log_capture.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -138,13 +138,13 @@ TEST(FileHashCalculatorTest, SecondStartIsRefusedAndTheFirstRunsOn)
 {
     QTemporaryDir dir;
     const QString path = writeFile(dir, "abc", "abc");
-    TimersLogCapture critical(QtCriticalMsg);
+    LogCapture critical(QtCriticalMsg);
     auto *calculator = new FileHashCalculator(path);
     QSignalSpy finished(calculator, &FileHashCalculator::finished);
     QSignalSpy destroyed(calculator, &QObject::destroyed);
     calculator->startAndDeleteWhenFinished();
     calculator->startAndDeleteWhenFinished();
-    EXPECT_EQ(critical.lines(),
+    EXPECT_EQ(critical.messages(),
               QStringList{"This method can only be called once for a single instance of FileHashCalculator."});
     ASSERT_TRUE(destroyed.wait(30000));
     ASSERT_EQ(finished.count(), 1);

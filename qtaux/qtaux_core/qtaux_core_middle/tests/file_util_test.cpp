@@ -1,5 +1,7 @@
 #include "file_util.h"
 
+#include "log_capture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,29 +14,20 @@
 
 namespace {
 
-QStringList g_messages;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_messages.append(message);
-}
-
 class FileUtilTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        g_messages.clear();
-        m_previousHandler = qInstallMessageHandler(captureMessage);
-    }
-    void TearDown() override { qInstallMessageHandler(m_previousHandler); }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    static QString lastMessage() { return g_messages.isEmpty() ? QString() : g_messages.last(); }
+    QString lastMessage() const
+    {
+        const QStringList messages = m_log.messages();
+        return messages.isEmpty() ? QString() : messages.last();
+    }
 
     QTemporaryDir m_dir;
-    QtMessageHandler m_previousHandler = nullptr;
+    LogCapture m_log; // the messages of the running test
 };
 
 QByteArray patternBytes(qsizetype size)

@@ -1,5 +1,5 @@
 #include "smart_runnable.h"
-#include "timers_log_capture.h"
+#include "log_capture.h"
 
 #include <QSemaphore>
 #include <QThreadPool>
@@ -96,12 +96,12 @@ TEST(SmartRunnableTest, CancellingUnknownTokensTouchesNoLiveTask)
 
 TEST(SmartRunnableTest, ExceptionInTheWorkIsCaughtByTheMonitor)
 {
-    TimersLogCapture critical(QtCriticalMsg);
+    LogCapture critical(QtCriticalMsg);
     QThreadPool pool;
     std::atomic<bool> destroyed = false;
     pool.start(new FunctionTask([](FunctionTask &) { throw std::runtime_error("task failed"); }, &destroyed));
     pool.waitForDone();
     EXPECT_TRUE(destroyed);
-    ASSERT_EQ(critical.lines().size(), 1);
-    EXPECT_TRUE(critical.lines().first().contains("task failed")) << critical.lines().first().toStdString();
+    ASSERT_EQ(critical.messages().size(), 1);
+    EXPECT_TRUE(critical.messages().first().contains("task failed")) << critical.messages().first().toStdString();
 }

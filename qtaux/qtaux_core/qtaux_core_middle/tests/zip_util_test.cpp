@@ -1,5 +1,7 @@
 #include "zip_util.h"
 
+#include "log_capture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -8,44 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QtMessageHandler previousHandler = nullptr;
-QStringList* capturedLines = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (capturedLines)
-        capturedLines->append(message);
-    else if (previousHandler)
-        previousHandler(type, context, message);
-}
-
-// Collects the log lines written while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        capturedLines = &m_lines;
-        previousHandler = qInstallMessageHandler(captureMessage);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previousHandler);
-        capturedLines = nullptr;
-    }
-    bool contains(const QString& text) const
-    {
-        for (const QString& line : m_lines) {
-            if (line.contains(text))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    QStringList m_lines;
-};
 
 // Builds an archive with python's zipfile from (name, content, compression) items.
 QByteArray makeArchive(const QString& items)
