@@ -100,6 +100,14 @@ int LogCapture::count(QtMsgType type, const QString &part) const
     return n;
 }
 
+int LogCapture::countExcept(QtMsgType type) const
+{
+    int n = 0;
+    for (const Line &line : lines())
+        n += line.type != type ? 1 : 0;
+    return n;
+}
+
 bool LogCapture::contains(const QString &part) const
 {
     for (const Line &line : lines()) {

@@ -48,6 +48,8 @@ public:
     int count(QtMsgType type) const;
     // The number of lines of this severity whose text contains the part.
     int count(QtMsgType type, const QString &part) const;
+    // The number of lines of every severity but this one.
+    int countExcept(QtMsgType type) const;
     int criticalCount() const { return count(QtCriticalMsg); }
     bool contains(QtMsgType type, const QString &part) const { return count(type, part) > 0; }
     // Whether any line, of any severity, contains the part.

@@ -1,10 +1,10 @@
 #include "execution_monitor.h"
 #include "execution_monitor_impl.h"
 #include "execution_monitor_impl_posix.h"
+#include "log_capture.h"
 #include "stack_frame.h"
 #include "stack_walker_impl.h"
 
-#include <QMutex>
 #include <QStringList>
 #include <QThread>
 
@@ -16,26 +16,6 @@
 using namespace execution_monitor_impl;
 
 namespace {
-
-QStringList g_messages;
-QMutex g_messagesMutex;
-
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    QMutexLocker locker(&g_messagesMutex);
-    g_messages << message;
-}
-
-class CapturedMessages
-{
-public:
-    CapturedMessages() { m_previous = qInstallMessageHandler(&captureMessage); g_messages.clear(); }
-    ~CapturedMessages() { qInstallMessageHandler(m_previous); }
-    QStringList messages() const { QMutexLocker locker(&g_messagesMutex); return g_messages; }
-
-private:
-    QtMessageHandler m_previous = nullptr;
-};
 
 struct BodyCase {
     const char *name;
@@ -54,7 +34,7 @@ TEST(ExecutionMonitorTest, executeTurnsThrownExceptionsIntoResultOne)
         {"nested", [] { EXPECT_EQ(ExecutionMonitor::execute([] { throw 1; }), 1); }, 0, "Unexpected exception"},
     };
     for (const BodyCase &bodyCase : cases) {
-        CapturedMessages captured;
+        LogCapture captured;
         EXPECT_EQ(ExecutionMonitor::execute(bodyCase.body), bodyCase.result) << bodyCase.name;
         if (bodyCase.logged)
             EXPECT_EQ(captured.messages(), QStringList {QString::fromLatin1(bodyCase.logged)}) << bodyCase.name;

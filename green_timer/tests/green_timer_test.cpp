@@ -1,8 +1,8 @@
 #include "green_timer.h"
 #include "impl/green_timer_context.h"
+#include "log_capture.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -26,39 +26,6 @@ qsizetype queuedHere()
 {
     return GreenTimerContext::instance()->queuedCount();
 }
-
-class WarningCapture
-{
-public:
-    WarningCapture()
-    {
-        s_active = this;
-        m_previous = qInstallMessageHandler(&WarningCapture::handle);
-    }
-    ~WarningCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_active = nullptr;
-    }
-    QStringList warnings() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_warnings;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type == QtWarningMsg && s_active != nullptr) {
-            QMutexLocker lock(&s_active->m_mutex);
-            s_active->m_warnings << message;
-        }
-    }
-    static inline WarningCapture *s_active = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_warnings;
-};
 
 } // namespace
 
@@ -327,7 +294,7 @@ TEST(GreenTimerThreadTest, TimerFiresOnTheThreadThatStartedIt)
 
 TEST(GreenTimerThreadTest, StopOrDestructionOnAnotherThreadRemovesTheEntryThere)
 {
-    WarningCapture capture;
+    LogCapture capture(QtWarningMsg);
     TimerThread thread;
     thread.onThread([&] {
         thread.timer->start(100000);
@@ -338,8 +305,8 @@ TEST(GreenTimerThreadTest, StopOrDestructionOnAnotherThreadRemovesTheEntryThere)
 
     thread.timer->stop();
     EXPECT_TRUE(thread.waitUntilQueueEmpty());
-    ASSERT_EQ(capture.warnings().size(), 1);
-    EXPECT_TRUE(capture.warnings().first().startsWith("GreenTimer stopped on a thread other than"));
+    ASSERT_EQ(capture.messages().size(), 1);
+    EXPECT_TRUE(capture.messages().first().startsWith("GreenTimer stopped on a thread other than"));
 
     thread.onThread([&] {
         thread.timer->start(100000);
@@ -353,7 +320,7 @@ TEST(GreenTimerThreadTest, StopOrDestructionOnAnotherThreadRemovesTheEntryThere)
 
 TEST(GreenTimerThreadTest, TimerOutlivingItsThreadCanBeReusedElsewhere)
 {
-    WarningCapture capture;
+    LogCapture capture(QtWarningMsg);
     TimerThread thread;
     thread.onThread([&] {
         thread.timer->start(100000);
@@ -368,5 +335,5 @@ TEST(GreenTimerThreadTest, TimerOutlivingItsThreadCanBeReusedElsewhere)
     EXPECT_TRUE(thread.timer->isActive());
     tick();
     EXPECT_EQ(fired, 1);
-    EXPECT_TRUE(capture.warnings().isEmpty()) << capture.warnings().join('\n').toStdString();
+    EXPECT_TRUE(capture.messages().isEmpty()) << capture.messages().join('\n').toStdString();
 }

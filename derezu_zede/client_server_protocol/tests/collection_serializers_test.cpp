@@ -1,5 +1,5 @@
+#include "log_capture.h"
 #include "network_message_util.h"
-#include "protocol_log_capture.h"
 #include "user_to_room_relation_set.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ TEST(CollectionSerializersTest, WorkedExamples)
 
 TEST(CollectionSerializersTest, EmptyBytes)
 {
-    ProtocolLogCapture log;
+    LogCapture log;
     QMap<qint64, PresenceStatus> presence{{1, PresenceStatus::Away}};
     QMap<qint64, qint64> times{{1, 1}};
     QMap<qint64, QByteArray> checksums{{1, "x"}};
@@ -61,12 +61,12 @@ TEST(CollectionSerializersTest, EmptyBytes)
     EXPECT_FALSE(NetworkMessageUtil::fromByteArray(QByteArray(), &page));
     EXPECT_FALSE(NetworkMessageUtil::fromByteArray(QByteArray(), &chart));
     EXPECT_EQ(log.lines().size(), 3);
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Wrong args:")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Wrong args:")));
 }
 
 TEST(CollectionSerializersTest, PresenceMapIsLenient)
 {
-    ProtocolLogCapture log;
+    LogCapture log;
     QMap<qint64, PresenceStatus> map;
     // Two records and two stray bytes; the second record's status 4 is no status; key 5 twice keeps the second.
     const QByteArray bytes = le64(5) + hex("02") + le64(5) + hex("03") + hex("0909");
@@ -76,7 +76,7 @@ TEST(CollectionSerializersTest, PresenceMapIsLenient)
     ASSERT_TRUE(NetworkMessageUtil::fromByteArray(le64(1) + hex("02") + le64(2) + hex("04") + hex("0000"), &map));
     EXPECT_EQ(map.size(), 2);
     EXPECT_EQ(map.value(2), PresenceStatus(PresenceStatus::Undefined));
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Unexpected intValue:")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Unexpected intValue:")));
 }
 
 TEST(CollectionSerializersTest, ModificationTimeMap)
@@ -92,9 +92,9 @@ TEST(CollectionSerializersTest, ModificationTimeMap)
 
     // Anything but whole 16-byte records is refused, the output kept.
     for (int length : {12, 24, 8, 1}) {
-        ProtocolLogCapture log;
+        LogCapture log;
         EXPECT_FALSE(NetworkMessageUtil::fromByteArray(QByteArray(length, '\1'), &decoded)) << length;
-        EXPECT_TRUE(log.hasCritical(QStringLiteral("Invalid byteArray.length(): ") + QString::number(length)));
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Invalid byteArray.length(): ") + QString::number(length)));
         EXPECT_EQ(decoded, (QMap<qint64, qint64>{{5, 200}}));
     }
 }
@@ -122,14 +122,14 @@ TEST(CollectionSerializersTest, ChecksumMap)
     swapped.appendByteArray("k");
     swapped.appendInt64(1);
     for (const ArgList &bad : {odd, swapped}) {
-        ProtocolLogCapture log;
+        LogCapture log;
         EXPECT_FALSE(NetworkMessageUtil::fromByteArray(bad.toByteArray(), &decoded));
-        EXPECT_TRUE(log.hasCritical(QStringLiteral("Wrong args:")));
-        EXPECT_FALSE(log.dump().contains(QStringLiteral("secret")));
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Wrong args:")));
+        EXPECT_FALSE(log.text().contains(QStringLiteral("secret")));
     }
-    ProtocolLogCapture log;
+    LogCapture log;
     EXPECT_FALSE(NetworkMessageUtil::fromByteArray(hex("FF"), &decoded));
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Cannot create args")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create args")));
     EXPECT_EQ(decoded, (QMap<qint64, QByteArray>{{5, "b"}}));
 }
 
@@ -171,10 +171,10 @@ TEST(CollectionSerializersTest, RelationsPagesAndChartRoundTrip)
     badChart.appendByteArray(QByteArray(12, '\0'));
     badChart.appendByteArray(QByteArray());
     badChart.appendByteArray(QByteArray());
-    ProtocolLogCapture log;
+    LogCapture log;
     EXPECT_FALSE(NetworkMessageUtil::fromByteArray(badChart.toByteArray(), &again));
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Invalid byteArray.length(): 12")));
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Wrong args:")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Invalid byteArray.length(): 12")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Wrong args:")));
 }
 
 TEST(CollectionSerializersTest, RelationListElementThatIsNoRelationFailsTheList)
@@ -183,10 +183,10 @@ TEST(CollectionSerializersTest, RelationListElementThatIsNoRelationFailsTheList)
     list.appendByteArray(NetworkMessageUtil::toByteArray(relation(1, 2)));
     list.appendInt64(3);
     QList<UserToRoomRelation> relations{relation(8, 8)};
-    ProtocolLogCapture log;
+    LogCapture log;
     EXPECT_FALSE(NetworkMessageUtil::fromByteArray(list.toByteArray(), &relations));
     EXPECT_EQ(relations, QList<UserToRoomRelation>{relation(8, 8)});
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Wrong args:")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Wrong args:")));
 }
 
 } // namespace

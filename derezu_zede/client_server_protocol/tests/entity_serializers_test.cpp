@@ -1,6 +1,6 @@
 #include "arg_list.h"
 #include "attachment_serializer.h"
-#include "protocol_log_capture.h"
+#include "log_capture.h"
 #include "room_picture_serializer.h"
 #include "room_serializer.h"
 #include "user_picture_serializer.h"
@@ -82,7 +82,7 @@ TEST(EntitySerializersTest, SingleEntitiesRoundTripAndNullIsEmpty)
     EXPECT_EQ(decodedRoom.properties(), room(3).properties());
     EXPECT_EQ(decodedRoom.roomType(), RoomType(RoomType::Public));
 
-    ProtocolLogCapture log;
+    LogCapture log;
     EXPECT_TRUE(RoomSerializer::toByteArray(Room()).isEmpty());
     EXPECT_TRUE(AttachmentSerializer::toByteArray(Attachment()).isEmpty());
     EXPECT_TRUE(UserSerializer::toByteArray(User()).isEmpty());
@@ -133,11 +133,11 @@ TEST(EntitySerializersTest, UserNeverCarriesItsPasswordHash)
     rebuilt.appendByteArray(QByteArray());
     rebuilt.appendInt64(1);
     rebuilt.appendInt64(2);
-    ProtocolLogCapture log;
+    LogCapture log;
     ASSERT_TRUE(UserSerializer::fromByteArray(rebuilt.toByteArray(), &decoded));
     EXPECT_EQ(decoded.passwordHash(), QStringLiteral("hash"));
     EXPECT_EQ(decoded.status(), UserStatus(UserStatus::Suspended));
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Unexpected intValue:")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Unexpected intValue:")));
 }
 
 TEST(EntitySerializersTest, CollectionsKeepTheirOrderRules)
@@ -224,9 +224,9 @@ TEST(EntitySerializersTest, RefusalsLeaveTheOutputAlone)
          "Empty element in a room set"},
     };
     for (const auto &c : cases) {
-        ProtocolLogCapture log;
+        LogCapture log;
         EXPECT_FALSE(c.decode()) << c.name;
-        EXPECT_TRUE(log.hasCritical(QString::fromLatin1(c.line))) << c.name << log.dump().toStdString();
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QString::fromLatin1(c.line))) << c.name << log.text().toStdString();
     }
 }
 

@@ -1,7 +1,7 @@
 #include "arg_list.h"
 #include "audio_frame_serializer.h"
+#include "log_capture.h"
 #include "opus_frame_serializer.h"
-#include "protocol_log_capture.h"
 #include "svc_video_frame_serializer.h"
 #include "tesmar_video_frame_serializer.h"
 
@@ -82,7 +82,7 @@ TEST(TesmarVideoFrameSerializerTest, RoundTripAndUnknownFormat)
 
     QByteArray unknownFormat = bytes;
     unknownFormat[1] = 9; // the Int8 after its tag
-    ProtocolLogCapture log;
+    LogCapture log;
     ASSERT_TRUE(TesmarVideoFrameSerializer::fromByteArray(unknownFormat, &decoded));
     EXPECT_EQ(decoded.videoCodingFormat(), VideoCodingFormat(VideoCodingFormat::Undefined));
     EXPECT_EQ(log.lines().size(), 1);

@@ -1,6 +1,6 @@
+#include "log_capture.h"
 #include "logout_request.h"
 #include "network_message_dispatch.h"
-#include "protocol_log_capture.h"
 #include "raw_args_message.h"
 #include "server_error_event.h"
 
@@ -54,10 +54,10 @@ TEST(MessageCloneTest, TypesWithoutAClassAreNotCloned)
                  {5, "Unhandled case: 5"},
                  {-3, "Unhandled case: -3"}};
     for (const auto &c : cases) {
-        ProtocolLogCapture log;
+        LogCapture log;
         const RawArgsMessage message(static_cast<NetworkMessageType::Value>(c.type), ArgList());
         EXPECT_EQ(message.clone(), nullptr) << c.type;
-        EXPECT_TRUE(log.hasCritical(QString::fromLatin1(c.line))) << c.type << log.dump().toStdString();
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QString::fromLatin1(c.line))) << c.type << log.text().toStdString();
     }
 }
 
@@ -85,7 +85,7 @@ public:
 
 TEST(ErrorResponseTest, RequestTypesWithoutAnErrorResponseGiveNullSilently)
 {
-    ProtocolLogCapture log;
+    LogCapture log;
     for (auto type : {NetworkMessageType::UsersByUserIdsRequest, NetworkMessageType::SearchUserRequest,
                       NetworkMessageType::TextMessagesRequest, NetworkMessageType::RenewWebApiAccessTokenRequest})
         EXPECT_FALSE(Response::createErrorResponse(AnyRequest(type, 1), ResponseError())) << type;

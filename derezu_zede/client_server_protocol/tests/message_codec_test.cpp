@@ -1,7 +1,7 @@
 #include "data_frame.h"
+#include "log_capture.h"
 #include "logout_request.h"
 #include "network_message_dispatch.h"
-#include "protocol_log_capture.h"
 #include "raw_args_message.h"
 #include "server_error_event.h"
 
@@ -109,13 +109,13 @@ TEST(MessageCodecTest, RefusedPayloads)
         {"length too large", hex("007F 9F00 00800001 789C"), "Compressed args too long: 8388609"},
     };
     for (const auto &c : cases) {
-        ProtocolLogCapture log;
+        LogCapture log;
         EXPECT_FALSE(decode(c.payload)) << c.name;
-        EXPECT_TRUE(log.hasCritical(QString::fromLatin1(c.line))) << c.name << "\n" << log.dump().toStdString();
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QString::fromLatin1(c.line))) << c.name << "\n" << log.text().toStdString();
     }
-    ProtocolLogCapture log;
+    LogCapture log;
     EXPECT_FALSE(decode(hex("0500")));
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Unexpected value: 5")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Unexpected value: 5")));
 }
 
 TEST(MessageCodecTest, InflationIsBoundedByTheFrameLimit)
@@ -125,29 +125,29 @@ TEST(MessageCodecTest, InflationIsBoundedByTheFrameLimit)
     for (quint32 declared : {quint32(16), quint32(DataFrame::MaxDataLength)}) {
         QByteArray payload = hex("007F 9F00") + bomb;
         qToBigEndian<quint32>(declared, payload.data() + 4);
-        ProtocolLogCapture log;
+        LogCapture log;
         EXPECT_FALSE(decode(payload)) << declared;
-        EXPECT_TRUE(log.hasCritical(QStringLiteral("inflate beyond"))) << log.dump().toStdString();
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("inflate beyond"))) << log.text().toStdString();
     }
     // Exactly the limit is still accepted as far as inflation goes.
     ArgList args;
     args.appendString(QStringLiteral("x"));
     QByteArray atLimit = args.toByteArray();
     atLimit.append(QByteArray(DataFrame::MaxDataLength - atLimit.size(), '\0'));
-    ProtocolLogCapture log;
+    LogCapture log;
     EXPECT_FALSE(decode(hex("007F 4600") + qCompress(atLimit)));
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Cannot create args"))) << log.dump().toStdString();
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create args"))) << log.text().toStdString();
 }
 
 TEST(MessageCodecTest, AcceptedOddPayloads)
 {
-    ProtocolLogCapture log;
+    LogCapture log;
     const auto extra = decode(hex("9F00 0601000000 0205"));
     ASSERT_TRUE(extra);
     EXPECT_EQ(static_cast<const LogoutRequest &>(*extra).requestId(), 1u);
     // qCompress writes only a zero length for empty input.
     EXPECT_FALSE(decode(hex("007F 9F00 00000000")));
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Cannot create LogoutRequest from QByteArray")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create LogoutRequest from QByteArray")));
 }
 
 TEST(MessageCodecTest, DecodedArgumentsOutliveThePayload)
@@ -168,9 +168,9 @@ TEST(MessageCodecTest, TypesWithoutAClassYetAreRefused)
 {
     if (client_server_protocol_impl::NetworkMessageDispatch::hasMessageClass(NetworkMessageType::CallEndedEvent))
         GTEST_SKIP() << "CallEndedEvent has its class now";
-    ProtocolLogCapture log;
+    LogCapture log;
     EXPECT_FALSE(decode(hex("A901")));
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Unhandled case: 425"))) << log.dump().toStdString();
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Unhandled case: 425"))) << log.text().toStdString();
 }
 
 } // namespace

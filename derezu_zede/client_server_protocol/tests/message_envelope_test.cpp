@@ -1,5 +1,5 @@
+#include "log_capture.h"
 #include "logout_request.h"
-#include "protocol_log_capture.h"
 #include "request.h"
 #include "response.h"
 #include "response_error.h"
@@ -31,7 +31,7 @@ TEST(ResponseErrorTest, ByteFormsRoundTrip)
     EXPECT_EQ(ResponseError(QString()).toByteArray(), hex("02011A00000000"));
     EXPECT_TRUE(ResponseError().toByteArray().isEmpty());
 
-    ProtocolLogCapture log;
+    LogCapture log;
     const ResponseError empty = ResponseError::fromByteArray(hex("02011A00000000"));
     EXPECT_EQ(empty.errorCode(), 1);
     EXPECT_TRUE(empty.errorText().isEmpty());
@@ -40,38 +40,38 @@ TEST(ResponseErrorTest, ByteFormsRoundTrip)
     EXPECT_EQ(five.errorCode(), 5);
     // Elements after the text are ignored.
     EXPECT_EQ(ResponseError::fromByteArray(hex("02011A0100000041") + hex("0105")).errorText(), QStringLiteral("A"));
-    EXPECT_TRUE(log.isEmpty()) << log.dump().toStdString();
+    EXPECT_TRUE(log.isEmpty()) << log.text().toStdString();
 }
 
 TEST(ResponseErrorTest, UnreadableBytesAreAnErrorNotSuccess)
 {
     {
-        ProtocolLogCapture log;
+        LogCapture log;
         const ResponseError error = ResponseError::fromByteArray(hex("7F"));
         EXPECT_EQ(error.errorCode(), 1);
         EXPECT_EQ(error.errorText(), ResponseError::unreadableErrorText());
-        EXPECT_TRUE(log.hasCritical(QStringLiteral("Invalid serializedResponseError")));
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Invalid serializedResponseError")));
     }
     {
         // A list that starts with a String: the reader fails at index 0. The secret text must not be logged.
-        ProtocolLogCapture log;
+        LogCapture log;
         const ResponseError error = ResponseError::fromByteArray(hex("1A06000000") + "secret");
         EXPECT_EQ(error.errorCode(), 1);
-        ASSERT_TRUE(log.hasCritical(QStringLiteral("Wrong args; it="))) << log.dump().toStdString();
-        EXPECT_FALSE(log.dump().contains(QStringLiteral("secret"))) << log.dump().toStdString();
-        EXPECT_TRUE(log.dump().contains(QStringLiteral("String(6 chars)"))) << log.dump().toStdString();
+        ASSERT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Wrong args; it="))) << log.text().toStdString();
+        EXPECT_FALSE(log.text().contains(QStringLiteral("secret"))) << log.text().toStdString();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("String(6 chars)"))) << log.text().toStdString();
     }
     {
         // Unreadable error bytes do not make the response that carries them null.
         ArgList args;
         args.appendInt32(7);
         args.appendByteArray(hex("7F"));
-        ProtocolLogCapture log;
+        LogCapture log;
         const LogoutResponse response = LogoutResponse::fromArgs(args);
         EXPECT_FALSE(response.isNull());
         EXPECT_EQ(response.requestId(), 7u);
         EXPECT_EQ(response.error().errorCode(), 1);
-        EXPECT_TRUE(log.hasCritical(QStringLiteral("Invalid serializedResponseError")));
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Invalid serializedResponseError")));
     }
 }
 
@@ -112,12 +112,12 @@ TEST(EnvelopeTest, ClassificationOfTheBases)
 TEST(ServerErrorEventTest, FromArgs)
 {
     {
-        ProtocolLogCapture log;
+        LogCapture log;
         const ServerErrorEvent event = ServerErrorEvent::fromArgs(ArgList());
         EXPECT_TRUE(event.isNull());
         EXPECT_EQ(event.type().toInt(), 70);
         EXPECT_EQ(event.toString(), QStringLiteral("ServerErrorEvent[Null]"));
-        EXPECT_TRUE(log.hasCritical(QStringLiteral("Wrong args:")));
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Wrong args:")));
     }
     ArgList args;
     args.appendString(QStringLiteral("refused"));

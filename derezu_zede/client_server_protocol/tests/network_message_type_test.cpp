@@ -1,5 +1,5 @@
+#include "log_capture.h"
 #include "network_message_type.h"
-#include "protocol_log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,33 +20,33 @@ TEST(NetworkMessageTypeTest, FromIntAcceptsRegistryValuesSilently)
                  {425, "CallEndedEvent"},
                  {32512, "NetworkMessageWithCompressedArgsDataMark"}};
     for (const auto &c : cases) {
-        ProtocolLogCapture log;
+        LogCapture log;
         const NetworkMessageType type = NetworkMessageType::fromInt(c.value);
         EXPECT_EQ(type.toInt(), c.value);
         EXPECT_EQ(type.name(), QString::fromLatin1(c.name));
-        EXPECT_TRUE(log.isEmpty()) << c.value << log.dump().toStdString();
+        EXPECT_TRUE(log.isEmpty()) << c.value << log.text().toStdString();
     }
 }
 
 TEST(NetworkMessageTypeTest, FromIntRefusesNumbersOutsideTheRegistry)
 {
     for (int value : {5, -1, 426, 32513, 32511, 65535, 11}) {
-        ProtocolLogCapture log;
+        LogCapture log;
         EXPECT_EQ(NetworkMessageType::fromInt(value), NetworkMessageType(NetworkMessageType::Unknown));
         ASSERT_EQ(log.lines().size(), 1) << value;
-        EXPECT_TRUE(log.hasCritical(QStringLiteral("Unexpected value: ") + QString::number(value)))
-            << log.dump().toStdString();
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Unexpected value: ") + QString::number(value)))
+            << log.text().toStdString();
     }
 }
 
 TEST(NetworkMessageTypeTest, NameOfAValueOutsideTheRegistryIsItsNumber)
 {
     for (int value : {5, -2}) {
-        ProtocolLogCapture log;
+        LogCapture log;
         const NetworkMessageType type(static_cast<NetworkMessageType::Value>(value));
         EXPECT_EQ(type.name(), QString::number(value));
-        EXPECT_TRUE(log.hasCritical(QStringLiteral("Unexpected m_value:"))) << log.dump().toStdString();
-        EXPECT_TRUE(log.lines().value(0).second.contains(QString::number(value)));
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Unexpected m_value:"))) << log.text().toStdString();
+        EXPECT_TRUE(log.lines().value(0).text.contains(QString::number(value)));
     }
 }
 
@@ -75,7 +75,7 @@ TEST(NetworkMessageTypeTest, AllTypesIsTheWholeRegistryAscending)
 
     // Every number in between that is not in the set is refused by fromInt, and every name ends as its kind.
     int requests = 0, responses = 0, others = 0;
-    ProtocolLogCapture log;
+    LogCapture log;
     for (int value = 0; value <= 32512; ++value) {
         const bool listed = types.contains(NetworkMessageType(static_cast<NetworkMessageType::Value>(value)));
         EXPECT_EQ(NetworkMessageType::fromInt(value).toInt(), listed ? value : 0) << value;

@@ -1,5 +1,5 @@
 #include "arg_list.h"
-#include "protocol_log_capture.h"
+#include "log_capture.h"
 #include "server_health_serializer.h"
 #include "text_message_serializer.h"
 #include "user_session_info_serializer.h"
@@ -52,10 +52,10 @@ TEST(TextMessageSerializerTest, RoundTripAndFallbackType)
     changed.appendByteArray(QByteArray());
     changed.appendInt64(1);
     changed.appendInt64(2);
-    ProtocolLogCapture log;
+    LogCapture log;
     ASSERT_TRUE(TextMessageSerializer::fromByteArray(changed.toByteArray(), &decoded));
     EXPECT_EQ(decoded.textMessageType(), TextMessageType(TextMessageType::Regular));
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Unexpected value:")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Unexpected value:")));
 }
 
 TEST(TextMessageSerializerTest, SetEncodingStopsAtTheByteLimit)
@@ -96,7 +96,7 @@ TEST(TextMessageSerializerTest, SetRefusesNullAndBrokenElements)
     withBroken.appendByteArray(hex("0801"));
     for (const ArgList &bad : {withNull, withBroken}) {
         TextMessageSet set(QList<TextMessage>{textMessage(9)});
-        ProtocolLogCapture log;
+        LogCapture log;
         EXPECT_FALSE(TextMessageSerializer::fromByteArray(bad.toByteArray(), &set));
         EXPECT_EQ(set.size(), 1);
         EXPECT_FALSE(log.isEmpty());
@@ -117,10 +117,10 @@ TEST(UserSessionInfoSerializerTest, RoundTripAndTypeCheck)
     int32Address.appendInt32(1);
     int32Address.appendInt8(1);
     UserSessionInfo single = info;
-    ProtocolLogCapture log;
+    LogCapture log;
     EXPECT_FALSE(UserSessionInfoSerializer::fromByteArray(int32Address.toByteArray(), &single));
     EXPECT_EQ(single, info);
-    EXPECT_TRUE(log.hasCritical(QStringLiteral("Cannot read quint32 by index 2")));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot read quint32 by index 2")));
 }
 
 UserToImport userToImport(const QString &name)
@@ -171,7 +171,7 @@ TEST(UsersToImportSerializerTest, UnreadableListsFailInsteadOfShrinking)
     const QList<QByteArray> cases = {hex("FF"), hex("0102"), withNull.toByteArray(), broken.toByteArray()};
     for (const QByteArray &bytes : cases) {
         QList<UserToImport> decoded{userToImport(QStringLiteral("kept"))};
-        ProtocolLogCapture log;
+        LogCapture log;
         EXPECT_FALSE(UsersToImportSerializer::fromByteArray(bytes, &decoded)) << bytes.toHex().constData();
         ASSERT_EQ(decoded.size(), 1);
         EXPECT_EQ(decoded.at(0).userName(), QStringLiteral("kept"));

@@ -1,6 +1,6 @@
 // The decoders of the version 8 records: what each key does, and that a defect skips only its own entry.
 #include "arg_list.h"
-#include "message_capture.h"
+#include "log_capture.h"
 #include "v8_to_v9_database_convertor.h"
 
 #include <QDate>
@@ -41,7 +41,7 @@ DecodedMessage decodeMetadata(const QByteArray &metadata)
 
 TEST(V8MetadataDecoder, EmptyMetadataChangesNothingAndLogsNothing)
 {
-    MessageCapture capture;
+    LogCapture capture;
     DecodedMessage message;
     message.properties.setPriority(TextMessagePriority(TextMessagePriority::High));
     V8ToV9DatabaseConvertor::processSerializedTextMessageMetadata(QByteArray(), &message.type, &message.properties);
@@ -87,13 +87,13 @@ TEST(V8MetadataDecoder, MeetingTimeAndNestedProperties)
     metadata.appendInt8(6);
     metadata.appendByteArray(properties.toByteArray());
 
-    MessageCapture capture;
+    LogCapture capture;
     const DecodedMessage message = decodeMetadata(metadata.toByteArray());
     EXPECT_EQ(message.type, TextMessageType(TextMessageType::Meeting));
     EXPECT_EQ(message.properties.dateTimeDuration(), DateTimeDuration(1700000100000, 3600000));
     EXPECT_EQ(message.properties.lastEditedUtcMillis(), 1700000000123);
     EXPECT_EQ(message.properties.textMessageReadTimestamps().value(7), 1700000000500);
-    EXPECT_TRUE(capture.texts(QtWarningMsg).isEmpty());
+    EXPECT_TRUE(capture.messages(QtWarningMsg).isEmpty());
 }
 
 TEST(V8MetadataDecoder, DefectsSkipOnlyTheirEntry)
@@ -119,11 +119,11 @@ TEST(V8MetadataDecoder, DefectsSkipOnlyTheirEntry)
         ArgList metadata;
         if (c.build)
             c.build(metadata);
-        MessageCapture capture;
+        LogCapture capture;
         const DecodedMessage message =
             decodeMetadata(c.build ? metadata.toByteArray() : QByteArray("\x04\x01", 2));
         EXPECT_EQ(message.type, TextMessageType(TextMessageType::Regular));
-        EXPECT_EQ(capture.texts(QtWarningMsg), QStringList{c.warning});
+        EXPECT_EQ(capture.messages(QtWarningMsg), QStringList{c.warning});
     }
 }
 
@@ -151,10 +151,10 @@ TEST(V8MetadataPropertiesDecoder, ShortOrEmptyValuesKeepWhatWasThere)
     decoded.setLastEditedUtcMillis(99);
     decoded.setTextMessageReadTimestamps(TextMessageReadTimestamps({{5, 6}}));
     const TextMessageProperties before = decoded;
-    MessageCapture capture;
+    LogCapture capture;
     V8ToV9DatabaseConvertor::processSerializedTextMessageMetadataProperties(properties.toByteArray(), &decoded);
     EXPECT_EQ(decoded, before);
-    EXPECT_EQ(capture.texts(QtWarningMsg),
+    EXPECT_EQ(capture.messages(QtWarningMsg),
               (QStringList{QStringLiteral("Failed to read last edited timestamp"),
                            QStringLiteral("Incorrect property data type at 4"),
                            QStringLiteral("Incorrect property key type at 6")}));
@@ -218,12 +218,12 @@ TEST(V8ProfileDecoder, EmptyAndUnparsableProfiles)
     EXPECT_EQ(empty.emailAddresses(), QStringList{QString()});
     EXPECT_TRUE(empty.dateOfBirth().isNull());
 
-    MessageCapture capture;
+    LogCapture capture;
     const UserProperties broken =
         V8ToV9DatabaseConvertor::userPropsFromSerializedProfileFields(QByteArray("\x1a\xff\xff\xff\x7f", 5));
     EXPECT_EQ(broken, UserProperties());
     EXPECT_TRUE(broken.emailAddresses().isEmpty());
-    EXPECT_EQ(capture.texts(QtWarningMsg), QStringList{QStringLiteral("Invalid serialized profile fields data")});
+    EXPECT_EQ(capture.messages(QtWarningMsg), QStringList{QStringLiteral("Invalid serialized profile fields data")});
 }
 
 TEST(V8ProfileDecoder, DamagedFieldsAreSkipped)
@@ -236,13 +236,13 @@ TEST(V8ProfileDecoder, DamagedFieldsAreSkipped)
     fields.appendByteArray(QByteArray("\x1a\xff\xff\xff\x7f", 5));
     fields.appendByteArray(profileField(11, [](ArgList &) {}));
 
-    MessageCapture capture;
+    LogCapture capture;
     const UserProperties properties =
         V8ToV9DatabaseConvertor::userPropsFromSerializedProfileFields(fields.toByteArray());
     EXPECT_EQ(properties.firstName(), QStringLiteral("Bob"));
     EXPECT_TRUE(properties.lastName().isEmpty());
     EXPECT_EQ(properties.emailAddresses(), QStringList{QString()});
-    EXPECT_EQ(capture.texts(QtWarningMsg),
+    EXPECT_EQ(capture.messages(QtWarningMsg),
               (QStringList{QStringLiteral("Serialized profile field at 1 has incorrect type"),
                            QStringLiteral("Invalid value of profile field at 2"),
                            QStringLiteral("Invalid type of profile field at 3"),

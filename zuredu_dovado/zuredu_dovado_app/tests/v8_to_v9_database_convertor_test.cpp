@@ -1,8 +1,8 @@
 // Conversion of real version 8 files (built by the sqlite3 shell from tests/v8_fixture.py), checked with the
 // sqlite3 shell: schema, foreign keys, rows and the decoded property records.
 #include "attachment_properties.h"
+#include "log_capture.h"
 #include "storage_schema.h"
-#include "message_capture.h"
 #include "process_helpers.h"
 #include "text_message_properties.h"
 #include "user_properties.h"
@@ -51,7 +51,7 @@ TEST_F(V8ConversionTest, FullDatabaseConvertsRowByRow)
 {
     makeV8Database(v8Path(), QStringLiteral("full"));
     const QByteArray v8Before = fileHash(v8Path());
-    MessageCapture capture;
+    LogCapture capture;
     ASSERT_TRUE(convert());
 
     // Files: the old one untouched, the new one in place, nothing temporary left, no connection registered.
@@ -163,7 +163,7 @@ TEST_F(V8ConversionTest, FullDatabaseConvertsRowByRow)
         v9Path(), QStringLiteral("SELECT hex(PROPERTIES) FROM ATTACHMENT WHERE ATTACHMENT_ID = 501"))).hasThumbnail());
 
     // The debug lines frame the run and every table.
-    const QStringList debug = capture.texts(QtDebugMsg);
+    const QStringList debug = capture.messages(QtDebugMsg);
     ASSERT_FALSE(debug.isEmpty());
     EXPECT_EQ(debug.first(), QStringLiteral("Start converting database from v8 to v9..."));
     EXPECT_TRUE(debug.contains(QStringLiteral("    Converting USER_TO_ROOM_RELATION table...")));
@@ -174,7 +174,7 @@ TEST_F(V8ConversionTest, FullDatabaseConvertsRowByRow)
 TEST_F(V8ConversionTest, EmptyTablesGiveEmptyTables)
 {
     makeV8Database(v8Path(), QStringLiteral("empty"));
-    MessageCapture capture;
+    LogCapture capture;
     ASSERT_TRUE(convert());
     EXPECT_EQ(sqlite3(v9Path(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")),
               QStringLiteral("11"));
@@ -193,7 +193,7 @@ TEST_F(V8ConversionTest, EmptyTablesGiveEmptyTables)
     expected << QStringLiteral("  Done converting tables. (# ms)") << QStringLiteral("Done converting database. (# ms)");
     const QRegularExpression milliseconds(QStringLiteral("\\(\\d+ ms\\)$"));
     QStringList logged;
-    for (const MessageCapture::Line &line : capture.lines())
+    for (const LogCapture::Line &line : capture.lines())
         logged << QString(line.text).replace(milliseconds, QStringLiteral("(# ms)"));
     EXPECT_EQ(logged, expected);
 }
@@ -202,7 +202,7 @@ TEST_F(V8ConversionTest, NothingToConvert)
 {
     // No storage directory, no version 8 file: nothing happens and nothing is logged.
     {
-        MessageCapture capture;
+        LogCapture capture;
         EXPECT_TRUE(V8ToV9DatabaseConvertor().tryToConvertIfNotExists(m_dir.filePath(QStringLiteral("missing"))));
         EXPECT_TRUE(convert());
         EXPECT_TRUE(capture.lines().isEmpty());
@@ -251,10 +251,10 @@ TEST_F(V8ConversionTest, BrokenDatabasesFailWithoutLeavingAVersion9File)
             leftover.write("partial");
         }
         for (int attempt = 0; attempt < 2; ++attempt) { // every start tries again
-            MessageCapture capture;
+            LogCapture capture;
             EXPECT_FALSE(convert());
             EXPECT_TRUE(capture.contains(QtCriticalMsg, QStringLiteral("Database conversion failed:")));
-            EXPECT_TRUE(capture.contains(QtCriticalMsg, c.driverText)) << capture.texts(QtCriticalMsg).join('\n').toStdString();
+            EXPECT_TRUE(capture.contains(QtCriticalMsg, c.driverText)) << capture.messages(QtCriticalMsg).join('\n').toStdString();
             EXPECT_FALSE(QFileInfo::exists(v9Path()));
             EXPECT_FALSE(QFileInfo::exists(temporaryPath()));
             EXPECT_TRUE(QSqlDatabase::connectionNames().isEmpty());

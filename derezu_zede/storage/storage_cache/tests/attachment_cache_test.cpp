@@ -1,4 +1,4 @@
-#include "cache_log_capture.h"
+#include "log_capture.h"
 #include "storage_cache_fixture.h"
 
 #include "attachment_dao.h"
@@ -83,7 +83,7 @@ TEST_F(AttachmentCacheTest, AnUpdateMovingRoomsAdjustsMapsAndDropsBothRoomsCheck
 TEST_F(AttachmentCacheTest, AbsentIdsAreRefusedOrIgnoredWithoutWriting)
 {
     const Attachment absent = newAttachment(m_message, m_room);
-    CacheLogCapture log;
+    LogCapture log;
     dao()->updateAttachment(absent);
     dao()->deleteAttachmentByAttachmentId(absent.attachmentId());
     EXPECT_EQ(log.criticals(),

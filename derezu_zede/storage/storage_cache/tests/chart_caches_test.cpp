@@ -1,4 +1,4 @@
-#include "cache_log_capture.h"
+#include "log_capture.h"
 #include "storage_cache_fixture.h"
 
 #include "arg_list.h"
@@ -96,7 +96,7 @@ TEST_F(ChartCachesTest, TheDiscussionSectionRoundTripsAndABrokenOneKeepsTheChart
     ArgList undecodable;
     undecodable.appendInt64(m_room);
     undecodable.appendByteArray("junk");
-    CacheLogCapture log;
+    LogCapture log;
     EXPECT_FALSE(restored.fromByteArray(truncated.toByteArray()));
     EXPECT_FALSE(restored.fromByteArray(undecodable.toByteArray()));
     EXPECT_EQ(restored.size(), 2);

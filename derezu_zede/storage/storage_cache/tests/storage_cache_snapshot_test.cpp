@@ -1,4 +1,4 @@
-#include "cache_log_capture.h"
+#include "log_capture.h"
 #include "storage_cache_fixture.h"
 
 #include "arg_list.h"
@@ -64,9 +64,9 @@ TEST_F(StorageCacheSnapshotTest, ARestartRestoresTheSavedQueriesWithoutReadingTh
     EXPECT_EQ(snapshotRows(), 1);
     EXPECT_EQ(triggers(), 36);
 
-    CacheLogCapture log;
+    LogCapture log;
     open();
-    EXPECT_EQ(log.count(), 0);
+    EXPECT_EQ(log.countExcept(QtDebugMsg), 0);
     EXPECT_EQ(snapshotRows(), 0);
     EXPECT_EQ(triggers(), 0);
     EXPECT_TRUE(cache()->toString().contains("m_unreadTextMessagesSummaryCache.size()=1, "
@@ -93,9 +93,9 @@ TEST_F(StorageCacheSnapshotTest, AWriteWhileTheServerIsDownRemovesTheSnapshot)
             User(tool.userDao()->nextUserId(), "tool", "hash", UserStatus::Active, false, UserProperties(), 1, 1));
     }
     EXPECT_EQ(snapshotRows(), 0);
-    CacheLogCapture log;
+    LogCapture log;
     open();
-    EXPECT_EQ(log.count(), 0);
+    EXPECT_EQ(log.countExcept(QtDebugMsg), 0);
     EXPECT_TRUE(cache()->toString().contains("m_discussionChartCache.size()=0"));
 }
 
@@ -115,9 +115,9 @@ TEST_F(StorageCacheSnapshotTest, OnlyTheNewestOfSeveralSnapshotsIsReadAndAllAreR
         items->insertOrReplaceLocalDataItem(LocalDataItem(newer, LocalDataItemDataType::StorageCache, good));
     }
     EXPECT_EQ(snapshotRows(), 2);
-    CacheLogCapture log;
+    LogCapture log;
     open();
-    EXPECT_EQ(log.count(), 0);
+    EXPECT_EQ(log.countExcept(QtDebugMsg), 0);
     EXPECT_EQ(snapshotRows(), 0);
     EXPECT_TRUE(cache()->toString().contains("m_discussionChartCache.size()=1"));
 }
@@ -146,7 +146,7 @@ TEST_F(StorageCacheSnapshotTest, SnapshotsThatDoNotReadLeaveEveryCacheEmpty)
     };
     for (const auto &testCase : cases) {
         askTheSavedQueries();
-        CacheLogCapture log;
+        LogCapture log;
         EXPECT_FALSE(impl()->fromByteArray(testCase.bytes));
         if (!testCase.logged.isEmpty()) {
             EXPECT_EQ(log.criticals(), QStringList{testCase.logged});
@@ -163,7 +163,7 @@ TEST_F(StorageCacheSnapshotTest, SnapshotsThatDoNotReadLeaveEveryCacheEmpty)
         tool.localDataItemDao()->insertOrReplaceLocalDataItem(
             LocalDataItem(tool.localDataItemDao()->nextLocalDataItemId(), LocalDataItemDataType::StorageCache, {}));
     }
-    CacheLogCapture log;
+    LogCapture log;
     open();
     EXPECT_EQ(log.criticals(), (QStringList{"\"Cannot read qint16 by index 0\"",
                                             "Can't deserialize StorageCacheImpl, app start may slow down"}));
@@ -194,7 +194,7 @@ TEST_F(StorageCacheSnapshotTest, ARolledBackTransactionEmptiesTheCaches)
     askTheSavedQueries();
     cache()->userDao()->selectAllUsers();
     QSignalSpy spy(cache(), &Storage::transactionRolledBack);
-    CacheLogCapture log;
+    LogCapture log;
     emit raw()->transactionRolledBack();
     EXPECT_EQ(spy.count(), 1);
     EXPECT_TRUE(cache()->toString().startsWith("StorageCacheImpl[UserCache[0], "));

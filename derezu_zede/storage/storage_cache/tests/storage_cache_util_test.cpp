@@ -1,4 +1,4 @@
-#include "cache_log_capture.h"
+#include "log_capture.h"
 #include "impl/storage_cache_util.h"
 
 #include "arg_list.h"
@@ -49,7 +49,7 @@ TEST(StorageCacheUtilTest, APairWithoutItsValueFailsAndLeavesTheTargetAlone)
     badInner.appendInt64(5);
     badInner.appendByteArray(oddCount.toByteArray());
 
-    CacheLogCapture log;
+    LogCapture log;
     QHash<qint64, QByteArray> out{{9, "kept"}};
     EXPECT_FALSE(StorageCacheUtil::fromByteArray(oddCount.toByteArray(), &out));
     EXPECT_EQ(out, (QHash<qint64, QByteArray>{{9, "kept"}}));

@@ -1,4 +1,4 @@
-#include "cache_log_capture.h"
+#include "log_capture.h"
 #include "storage_cache_fixture.h"
 
 #include "attachment_dao.h"

@@ -1,4 +1,4 @@
-#include "cache_log_capture.h"
+#include "log_capture.h"
 #include "storage_cache_fixture.h"
 
 #include "data_layer_exception.h"
@@ -78,7 +78,7 @@ TEST_F(TextMessageCacheTest, RefusedWritesThrowAndChangeNothing)
     TextMessage duplicate = stored;
     duplicate.setText(QStringLiteral("other"));
 
-    CacheLogCapture log;
+    LogCapture log;
     EXPECT_THROW(dao()->insertTextMessage(duplicate), DataLayerException);
     EXPECT_THROW(dao()->updateTextMessage(absent), DataLayerException);
     EXPECT_THROW(dao()->deleteTextMessageByTextMessageId(absent.textMessageId()), DataLayerException);
@@ -97,7 +97,7 @@ TEST_F(TextMessageCacheTest, AnUpdateStoredDifferentlyEmptiesTheCacheAndThrows)
     execDirect("CREATE TRIGGER TEST_MANGLE AFTER UPDATE ON TEXT_MESSAGE BEGIN UPDATE TEXT_MESSAGE SET "
                "LAST_MODIFIED_UTC_MILLIS = 1 WHERE TEXT_MESSAGE_ID = NEW.TEXT_MESSAGE_ID; END");
 
-    CacheLogCapture log;
+    LogCapture log;
     EXPECT_THROW(dao()->updateTextMessage(withRoomAndTime(message, m_room, 7777)), DataLayerException);
     EXPECT_EQ(log.criticals(), QStringList{"Could not update TextMessage in database."});
     // Nothing cached can disagree with the table: the room's map is read again.

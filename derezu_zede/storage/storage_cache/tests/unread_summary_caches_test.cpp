@@ -1,4 +1,4 @@
-#include "cache_log_capture.h"
+#include "log_capture.h"
 #include "storage_cache_fixture.h"
 
 #include "arg_list.h"
@@ -87,7 +87,7 @@ TEST_F(UnreadSummaryCachesTest, AMessageWhoseReadMarkCannotBeStoredStaysUnreadAf
                + QByteArray::number(unreadable.textMessageId()));
     ASSERT_EQ(unread(m_ann).value(m_room), (FlatSet<qint64>{readable.textMessageId(), unreadable.textMessageId()}));
 
-    CacheLogCapture log;
+    LogCapture log;
     EXPECT_EQ(dao()->markTextMessagesInRoomAsRead(m_room, m_ann, 20), FlatSet<qint64>{readable.textMessageId()});
     EXPECT_EQ(unread(m_ann), unreadInTable(m_ann));
     EXPECT_EQ(unread(m_ann).value(m_room), FlatSet<qint64>{unreadable.textMessageId()});
@@ -169,7 +169,7 @@ TEST_F(UnreadSummaryCachesTest, ASnapshotSectionThatDoesNotDecodeLeavesTheSummar
     badElement.appendByteArray(UnreadTextMessagesSummary(m_cyd, {}).toByteArray());
     badElement.appendByteArray("junk");
 
-    CacheLogCapture log;
+    LogCapture log;
     EXPECT_FALSE(summaries.fromByteArray(emptyElement.toByteArray()));
     EXPECT_FALSE(summaries.fromByteArray(badElement.toByteArray()));
     EXPECT_EQ(summaries.size(), 1);
