@@ -7,6 +7,7 @@
 #include <QDebug>
 
 using client_server_protocol_impl::EntityListReader;
+using client_server_protocol_impl::EntityListWriter;
 
 namespace client_server_protocol {
 
@@ -39,27 +40,8 @@ bool AttachmentSerializer::fromByteArray(const QByteArray &bytes, Attachment *at
 
 bool AttachmentSerializer::fromByteArray(const QByteArray &bytes, AttachmentSet *attachments)
 {
-    QList<Attachment> list;
-    QString errorText;
-    const bool ok = EntityListReader::forEachElement(bytes, &errorText, [&list](const QByteArray &element) {
-        // A set holds real attachments only: a null one (an empty element) has no id to be kept under.
-        if (element.isEmpty()) {
-            qCritical() << "Empty element in an attachment set";
-            return false;
-        }
-        Attachment attachment;
-        if (!fromByteArray(element, &attachment))
-            return false;
-        list.append(attachment);
-        return true;
-    });
-    if (!ok) {
-        if (!errorText.isEmpty())
-            qCritical().noquote() << errorText;
-        return false;
-    }
-    *attachments = AttachmentSet(list);
-    return true;
+    return EntityListReader::readEntities<Attachment>(bytes, attachments, &AttachmentSerializer::fromByteArray,
+                                                      "Empty element in an attachment set");
 }
 
 QByteArray AttachmentSerializer::toByteArray(const Attachment &attachment)
@@ -82,10 +64,7 @@ QByteArray AttachmentSerializer::toByteArray(const Attachment &attachment)
 
 QByteArray AttachmentSerializer::toByteArray(const AttachmentSet &attachments)
 {
-    ArgList args;
-    for (const Attachment &attachment : attachments)
-        args.appendByteArray(toByteArray(attachment));
-    return args.toByteArray();
+    return EntityListWriter::writeEntities<Attachment>(attachments, &AttachmentSerializer::toByteArray);
 }
 
 } // namespace client_server_protocol

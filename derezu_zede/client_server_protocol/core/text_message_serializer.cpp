@@ -47,27 +47,8 @@ bool TextMessageSerializer::fromByteArray(const QByteArray &bytes, TextMessage *
 
 bool TextMessageSerializer::fromByteArray(const QByteArray &bytes, TextMessageSet *textMessages)
 {
-    QList<TextMessage> list;
-    QString errorText;
-    const bool ok = EntityListReader::forEachElement(bytes, &errorText, [&list](const QByteArray &element) {
-        // A set holds real messages only: a null one (an empty element) has no id to be kept under.
-        if (element.isEmpty()) {
-            qCritical() << "Empty element in a text message set";
-            return false;
-        }
-        TextMessage textMessage;
-        if (!fromByteArray(element, &textMessage))
-            return false;
-        list.append(textMessage);
-        return true;
-    });
-    if (!ok) {
-        if (!errorText.isEmpty())
-            qCritical().noquote() << errorText;
-        return false;
-    }
-    *textMessages = TextMessageSet(list);
-    return true;
+    return EntityListReader::readEntities<TextMessage>(bytes, textMessages, &TextMessageSerializer::fromByteArray,
+                                                       "Empty element in a text message set");
 }
 
 QByteArray TextMessageSerializer::toByteArray(const TextMessage &textMessage)

@@ -1,11 +1,14 @@
 #pragma once
 
 // The common walk of the collection byte forms: an ArgList whose every element is a ByteArray holding one
-// entity. The caller decodes each element and logs failures itself, so its log lines name its own operation.
+// entity. EntityListReader reads such a list, EntityListWriter writes one.
 
+#include "arg_list.h"
 #include "arg_reader.h"
 
 #include <QByteArray>
+#include <QDebug>
+#include <QList>
 #include <QString>
 
 namespace client_server_protocol_impl {
@@ -32,6 +35,52 @@ public:
             return false;
         }
         return true;
+    }
+
+    // Decodes every element with decodeEntity (which logs its own failures) and writes Output(list) to *output
+    // only when all of them decoded; logs the reader's error text when the list itself is unreadable.
+    // emptyElementText, when given, is logged for an empty element and refuses it: a set holds real entities
+    // only, and a null one (an empty element) has no id to be kept under. Without it an empty element is
+    // handed to decodeEntity like any other (lists that keep null entries).
+    template <typename Entity, typename Output>
+    static bool readEntities(const QByteArray &bytes, Output *output,
+                             bool (*decodeEntity)(const QByteArray &, Entity *),
+                             const char *emptyElementText = nullptr)
+    {
+        QList<Entity> list;
+        QString errorText;
+        const bool ok = forEachElement(bytes, &errorText, [&](const QByteArray &element) {
+            if (emptyElementText && element.isEmpty()) {
+                qCritical() << emptyElementText;
+                return false;
+            }
+            Entity entity;
+            if (!decodeEntity(element, &entity))
+                return false;
+            list.append(entity);
+            return true;
+        });
+        if (!ok) {
+            if (!errorText.isEmpty())
+                qCritical().noquote() << errorText;
+            return false;
+        }
+        *output = Output(list);
+        return true;
+    }
+};
+
+class EntityListWriter
+{
+public:
+    // One ByteArray element per entity, in the order of the range, each encodeEntity(entity).
+    template <typename Entity, typename Entities>
+    static QByteArray writeEntities(const Entities &entities, QByteArray (*encodeEntity)(const Entity &))
+    {
+        ArgList args;
+        for (const auto &entity : entities)
+            args.appendByteArray(encodeEntity(entity));
+        return args.toByteArray();
     }
 };
 

@@ -33,14 +33,15 @@ QByteArray RoomPictureSerializer::toByteArray(const UserPicture &picture)
     return encode(picture.userId(), picture);
 }
 
-bool RoomPictureSerializer::fromByteArray(const QByteArray &bytes, RoomPicture *picture)
+template <typename Picture>
+bool RoomPictureSerializer::decode(const QByteArray &bytes, Picture *picture)
 {
     if (bytes.isEmpty()) {
-        *picture = RoomPicture();
+        *picture = Picture();
         return true;
     }
     ArgReader reader(bytes);
-    const qint64 roomId = reader.readInt64();
+    const qint64 ownerId = reader.readInt64();
     const QByteArray imageData = reader.readByteArray();
     reader.readByteArray(); // properties: any bytes, no fields
     const qint64 createdUtcMillis = reader.readInt64();
@@ -49,8 +50,19 @@ bool RoomPictureSerializer::fromByteArray(const QByteArray &bytes, RoomPicture *
         qCritical().noquote() << reader.errorText();
         return false;
     }
-    *picture = RoomPicture(roomId, imageData, RoomPictureProperties(), createdUtcMillis, lastModifiedUtcMillis);
+    // The property records carry no data: the default one is the only one.
+    *picture = Picture(ownerId, imageData, {}, createdUtcMillis, lastModifiedUtcMillis);
     return true;
+}
+
+bool RoomPictureSerializer::fromByteArray(const QByteArray &bytes, RoomPicture *picture)
+{
+    return decode(bytes, picture);
+}
+
+bool RoomPictureSerializer::fromByteArray(const QByteArray &bytes, UserPicture *picture)
+{
+    return decode(bytes, picture);
 }
 
 } // namespace client_server_protocol_impl

@@ -15,9 +15,12 @@ public:
     static bool fromByteArray(const QByteArray &bytes, RoomPicture *picture);
     static QByteArray toByteArray(const RoomPicture &picture);
     // The same layout with the user's id in place of the room's.
+    static bool fromByteArray(const QByteArray &bytes, UserPicture *picture);
     static QByteArray toByteArray(const UserPicture &picture);
 
 private:
+    template <typename Picture>
+    static bool decode(const QByteArray &bytes, Picture *picture);
     template <typename Picture>
     static QByteArray encode(qint64 ownerId, const Picture &picture);
 };

@@ -32,27 +32,8 @@ bool RoomSerializer::fromByteArray(const QByteArray &bytes, Room *room)
 
 bool RoomSerializer::fromByteArray(const QByteArray &bytes, RoomSet *rooms)
 {
-    QList<Room> list;
-    QString errorText;
-    const bool ok = EntityListReader::forEachElement(bytes, &errorText, [&list](const QByteArray &element) {
-        // A set holds real rooms only: a null one (an empty element) has no id to be kept under.
-        if (element.isEmpty()) {
-            qCritical() << "Empty element in a room set";
-            return false;
-        }
-        Room room;
-        if (!fromByteArray(element, &room))
-            return false;
-        list.append(room);
-        return true;
-    });
-    if (!ok) {
-        if (!errorText.isEmpty())
-            qCritical().noquote() << errorText;
-        return false;
-    }
-    *rooms = RoomSet(list);
-    return true;
+    return EntityListReader::readEntities<Room>(bytes, rooms, &RoomSerializer::fromByteArray,
+                                                "Empty element in a room set");
 }
 
 QByteArray RoomSerializer::toByteArray(const Room &room)
@@ -71,10 +52,7 @@ QByteArray RoomSerializer::toByteArray(const Room &room)
 
 QByteArray RoomSerializer::toByteArray(const RoomSet &rooms)
 {
-    ArgList args;
-    for (const Room &room : rooms)
-        args.appendByteArray(toByteArray(room));
-    return args.toByteArray();
+    return EntityListWriter::writeEntities<Room>(rooms, &RoomSerializer::toByteArray);
 }
 
 } // namespace client_server_protocol_impl

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reads a user picture inside messages; RoomPictureSerializer writes it (the layouts are one).
+// Reads a user picture inside messages; RoomPictureSerializer reads and writes the one layout of both pictures.
 
 #include "user_picture.h"
 

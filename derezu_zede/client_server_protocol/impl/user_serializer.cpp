@@ -34,22 +34,7 @@ bool UserSerializer::fromByteArray(const QByteArray &bytes, User *user)
 
 bool UserSerializer::fromByteArray(const QByteArray &bytes, QList<User> *users)
 {
-    QList<User> list;
-    QString errorText;
-    const bool ok = EntityListReader::forEachElement(bytes, &errorText, [&list](const QByteArray &element) {
-        User user;
-        if (!fromByteArray(element, &user))
-            return false;
-        list.append(user);
-        return true;
-    });
-    if (!ok) {
-        if (!errorText.isEmpty())
-            qCritical().noquote() << errorText;
-        return false;
-    }
-    *users = list;
-    return true;
+    return EntityListReader::readEntities<User>(bytes, users, &UserSerializer::fromByteArray);
 }
 
 QByteArray UserSerializer::toByteArray(const User &user)
@@ -71,10 +56,7 @@ QByteArray UserSerializer::toByteArray(const User &user)
 
 QByteArray UserSerializer::toByteArray(const QList<User> &users)
 {
-    ArgList args;
-    for (const User &user : users)
-        args.appendByteArray(toByteArray(user));
-    return args.toByteArray();
+    return EntityListWriter::writeEntities<User>(users, &UserSerializer::toByteArray);
 }
 
 } // namespace client_server_protocol_impl

@@ -30,22 +30,8 @@ bool UserSessionInfoSerializer::fromByteArray(const QByteArray &bytes, UserSessi
 
 bool UserSessionInfoSerializer::fromByteArray(const QByteArray &bytes, UserSessionInfoList *userSessionInfos)
 {
-    QList<UserSessionInfo> list;
-    QString errorText;
-    const bool ok = EntityListReader::forEachElement(bytes, &errorText, [&list](const QByteArray &element) {
-        UserSessionInfo info;
-        if (!fromByteArray(element, &info))
-            return false;
-        list.append(info);
-        return true;
-    });
-    if (!ok) {
-        if (!errorText.isEmpty())
-            qCritical().noquote() << errorText;
-        return false;
-    }
-    *userSessionInfos = UserSessionInfoList(list);
-    return true;
+    return EntityListReader::readEntities<UserSessionInfo>(bytes, userSessionInfos,
+                                                           &UserSessionInfoSerializer::fromByteArray);
 }
 
 QByteArray UserSessionInfoSerializer::toByteArray(const UserSessionInfo &userSessionInfo)
@@ -62,10 +48,8 @@ QByteArray UserSessionInfoSerializer::toByteArray(const UserSessionInfo &userSes
 
 QByteArray UserSessionInfoSerializer::toByteArray(const UserSessionInfoList &userSessionInfos)
 {
-    ArgList args;
-    for (const UserSessionInfo &info : userSessionInfos.userSessionInfos())
-        args.appendByteArray(toByteArray(info));
-    return args.toByteArray();
+    return EntityListWriter::writeEntities<UserSessionInfo>(userSessionInfos.userSessionInfos(),
+                                                            &UserSessionInfoSerializer::toByteArray);
 }
 
 } // namespace client_server_protocol_impl

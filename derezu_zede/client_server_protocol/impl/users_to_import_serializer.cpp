@@ -65,10 +65,7 @@ QByteArray UsersToImportSerializer::toByteArray(const UserToImport &userToImport
 
 QByteArray UsersToImportSerializer::toByteArray(const QList<UserToImport> &usersToImport)
 {
-    ArgList args;
-    for (const UserToImport &userToImport : usersToImport)
-        args.appendByteArray(toByteArray(userToImport));
-    return args.toByteArray();
+    return EntityListWriter::writeEntities<UserToImport>(usersToImport, &UsersToImportSerializer::toByteArray);
 }
 
 } // namespace client_server_protocol_impl

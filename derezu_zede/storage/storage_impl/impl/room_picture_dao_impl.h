@@ -1,8 +1,7 @@
 #pragma once
 
+#include "picture_table.h"
 #include "room_picture_dao.h"
-
-class SQLiteStatementCursor;
 
 namespace storage_impl {
 
@@ -21,7 +20,7 @@ public:
     qint64 selectRoomPictureCount() override;
 
 private:
-    DaoContext *m_context;
+    PictureTable<RoomPicture> m_table;
 };
 
 } // namespace storage_impl

@@ -1,8 +1,5 @@
 #include "user_picture_dao_impl.h"
 
-#include "dao_context.h"
-#include "dao_util.h"
-#include "sqlite_statement_cursor.h"
 #include "storage_schema.h"
 
 namespace storage_impl {
@@ -14,64 +11,45 @@ const char kDeleteById[] = "DELETE FROM USER_PICTURE WHERE USER_ID = ?";
 const char kSelectById[] = "SELECT * FROM USER_PICTURE WHERE USER_ID = ?";
 const char kSelectLastModified[] = "SELECT LAST_MODIFIED_UTC_MILLIS FROM USER_PICTURE WHERE USER_ID = ?";
 const char kSelectCount[] = "SELECT COUNT (*) FROM USER_PICTURE";
+const char kChecksumHead[] = "SELECT USER_ID, LAST_MODIFIED_UTC_MILLIS FROM USER_PICTURE WHERE USER_ID IN (";
+const char kChecksumTail[] = ") ORDER BY USER_ID ASC";
 } // namespace
 
 UserPictureDaoImpl::UserPictureDaoImpl(DaoContext *context)
-    : m_context(context)
+    : m_table(context, StorageSchema::kCreateUserPictureTable,
+              {kInsertOrReplace, kDeleteById, kSelectById, kSelectLastModified, kSelectCount, kChecksumHead,
+               kChecksumTail})
 {
-    m_context->exec(StorageSchema::kCreateUserPictureTable);
 }
 
 void UserPictureDaoImpl::insertOrReplaceUserPicture(const UserPicture &userPicture)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kInsertOrReplace));
-    cursor.bindNextInt64(userPicture.userId());
-    cursor.bindNextByteArray(userPicture.imageData());
-    cursor.bindNextByteArray(userPicture.properties().toByteArray());
-    cursor.bindNextInt64(userPicture.createdUtcMillis());
-    cursor.bindNextInt64(userPicture.lastModifiedUtcMillis());
-    cursor.exec();
+    m_table.insertOrReplace(userPicture.userId(), userPicture);
 }
 
 void UserPictureDaoImpl::deleteUserPictureByUserId(qint64 userId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kDeleteById));
-    cursor.bindNextInt64(userId);
-    cursor.exec();
+    m_table.deleteByOwnerId(userId);
 }
 
 UserPicture UserPictureDaoImpl::selectUserPictureByUserId(qint64 userId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectById));
-    cursor.bindNextInt64(userId);
-    if (!cursor.nextRow())
-        return UserPicture();
-    const qint64 id = cursor.readNextInt64();
-    const QByteArray imageData = cursor.readNextByteArray();
-    cursor.readNextByteArray(); // the properties record carries no data
-    const qint64 createdUtcMillis = cursor.readNextInt64();
-    const qint64 lastModifiedUtcMillis = cursor.readNextInt64();
-    return UserPicture(id, imageData, UserPictureProperties(), createdUtcMillis, lastModifiedUtcMillis);
+    return m_table.selectByOwnerId(userId);
 }
 
 QByteArray UserPictureDaoImpl::selectUserPicturesChecksumByUserIds(const QList<qint64> &userIds)
 {
-    return DaoUtil::idAndLastModifiedChecksum(
-        m_context, QStringLiteral("SELECT USER_ID, LAST_MODIFIED_UTC_MILLIS FROM USER_PICTURE WHERE USER_ID IN (")
-                       + DaoUtil::joinIds(userIds) + QStringLiteral(") ORDER BY USER_ID ASC"));
+    return m_table.selectChecksumByOwnerIds(userIds);
 }
 
 qint64 UserPictureDaoImpl::selectUserPictureLastModifiedByUserId(qint64 userId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectLastModified));
-    cursor.bindNextInt64(userId);
-    return cursor.nextRow() ? cursor.readNextInt64() : -1;
+    return m_table.selectLastModifiedByOwnerId(userId);
 }
 
 qint64 UserPictureDaoImpl::selectUserPictureCount()
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectCount));
-    return cursor.nextRow() ? cursor.readNextInt64() : 0;
+    return m_table.selectCount();
 }
 
 } // namespace storage_impl

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "picture_table.h"
 #include "user_picture_dao.h"
-
-class SQLiteStatementCursor;
 
 namespace storage_impl {
 
@@ -21,7 +20,7 @@ public:
     qint64 selectUserPictureCount() override;
 
 private:
-    DaoContext *m_context;
+    PictureTable<UserPicture> m_table;
 };
 
 } // namespace storage_impl
