@@ -2,9 +2,11 @@
 
 #include "log_capture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -122,8 +124,20 @@ TEST_F(FileUtilTest, WriteIntoAMissingDirectoryFails)
 
 TEST_F(FileUtilTest, FailedReplacementKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
+    if (::geteuid() == 0) {
+        // Root writes into read-only directories, so the case runs again as an unprivileged user.
+        QProcess child;
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=FileUtilTest.FailedReplacementKeepsTheOldFile")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() >= 126 || !output.contains("[ RUN      ]"))
+            GTEST_SKIP() << "the test program cannot run as an unprivileged user here: " << output.constData();
+        EXPECT_EQ(child.exitCode(), 0) << output.constData();
+        return;
+    }
 
     const QString sub = path(QStringLiteral("ro"));
     ASSERT_TRUE(QDir().mkpath(sub));
