@@ -39,60 +39,96 @@ void ArgMap::insert(qint16 key, const ArgList &value)
     m_values.insert(key, value);
 }
 
-void ArgMap::insertBool(qint16 key, bool value)
+namespace {
+
+template <typename Append, typename T>
+ArgList singleElement(Append append, const T &value)
 {
     ArgList list;
-    list.appendBool(value);
-    insert(key, list);
+    (list.*append)(value);
+    return list;
+}
+
+} // namespace
+
+ArgList ArgMap::boolValue(bool value)
+{
+    return singleElement(&ArgList::appendBool, value);
+}
+
+ArgList ArgMap::int8Value(qint8 value)
+{
+    return singleElement(&ArgList::appendInt8, value);
+}
+
+ArgList ArgMap::int32Value(qint32 value)
+{
+    return singleElement(&ArgList::appendInt32, value);
+}
+
+ArgList ArgMap::int64Value(qint64 value)
+{
+    return singleElement(&ArgList::appendInt64, value);
+}
+
+ArgList ArgMap::int64ListValue(const QList<qint64> &value)
+{
+    return singleElement(&ArgList::appendInt64List, value);
+}
+
+ArgList ArgMap::byteArrayValue(const QByteArray &value)
+{
+    return singleElement(&ArgList::appendByteArray, value);
+}
+
+ArgList ArgMap::stringValue(const QString &value)
+{
+    return singleElement(&ArgList::appendString, value);
+}
+
+ArgList ArgMap::stringListValue(const QStringList &value)
+{
+    return singleElement(&ArgList::appendStringList, value);
+}
+
+void ArgMap::insertBool(qint16 key, bool value)
+{
+    insert(key, boolValue(value));
 }
 
 void ArgMap::insertInt8(qint16 key, qint8 value)
 {
-    ArgList list;
-    list.appendInt8(value);
-    insert(key, list);
+    insert(key, int8Value(value));
 }
 
 void ArgMap::insertInt32(qint16 key, qint32 value)
 {
-    ArgList list;
-    list.appendInt32(value);
-    insert(key, list);
+    insert(key, int32Value(value));
 }
 
 void ArgMap::insertInt64(qint16 key, qint64 value)
 {
-    ArgList list;
-    list.appendInt64(value);
-    insert(key, list);
+    insert(key, int64Value(value));
 }
 
 void ArgMap::insertInt64List(qint16 key, const QList<qint64> &value)
 {
-    ArgList list;
-    list.appendInt64List(value);
-    insert(key, list);
+    insert(key, int64ListValue(value));
 }
 
 void ArgMap::insertByteArray(qint16 key, const QByteArray &value)
 {
-    ArgList list;
-    list.appendByteArray(value);
-    insert(key, list);
+    insert(key, byteArrayValue(value));
 }
 
 void ArgMap::insertString(qint16 key, const QString &value)
 {
-    ArgList list;
-    list.appendString(value);
-    insert(key, list);
+    insert(key, stringValue(value));
 }
 
 void ArgMap::insertStringList(qint16 key, const QStringList &value)
 {
-    ArgList list;
-    list.appendStringList(value);
-    insert(key, list);
+    insert(key, stringListValue(value));
 }
 
 template <typename T>

@@ -24,6 +24,16 @@ public:
     // Stores a one-element list under the key, replacing whatever the key held.
     void insert(qint16 key, const ArgList &value);
 
+    // The one-element lists under which a record keeps a value of each type.
+    static ArgList boolValue(bool value);
+    static ArgList int8Value(qint8 value);
+    static ArgList int32Value(qint32 value);
+    static ArgList int64Value(qint64 value);
+    static ArgList int64ListValue(const QList<qint64> &value);
+    static ArgList byteArrayValue(const QByteArray &value);
+    static ArgList stringValue(const QString &value);
+    static ArgList stringListValue(const QStringList &value);
+
     void insertBool(qint16 key, bool value);
     void insertInt8(qint16 key, qint8 value);
     void insertInt32(qint16 key, qint32 value);
