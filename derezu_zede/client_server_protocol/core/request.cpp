@@ -1,7 +1,6 @@
 #include "request.h"
 
 #include "to_string_builder.h"
-#include "string_util.h"
 
 namespace client_server_protocol {
 
@@ -34,7 +33,7 @@ bool Request::isResponse() const
 
 QString Request::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("client_server_protocol::Request::toString")));
+    ToStringBuilder builder(QStringLiteral("Request"));
     builder.addBool(QStringLiteral("m_isNull"), isNull());
     builder.add(QStringLiteral("m_requestId"), QString::number(static_cast<qint32>(m_requestId)));
     return builder.toString();

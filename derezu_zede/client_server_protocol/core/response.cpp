@@ -2,7 +2,6 @@
 
 #include "network_message_dispatch.h"
 #include "request.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace client_server_protocol {
@@ -31,8 +30,7 @@ bool Response::isResponse() const
 
 QString Response::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("client_server_protocol::Response::toString")));
+    ToStringBuilder builder(QStringLiteral("Response"));
     builder.addBool(QStringLiteral("m_isNull"), isNull());
     builder.add(QStringLiteral("m_requestId"), QString::number(static_cast<qint32>(m_requestId)));
     builder.add(QStringLiteral("m_error.toString()"), m_error.toString());

@@ -3,7 +3,6 @@
 #include "arg_list.h"
 #include "arg_reader.h"
 #include "args_log_text.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -63,8 +62,7 @@ ResponseError ResponseError::fromByteArray(const QByteArray &serializedResponseE
 
 QString ResponseError::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(
-        QStringLiteral("client_server_protocol::ResponseError::toString")));
+    ToStringBuilder builder(QStringLiteral("ResponseError"));
     builder.add(QStringLiteral("m_errorCode"), QString::number(m_errorCode));
     builder.add(QStringLiteral("m_errorText"), m_errorText);
     return builder.toString();

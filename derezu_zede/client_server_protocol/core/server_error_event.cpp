@@ -1,7 +1,6 @@
 #include "server_error_event.h"
 
 #include "args_log_text.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -38,8 +37,7 @@ ArgList ServerErrorEvent::toArgs() const
 
 QString ServerErrorEvent::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(
-        QStringLiteral("client_server_protocol::ServerErrorEvent::toString")));
+    ToStringBuilder builder(QStringLiteral("ServerErrorEvent"));
     builder.addBool(QStringLiteral("m_isNull"), isNull());
     builder.add(QStringLiteral("m_explanation"), m_explanation);
     return builder.toString();

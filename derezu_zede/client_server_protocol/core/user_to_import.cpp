@@ -1,6 +1,5 @@
 #include "user_to_import.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 UserToImport::UserToImport(const QString &userName, const QString &password, const UserStatus &status, bool isAdmin,
@@ -19,7 +18,7 @@ UserToImport::UserToImport(const QString &userName, const QString &password, con
 
 QString UserToImport::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserToImport::toString")));
+    ToStringBuilder builder(QStringLiteral("UserToImport"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_userName"), m_userName);
     builder.add(QStringLiteral("m_password.length()"), QString::number(m_password.length()));

@@ -2,7 +2,6 @@
 
 #include "arg_reader.h"
 #include "args_log_text.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -39,8 +38,7 @@ ArgList LogoutRequest::toArgs() const
 
 QString LogoutRequest::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(
-        QStringLiteral("client_server_protocol::LogoutRequest::toString")));
+    ToStringBuilder builder(QStringLiteral("LogoutRequest"));
     builder.addBool(QStringLiteral("m_isNull"), isNull());
     builder.add(QStringLiteral("requestId()"), QString::number(requestId()));
     return builder.toString();
@@ -78,9 +76,7 @@ ArgList LogoutResponse::toArgs() const
 
 QString LogoutResponse::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(
-                                QStringLiteral("client_server_protocol::LogoutResponse::toString")),
-                            Response::toString());
+    ToStringBuilder builder(QStringLiteral("LogoutResponse"), Response::toString());
     return builder.toString();
 }
 
