@@ -23,18 +23,15 @@ public:
     static bool forEachElement(const QByteArray &bytes, QString *errorText, DecodeElement decodeElement)
     {
         ArgReader reader(bytes);
-        while (!reader.hasError() && reader.hasNext()) {
-            const QByteArray element = reader.readByteArray();
-            if (reader.hasError())
-                break;
-            if (!decodeElement(element))
-                return false;
-        }
-        if (reader.hasError()) {
-            *errorText = reader.errorText();
-            return false;
-        }
-        return true;
+        return walk(reader, errorText, decodeElement);
+    }
+
+    // The same walk over a list the caller has parsed, for callers that log the whole list when it fails.
+    template <typename DecodeElement>
+    static bool forEachElement(const ArgList &args, QString *errorText, DecodeElement decodeElement)
+    {
+        ArgReader reader(args);
+        return walk(reader, errorText, decodeElement);
     }
 
     // Decodes every element with decodeEntity (which logs its own failures) and writes Output(list) to *output
@@ -66,6 +63,24 @@ public:
             return false;
         }
         *output = Output(list);
+        return true;
+    }
+
+private:
+    template <typename DecodeElement>
+    static bool walk(ArgReader &reader, QString *errorText, DecodeElement &decodeElement)
+    {
+        while (!reader.hasError() && reader.hasNext()) {
+            const QByteArray element = reader.readByteArray();
+            if (reader.hasError())
+                break;
+            if (!decodeElement(element))
+                return false;
+        }
+        if (reader.hasError()) {
+            *errorText = reader.errorText();
+            return false;
+        }
         return true;
     }
 };

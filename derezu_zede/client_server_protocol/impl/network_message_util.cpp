@@ -1,6 +1,7 @@
 #include "network_message_util.h"
 
 #include "args_log_text.h"
+#include "entity_list_reader.h"
 #include "user_to_room_relation_set.h"
 
 #include <QDebug>
@@ -24,7 +25,8 @@ bool parseArgs(const QByteArray &bytes, ArgList *args)
     return true;
 }
 
-// Decodes each ByteArray element of a list with decodeOne, in order.
+// A relation list or a page list: each element a ByteArray holding one value, decoded in order. An element that
+// is no ByteArray or that its decoder refuses fails the whole list, logged with the text of the whole list.
 template <typename T>
 bool decodeList(const QByteArray &bytes, QList<T> *out)
 {
@@ -33,26 +35,20 @@ bool decodeList(const QByteArray &bytes, QList<T> *out)
         return false;
     QList<T> list;
     list.reserve(args.size());
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QByteArray element;
+    QString readerText;
+    const bool ok = EntityListReader::forEachElement(args, &readerText, [&list](const QByteArray &element) {
         T value;
-        if (!args.getByteArray(i, &element) || !NetworkMessageUtil::fromByteArray(element, &value)) {
-            qCritical() << "Wrong args:" << argsLogText(args);
+        if (!NetworkMessageUtil::fromByteArray(element, &value))
             return false;
-        }
         list.append(value);
+        return true;
+    });
+    if (!ok) {
+        qCritical() << "Wrong args:" << argsLogText(args);
+        return false;
     }
     *out = std::move(list);
     return true;
-}
-
-template <typename Container>
-QByteArray encodeList(const Container &values)
-{
-    ArgList args;
-    for (const auto &value : values)
-        args.appendByteArray(NetworkMessageUtil::toByteArray(value));
-    return args.toByteArray();
 }
 
 } // namespace
@@ -179,7 +175,7 @@ bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, QList<UserToRoom
 
 QByteArray NetworkMessageUtil::toByteArray(const QList<UserToRoomRelation> &relations)
 {
-    return encodeList(relations);
+    return EntityListWriter::writeEntities<UserToRoomRelation>(relations, &NetworkMessageUtil::toByteArray);
 }
 
 bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, EntityPage *page)
@@ -218,7 +214,7 @@ bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, EntityPageList *
 
 QByteArray NetworkMessageUtil::toByteArray(const EntityPageList &pages)
 {
-    return encodeList(pages);
+    return EntityListWriter::writeEntities<EntityPage>(pages, &NetworkMessageUtil::toByteArray);
 }
 
 bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, UsersToRoomsChart *chart)

@@ -36,6 +36,11 @@ TEST(CollectionSerializersTest, WorkedExamples)
               hex("0700000000000000 E803000000000000"));
     EXPECT_EQ(NetworkMessageUtil::toByteArray(EntityPage(1, 3, hex("ABCD"))),
               hex("080100000000000000 080300000000000000 1802000000ABCD"));
+    // A list is one ByteArray element per value, in list order.
+    EXPECT_EQ(NetworkMessageUtil::toByteArray(EntityPageList(QList<EntityPage>{EntityPage(1, 3, hex("ABCD")),
+                                                                               EntityPage(4, 4, QByteArray())})),
+              hex("1819000000 080100000000000000 080300000000000000 1802000000ABCD"
+                  "1817000000 080400000000000000 080400000000000000 1800000000"));
 }
 
 TEST(CollectionSerializersTest, EmptyBytes)
@@ -177,16 +182,35 @@ TEST(CollectionSerializersTest, RelationsPagesAndChartRoundTrip)
     EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Wrong args:")));
 }
 
-TEST(CollectionSerializersTest, RelationListElementThatIsNoRelationFailsTheList)
+TEST(CollectionSerializersTest, UnreadableListsFailWholeAndKeepTheOutput)
 {
-    ArgList list;
-    list.appendByteArray(NetworkMessageUtil::toByteArray(relation(1, 2)));
-    list.appendInt64(3);
-    QList<UserToRoomRelation> relations{relation(8, 8)};
-    LogCapture log;
-    EXPECT_FALSE(NetworkMessageUtil::fromByteArray(list.toByteArray(), &relations));
-    EXPECT_EQ(relations, QList<UserToRoomRelation>{relation(8, 8)});
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Wrong args:")));
+    ArgList notByteArray;
+    notByteArray.appendByteArray(NetworkMessageUtil::toByteArray(relation(1, 2)));
+    notByteArray.appendInt64(3);
+    ArgList notRelation;
+    notRelation.appendByteArray(NetworkMessageUtil::toByteArray(relation(1, 2)));
+    notRelation.appendByteArray(hex("0801"));
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        const char *line;
+    } cases[] = {
+        {"element that is no ByteArray", notByteArray.toByteArray(), "Wrong args:"},
+        {"element that is no relation", notRelation.toByteArray(), "Wrong args:"},
+        {"bytes that are no list", hex("FF"), "Cannot create args"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<UserToRoomRelation> relations{relation(8, 8)};
+        EntityPageList pages(QList<EntityPage>{EntityPage(8, 8, "p")});
+        LogCapture log;
+        EXPECT_FALSE(NetworkMessageUtil::fromByteArray(c.bytes, &relations));
+        EXPECT_FALSE(NetworkMessageUtil::fromByteArray(c.bytes, &pages));
+        EXPECT_EQ(relations, QList<UserToRoomRelation>{relation(8, 8)});
+        EXPECT_EQ(pages, EntityPageList(QList<EntityPage>{EntityPage(8, 8, "p")}));
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QString::fromLatin1(c.line)));
+    }
 }
 
 } // namespace
