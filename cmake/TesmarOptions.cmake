@@ -8,12 +8,29 @@ if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
   endif()
 endif()
 
+# mold links the large test and benchmark programs several times faster than the default linker.
+find_program(TESMAR_MOLD mold)
+if(TESMAR_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # Function names and source lines reach the log in release builds too.
 add_compile_definitions(QT_MESSAGELOGCONTEXT)
 
+if(TESMAR_SANITIZE AND TESMAR_TSAN)
+  message(FATAL_ERROR "TESMAR_SANITIZE and TESMAR_TSAN cannot be combined")
+endif()
+
+# Sanitizer builds keep line tables only (-g1): enough for the sanitizers' stack traces and the crash reports'
+# function names, at a fraction of the object and link size of full debug information.
 if(TESMAR_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(TESMAR_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
+  add_link_options(-fsanitize=thread)
 endif()
 
 if(TESMAR_FUZZ)

@@ -1,9 +1,10 @@
+# Target helpers shared by every folder.
+#
 # tesmar_library(<name> [LINK <libraries...>] [TEST_LINK <libraries...>])
 #
 # One folder is one static library: every .cpp/.h beside the CMakeLists.txt (and in impl/) is part of it,
-# and the folder itself is its public include directory. In its tests/ folder every *_test.cpp becomes a
-# GoogleTest program of its own (<name>_<file>), run by ctest; the other .cpp files there are shared
-# fixtures compiled into each of them.
+# and the folder itself is its public include directory. Headers in impl/ belong to the library alone; other
+# libraries include only the headers beside the CMakeLists.txt.
 function(tesmar_library name)
   cmake_parse_arguments(ARG "" "" "LINK;TEST_LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -17,33 +18,63 @@ function(tesmar_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   tesmar_target_options(${name})
+  tesmar_library_pch(${name} ${ARG_LINK})
+  tesmar_automoc_if_needed(${name})
 
   tesmar_library_tests(${name} TEST_LINK ${ARG_TEST_LINK})
 endfunction()
 
-# tesmar_library_tests(<library> [TEST_LINK <libraries...>]): the test programs of the tests/ folder beside the
-# current CMakeLists.txt, one per tests/*_test.cpp, for a library declared there.
+# tesmar_library_tests(<library> [TEST_LINK <libraries...>]): the tests of the tests/ folder beside the current
+# CMakeLists.txt. Every tests/*_test.cpp goes into one GoogleTest program, <library>_tests, whose tests ctest lists
+# one by one. The other sources there (fixtures, helpers) form <library>_test_support, a static library compiled once,
+# which the tests of a library above may link too (TEST_LINK <library>_test_support).
 function(tesmar_library_tests name)
   cmake_parse_arguments(ARG "" "" "TEST_LINK" ${ARGN})
-  if(TESMAR_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    file(GLOB test_programs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
-    file(GLOB test_support CONFIGURE_DEPENDS
-      ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
-    list(REMOVE_ITEM test_support ${test_programs})
-    foreach(program IN LISTS test_programs)
-      get_filename_component(stem ${program} NAME_WE)
-      set(test_target ${name}_${stem})
-      add_executable(${test_target} ${program} ${test_support})
-      target_link_libraries(${test_target} PRIVATE ${name} tesmar::gtest_main ${ARG_TEST_LINK})
-      target_include_directories(${test_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-      target_compile_definitions(${test_target} PRIVATE
-        TESMAR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
-        TESMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-      tesmar_target_options(${test_target})
-      gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    endforeach()
+  if(NOT TESMAR_TESTS OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    return()
   endif()
+  # The ThreadSanitizer build tests only the libraries that run threads of their own.
+  if(TESMAR_TSAN AND NOT name IN_LIST TESMAR_TSAN_LIBRARIES)
+    return()
+  endif()
+  file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB support_sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  list(REMOVE_ITEM support_sources ${test_sources})
+  if(NOT test_sources)
+    return()
+  endif()
+
+  set(test_definitions
+    TESMAR_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
+    TESMAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(support_target ${name})
+  if(support_sources)
+    set(support_target ${name}_test_support)
+    add_library(${support_target} STATIC ${support_sources})
+    target_link_libraries(${support_target} PUBLIC ${name} tesmar::gtest_main ${ARG_TEST_LINK})
+    target_include_directories(${support_target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+    # The library's tests see its private headers too.
+    target_include_directories(${support_target} PRIVATE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${support_target} PRIVATE ${test_definitions})
+    tesmar_target_options(${support_target})
+    tesmar_test_pch(${support_target})
+    tesmar_automoc_if_needed(${support_target})
+  endif()
+
+  set(test_target ${name}_tests)
+  add_executable(${test_target} ${test_sources})
+  target_link_libraries(${test_target} PRIVATE ${support_target} ${name} tesmar::gtest_main ${ARG_TEST_LINK})
+  target_include_directories(${test_target} PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${test_target} PRIVATE ${test_definitions})
+  tesmar_target_options(${test_target})
+  tesmar_test_pch(${test_target})
+  tesmar_automoc_if_needed(${test_target})
+  set_property(GLOBAL APPEND PROPERTY TESMAR_TEST_PROGRAMS ${test_target})
+  gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${name}")
 endfunction()
 
 # tesmar_benchmark(<name> <source> LINK <libraries...>)
@@ -52,6 +83,7 @@ function(tesmar_benchmark name source)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LINK})
   tesmar_target_options(${name})
+  tesmar_automoc_if_needed(${name})
 endfunction()
 
 # tesmar_fuzzer(<name> <source> LINK <libraries...>): a libFuzzer program, built by the fuzz configuration.
@@ -62,4 +94,47 @@ function(tesmar_fuzzer name source)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   tesmar_target_options(${name})
   set_property(GLOBAL APPEND PROPERTY TESMAR_FUZZERS ${name})
+endfunction()
+
+# tesmar_private_headers(<target> <library>): lets a test, benchmark or fuzzer of <library> include its impl/ headers.
+function(tesmar_private_headers target library)
+  target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
+endfunction()
+
+# Runs moc only for targets that declare Qt object classes; the rest are plain C++ and skip the automoc step.
+function(tesmar_automoc_if_needed target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+    endif()
+    if(source MATCHES "\\.(h|cpp)$" AND EXISTS ${source})
+      file(STRINGS ${source} qt_object_lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+      if(qt_object_lines)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+        return()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# The heavy Qt headers almost every library includes, precompiled once per library that builds on Qt
+# (directly or through one of our libraries).
+function(tesmar_library_pch target)
+  if(NOT TESMAR_PCH)
+    return()
+  endif()
+  foreach(library IN LISTS ARGN)
+    if(library MATCHES "^Qt6::" OR TARGET tesmar::${library})
+      target_precompile_headers(${target} PRIVATE <QByteArray> <QString> <QList> <QHash> <QMap> <QObject> <QDebug>)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# Test code shares the precompiled GoogleTest and Qt headers of the test entry point's library.
+function(tesmar_test_pch target)
+  if(TESMAR_PCH)
+    target_precompile_headers(${target} REUSE_FROM tesmar_gtest_main)
+  endif()
 endfunction()

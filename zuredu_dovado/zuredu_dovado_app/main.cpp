@@ -5,6 +5,7 @@
 #include "command_line_args.h"
 #include "database_lock.h"
 #include "v8_to_v9_database_convertor.h"
+#include "tesmar_version.h"
 #include "version.h"
 #include "windows_service.h"
 
@@ -23,7 +24,7 @@ void setIdentity()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Tesmar"));
     QCoreApplication::setApplicationName(QStringLiteral("Tesmar Server"));
-    QCoreApplication::setApplicationVersion(Version(2, 8, 1, 26070316).toString());
+    QCoreApplication::setApplicationVersion(Version(TESMAR_VERSION_MAJOR, TESMAR_VERSION_MINOR, TESMAR_VERSION_PATCH, TESMAR_VERSION_BUILD).toString());
 }
 
 // A service command, when the command line names one; -1 when it names none.

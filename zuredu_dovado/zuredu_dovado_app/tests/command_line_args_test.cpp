@@ -1,6 +1,7 @@
 // The command line as the real program sees it: every case runs the server and checks its exit code and
 // what it wrote.
 #include "process_helpers.h"
+#include "tesmar_version.h"
 
 #include <QTemporaryDir>
 
@@ -42,7 +43,7 @@ TEST_F(CommandLineTest, CasesOfTheCommandLine)
     const QList<Case> cases = {
         {{}, 1, QStringLiteral("Usage:")},
         {{QStringLiteral("--cloud")}, 1, QStringLiteral("Usage:")},
-        {{QStringLiteral("--version")}, 0, QStringLiteral("Tesmar Server 2.8.1.26070316")},
+        {{QStringLiteral("--version")}, 0, QStringLiteral("Tesmar Server " TESMAR_VERSION_TEXT)},
         {{listen, address, storage, QStringLiteral("@")}, 0, served},
         {{QStringLiteral("-listen"), address, QStringLiteral("-storage-dir"), QStringLiteral("@")}, 0, served},
         {{listen, QStringLiteral("host:0"), storage, QStringLiteral("@")}, 0, served},
