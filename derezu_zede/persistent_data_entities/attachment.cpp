@@ -1,6 +1,5 @@
 #include "attachment.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 Attachment::Attachment(qint64 attachmentId, qint64 textMessageId, qint64 roomId, const AttachmentState &attachmentState,
@@ -22,7 +21,7 @@ Attachment::Attachment(qint64 attachmentId, qint64 textMessageId, qint64 roomId,
 
 QString Attachment::toString() const
 {
-    static const QString className = StringUtil::shortClassNameFromFullMethodName(QStringLiteral("Attachment::toString"));
+    static const QString className = QStringLiteral("Attachment");
     ToStringBuilder builder(className);
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_attachmentId"), QString::number(m_attachmentId));

@@ -2,7 +2,6 @@
 
 #include "arg_map.h"
 #include "property_record_writer.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace {
@@ -29,7 +28,7 @@ AttachmentProperties AttachmentProperties::fromByteArray(const QByteArray &bytes
 
 QString AttachmentProperties::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("AttachmentProperties::toString")));
+    ToStringBuilder builder(QStringLiteral("AttachmentProperties"));
     builder.addBool(QStringLiteral("m_hasThumbnail"), m_hasThumbnail);
     return builder.toString();
 }

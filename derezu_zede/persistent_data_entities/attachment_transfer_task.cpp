@@ -1,6 +1,5 @@
 #include "attachment_transfer_task.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace {
@@ -29,8 +28,7 @@ AttachmentUploadTask::AttachmentUploadTask(qint64 attachmentId, const QString &f
 
 QString AttachmentUploadTask::toString() const
 {
-    return taskToString(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("AttachmentUploadTask::toString")),
-                        *this);
+    return taskToString(QStringLiteral("AttachmentUploadTask"), *this);
 }
 
 AttachmentDownloadTask::AttachmentDownloadTask(qint64 attachmentId, const QString &filePathName,
@@ -44,6 +42,5 @@ AttachmentDownloadTask::AttachmentDownloadTask(qint64 attachmentId, const QStrin
 
 QString AttachmentDownloadTask::toString() const
 {
-    return taskToString(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("AttachmentDownloadTask::toString")), *this);
+    return taskToString(QStringLiteral("AttachmentDownloadTask"), *this);
 }

@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -59,8 +58,7 @@ CustomPushOptionsForAndroid CustomPushOptionsForAndroid::fromByteArray(const QBy
 
 QString CustomPushOptionsForAndroid::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("CustomPushOptionsForAndroid::toString")));
+    ToStringBuilder builder(QStringLiteral("CustomPushOptionsForAndroid"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_projectId"), m_projectId);
     builder.add(QStringLiteral("m_applicationId"), m_applicationId);
@@ -74,7 +72,5 @@ QString CustomPushOptionsForAndroid::toString() const
 
 QString CustomPushOptionsForIOS::toString() const
 {
-    return ToStringBuilder(
-               StringUtil::shortClassNameFromFullMethodName(QStringLiteral("CustomPushOptionsForIOS::toString")))
-        .toString();
+    return ToStringBuilder(QStringLiteral("CustomPushOptionsForIOS")).toString();
 }

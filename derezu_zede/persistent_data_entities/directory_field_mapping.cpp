@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -89,8 +88,7 @@ DirectoryFieldMapping DirectoryFieldMapping::fromByteArray(const QByteArray &byt
 
 QString DirectoryFieldMapping::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("DirectoryFieldMapping::toString")));
+    ToStringBuilder builder(QStringLiteral("DirectoryFieldMapping"));
     for (auto it = m_attributeNameByUserPropertyKey.cbegin(); it != m_attributeNameByUserPropertyKey.cend(); ++it)
         builder.add(it.key().name(), it.value());
     return builder.toString();

@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -89,8 +88,7 @@ DirectoryServerOptions DirectoryServerOptions::fromByteArray(const QByteArray &b
 
 QString DirectoryServerOptions::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("DirectoryServerOptions::toString")));
+    ToStringBuilder builder(QStringLiteral("DirectoryServerOptions"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.addBool(QStringLiteral("m_isDirectoryServerEnabled"), m_isDirectoryServerEnabled);
     builder.add(QStringLiteral("m_hostPort.toString()"), m_hostPort.toString());

@@ -1,7 +1,5 @@
 #include "entity_id_range.h"
 
-#include "string_util.h"
-
 EntityIdRange::EntityIdRange(qint64 firstEntityId, qint64 lastEntityId)
     : m_isNull(false)
     , m_firstEntityId(firstEntityId)
@@ -11,7 +9,7 @@ EntityIdRange::EntityIdRange(qint64 firstEntityId, qint64 lastEntityId)
 
 QString EntityIdRange::toString() const
 {
-    static const QString className = StringUtil::shortClassNameFromFullMethodName(QStringLiteral("EntityIdRange::toString"));
+    static const QString className = QStringLiteral("EntityIdRange");
     if (m_isNull)
         return className + QLatin1String("[Null]");
     return className + QLatin1Char('[') + QString::number(m_firstEntityId) + QLatin1String("..")

@@ -1,6 +1,5 @@
 #include "firebase_options.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 FirebaseOptions::FirebaseOptions(const QString &projectId, const QString &applicationId, const QString &apiKey)
@@ -12,7 +11,7 @@ FirebaseOptions::FirebaseOptions(const QString &projectId, const QString &applic
 
 QString FirebaseOptions::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("FirebaseOptions::toString")));
+    ToStringBuilder builder(QStringLiteral("FirebaseOptions"));
     builder.add(QStringLiteral("m_projectId"), m_projectId);
     builder.add(QStringLiteral("m_applicationId"), m_applicationId);
     builder.add(QStringLiteral("m_apiKey.size()"), QString::number(m_apiKey.size()));

@@ -1,7 +1,6 @@
 #include "local_data_item.h"
 
 #include "arg_list.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -55,7 +54,7 @@ QMap<qint64, qint64> LocalDataItem::dataAsTextMessagesReadTimestamps() const
 
 QString LocalDataItem::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("LocalDataItem::toString")));
+    ToStringBuilder builder(QStringLiteral("LocalDataItem"));
     builder.add(QStringLiteral("m_dataType.name()"), m_dataType.name());
     if (m_dataType.value() == LocalDataItemDataType::TextMessagesReadTimestamps) {
         const QMap<qint64, qint64> readTimestamps = dataAsTextMessagesReadTimestamps();

@@ -1,6 +1,5 @@
 #include "room.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 Room::Room(qint64 roomId, const RoomType &roomType, const QString &roomName, const RoomProperties &properties,
@@ -17,7 +16,7 @@ Room::Room(qint64 roomId, const RoomType &roomType, const QString &roomName, con
 
 QString Room::toString() const
 {
-    static const QString className = StringUtil::shortClassNameFromFullMethodName(QStringLiteral("Room::toString"));
+    static const QString className = QStringLiteral("Room");
     ToStringBuilder builder(className);
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_roomId"), QString::number(m_roomId));

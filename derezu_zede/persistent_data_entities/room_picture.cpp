@@ -1,12 +1,10 @@
 #include "room_picture.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 QString RoomPictureProperties::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("RoomPictureProperties::toString"));
+    static const QString className = QStringLiteral("RoomPictureProperties");
     return ToStringBuilder(className).toString();
 }
 
@@ -23,7 +21,7 @@ RoomPicture::RoomPicture(qint64 roomId, const QByteArray &imageData, const RoomP
 
 QString RoomPicture::toString() const
 {
-    static const QString className = StringUtil::shortClassNameFromFullMethodName(QStringLiteral("RoomPicture::toString"));
+    static const QString className = QStringLiteral("RoomPicture");
     ToStringBuilder builder(className);
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_roomId"), QString::number(m_roomId));

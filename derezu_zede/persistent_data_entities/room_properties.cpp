@@ -2,7 +2,6 @@
 
 #include "arg_map.h"
 #include "property_record_writer.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace {
@@ -43,8 +42,7 @@ RoomProperties RoomProperties::fromByteArray(const QByteArray &bytes)
 
 QString RoomProperties::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("RoomProperties::toString"));
+    static const QString className = QStringLiteral("RoomProperties");
     ToStringBuilder builder(className);
     builder.add(QStringLiteral("m_specificRoomPermissions.toString()"), m_specificRoomPermissions.toString());
     builder.addBool(QStringLiteral("m_autoAddNewUsersToThisRoom"), m_autoAddNewUsersToThisRoom);

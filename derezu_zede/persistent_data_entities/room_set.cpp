@@ -1,7 +1,5 @@
 #include "room_set.h"
 
-#include "string_util.h"
-
 Room RoomSet::findByRoomId(qint64 roomId) const
 {
     const qsizetype index = indexOfKey(roomId);
@@ -34,7 +32,7 @@ RoomSet RoomSet::filteredByRoomIds(const QList<qint64> &roomIds) const
 
 QString RoomSet::toString() const
 {
-    static const QString className = StringUtil::shortClassNameFromFullMethodName(QStringLiteral("RoomSet::toString"));
+    static const QString className = QStringLiteral("RoomSet");
     QString text = className + QLatin1Char('[');
     for (qsizetype i = 0; i < m_list.size(); ++i) {
         if (i > 0)

@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -41,8 +40,7 @@ SelfSignedSslCertificateOptions SelfSignedSslCertificateOptions::fromByteArray(c
 
 QString SelfSignedSslCertificateOptions::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("SelfSignedSslCertificateOptions::toString")));
+    ToStringBuilder builder(QStringLiteral("SelfSignedSslCertificateOptions"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_caCertificateInPem.size()"), QString::number(m_caCertificateInPem.size()));
     builder.add(QStringLiteral("m_privateKeyInPem.size()"), QString::number(m_privateKeyInPem.size()));

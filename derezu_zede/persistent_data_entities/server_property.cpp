@@ -1,7 +1,6 @@
 #include "server_property.h"
 
 #include "permission_resolvers.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -210,7 +209,7 @@ WebClientOptions ServerProperty::toWebClientOptions() const
 
 QString ServerProperty::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("ServerProperty::toString")));
+    ToStringBuilder builder(QStringLiteral("ServerProperty"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_type"), m_type.name());
     switch (m_type.value()) {

@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -98,8 +97,7 @@ ServerPushNotificationOptions ServerPushNotificationOptions::fromByteArray(const
 
 QString ServerPushNotificationOptions::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("ServerPushNotificationOptions::toString")));
+    ToStringBuilder builder(QStringLiteral("ServerPushNotificationOptions"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.addBool(QStringLiteral("m_isPushNotificationsEnabledForAndroid"), m_isPushNotificationsEnabledForAndroid);
     builder.addBool(QStringLiteral("m_isPushNotificationsEnabledForIOS"), m_isPushNotificationsEnabledForIOS);

@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -71,7 +70,7 @@ SmtpServerOptions SmtpServerOptions::fromByteArray(const QByteArray &bytes)
 
 QString SmtpServerOptions::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("SmtpServerOptions::toString")));
+    ToStringBuilder builder(QStringLiteral("SmtpServerOptions"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_smtpServerHost"), m_smtpServerHost);
     builder.add(QStringLiteral("m_smtpServerPort"), QString::number(m_smtpServerPort));

@@ -1,6 +1,5 @@
 #include "text_message.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDateTime>
@@ -40,7 +39,7 @@ void TextMessage::markAsModifiedBy(qint64 userId)
 
 QString TextMessage::toString() const
 {
-    static const QString className = StringUtil::shortClassNameFromFullMethodName(QStringLiteral("TextMessage::toString"));
+    static const QString className = QStringLiteral("TextMessage");
     ToStringBuilder builder(className);
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_textMessageId"), QString::number(m_textMessageId));

@@ -2,7 +2,6 @@
 
 #include "arg_map.h"
 #include "property_record_writer.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace {
@@ -69,8 +68,7 @@ TextMessageReadTimestamps TextMessageProperties::textMessageReadTimestampsFromBy
 
 QString TextMessageProperties::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("TextMessageProperties::toString")));
+    ToStringBuilder builder(QStringLiteral("TextMessageProperties"));
     builder.add(QStringLiteral("m_priority.name()"), m_priority.name());
     builder.add(QStringLiteral("m_lastEditedUtcMillis"), QString::number(m_lastEditedUtcMillis));
     builder.add(QStringLiteral("m_textMessageReadTimestamps.toString()"),

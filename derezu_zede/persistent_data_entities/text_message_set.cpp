@@ -1,11 +1,8 @@
 #include "text_message_set.h"
 
-#include "string_util.h"
-
 QString TextMessageSet::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("TextMessageSet::toString"));
+    static const QString className = QStringLiteral("TextMessageSet");
     QString text = className + QLatin1Char('[');
     for (qsizetype i = 0; i < m_list.size(); ++i) {
         if (i > 0)

@@ -1,6 +1,5 @@
 #include "user.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QCryptographicHash>
@@ -39,7 +38,7 @@ QString User::passwordHashFromPassword(const QString &password)
 
 QString User::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("User::toString")));
+    ToStringBuilder builder(QStringLiteral("User"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_userId"), QString::number(m_userId));
     builder.add(QStringLiteral("m_userName"), m_userName);

@@ -1,12 +1,10 @@
 #include "user_picture.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 QString UserPictureProperties::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserPictureProperties::toString"));
+    static const QString className = QStringLiteral("UserPictureProperties");
     return ToStringBuilder(className).toString();
 }
 
@@ -23,7 +21,7 @@ UserPicture::UserPicture(qint64 userId, const QByteArray &imageData, const UserP
 
 QString UserPicture::toString() const
 {
-    static const QString className = StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserPicture::toString"));
+    static const QString className = QStringLiteral("UserPicture");
     ToStringBuilder builder(className);
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_userId"), QString::number(m_userId));

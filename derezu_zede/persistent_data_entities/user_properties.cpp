@@ -2,7 +2,6 @@
 
 #include "arg_map.h"
 #include "property_record_writer.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 #include "user_property_key.h"
 
@@ -100,7 +99,7 @@ UserProperties UserProperties::fromByteArray(const QByteArray &bytes)
 
 QString UserProperties::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserProperties::toString")));
+    ToStringBuilder builder(QStringLiteral("UserProperties"));
     builder.add(QStringLiteral("m_title"), m_title);
     builder.add(QStringLiteral("m_firstName"), m_firstName);
     builder.add(QStringLiteral("m_middleName"), m_middleName);

@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -43,8 +42,7 @@ UserSelfRegistrationOptions UserSelfRegistrationOptions::fromByteArray(const QBy
 
 QString UserSelfRegistrationOptions::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserSelfRegistrationOptions::toString")));
+    ToStringBuilder builder(QStringLiteral("UserSelfRegistrationOptions"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.addBool(QStringLiteral("m_isUserSelfRegistrationEnabled"), m_isUserSelfRegistrationEnabled);
     builder.addBool(QStringLiteral("m_isEmailVerificationRequired"), m_isEmailVerificationRequired);

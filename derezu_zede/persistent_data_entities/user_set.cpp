@@ -1,7 +1,5 @@
 #include "user_set.h"
 
-#include "string_util.h"
-
 #include <QDate>
 
 #include <algorithm>
@@ -49,7 +47,7 @@ UserSet UserSet::filteredByUserIds(const QList<qint64> &userIds) const
 
 QString UserSet::toString() const
 {
-    static const QString className = StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserSet::toString"));
+    static const QString className = QStringLiteral("UserSet");
     QString text = className + QLatin1Char('[');
     for (qsizetype i = 0; i < m_list.size(); ++i) {
         if (i > 0)

@@ -1,6 +1,5 @@
 #include "user_to_room_relation_bundle.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace {
@@ -64,8 +63,7 @@ UserToRoomRelationSet UserToRoomRelationBundle::relationsByRoomIds(const QList<q
 
 QString UserToRoomRelationBundle::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserToRoomRelationBundle::toString"));
+    static const QString className = QStringLiteral("UserToRoomRelationBundle");
     ToStringBuilder builder(className);
     builder.add(QStringLiteral("m_all.size()"), QString::number(m_all.size()));
     return builder.toString();

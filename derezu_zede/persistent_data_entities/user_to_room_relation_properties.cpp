@@ -2,7 +2,6 @@
 
 #include "arg_map.h"
 #include "property_record_writer.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace {
@@ -46,8 +45,7 @@ UserToRoomRelationProperties UserToRoomRelationProperties::fromByteArray(const Q
 
 QString UserToRoomRelationProperties::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserToRoomRelationProperties::toString")));
+    ToStringBuilder builder(QStringLiteral("UserToRoomRelationProperties"));
     builder.addBool(QStringLiteral("m_isModerator"), m_isModerator);
     builder.addBool(QStringLiteral("m_isArchived"), m_isArchived);
     builder.addBool(QStringLiteral("m_isPinned"), m_isPinned);

@@ -1,7 +1,5 @@
 #include "user_to_room_relation_set.h"
 
-#include "string_util.h"
-
 UserToRoomRelation UserToRoomRelationSet::find(qint64 userId, qint64 roomId) const
 {
     const qsizetype index = indexOfKey({userId, roomId});
@@ -40,8 +38,7 @@ QMap<qint64, FlatSet<qint64>> UserToRoomRelationSet::userIdsByRoomId() const
 
 QString UserToRoomRelationSet::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserToRoomRelationSet::toString"));
+    static const QString className = QStringLiteral("UserToRoomRelationSet");
     QString text = className + QLatin1Char('[');
     for (qsizetype i = 0; i < m_list.size(); ++i) {
         const UserToRoomRelation &relation = m_list.at(i);

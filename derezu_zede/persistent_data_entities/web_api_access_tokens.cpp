@@ -1,7 +1,6 @@
 #include "web_api_access_tokens.h"
 
 #include "arg_list.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -98,7 +97,7 @@ qint64 WebApiAccessTokens::userIdByAccessToken(const QByteArray &tokenHash) cons
 
 QString WebApiAccessTokens::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("WebApiAccessTokens::toString")));
+    ToStringBuilder builder(QStringLiteral("WebApiAccessTokens"));
     builder.add(QStringLiteral("m_userIdToTokenMap.size()"), QString::number(m_userIdToTokenMap.size()));
     return builder.toString();
 }

@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -46,7 +45,7 @@ WebClientOptions WebClientOptions::fromByteArray(const QByteArray &bytes)
 
 QString WebClientOptions::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("WebClientOptions::toString")));
+    ToStringBuilder builder(QStringLiteral("WebClientOptions"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.addBool(QStringLiteral("m_isWebApiEnabled"), m_isWebApiEnabled);
     builder.addBool(QStringLiteral("m_isWebClientEnabled"), m_isWebClientEnabled);

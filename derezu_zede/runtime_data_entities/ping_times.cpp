@@ -1,6 +1,5 @@
 #include "ping_times.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QStringList>
@@ -16,8 +15,7 @@ PingScore::PingScore(qint16 latencyInMillis, qint16 jitterInMillis)
 
 QString PingScore::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("PingScore::toString"));
+    static const QString className = QStringLiteral("PingScore");
     ToStringBuilder builder(className);
     builder.add(QStringLiteral("m_latencyInMillis"), QString::number(m_latencyInMillis));
     builder.add(QStringLiteral("m_jitterInMillis"), QString::number(m_jitterInMillis));
@@ -61,8 +59,7 @@ PingScore PingTimes::pingScore() const
 
 QString PingTimes::toString(const QMultiMap<qint64, QList<qint16>> &pingTimesByKey)
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("PingTimes::toString"));
+    static const QString className = QStringLiteral("PingTimes");
     ToStringBuilder builder(className);
     for (auto it = pingTimesByKey.cbegin(); it != pingTimesByKey.cend(); ++it) {
         QStringList times;

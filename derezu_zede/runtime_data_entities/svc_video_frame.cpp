@@ -1,6 +1,5 @@
 #include "svc_video_frame.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 SvcVideoFrameLayer::SvcVideoFrameLayer(const QSize &size, int value, const QByteArray &encodedData)
@@ -22,8 +21,7 @@ SvcVideoFrame::SvcVideoFrame(int sequenceNumber, bool isKeyFrame, const QList<Sv
 
 QString SvcVideoFrame::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("SvcVideoFrame::toString"));
+    static const QString className = QStringLiteral("SvcVideoFrame");
     ToStringBuilder builder(className);
     builder.add(QStringLiteral("m_sequenceNumber"), QString::number(m_sequenceNumber));
     builder.addBool(QStringLiteral("m_isKeyFrame"), m_isKeyFrame);

@@ -1,7 +1,6 @@
 #include "telemetry_snapshot.h"
 
 #include "arg_map.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -33,8 +32,7 @@ TelemetrySnapshot TelemetrySnapshot::fromByteArray(const QByteArray &bytes)
 
 QString TelemetrySnapshot::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("TelemetrySnapshot::toString"));
+    static const QString className = QStringLiteral("TelemetrySnapshot");
     ToStringBuilder builder(className);
     builder.add(QStringLiteral("m_tcpConnectionCount"), QString::number(m_tcpConnectionCount));
     return builder.toString();

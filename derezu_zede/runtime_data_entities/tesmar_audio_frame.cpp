@@ -1,6 +1,5 @@
 #include "tesmar_audio_frame.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 TesmarAudioFrame::TesmarAudioFrame(const QByteArray &encodedData, quint16 rtpSequenceNumber, quint32 rtpTimestamp)
@@ -13,8 +12,7 @@ TesmarAudioFrame::TesmarAudioFrame(const QByteArray &encodedData, quint16 rtpSeq
 
 QString TesmarAudioFrame::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("TesmarAudioFrame::toString"));
+    static const QString className = QStringLiteral("TesmarAudioFrame");
     ToStringBuilder builder(className);
     builder.add(QStringLiteral("m_encodedData.size()"), QString::number(m_encodedData.size()));
     builder.add(QStringLiteral("m_rtpSequenceNumber"), QString::number(m_rtpSequenceNumber));
@@ -33,8 +31,7 @@ OldTesmarAudioFrame::OldTesmarAudioFrame(const QByteArray &encodedData, qint64 s
 
 QString OldTesmarAudioFrame::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("OldTesmarAudioFrame::toString"));
+    static const QString className = QStringLiteral("OldTesmarAudioFrame");
     ToStringBuilder builder(className);
     builder.add(QStringLiteral("m_encodedData.size()"), QString::number(m_encodedData.size()));
     builder.add(QStringLiteral("m_sequenceNumber"), QString::number(m_sequenceNumber));

@@ -1,6 +1,5 @@
 #include "tesmar_video_frame.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 TesmarVideoFrame::TesmarVideoFrame(const VideoCodingFormat &videoCodingFormat, const QByteArray &encodedData,
@@ -22,8 +21,7 @@ TesmarVideoFrame::TesmarVideoFrame(const VideoCodingFormat &videoCodingFormat, c
 
 QString TesmarVideoFrame::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("TesmarVideoFrame::toString"));
+    static const QString className = QStringLiteral("TesmarVideoFrame");
     ToStringBuilder builder(className);
     builder.add(QStringLiteral("m_videoCodingFormat.name()"), m_videoCodingFormat.name());
     builder.add(QStringLiteral("m_encodedData.size()"), QString::number(m_encodedData.size()));

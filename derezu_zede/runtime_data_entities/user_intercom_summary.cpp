@@ -1,6 +1,5 @@
 #include "user_intercom_summary.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 UserIntercomSummary::UserIntercomSummary(qint64 userId, const FlatSet<qint64> &roomIdsToReceiveAudioFrom,
@@ -18,8 +17,7 @@ UserIntercomSummary::UserIntercomSummary(qint64 userId, const FlatSet<qint64> &r
 
 QString UserIntercomSummary::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserIntercomSummary::toString"));
+    static const QString className = QStringLiteral("UserIntercomSummary");
     ToStringBuilder builder(className);
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_userId"), QString::number(m_userId));

@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -55,8 +54,7 @@ UserPushNotificationOptions UserPushNotificationOptions::fromByteArray(const QBy
 
 QString UserPushNotificationOptions::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserPushNotificationOptions::toString"));
+    static const QString className = QStringLiteral("UserPushNotificationOptions");
     QStringList numbers;
     numbers.reserve(m_presenceStatusesWithPushEnabled.size());
     for (const PresenceStatus &status : m_presenceStatusesWithPushEnabled)

@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -41,8 +40,7 @@ UserSessionDiagnosticSettings UserSessionDiagnosticSettings::fromByteArray(const
 
 QString UserSessionDiagnosticSettings::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserSessionDiagnosticSettings::toString"));
+    static const QString className = QStringLiteral("UserSessionDiagnosticSettings");
     ToStringBuilder builder(className);
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.addBool(QStringLiteral("m_isVoiceEchoEnabled"), m_isVoiceEchoEnabled);

@@ -1,6 +1,5 @@
 #include "user_session_info.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 UserSessionInfo::UserSessionInfo(const QByteArray &userSessionIdHash, qint64 userSessionCreatedUtcInMillis,
@@ -15,8 +14,7 @@ UserSessionInfo::UserSessionInfo(const QByteArray &userSessionIdHash, qint64 use
 
 QString UserSessionInfo::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UserSessionInfo::toString"));
+    static const QString className = QStringLiteral("UserSessionInfo");
     const quint32 ip = m_clientIpV4Address;
     const QString dotted =
         QStringLiteral("%1.%2.%3.%4").arg(ip >> 24).arg((ip >> 16) & 0xFF).arg((ip >> 8) & 0xFF).arg(ip & 0xFF);

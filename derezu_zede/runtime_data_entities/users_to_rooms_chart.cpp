@@ -1,7 +1,6 @@
 #include "users_to_rooms_chart.h"
 
 #include "byte_array_writer.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QCryptographicHash>
@@ -43,8 +42,7 @@ QByteArray UsersToRoomsChart::checksum() const
 
 QString UsersToRoomsChart::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("UsersToRoomsChart::toString"));
+    static const QString className = QStringLiteral("UsersToRoomsChart");
     ToStringBuilder builder(className);
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_targetUserId"), QString::number(m_targetUserId));

@@ -1,6 +1,5 @@
 #include "zuredu_dovado_health.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 ZureduDovadoHealth::ZureduDovadoHealth(qint64 serverUptimeInMillis, qint64 samplingTimestampInMillis,
@@ -33,8 +32,7 @@ ZureduDovadoHealth::ZureduDovadoHealth(qint64 serverUptimeInMillis, qint64 sampl
 
 QString ZureduDovadoHealth::toString() const
 {
-    static const QString className =
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("ZureduDovadoHealth::toString"));
+    static const QString className = QStringLiteral("ZureduDovadoHealth");
     ToStringBuilder builder(className);
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_serverUptimeInMillis"), QString::number(m_serverUptimeInMillis));

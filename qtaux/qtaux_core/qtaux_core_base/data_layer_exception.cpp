@@ -1,7 +1,5 @@
 #include "data_layer_exception.h"
 
-#include "string_util.h"
-
 DataLayerException::DataLayerException(const QString &where, const QString &message)
     : std::runtime_error(message.toUtf8().toStdString())
     , m_where(where)
@@ -10,6 +8,5 @@ DataLayerException::DataLayerException(const QString &where, const QString &mess
 
 QString DataLayerException::toString() const
 {
-    return StringUtil::shortClassNameFromFullMethodName(QStringLiteral("DataLayerException::toString")) + QStringLiteral(" at ") + m_where +
-           QStringLiteral(" - ") + QString::fromUtf8(what());
+    return QStringLiteral("DataLayerException at ") + m_where + QStringLiteral(" - ") + QString::fromUtf8(what());
 }

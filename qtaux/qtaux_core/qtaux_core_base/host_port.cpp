@@ -1,6 +1,5 @@
 #include "host_port.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 HostPort::HostPort(const QString &host, quint16 port)
@@ -39,7 +38,7 @@ QString HostPort::toAddressString() const
 
 QString HostPort::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("HostPort::toString")));
+    ToStringBuilder builder(QStringLiteral("HostPort"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_host"), m_host);
     builder.add(QStringLiteral("m_port"), QString::number(m_port));
