@@ -2,66 +2,52 @@
 
 #include "arg_list.h"
 #include "permission_set_codec.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace {
 
-
-GlobalPermissions filled(PermissionState::Value value)
-{
-    std::array<PermissionState, GlobalPermissions::FieldCount> states;
-    states.fill(PermissionState(value));
-    return GlobalPermissions::fromFields(states);
-}
+constexpr int kKeys[] = {TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_PERMISSION_KEY)};
+static_assert(permission_set_fields::keysCountFromOne(kKeys));
 
 } // namespace
 
-GlobalPermissions::GlobalPermissions(const PermissionState &canCreatePrivateRoom,
-                                     const PermissionState &canCreatePublicRoom,
-                                     const PermissionState &canSeeOtherUsersPropertiesPersonalDetails,
-                                     const PermissionState &canChangePassword,
-                                     const PermissionState &uiCanSeeTaskBoard,
-                                     const PermissionState &uiCanSeeMeetingBoard,
-                                     const PermissionState &canRenewWebApiAccessToken)
-    : m_canCreatePrivateRoom(canCreatePrivateRoom)
-    , m_canCreatePublicRoom(canCreatePublicRoom)
-    , m_canSeeOtherUsersPropertiesPersonalDetails(canSeeOtherUsersPropertiesPersonalDetails)
-    , m_canChangePassword(canChangePassword)
-    , m_uiCanSeeTaskBoard(uiCanSeeTaskBoard)
-    , m_uiCanSeeMeetingBoard(uiCanSeeMeetingBoard)
-    , m_canRenewWebApiAccessToken(canRenewWebApiAccessToken)
+void GlobalPermissions::fill(const PermissionState &state)
 {
-}
-
-std::array<PermissionState, GlobalPermissions::FieldCount> GlobalPermissions::fields() const
-{
-    return {m_canCreatePrivateRoom, m_canCreatePublicRoom, m_canSeeOtherUsersPropertiesPersonalDetails,
-            m_canChangePassword,    m_uiCanSeeTaskBoard,   m_uiCanSeeMeetingBoard,
-            m_canRenewWebApiAccessToken};
-}
-
-GlobalPermissions GlobalPermissions::fromFields(const std::array<PermissionState, FieldCount> &f)
-{
-    return GlobalPermissions(f[0], f[1], f[2], f[3], f[4], f[5], f[6]);
+    TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_PERMISSION_FILL)
 }
 
 const GlobalPermissions &GlobalPermissions::allDenied()
 {
-    static const GlobalPermissions value = filled(PermissionState::Denied);
+    static const GlobalPermissions value = [] {
+        GlobalPermissions permissions;
+        permissions.fill(PermissionState::Denied);
+        return permissions;
+    }();
     return value;
 }
 
 const GlobalPermissions &GlobalPermissions::allGranted()
 {
-    static const GlobalPermissions value = filled(PermissionState::Granted);
+    static const GlobalPermissions value = [] {
+        GlobalPermissions permissions;
+        permissions.fill(PermissionState::Granted);
+        return permissions;
+    }();
     return value;
 }
 
 QByteArray GlobalPermissions::toByteArray() const
 {
-    const std::array<PermissionState, FieldCount> states = fields();
-    return permission_set_codec::write(states);
+    const permission_set_codec::FieldRef<const PermissionState> fields[] = {
+        TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_PERMISSION_FIELD_REF)};
+    return permission_set_codec::write(fields);
+}
+
+bool GlobalPermissions::readFields(const QByteArray &bytes)
+{
+    const permission_set_codec::FieldRef<PermissionState> fields[] = {
+        TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_PERMISSION_FIELD_REF)};
+    return permission_set_codec::read(bytes, fields);
 }
 
 bool GlobalPermissions::fromByteArray(const QByteArray &bytes, GlobalPermissions *out)
@@ -75,16 +61,17 @@ bool GlobalPermissions::fromByteArray(const QByteArray &bytes, GlobalPermissions
         const auto state = [](bool granted) {
             return PermissionState(granted ? PermissionState::Granted : PermissionState::Denied);
         };
-        const PermissionState granted(PermissionState::Granted);
-        *out = GlobalPermissions(state(canCreatePrivateRoom), state(canCreatePublicRoom), granted, granted, granted,
-                                 granted, granted);
+        *out = Builder(allGranted())
+                   .canCreatePrivateRoom(state(canCreatePrivateRoom))
+                   .canCreatePublicRoom(state(canCreatePublicRoom))
+                   .build();
         return true;
     }
 
-    std::array<PermissionState, FieldCount> states; // all Inherited: the value of an absent key
-    if (!permission_set_codec::read(bytes, states))
+    GlobalPermissions read; // all Inherited: the value of an absent key
+    if (!read.readFields(bytes))
         return false;
-    *out = fromFields(states);
+    *out = read;
     return true;
 }
 
@@ -98,13 +85,9 @@ GlobalPermissions GlobalPermissions::fromByteArray(const QByteArray &bytes)
 
 QString GlobalPermissions::toString() const
 {
-    static const char *const labels[FieldCount] = {
-        "m_canCreatePrivateRoom.name()", "m_canCreatePublicRoom.name()",
-        "m_canSeeOtherUsersPropertiesPersonalDetails.name()", "m_canChangePassword.name()",
-        "m_uiCanSeeTaskBoard.name()", "m_uiCanSeeMeetingBoard.name()", "m_canRenewWebApiAccessToken.name()"};
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("GlobalPermissions::toString")));
-    const std::array<PermissionState, FieldCount> states = fields();
-    for (int i = 0; i < FieldCount; ++i)
-        builder.add(QLatin1String(labels[i]), states[i].name());
+    ToStringBuilder builder(QStringLiteral("GlobalPermissions"));
+#define TESMAR_DEBUG_PAIR(field, key) builder.add(QStringLiteral("m_" #field ".name()"), m_##field.name());
+    TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_DEBUG_PAIR)
+#undef TESMAR_DEBUG_PAIR
     return builder.toString();
 }

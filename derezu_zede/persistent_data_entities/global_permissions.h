@@ -3,39 +3,44 @@
 // The seven permissions that concern the whole messaging space. One set is one layer: the server-wide basic
 // set or a user's personal set; Inherited leaves the decision to the layer beneath.
 
-#include "entity_enumerations.h"
+#include "permission_set_fields.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <array>
+#include <concepts>
+
+// The fields in order (the order of the positional constructor, of the byte form's keys and of the debug text).
+#define TESMAR_GLOBAL_PERMISSIONS_FIELDS(X)                                                                            \
+    X(canCreatePrivateRoom, 1)                                                                                         \
+    X(canCreatePublicRoom, 2)                                                                                          \
+    X(canSeeOtherUsersPropertiesPersonalDetails, 3)                                                                    \
+    X(canChangePassword, 4)                                                                                            \
+    X(uiCanSeeTaskBoard, 5)                                                                                            \
+    X(uiCanSeeMeetingBoard, 6)                                                                                         \
+    X(canRenewWebApiAccessToken, 7)
 
 class GlobalPermissions
 {
 public:
-    static constexpr int FieldCount = 7;
+    // Sets fields by name: GlobalPermissions::Builder().canChangePassword(PermissionState::Denied).build().
+    class Builder;
 
+    static constexpr int FieldCount = 0 TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_PERMISSION_COUNT);
+
+    // All Inherited.
     GlobalPermissions() = default;
-    GlobalPermissions(const PermissionState &canCreatePrivateRoom, const PermissionState &canCreatePublicRoom,
-                      const PermissionState &canSeeOtherUsersPropertiesPersonalDetails,
-                      const PermissionState &canChangePassword, const PermissionState &uiCanSeeTaskBoard,
-                      const PermissionState &uiCanSeeMeetingBoard, const PermissionState &canRenewWebApiAccessToken);
-
-    const PermissionState &canCreatePrivateRoom() const { return m_canCreatePrivateRoom; }
-    const PermissionState &canCreatePublicRoom() const { return m_canCreatePublicRoom; }
-    const PermissionState &canSeeOtherUsersPropertiesPersonalDetails() const
+    // Every field, in field order. Positions are easily mixed up; code that names its fields uses Builder.
+    template <typename... States>
+        requires(sizeof...(States) == FieldCount && (std::convertible_to<const States &, PermissionState> && ...))
+    explicit GlobalPermissions(const States &...inFieldOrder)
     {
-        return m_canSeeOtherUsersPropertiesPersonalDetails;
+        const PermissionState states[] = {PermissionState(inFieldOrder)...};
+        const PermissionState *next = states;
+        TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_PERMISSION_TAKE_NEXT)
     }
-    const PermissionState &canChangePassword() const { return m_canChangePassword; }
-    const PermissionState &uiCanSeeTaskBoard() const { return m_uiCanSeeTaskBoard; }
-    const PermissionState &uiCanSeeMeetingBoard() const { return m_uiCanSeeMeetingBoard; }
-    const PermissionState &canRenewWebApiAccessToken() const { return m_canRenewWebApiAccessToken; }
 
-    // The fields in declaration order (the order of the constructor, the byte form's keys and the debug text);
-    // the resolvers combine layers field by field through them.
-    std::array<PermissionState, FieldCount> fields() const;
-    static GlobalPermissions fromFields(const std::array<PermissionState, FieldCount> &fields);
+    TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_PERMISSION_ACCESSOR)
 
     static const GlobalPermissions &allDenied();
     static const GlobalPermissions &allGranted();
@@ -51,11 +56,27 @@ public:
     friend bool operator==(const GlobalPermissions &, const GlobalPermissions &) = default;
 
 private:
-    PermissionState m_canCreatePrivateRoom;
-    PermissionState m_canCreatePublicRoom;
-    PermissionState m_canSeeOtherUsersPropertiesPersonalDetails;
-    PermissionState m_canChangePassword;
-    PermissionState m_uiCanSeeTaskBoard;
-    PermissionState m_uiCanSeeMeetingBoard;
-    PermissionState m_canRenewWebApiAccessToken;
+    void fill(const PermissionState &state);
+    // False, with the fields untouched, for bytes that are no ArgMap.
+    bool readFields(const QByteArray &bytes);
+
+    TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_PERMISSION_MEMBER)
+};
+
+class GlobalPermissions::Builder
+{
+public:
+    // Fields the builder is not told about stay as in the start value.
+    Builder() = default;
+    explicit Builder(const GlobalPermissions &start)
+        : m_value(start)
+    {
+    }
+
+    TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_PERMISSION_BUILDER_SETTER)
+
+    GlobalPermissions build() const { return m_value; }
+
+private:
+    GlobalPermissions m_value;
 };

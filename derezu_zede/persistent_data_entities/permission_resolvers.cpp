@@ -1,27 +1,22 @@
 #include "permission_resolvers.h"
 
-#include <array>
-
 namespace {
 
+// One field through all layers: a fresh resolver fed, layer by layer, with the field's value and the layer's flag.
 template <typename Set>
-Set resolveFields(const QList<Set> &layers, const QList<bool> &isRestrictiveFlags)
+PermissionState resolveField(const QList<Set> &layers, const QList<bool> &isRestrictiveFlags,
+                             const PermissionState &(Set::*field)() const)
 {
-    constexpr int FieldCount = Set::FieldCount;
-    std::array<PermissionStateResolver, FieldCount> resolvers;
-    for (qsizetype layer = 0; layer < layers.size(); ++layer) {
-        const std::array<PermissionState, FieldCount> fields = layers.at(layer).fields();
-        const bool isRestrictive = layer < isRestrictiveFlags.size() && isRestrictiveFlags.at(layer);
-        for (int field = 0; field < FieldCount; ++field)
-            resolvers[field].add(fields[field], isRestrictive);
-    }
-    std::array<PermissionState, FieldCount> result;
-    for (int field = 0; field < FieldCount; ++field)
-        result[field] = resolvers[field].resolve();
-    return Set::fromFields(result);
+    PermissionStateResolver resolver;
+    for (qsizetype layer = 0; layer < layers.size(); ++layer)
+        resolver.add((layers.at(layer).*field)(), layer < isRestrictiveFlags.size() && isRestrictiveFlags.at(layer));
+    return resolver.resolve();
 }
 
 } // namespace
+
+// Inside resolve(): Set names the permission set, result is its Builder.
+#define TESMAR_RESOLVE_FIELD(field, key) result.field(resolveField(m_layers, isRestrictiveFlags, &Set::field));
 
 void PermissionStateResolver::add(const PermissionState &value, bool isRestrictive)
 {
@@ -70,7 +65,11 @@ void GlobalPermissionsResolver::add(const GlobalPermissions &layer)
 
 GlobalPermissions GlobalPermissionsResolver::resolve() const
 {
-    return resolveFields(m_layers, QList<bool>());
+    using Set = GlobalPermissions;
+    const QList<bool> isRestrictiveFlags; // no global layer is restrictive
+    Set::Builder result;
+    TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_RESOLVE_FIELD)
+    return result.build();
 }
 
 void RoomPermissionsResolver::add(const RoomPermissions &layer, bool isRestrictive)
@@ -81,5 +80,11 @@ void RoomPermissionsResolver::add(const RoomPermissions &layer, bool isRestricti
 
 RoomPermissions RoomPermissionsResolver::resolve() const
 {
-    return resolveFields(m_layers, m_isRestrictiveFlags);
+    using Set = RoomPermissions;
+    const QList<bool> &isRestrictiveFlags = m_isRestrictiveFlags;
+    Set::Builder result;
+    TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_RESOLVE_FIELD)
+    return result.build();
 }
+
+#undef TESMAR_RESOLVE_FIELD

@@ -8,16 +8,16 @@
 
 namespace permission_set_codec {
 
-QByteArray write(std::span<const PermissionState> states)
+QByteArray write(std::span<const FieldRef<const PermissionState>> fields)
 {
     // Each pair: Int16 key (3 bytes) and a ByteArray (5 bytes) holding one Int8 element (2 bytes).
-    PropertyRecordWriter writer(int(states.size()), 10 * qsizetype(states.size()));
-    for (size_t i = 0; i < states.size(); ++i)
-        writer.writeInt8(qint16(i + 1), qint8(states[i].toInt()));
+    PropertyRecordWriter writer(int(fields.size()), 10 * qsizetype(fields.size()));
+    for (const FieldRef<const PermissionState> &field : fields)
+        writer.writeInt8(field.key, qint8(field.state->toInt()));
     return writer.toByteArray();
 }
 
-bool read(const QByteArray &bytes, std::span<PermissionState> states)
+bool read(const QByteArray &bytes, std::span<const FieldRef<PermissionState>> fields)
 {
     ArgMap map;
     if (!ArgMap::fromByteArray(bytes, &map)) {
@@ -26,28 +26,33 @@ bool read(const QByteArray &bytes, std::span<PermissionState> states)
     }
 
     // The map answers only typed questions; which keys are present at all comes from the pairs themselves.
-    QVarLengthArray<bool, 32> present(qsizetype(states.size()), false);
+    QVarLengthArray<bool, 32> present(qsizetype(fields.size()), false);
     ArgList pairs;
     ArgList::fromByteArray(bytes, &pairs);
     for (qsizetype i = 0; i + 1 < pairs.size(); i += 2) {
         qint16 key = 0;
-        if (pairs.getInt16(i, &key) && key >= 1 && key <= qsizetype(states.size()))
-            present[key - 1] = true;
+        if (!pairs.getInt16(i, &key))
+            continue;
+        for (size_t field = 0; field < fields.size(); ++field) {
+            if (fields[field].key == key)
+                present[qsizetype(field)] = true;
+        }
     }
 
-    for (size_t i = 0; i < states.size(); ++i) {
-        const qint16 key = qint16(i + 1);
+    for (size_t field = 0; field < fields.size(); ++field) {
+        const qint16 key = fields[field].key;
+        PermissionState &state = *fields[field].state;
         qint8 number = 0;
         if (map.getInt8(key, &number)) {
             if (PermissionState::isKnown(number)) {
-                states[i] = PermissionState(static_cast<PermissionState::Value>(number));
+                state = PermissionState(static_cast<PermissionState::Value>(number));
             } else {
                 PermissionState::fromInt(number); // logs the unexpected number
-                states[i] = PermissionState(PermissionState::Denied);
+                state = PermissionState(PermissionState::Denied);
             }
-        } else if (present[i]) {
+        } else if (present[qsizetype(field)]) {
             qCritical() << "Unreadable permission under key" << key;
-            states[i] = PermissionState(PermissionState::Denied);
+            state = PermissionState(PermissionState::Denied);
         }
     }
     return true;

@@ -1,72 +1,14 @@
 #include "room_permissions.h"
 
 #include "permission_set_codec.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace {
 
-RoomPermissions filled(PermissionState::Value value)
-{
-    std::array<PermissionState, RoomPermissions::FieldCount> states;
-    states.fill(PermissionState(value));
-    return RoomPermissions::fromFields(states);
-}
+constexpr int kKeys[] = {TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_PERMISSION_KEY)};
+static_assert(permission_set_fields::keysCountFromOne(kKeys));
 
 } // namespace
-
-RoomPermissions::RoomPermissions(const PermissionState &canSendTextMessagesInMainThread,
-                                 const PermissionState &canSendTextMessagesInDiscussion,
-                                 const PermissionState &canEditOrDeleteOwnTextMessagesInMainThread,
-                                 const PermissionState &canEditOrDeleteOwnTextMessagesInDiscussion,
-                                 const PermissionState &canAttachOrDeleteFilesInOwnTextMessagesInMainThread,
-                                 const PermissionState &canAttachOrDeleteFilesInOwnTextMessagesInDiscussion,
-                                 const PermissionState &canSendFilesIntoRoomInMainThread,
-                                 const PermissionState &canSendFilesIntoRoomInDiscussion,
-                                 const PermissionState &canReactToTextMessagesWithEmojiInMainThread,
-                                 const PermissionState &canReactToTextMessagesWithEmojiInDiscussion,
-                                 const PermissionState &canChangePropertiesOfUnrelatedIssues,
-                                 const PermissionState &canRecordMeetings,
-                                 const PermissionState &canUseIntercom,
-                                 const PermissionState &canIntercomListen,
-                                 const PermissionState &canIntercomTalk,
-                                 const PermissionState &canIntercomWatchVideo,
-                                 const PermissionState &canIntercomStreamVideo,
-                                 const PermissionState &canShareScreen,
-                                 const PermissionState &canSendNudge,
-                                 const PermissionState &uiCanSeeWhoReadTextMessageInMainThread,
-                                 const PermissionState &uiCanSeeWhoReadTextMessageInDiscussion,
-                                 const PermissionState &uiCanSeeRoomSidebar,
-                                 const PermissionState &canCreateIssues,
-                                 const PermissionState &canCreateMeetings,
-                                 const PermissionState &uiCanSeeUserPresenceStatuses)
-    : m_canSendTextMessagesInMainThread(canSendTextMessagesInMainThread)
-    , m_canSendTextMessagesInDiscussion(canSendTextMessagesInDiscussion)
-    , m_canEditOrDeleteOwnTextMessagesInMainThread(canEditOrDeleteOwnTextMessagesInMainThread)
-    , m_canEditOrDeleteOwnTextMessagesInDiscussion(canEditOrDeleteOwnTextMessagesInDiscussion)
-    , m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread(canAttachOrDeleteFilesInOwnTextMessagesInMainThread)
-    , m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion(canAttachOrDeleteFilesInOwnTextMessagesInDiscussion)
-    , m_canSendFilesIntoRoomInMainThread(canSendFilesIntoRoomInMainThread)
-    , m_canSendFilesIntoRoomInDiscussion(canSendFilesIntoRoomInDiscussion)
-    , m_canReactToTextMessagesWithEmojiInMainThread(canReactToTextMessagesWithEmojiInMainThread)
-    , m_canReactToTextMessagesWithEmojiInDiscussion(canReactToTextMessagesWithEmojiInDiscussion)
-    , m_canChangePropertiesOfUnrelatedIssues(canChangePropertiesOfUnrelatedIssues)
-    , m_canRecordMeetings(canRecordMeetings)
-    , m_canUseIntercom(canUseIntercom)
-    , m_canIntercomListen(canIntercomListen)
-    , m_canIntercomTalk(canIntercomTalk)
-    , m_canIntercomWatchVideo(canIntercomWatchVideo)
-    , m_canIntercomStreamVideo(canIntercomStreamVideo)
-    , m_canShareScreen(canShareScreen)
-    , m_canSendNudge(canSendNudge)
-    , m_uiCanSeeWhoReadTextMessageInMainThread(uiCanSeeWhoReadTextMessageInMainThread)
-    , m_uiCanSeeWhoReadTextMessageInDiscussion(uiCanSeeWhoReadTextMessageInDiscussion)
-    , m_uiCanSeeRoomSidebar(uiCanSeeRoomSidebar)
-    , m_canCreateIssues(canCreateIssues)
-    , m_canCreateMeetings(canCreateMeetings)
-    , m_uiCanSeeUserPresenceStatuses(uiCanSeeUserPresenceStatuses)
-{
-}
 
 const PermissionState &RoomPermissions::canSendTextMessages(bool inDiscussion) const
 {
@@ -80,7 +22,8 @@ const PermissionState &RoomPermissions::canEditOrDeleteOwnTextMessages(bool inDi
 
 const PermissionState &RoomPermissions::canAttachOrDeleteFilesInOwnTextMessages(bool inDiscussion) const
 {
-    return inDiscussion ? m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion : m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread;
+    return inDiscussion ? m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion
+                        : m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread;
 }
 
 const PermissionState &RoomPermissions::canSendFilesIntoRoom(bool inDiscussion) const
@@ -88,64 +31,51 @@ const PermissionState &RoomPermissions::canSendFilesIntoRoom(bool inDiscussion) 
     return inDiscussion ? m_canSendFilesIntoRoomInDiscussion : m_canSendFilesIntoRoomInMainThread;
 }
 
-std::array<PermissionState, RoomPermissions::FieldCount> RoomPermissions::fields() const
+void RoomPermissions::fill(const PermissionState &state)
 {
-    return {m_canSendTextMessagesInMainThread,
-            m_canSendTextMessagesInDiscussion,
-            m_canEditOrDeleteOwnTextMessagesInMainThread,
-            m_canEditOrDeleteOwnTextMessagesInDiscussion,
-            m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread,
-            m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion,
-            m_canSendFilesIntoRoomInMainThread,
-            m_canSendFilesIntoRoomInDiscussion,
-            m_canReactToTextMessagesWithEmojiInMainThread,
-            m_canReactToTextMessagesWithEmojiInDiscussion,
-            m_canChangePropertiesOfUnrelatedIssues,
-            m_canRecordMeetings,
-            m_canUseIntercom,
-            m_canIntercomListen,
-            m_canIntercomTalk,
-            m_canIntercomWatchVideo,
-            m_canIntercomStreamVideo,
-            m_canShareScreen,
-            m_canSendNudge,
-            m_uiCanSeeWhoReadTextMessageInMainThread,
-            m_uiCanSeeWhoReadTextMessageInDiscussion,
-            m_uiCanSeeRoomSidebar,
-            m_canCreateIssues,
-            m_canCreateMeetings,
-            m_uiCanSeeUserPresenceStatuses};
-}
-
-RoomPermissions RoomPermissions::fromFields(const std::array<PermissionState, FieldCount> &f)
-{
-    return RoomPermissions(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13], f[14], f[15], f[16], f[17], f[18], f[19], f[20], f[21], f[22], f[23], f[24]);
+    TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_PERMISSION_FILL)
 }
 
 const RoomPermissions &RoomPermissions::allDenied()
 {
-    static const RoomPermissions value = filled(PermissionState::Denied);
+    static const RoomPermissions value = [] {
+        RoomPermissions permissions;
+        permissions.fill(PermissionState::Denied);
+        return permissions;
+    }();
     return value;
 }
 
 const RoomPermissions &RoomPermissions::allGranted()
 {
-    static const RoomPermissions value = filled(PermissionState::Granted);
+    static const RoomPermissions value = [] {
+        RoomPermissions permissions;
+        permissions.fill(PermissionState::Granted);
+        return permissions;
+    }();
     return value;
 }
 
 QByteArray RoomPermissions::toByteArray() const
 {
-    const std::array<PermissionState, FieldCount> states = fields();
-    return permission_set_codec::write(states);
+    const permission_set_codec::FieldRef<const PermissionState> fields[] = {
+        TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_PERMISSION_FIELD_REF)};
+    return permission_set_codec::write(fields);
+}
+
+bool RoomPermissions::readFields(const QByteArray &bytes)
+{
+    const permission_set_codec::FieldRef<PermissionState> fields[] = {
+        TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_PERMISSION_FIELD_REF)};
+    return permission_set_codec::read(bytes, fields);
 }
 
 bool RoomPermissions::fromByteArray(const QByteArray &bytes, RoomPermissions *out)
 {
-    std::array<PermissionState, FieldCount> states; // all Inherited: the value of an absent key
-    if (!permission_set_codec::read(bytes, states))
+    RoomPermissions read; // all Inherited: the value of an absent key
+    if (!read.readFields(bytes))
         return false;
-    *out = fromFields(states);
+    *out = read;
     return true;
 }
 
@@ -159,35 +89,9 @@ RoomPermissions RoomPermissions::fromByteArray(const QByteArray &bytes)
 
 QString RoomPermissions::toString() const
 {
-    static const char *const labels[FieldCount] = {
-        "m_canSendTextMessagesInMainThread",
-        "m_canSendTextMessagesInDiscussion",
-        "m_canEditOrDeleteOwnTextMessagesInMainThread",
-        "m_canEditOrDeleteOwnTextMessagesInDiscussion",
-        "m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread",
-        "m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion",
-        "m_canSendFilesIntoRoomInMainThread",
-        "m_canSendFilesIntoRoomInDiscussion",
-        "m_canReactToTextMessagesWithEmojiInMainThread",
-        "m_canReactToTextMessagesWithEmojiInDiscussion",
-        "m_canChangePropertiesOfUnrelatedIssues",
-        "m_canRecordMeetings",
-        "m_canUseIntercom",
-        "m_canIntercomListen",
-        "m_canIntercomTalk",
-        "m_canIntercomWatchVideo",
-        "m_canIntercomStreamVideo",
-        "m_canShareScreen",
-        "m_canSendNudge",
-        "m_uiCanSeeWhoReadTextMessageInMainThread",
-        "m_uiCanSeeWhoReadTextMessageInDiscussion",
-        "m_uiCanSeeRoomSidebar",
-        "m_canCreateIssues",
-        "m_canCreateMeetings",
-        "m_uiCanSeeUserPresenceStatuses"};
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(QStringLiteral("RoomPermissions::toString")));
-    const std::array<PermissionState, FieldCount> states = fields();
-    for (int i = 0; i < FieldCount; ++i)
-        builder.add(QLatin1String(labels[i]), QString::number(states[i].toInt()));
+    ToStringBuilder builder(QStringLiteral("RoomPermissions"));
+#define TESMAR_DEBUG_PAIR(field, key) builder.add(QStringLiteral("m_" #field), QString::number(m_##field.toInt()));
+    TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_DEBUG_PAIR)
+#undef TESMAR_DEBUG_PAIR
     return builder.toString();
 }

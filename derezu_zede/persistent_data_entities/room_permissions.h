@@ -5,81 +5,68 @@
 // the layer beneath. "MainThread" permissions govern a room's top-level messages, "Discussion" ones the
 // messages inside a discussion thread; the "ui" ones only tell clients what to show.
 
-#include "entity_enumerations.h"
+#include "permission_set_fields.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <array>
+#include <concepts>
+
+// The fields in order (the order of the positional constructor, of the byte form's keys and of the debug text).
+#define TESMAR_ROOM_PERMISSIONS_FIELDS(X)                                                                              \
+    X(canSendTextMessagesInMainThread, 1)                                                                              \
+    X(canSendTextMessagesInDiscussion, 2)                                                                              \
+    X(canEditOrDeleteOwnTextMessagesInMainThread, 3)                                                                   \
+    X(canEditOrDeleteOwnTextMessagesInDiscussion, 4)                                                                   \
+    X(canAttachOrDeleteFilesInOwnTextMessagesInMainThread, 5)                                                          \
+    X(canAttachOrDeleteFilesInOwnTextMessagesInDiscussion, 6)                                                          \
+    X(canSendFilesIntoRoomInMainThread, 7)                                                                             \
+    X(canSendFilesIntoRoomInDiscussion, 8)                                                                             \
+    X(canReactToTextMessagesWithEmojiInMainThread, 9)                                                                  \
+    X(canReactToTextMessagesWithEmojiInDiscussion, 10)                                                                 \
+    X(canChangePropertiesOfUnrelatedIssues, 11)                                                                        \
+    X(canRecordMeetings, 12)                                                                                           \
+    X(canUseIntercom, 13)                                                                                              \
+    X(canIntercomListen, 14)                                                                                           \
+    X(canIntercomTalk, 15)                                                                                             \
+    X(canIntercomWatchVideo, 16)                                                                                       \
+    X(canIntercomStreamVideo, 17)                                                                                      \
+    X(canShareScreen, 18)                                                                                              \
+    X(canSendNudge, 19)                                                                                                \
+    X(uiCanSeeWhoReadTextMessageInMainThread, 20)                                                                      \
+    X(uiCanSeeWhoReadTextMessageInDiscussion, 21)                                                                      \
+    X(uiCanSeeRoomSidebar, 22)                                                                                         \
+    X(canCreateIssues, 23)                                                                                             \
+    X(canCreateMeetings, 24)                                                                                           \
+    X(uiCanSeeUserPresenceStatuses, 25)
 
 class RoomPermissions
 {
 public:
-    static constexpr int FieldCount = 25;
+    // Sets fields by name: RoomPermissions::Builder(RoomPermissions::allGranted()).canSendNudge(denied).build().
+    class Builder;
 
+    static constexpr int FieldCount = 0 TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_PERMISSION_COUNT);
+
+    // All Inherited.
     RoomPermissions() = default;
-    RoomPermissions(const PermissionState &canSendTextMessagesInMainThread,
-                    const PermissionState &canSendTextMessagesInDiscussion,
-                    const PermissionState &canEditOrDeleteOwnTextMessagesInMainThread,
-                    const PermissionState &canEditOrDeleteOwnTextMessagesInDiscussion,
-                    const PermissionState &canAttachOrDeleteFilesInOwnTextMessagesInMainThread,
-                    const PermissionState &canAttachOrDeleteFilesInOwnTextMessagesInDiscussion,
-                    const PermissionState &canSendFilesIntoRoomInMainThread,
-                    const PermissionState &canSendFilesIntoRoomInDiscussion,
-                    const PermissionState &canReactToTextMessagesWithEmojiInMainThread,
-                    const PermissionState &canReactToTextMessagesWithEmojiInDiscussion,
-                    const PermissionState &canChangePropertiesOfUnrelatedIssues,
-                    const PermissionState &canRecordMeetings,
-                    const PermissionState &canUseIntercom,
-                    const PermissionState &canIntercomListen,
-                    const PermissionState &canIntercomTalk,
-                    const PermissionState &canIntercomWatchVideo,
-                    const PermissionState &canIntercomStreamVideo,
-                    const PermissionState &canShareScreen,
-                    const PermissionState &canSendNudge,
-                    const PermissionState &uiCanSeeWhoReadTextMessageInMainThread,
-                    const PermissionState &uiCanSeeWhoReadTextMessageInDiscussion,
-                    const PermissionState &uiCanSeeRoomSidebar,
-                    const PermissionState &canCreateIssues,
-                    const PermissionState &canCreateMeetings,
-                    const PermissionState &uiCanSeeUserPresenceStatuses);
+    // Every field, in field order. Positions are easily mixed up; code that names its fields uses Builder.
+    template <typename... States>
+        requires(sizeof...(States) == FieldCount && (std::convertible_to<const States &, PermissionState> && ...))
+    explicit RoomPermissions(const States &...inFieldOrder)
+    {
+        const PermissionState states[] = {PermissionState(inFieldOrder)...};
+        const PermissionState *next = states;
+        TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_PERMISSION_TAKE_NEXT)
+    }
 
-    const PermissionState &canSendTextMessagesInMainThread() const { return m_canSendTextMessagesInMainThread; }
-    const PermissionState &canSendTextMessagesInDiscussion() const { return m_canSendTextMessagesInDiscussion; }
-    const PermissionState &canEditOrDeleteOwnTextMessagesInMainThread() const { return m_canEditOrDeleteOwnTextMessagesInMainThread; }
-    const PermissionState &canEditOrDeleteOwnTextMessagesInDiscussion() const { return m_canEditOrDeleteOwnTextMessagesInDiscussion; }
-    const PermissionState &canAttachOrDeleteFilesInOwnTextMessagesInMainThread() const { return m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread; }
-    const PermissionState &canAttachOrDeleteFilesInOwnTextMessagesInDiscussion() const { return m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion; }
-    const PermissionState &canSendFilesIntoRoomInMainThread() const { return m_canSendFilesIntoRoomInMainThread; }
-    const PermissionState &canSendFilesIntoRoomInDiscussion() const { return m_canSendFilesIntoRoomInDiscussion; }
-    const PermissionState &canReactToTextMessagesWithEmojiInMainThread() const { return m_canReactToTextMessagesWithEmojiInMainThread; }
-    const PermissionState &canReactToTextMessagesWithEmojiInDiscussion() const { return m_canReactToTextMessagesWithEmojiInDiscussion; }
-    const PermissionState &canChangePropertiesOfUnrelatedIssues() const { return m_canChangePropertiesOfUnrelatedIssues; }
-    const PermissionState &canRecordMeetings() const { return m_canRecordMeetings; }
-    const PermissionState &canUseIntercom() const { return m_canUseIntercom; }
-    const PermissionState &canIntercomListen() const { return m_canIntercomListen; }
-    const PermissionState &canIntercomTalk() const { return m_canIntercomTalk; }
-    const PermissionState &canIntercomWatchVideo() const { return m_canIntercomWatchVideo; }
-    const PermissionState &canIntercomStreamVideo() const { return m_canIntercomStreamVideo; }
-    const PermissionState &canShareScreen() const { return m_canShareScreen; }
-    const PermissionState &canSendNudge() const { return m_canSendNudge; }
-    const PermissionState &uiCanSeeWhoReadTextMessageInMainThread() const { return m_uiCanSeeWhoReadTextMessageInMainThread; }
-    const PermissionState &uiCanSeeWhoReadTextMessageInDiscussion() const { return m_uiCanSeeWhoReadTextMessageInDiscussion; }
-    const PermissionState &uiCanSeeRoomSidebar() const { return m_uiCanSeeRoomSidebar; }
-    const PermissionState &canCreateIssues() const { return m_canCreateIssues; }
-    const PermissionState &canCreateMeetings() const { return m_canCreateMeetings; }
-    const PermissionState &uiCanSeeUserPresenceStatuses() const { return m_uiCanSeeUserPresenceStatuses; }
+    TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_PERMISSION_ACCESSOR)
 
     // The MainThread or the Discussion field, for checks that know whether the message lies in a discussion.
     const PermissionState &canSendTextMessages(bool inDiscussion) const;
     const PermissionState &canEditOrDeleteOwnTextMessages(bool inDiscussion) const;
     const PermissionState &canAttachOrDeleteFilesInOwnTextMessages(bool inDiscussion) const;
     const PermissionState &canSendFilesIntoRoom(bool inDiscussion) const;
-
-    // The fields in declaration order (the order of the constructor, the byte form's keys and the debug text);
-    // the resolvers combine layers field by field through them.
-    std::array<PermissionState, FieldCount> fields() const;
-    static RoomPermissions fromFields(const std::array<PermissionState, FieldCount> &fields);
 
     static const RoomPermissions &allDenied();
     static const RoomPermissions &allGranted();
@@ -95,29 +82,27 @@ public:
     friend bool operator==(const RoomPermissions &, const RoomPermissions &) = default;
 
 private:
-    PermissionState m_canSendTextMessagesInMainThread;
-    PermissionState m_canSendTextMessagesInDiscussion;
-    PermissionState m_canEditOrDeleteOwnTextMessagesInMainThread;
-    PermissionState m_canEditOrDeleteOwnTextMessagesInDiscussion;
-    PermissionState m_canAttachOrDeleteFilesInOwnTextMessagesInMainThread;
-    PermissionState m_canAttachOrDeleteFilesInOwnTextMessagesInDiscussion;
-    PermissionState m_canSendFilesIntoRoomInMainThread;
-    PermissionState m_canSendFilesIntoRoomInDiscussion;
-    PermissionState m_canReactToTextMessagesWithEmojiInMainThread;
-    PermissionState m_canReactToTextMessagesWithEmojiInDiscussion;
-    PermissionState m_canChangePropertiesOfUnrelatedIssues;
-    PermissionState m_canRecordMeetings;
-    PermissionState m_canUseIntercom;
-    PermissionState m_canIntercomListen;
-    PermissionState m_canIntercomTalk;
-    PermissionState m_canIntercomWatchVideo;
-    PermissionState m_canIntercomStreamVideo;
-    PermissionState m_canShareScreen;
-    PermissionState m_canSendNudge;
-    PermissionState m_uiCanSeeWhoReadTextMessageInMainThread;
-    PermissionState m_uiCanSeeWhoReadTextMessageInDiscussion;
-    PermissionState m_uiCanSeeRoomSidebar;
-    PermissionState m_canCreateIssues;
-    PermissionState m_canCreateMeetings;
-    PermissionState m_uiCanSeeUserPresenceStatuses;
+    void fill(const PermissionState &state);
+    // False, with the fields untouched, for bytes that are no ArgMap.
+    bool readFields(const QByteArray &bytes);
+
+    TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_PERMISSION_MEMBER)
+};
+
+class RoomPermissions::Builder
+{
+public:
+    // Fields the builder is not told about stay as in the start value.
+    Builder() = default;
+    explicit Builder(const RoomPermissions &start)
+        : m_value(start)
+    {
+    }
+
+    TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_PERMISSION_BUILDER_SETTER)
+
+    RoomPermissions build() const { return m_value; }
+
+private:
+    RoomPermissions m_value;
 };

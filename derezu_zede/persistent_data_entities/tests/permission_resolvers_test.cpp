@@ -11,9 +11,15 @@ const PermissionState I(PermissionState::Inherited);
 
 RoomPermissions roomWithAll(const PermissionState &state)
 {
-    std::array<PermissionState, RoomPermissions::FieldCount> fields;
-    fields.fill(state);
-    return RoomPermissions::fromFields(fields);
+    switch (state.value()) {
+    case PermissionState::Denied:
+        return RoomPermissions::allDenied();
+    case PermissionState::Granted:
+        return RoomPermissions::allGranted();
+    case PermissionState::Inherited:
+        break;
+    }
+    return RoomPermissions();
 }
 
 } // namespace
@@ -76,15 +82,14 @@ TEST(PermissionResolvers, CorrectionsOfSingleFields)
 
 TEST(PermissionResolvers, FieldsAreResolvedIndependently)
 {
-    std::array<PermissionState, RoomPermissions::FieldCount> roomFields;
-    roomFields.fill(I);
-    roomFields[4] = D;
     RoomPermissionsResolver resolver;
     resolver.add(RoomPermissions::allGranted(), false);
-    resolver.add(RoomPermissions::fromFields(roomFields), true);
-    const std::array<PermissionState, RoomPermissions::FieldCount> result = resolver.resolve().fields();
-    for (int i = 0; i < RoomPermissions::FieldCount; ++i)
-        EXPECT_EQ(result[i], i == 4 ? D : G) << i;
+    resolver.add(RoomPermissions::Builder().canAttachOrDeleteFilesInOwnTextMessagesInMainThread(D).build(), true);
+    resolver.add(RoomPermissions::Builder().canSendNudge(D).uiCanSeeUserPresenceStatuses(G).build(), false);
+    EXPECT_EQ(resolver.resolve(), RoomPermissions::Builder(RoomPermissions::allGranted())
+                                      .canAttachOrDeleteFilesInOwnTextMessagesInMainThread(D)
+                                      .canSendNudge(D)
+                                      .build());
     EXPECT_EQ(RoomPermissionsResolver().resolve(), RoomPermissions());
 }
 
@@ -93,17 +98,24 @@ TEST(PermissionResolvers, GlobalLayersKeepTheLastSetting)
     LogCapture log;
     GlobalPermissionsResolver basic;
     basic.add(GlobalPermissions::allGranted());
-    basic.add(GlobalPermissions(D, I, G, I, D, I, I));
-    EXPECT_EQ(basic.resolve(), GlobalPermissions(D, G, G, G, D, G, G));
+    basic.add(GlobalPermissions::Builder()
+                  .canCreatePrivateRoom(D)
+                  .canSeeOtherUsersPropertiesPersonalDetails(G)
+                  .uiCanSeeTaskBoard(D)
+                  .build());
+    EXPECT_EQ(basic.resolve(), GlobalPermissions::Builder(GlobalPermissions::allGranted())
+                                   .canCreatePrivateRoom(D)
+                                   .uiCanSeeTaskBoard(D)
+                                   .build());
 
     const struct {
         PermissionState first, second, expected;
     } cases[] = {{G, D, D}, {D, I, D}, {D, G, G}, {I, I, I}};
     for (const auto &c : cases) {
         GlobalPermissionsResolver resolver;
-        resolver.add(GlobalPermissions(c.first, c.first, c.first, c.first, c.first, c.first, c.first));
-        resolver.add(GlobalPermissions(c.second, c.second, c.second, c.second, c.second, c.second, c.second));
-        EXPECT_EQ(resolver.resolve().canRenewWebApiAccessToken(), c.expected);
+        resolver.add(GlobalPermissions::Builder().canRenewWebApiAccessToken(c.first).build());
+        resolver.add(GlobalPermissions::Builder().canRenewWebApiAccessToken(c.second).build());
+        EXPECT_EQ(resolver.resolve(), GlobalPermissions::Builder().canRenewWebApiAccessToken(c.expected).build());
     }
     EXPECT_EQ(GlobalPermissionsResolver().resolve(), GlobalPermissions());
     EXPECT_TRUE(log.lines().isEmpty());

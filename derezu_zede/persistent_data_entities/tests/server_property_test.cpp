@@ -10,7 +10,6 @@ namespace {
 
 const PermissionState kDenied(PermissionState::Denied);
 const PermissionState kGranted(PermissionState::Granted);
-const PermissionState kInherited(PermissionState::Inherited);
 
 } // namespace
 
@@ -91,7 +90,11 @@ TEST(ServerProperty, EveryRecordTypeRoundTripsThroughTypeAndData)
 {
     WebApiAccessTokens tokens;
     tokens.insert(WebApiAccessToken(3, -1, QByteArray(20, '\x07')));
-    const GlobalPermissions global(kDenied, kGranted, kDenied, kGranted, kDenied, kGranted, kDenied);
+    const GlobalPermissions global = GlobalPermissions::Builder(GlobalPermissions::allDenied())
+                                         .canCreatePublicRoom(kGranted)
+                                         .canChangePassword(kGranted)
+                                         .uiCanSeeMeetingBoard(kGranted)
+                                         .build();
     const ServerProperty properties[] = {
         ServerProperty::fromBasicGlobalPermissions(global),
         ServerProperty::fromWebApiAccessTokens(tokens),
@@ -141,18 +144,24 @@ TEST(ServerProperty, BasicPermissionsResolveOverAllGranted)
     EXPECT_EQ(ServerProperty::fromDirectoryServerOptions(DirectoryServerOptions()).toBasicGlobalPermissions(),
               GlobalPermissions::allGranted());
 
-    const GlobalPermissions stored(kDenied, kInherited, kGranted, kInherited, kDenied, kInherited, kGranted);
-    const GlobalPermissions expected(kDenied, kGranted, kGranted, kGranted, kDenied, kGranted, kGranted);
+    const GlobalPermissions stored = GlobalPermissions::Builder()
+                                         .canCreatePrivateRoom(kDenied)
+                                         .canSeeOtherUsersPropertiesPersonalDetails(kGranted)
+                                         .uiCanSeeTaskBoard(kDenied)
+                                         .canRenewWebApiAccessToken(kGranted)
+                                         .build();
+    const GlobalPermissions expected = GlobalPermissions::Builder(GlobalPermissions::allGranted())
+                                           .canCreatePrivateRoom(kDenied)
+                                           .uiCanSeeTaskBoard(kDenied)
+                                           .build();
     EXPECT_EQ(ServerProperty::fromBasicGlobalPermissions(stored).toBasicGlobalPermissions(), expected);
 
-    auto roomFields = RoomPermissions().fields();
-    roomFields[0] = kDenied;
-    roomFields[24] = kDenied;
-    auto expectedRoomFields = RoomPermissions::allGranted().fields();
-    expectedRoomFields[0] = kDenied;
-    expectedRoomFields[24] = kDenied;
-    const ServerProperty room = ServerProperty::fromBasicPrivateRoomPermissions(RoomPermissions::fromFields(roomFields));
-    EXPECT_EQ(room.toBasicPrivateRoomPermissions(), RoomPermissions::fromFields(expectedRoomFields));
+    const ServerProperty room = ServerProperty::fromBasicPrivateRoomPermissions(
+        RoomPermissions::Builder().canSendTextMessagesInMainThread(kDenied).uiCanSeeUserPresenceStatuses(kDenied).build());
+    EXPECT_EQ(room.toBasicPrivateRoomPermissions(), RoomPermissions::Builder(RoomPermissions::allGranted())
+                                                        .canSendTextMessagesInMainThread(kDenied)
+                                                        .uiCanSeeUserPresenceStatuses(kDenied)
+                                                        .build());
     // Absent data keeps its default: everything granted.
     EXPECT_EQ(ServerProperty::fromTypeAndData(ServerPropertyType::BasicPublicRoomPermissions, {})
                   .toBasicPublicRoomPermissions(),

@@ -37,7 +37,15 @@ UserProperties fullProfile()
     const PermissionState d(PermissionState::Denied);
     const PermissionState g(PermissionState::Granted);
     const PermissionState i(PermissionState::Inherited);
-    p.setPersonalGlobalPermissions(GlobalPermissions(d, g, i, d, g, i, d));
+    p.setPersonalGlobalPermissions(GlobalPermissions::Builder()
+                                       .canCreatePrivateRoom(d)
+                                       .canCreatePublicRoom(g)
+                                       .canSeeOtherUsersPropertiesPersonalDetails(i)
+                                       .canChangePassword(d)
+                                       .uiCanSeeTaskBoard(g)
+                                       .uiCanSeeMeetingBoard(i)
+                                       .canRenewWebApiAccessToken(d)
+                                       .build());
     p.setIsUserForcedToChangeItsPassword(true);
     p.setIsUserFromDirectoryServer(true);
     return p;
