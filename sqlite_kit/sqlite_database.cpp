@@ -18,11 +18,6 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_O
     | SQLITE_OPEN_PRIVATECACHE | SQLITE_OPEN_EXRESCODE;
 static_assert(kOpenFlags == 0x2050006);
 
-[[noreturn]] void throwDataLayerException(const char *function, int line, const QString &message)
-{
-    throw DataLayerException(QLatin1String(function) + QLatin1Char(':') + QString::number(line), message);
-}
-
 // SQLite would create a missing database file with the usual 0644; the database holds the whole messaging
 // space, so it is created here first, empty and readable by its owner only. SQLite gives its journal and
 // WAL files the permissions of the database file. Returns true when this call created the file.
@@ -52,12 +47,12 @@ SQLiteDatabase::SQLiteDatabase(const QString &databaseFilePath, int busyTimeoutM
         m_sqliteConnection = nullptr;
         if (createdHere)
             ::unlink(path.constData());
-        throwDataLayerException("SQLiteDatabase::SQLiteDatabase", __LINE__,
-                                openResult.errorText() + QStringLiteral("; ") + databaseFilePath);
+        throw DataLayerException::at("SQLiteDatabase::SQLiteDatabase", __LINE__,
+                                     openResult.errorText() + QStringLiteral("; ") + databaseFilePath);
     }
     if (m_sqliteConnection == nullptr) {
-        throwDataLayerException("SQLiteDatabase::SQLiteDatabase", __LINE__,
-                                QStringLiteral("m_sqliteConnection == nullptr; ") + databaseFilePath);
+        throw DataLayerException::at("SQLiteDatabase::SQLiteDatabase", __LINE__,
+                                     QStringLiteral("m_sqliteConnection == nullptr; ") + databaseFilePath);
     }
 
     // A lock held by someone else is waited for, but not for ever: a writer that never lets go must
@@ -66,7 +61,7 @@ SQLiteDatabase::SQLiteDatabase(const QString &databaseFilePath, int busyTimeoutM
     if (timeoutResult.isError()) {
         sqlite3_close(m_sqliteConnection);
         m_sqliteConnection = nullptr;
-        throwDataLayerException("SQLiteDatabase::SQLiteDatabase", __LINE__, timeoutResult.errorText());
+        throw DataLayerException::at("SQLiteDatabase::SQLiteDatabase", __LINE__, timeoutResult.errorText());
     }
 }
 
@@ -81,7 +76,7 @@ void SQLiteDatabase::exec(const QString &sql)
 {
     const SQLiteResultCode result(sqlite3_exec(m_sqliteConnection, sql.toUtf8().constData(), nullptr, nullptr, nullptr));
     if (result.isError())
-        throwDataLayerException("SQLiteDatabase::exec", __LINE__, result.errorText() + QStringLiteral("; ") + sql);
+        throw DataLayerException::at("SQLiteDatabase::exec", __LINE__, result.errorText() + QStringLiteral("; ") + sql);
 }
 
 sqlite3_stmt *SQLiteDatabase::prepareStmt(const QString &sql)
@@ -91,8 +86,10 @@ sqlite3_stmt *SQLiteDatabase::prepareStmt(const QString &sql)
     const SQLiteResultCode result(sqlite3_prepare_v3(m_sqliteConnection, utf8.constData(), static_cast<int>(utf8.size()),
                                                      SQLITE_PREPARE_PERSISTENT, &sqlStatement, nullptr));
     if (result.isError())
-        throwDataLayerException("SQLiteDatabase::prepareStmt", __LINE__, result.errorText() + QStringLiteral("; ") + sql);
+        throw DataLayerException::at("SQLiteDatabase::prepareStmt", __LINE__,
+                                     result.errorText() + QStringLiteral("; ") + sql);
     if (sqlStatement == nullptr)
-        throwDataLayerException("SQLiteDatabase::prepareStmt", __LINE__, QStringLiteral("sqlStatement == nullptr; ") + sql);
+        throw DataLayerException::at("SQLiteDatabase::prepareStmt", __LINE__,
+                                     QStringLiteral("sqlStatement == nullptr; ") + sql);
     return sqlStatement;
 }

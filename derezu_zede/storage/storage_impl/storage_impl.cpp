@@ -30,16 +30,15 @@ StorageImpl::StorageImpl(const QString &databaseFilePathName, QObject *parent)
     : Storage(parent)
     , m_isGuiApplication(isGuiApplication())
 {
-    if (databaseFilePathName.isEmpty()) {
-        throw DataLayerException(QStringLiteral("StorageImpl::StorageImpl:68"),
-                                 QStringLiteral("The databaseFilePathName is empty."));
-    }
+    // The where texts of these two failures are fixed ("StorageImpl::StorageImpl:68" and ":82"), whatever line
+    // of this file they sit on now.
+    if (databaseFilePathName.isEmpty())
+        throw DataLayerException::at("StorageImpl::StorageImpl", 68,
+                                     QStringLiteral("The databaseFilePathName is empty."));
     m_databaseFilePathName = databaseFilePathName;
     const QString folder = QFileInfo(databaseFilePathName).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        throw DataLayerException(QStringLiteral("StorageImpl::StorageImpl:82"),
-                                 QStringLiteral("Cannot create folder: ") + folder);
-    }
+    if (!QDir().mkpath(folder))
+        throw DataLayerException::at("StorageImpl::StorageImpl", 82, QStringLiteral("Cannot create folder: ") + folder);
 
     m_database = std::make_unique<SQLiteDatabase>(databaseFilePathName);
     m_database->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
