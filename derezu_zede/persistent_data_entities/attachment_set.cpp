@@ -2,8 +2,5 @@
 
 FlatSet<qint64> AttachmentSet::attachmentIds() const
 {
-    FlatSet<qint64> ids;
-    for (const Attachment &attachment : m_list)
-        ids.insert(attachment.attachmentId());
-    return ids;
+    return keys();
 }

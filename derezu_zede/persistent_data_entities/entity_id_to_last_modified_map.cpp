@@ -5,11 +5,7 @@
 
 FlatSet<qint64> EntityIdToLastModifiedMap::entityIds(const EntityIdToLastModifiedMap &map)
 {
-    // The keys come out ascending, so every insert appends.
-    FlatSet<qint64> ids;
-    for (auto it = map.keyBegin(); it != map.keyEnd(); ++it)
-        ids.insert(*it);
-    return ids;
+    return FlatSet<qint64>(map.keys()); // ascending already: one pass
 }
 
 EntityPageList EntityIdToLastModifiedMap::toEntityPageList(const EntityIdToLastModifiedMap &map, qsizetype pageSize)

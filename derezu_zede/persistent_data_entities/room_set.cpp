@@ -13,10 +13,7 @@ void RoomSet::removeByRoomId(qint64 roomId)
 
 FlatSet<qint64> RoomSet::roomIds() const
 {
-    FlatSet<qint64> ids;
-    for (const Room &room : m_list)
-        ids.insert(room.roomId());
-    return ids;
+    return keys();
 }
 
 RoomSet RoomSet::filteredByRoomIds(const QList<qint64> &roomIds) const

@@ -2,6 +2,12 @@
 
 // The common core of the entity sets: one list kept in ascending key order with at most one element per key.
 // KeyOf is a function object giving an element's key; only keys are compared, never the other fields.
+//
+// A set of many elements is built from a list (append them, then construct or normalize once): each insert
+// of an element that does not belong at the end moves the tail of the list, so filling a set element by
+// element costs time quadratic in its size.
+
+#include "flat_set.h"
 
 #include <QList>
 
@@ -89,6 +95,17 @@ public:
     const_iterator cend() const { return m_list.cend(); }
 
 protected:
+    // The keys in the set's order.
+    FlatSet<Key> keys() const
+    {
+        const KeyOf keyOf;
+        QList<Key> keys;
+        keys.reserve(m_list.size());
+        for (const T &element : m_list)
+            keys.append(keyOf(element));
+        return FlatSet<Key>(keys); // ascending and unique already: one pass
+    }
+
     // Index of the first element whose key is not less than key.
     qsizetype lowerBound(const Key &key) const
     {

@@ -18,20 +18,17 @@ void UserSet::removeByUserId(qint64 userId)
 
 FlatSet<qint64> UserSet::userIds() const
 {
-    FlatSet<qint64> ids;
-    for (const User &user : m_list)
-        ids.insert(user.userId());
-    return ids;
+    return keys();
 }
 
 UserSet UserSet::filteredByIsAdmin(bool isAdmin) const
 {
-    UserSet result;
+    QList<User> matches;
     for (const User &user : m_list) {
         if (user.isAdmin() == isAdmin)
-            result.insert(user);
+            matches.append(user);
     }
-    return result;
+    return UserSet(matches);
 }
 
 UserSet UserSet::filteredByUserIds(const QList<qint64> &userIds) const

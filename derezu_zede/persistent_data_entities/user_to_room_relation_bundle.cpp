@@ -14,16 +14,29 @@ void removeFromIndex(QHash<qint64, UserToRoomRelationSet> &index, qint64 key, qi
         index.erase(it);
 }
 
+QHash<qint64, UserToRoomRelationSet> toIndex(const QHash<qint64, QList<UserToRoomRelation>> &relationsByKey)
+{
+    QHash<qint64, UserToRoomRelationSet> index;
+    index.reserve(relationsByKey.size());
+    for (auto it = relationsByKey.cbegin(); it != relationsByKey.cend(); ++it)
+        index.insert(it.key(), UserToRoomRelationSet(it.value()));
+    return index;
+}
+
 } // namespace
 
 UserToRoomRelationBundle::UserToRoomRelationBundle(const UserToRoomRelationSet &all)
     : m_all(all)
 {
-    // The set is ordered by user, so every user's memberships arrive in room order and each insert appends.
+    // The set is ordered by user and then room, so every index list comes out in order and its set keeps it.
+    QHash<qint64, QList<UserToRoomRelation>> byUserId;
+    QHash<qint64, QList<UserToRoomRelation>> byRoomId;
     for (const UserToRoomRelation &relation : m_all) {
-        m_relationsByUserId[relation.userId()].insert(relation);
-        m_relationsByRoomId[relation.roomId()].insert(relation);
+        byUserId[relation.userId()].append(relation);
+        byRoomId[relation.roomId()].append(relation);
     }
+    m_relationsByUserId = toIndex(byUserId);
+    m_relationsByRoomId = toIndex(byRoomId);
 }
 
 void UserToRoomRelationBundle::insert(const UserToRoomRelation &relation)

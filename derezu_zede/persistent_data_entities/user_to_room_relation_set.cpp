@@ -13,10 +13,11 @@ void UserToRoomRelationSet::remove(qint64 userId, qint64 roomId)
 
 FlatSet<qint64> UserToRoomRelationSet::userIds() const
 {
-    FlatSet<qint64> ids;
+    QList<qint64> ids;
+    ids.reserve(m_list.size());
     for (const UserToRoomRelation &relation : m_list)
-        ids.insert(relation.userId());
-    return ids;
+        ids.append(relation.userId());
+    return FlatSet<qint64>(ids);
 }
 
 FlatSet<qint64> UserToRoomRelationSet::roomIds() const
@@ -30,9 +31,12 @@ FlatSet<qint64> UserToRoomRelationSet::roomIds() const
 
 QMap<qint64, FlatSet<qint64>> UserToRoomRelationSet::userIdsByRoomId() const
 {
-    QMap<qint64, FlatSet<qint64>> result;
+    QMap<qint64, QList<qint64>> userIds;
     for (const UserToRoomRelation &relation : m_list)
-        result[relation.roomId()].insert(relation.userId());
+        userIds[relation.roomId()].append(relation.userId());
+    QMap<qint64, FlatSet<qint64>> result;
+    for (auto it = userIds.cbegin(); it != userIds.cend(); ++it)
+        result.insert(result.cend(), it.key(), FlatSet<qint64>(it.value()));
     return result;
 }
 

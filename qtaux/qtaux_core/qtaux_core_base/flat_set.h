@@ -77,13 +77,20 @@ private:
         return std::lower_bound(m_values.cbegin(), m_values.cend(), value);
     }
 
+    // Building from a list is the way to fill a set with many values: one sort instead of an insert each, which
+    // moves the tail of the array every time. Values that already come ascending (ids read in key order) cost
+    // one pass, and a list without repeats stays shared with its source.
     void sortAndRemoveDuplicates()
     {
-        m_values.detach();
-        std::sort(m_values.begin(), m_values.end());
-        const auto last = std::unique(m_values.begin(), m_values.end(),
-                                      [](const T &a, const T &b) { return !(a < b) && !(b < a); });
-        m_values.erase(last, m_values.end());
+        const auto notAscending = std::adjacent_find(m_values.cbegin(), m_values.cend(),
+                                                     [](const T &a, const T &b) { return !(a < b); });
+        if (notAscending == m_values.cend())
+            return;
+        // The values before notAscending ascend, so the list is sorted when the rest is.
+        if (!std::is_sorted(notAscending, m_values.cend()))
+            std::sort(m_values.begin(), m_values.end());
+        const auto equal = [](const T &a, const T &b) { return !(a < b) && !(b < a); };
+        m_values.erase(std::unique(m_values.begin(), m_values.end(), equal), m_values.end());
     }
 
     QList<T> m_values;

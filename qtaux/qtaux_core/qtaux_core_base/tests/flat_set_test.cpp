@@ -12,6 +12,10 @@ TEST(FlatSetTest, ConstructionSortsAndDropsRepeats)
     EXPECT_TRUE((FlatSet<qint64>{}).isEmpty());
     EXPECT_EQ((FlatSet<qint64>{1, -1}).values(), Ids({-1, 1}));
     EXPECT_EQ((FlatSet<quint32>{4294967295u, 1u}).values(), QList<quint32>({1u, 4294967295u}));
+    // Lists that already come ascending, as ids read in key order do.
+    EXPECT_EQ(FlatSet<qint64>(Ids{1, 1, 2, 3, 3}).values(), Ids({1, 2, 3}));
+    EXPECT_EQ(FlatSet<qint64>(Ids{-4, 0, 7}).values(), Ids({-4, 0, 7}));
+    EXPECT_EQ(FlatSet<qint64>(Ids{1, 2, 2, 1}).values(), Ids({1, 2}));
 }
 
 TEST(FlatSetTest, InsertKeepsOrder)
