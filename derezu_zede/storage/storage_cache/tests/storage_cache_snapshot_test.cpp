@@ -38,8 +38,16 @@ protected:
         cache()->textMessageDao()->selectDiscussionChartRowsByRoomId(m_room);
         cache()->textMessageDao()->selectTextMessagePagesChecksumByRoomId(m_room, 50);
     }
-    qint64 snapshotRows() { return queryInt("SELECT COUNT(*) FROM LOCAL_DATA_ITEM WHERE DATA_TYPE = 2"); }
-    qint64 triggers() { return queryInt("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'"); }
+    qint64 snapshotRows()
+    {
+        finishTurn();
+        return queryInt("SELECT COUNT(*) FROM LOCAL_DATA_ITEM WHERE DATA_TYPE = 2");
+    }
+    qint64 triggers()
+    {
+        finishTurn();
+        return queryInt("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'trigger'");
+    }
     static QByteArray snapshotOf(qint16 version, const QByteArray &payload, const QByteArray &checksum)
     {
         ArgList args;

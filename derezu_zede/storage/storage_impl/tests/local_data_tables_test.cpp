@@ -113,8 +113,8 @@ TEST_F(StorageImplLocalDataTest, SnapshotsWithAnUnreadableIdAreDroppedAndDeleted
     const User anna = insertUser(QStringLiteral("anna"));
     dao->insertUserSessionSnapshot(UserSessionSnapshot(QByteArray(32, 'a'), anna.userId(), {}, 1));
     for (const char *bad : {"abc", "zz"}) {
-        m_storage->daoContext()->exec(QByteArray("INSERT INTO USER_SESSION_SNAPSHOT VALUES ('") + bad + "', "
-                                      + QByteArray::number(anna.userId()) + ", x'', 1)");
+        execDirect(QByteArray("INSERT INTO USER_SESSION_SNAPSHOT VALUES ('") + bad + "', "
+                   + QByteArray::number(anna.userId()) + ", x'', 1)");
     }
     const QList<UserSessionSnapshot> all = dao->selectAllUserSessionSnapshots();
     ASSERT_EQ(all.size(), 1);

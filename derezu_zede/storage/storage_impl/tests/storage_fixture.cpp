@@ -1,13 +1,10 @@
 #include "storage_fixture.h"
 
-#include "room_dao.h"
-#include "sqlite_database.h"
-#include "sqlite_statement_cursor.h"
-#include "text_message_dao.h"
+#include "impl/dao_context.h"
 #include "impl/statement_cache.h"
 #include "impl/transaction_automator.h"
-#include "user_dao.h"
-#include "user_to_room_relation_dao.h"
+#include "sqlite_database.h"
+#include "sqlite_statement_cursor.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,12 +12,12 @@
 void StorageFixture::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    m_storage = std::make_unique<storage_impl::StorageImpl>(databasePath());
+    open();
 }
 
 void StorageFixture::TearDown()
 {
-    m_storage.reset();
+    close();
 }
 
 QString StorageFixture::databasePath() const
@@ -28,17 +25,36 @@ QString StorageFixture::databasePath() const
     return m_dir.filePath(QStringLiteral("zuredu_dovado_database_v9.db"));
 }
 
+void StorageFixture::open()
+{
+    m_storage = new storage_impl::StorageImpl(databasePath());
+}
+
+void StorageFixture::close()
+{
+    delete m_storage;
+    m_storage = nullptr;
+}
+
 void StorageFixture::reopen()
 {
-    m_storage.reset();
-    m_storage = std::make_unique<storage_impl::StorageImpl>(databasePath());
+    close();
+    open();
 }
 
 void StorageFixture::finishTurn()
 {
-    for (int i = 0; i < 100 && m_storage->statementCache()->transactionAutomator()->isTransactionOpen(); ++i)
+    if (m_storage == nullptr)
+        return;
+    const storage_impl::TransactionAutomator *automator = m_storage->statementCache()->transactionAutomator();
+    for (int i = 0; i < 100 && automator->isTransactionOpen(); ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-    ASSERT_FALSE(m_storage->statementCache()->transactionAutomator()->isTransactionOpen());
+    ASSERT_FALSE(automator->isTransactionOpen());
+}
+
+void StorageFixture::execDirect(const QByteArray &sql)
+{
+    m_storage->daoContext()->exec(sql);
 }
 
 QStringList StorageFixture::query(const QString &sql, int columns) const
@@ -69,7 +85,7 @@ qint64 StorageFixture::queryInt(const QString &sql) const
 
 User StorageFixture::insertUser(const QString &userName, bool isAdmin)
 {
-    UserDao *dao = m_storage->userDao();
+    UserDao *dao = storage()->userDao();
     const User user(dao->nextUserId(), userName, QStringLiteral("hash"), UserStatus::Active, isAdmin,
                     UserProperties(), 100, 200);
     dao->insertOrReplaceUser(user);
@@ -78,7 +94,7 @@ User StorageFixture::insertUser(const QString &userName, bool isAdmin)
 
 Room StorageFixture::insertRoom(const QString &roomName)
 {
-    RoomDao *dao = m_storage->roomDao();
+    RoomDao *dao = storage()->roomDao();
     const Room room(dao->nextRoomId(), RoomType::Public, roomName, RoomProperties(), 100, 200);
     dao->insertOrReplaceRoom(room);
     return room;
@@ -86,14 +102,14 @@ Room StorageFixture::insertRoom(const QString &roomName)
 
 void StorageFixture::addMember(qint64 userId, qint64 roomId)
 {
-    m_storage->userToRoomRelationDao()->insertOrReplaceUserToRoomRelation(
+    storage()->userToRoomRelationDao()->insertOrReplaceUserToRoomRelation(
         UserToRoomRelation(userId, roomId, UserToRoomRelationProperties()));
 }
 
 TextMessage StorageFixture::insertTextMessage(qint64 userId, qint64 roomId, qint64 parentId, qint64 createdUtcMillis,
                                               const QString &text, const TextMessageType &type)
 {
-    TextMessageDao *dao = m_storage->textMessageDao();
+    TextMessageDao *dao = storage()->textMessageDao();
     const TextMessage textMessage(dao->nextTextMessageId(), userId, roomId, parentId, type, TextMarkupType::TextPlain,
                                   text, TextMessageProperties(), createdUtcMillis, createdUtcMillis + 1);
     dao->insertTextMessage(textMessage);

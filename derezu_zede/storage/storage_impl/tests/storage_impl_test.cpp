@@ -1,7 +1,6 @@
 #include "storage_fixture.h"
 
 #include "data_layer_exception.h"
-#include "impl/dao_context.h"
 #include "impl/statement_cache.h"
 #include "impl/transaction_automator.h"
 #include "local_data_item_dao.h"
@@ -68,7 +67,7 @@ TEST_F(StorageImplOpeningTest, DatabaseFileIsReadableByItsOwnerOnly)
 
 TEST_F(StorageImplOpeningTest, CreatesThirteenTablesAndTheirIndexes)
 {
-    m_storage.reset();
+    close();
     EXPECT_EQ(query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
               QStringList({"ATTACHMENT", "ATTACHMENT_DOWNLOAD_TASK", "ATTACHMENT_UPLOAD_TASK", "ID_COUNTER",
                            "LOCAL_DATA_ITEM", "ROOM", "ROOM_PICTURE", "SERVER_PROPERTY", "TEXT_MESSAGE", "USER",
@@ -95,7 +94,7 @@ TEST_F(StorageImplOpeningTest, CreatesThirteenTablesAndTheirIndexes)
 // database the storage created itself.
 TEST_F(StorageImplOpeningTest, ConvertedDatabaseGetsTheIdenticalSchema)
 {
-    m_storage.reset();
+    close();
     const QString schemaQuery = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
     const QStringList ownSchema = query(schemaQuery, 4);
 
@@ -189,7 +188,7 @@ TEST_F(StorageImplTransactionTest, OnlyUpperCaseSelectWithABlankCountsAsRead)
 TEST_F(StorageImplTransactionTest, ClosingTheStorageCommitsTheOpenTransaction)
 {
     insertUser(QStringLiteral("anna"));
-    m_storage.reset();
+    close();
     EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM USER")), 1);
 }
 
@@ -197,11 +196,11 @@ TEST_F(StorageImplTransactionTest, FailedCommitRollsBackTellsAndLaterWritesWork)
 {
     insertUser(QStringLiteral("anna"));
     finishTurn();
-    QSignalSpy rolledBack(m_storage.get(), &Storage::transactionRolledBack);
+    QSignalSpy rolledBack(m_storage, &Storage::transactionRolledBack);
 
     const Room room = insertRoom();
     // A deferred foreign key fails only at COMMIT.
-    m_storage->daoContext()->exec("PRAGMA defer_foreign_keys = ON");
+    execDirect("PRAGMA defer_foreign_keys = ON");
     addMember(999, room.roomId());
     finishTurn();
 
@@ -222,7 +221,7 @@ TEST_F(StorageImplTransactionTest, FailedMultiStatementWriteLeavesNothingOfItsel
 {
     // A table whose name cannot stand unquoted in a trigger statement makes the snapshot's triggers fail
     // after the snapshot row and the first triggers were written.
-    m_storage->daoContext()->exec("CREATE TABLE \"ZZ-ODD\" (X INTEGER)");
+    execDirect("CREATE TABLE \"ZZ-ODD\" (X INTEGER)");
     insertUser(QStringLiteral("anna"));
     LocalDataItemDao *dao = m_storage->localDataItemDao();
     const qint64 id = dao->nextLocalDataItemId();

@@ -153,8 +153,8 @@ TEST_F(StorageImplTextMessageTableTest, UnreadablePropertiesAreNotOverwrittenByA
     const TextMessage message = insertTextMessage(m_anna, m_room);
     const TextMessage good = insertTextMessage(m_anna, m_room);
     finishTurn();
-    m_storage->daoContext()->exec("UPDATE TEXT_MESSAGE SET PROPERTIES = x'ff00ff' WHERE TEXT_MESSAGE_ID = "
-                                  + QByteArray::number(message.textMessageId()));
+    execDirect("UPDATE TEXT_MESSAGE SET PROPERTIES = x'ff00ff' WHERE TEXT_MESSAGE_ID = "
+               + QByteArray::number(message.textMessageId()));
     // Only the message whose mark was stored is reported as read.
     EXPECT_EQ(dao()->markTextMessagesInRoomAsRead(m_room, m_bert, 100), FlatSet<qint64>({good.textMessageId()}));
     finishTurn();
