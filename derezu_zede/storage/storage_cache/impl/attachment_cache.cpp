@@ -1,6 +1,5 @@
 #include "attachment_cache.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -124,8 +123,7 @@ void AttachmentCache::clear()
 
 QString AttachmentCache::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("storage_cache_impl::AttachmentCache::toString")));
+    ToStringBuilder builder(QStringLiteral("AttachmentCache"));
     builder.add(QStringLiteral("m_attachmentHash.toString()"), m_attachmentHash.toString());
     builder.add(QStringLiteral("m_attachmentIdToLastModifiedCache.size()"),
                 QString::number(m_attachmentIdToLastModifiedCache.size()));

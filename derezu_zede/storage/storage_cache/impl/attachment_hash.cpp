@@ -1,7 +1,6 @@
 #include "attachment_hash.h"
 
 #include "attachment_dao.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QMap>
@@ -62,8 +61,7 @@ void AttachmentHash::clear()
 
 QString AttachmentHash::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("storage_cache_impl::AttachmentHash::toString")));
+    ToStringBuilder builder(QStringLiteral("AttachmentHash"));
     builder.add(QStringLiteral("m_hash.size()"), QString::number(m_hash.size()));
     builder.add(QStringLiteral("m_textMessageIdToAttachmentIdsMap.size()"),
                 QString::number(m_textMessageIdToAttachmentIdsMap.size()));

@@ -1,15 +1,12 @@
 #include "attachment_task_caches.h"
 
-#include "string_util.h"
-
 namespace storage_cache_impl {
 
 namespace {
 
-QString countText(const char *fullMethodName, qsizetype count)
+QString countText(QLatin1StringView className, qsizetype count)
 {
-    return StringUtil::shortClassNameFromFullMethodName(QLatin1String(fullMethodName)) + QLatin1Char('[')
-        + QString::number(count) + QLatin1Char(']');
+    return className + QLatin1Char('[') + QString::number(count) + QLatin1Char(']');
 }
 
 } // namespace
@@ -44,7 +41,7 @@ QList<AttachmentUploadTask> AttachmentUploadTaskCache::selectAllAttachmentUpload
 
 QString AttachmentUploadTaskCache::toString() const
 {
-    return countText("storage_cache_impl::AttachmentUploadTaskCache::toString", m_tasks.size());
+    return countText(QLatin1StringView("AttachmentUploadTaskCache"), m_tasks.size());
 }
 
 AttachmentDownloadTaskCache::AttachmentDownloadTaskCache(AttachmentDownloadTaskDao *wrapped)
@@ -77,7 +74,7 @@ QList<AttachmentDownloadTask> AttachmentDownloadTaskCache::selectAllAttachmentDo
 
 QString AttachmentDownloadTaskCache::toString() const
 {
-    return countText("storage_cache_impl::AttachmentDownloadTaskCache::toString", m_tasks.size());
+    return countText(QLatin1StringView("AttachmentDownloadTaskCache"), m_tasks.size());
 }
 
 } // namespace storage_cache_impl

@@ -1,7 +1,5 @@
 #include "local_data_item_cache.h"
 
-#include "string_util.h"
-
 namespace storage_cache_impl {
 
 LocalDataItemCache::LocalDataItemCache(LocalDataItemDao *wrapped)
@@ -42,9 +40,7 @@ void LocalDataItemCache::deleteLocalDataItemsByDataType(const LocalDataItemDataT
 
 QString LocalDataItemCache::toString() const
 {
-    return StringUtil::shortClassNameFromFullMethodName(
-               QStringLiteral("storage_cache_impl::LocalDataItemCache::toString"))
-        + QLatin1String("[Empty]");
+    return QStringLiteral("LocalDataItemCache[Empty]");
 }
 
 } // namespace storage_cache_impl

@@ -1,7 +1,5 @@
 #include "picture_caches.h"
 
-#include "string_util.h"
-
 namespace storage_cache_impl {
 
 UserPictureCache::UserPictureCache(UserPictureDao *wrapped)
@@ -41,9 +39,7 @@ qint64 UserPictureCache::selectUserPictureCount()
 
 QString UserPictureCache::toString() const
 {
-    return StringUtil::shortClassNameFromFullMethodName(
-               QStringLiteral("storage_cache_impl::UserPictureCache::toString"))
-        + QLatin1String("[0]");
+    return QStringLiteral("UserPictureCache[0]");
 }
 
 RoomPictureCache::RoomPictureCache(RoomPictureDao *wrapped)
@@ -83,9 +79,7 @@ qint64 RoomPictureCache::selectRoomPictureCount()
 
 QString RoomPictureCache::toString() const
 {
-    return StringUtil::shortClassNameFromFullMethodName(
-               QStringLiteral("storage_cache_impl::RoomPictureCache::toString"))
-        + QLatin1String("[0]");
+    return QStringLiteral("RoomPictureCache[0]");
 }
 
 } // namespace storage_cache_impl

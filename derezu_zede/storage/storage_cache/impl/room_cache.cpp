@@ -1,6 +1,5 @@
 #include "room_cache.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace storage_cache_impl {
@@ -46,8 +45,7 @@ void RoomCache::deleteRoomByRoomId(qint64 roomId)
 
 QString RoomCache::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("storage_cache_impl::RoomCache::toString")));
+    ToStringBuilder builder(QStringLiteral("RoomCache"));
     if (m_roomSet)
         builder.add(QStringLiteral("m_roomSetPtr->size()"), QString::number(m_roomSet->size()));
     return builder.toString();

@@ -1,6 +1,5 @@
 #include "server_property_cache.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace storage_cache_impl {
@@ -26,8 +25,7 @@ ServerProperty ServerPropertyCache::selectServerPropertyByType(const ServerPrope
 
 QString ServerPropertyCache::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(
-        QStringLiteral("storage_cache_impl::ServerPropertyCache::toString")));
+    ToStringBuilder builder(QStringLiteral("ServerPropertyCache"));
     builder.add(QStringLiteral("m_hash.size()"), QString::number(m_hash.size()));
     return builder.toString();
 }

@@ -8,7 +8,6 @@
 #include "local_data_item_cache.h"
 #include "picture_caches.h"
 #include "room_cache.h"
-#include "string_util.h"
 #include "server_property_cache.h"
 #include "text_message_cache.h"
 #include "user_cache.h"
@@ -248,9 +247,7 @@ QString StorageCacheImpl::toString() const
         m_localDataItemCache->toString(),
         m_serverPropertyCache->toString(),
     };
-    return StringUtil::shortClassNameFromFullMethodName(
-               QStringLiteral("storage_cache_impl::StorageCacheImpl::toString"))
-        + QLatin1Char('[') + texts.join(QLatin1String(", ")) + QLatin1Char(']');
+    return QStringLiteral("StorageCacheImpl[") + texts.join(QLatin1String(", ")) + QLatin1Char(']');
 }
 
 } // namespace storage_cache_impl

@@ -1,7 +1,5 @@
 #include "user_cache.h"
 
-#include "string_util.h"
-
 namespace storage_cache_impl {
 
 User UserCollection::findByUserName(const QString &userName) const
@@ -92,8 +90,8 @@ QList<User> UserCache::selectUsersByIsAdmin(bool isAdmin)
 
 QString UserCache::toString() const
 {
-    return StringUtil::shortClassNameFromFullMethodName(QStringLiteral("storage_cache_impl::UserCache::toString"))
-        + QLatin1Char('[') + QString::number(m_userCollection ? m_userCollection->size() : 0) + QLatin1Char(']');
+    return QStringLiteral("UserCache[") + QString::number(m_userCollection ? m_userCollection->size() : 0)
+        + QLatin1Char(']');
 }
 
 } // namespace storage_cache_impl

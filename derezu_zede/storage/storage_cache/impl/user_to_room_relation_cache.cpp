@@ -1,6 +1,5 @@
 #include "user_to_room_relation_cache.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 namespace storage_cache_impl {
@@ -84,8 +83,7 @@ void UserToRoomRelationCache::clear()
 
 QString UserToRoomRelationCache::toString() const
 {
-    ToStringBuilder builder(StringUtil::shortClassNameFromFullMethodName(
-        QStringLiteral("storage_cache_impl::UserToRoomRelationCache::toString")));
+    ToStringBuilder builder(QStringLiteral("UserToRoomRelationCache"));
     if (m_bundle)
         builder.add(QStringLiteral("m_bundlePtr->toString()"), m_bundle->toString());
     return builder.toString();
