@@ -3,10 +3,11 @@
 #include "arg_list.h"
 #include "arg_reader.h"
 #include "data_layer_exception.h"
-#include "string_util.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
+
+#include <tuple>
 
 namespace storage_cache_impl {
 
@@ -26,50 +27,33 @@ TextMessageCache::TextMessageCache(TextMessageDao *wrapped, Storage *storageCach
 
 TextMessageCache::~TextMessageCache() = default;
 
-void TextMessageCache::fail(const char *where, int line, const char *message, bool tableMayHaveChanged)
+template <typename Visit>
+void TextMessageCache::forEachSubCache(Visit &&visit)
 {
-    if (tableMayHaveChanged)
-        clear();
-    throw DataLayerException(QStringLiteral("%1:%2").arg(QLatin1String(where)).arg(line), QLatin1String(message));
+    // The order of the write hooks; it differs from the member order in the second and third place.
+    std::apply([&visit](auto &...subCache) { (visit(subCache), ...); },
+               std::tie(m_textMessageHash, m_unreadTextMessagesSummaryCache, m_textMessageIdToLastModifiedCache,
+                        m_textMessageSummaryChecksumCache, m_userIdsByRoomIdCache, m_discussionChartCache,
+                        m_issueChartCache));
 }
 
-void TextMessageCache::applyChange(Change change, const TextMessage &textMessage, const TextMessage &oldTextMessage)
+template <typename Hook>
+void TextMessageCache::applyChange(Hook &&hook)
 {
     try {
-        switch (change) {
-        case Change::Inserted:
-            m_textMessageHash.onInserted(textMessage);
-            m_unreadTextMessagesSummaryCache.onInserted(textMessage);
-            m_textMessageIdToLastModifiedCache.onInserted(textMessage);
-            m_textMessageSummaryChecksumCache.onInserted(textMessage);
-            m_userIdsByRoomIdCache.onInserted(textMessage);
-            m_discussionChartCache.onInserted(textMessage);
-            m_issueChartCache.onInserted(textMessage);
-            break;
-        case Change::Updated:
-            m_textMessageHash.onUpdated(textMessage, oldTextMessage);
-            m_unreadTextMessagesSummaryCache.onUpdated(textMessage, oldTextMessage);
-            m_textMessageIdToLastModifiedCache.onUpdated(textMessage, oldTextMessage);
-            m_textMessageSummaryChecksumCache.onUpdated(textMessage, oldTextMessage);
-            m_userIdsByRoomIdCache.onUpdated(textMessage, oldTextMessage);
-            m_discussionChartCache.onUpdated(textMessage, oldTextMessage);
-            m_issueChartCache.onUpdated(textMessage, oldTextMessage);
-            break;
-        case Change::Deleted:
-            m_textMessageHash.onDeleted(textMessage);
-            m_unreadTextMessagesSummaryCache.onDeleted(textMessage);
-            m_textMessageIdToLastModifiedCache.onDeleted(textMessage);
-            m_textMessageSummaryChecksumCache.onDeleted(textMessage);
-            m_userIdsByRoomIdCache.onDeleted(textMessage);
-            m_discussionChartCache.onDeleted(textMessage);
-            m_issueChartCache.onDeleted(textMessage);
-            break;
-        }
+        forEachSubCache(hook);
     } catch (...) {
         // A hook that reads the database (room members, a room's authors) failed half-way.
         clear();
         throw;
     }
+}
+
+void TextMessageCache::fail(const char *function, int line, const char *message, bool tableMayHaveChanged)
+{
+    if (tableMayHaveChanged)
+        clear();
+    throw DataLayerException::at(function, line, QLatin1String(message));
 }
 
 qint64 TextMessageCache::nextTextMessageId()
@@ -89,7 +73,7 @@ void TextMessageCache::insertTextMessage(const TextMessage &textMessage)
         qCritical() << "Could not insert TextMessage into database";
         fail("TextMessageCache::insertTextMessage", __LINE__, "Could not insert TextMessage into database", true);
     }
-    applyChange(Change::Inserted, textMessage);
+    applyChange([&textMessage](auto &subCache) { subCache.onInserted(textMessage); });
 }
 
 void TextMessageCache::updateTextMessage(const TextMessage &textMessage)
@@ -105,7 +89,7 @@ void TextMessageCache::updateTextMessage(const TextMessage &textMessage)
         qCritical() << "Could not update TextMessage in database.";
         fail("TextMessageCache::updateTextMessage", __LINE__, "Could not update TextMessage in database.", true);
     }
-    applyChange(Change::Updated, textMessage, old);
+    applyChange([&textMessage, &old](auto &subCache) { subCache.onUpdated(textMessage, old); });
 }
 
 void TextMessageCache::deleteTextMessageByTextMessageId(qint64 textMessageId)
@@ -117,7 +101,7 @@ void TextMessageCache::deleteTextMessageByTextMessageId(qint64 textMessageId)
              false);
     }
     m_wrapped->deleteTextMessageByTextMessageId(textMessageId);
-    applyChange(Change::Deleted, textMessage);
+    applyChange([&textMessage](auto &subCache) { subCache.onDeleted(textMessage); });
 }
 
 void TextMessageCache::deleteTextMessagesByUserId(qint64 userId)
@@ -270,13 +254,7 @@ void TextMessageCache::onMembershipChanged(qint64 userId)
 
 void TextMessageCache::clear()
 {
-    m_textMessageHash.clear();
-    m_textMessageIdToLastModifiedCache.clear();
-    m_unreadTextMessagesSummaryCache.clear();
-    m_textMessageSummaryChecksumCache.clear();
-    m_userIdsByRoomIdCache.clear();
-    m_discussionChartCache.clear();
-    m_issueChartCache.clear();
+    forEachSubCache([](auto &subCache) { subCache.clear(); });
 }
 
 QByteArray TextMessageCache::toByteArray() const
@@ -304,20 +282,29 @@ bool TextMessageCache::fromByteArray(const QByteArray &bytes)
     return true;
 }
 
+TextMessageCache::Sizes TextMessageCache::sizes() const
+{
+    return Sizes{m_textMessageHash.size(),
+                 m_textMessageIdToLastModifiedCache.size(),
+                 m_unreadTextMessagesSummaryCache.size(),
+                 m_textMessageSummaryChecksumCache.size(),
+                 m_userIdsByRoomIdCache.size(),
+                 m_discussionChartCache.size(),
+                 m_issueChartCache.size()};
+}
+
 QString TextMessageCache::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("storage_cache_impl::TextMessageCache::toString")));
-    builder.add(QStringLiteral("m_textMessageHash.size()"), QString::number(m_textMessageHash.size()));
+    const Sizes held = sizes();
+    ToStringBuilder builder(QStringLiteral("TextMessageCache"));
+    builder.add(QStringLiteral("m_textMessageHash.size()"), QString::number(held.textMessages));
     builder.add(QStringLiteral("m_textMessageIdToLastModifiedCache.size()"),
-                QString::number(m_textMessageIdToLastModifiedCache.size()));
-    builder.add(QStringLiteral("m_unreadTextMessagesSummaryCache.size()"),
-                QString::number(m_unreadTextMessagesSummaryCache.size()));
-    builder.add(QStringLiteral("m_textMessageSummaryChecksumCache.size()"),
-                QString::number(m_textMessageSummaryChecksumCache.size()));
-    builder.add(QStringLiteral("m_userIdsByRoomIdCache.size()"), QString::number(m_userIdsByRoomIdCache.size()));
-    builder.add(QStringLiteral("m_discussionChartCache.size()"), QString::number(m_discussionChartCache.size()));
-    builder.add(QStringLiteral("m_issueChartCache.size()"), QString::number(m_issueChartCache.size()));
+                QString::number(held.idToLastModifiedRooms));
+    builder.add(QStringLiteral("m_unreadTextMessagesSummaryCache.size()"), QString::number(held.unreadSummaryUsers));
+    builder.add(QStringLiteral("m_textMessageSummaryChecksumCache.size()"), QString::number(held.summaryChecksumRooms));
+    builder.add(QStringLiteral("m_userIdsByRoomIdCache.size()"), QString::number(held.authorRooms));
+    builder.add(QStringLiteral("m_discussionChartCache.size()"), QString::number(held.discussionChartRooms));
+    builder.add(QStringLiteral("m_issueChartCache.size()"), QString::number(held.issueChartFilters));
     return builder.toString();
 }
 

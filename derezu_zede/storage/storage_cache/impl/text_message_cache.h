@@ -72,14 +72,31 @@ public:
     QByteArray toByteArray() const;
     bool fromByteArray(const QByteArray &bytes);
 
+    // The number of entries of each sub-cache's top-level table, as the debug text shows them.
+    struct Sizes {
+        qsizetype textMessages = 0;
+        qsizetype idToLastModifiedRooms = 0;
+        qsizetype unreadSummaryUsers = 0;
+        qsizetype summaryChecksumRooms = 0;
+        qsizetype authorRooms = 0;
+        qsizetype discussionChartRooms = 0;
+        qsizetype issueChartFilters = 0;
+
+        friend bool operator==(const Sizes &, const Sizes &) = default;
+    };
+    Sizes sizes() const;
+
     QString toString() const;
 
 private:
-    enum class Change { Inserted, Updated, Deleted };
-    // Runs the hook of every sub-cache; a failure on the way empties them all, since some may have changed.
-    void applyChange(Change change, const TextMessage &textMessage, const TextMessage &oldTextMessage = {});
-    // Logs, empties every sub-cache when the table may have changed, and throws.
-    [[noreturn]] void fail(const char *where, int line, const char *message, bool tableMayHaveChanged);
+    // Calls visit on every sub-cache in the order of the write hooks.
+    template <typename Visit>
+    void forEachSubCache(Visit &&visit);
+    // Runs one write hook on every sub-cache; a failure on the way empties them all, since some may have changed.
+    template <typename Hook>
+    void applyChange(Hook &&hook);
+    // Empties every sub-cache when the table may have changed, and throws.
+    [[noreturn]] void fail(const char *function, int line, const char *message, bool tableMayHaveChanged);
 
     TextMessageDao *m_wrapped;
     TextMessageHash m_textMessageHash;

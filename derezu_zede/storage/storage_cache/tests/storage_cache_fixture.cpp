@@ -3,6 +3,18 @@
 #include "attachment_dao.h"
 #include "text_message_dao.h"
 
+namespace storage_cache_impl {
+
+void PrintTo(const TextMessageCache::Sizes &sizes, std::ostream *out)
+{
+    *out << "{messages " << sizes.textMessages << ", id-to-last-modified rooms " << sizes.idToLastModifiedRooms
+         << ", unread summary users " << sizes.unreadSummaryUsers << ", checksum rooms " << sizes.summaryChecksumRooms
+         << ", author rooms " << sizes.authorRooms << ", discussion chart rooms " << sizes.discussionChartRooms
+         << ", issue chart filters " << sizes.issueChartFilters << "}";
+}
+
+} // namespace storage_cache_impl
+
 void StorageCacheFixture::open()
 {
     StorageFixture::open();
@@ -14,6 +26,11 @@ void StorageCacheFixture::close()
     delete m_cache;
     m_cache = nullptr;
     m_storage = nullptr; // deleted by the cache
+}
+
+storage_cache_impl::TextMessageCache::Sizes StorageCacheFixture::textMessageCacheSizes() const
+{
+    return static_cast<const storage_cache_impl::TextMessageCache *>(m_cache->textMessageDao())->sizes();
 }
 
 TextMessage StorageCacheFixture::newTextMessage(qint64 userId, qint64 roomId, qint64 parentId,

@@ -4,6 +4,13 @@
 #include "storage_fixture.h"
 
 #include "attachment.h"
+#include "impl/text_message_cache.h"
+
+#include <ostream>
+
+namespace storage_cache_impl {
+void PrintTo(const TextMessageCache::Sizes &sizes, std::ostream *out);
+} // namespace storage_cache_impl
 
 // A storage cache over a real SQLite storage in a temporary directory. raw() is the wrapped storage: writing
 // through it changes the table behind the cache's back, which shows whether the cache reads the table again.
@@ -18,6 +25,7 @@ protected:
 
     Storage *storage() const override { return m_cache; }
     StorageCache *cache() const { return m_cache; }
+    storage_cache_impl::TextMessageCache::Sizes textMessageCacheSizes() const;
 
     // A message with a new id, not yet stored.
     TextMessage newTextMessage(qint64 userId, qint64 roomId, qint64 parentId = 0,

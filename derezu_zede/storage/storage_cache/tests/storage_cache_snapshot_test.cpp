@@ -58,6 +58,10 @@ protected:
     }
     static QByteArray sha1(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1); }
 
+    using Sizes = storage_cache_impl::TextMessageCache::Sizes;
+    // The text message cache with just the three sub-caches the snapshot carries, one entry each.
+    static constexpr Sizes kRestored{.unreadSummaryUsers = 1, .summaryChecksumRooms = 1, .discussionChartRooms = 1};
+
     qint64 m_user = 0;
     qint64 m_room = 0;
     TextMessage m_top;
@@ -77,9 +81,7 @@ TEST_F(StorageCacheSnapshotTest, ARestartRestoresTheSavedQueriesWithoutReadingTh
     EXPECT_EQ(log.countExcept(QtDebugMsg), 0);
     EXPECT_EQ(snapshotRows(), 0);
     EXPECT_EQ(triggers(), 0);
-    EXPECT_TRUE(cache()->toString().contains("m_unreadTextMessagesSummaryCache.size()=1, "
-                                             "m_textMessageSummaryChecksumCache.size()=1, "
-                                             "m_userIdsByRoomIdCache.size()=0, m_discussionChartCache.size()=1"));
+    EXPECT_EQ(textMessageCacheSizes(), kRestored);
 
     // The table changes behind the cache; the restored answers are the ones saved.
     raw()->textMessageDao()->insertTextMessage(newTextMessage(m_user, m_room));
@@ -104,7 +106,7 @@ TEST_F(StorageCacheSnapshotTest, AWriteWhileTheServerIsDownRemovesTheSnapshot)
     LogCapture log;
     open();
     EXPECT_EQ(log.countExcept(QtDebugMsg), 0);
-    EXPECT_TRUE(cache()->toString().contains("m_discussionChartCache.size()=0"));
+    EXPECT_EQ(textMessageCacheSizes(), Sizes());
 }
 
 TEST_F(StorageCacheSnapshotTest, OnlyTheNewestOfSeveralSnapshotsIsReadAndAllAreRemoved)
@@ -127,7 +129,7 @@ TEST_F(StorageCacheSnapshotTest, OnlyTheNewestOfSeveralSnapshotsIsReadAndAllAreR
     open();
     EXPECT_EQ(log.countExcept(QtDebugMsg), 0);
     EXPECT_EQ(snapshotRows(), 0);
-    EXPECT_TRUE(cache()->toString().contains("m_discussionChartCache.size()=1"));
+    EXPECT_EQ(textMessageCacheSizes(), kRestored);
 }
 
 TEST_F(StorageCacheSnapshotTest, SnapshotsThatDoNotReadLeaveEveryCacheEmpty)
@@ -159,9 +161,7 @@ TEST_F(StorageCacheSnapshotTest, SnapshotsThatDoNotReadLeaveEveryCacheEmpty)
         if (!testCase.logged.isEmpty()) {
             EXPECT_EQ(log.criticals(), QStringList{testCase.logged});
         }
-        EXPECT_TRUE(cache()->toString().contains("m_unreadTextMessagesSummaryCache.size()=0, "
-                                                 "m_textMessageSummaryChecksumCache.size()=0, "
-                                                 "m_userIdsByRoomIdCache.size()=0, m_discussionChartCache.size()=0"));
+        EXPECT_EQ(textMessageCacheSizes(), Sizes());
     }
 
     close();
@@ -206,7 +206,7 @@ TEST_F(StorageCacheSnapshotTest, ARolledBackTransactionEmptiesTheCaches)
     emit raw()->transactionRolledBack();
     EXPECT_EQ(spy.count(), 1);
     EXPECT_TRUE(cache()->toString().startsWith("StorageCacheImpl[UserCache[0], "));
-    EXPECT_TRUE(cache()->toString().contains("m_discussionChartCache.size()=0"));
+    EXPECT_EQ(textMessageCacheSizes(), Sizes());
 }
 
 } // namespace

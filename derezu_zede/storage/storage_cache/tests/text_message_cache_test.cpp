@@ -157,10 +157,7 @@ TEST_F(TextMessageCacheTest, BulkDeletesEmptyEverySubCache)
     dao()->selectDiscussionChartRowsByRoomId(m_otherRoom);
 
     dao()->deleteTextMessagesByUserId(bob.userId());
-    EXPECT_EQ(textMessageCache()->toString(),
-              "TextMessageCache[m_textMessageHash.size()=0, m_textMessageIdToLastModifiedCache.size()=0, "
-              "m_unreadTextMessagesSummaryCache.size()=0, m_textMessageSummaryChecksumCache.size()=0, "
-              "m_userIdsByRoomIdCache.size()=0, m_discussionChartCache.size()=0, m_issueChartCache.size()=0]");
+    EXPECT_EQ(textMessageCacheSizes(), storage_cache_impl::TextMessageCache::Sizes());
     EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_otherRoom).keys(),
               QList<qint64>{kept.textMessageId()});
 }
@@ -188,7 +185,7 @@ TEST_F(TextMessageCacheTest, TheSnapshotSectionOfAnEmptyCacheIsThreeEmptyElement
     const QByteArray bytes = textMessageCache()->toByteArray();
     EXPECT_EQ(bytes, QByteArray::fromHex("180000000018000000001800000000"));
     EXPECT_TRUE(textMessageCache()->fromByteArray(bytes));
-    EXPECT_TRUE(textMessageCache()->toString().contains("m_unreadTextMessagesSummaryCache.size()=0"));
+    EXPECT_EQ(textMessageCacheSizes(), storage_cache_impl::TextMessageCache::Sizes());
 }
 
 TEST_F(TextMessageCacheTest, TheTableHoldsAtMostTenThousandMessagesAndEvictsTheOldestUse)
@@ -207,7 +204,7 @@ TEST_F(TextMessageCacheTest, TheTableHoldsAtMostTenThousandMessagesAndEvictsTheO
     changeTextBehindTheCache(messages.at(1));
     EXPECT_EQ(dao()->selectTextMessageByTextMessageId(messages.at(0).textMessageId()), messages.at(0));
     EXPECT_NE(dao()->selectTextMessageByTextMessageId(messages.at(1).textMessageId()), messages.at(1));
-    EXPECT_TRUE(textMessageCache()->toString().startsWith("TextMessageCache[m_textMessageHash.size()=10240,"));
+    EXPECT_EQ(textMessageCacheSizes().textMessages, storage_cache_impl::TextMessageHash::MaximumCount);
 }
 
 } // namespace
