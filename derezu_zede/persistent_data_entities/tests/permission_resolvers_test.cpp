@@ -86,10 +86,11 @@ TEST(PermissionResolvers, FieldsAreResolvedIndependently)
     resolver.add(RoomPermissions::allGranted(), false);
     resolver.add(RoomPermissions::Builder().canAttachOrDeleteFilesInOwnTextMessagesInMainThread(D).build(), true);
     resolver.add(RoomPermissions::Builder().canSendNudge(D).uiCanSeeUserPresenceStatuses(G).build(), false);
-    EXPECT_EQ(resolver.resolve(), RoomPermissions::Builder(RoomPermissions::allGranted())
-                                      .canAttachOrDeleteFilesInOwnTextMessagesInMainThread(D)
-                                      .canSendNudge(D)
-                                      .build());
+    EXPECT_EQ(resolver.resolve(),
+              RoomPermissions::Builder(RoomPermissions::allGranted())
+                  .canAttachOrDeleteFilesInOwnTextMessagesInMainThread(D)
+                  .canSendNudge(D)
+                  .build());
     EXPECT_EQ(RoomPermissionsResolver().resolve(), RoomPermissions());
 }
 
@@ -103,10 +104,11 @@ TEST(PermissionResolvers, GlobalLayersKeepTheLastSetting)
                   .canSeeOtherUsersPropertiesPersonalDetails(G)
                   .uiCanSeeTaskBoard(D)
                   .build());
-    EXPECT_EQ(basic.resolve(), GlobalPermissions::Builder(GlobalPermissions::allGranted())
-                                   .canCreatePrivateRoom(D)
-                                   .uiCanSeeTaskBoard(D)
-                                   .build());
+    EXPECT_EQ(basic.resolve(),
+              GlobalPermissions::Builder(GlobalPermissions::allGranted())
+                  .canCreatePrivateRoom(D)
+                  .uiCanSeeTaskBoard(D)
+                  .build());
 
     const struct {
         PermissionState first, second, expected;

@@ -156,12 +156,16 @@ TEST(ServerProperty, BasicPermissionsResolveOverAllGranted)
                                            .build();
     EXPECT_EQ(ServerProperty::fromBasicGlobalPermissions(stored).toBasicGlobalPermissions(), expected);
 
-    const ServerProperty room = ServerProperty::fromBasicPrivateRoomPermissions(
-        RoomPermissions::Builder().canSendTextMessagesInMainThread(kDenied).uiCanSeeUserPresenceStatuses(kDenied).build());
-    EXPECT_EQ(room.toBasicPrivateRoomPermissions(), RoomPermissions::Builder(RoomPermissions::allGranted())
-                                                        .canSendTextMessagesInMainThread(kDenied)
-                                                        .uiCanSeeUserPresenceStatuses(kDenied)
-                                                        .build());
+    const ServerProperty room =
+        ServerProperty::fromBasicPrivateRoomPermissions(RoomPermissions::Builder()
+                                                            .canSendTextMessagesInMainThread(kDenied)
+                                                            .uiCanSeeUserPresenceStatuses(kDenied)
+                                                            .build());
+    EXPECT_EQ(room.toBasicPrivateRoomPermissions(),
+              RoomPermissions::Builder(RoomPermissions::allGranted())
+                  .canSendTextMessagesInMainThread(kDenied)
+                  .uiCanSeeUserPresenceStatuses(kDenied)
+                  .build());
     // Absent data keeps its default: everything granted.
     EXPECT_EQ(ServerProperty::fromTypeAndData(ServerPropertyType::BasicPublicRoomPermissions, {})
                   .toBasicPublicRoomPermissions(),

@@ -82,8 +82,8 @@ private:
     // one pass, and a list without repeats stays shared with its source.
     void sortAndRemoveDuplicates()
     {
-        const auto notAscending = std::adjacent_find(m_values.cbegin(), m_values.cend(),
-                                                     [](const T &a, const T &b) { return !(a < b); });
+        const auto notAscending =
+            std::adjacent_find(m_values.cbegin(), m_values.cend(), [](const T &a, const T &b) { return !(a < b); });
         if (notAscending == m_values.cend())
             return;
         // The values before notAscending ascend, so the list is sorted when the rest is.
