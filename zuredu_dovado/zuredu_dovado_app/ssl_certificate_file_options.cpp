@@ -1,6 +1,5 @@
 #include "ssl_certificate_file_options.h"
 
-#include "string_util.h"
 #include "to_string_builder.h"
 
 SslCertificateFileOptions::SslCertificateFileOptions(const QString &certificatePath, const QString &privateKeyPath,
@@ -14,8 +13,7 @@ SslCertificateFileOptions::SslCertificateFileOptions(const QString &certificateP
 
 QString SslCertificateFileOptions::toString() const
 {
-    ToStringBuilder builder(
-        StringUtil::shortClassNameFromFullMethodName(QStringLiteral("SslCertificateFileOptions::toString")));
+    ToStringBuilder builder(QStringLiteral("SslCertificateFileOptions"));
     builder.addBool(QStringLiteral("m_isNull"), m_isNull);
     builder.add(QStringLiteral("m_certificateFilePath"), m_certificateFilePath);
     builder.add(QStringLiteral("m_privateKeyFilePath"), m_privateKeyFilePath);
