@@ -26,6 +26,24 @@
 
 namespace storage_impl {
 
+namespace {
+
+constexpr qint64 kMinimumPageCacheKib = 64 * 1024;
+constexpr qint64 kMaximumPageCacheKib = 1024 * 1024;
+
+// The connection's page cache, in KiB: the database file as it is at opening plus a quarter for growth, at least
+// 64 MiB and at most 1 GiB. With SQLite's default of 2 MiB, the queries that visit a table in the order of an
+// index (a user's unread messages, a room's chart rows) read its pages through the kernel again on every call
+// once the table is larger than that, and the sorter behind their ORDER BY, limited to the same size, spills to
+// temporary files. Pages are taken only as they are read, so a small database costs no more memory than before.
+qint64 pageCacheKib(const QString &databaseFilePathName)
+{
+    const qint64 fileKib = QFileInfo(databaseFilePathName).size() / 1024;
+    return qBound(kMinimumPageCacheKib, fileKib + fileKib / 4, kMaximumPageCacheKib);
+}
+
+} // namespace
+
 StorageImpl::StorageImpl(const QString &databaseFilePathName, QObject *parent)
     : Storage(parent)
     , m_isGuiApplication(isGuiApplication())
@@ -42,6 +60,8 @@ StorageImpl::StorageImpl(const QString &databaseFilePathName, QObject *parent)
 
     m_database = std::make_unique<SQLiteDatabase>(databaseFilePathName);
     m_database->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // A negative size is in KiB.
+    m_database->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(pageCacheKib(databaseFilePathName)));
     if (m_isGuiApplication)
         m_database->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 

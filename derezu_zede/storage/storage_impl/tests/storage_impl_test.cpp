@@ -1,11 +1,13 @@
 #include "storage_fixture.h"
 
 #include "data_layer_exception.h"
+#include "impl/dao_context.h"
 #include "impl/statement_cache.h"
 #include "impl/transaction_automator.h"
 #include "local_data_item_dao.h"
 #include "room_dao.h"
 #include "sqlite_database.h"
+#include "sqlite_statement_cursor.h"
 #include "storage_schema.h"
 #include "user_dao.h"
 #include "user_to_room_relation_dao.h"
@@ -56,6 +58,32 @@ TEST_F(StorageImplOpeningTest, CreatesTheMissingFolderChainAndRefusesAnImpossibl
         [&] { StorageImpl storage(m_dir.filePath(QStringLiteral("blocker/sub/db.sqlite"))); }, &message);
     EXPECT_EQ(where, QStringLiteral("StorageImpl::StorageImpl:82"));
     EXPECT_EQ(message, QStringLiteral("Cannot create folder: ") + m_dir.filePath(QStringLiteral("blocker/sub")));
+}
+
+TEST_F(StorageImplOpeningTest, ThePageCacheIsSizedForTheDatabaseFile)
+{
+    const auto cacheKib = [this] {
+        SQLiteStatementCursor cursor(QStringLiteral("PRAGMA cache_size"), m_storage->daoContext()->database());
+        return cursor.nextRow() ? -cursor.readNextInt64() : 0;
+    };
+    const struct {
+        qint64 fileBytes; // 0: the new file as it is
+        qint64 cacheKib;
+    } cases[] = {
+        {0, 64 * 1024},                 // at least 64 MiB
+        {qint64(80) << 20, 100 * 1024}, // the file and a quarter
+        {qint64(4) << 30, 1024 * 1024}, // at most 1 GiB
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.fileBytes);
+        if (testCase.fileBytes > 0) {
+            close();
+            // Sparse; SQLite takes the database's size from its header, not from the file's length.
+            ASSERT_TRUE(QFile::resize(databasePath(), testCase.fileBytes));
+            open();
+        }
+        EXPECT_EQ(cacheKib(), testCase.cacheKib);
+    }
 }
 
 TEST_F(StorageImplOpeningTest, DatabaseFileIsReadableByItsOwnerOnly)
