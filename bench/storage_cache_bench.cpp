@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <fstream>
 #include <malloc.h>
+#include <memory>
 #include <string>
 
 namespace {
@@ -80,8 +81,9 @@ void finishTurn()
 
 Fixture &fixture()
 {
-    static Fixture *instance = [] {
-        auto *f = new Fixture;
+    // Built on first use; its directory goes at exit.
+    static const std::unique_ptr<Fixture> instance = [] {
+        auto f = std::make_unique<Fixture>();
         f->messageCount = 20000;
         if (qEnvironmentVariableIsSet("TESMAR_BENCH_CACHE_MESSAGES"))
             f->messageCount = qEnvironmentVariableIntValue("TESMAR_BENCH_CACHE_MESSAGES");
