@@ -59,6 +59,20 @@ bool listsToken(QByteArrayView value, QByteArrayView token)
     }
 }
 
+// Whether a line that starts with these bytes can still end the header or be one of the two upgrade headers.
+// Any other line is skipped without keeping its bytes.
+bool mayDecide(QByteArrayView lineStart)
+{
+    static constexpr std::array<QByteArrayView, 3> kDecidingStarts = {
+        QByteArrayView("\r\n"), QByteArrayView("Upgrade:"), QByteArrayView("Connection:")};
+    for (const QByteArrayView &start : kDecidingStarts) {
+        const qsizetype compared = qMin(lineStart.size(), start.size());
+        if (equalsIgnoringAsciiCase(lineStart.first(compared), start.first(compared)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const char *tcpSocketProtocolName(TcpSocketProtocol protocol)
@@ -97,7 +111,7 @@ TcpSocketProtocol TcpSocketProtocolDetector::detect(QByteArrayView buffered)
     if (prefix == QByteArrayView(DataFrame::Signature, DataFrame::SignatureSize))
         return TcpSocketProtocol::DataFrame;
     if (needsHeaderScan(prefix))
-        return scanHeader(buffered);
+        return TcpSocketHeaderScanner().feed(buffered);
     for (const QByteArrayView &method : kMethodWords) {
         if (prefix.startsWith(method))
             return TcpSocketProtocol::Http;
@@ -105,38 +119,50 @@ TcpSocketProtocol TcpSocketProtocolDetector::detect(QByteArrayView buffered)
     return TcpSocketProtocol::Unknown;
 }
 
-TcpSocketProtocol TcpSocketProtocolDetector::scanHeader(QByteArrayView buffered)
+TcpSocketProtocol TcpSocketHeaderScanner::feed(QByteArrayView bytes)
 {
-    bool upgradeSeen = false;
-    bool connectionSeen = false;
-    QByteArrayView rest = buffered;
-    while (true) {
-        const qsizetype lineFeed = rest.indexOf('\n');
+    m_size += bytes.size();
+    while (!bytes.isEmpty()) {
+        const qsizetype lineFeed = bytes.indexOf('\n');
+        const QByteArrayView piece = lineFeed < 0 ? bytes : bytes.first(lineFeed + 1);
+        bytes = bytes.sliced(piece.size());
+        if (!m_skippingLine) {
+            m_line += piece;
+            m_skippingLine = !mayDecide(m_line);
+            if (m_skippingLine)
+                m_line.clear();
+        }
         if (lineFeed < 0)
             break;
-        const QByteArrayView line = rest.first(lineFeed + 1);
-        rest = rest.sliced(lineFeed + 1);
-
-        if (line == QByteArrayView("\r\n"))
-            return TcpSocketProtocol::Http;
-
-        QByteArrayView content = line.chopped(1);
-        if (content.endsWith('\r'))
-            content.chop(1);
-        const qsizetype colon = content.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArrayView name = content.first(colon);
-        const QByteArrayView value = content.sliced(colon + 1);
-        if (!upgradeSeen && equalsIgnoringAsciiCase(name, "Upgrade") && listsToken(value, "websocket"))
-            upgradeSeen = true;
-        else if (!connectionSeen && equalsIgnoringAsciiCase(name, "Connection") && listsToken(value, "Upgrade"))
-            connectionSeen = true;
-        else
-            continue;
-        if (upgradeSeen && connectionSeen)
-            return TcpSocketProtocol::WebSocket;
+        const TcpSocketProtocol protocol = m_skippingLine ? TcpSocketProtocol::Undetermined : endOfLine();
+        m_line.clear();
+        m_skippingLine = false;
+        if (protocol != TcpSocketProtocol::Undetermined)
+            return protocol;
     }
     // A header that keeps growing without a decision, with or without line feeds, is given up on.
-    return buffered.size() > MaxHeaderBytes ? TcpSocketProtocol::Unknown : TcpSocketProtocol::Undetermined;
+    return m_size > TcpSocketProtocolDetector::MaxHeaderBytes ? TcpSocketProtocol::Unknown
+                                                              : TcpSocketProtocol::Undetermined;
+}
+
+TcpSocketProtocol TcpSocketHeaderScanner::endOfLine()
+{
+    if (m_line == QByteArrayView("\r\n"))
+        return TcpSocketProtocol::Http;
+
+    QByteArrayView content = QByteArrayView(m_line).chopped(1);
+    if (content.endsWith('\r'))
+        content.chop(1);
+    const qsizetype colon = content.indexOf(':');
+    if (colon <= 0)
+        return TcpSocketProtocol::Undetermined;
+    const QByteArrayView name = content.first(colon);
+    const QByteArrayView value = content.sliced(colon + 1);
+    if (!m_upgradeSeen && equalsIgnoringAsciiCase(name, "Upgrade") && listsToken(value, "websocket"))
+        m_upgradeSeen = true;
+    else if (!m_connectionSeen && equalsIgnoringAsciiCase(name, "Connection") && listsToken(value, "Upgrade"))
+        m_connectionSeen = true;
+    else
+        return TcpSocketProtocol::Undetermined;
+    return m_upgradeSeen && m_connectionSeen ? TcpSocketProtocol::WebSocket : TcpSocketProtocol::Undetermined;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -25,9 +26,31 @@ public:
     static constexpr qsizetype PrefixSize = 8;
 
     static TcpSocketProtocol detect(QByteArrayView buffered);
-    // True when detect() needs everything buffered rather than the first PrefixSize bytes.
+    // True when the protocol depends on the header lines (TcpSocketHeaderScanner) rather than on the first
+    // PrefixSize bytes alone.
     static bool needsHeaderScan(QByteArrayView prefix);
+};
+
+// The header scan of a GET request, fed the stream piece by piece from its first byte. Each byte is looked at
+// once however the stream is cut: the scanner keeps only the start of the current line, and the whole line
+// only while it may be one of the two upgrade headers, so a head that trickles in costs time in proportion to
+// its size.
+class TcpSocketHeaderScanner
+{
+public:
+    // The bytes that follow those fed before. Undetermined until the empty line ends the header or both upgrade
+    // headers were seen; Unknown once more than MaxHeaderBytes arrived without a decision. Stop feeding after a
+    // decision.
+    TcpSocketProtocol feed(QByteArrayView bytes);
+    // How many bytes were fed so far.
+    qsizetype size() const { return m_size; }
 
 private:
-    static TcpSocketProtocol scanHeader(QByteArrayView buffered);
+    TcpSocketProtocol endOfLine();
+
+    qsizetype m_size = 0;
+    QByteArray m_line;
+    bool m_skippingLine = false;
+    bool m_upgradeSeen = false;
+    bool m_connectionSeen = false;
 };

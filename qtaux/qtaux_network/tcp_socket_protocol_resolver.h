@@ -2,6 +2,7 @@
 
 #include "tcp_socket_protocol.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -22,6 +23,8 @@ public:
     ~TcpSocketProtocolResolver() override;
 
     TcpSocketProtocol protocol() const { return m_protocol; }
+    // What is left of the time limit, in milliseconds (0 once it has passed).
+    qint64 remainingTime() const { return m_deadline.remainingTime(); }
     // Hands the socket over; null when it has already been destroyed.
     QTcpSocket *takeSocket();
 
@@ -32,6 +35,15 @@ private slots:
     bool tryResolveProtocol();
 
 private:
+    TcpSocketProtocol scanHeader();
+    void putBackHeader();
+
     QPointer<QTcpSocket> m_socket;
     TcpSocketProtocol m_protocol = TcpSocketProtocol::Undetermined;
+    QDeadlineTimer m_deadline;
+    // A GET request's header that arrives in pieces is taken out of the socket as it comes, so that each byte
+    // is read and scanned once, and put back in front of the stream when the scan ends.
+    bool m_scanningHeader = false;
+    QByteArray m_header;
+    TcpSocketHeaderScanner m_headerScanner;
 };

@@ -22,11 +22,32 @@ class TcpSocketProtocolDetection : public testing::TestWithParam<Case>
 {
 };
 
+// Feeds the bytes in pieces of the given size until the scanner decides.
+TcpSocketProtocol scanInPieces(const QByteArray &bytes, qsizetype piece)
+{
+    TcpSocketHeaderScanner scanner;
+    TcpSocketProtocol protocol = TcpSocketProtocol::Undetermined;
+    for (qsizetype offset = 0; offset < bytes.size() && protocol == TcpSocketProtocol::Undetermined;
+         offset += piece)
+        protocol = scanner.feed(QByteArrayView(bytes).sliced(offset, qMin(piece, bytes.size() - offset)));
+    return protocol;
+}
+
 TEST_P(TcpSocketProtocolDetection, Classifies)
 {
     const Case &c = GetParam();
     EXPECT_STREQ(tcpSocketProtocolName(TcpSocketProtocolDetector::detect(c.bytes)),
                  tcpSocketProtocolName(c.expected));
+
+    // A header gives the same answer however the stream is cut: byte by byte, and in pieces that split lines,
+    // line endings and header names anywhere.
+    if (!TcpSocketProtocolDetector::needsHeaderScan(c.bytes.first(qMin<qsizetype>(c.bytes.size(), 8)))
+        || c.bytes.size() > TcpSocketProtocolDetector::MaxHeaderBytes)
+        return;
+    for (const qsizetype piece : {1, 3, 64}) {
+        EXPECT_STREQ(tcpSocketProtocolName(scanInPieces(c.bytes, piece)), tcpSocketProtocolName(c.expected))
+            << "pieces of " << piece;
+    }
 }
 
 const QByteArray kUpgradeRequest = "GET /events HTTP/1.1\r\nHost: a\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -63,6 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
              TcpSocketProtocol::WebSocket},
         Case{"websocket, no blank after colon", "GET / HTTP/1.1\r\nUpgrade:websocket\r\nConnection:\tupgrade\r\n\r\n",
              TcpSocketProtocol::WebSocket},
+        Case{"websocket after a long header line",
+             "GET / HTTP/1.1\r\nX-Long: " + QByteArray(20000, 'a') + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n",
+             TcpSocketProtocol::WebSocket},
+        Case{"websocket after a header that starts like the upgrade header",
+             "GET / HTTP/1.1\r\nUpgrade-Insecure-Requests: 1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n\r\n",
+             TcpSocketProtocol::WebSocket},
         Case{"upgrade line only", "GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r\n", TcpSocketProtocol::Http},
         Case{"connection line only", "GET / HTTP/1.1\r\nConnection: Upgrade\r\n\r\n", TcpSocketProtocol::Http},
         Case{"upgrade to something else", "GET / HTTP/1.1\r\nUpgrade: h2c\r\nConnection: Upgrade\r\n\r\n",
@@ -86,6 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Buffered at once, a decision past the limit still counts; arriving in pieces, the header is given up on as
+// soon as more than the limit arrived undecided.
+TEST(TcpSocketProtocolDetection, HeaderInPiecesIsGivenUpOnPastTheLimit)
+{
+    const QByteArray head = "GET / HTTP/1.1\r\nX: " + QByteArray(40000, 'a') + "\r\n\r\n";
+    EXPECT_STREQ(tcpSocketProtocolName(scanInPieces(head, 4096)), "Unknown");
+    TcpSocketHeaderScanner scanner;
+    EXPECT_STREQ(tcpSocketProtocolName(scanner.feed(head.first(TcpSocketProtocolDetector::MaxHeaderBytes))),
+                 "Undetermined");
+    EXPECT_STREQ(tcpSocketProtocolName(scanner.feed(head.sliced(TcpSocketProtocolDetector::MaxHeaderBytes, 1))),
+                 "Unknown");
+}
 
 TEST(TcpSocketProtocolDetection, OnlyGetRequestsNeedMoreThanThePrefix)
 {
