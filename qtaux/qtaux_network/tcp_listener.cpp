@@ -1,6 +1,7 @@
 #include "tcp_listener.h"
 
 #include "flat_set.h"
+#include "impl/shared_tls_context.h"
 #include "ipv4_util.h"
 #include "ssl_socket_logger.h"
 #include "tcp_socket_protocol_resolver.h"
@@ -44,6 +45,7 @@ TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certif
     , m_certificate(certificate)
     , m_privateKey(privateKey)
     , m_protocolResolveTimeoutMsec(TcpSocketProtocolResolver::DefaultTimeoutMsec)
+    , m_tlsContext(std::make_unique<qtaux_network_impl::SharedTlsContext>())
 {
     qDebug().noquote() << "Preparing TcpListener, address: " + hostPort.toAddressString() + "...";
     if (listen(QHostAddress(hostPort.host()), hostPort.port())) {
@@ -54,6 +56,8 @@ TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certif
                 + ", error: " + errorString();
     }
 }
+
+TcpListener::~TcpListener() = default;
 
 bool TcpListener::isBlockedPeer(const QHostAddress &address)
 {
@@ -75,12 +79,12 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
         socket->deleteLater();
         return;
     }
-    onIncomingConnection(socket);
+    onIncomingConnection(socket, m_protocolResolveTimeoutMsec);
 }
 
-void TcpListener::onIncomingConnection(QSslSocket *qSslSocket)
+void TcpListener::onIncomingConnection(QSslSocket *qSslSocket, qint64 timeoutMsec)
 {
-    auto *resolver = new TcpSocketProtocolResolver(qSslSocket, this, m_protocolResolveTimeoutMsec);
+    auto *resolver = new TcpSocketProtocolResolver(qSslSocket, this, timeoutMsec);
     connect(resolver, &TcpSocketProtocolResolver::resolved, this, &TcpListener::onIncomingConnectionProtocolResolved);
 }
 
@@ -122,8 +126,11 @@ void TcpListener::onIncomingConnectionProtocolResolved()
         } else {
             sslSocket->setPrivateKey(m_privateKey);
             sslSocket->setLocalCertificate(m_certificate);
+            m_tlsContext->lendTo(sslSocket);
             sslSocket->startServerEncryption();
-            onIncomingConnection(sslSocket);
+            m_tlsContext->keepFrom(sslSocket);
+            // The handshake and the first bytes inside TLS get what is left of the connection's one limit.
+            onIncomingConnection(sslSocket, resolver->remainingTime());
         }
         return;
     case TcpSocketProtocol::Undetermined:

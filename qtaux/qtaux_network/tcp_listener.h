@@ -6,15 +6,22 @@
 #include <QSslKey>
 #include <QTcpServer>
 
+#include <memory>
+
 class QHostAddress;
 class QSslSocket;
 class QTcpSocket;
+
+namespace qtaux_network_impl {
+class SharedTlsContext;
+}
 
 // The one listening port of the server. Every accepted connection is wrapped in a TLS-capable socket and
 // classified by its first bytes: a TLS ClientHello starts the server side of the handshake and the decrypted
 // stream is classified again; the framed protocol is accepted inside TLS only, HTTP and WebSocket plain or
 // inside TLS. A resolved connection leaves through one of the three signals; the receiver owns the socket
-// (it has no parent) and reads the stream from its first byte.
+// (it has no parent) and reads the stream from its first byte. All TLS connections share one TLS context
+// built for the listener's certificate.
 //
 // The constructor listens at once. When that fails it logs the reason and the listener stays idle: the owner
 // checks isListening() (and errorString()) and decides what to do.
@@ -25,9 +32,11 @@ class TcpListener : public QTcpServer
 public:
     TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &privateKey,
                 QObject *parent);
+    ~TcpListener() override;
 
-    // How long a peer has, in each phase (plain, then inside TLS including the handshake), to send enough
-    // bytes for its protocol to be known. Applies to connections accepted afterwards.
+    // How long a peer has from its acceptance to send enough bytes for its protocol to be known: one limit for
+    // the plain bytes, the TLS handshake and the first bytes inside TLS together. Applies to connections
+    // accepted afterwards.
     void setProtocolResolveTimeout(qint64 msec) { m_protocolResolveTimeoutMsec = msec; }
     qint64 protocolResolveTimeout() const { return m_protocolResolveTimeoutMsec; }
 
@@ -43,11 +52,13 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private slots:
-    void onIncomingConnection(QSslSocket *qSslSocket);
+    // timeoutMsec: what is left of the connection's time limit.
+    void onIncomingConnection(QSslSocket *qSslSocket, qint64 timeoutMsec);
     void onIncomingConnectionProtocolResolved();
 
 private:
     QSslCertificate m_certificate;
     QSslKey m_privateKey;
     qint64 m_protocolResolveTimeoutMsec;
+    std::unique_ptr<qtaux_network_impl::SharedTlsContext> m_tlsContext;
 };

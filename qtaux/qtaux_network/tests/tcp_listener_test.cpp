@@ -1,15 +1,20 @@
 #include "data_frame.h"
+#include "impl/shared_tls_context.h"
 #include "log_capture.h"
 #include "openssl_tool.h"
 #include "ssl_certificate_factory.h"
 #include "tcp_listener.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -44,6 +49,7 @@ public:
 
     QStringList kinds;
     qsizetype count() const { return m_sockets.size(); }
+    QTcpSocket *at(qsizetype i) const { return m_sockets.at(i).data(); }
     QTcpSocket *last() const { return m_sockets.isEmpty() ? nullptr : m_sockets.last().data(); }
 
 private:
@@ -127,6 +133,17 @@ protected:
         socket->connectToHost(QHostAddress::LocalHost, port());
         EXPECT_TRUE(socket->waitForConnected(kWaitMsec));
         return socket;
+    }
+
+    // A TLS client that sends `bytes` right after its handshake.
+    std::unique_ptr<QSslSocket> connectTls(const QByteArray &bytes)
+    {
+        auto client = std::make_unique<QSslSocket>();
+        client->setPeerVerifyMode(QSslSocket::VerifyNone);
+        QObject::connect(client.get(), &QSslSocket::encrypted, client.get(),
+                         [socket = client.get(), bytes] { socket->write(bytes); });
+        client->connectToHostEncrypted("127.0.0.1", port());
+        return client;
     }
 
     bool waitForDisconnect(QTcpSocket *socket)
@@ -257,7 +274,7 @@ TEST_F(TcpListenerTest, ConnectionHeaderListingSeveralTokensIsAWebSocket)
     EXPECT_EQ(socket->readLine(), "GET /events HTTP/1.1\r\n");
 }
 
-TEST_F(TcpListenerTest, SlowClientIsClosedSilentlyAfterThePhaseLimit)
+TEST_F(TcpListenerTest, SlowClientIsClosedSilentlyAfterTheLimit)
 {
     m_listener->setProtocolResolveTimeout(200);
     LogCapture log;
@@ -269,12 +286,157 @@ TEST_F(TcpListenerTest, SlowClientIsClosedSilentlyAfterThePhaseLimit)
         EXPECT_NE(line.type, QtCriticalMsg) << line.text.toStdString();
 }
 
-TEST_F(TcpListenerTest, SilentTlsPeerIsClosedAfterTheEncryptedPhaseLimit)
+TEST_F(TcpListenerTest, SilentTlsPeerIsClosedAfterTheLimit)
 {
     m_listener->setProtocolResolveTimeout(500);
     QProcess *client = startTlsClient(); // completes the handshake, then says nothing
     ASSERT_TRUE(waitForFinished(client));
     EXPECT_TRUE(m_received->kinds.isEmpty());
+}
+
+// The limit runs from acceptance over both phases: eight plain bytes one at a time, the handshake, then a
+// header one byte per record inside TLS. A fresh limit for the TLS phase would keep the peer until about
+// 600 + 1000 ms.
+TEST_F(TcpListenerTest, PeerTricklingThroughBothPhasesIsCutAtTheOneLimit)
+{
+    constexpr int kLimitMsec = 1000;
+    constexpr int kPlainStepMsec = 75;
+    m_listener->setProtocolResolveTimeout(kLimitMsec);
+
+    // The client talks to the listener through a relay that passes its first eight bytes on one at a time.
+    QTcpServer relay;
+    ASSERT_TRUE(relay.listen(QHostAddress::LocalHost, 0));
+    QSslSocket client;
+    client.setPeerVerifyMode(QSslSocket::VerifyNone);
+    client.connectToHostEncrypted("127.0.0.1", relay.serverPort());
+    ASSERT_TRUE(relay.waitForNewConnection(kWaitMsec));
+    std::unique_ptr<QTcpSocket> inbound(relay.nextPendingConnection());
+    auto outbound = connectPlain();
+    QElapsedTimer sinceAccepted;
+    sinceAccepted.start();
+
+    QByteArray pending;
+    int plainBytesSent = 0;
+    const auto forward = [&] {
+        if (plainBytesSent >= 8 && !pending.isEmpty()) {
+            outbound->write(pending);
+            pending.clear();
+        }
+    };
+    QObject::connect(inbound.get(), &QIODevice::readyRead, inbound.get(), [&] {
+        pending += inbound->readAll();
+        forward();
+    });
+    QObject::connect(outbound.get(), &QIODevice::readyRead, outbound.get(),
+                     [&] { inbound->write(outbound->readAll()); });
+    QTimer plainStep;
+    plainStep.setInterval(kPlainStepMsec);
+    QObject::connect(&plainStep, &QTimer::timeout, &plainStep, [&] {
+        if (plainBytesSent < 8 && !pending.isEmpty()) {
+            outbound->write(pending.first(1));
+            pending.remove(0, 1);
+            ++plainBytesSent;
+        }
+        forward();
+    });
+    plainStep.start();
+
+    const QByteArray endlessHead = "GET / HTTP/1.1\r\nX-Slow: " + QByteArray(100000, 's');
+    qsizetype tlsBytesSent = 0;
+    QTimer tlsStep;
+    tlsStep.setInterval(20);
+    QObject::connect(&tlsStep, &QTimer::timeout, &tlsStep, [&] {
+        if (client.isEncrypted())
+            client.write(endlessHead.mid(tlsBytesSent++, 1));
+    });
+    tlsStep.start();
+
+    EXPECT_TRUE(waitForDisconnect(outbound.get()));
+    const qint64 elapsed = sinceAccepted.elapsed();
+    EXPECT_GT(tlsBytesSent, 0) << "the handshake did not complete within the limit";
+    EXPECT_GE(elapsed, kLimitMsec - 50);
+    EXPECT_LT(elapsed, 8 * kPlainStepMsec + kLimitMsec * 3 / 4);
+    EXPECT_TRUE(m_received->kinds.isEmpty());
+}
+
+// Every byte of the head in a read of its own: plain, and inside TLS one byte per record. The receiver still
+// reads the stream whole from its first byte, including what follows after the hand-over.
+TEST_F(TcpListenerTest, HeadArrivingByteByByteIsDetectedAndReadIntact)
+{
+    const QByteArray head = "GET /events HTTP/1.1\r\nHost: a\r\nUser-Agent: " + QByteArray(300, 'u')
+            + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
+    const QByteArray rest = "Sec-WebSocket-Version: 13\r\n\r\n";
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "inside TLS" : "plain");
+        const int before = m_received->count();
+        std::unique_ptr<QTcpSocket> client = tls ? connectTls({}) : connectPlain();
+        if (tls) {
+            auto *sslClient = qobject_cast<QSslSocket *>(client.get());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sslClient->isEncrypted(); }, kWaitMsec));
+        }
+        for (const char byte : head) {
+            client->write(&byte, 1);
+            client->flush();
+            QTest::qWait(0);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() > before; }, kWaitMsec));
+        EXPECT_EQ(m_received->kinds.last(), "WebSocket");
+        client->write(rest);
+        QTcpSocket *socket = m_received->last();
+        QByteArray received;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                received += socket->readAll();
+                return received.size() >= head.size() + rest.size();
+            },
+            kWaitMsec));
+        EXPECT_EQ(received, head + rest);
+    }
+}
+
+// All TLS connections of a listener share one TLS context, built for the first; a changed default TLS
+// configuration gets a context of its own.
+TEST_F(TcpListenerTest, TlsConnectionsShareOneContext)
+{
+    constexpr int kClients = 24;
+    const QByteArray frame = DataFrame(QByteArray("shared")).toByteArray();
+    std::vector<std::unique_ptr<QSslSocket>> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(connectTls(frame));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() == kClients; }, kWaitMsec));
+
+    const void *context = qtaux_network_impl::SharedTlsContext::contextOf(
+        qobject_cast<QSslSocket *>(m_received->at(0)));
+    EXPECT_NE(context, nullptr);
+    for (int i = 0; i < kClients; ++i) {
+        SCOPED_TRACE(i);
+        QTcpSocket *socket = m_received->at(i);
+        EXPECT_EQ(m_received->kinds.at(i), "DataFrame");
+        EXPECT_EQ(qtaux_network_impl::SharedTlsContext::contextOf(qobject_cast<QSslSocket *>(socket)), context);
+        QByteArray received;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                received += socket->readAll();
+                return received.size() >= frame.size();
+            },
+            kWaitMsec));
+        EXPECT_EQ(received, frame);
+    }
+
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(saved); });
+    QSslConfiguration changed = saved;
+    changed.setPeerVerifyDepth(saved.peerVerifyDepth() + 3);
+    QSslConfiguration::setDefaultConfiguration(changed);
+    for (int i = 0; i < 2; ++i)
+        clients.push_back(connectTls(frame));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() == kClients + 2; }, kWaitMsec));
+    const void *changedContext = qtaux_network_impl::SharedTlsContext::contextOf(
+        qobject_cast<QSslSocket *>(m_received->at(kClients)));
+    EXPECT_NE(changedContext, nullptr);
+    EXPECT_NE(changedContext, context);
+    EXPECT_EQ(qtaux_network_impl::SharedTlsContext::contextOf(qobject_cast<QSslSocket *>(m_received->at(kClients + 1))),
+              changedContext);
 }
 
 TEST_F(TcpListenerTest, UnknownFirstBytesAreRefused)
