@@ -1,0 +1,47 @@
+#pragma once
+
+// The engine layer's facade: every change of the messaging data goes through one of its entity engines, which
+// checks it, writes it through the storage cache and announces it. The facade relays every engine's
+// announcements through its one signal, so a listener connects once and hears every change.
+//
+// Main thread only. Listeners of engineEvent run inside the operation that made the change, before it returns;
+// none may connect with a queued connection, as the event dies when the operation ends.
+
+#include <QObject>
+#include <QString>
+
+class AttachmentDownloadTaskEngine;
+class AttachmentUploadTaskEngine;
+class EngineEvent;
+class LocalDataItemEngine;
+class ServerPropertyEngine;
+class StorageCache;
+class UserSessionSnapshotEngine;
+
+class Engine : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Builds the engine over the storage cache, which it adopts as its first child: deleting the engine deletes
+    // the cache (which saves its snapshot and closes the database) before the entity engines.
+    static Engine *create(StorageCache *storageCache, QObject *parent);
+
+    // Each accessor gives the engine built with the facade: never null, owned by the facade. The engines of
+    // users, pictures, rooms, memberships, text messages and attachments take their places ahead of these.
+    virtual AttachmentUploadTaskEngine *attachmentUploadTaskEngine() const = 0;
+    virtual AttachmentDownloadTaskEngine *attachmentDownloadTaskEngine() const = 0;
+    virtual LocalDataItemEngine *localDataItemEngine() const = 0;
+    // The path name of the database file.
+    virtual const QString &databaseFilePathName() const = 0;
+    virtual ServerPropertyEngine *serverPropertyEngine() const = 0;
+    virtual UserSessionSnapshotEngine *userSessionSnapshotEngine() const = 0;
+    // Drops everything the storage cache holds, so later reads go to the database. Announces nothing.
+    virtual void clearStorageCache() = 0;
+
+signals:
+    void engineEvent(const EngineEvent &event);
+
+protected:
+    explicit Engine(QObject *parent);
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+// The texts with which the engine layer and its listeners report a missing or unexpected entity. Each is the
+// prefix, the id in decimal and a period, without blanks between them.
+
+#include <QString>
+#include <QtGlobal>
+
+class EngineText
+{
+public:
+    static QString attachmentNotFound(qint64 attachmentId);
+    static QString roomNotFound(qint64 roomId);
+    static QString textMessageAlreadyExists(qint64 textMessageId);
+    static QString textMessageNotFound(qint64 textMessageId);
+    static QString topLevelTextMessageExpected(qint64 textMessageId);
+    static QString userNotFound(qint64 userId);
+    static QString userToRoomRelationNotFound(qint64 userId, qint64 roomId);
+};
+
+// True when the running application is a GUI application. The server runs as a console or service application,
+// where it is false; the engines create nothing on the side of a GUI tool that opens a database.
+bool isGuiApplication();

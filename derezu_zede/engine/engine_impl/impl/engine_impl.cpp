@@ -1,0 +1,74 @@
+#include "engine_impl.h"
+
+#include "attachment_transfer_task_engine_impls.h"
+#include "engine_event.h"
+#include "local_data_item_engine_impl.h"
+#include "server_property_engine_impl.h"
+#include "storage_cache.h"
+#include "user_session_snapshot_engine_impl.h"
+
+namespace engine_impl {
+
+EngineImpl::EngineImpl(StorageCache *storageCache, QObject *parent)
+    : Engine(parent)
+    , m_storageCache(storageCache)
+{
+    // First child, so the cache saves its snapshot and closes the database before any engine goes.
+    m_storageCache->setParent(this);
+
+    m_attachmentUploadTaskEngine = addEntityEngine<AttachmentUploadTaskEngineImpl>();
+    m_attachmentDownloadTaskEngine = addEntityEngine<AttachmentDownloadTaskEngineImpl>();
+    m_localDataItemEngine = addEntityEngine<LocalDataItemEngineImpl>();
+    m_serverPropertyEngine = addEntityEngine<ServerPropertyEngineImpl>();
+    m_userSessionSnapshotEngine = addEntityEngine<UserSessionSnapshotEngineImpl>();
+}
+
+template <typename EntityEngine>
+EntityEngine *EngineImpl::addEntityEngine()
+{
+    auto *entityEngine = new EntityEngine(m_storageCache, this);
+    connect(entityEngine, &EntityEngine::engineEvent, this, &EngineImpl::emitEngineEvent);
+    return entityEngine;
+}
+
+void EngineImpl::emitEngineEvent(const EngineEvent &event)
+{
+    emit engineEvent(event);
+}
+
+AttachmentUploadTaskEngine *EngineImpl::attachmentUploadTaskEngine() const
+{
+    return m_attachmentUploadTaskEngine;
+}
+
+AttachmentDownloadTaskEngine *EngineImpl::attachmentDownloadTaskEngine() const
+{
+    return m_attachmentDownloadTaskEngine;
+}
+
+LocalDataItemEngine *EngineImpl::localDataItemEngine() const
+{
+    return m_localDataItemEngine;
+}
+
+const QString &EngineImpl::databaseFilePathName() const
+{
+    return m_storageCache->databaseFilePathName();
+}
+
+ServerPropertyEngine *EngineImpl::serverPropertyEngine() const
+{
+    return m_serverPropertyEngine;
+}
+
+UserSessionSnapshotEngine *EngineImpl::userSessionSnapshotEngine() const
+{
+    return m_userSessionSnapshotEngine;
+}
+
+void EngineImpl::clearStorageCache()
+{
+    m_storageCache->clearCache();
+}
+
+} // namespace engine_impl

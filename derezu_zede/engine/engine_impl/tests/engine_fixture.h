@@ -1,0 +1,37 @@
+#pragma once
+
+// The engine over a real storage cache over a real SQLite file in a temporary directory. Every event the
+// facade relays is copied into events(), in order; the row makers of StorageFixture write through the cache,
+// behind the engines' backs.
+
+#include "engine.h"
+#include "engine_event_recorder.h"
+#include "storage_cache.h"
+#include "storage_fixture.h"
+
+#include "attachment.h"
+
+class EngineFixture : public StorageFixture
+{
+protected:
+    // Opens the storage, wraps it in a cache and builds the engine over it.
+    void open() override;
+    // Deletes the engine, which deletes the cache and the storage with it.
+    void close() override;
+
+    Storage *storage() const override { return m_cache; }
+    Engine *engine() const { return m_engine; }
+    EngineEventRecorder &events() { return m_events; }
+
+    // A user, a room and a message of the user in it, the fixture's rows that attachments hang on.
+    qint64 insertMessageForAttachments();
+    // Stored through the cache.
+    Attachment insertAttachment(qint64 textMessageId, qint64 fileSize = 10);
+
+    StorageCache *m_cache = nullptr;
+    Engine *m_engine = nullptr;
+
+private:
+    qint64 m_roomId = 0;
+    EngineEventRecorder m_events;
+};
