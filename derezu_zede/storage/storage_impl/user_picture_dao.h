@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QtGlobal>
 
 // The USER_PICTURE table: one picture per user.
@@ -18,6 +19,9 @@ public:
     // SHA-1 over (user id, last modified) of the pictures of those users, ascending by user id, as 8-byte
     // little-endian numbers; users without a picture add nothing.
     virtual QByteArray selectUserPicturesChecksumByUserIds(const QList<qint64> &userIds) = 0;
+    // User id -> last modified of the pictures of those users, ascending by user id; users without a picture
+    // have no entry.
+    virtual QMap<qint64, qint64> selectUserPictureLastModifiedByUserIds(const QList<qint64> &userIds) = 0;
     // -1 when the user has no picture.
     virtual qint64 selectUserPictureLastModifiedByUserId(qint64 userId) = 0;
     virtual qint64 selectUserPictureCount() = 0;

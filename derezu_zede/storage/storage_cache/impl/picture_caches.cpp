@@ -27,6 +27,11 @@ QByteArray UserPictureCache::selectUserPicturesChecksumByUserIds(const QList<qin
     return m_wrapped->selectUserPicturesChecksumByUserIds(userIds);
 }
 
+QMap<qint64, qint64> UserPictureCache::selectUserPictureLastModifiedByUserIds(const QList<qint64> &userIds)
+{
+    return m_wrapped->selectUserPictureLastModifiedByUserIds(userIds);
+}
+
 qint64 UserPictureCache::selectUserPictureLastModifiedByUserId(qint64 userId)
 {
     return m_wrapped->selectUserPictureLastModifiedByUserId(userId);
@@ -65,6 +70,11 @@ RoomPicture RoomPictureCache::selectRoomPictureByRoomId(qint64 roomId)
 QByteArray RoomPictureCache::selectRoomPicturesChecksumByRoomIds(const QList<qint64> &roomIds)
 {
     return m_wrapped->selectRoomPicturesChecksumByRoomIds(roomIds);
+}
+
+QMap<qint64, qint64> RoomPictureCache::selectRoomPictureLastModifiedByRoomIds(const QList<qint64> &roomIds)
+{
+    return m_wrapped->selectRoomPictureLastModifiedByRoomIds(roomIds);
 }
 
 qint64 RoomPictureCache::selectRoomPictureLastModifiedByRoomId(qint64 roomId)

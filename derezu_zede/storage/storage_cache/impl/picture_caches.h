@@ -17,6 +17,7 @@ public:
     void deleteUserPictureByUserId(qint64 userId) override;
     UserPicture selectUserPictureByUserId(qint64 userId) override;
     QByteArray selectUserPicturesChecksumByUserIds(const QList<qint64> &userIds) override;
+    QMap<qint64, qint64> selectUserPictureLastModifiedByUserIds(const QList<qint64> &userIds) override;
     qint64 selectUserPictureLastModifiedByUserId(qint64 userId) override;
     qint64 selectUserPictureCount() override;
 
@@ -35,6 +36,7 @@ public:
     void deleteRoomPictureByRoomId(qint64 roomId) override;
     RoomPicture selectRoomPictureByRoomId(qint64 roomId) override;
     QByteArray selectRoomPicturesChecksumByRoomIds(const QList<qint64> &roomIds) override;
+    QMap<qint64, qint64> selectRoomPictureLastModifiedByRoomIds(const QList<qint64> &roomIds) override;
     qint64 selectRoomPictureLastModifiedByRoomId(qint64 roomId) override;
     qint64 selectRoomPictureCount() override;
 

@@ -63,6 +63,20 @@ QByteArray PictureTable<Picture>::selectChecksumByOwnerIds(const QList<qint64> &
 }
 
 template <typename Picture>
+QMap<qint64, qint64> PictureTable<Picture>::selectLastModifiedByOwnerIds(const QList<qint64> &ownerIds)
+{
+    QMap<qint64, qint64> lastModifiedByOwnerId;
+    SQLiteStatementCursor cursor(QLatin1String(m_statements.checksumHead) + DaoUtil::joinIds(ownerIds)
+                                     + QLatin1String(m_statements.checksumTail),
+                                 m_context->database());
+    while (cursor.nextRow()) {
+        const qint64 ownerId = cursor.readNextInt64();
+        lastModifiedByOwnerId.insert(ownerId, cursor.readNextInt64());
+    }
+    return lastModifiedByOwnerId;
+}
+
+template <typename Picture>
 qint64 PictureTable<Picture>::selectLastModifiedByOwnerId(qint64 ownerId)
 {
     SQLiteStatementCursor cursor(m_context->statement(m_statements.selectLastModified));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QtGlobal>
 
 namespace storage_impl {
@@ -9,7 +10,7 @@ namespace storage_impl {
 class DaoContext;
 
 // The statements of one picture table. Each text must be a string constant of the program (the statement cache
-// is keyed by its address); the checksum query is checksumHead, the joined ids, checksumTail.
+// is keyed by its address); the checksum and last-modified queries are checksumHead, the joined ids, checksumTail.
 struct PictureTableStatements
 {
     const char *insertOrReplace;
@@ -36,6 +37,8 @@ public:
     // The null picture when the owner has none.
     Picture selectByOwnerId(qint64 ownerId);
     QByteArray selectChecksumByOwnerIds(const QList<qint64> &ownerIds);
+    // The (owner id, last modified) pairs that the checksum covers.
+    QMap<qint64, qint64> selectLastModifiedByOwnerIds(const QList<qint64> &ownerIds);
     // -1 when the owner has no picture.
     qint64 selectLastModifiedByOwnerId(qint64 ownerId);
     qint64 selectCount();

@@ -42,6 +42,11 @@ QByteArray RoomPictureDaoImpl::selectRoomPicturesChecksumByRoomIds(const QList<q
     return m_table.selectChecksumByOwnerIds(roomIds);
 }
 
+QMap<qint64, qint64> RoomPictureDaoImpl::selectRoomPictureLastModifiedByRoomIds(const QList<qint64> &roomIds)
+{
+    return m_table.selectLastModifiedByOwnerIds(roomIds);
+}
+
 qint64 RoomPictureDaoImpl::selectRoomPictureLastModifiedByRoomId(qint64 roomId)
 {
     return m_table.selectLastModifiedByOwnerId(roomId);

@@ -16,6 +16,7 @@ public:
     void deleteRoomPictureByRoomId(qint64 roomId) override;
     RoomPicture selectRoomPictureByRoomId(qint64 roomId) override;
     QByteArray selectRoomPicturesChecksumByRoomIds(const QList<qint64> &roomIds) override;
+    QMap<qint64, qint64> selectRoomPictureLastModifiedByRoomIds(const QList<qint64> &roomIds) override;
     qint64 selectRoomPictureLastModifiedByRoomId(qint64 roomId) override;
     qint64 selectRoomPictureCount() override;
 

@@ -42,6 +42,11 @@ QByteArray UserPictureDaoImpl::selectUserPicturesChecksumByUserIds(const QList<q
     return m_table.selectChecksumByOwnerIds(userIds);
 }
 
+QMap<qint64, qint64> UserPictureDaoImpl::selectUserPictureLastModifiedByUserIds(const QList<qint64> &userIds)
+{
+    return m_table.selectLastModifiedByOwnerIds(userIds);
+}
+
 qint64 UserPictureDaoImpl::selectUserPictureLastModifiedByUserId(qint64 userId)
 {
     return m_table.selectLastModifiedByOwnerId(userId);

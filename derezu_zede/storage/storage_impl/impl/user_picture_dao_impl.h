@@ -16,6 +16,7 @@ public:
     void deleteUserPictureByUserId(qint64 userId) override;
     UserPicture selectUserPictureByUserId(qint64 userId) override;
     QByteArray selectUserPicturesChecksumByUserIds(const QList<qint64> &userIds) override;
+    QMap<qint64, qint64> selectUserPictureLastModifiedByUserIds(const QList<qint64> &userIds) override;
     qint64 selectUserPictureLastModifiedByUserId(qint64 userId) override;
     qint64 selectUserPictureCount() override;
 

@@ -120,6 +120,28 @@ TEST_F(StorageImplPictureTableTest, PictureChecksumsFollowIdsAndTimesOnly)
     EXPECT_TRUE(m_storage->roomDao()->selectRoomByRoomId(room.roomId()).isNull());
 }
 
+TEST_F(StorageImplPictureTableTest, LastModifiedByIdsHasAnEntryPerPictureAmongTheIds)
+{
+    UserPictureDao *users = m_storage->userPictureDao();
+    const qint64 a = insertUser(QStringLiteral("a")).userId();
+    const qint64 b = insertUser(QStringLiteral("b")).userId();
+    const qint64 c = insertUser(QStringLiteral("c")).userId();
+    users->insertOrReplaceUserPicture(UserPicture(a, "1", {}, 1, 10));
+    users->insertOrReplaceUserPicture(UserPicture(c, "3", {}, 1, 30));
+
+    const QMap<qint64, qint64> both{{a, 10}, {c, 30}};
+    EXPECT_EQ(users->selectUserPictureLastModifiedByUserIds({c, b, a, c, 999}), both);
+    EXPECT_EQ(users->selectUserPictureLastModifiedByUserIds({b}), (QMap<qint64, qint64>()));
+    EXPECT_EQ(users->selectUserPictureLastModifiedByUserIds({}), (QMap<qint64, qint64>()));
+
+    RoomPictureDao *rooms = m_storage->roomPictureDao();
+    const qint64 r1 = insertRoom().roomId();
+    const qint64 r2 = insertRoom().roomId();
+    rooms->insertOrReplaceRoomPicture(RoomPicture(r2, "r", {}, 1, 20));
+    EXPECT_EQ(rooms->selectRoomPictureLastModifiedByRoomIds({r2, r1}), (QMap<qint64, qint64>{{r2, 20}}));
+    EXPECT_EQ(rooms->selectRoomPictureLastModifiedByRoomIds({}), (QMap<qint64, qint64>()));
+}
+
 using StorageImplRoomTableTest = StorageFixture;
 
 TEST_F(StorageImplRoomTableTest, RoomsRoundTripAndMembershipSets)
