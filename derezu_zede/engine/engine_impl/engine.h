@@ -14,9 +14,11 @@ class AttachmentDownloadTaskEngine;
 class AttachmentUploadTaskEngine;
 class EngineEvent;
 class LocalDataItemEngine;
+class RoomEngine;
 class ServerPropertyEngine;
 class StorageCache;
 class UserSessionSnapshotEngine;
+class UserToRoomRelationEngine;
 
 class Engine : public QObject
 {
@@ -29,6 +31,8 @@ public:
 
     // Each accessor gives the engine built with the facade: never null, owned by the facade. The engines of
     // users, pictures, rooms, memberships, text messages and attachments take their places ahead of these.
+    virtual RoomEngine *roomEngine() const = 0;
+    virtual UserToRoomRelationEngine *userToRoomRelationEngine() const = 0;
     virtual AttachmentUploadTaskEngine *attachmentUploadTaskEngine() const = 0;
     virtual AttachmentDownloadTaskEngine *attachmentDownloadTaskEngine() const = 0;
     virtual LocalDataItemEngine *localDataItemEngine() const = 0;

@@ -3,9 +3,11 @@
 #include "attachment_transfer_task_engine_impls.h"
 #include "engine_event.h"
 #include "local_data_item_engine_impl.h"
+#include "room_engine_impl.h"
 #include "server_property_engine_impl.h"
 #include "storage_cache.h"
 #include "user_session_snapshot_engine_impl.h"
+#include "user_to_room_relation_engine_impl.h"
 
 namespace engine_impl {
 
@@ -16,6 +18,8 @@ EngineImpl::EngineImpl(StorageCache *storageCache, QObject *parent)
     // First child, so the cache saves its snapshot and closes the database before any engine goes.
     m_storageCache->setParent(this);
 
+    m_roomEngine = addEntityEngine<RoomEngineImpl>();
+    m_userToRoomRelationEngine = addEntityEngine<UserToRoomRelationEngineImpl>();
     m_attachmentUploadTaskEngine = addEntityEngine<AttachmentUploadTaskEngineImpl>();
     m_attachmentDownloadTaskEngine = addEntityEngine<AttachmentDownloadTaskEngineImpl>();
     m_localDataItemEngine = addEntityEngine<LocalDataItemEngineImpl>();
@@ -34,6 +38,16 @@ EntityEngine *EngineImpl::addEntityEngine()
 void EngineImpl::emitEngineEvent(const EngineEvent &event)
 {
     emit engineEvent(event);
+}
+
+RoomEngine *EngineImpl::roomEngine() const
+{
+    return m_roomEngine;
+}
+
+UserToRoomRelationEngine *EngineImpl::userToRoomRelationEngine() const
+{
+    return m_userToRoomRelationEngine;
 }
 
 AttachmentUploadTaskEngine *EngineImpl::attachmentUploadTaskEngine() const

@@ -7,8 +7,10 @@ namespace engine_impl {
 class AttachmentDownloadTaskEngineImpl;
 class AttachmentUploadTaskEngineImpl;
 class LocalDataItemEngineImpl;
+class RoomEngineImpl;
 class ServerPropertyEngineImpl;
 class UserSessionSnapshotEngineImpl;
+class UserToRoomRelationEngineImpl;
 
 // Builds the entity engines, each over the storage cache and with this facade as parent, and relays their events.
 // The engines never listen to one another: one engine reaches another only by calling it through the facade.
@@ -20,6 +22,8 @@ public:
     // Adopts the storage cache as the first child, so it is deleted before the entity engines.
     EngineImpl(StorageCache *storageCache, QObject *parent);
 
+    RoomEngine *roomEngine() const override;
+    UserToRoomRelationEngine *userToRoomRelationEngine() const override;
     AttachmentUploadTaskEngine *attachmentUploadTaskEngine() const override;
     AttachmentDownloadTaskEngine *attachmentDownloadTaskEngine() const override;
     LocalDataItemEngine *localDataItemEngine() const override;
@@ -39,6 +43,8 @@ private:
     StorageCache *m_storageCache;
     // In the order they are built. The engines of users, pictures, rooms, memberships, text messages and
     // attachments go ahead of the transfer task engines, in that order.
+    RoomEngineImpl *m_roomEngine;
+    UserToRoomRelationEngineImpl *m_userToRoomRelationEngine;
     AttachmentUploadTaskEngineImpl *m_attachmentUploadTaskEngine;
     AttachmentDownloadTaskEngineImpl *m_attachmentDownloadTaskEngine;
     LocalDataItemEngineImpl *m_localDataItemEngine;

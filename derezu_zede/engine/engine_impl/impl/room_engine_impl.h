@@ -1,0 +1,45 @@
+#pragma once
+
+#include "room_engine.h"
+
+class Engine;
+class EngineEvent;
+class Storage;
+
+namespace engine_impl {
+
+class RoomEngineImpl : public RoomEngine
+{
+    Q_OBJECT
+
+public:
+    // engine: the facade, which is also the parent.
+    RoomEngineImpl(Storage *storage, Engine *engine);
+
+    qint64 nextRoomId() override;
+    void createRoom(const Room &room, const UserToRoomRelationSet &userToRoomRelations) override;
+    void createPrivateRoom(qint64 userId, qint64 otherUserId) override;
+    void updateRoom(const Room &room) override;
+    void deleteRoomByRoomId(qint64 roomId) override;
+    void clearChatHistory(qint64 roomId, const TimeRange &range) override;
+    Room roomByRoomId(qint64 roomId) override;
+    Room findPrivateRoomByUserIds(qint64 userId, qint64 otherUserId) const override;
+    RoomSet roomsByRoomIds(const QList<qint64> &roomIds) override;
+    RoomSet roomsByUserId(qint64 userId) override;
+    RoomSet roomsByUserIdAndRoomType(qint64 userId, const RoomType &roomType) override;
+    FlatSet<qint64> roomIdsByUserIdAndRoomType(qint64 userId, const RoomType &roomType) override;
+    RoomSet allRooms() override;
+    bool isUserInRoom(qint64 userId, qint64 roomId) override;
+
+signals:
+    void engineEvent(const EngineEvent &event);
+
+private:
+    // The transfer tasks of the attachments, uploads first, each announced by its own engine.
+    void deleteAttachmentTransferTasks(const FlatSet<qint64> &attachmentIds);
+
+    Storage *m_storage;
+    Engine *m_engine;
+};
+
+} // namespace engine_impl

@@ -1,0 +1,156 @@
+#include "user_to_room_relation_engine_impl.h"
+
+#include "engine.h"
+#include "engine_text.h"
+#include "room_dao.h"
+#include "room_engine_events.h"
+#include "storage.h"
+#include "user_dao.h"
+#include "user_to_room_relation_dao.h"
+
+#include <QDebug>
+
+namespace engine_impl {
+
+UserToRoomRelationEngineImpl::UserToRoomRelationEngineImpl(Storage *storage, Engine *engine)
+    : UserToRoomRelationEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
+{
+}
+
+void UserToRoomRelationEngineImpl::createUserToRoomRelation(const UserToRoomRelation &relation)
+{
+    UserToRoomRelationDao *dao = m_storage->userToRoomRelationDao();
+    if (!dao->selectUserToRoomRelationByUserIdAndRoomId(relation.userId(), relation.roomId()).isNull()) {
+        qCritical() << "UserToRoomRelation already exists";
+        return;
+    }
+    // The table's foreign keys would refuse these with an exception; a client's stale id is refused here.
+    if (m_storage->userDao()->selectUserByUserId(relation.userId()).isNull()) {
+        qCritical() << EngineText::userNotFound(relation.userId());
+        return;
+    }
+    if (m_storage->roomDao()->selectRoomByRoomId(relation.roomId()).isNull()) {
+        qCritical() << EngineText::roomNotFound(relation.roomId());
+        return;
+    }
+    dao->insertOrReplaceUserToRoomRelation(relation);
+
+    const UserToRoomRelationCreatedEngineEvent event(relation.userId(), relation.roomId());
+    emit engineEvent(event);
+}
+
+void UserToRoomRelationEngineImpl::updateUserToRoomRelation(const UserToRoomRelation &relation)
+{
+    UserToRoomRelationDao *dao = m_storage->userToRoomRelationDao();
+    if (dao->selectUserToRoomRelationByUserIdAndRoomId(relation.userId(), relation.roomId()).isNull()) {
+        qCritical() << EngineText::userToRoomRelationNotFound(relation.userId(), relation.roomId());
+        return;
+    }
+    dao->insertOrReplaceUserToRoomRelation(relation);
+
+    const UserToRoomRelationUpdatedEngineEvent event(relation.userId(), relation.roomId());
+    emit engineEvent(event);
+}
+
+void UserToRoomRelationEngineImpl::deleteUserToRoomRelationsByUserId(qint64 userId)
+{
+    // The room mates as they were: once the memberships are gone the user has none left to tell.
+    const QList<qint64> usersToNotify = m_engine->userToRoomRelationEngine()->roomMateUserIdsByUserId(userId).values();
+    UserToRoomRelationDao *dao = m_storage->userToRoomRelationDao();
+    const UserToRoomRelationSet relations = dao->selectUserToRoomRelationsByUserId(userId);
+    for (const UserToRoomRelation &relation : relations.relations()) {
+        dao->deleteUserToRoomRelationByUserIdAndRoomId(userId, relation.roomId());
+
+        const UserToRoomRelationDeletedEngineEvent event(userId, relation.roomId(), usersToNotify);
+        emit engineEvent(event);
+    }
+}
+
+void UserToRoomRelationEngineImpl::deleteUserToRoomRelationsByRoomId(qint64 roomId)
+{
+    UserToRoomRelationDao *dao = m_storage->userToRoomRelationDao();
+    const UserToRoomRelationSet relations = dao->selectUserToRoomRelationsByRoomId(roomId);
+    // Every former member hears of every departure, also of those after their own.
+    const QList<qint64> usersToNotify = relations.userIds().values();
+    for (const UserToRoomRelation &relation : relations.relations()) {
+        dao->deleteUserToRoomRelationByUserIdAndRoomId(relation.userId(), roomId);
+
+        const UserToRoomRelationDeletedEngineEvent event(relation.userId(), roomId, usersToNotify);
+        emit engineEvent(event);
+    }
+}
+
+void UserToRoomRelationEngineImpl::deleteUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId)
+{
+    UserToRoomRelationDao *dao = m_storage->userToRoomRelationDao();
+    if (dao->selectUserToRoomRelationByUserIdAndRoomId(userId, roomId).isNull()) {
+        qCritical() << EngineText::userToRoomRelationNotFound(userId, roomId);
+        return;
+    }
+    // The mates of every room of the user, not only of this one: their lists of the user's rooms change too.
+    const QList<qint64> usersToNotify = m_engine->userToRoomRelationEngine()->roomMateUserIdsByUserId(userId).values();
+    dao->deleteUserToRoomRelationByUserIdAndRoomId(userId, roomId);
+
+    const UserToRoomRelationDeletedEngineEvent event(userId, roomId, usersToNotify);
+    emit engineEvent(event);
+}
+
+QList<qint64> UserToRoomRelationEngineImpl::roomIdsByUserId(qint64 userId)
+{
+    return m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByUserId(userId).roomIds().values();
+}
+
+FlatSet<qint64> UserToRoomRelationEngineImpl::userIdsByRoomId(qint64 roomId)
+{
+    return m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(roomId).userIds();
+}
+
+FlatSet<qint64> UserToRoomRelationEngineImpl::roomMateUserIdsByUserId(qint64 userId)
+{
+    UserToRoomRelationDao *dao = m_storage->userToRoomRelationDao();
+    const FlatSet<qint64> roomMates = dao->selectRoomMateUserIdsByUserId(userId);
+    // The table names a user in no room as their own room mate; such a user has nobody to tell.
+    if (roomMates.size() == 1 && dao->selectUserToRoomRelationsByUserId(userId).isEmpty())
+        return FlatSet<qint64>();
+    return roomMates;
+}
+
+UserToRoomRelation UserToRoomRelationEngineImpl::userToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId)
+{
+    return m_storage->userToRoomRelationDao()->selectUserToRoomRelationByUserIdAndRoomId(userId, roomId);
+}
+
+UserToRoomRelationSet UserToRoomRelationEngineImpl::userToRoomRelationsByRoomIds(const QList<qint64> &roomIds)
+{
+    return m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByRoomIds(roomIds);
+}
+
+UserToRoomRelationSet UserToRoomRelationEngineImpl::userToRoomRelationsByUserId(qint64 userId)
+{
+    return m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByUserId(userId);
+}
+
+UserToRoomRelationSet UserToRoomRelationEngineImpl::userToRoomRelationsByRoomId(qint64 roomId)
+{
+    return m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(roomId);
+}
+
+FlatSet<qint64> UserToRoomRelationEngineImpl::moderatorUserIdsByRoomId(qint64 roomId)
+{
+    QList<qint64> moderatorUserIds;
+    const UserToRoomRelationSet relations = userToRoomRelationsByRoomId(roomId);
+    for (const UserToRoomRelation &relation : relations.relations()) {
+        if (relation.properties().isModerator())
+            moderatorUserIds.append(relation.userId());
+    }
+    return FlatSet<qint64>(moderatorUserIds);
+}
+
+UserToRoomRelationSet UserToRoomRelationEngineImpl::allUserToRoomRelations()
+{
+    return m_storage->userToRoomRelationDao()->selectAllUserToRoomRelations();
+}
+
+} // namespace engine_impl
