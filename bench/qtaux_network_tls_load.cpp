@@ -1,7 +1,8 @@
 // Server-side cost of TLS connections on the shared-port listener, next to OpenSSL's own servers measured the
 // same way. Each server runs as a process of its own on 127.0.0.1; a client process drives it:
 //   - handshake CPU: a few thousand full handshakes one after another (no session resumption), each sending one
-//     frame and closing; the server's CPU time from /proc/<pid>/task/*/schedstat, divided by the handshakes;
+//     frame and closing, in five rounds; the server's CPU time from /proc/<pid>/task/*/schedstat, divided by
+//     the handshakes of a round; the least round is reported, with the median;
 //   - idle memory: 2,000 connections opened and kept, handshaken and silent (or, with a frame sent, handed
 //     over by the listener); the growth of the server's VmRSS, divided by the connections.
 // Servers: the listener (TcpListener), `openssl s_server` (handshakes only: it serves one connection at a
@@ -39,6 +40,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -446,12 +448,20 @@ private:
         const qint64 pid = server.process->processId();
         // Warm-up: first-use costs (library loading, a shared context) stay out of the figures.
         runHandshakes(server.port, 50);
-        const ProcessStats start = settled(pid);
-        const bool ok = runHandshakes(server.port, m_handshakes);
-        const ProcessStats end = settled(pid);
-        out << keyName << " | " << serverName << " | handshake CPU "
-            << QString::number((end.cpuSeconds - start.cpuSeconds) * 1e6 / m_handshakes, 'f', 0) << " us"
-            << (ok ? "" : " (failures)");
+        // Other work on the machine only ever adds to a round's figure: the least of a few rounds is the cost.
+        std::vector<double> microseconds;
+        bool ok = true;
+        const int perRound = qMax(1, m_handshakes / kRounds);
+        for (int round = 0; round < kRounds; ++round) {
+            const ProcessStats start = settled(pid);
+            ok = runHandshakes(server.port, perRound) && ok;
+            const ProcessStats end = settled(pid);
+            microseconds.push_back((end.cpuSeconds - start.cpuSeconds) * 1e6 / perRound);
+        }
+        std::sort(microseconds.begin(), microseconds.end());
+        out << keyName << " | " << serverName << " | handshake CPU " << QString::number(microseconds.front(), 'f', 0)
+            << " us (median of " << kRounds << " rounds " << QString::number(microseconds[kRounds / 2], 'f', 0)
+            << " us)" << (ok ? "" : " (failures)");
         stop(server);
         if (holdsConnections) {
             // A fresh server for each: memory freed by earlier connections would hide the growth.
@@ -488,6 +498,7 @@ private:
         return Server{process, port};
     }
 
+    static constexpr int kRounds = 5;
     int m_handshakes;
     int m_connections;
     QTemporaryDir m_dir;
