@@ -21,6 +21,16 @@ public:
     virtual User selectUserByUserId(qint64 userId) = 0;
     // Compared byte for byte: letter case matters.
     virtual User selectUserByUserName(const QString &userName) = 0;
+    // The user with the lowest id whose first e-mail address equals the argument, letter case aside (both
+    // lower-cased with QString::toLower). The null user for an empty or blank argument or when nobody matches.
+    virtual User selectUserByEmailAddress(const QString &emailAddress) = 0;
+
+    // The form in which e-mail addresses are compared: lower case, not trimmed. Empty for an empty or blank
+    // address, which matches nobody.
+    static QString emailAddressKey(const QString &emailAddress)
+    {
+        return emailAddress.trimmed().isEmpty() ? QString() : emailAddress.toLower();
+    }
     // Ascending by user id.
     virtual QList<User> selectAllUsers() = 0;
     virtual QList<User> selectUsersByIsAdmin(bool isAdmin) = 0;

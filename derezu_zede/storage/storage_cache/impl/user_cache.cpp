@@ -10,6 +10,19 @@ User UserCollection::findByUserName(const QString &userName) const
     return findByUserId(it.value());
 }
 
+User UserCollection::findByEmailAddressKey(const QString &emailAddressKey) const
+{
+    if (emailAddressKey.isEmpty())
+        return User();
+    qint64 lowest = -1;
+    for (auto it = m_userIdsByEmailAddressKey.constFind(emailAddressKey);
+         it != m_userIdsByEmailAddressKey.cend() && it.key() == emailAddressKey; ++it) {
+        if (lowest < 0 || it.value() < lowest)
+            lowest = it.value();
+    }
+    return lowest < 0 ? User() : findByUserId(lowest);
+}
+
 void UserCollection::insert(const User &user)
 {
     const User earlier = m_userSet.findByUserId(user.userId());
@@ -17,9 +30,13 @@ void UserCollection::insert(const User &user)
         const auto it = m_userIdByUserName.constFind(earlier.userName());
         if (it != m_userIdByUserName.cend() && it.value() == user.userId())
             m_userIdByUserName.erase(it);
+        m_userIdsByEmailAddressKey.remove(UserDao::emailAddressKey(earlier.properties().emailAddress()), user.userId());
     }
     m_userSet.insert(user);
     m_userIdByUserName.insert(user.userName(), user.userId());
+    const QString emailAddressKey = UserDao::emailAddressKey(user.properties().emailAddress());
+    if (!emailAddressKey.isEmpty())
+        m_userIdsByEmailAddressKey.insert(emailAddressKey, user.userId());
 }
 
 void UserCollection::removeByUserId(qint64 userId)
@@ -28,6 +45,7 @@ void UserCollection::removeByUserId(qint64 userId)
     if (user.isNull())
         return;
     m_userSet.removeByUserId(userId);
+    m_userIdsByEmailAddressKey.remove(UserDao::emailAddressKey(user.properties().emailAddress()), userId);
     const auto it = m_userIdByUserName.constFind(user.userName());
     if (it != m_userIdByUserName.cend() && it.value() == userId)
         m_userIdByUserName.erase(it);
@@ -76,6 +94,11 @@ User UserCache::selectUserByUserId(qint64 userId)
 User UserCache::selectUserByUserName(const QString &userName)
 {
     return users().findByUserName(userName);
+}
+
+User UserCache::selectUserByEmailAddress(const QString &emailAddress)
+{
+    return users().findByEmailAddressKey(UserDao::emailAddressKey(emailAddress));
 }
 
 QList<User> UserCache::selectAllUsers()

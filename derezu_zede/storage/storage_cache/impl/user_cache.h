@@ -11,12 +11,15 @@
 
 namespace storage_cache_impl {
 
-// All users by id, with an index from the exact user name to the id.
+// All users by id, with an index from the exact user name to the id and one from the first e-mail address
+// (UserDao::emailAddressKey) to the ids that have it.
 class UserCollection
 {
 public:
     User findByUserId(qint64 userId) const { return m_userSet.findByUserId(userId); }
     User findByUserName(const QString &userName) const;
+    // The lowest id among the users with that first address; the null user for an empty key.
+    User findByEmailAddressKey(const QString &emailAddressKey) const;
     // Inserts or replaces the user; a changed name leaves the index under the old one.
     void insert(const User &user);
     void removeByUserId(qint64 userId);
@@ -27,6 +30,8 @@ public:
 private:
     UserSet m_userSet;
     QHash<QString, qint64> m_userIdByUserName;
+    // Few users share an address, so a multi-hash and a minimum over its values is enough.
+    QMultiHash<QString, qint64> m_userIdsByEmailAddressKey;
 };
 
 // The whole USER table in memory after its first use; writes reach the database first.
@@ -40,6 +45,7 @@ public:
     void deleteUserByUserId(qint64 userId) override;
     User selectUserByUserId(qint64 userId) override;
     User selectUserByUserName(const QString &userName) override;
+    User selectUserByEmailAddress(const QString &emailAddress) override;
     QList<User> selectAllUsers() override;
     QList<User> selectUsersByIsAdmin(bool isAdmin) override;
 

@@ -49,6 +49,46 @@ TEST_F(TableCachesTest, UsersAreFoundByIdAndExactCurrentName)
     EXPECT_TRUE(users->selectUserByUserId(ann.userId()).isNull());
 }
 
+TEST_F(TableCachesTest, UsersAreFoundByTheirFirstEmailAddressInBothLayers)
+{
+    const auto withAddresses = [](const User &user, const QStringList &addresses) {
+        UserProperties properties = user.properties();
+        properties.setEmailAddresses(addresses);
+        return User(user.userId(), user.userName(), user.passwordHash(), user.status(), user.isAdmin(), properties,
+                    user.createdUtcMillis(), user.lastModifiedUtcMillis());
+    };
+    UserDao *users = cache()->userDao();
+    const User ann = insertUser(QStringLiteral("ann"));
+    const User bea = insertUser(QStringLiteral("bea"));
+    const User cid = insertUser(QStringLiteral("cid"));
+    const User dan = insertUser(QStringLiteral("dan")); // no address at all
+    users->insertOrReplaceUser(withAddresses(ann, {QStringLiteral("Ann@Example.com"), QStringLiteral("x@y.z")}));
+    users->insertOrReplaceUser(withAddresses(bea, {QStringLiteral("shared@example.com")}));
+    users->insertOrReplaceUser(withAddresses(cid, {QStringLiteral("SHARED@example.com")}));
+
+    const auto expectFound = [&](const QString &address, qint64 userId) {
+        SCOPED_TRACE(address.toStdString());
+        for (UserDao *dao : {users, raw()->userDao()}) {
+            const User found = dao->selectUserByEmailAddress(address);
+            EXPECT_EQ(found.isNull() ? 0 : found.userId(), userId);
+        }
+    };
+    expectFound(QStringLiteral("ann@example.COM"), ann.userId());
+    expectFound(QStringLiteral("x@y.z"), 0);                         // only the first address counts
+    expectFound(QStringLiteral(" ann@example.com"), 0);              // no trimming
+    expectFound(QStringLiteral("shared@example.com"), bea.userId()); // the lowest id of those sharing it
+    expectFound(QString(), 0);                                       // not the users without an address
+    expectFound(QStringLiteral("  "), 0);
+
+    // The index follows changes and deletions.
+    users->insertOrReplaceUser(withAddresses(ann, {QStringLiteral("new@example.com")}));
+    users->deleteUserByUserId(bea.userId());
+    users->insertOrReplaceUser(withAddresses(dan, {QStringLiteral("Ann@example.com")}));
+    expectFound(QStringLiteral("ann@example.com"), dan.userId());
+    expectFound(QStringLiteral("new@example.com"), ann.userId());
+    expectFound(QStringLiteral("shared@example.com"), cid.userId());
+}
+
 TEST_F(TableCachesTest, TablesAreReadOnceAndAgainAfterClear)
 {
     const User ann = insertUser(QStringLiteral("ann"));

@@ -70,6 +70,22 @@ User UserDaoImpl::selectUserByUserName(const QString &userName)
     return cursor.nextRow() ? fromRow(cursor) : User();
 }
 
+User UserDaoImpl::selectUserByEmailAddress(const QString &emailAddress)
+{
+    // The addresses live inside PROPERTIES, so the table is read in id order; the storage cache answers from
+    // an index instead.
+    const QString key = emailAddressKey(emailAddress);
+    if (key.isEmpty())
+        return User();
+    SQLiteStatementCursor cursor(m_context->statement(kSelectAll));
+    while (cursor.nextRow()) {
+        User user = fromRow(cursor);
+        if (emailAddressKey(user.properties().emailAddress()) == key)
+            return user;
+    }
+    return User();
+}
+
 QList<User> UserDaoImpl::selectAllUsers()
 {
     return selectUsers(kSelectAll);

@@ -18,6 +18,7 @@ public:
     void deleteUserByUserId(qint64 userId) override;
     User selectUserByUserId(qint64 userId) override;
     User selectUserByUserName(const QString &userName) override;
+    User selectUserByEmailAddress(const QString &emailAddress) override;
     QList<User> selectAllUsers() override;
     QList<User> selectUsersByIsAdmin(bool isAdmin) override;
 
