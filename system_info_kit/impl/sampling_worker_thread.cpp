@@ -1,9 +1,11 @@
 #include "sampling_worker_thread.h"
 
 #include "execution_monitor.h"
+#include "tsan_annotations.h"
 
 #include <QDebug>
-#include <QDeadlineTimer>
+
+#include <chrono>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -29,13 +31,15 @@ void SamplingWorkerThread::stop()
     requestInterruption();
     {
         // Under the mutex, so that a loop that has just checked the request cannot miss the wake-up.
-        QMutexLocker locker(&m_sleepMutex);
-        m_sleepCondition.wakeAll();
+        std::lock_guard locker(m_sleepMutex);
+        m_sleepCondition.notify_all();
     }
     if (!wait(kStopTimeoutMs)) {
         qCritical() << "Can't normally exit thread in time; waiting for it to end";
         wait();
     }
+    // The end of run(), which QThread::wait reports through locks the sanitizer cannot see.
+    TsanAnnotations::acquire(this);
 }
 
 void SamplingWorkerThread::run()
@@ -51,14 +55,14 @@ void SamplingWorkerThread::run()
             sleepUnlessInterrupted(kSampleIntervalMs);
         }
     });
+    TsanAnnotations::release(this);
 }
 
 void SamplingWorkerThread::sleepUnlessInterrupted(int milliseconds)
 {
-    const QDeadlineTimer deadline(milliseconds);
-    QMutexLocker locker(&m_sleepMutex);
-    while (!isInterruptionRequested() && !deadline.hasExpired())
-        m_sleepCondition.wait(&m_sleepMutex, deadline);
+    std::unique_lock locker(m_sleepMutex);
+    m_sleepCondition.wait_for(locker, std::chrono::milliseconds(milliseconds),
+                              [this] { return isInterruptionRequested(); });
 }
 
 }  // namespace system_info_kit_impl
