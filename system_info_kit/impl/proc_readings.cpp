@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -153,9 +154,12 @@ CpuUseInfo cpuUseInfoBetween(const CpuTimes &previous, const CpuTimes &current)
     const double process = static_cast<double>(current.process - previous.process);
     const double thread = static_cast<double>(current.mainThread - previous.mainThread);
 
-    const double total = system <= 0 ? 0 : (1 - idle / system) * 100;
-    const double byProcess = process <= 0 || system <= 0 ? 0 : process / system * 100;
-    const double byMainThread = thread <= 0 || process <= 0 ? 0 : thread / process * 100;
+    // The files are read one after another, so a part may have gained a tick that its whole, read earlier,
+    // has not: a share is kept within 0 and 100.
+    const auto percents = [](double part, double whole) { return std::clamp(part / whole * 100, 0.0, 100.0); };
+    const double total = system <= 0 ? 0 : 100 - percents(idle, system);
+    const double byProcess = process <= 0 || system <= 0 ? 0 : percents(process, system);
+    const double byMainThread = thread <= 0 || process <= 0 ? 0 : percents(thread, process);
     return CpuUseInfo(total, byProcess, byMainThread);
 }
 

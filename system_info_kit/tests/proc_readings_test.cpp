@@ -73,6 +73,11 @@ TEST(ProcReadingsTest, SharesBetweenTwoReadings)
         // No time passed, or clocks that went backwards: zeros, never a division by zero.
         {{100, 1000, 50, 10}, {100, 1000, 50, 10}, 0, 0, 0},
         {{100, 1000, 50, 10}, {100, 900, 60, 20}, 0, 0, 100},
+        // A part read a tick after its whole: the main thread gained 2 ticks, the process read before it 1;
+        // the process gained more than the machine; more idle time than time. Shares stay within 0 and 100.
+        {{100, 1000, 50, 10}, {100, 1010, 51, 12}, 100, 10, 100},
+        {{100, 1000, 50, 10}, {100, 1010, 70, 10}, 100, 100, 0},
+        {{100, 1000, 50, 10}, {120, 1010, 50, 10}, 0, 0, 0},
     };
     for (const auto &c : cases) {
         const CpuUseInfo info = cpuUseInfoBetween(c.previous, c.current);
