@@ -2,6 +2,9 @@
 
 #include "execution_monitor.h"
 #include "smart_runnable_registry.h"
+#include "tsan_annotations.h"
+
+#include <QThreadPool>
 
 SmartRunnable::SmartRunnable()
     : m_token(SmartRunnableRegistry::instance().add())
@@ -28,8 +31,15 @@ void SmartRunnable::cancel(quint64 token)
     SmartRunnableRegistry::instance().remove(token);
 }
 
+void SmartRunnable::start(QThreadPool *pool, SmartRunnable *task)
+{
+    TsanAnnotations::release(task);
+    pool->start(task);
+}
+
 void SmartRunnable::run()
 {
+    TsanAnnotations::acquire(this);
     if (isCancelled())
         return;
     ExecutionMonitor::execute([this] { execute(); });

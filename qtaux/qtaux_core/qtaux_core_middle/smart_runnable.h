@@ -2,6 +2,8 @@
 
 #include <QRunnable>
 
+class QThreadPool;
+
 // The base of background tasks for a QThreadPool that can be cancelled from any thread without a pointer
 // to the task: the owner keeps the task's token and cancels by token, even after the pool has run and
 // deleted the task. A task cancelled before it starts is skipped; a running task polls `isCancelled`
@@ -19,6 +21,11 @@ public:
     quint64 token() const;
     bool isCancelled() const;
     static void cancel(quint64 token);
+
+    // Hands the task to the pool, which deletes it after it has run. Use this rather than
+    // QThreadPool::start: it also tells the thread sanitizer that the task's construction comes before
+    // its run, which the pool orders through locks the sanitizer cannot see.
+    static void start(QThreadPool *pool, SmartRunnable *task);
 
     void run() override;
     virtual void execute() = 0;

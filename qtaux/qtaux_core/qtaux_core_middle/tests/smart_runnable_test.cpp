@@ -51,7 +51,7 @@ TEST(SmartRunnableTest, TaskCancelledBeforeStartIsSkippedAndDeleted)
     std::atomic<bool> destroyed = false;
     auto *task = new FunctionTask([&](FunctionTask &) { executed = true; }, &destroyed);
     SmartRunnable::cancel(task->token());
-    pool.start(task);
+    SmartRunnable::start(&pool, task);
     pool.waitForDone();
     EXPECT_FALSE(executed);
     EXPECT_TRUE(destroyed);
@@ -69,7 +69,7 @@ TEST(SmartRunnableTest, RunningTaskSeesCancellationAtItsNextPoll)
         sawCancellation = self.isCancelled();
     });
     const quint64 token = task->token();
-    pool.start(task);
+    SmartRunnable::start(&pool, task);
     ASSERT_TRUE(started.tryAcquire(1, 10000));
     SmartRunnable::cancel(token);
     pool.waitForDone();
@@ -99,7 +99,8 @@ TEST(SmartRunnableTest, ExceptionInTheWorkIsCaughtByTheMonitor)
     LogCapture critical(QtCriticalMsg);
     QThreadPool pool;
     std::atomic<bool> destroyed = false;
-    pool.start(new FunctionTask([](FunctionTask &) { throw std::runtime_error("task failed"); }, &destroyed));
+    SmartRunnable::start(&pool,
+                         new FunctionTask([](FunctionTask &) { throw std::runtime_error("task failed"); }, &destroyed));
     pool.waitForDone();
     EXPECT_TRUE(destroyed);
     ASSERT_EQ(critical.messages().size(), 1);
