@@ -2,8 +2,10 @@
 
 SmartRunnableRegistry &SmartRunnableRegistry::instance()
 {
-    static SmartRunnableRegistry registry;
-    return registry;
+    // Never destroyed: pool threads may still create, run and delete tasks while the program's statics
+    // are being destroyed, and a registry destroyed under them would be used after its end.
+    static SmartRunnableRegistry *const registry = new SmartRunnableRegistry();
+    return *registry;
 }
 
 quint64 SmartRunnableRegistry::add()
