@@ -1,7 +1,9 @@
 #include "green_timer.h"
 #include "impl/green_timer_context.h"
 #include "log_capture.h"
+#include "tsan_annotations.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -9,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 using green_timer_impl::GreenTimerContext;
 
@@ -225,6 +231,58 @@ TEST(GreenTimerTest, FiresFromTheEventLoopWithinTheTickResolution)
 
 namespace {
 
+// Runs work on the thread it lives on and waits for it. The work is handed over under a std::mutex and the
+// thread is woken by an empty posted event, rather than by posting a closure: the sanitizer does not see
+// the locks of Qt's event queue, so it would take the closure's captures for unsynchronised data.
+class Runner : public QObject
+{
+public:
+    void run(std::function<void()> work)
+    {
+        std::unique_lock lock(m_mutex);
+        m_work = std::move(work);
+        m_done = false;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        m_doneCondition.wait(lock, [this] { return m_done; });
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // The event itself was allocated under the mutex too.
+        std::unique_lock lock(m_mutex);
+        if (event->type() != QEvent::User) {
+            lock.unlock();
+            return QObject::event(event);
+        }
+        std::function<void()> work = std::move(m_work);
+        lock.unlock();
+        work();
+        lock.lock();
+        m_done = true;
+        lock.unlock();
+        m_doneCondition.notify_all();
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_doneCondition;
+    std::function<void()> m_work;
+    bool m_done = false;
+};
+
+// An event loop thread whose end is ordered before whatever follows wait() for the sanitizer too.
+class EventLoopThread : public QThread
+{
+protected:
+    void run() override
+    {
+        exec();
+        TsanAnnotations::release(this);
+    }
+};
+
 // A thread with an event loop and a timer that lives there.
 class TimerThread
 {
@@ -232,6 +290,7 @@ public:
     TimerThread()
     {
         m_thread.start();
+        m_runner.moveToThread(&m_thread);
         timer = new GreenTimer();
         timer->moveToThread(&m_thread);
     }
@@ -243,8 +302,7 @@ public:
     template <typename F> auto onThread(F function)
     {
         std::invoke_result_t<F> result{};
-        QMetaObject::invokeMethod(
-            timer, [&] { result = function(); }, Qt::BlockingQueuedConnection);
+        m_runner.run([&] { result = function(); });
         return result;
     }
     qsizetype queuedThere()
@@ -265,12 +323,15 @@ public:
     {
         m_thread.quit();
         m_thread.wait();
+        TsanAnnotations::acquire(&m_thread);
     }
+    QThread *thread() { return &m_thread; }
 
     GreenTimer *timer = nullptr;
 
 private:
-    QThread m_thread;
+    EventLoopThread m_thread;
+    Runner m_runner;
 };
 
 } // namespace
@@ -278,18 +339,18 @@ private:
 TEST(GreenTimerThreadTest, TimerFiresOnTheThreadThatStartedIt)
 {
     TimerThread thread;
-    QThread *firedOn = nullptr;
+    // Not a QSignalSpy: the signal comes on the timer's thread, and the spy's list is not guarded.
+    std::atomic<QThread *> firedOn = nullptr;
     QObject::connect(
         thread.timer, &GreenTimer::timeout, thread.timer, [&] { firedOn = QThread::currentThread(); },
         Qt::DirectConnection);
-    QSignalSpy spy(thread.timer, &GreenTimer::timeout);
     thread.onThread([&] {
         thread.timer->setSingleShot(true);
         thread.timer->start(0);
         return 0;
     });
-    ASSERT_TRUE(spy.wait(5000));
-    EXPECT_EQ(firedOn, thread.timer->thread());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firedOn.load() != nullptr; }, 5000));
+    EXPECT_EQ(firedOn.load(), thread.thread());
 }
 
 TEST(GreenTimerThreadTest, StopOrDestructionOnAnotherThreadRemovesTheEntryThere)
