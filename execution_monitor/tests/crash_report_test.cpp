@@ -1,5 +1,7 @@
 // The crash path for real: a child program faults in the ways that end a thread, and each crash must leave a
 // crash report that names the fault, the thread and the functions of the call stack.
+#include "tsan_annotations.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +71,20 @@ void PrintTo(const CrashCase &crash, std::ostream *out)
     *out << crash.mode;
 }
 
-class CrashReportTest : public ::testing::TestWithParam<CrashCase>
+// The ThreadSanitizer build does not take the crash path: its runtime reports the handler's work inside the
+// fault signal (allocations, locks) as signal-unsafe and ends the child with its own exit code before any report
+// is written. The AddressSanitizer build runs these cases.
+class CrashChildTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (TsanAnnotations::kEnabled)
+            GTEST_SKIP() << "crash handling is not tested under ThreadSanitizer";
+    }
+};
+
+class CrashReportTest : public CrashChildTest, public ::testing::WithParamInterface<CrashCase>
 {
 };
 
@@ -130,7 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         return QString::fromLatin1(info.param.mode).replace(QLatin1Char('-'), QLatin1Char('_')).toStdString();
     });
 
-TEST(CrashReportWithoutHandlerTest, logsCrashTextAndStillEnds)
+using CrashReportWithoutHandlerTest = CrashChildTest;
+using CrashReportUnmonitoredThreadTest = CrashChildTest;
+
+TEST_F(CrashReportWithoutHandlerTest, logsCrashTextAndStillEnds)
 {
     const CrashOutcome outcome = runCrashChild(QStringLiteral("no-handler"));
     EXPECT_EQ(outcome.exitStatus, QProcess::CrashExit);
@@ -139,7 +157,7 @@ TEST(CrashReportWithoutHandlerTest, logsCrashTextAndStillEnds)
     EXPECT_TRUE(outcome.logText.contains(QStringLiteral("ExecutionMonitorImpl::onUnhandledException:")));
 }
 
-TEST(CrashReportUnmonitoredThreadTest, keepsDefaultAction)
+TEST_F(CrashReportUnmonitoredThreadTest, keepsDefaultAction)
 {
     const CrashOutcome outcome = runCrashChild(QStringLiteral("unmonitored-thread"));
     EXPECT_EQ(outcome.exitStatus, QProcess::CrashExit);

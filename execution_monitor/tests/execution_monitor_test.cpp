@@ -4,6 +4,7 @@
 #include "log_capture.h"
 #include "stack_frame.h"
 #include "stack_walker_impl.h"
+#include "tsan_annotations.h"
 
 #include <QStringList>
 #include <QThread>
@@ -56,10 +57,14 @@ TEST(ExecutionMonitorTest, threadNameIsMainThreadOrTheQThreadName)
 {
     EXPECT_EQ(ExecutionMonitorImpl::currentThreadName(), QStringLiteral("Main Thread"));
     QString workerName;
-    QThread *worker = QThread::create([&] { workerName = ExecutionMonitorImpl::currentThreadName(); });
+    QThread *worker = QThread::create([&] {
+        workerName = ExecutionMonitorImpl::currentThreadName();
+        TsanAnnotations::release(&workerName);
+    });
     worker->setObjectName(QStringLiteral("SocketWorker"));
     worker->start();
     worker->wait();
+    TsanAnnotations::acquire(&workerName); // QThread::wait orders it, out of the sanitizer's sight
     delete worker;
     EXPECT_EQ(workerName, QStringLiteral("SocketWorker"));
 }
