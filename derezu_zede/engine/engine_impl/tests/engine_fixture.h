@@ -27,6 +27,8 @@ protected:
     qint64 insertMessageForAttachments();
     // Stored through the cache.
     Attachment insertAttachment(qint64 textMessageId, qint64 fileSize = 10);
+    // A QString value as a log line shows it: between double quotes.
+    static QString quoted(const QString &text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
     StorageCache *m_cache = nullptr;
     Engine *m_engine = nullptr;

@@ -1,0 +1,401 @@
+#include "engine_fixture.h"
+#include "log_capture.h"
+
+#include "attachment_engine_events.h"
+#include "engine_text.h"
+#include "room_engine.h"
+#include "room_engine_events.h"
+#include "user_to_room_relation_engine.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class RoomEngineTest : public EngineFixture
+{
+protected:
+    RoomEngine *rooms() const { return m_engine->roomEngine(); }
+
+    static UserToRoomRelation member(qint64 userId, qint64 roomId, bool isModerator = false)
+    {
+        UserToRoomRelationProperties properties;
+        properties.setIsModerator(isModerator);
+        return UserToRoomRelation(userId, roomId, properties);
+    }
+
+    Room newPublicRoom(const QString &name = QStringLiteral("Lobby"))
+    {
+        return Room(rooms()->nextRoomId(), RoomType::Public, name, RoomProperties(), 100, 200);
+    }
+
+    Attachment insertAttachmentInRoom(qint64 textMessageId, qint64 roomId)
+    {
+        AttachmentDao *dao = m_cache->attachmentDao();
+        const Attachment attachment(dao->nextAttachmentId(), textMessageId, roomId,
+                                    AttachmentState::ReadyForDownloadFromServerToClient, QStringLiteral("a.txt"), 10,
+                                    QByteArray(), AttachmentProperties(), 100, 200);
+        dao->insertAttachment(attachment);
+        return attachment;
+    }
+
+    void addTransferTasks(qint64 attachmentId)
+    {
+        m_cache->attachmentUploadTaskDao()->insertOrReplaceAttachmentUploadTask(
+            AttachmentUploadTask(attachmentId, QStringLiteral("/up"), AttachmentUploadTaskState::Active));
+        m_cache->attachmentDownloadTaskDao()->insertOrReplaceAttachmentDownloadTask(
+            AttachmentDownloadTask(attachmentId, QStringLiteral("/down"), AttachmentDownloadTaskState::Active));
+    }
+
+    // The committed rows of the table that belong to the room, by the given column.
+    QStringList committed(const QString &table, const QString &column, qint64 roomId)
+    {
+        finishTurn();
+        return query(QStringLiteral("SELECT %1 FROM %2 WHERE ROOM_ID = %3 ORDER BY %1").arg(column, table).arg(roomId));
+    }
+
+    qint64 count(const QString &table)
+    {
+        finishTurn();
+        return queryInt(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+    }
+};
+
+QStringList numbers(const QList<qint64> &ids)
+{
+    QStringList texts;
+    for (qint64 id : ids)
+        texts.append(QString::number(id));
+    return texts;
+}
+
+} // namespace
+
+TEST_F(RoomEngineTest, CreatesARoomWithItsFirstMembersAndOneEvent)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 bob = insertUser(QStringLiteral("bob")).userId();
+    const Room room = newPublicRoom();
+
+    rooms()->createRoom(room, UserToRoomRelationSet({member(bob, room.roomId()), member(ann, room.roomId(), true)}));
+
+    EXPECT_EQ(events().names(), QStringList{"RoomCreatedEngineEvent"});
+    const auto *created = events().as<RoomCreatedEngineEvent>(0);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->roomId(), room.roomId());
+    reopen(); // in the tables, times as passed
+    const Room stored = m_engine->roomEngine()->roomByRoomId(room.roomId());
+    EXPECT_EQ(stored.toString(), room.toString());
+    EXPECT_EQ(committed(QStringLiteral("USER_TO_ROOM_RELATION"), QStringLiteral("USER_ID"), room.roomId()),
+              numbers({ann, bob}));
+    EXPECT_EQ(m_engine->userToRoomRelationEngine()->moderatorUserIdsByRoomId(room.roomId()), FlatSet<qint64>{ann});
+}
+
+TEST_F(RoomEngineTest, ARefusedRoomLeavesNoRoomAndNoMembershipBehind)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const Room existing = insertRoom();
+    const Room room = newPublicRoom();
+    const qint64 roomId = room.roomId();
+    const qint64 roomsBefore = count(QStringLiteral("ROOM"));
+
+    const struct {
+        const char *name;
+        Room room;
+        QList<UserToRoomRelation> relations;
+        QString line;
+    } cases[] = {
+        {"null room", Room(), {member(ann, 0)}, "Wrong room argument: " + quoted(Room().toString())},
+        {"no members", room, {}, "Wrong userToRoomRelations argument: is empty"},
+        {"id taken", existing, {member(ann, existing.roomId())},
+         "Room already exists with roomId= " + QString::number(existing.roomId())},
+        // The valid membership comes first in the set's order and is not written either.
+        {"missing user", room, {member(ann, roomId), member(9999, roomId)},
+         "Wrong UserToRoomRelation: user not found by userId: 9999"},
+        {"membership of another room", room, {member(ann, roomId), member(ann, existing.roomId())},
+         "Wrong UserToRoomRelation: userToRoomRelation.roomId() != room.roomId()"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log(QtCriticalMsg);
+        rooms()->createRoom(c.room, UserToRoomRelationSet(c.relations));
+        EXPECT_EQ(log.singleCritical(), c.line) << log.text().toStdString();
+        EXPECT_TRUE(events().isEmpty());
+        EXPECT_EQ(count(QStringLiteral("ROOM")), roomsBefore);
+        EXPECT_EQ(count(QStringLiteral("USER_TO_ROOM_RELATION")), 0);
+    }
+}
+
+TEST_F(RoomEngineTest, APrivateChatIsCreatedOncePerPairWithoutModerators)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 bob = insertUser(QStringLiteral("bob")).userId();
+    // A shared public room is no private chat.
+    const qint64 publicRoomId = insertRoom().roomId();
+    addMember(ann, publicRoomId);
+    addMember(bob, publicRoomId);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+
+    rooms()->createPrivateRoom(bob, ann);
+
+    ASSERT_EQ(events().names(), QStringList{"RoomCreatedEngineEvent"});
+    const Room chat = rooms()->findPrivateRoomByUserIds(ann, bob);
+    ASSERT_FALSE(chat.isNull());
+    EXPECT_EQ(events().as<RoomCreatedEngineEvent>(0)->roomId(), chat.roomId());
+    EXPECT_EQ(chat.roomType(), RoomType::Private);
+    EXPECT_TRUE(chat.roomName().isEmpty());
+    EXPECT_GE(chat.createdUtcMillis(), before);
+    EXPECT_EQ(chat.lastModifiedUtcMillis(), chat.createdUtcMillis());
+    EXPECT_EQ(rooms()->findPrivateRoomByUserIds(bob, ann).roomId(), chat.roomId());
+    EXPECT_EQ(m_engine->userToRoomRelationEngine()->userIdsByRoomId(chat.roomId()), (FlatSet<qint64>{ann, bob}));
+    EXPECT_TRUE(m_engine->userToRoomRelationEngine()->moderatorUserIdsByRoomId(chat.roomId()).isEmpty());
+
+    LogCapture log(QtCriticalMsg);
+    rooms()->createPrivateRoom(ann, bob);
+    EXPECT_EQ(log.singleCritical(), "Private room already exists");
+    EXPECT_EQ(events().size(), 1);
+    EXPECT_EQ(rooms()->roomIdsByUserIdAndRoomType(ann, RoomType::Private), FlatSet<qint64>{chat.roomId()});
+}
+
+TEST_F(RoomEngineTest, RefusedPrivateChats)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 roomsBefore = count(QStringLiteral("ROOM"));
+    const struct {
+        const char *name;
+        qint64 userId;
+        qint64 otherUserId;
+        QString line;
+    } cases[] = {
+        {"with oneself", ann, ann, "Wrong arguments: a private room needs two different users, userId= "
+                                       + QString::number(ann)},
+        {"other user missing", ann, 9999, "User not found by user-id=9999"},
+        // Only the other user is looked up at first; the room's own check refuses the requesting one.
+        {"requesting user missing", 9998, ann, "Wrong UserToRoomRelation: user not found by userId: 9998"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log(QtCriticalMsg);
+        rooms()->createPrivateRoom(c.userId, c.otherUserId);
+        EXPECT_EQ(log.singleCritical(), c.line) << log.text().toStdString();
+        EXPECT_TRUE(events().isEmpty());
+        EXPECT_EQ(count(QStringLiteral("ROOM")), roomsBefore);
+        EXPECT_EQ(count(QStringLiteral("USER_TO_ROOM_RELATION")), 0);
+    }
+}
+
+TEST_F(RoomEngineTest, UpdatesAStoredRoomAsPassed)
+{
+    Room room = insertRoom(QStringLiteral("old"));
+    room.setRoomName(QStringLiteral("new"));
+    room.setRoomType(RoomType::Private);
+    room.setLastModifiedUtcMillis(5);
+
+    rooms()->updateRoom(room);
+
+    ASSERT_EQ(events().names(), QStringList{"RoomUpdatedEngineEvent"});
+    EXPECT_EQ(events().as<RoomUpdatedEngineEvent>(0)->roomId(), room.roomId());
+    EXPECT_EQ(rooms()->roomByRoomId(room.roomId()).toString(), room.toString());
+
+    events().clear();
+    LogCapture log(QtCriticalMsg);
+    room.setRoomId(9999);
+    rooms()->updateRoom(room);
+    EXPECT_EQ(log.singleCritical(), quoted(EngineText::roomNotFound(9999)));
+    EXPECT_TRUE(events().isEmpty());
+    EXPECT_TRUE(rooms()->roomByRoomId(9999).isNull());
+}
+
+TEST_F(RoomEngineTest, DeletingARoomTakesEverythingInItAndAnnouncesItInOrder)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 bob = insertUser(QStringLiteral("bob")).userId();
+    const qint64 carl = insertUser(QStringLiteral("carl")).userId();
+    const qint64 roomId = insertRoom().roomId();
+    const qint64 keptRoomId = insertRoom().roomId();
+    for (qint64 userId : {carl, ann, bob})
+        addMember(userId, roomId);
+    addMember(ann, keptRoomId);
+    m_cache->roomPictureDao()->insertOrReplaceRoomPicture(RoomPicture(roomId, "png", RoomPictureProperties(), 1, 2));
+    const qint64 top = insertTextMessage(ann, roomId).textMessageId();
+    const qint64 reply = insertTextMessage(bob, roomId, top).textMessageId();
+    const qint64 first = insertAttachmentInRoom(top, roomId).attachmentId();
+    const qint64 second = insertAttachmentInRoom(reply, roomId).attachmentId();
+    addTransferTasks(second);
+    const qint64 keptMessage = insertTextMessage(ann, keptRoomId).textMessageId();
+    const qint64 keptAttachment = insertAttachmentInRoom(keptMessage, keptRoomId).attachmentId();
+    addTransferTasks(keptAttachment);
+
+    rooms()->deleteRoomByRoomId(roomId);
+
+    EXPECT_EQ(events().names(),
+              (QStringList{"AttachmentUploadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
+                           "UserToRoomRelationDeletedEngineEvent", "UserToRoomRelationDeletedEngineEvent",
+                           "UserToRoomRelationDeletedEngineEvent", "RoomDeletedEngineEvent"}));
+    const auto *deleted = events().as<RoomDeletedEngineEvent>(events().size() - 1);
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ(deleted->roomId(), roomId);
+    EXPECT_EQ(deleted->deletedAttachmentIds(), (QList<qint64>{first, second}));
+    EXPECT_EQ(deleted->usersToNotify(), (QList<qint64>{ann, bob, carl}));
+    EXPECT_EQ(events().as<UserToRoomRelationDeletedEngineEvent>(2)->userId(), ann);
+
+    // Nothing of the room is left in any table; the other room is whole.
+    for (const QString &table : {QStringLiteral("ROOM"), QStringLiteral("ROOM_PICTURE"),
+                                 QStringLiteral("USER_TO_ROOM_RELATION"), QStringLiteral("TEXT_MESSAGE"),
+                                 QStringLiteral("ATTACHMENT")}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_TRUE(committed(table, QStringLiteral("ROOM_ID"), roomId).isEmpty());
+        EXPECT_EQ(committed(table, QStringLiteral("ROOM_ID"), keptRoomId).size(), table == "ROOM_PICTURE" ? 0 : 1);
+    }
+    EXPECT_EQ(query(QStringLiteral("SELECT ATTACHMENT_ID FROM ATTACHMENT_UPLOAD_TASK")), numbers({keptAttachment}));
+    EXPECT_EQ(query(QStringLiteral("SELECT ATTACHMENT_ID FROM ATTACHMENT_DOWNLOAD_TASK")), numbers({keptAttachment}));
+    EXPECT_TRUE(rooms()->roomByRoomId(roomId).isNull());
+    EXPECT_FALSE(rooms()->isUserInRoom(ann, roomId));
+}
+
+TEST_F(RoomEngineTest, DeletingAnEmptyRoomAnnouncesOnlyTheRoomAndAMissingRoomIsRefused)
+{
+    const qint64 roomId = insertRoom().roomId();
+
+    rooms()->deleteRoomByRoomId(roomId);
+
+    ASSERT_EQ(events().names(), QStringList{"RoomDeletedEngineEvent"});
+    EXPECT_TRUE(events().as<RoomDeletedEngineEvent>(0)->deletedAttachmentIds().isEmpty());
+    EXPECT_TRUE(events().as<RoomDeletedEngineEvent>(0)->usersToNotify().isEmpty());
+
+    events().clear();
+    LogCapture log(QtCriticalMsg);
+    rooms()->deleteRoomByRoomId(roomId);
+    EXPECT_EQ(log.singleCritical(), quoted(EngineText::roomNotFound(roomId)));
+    EXPECT_TRUE(events().isEmpty());
+}
+
+TEST_F(RoomEngineTest, ClearingHistoryTakesTheTopLevelMessagesOfTheRangeWithTheirWholeDiscussions)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 bob = insertUser(QStringLiteral("bob")).userId();
+    const qint64 roomId = insertRoom().roomId();
+    addMember(bob, roomId);
+    addMember(ann, roomId);
+    // Created at 1000, 2000, 3000 and 4000; the range [2000, 4000) holds the second and the third.
+    const qint64 before = insertTextMessage(ann, roomId, 0, 1000).textMessageId();
+    const qint64 inRange1 = insertTextMessage(ann, roomId, 0, 2000).textMessageId();
+    const qint64 inRange2 = insertTextMessage(bob, roomId, 0, 3000).textMessageId();
+    const qint64 after = insertTextMessage(ann, roomId, 0, 4000).textMessageId();
+    // A reply written long after the range goes with its top-level message; one under a kept message stays.
+    const qint64 lateReply = insertTextMessage(bob, roomId, inRange1, 9000).textMessageId();
+    const qint64 keptReply = insertTextMessage(bob, roomId, before, 2500).textMessageId();
+    const qint64 onTop = insertAttachmentInRoom(inRange2, roomId).attachmentId();
+    const qint64 onReply = insertAttachmentInRoom(lateReply, roomId).attachmentId();
+    const qint64 kept = insertAttachmentInRoom(after, roomId).attachmentId();
+    addTransferTasks(onReply);
+    addTransferTasks(kept);
+    m_cache->roomPictureDao()->insertOrReplaceRoomPicture(RoomPicture(roomId, "png", RoomPictureProperties(), 1, 2));
+
+    rooms()->clearChatHistory(roomId, TimeRange(2000, 4000));
+
+    EXPECT_EQ(events().names(),
+              (QStringList{"AttachmentUploadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
+                           "ChatHistoryClearedEngineEvent"}));
+    const auto *cleared = events().as<ChatHistoryClearedEngineEvent>(2);
+    ASSERT_NE(cleared, nullptr);
+    EXPECT_EQ(cleared->roomId(), roomId);
+    EXPECT_EQ(cleared->deletedAttachmentIds(), (QList<qint64>{onTop, onReply}));
+    EXPECT_EQ(cleared->usersToNotify(), (QList<qint64>{ann, bob}));
+
+    EXPECT_EQ(committed(QStringLiteral("TEXT_MESSAGE"), QStringLiteral("TEXT_MESSAGE_ID"), roomId),
+              numbers({before, after, keptReply}));
+    EXPECT_EQ(committed(QStringLiteral("ATTACHMENT"), QStringLiteral("ATTACHMENT_ID"), roomId), numbers({kept}));
+    EXPECT_EQ(query(QStringLiteral("SELECT ATTACHMENT_ID FROM ATTACHMENT_UPLOAD_TASK")), numbers({kept}));
+    // The room, its members and its picture stay.
+    EXPECT_EQ(committed(QStringLiteral("USER_TO_ROOM_RELATION"), QStringLiteral("USER_ID"), roomId),
+              numbers({ann, bob}));
+    EXPECT_EQ(count(QStringLiteral("ROOM_PICTURE")), 1);
+    EXPECT_FALSE(rooms()->roomByRoomId(roomId).isNull());
+    // The engine's reads agree with the tables.
+    EXPECT_TRUE(m_cache->textMessageDao()->selectTextMessageByTextMessageId(lateReply).isNull());
+    EXPECT_EQ(m_cache->textMessageDao()->selectDiscussionChartRowsByRoomId(roomId).topLevelTextMessageIds(),
+              (FlatSet<qint64>{before, after}));
+}
+
+TEST_F(RoomEngineTest, ClearingNothingOrWithABadRangeChangesNothing)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 roomId = insertRoom().roomId();
+    addMember(ann, roomId);
+    insertTextMessage(ann, roomId, 0, 1000);
+    insertTextMessage(ann, roomId, 0, 5000);
+
+    const struct {
+        const char *name;
+        qint64 roomId;
+        TimeRange range;
+        QString critical; // empty: no critical line
+    } cases[] = {
+        {"no message in the range", roomId, TimeRange(2000, 4000), QString()},
+        {"empty range", roomId, TimeRange(1000, 1000), QString()},
+        {"null range", roomId, TimeRange(), "Wrong range argument: " + quoted(TimeRange().toString())},
+        {"reversed range", roomId, TimeRange(6000, 0), "Wrong range argument: " + quoted(TimeRange(6000, 0).toString())},
+        {"missing room", 9999, TimeRange(0, 6000), quoted(EngineText::roomNotFound(9999))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log(QtCriticalMsg);
+        rooms()->clearChatHistory(c.roomId, c.range);
+        EXPECT_EQ(log.singleCritical(), c.critical);
+        EXPECT_TRUE(events().isEmpty());
+        EXPECT_EQ(count(QStringLiteral("TEXT_MESSAGE")), 2);
+    }
+}
+
+TEST_F(RoomEngineTest, RoomQueries)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 bob = insertUser(QStringLiteral("bob")).userId();
+    const qint64 carl = insertUser(QStringLiteral("carl")).userId();
+    const qint64 lobby = insertRoom().roomId();
+    rooms()->createPrivateRoom(ann, carl);
+    rooms()->createPrivateRoom(ann, bob);
+    const qint64 chatWithCarl = rooms()->findPrivateRoomByUserIds(ann, carl).roomId();
+    const qint64 chatWithBob = rooms()->findPrivateRoomByUserIds(bob, ann).roomId();
+    addMember(ann, lobby);
+    addMember(bob, lobby);
+    // Another private room shared by ann and bob, with a higher id: the lowest one is the answer.
+    const qint64 extra = rooms()->nextRoomId();
+    rooms()->createRoom(Room(extra, RoomType::Private, QString(), RoomProperties(), 1, 1),
+                        UserToRoomRelationSet({member(ann, extra), member(bob, extra)}));
+
+    EXPECT_EQ(rooms()->findPrivateRoomByUserIds(ann, bob).roomId(), chatWithBob);
+    EXPECT_TRUE(rooms()->findPrivateRoomByUserIds(bob, carl).isNull());
+    EXPECT_TRUE(rooms()->findPrivateRoomByUserIds(ann, ann).isNull());
+    EXPECT_EQ(rooms()->roomsByUserId(ann).roomIds(), (FlatSet<qint64>{lobby, chatWithCarl, chatWithBob, extra}));
+    EXPECT_EQ(rooms()->roomIdsByUserIdAndRoomType(bob, RoomType::Private), (FlatSet<qint64>{chatWithBob, extra}));
+    EXPECT_EQ(rooms()->roomsByUserIdAndRoomType(bob, RoomType::Public).roomIds(), FlatSet<qint64>{lobby});
+    EXPECT_EQ(rooms()->roomsByRoomIds({extra, 9999, lobby, lobby}).roomIds(), (FlatSet<qint64>{lobby, extra}));
+    EXPECT_EQ(rooms()->allRooms().size(), 4);
+    EXPECT_TRUE(rooms()->isUserInRoom(carl, chatWithCarl));
+    EXPECT_FALSE(rooms()->isUserInRoom(carl, lobby));
+}
+
+TEST_F(RoomEngineTest, AMembershipOfAVanishedRoomCountsForNothing)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 bob = insertUser(QStringLiteral("bob")).userId();
+    rooms()->createPrivateRoom(ann, bob);
+    const qint64 chat = rooms()->findPrivateRoomByUserIds(ann, bob).roomId();
+    // Behind the foreign keys' back, as only a damaged database could hold it.
+    finishTurn();
+    execDirect("PRAGMA foreign_keys = OFF");
+    execDirect("DELETE FROM ROOM WHERE ROOM_ID = " + QByteArray::number(chat));
+    execDirect("PRAGMA foreign_keys = ON");
+    m_engine->clearStorageCache();
+
+    LogCapture log(QtCriticalMsg);
+    EXPECT_TRUE(rooms()->findPrivateRoomByUserIds(ann, bob).isNull());
+    EXPECT_EQ(log.singleCritical(), "Foreign key violation. Must never happen.");
+    EXPECT_FALSE(rooms()->isUserInRoom(ann, chat));
+    EXPECT_TRUE(rooms()->roomsByUserId(ann).isEmpty());
+}
