@@ -11,12 +11,15 @@
 #include <QString>
 
 class AttachmentDownloadTaskEngine;
+class AttachmentEngine;
 class AttachmentUploadTaskEngine;
 class EngineEvent;
 class LocalDataItemEngine;
 class RoomEngine;
+class RoomPictureEngine;
 class ServerPropertyEngine;
 class StorageCache;
+class UserPictureEngine;
 class UserSessionSnapshotEngine;
 class UserToRoomRelationEngine;
 
@@ -31,8 +34,11 @@ public:
 
     // Each accessor gives the engine built with the facade: never null, owned by the facade. The engines of
     // users, pictures, rooms, memberships, text messages and attachments take their places ahead of these.
+    virtual UserPictureEngine *userPictureEngine() const = 0;
     virtual RoomEngine *roomEngine() const = 0;
+    virtual RoomPictureEngine *roomPictureEngine() const = 0;
     virtual UserToRoomRelationEngine *userToRoomRelationEngine() const = 0;
+    virtual AttachmentEngine *attachmentEngine() const = 0;
     virtual AttachmentUploadTaskEngine *attachmentUploadTaskEngine() const = 0;
     virtual AttachmentDownloadTaskEngine *attachmentDownloadTaskEngine() const = 0;
     virtual LocalDataItemEngine *localDataItemEngine() const = 0;

@@ -1,11 +1,14 @@
 #include "engine_impl.h"
 
+#include "attachment_engine_impl.h"
 #include "attachment_transfer_task_engine_impls.h"
 #include "engine_event.h"
 #include "local_data_item_engine_impl.h"
 #include "room_engine_impl.h"
+#include "room_picture_engine_impl.h"
 #include "server_property_engine_impl.h"
 #include "storage_cache.h"
+#include "user_picture_engine_impl.h"
 #include "user_session_snapshot_engine_impl.h"
 #include "user_to_room_relation_engine_impl.h"
 
@@ -18,8 +21,11 @@ EngineImpl::EngineImpl(StorageCache *storageCache, QObject *parent)
     // First child, so the cache saves its snapshot and closes the database before any engine goes.
     m_storageCache->setParent(this);
 
+    m_userPictureEngine = addEntityEngine<UserPictureEngineImpl>();
     m_roomEngine = addEntityEngine<RoomEngineImpl>();
+    m_roomPictureEngine = addEntityEngine<RoomPictureEngineImpl>();
     m_userToRoomRelationEngine = addEntityEngine<UserToRoomRelationEngineImpl>();
+    m_attachmentEngine = addEntityEngine<AttachmentEngineImpl>();
     m_attachmentUploadTaskEngine = addEntityEngine<AttachmentUploadTaskEngineImpl>();
     m_attachmentDownloadTaskEngine = addEntityEngine<AttachmentDownloadTaskEngineImpl>();
     m_localDataItemEngine = addEntityEngine<LocalDataItemEngineImpl>();
@@ -40,14 +46,29 @@ void EngineImpl::emitEngineEvent(const EngineEvent &event)
     emit engineEvent(event);
 }
 
+UserPictureEngine *EngineImpl::userPictureEngine() const
+{
+    return m_userPictureEngine;
+}
+
 RoomEngine *EngineImpl::roomEngine() const
 {
     return m_roomEngine;
 }
 
+RoomPictureEngine *EngineImpl::roomPictureEngine() const
+{
+    return m_roomPictureEngine;
+}
+
 UserToRoomRelationEngine *EngineImpl::userToRoomRelationEngine() const
 {
     return m_userToRoomRelationEngine;
+}
+
+AttachmentEngine *EngineImpl::attachmentEngine() const
+{
+    return m_attachmentEngine;
 }
 
 AttachmentUploadTaskEngine *EngineImpl::attachmentUploadTaskEngine() const

@@ -5,10 +5,13 @@
 namespace engine_impl {
 
 class AttachmentDownloadTaskEngineImpl;
+class AttachmentEngineImpl;
 class AttachmentUploadTaskEngineImpl;
 class LocalDataItemEngineImpl;
 class RoomEngineImpl;
+class RoomPictureEngineImpl;
 class ServerPropertyEngineImpl;
+class UserPictureEngineImpl;
 class UserSessionSnapshotEngineImpl;
 class UserToRoomRelationEngineImpl;
 
@@ -22,8 +25,11 @@ public:
     // Adopts the storage cache as the first child, so it is deleted before the entity engines.
     EngineImpl(StorageCache *storageCache, QObject *parent);
 
+    UserPictureEngine *userPictureEngine() const override;
     RoomEngine *roomEngine() const override;
+    RoomPictureEngine *roomPictureEngine() const override;
     UserToRoomRelationEngine *userToRoomRelationEngine() const override;
+    AttachmentEngine *attachmentEngine() const override;
     AttachmentUploadTaskEngine *attachmentUploadTaskEngine() const override;
     AttachmentDownloadTaskEngine *attachmentDownloadTaskEngine() const override;
     LocalDataItemEngine *localDataItemEngine() const override;
@@ -43,8 +49,11 @@ private:
     StorageCache *m_storageCache;
     // In the order they are built. The engines of users, pictures, rooms, memberships, text messages and
     // attachments go ahead of the transfer task engines, in that order.
+    UserPictureEngineImpl *m_userPictureEngine;
     RoomEngineImpl *m_roomEngine;
+    RoomPictureEngineImpl *m_roomPictureEngine;
     UserToRoomRelationEngineImpl *m_userToRoomRelationEngine;
+    AttachmentEngineImpl *m_attachmentEngine;
     AttachmentUploadTaskEngineImpl *m_attachmentUploadTaskEngine;
     AttachmentDownloadTaskEngineImpl *m_attachmentDownloadTaskEngine;
     LocalDataItemEngineImpl *m_localDataItemEngine;

@@ -1,0 +1,84 @@
+#include "room_picture_engine_impl.h"
+
+#include "engine.h"
+#include "engine_text.h"
+#include "room_dao.h"
+#include "room_engine_events.h"
+#include "room_picture_dao.h"
+#include "storage.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace engine_impl {
+
+RoomPictureEngineImpl::RoomPictureEngineImpl(Storage *storage, Engine *engine)
+    : RoomPictureEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
+{
+}
+
+void RoomPictureEngineImpl::createOrUpdateRoomPicture(const RoomPicture &roomPicture)
+{
+    if (!roomExists(roomPicture.roomId())) {
+        qCritical() << EngineText::roomNotFound(roomPicture.roomId());
+        return;
+    }
+    store(roomPicture);
+}
+
+void RoomPictureEngineImpl::createOrUpdateRoomPicture(qint64 roomId, const QByteArray &imageData,
+                                                      const RoomPictureProperties &properties)
+{
+    if (!roomExists(roomId)) {
+        qCritical() << EngineText::roomNotFound(roomId);
+        return;
+    }
+    const RoomPicture stored = roomPictureByRoomId(roomId);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    store(RoomPicture(roomId, imageData, properties, stored.isNull() ? now : stored.createdUtcMillis(), now));
+}
+
+void RoomPictureEngineImpl::deleteRoomPictureByRoomId(qint64 roomId)
+{
+    m_storage->roomPictureDao()->deleteRoomPictureByRoomId(roomId);
+
+    const RoomPictureDeletedEngineEvent event(roomId);
+    emit engineEvent(event);
+}
+
+RoomPicture RoomPictureEngineImpl::roomPictureByRoomId(qint64 roomId)
+{
+    return m_storage->roomPictureDao()->selectRoomPictureByRoomId(roomId);
+}
+
+QMap<qint64, qint64> RoomPictureEngineImpl::roomPictureLastModifiedByRoomIds(const FlatSet<qint64> &roomIds)
+{
+    return m_storage->roomPictureDao()->selectRoomPictureLastModifiedByRoomIds(roomIds.values());
+}
+
+qint64 RoomPictureEngineImpl::roomPictureLastModifiedByRoomId(qint64 roomId)
+{
+    return m_storage->roomPictureDao()->selectRoomPictureLastModifiedByRoomId(roomId);
+}
+
+qint64 RoomPictureEngineImpl::roomPictureCount()
+{
+    return m_storage->roomPictureDao()->selectRoomPictureCount();
+}
+
+bool RoomPictureEngineImpl::roomExists(qint64 roomId) const
+{
+    return !m_storage->roomDao()->selectRoomByRoomId(roomId).isNull();
+}
+
+void RoomPictureEngineImpl::store(const RoomPicture &roomPicture)
+{
+    m_storage->roomPictureDao()->insertOrReplaceRoomPicture(roomPicture);
+
+    const RoomPictureUpdatedEngineEvent event(roomPicture.roomId());
+    emit engineEvent(event);
+}
+
+} // namespace engine_impl

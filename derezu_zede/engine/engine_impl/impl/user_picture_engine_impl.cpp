@@ -1,0 +1,99 @@
+#include "user_picture_engine_impl.h"
+
+#include "engine.h"
+#include "engine_text.h"
+#include "storage.h"
+#include "user_dao.h"
+#include "user_engine_events.h"
+#include "user_picture_dao.h"
+#include "user_thumbnail.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace engine_impl {
+
+UserPictureEngineImpl::UserPictureEngineImpl(Storage *storage, Engine *engine)
+    : UserPictureEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
+{
+}
+
+void UserPictureEngineImpl::createOrUpdateUserPicture(const UserPicture &userPicture)
+{
+    // Dropped even when the store is refused: the next request reads the picture again.
+    m_thumbnailCache.remove(userPicture.userId());
+    if (!userExists(userPicture.userId())) {
+        qCritical() << EngineText::userNotFound(userPicture.userId());
+        return;
+    }
+    m_storage->userPictureDao()->insertOrReplaceUserPicture(userPicture);
+
+    const UserPictureChangedEngineEvent event(userPicture.userId());
+    emit engineEvent(event);
+}
+
+void UserPictureEngineImpl::createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
+                                                      const UserPictureProperties &properties)
+{
+    m_thumbnailCache.remove(userId);
+    if (!userExists(userId)) {
+        qCritical() << EngineText::userNotFound(userId);
+        return;
+    }
+    const UserPicture stored = userPictureByUserId(userId);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    createOrUpdateUserPicture(
+        UserPicture(userId, imageData, properties, stored.isNull() ? now : stored.createdUtcMillis(), now));
+}
+
+void UserPictureEngineImpl::deleteUserPictureByUserId(qint64 userId)
+{
+    m_thumbnailCache.remove(userId);
+    m_storage->userPictureDao()->deleteUserPictureByUserId(userId);
+
+    const UserPictureDeletedEngineEvent event(userId);
+    emit engineEvent(event);
+}
+
+UserPicture UserPictureEngineImpl::userPictureByUserId(qint64 userId)
+{
+    return m_storage->userPictureDao()->selectUserPictureByUserId(userId);
+}
+
+QByteArray UserPictureEngineImpl::userThumbnailByUserId(qint64 userId)
+{
+    if (const std::optional<QByteArray> held = m_thumbnailCache.find(userId))
+        return *held;
+    // Nothing is held for ids without a user, so made-up ids cannot fill the cache.
+    if (!userExists(userId))
+        return QByteArray();
+    const UserPicture picture = userPictureByUserId(userId);
+    const QByteArray thumbnail =
+        picture.isNull() ? QByteArray() : UserThumbnail::fromImageData(userId, picture.imageData());
+    m_thumbnailCache.insert(userId, thumbnail);
+    return thumbnail;
+}
+
+QMap<qint64, qint64> UserPictureEngineImpl::userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds)
+{
+    return m_storage->userPictureDao()->selectUserPictureLastModifiedByUserIds(userIds.values());
+}
+
+qint64 UserPictureEngineImpl::userPictureLastModifiedByUserId(qint64 userId)
+{
+    return m_storage->userPictureDao()->selectUserPictureLastModifiedByUserId(userId);
+}
+
+qint64 UserPictureEngineImpl::userPictureCount()
+{
+    return m_storage->userPictureDao()->selectUserPictureCount();
+}
+
+bool UserPictureEngineImpl::userExists(qint64 userId) const
+{
+    return !m_storage->userDao()->selectUserByUserId(userId).isNull();
+}
+
+} // namespace engine_impl

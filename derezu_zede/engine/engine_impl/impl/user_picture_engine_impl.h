@@ -1,0 +1,46 @@
+#pragma once
+
+#include "thumbnail_cache.h"
+#include "user_picture_engine.h"
+
+class Engine;
+class EngineEvent;
+class Storage;
+
+namespace engine_impl {
+
+class UserPictureEngineImpl : public UserPictureEngine
+{
+    Q_OBJECT
+
+public:
+    // engine: the facade, which is also the parent.
+    UserPictureEngineImpl(Storage *storage, Engine *engine);
+
+    void createOrUpdateUserPicture(const UserPicture &userPicture) override;
+    void createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
+                                   const UserPictureProperties &properties) override;
+    void deleteUserPictureByUserId(qint64 userId) override;
+    UserPicture userPictureByUserId(qint64 userId) override;
+    QByteArray userThumbnailByUserId(qint64 userId) override;
+    QMap<qint64, qint64> userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds) override;
+    qint64 userPictureLastModifiedByUserId(qint64 userId) override;
+    qint64 userPictureCount() override;
+
+    // For tests: the thumbnails held.
+    const ThumbnailCache &thumbnailCache() const { return m_thumbnailCache; }
+
+signals:
+    void engineEvent(const EngineEvent &event);
+
+private:
+    bool userExists(qint64 userId) const;
+
+    Storage *m_storage;
+    Engine *m_engine;
+    // An entry lives until the user's picture changes through this engine or the least recently used entries
+    // make room for others.
+    ThumbnailCache m_thumbnailCache;
+};
+
+} // namespace engine_impl

@@ -1,0 +1,39 @@
+#pragma once
+
+// The pictures of users (avatars): one per user, stored as the encoded image with its times, and the small
+// thumbnails of them that user lists show. Every change is announced.
+
+#include "flat_set.h"
+#include "user_picture.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QObject>
+
+class UserPictureEngine : public QObject
+{
+public:
+    explicit UserPictureEngine(QObject *parent)
+        : QObject(parent)
+    {
+    }
+
+    // Stores the picture as passed, replacing the user's picture. Refused when the user does not exist.
+    virtual void createOrUpdateUserPicture(const UserPicture &userPicture) = 0;
+    // Stores the image as the user's picture, keeping the creation time of the picture it replaces; now is the
+    // modification time (and the creation time of a first picture). Refused when the user does not exist.
+    virtual void createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
+                                           const UserPictureProperties &properties) = 0;
+    // Announced whether or not the user had a picture.
+    virtual void deleteUserPictureByUserId(qint64 userId) = 0;
+    // The null picture when the user has none.
+    virtual UserPicture userPictureByUserId(qint64 userId) = 0;
+    // The picture scaled to 64 x 64 pixels as JPEG; empty when the user or the picture is missing or the picture
+    // is not an image this server decodes. Computed once per picture and then answered from memory.
+    virtual QByteArray userThumbnailByUserId(qint64 userId) = 0;
+    // User id -> last modified of the pictures of those users, ascending; users without a picture are left out.
+    virtual QMap<qint64, qint64> userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds) = 0;
+    // -1 when the user has no picture.
+    virtual qint64 userPictureLastModifiedByUserId(qint64 userId) = 0;
+    virtual qint64 userPictureCount() = 0;
+};
