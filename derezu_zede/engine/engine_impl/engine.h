@@ -19,6 +19,7 @@ class RoomEngine;
 class RoomPictureEngine;
 class ServerPropertyEngine;
 class StorageCache;
+class UserEngine;
 class UserPictureEngine;
 class UserSessionSnapshotEngine;
 class UserToRoomRelationEngine;
@@ -34,6 +35,7 @@ public:
 
     // Each accessor gives the engine built with the facade: never null, owned by the facade. The engines of
     // users, pictures, rooms, memberships, text messages and attachments take their places ahead of these.
+    virtual UserEngine *userEngine() const = 0;
     virtual UserPictureEngine *userPictureEngine() const = 0;
     virtual RoomEngine *roomEngine() const = 0;
     virtual RoomPictureEngine *roomPictureEngine() const = 0;

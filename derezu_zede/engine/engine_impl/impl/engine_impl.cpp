@@ -8,6 +8,7 @@
 #include "room_picture_engine_impl.h"
 #include "server_property_engine_impl.h"
 #include "storage_cache.h"
+#include "user_engine_impl.h"
 #include "user_picture_engine_impl.h"
 #include "user_session_snapshot_engine_impl.h"
 #include "user_to_room_relation_engine_impl.h"
@@ -21,6 +22,7 @@ EngineImpl::EngineImpl(StorageCache *storageCache, QObject *parent)
     // First child, so the cache saves its snapshot and closes the database before any engine goes.
     m_storageCache->setParent(this);
 
+    m_userEngine = addEntityEngine<UserEngineImpl>();
     m_userPictureEngine = addEntityEngine<UserPictureEngineImpl>();
     m_roomEngine = addEntityEngine<RoomEngineImpl>();
     m_roomPictureEngine = addEntityEngine<RoomPictureEngineImpl>();
@@ -44,6 +46,11 @@ EntityEngine *EngineImpl::addEntityEngine()
 void EngineImpl::emitEngineEvent(const EngineEvent &event)
 {
     emit engineEvent(event);
+}
+
+UserEngine *EngineImpl::userEngine() const
+{
+    return m_userEngine;
 }
 
 UserPictureEngine *EngineImpl::userPictureEngine() const

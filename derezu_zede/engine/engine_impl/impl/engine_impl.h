@@ -11,6 +11,7 @@ class LocalDataItemEngineImpl;
 class RoomEngineImpl;
 class RoomPictureEngineImpl;
 class ServerPropertyEngineImpl;
+class UserEngineImpl;
 class UserPictureEngineImpl;
 class UserSessionSnapshotEngineImpl;
 class UserToRoomRelationEngineImpl;
@@ -25,6 +26,7 @@ public:
     // Adopts the storage cache as the first child, so it is deleted before the entity engines.
     EngineImpl(StorageCache *storageCache, QObject *parent);
 
+    UserEngine *userEngine() const override;
     UserPictureEngine *userPictureEngine() const override;
     RoomEngine *roomEngine() const override;
     RoomPictureEngine *roomPictureEngine() const override;
@@ -49,6 +51,7 @@ private:
     StorageCache *m_storageCache;
     // In the order they are built. The engines of users, pictures, rooms, memberships, text messages and
     // attachments go ahead of the transfer task engines, in that order.
+    UserEngineImpl *m_userEngine;
     UserPictureEngineImpl *m_userPictureEngine;
     RoomEngineImpl *m_roomEngine;
     RoomPictureEngineImpl *m_roomPictureEngine;

@@ -8,6 +8,7 @@
 #include "server_data_engine_events.h"
 #include "server_property_dao.h"
 #include "server_property_engine.h"
+#include "user_engine.h"
 #include "user_session_snapshot_engine.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ TEST_F(EngineFacadeTest, HandsOutEachEntityEngineAsItsOwnChild)
         const char *className;
     };
     const Case cases[] = {
+        {m_engine->userEngine(), "engine_impl::UserEngineImpl"},
         {m_engine->attachmentUploadTaskEngine(), "engine_impl::AttachmentUploadTaskEngineImpl"},
         {m_engine->attachmentDownloadTaskEngine(), "engine_impl::AttachmentDownloadTaskEngineImpl"},
         {m_engine->localDataItemEngine(), "engine_impl::LocalDataItemEngineImpl"},

@@ -1,0 +1,232 @@
+#include "user_engine_impl.h"
+
+#include "attachment_dao.h"
+#include "attachment_download_task_engine.h"
+#include "attachment_upload_task_engine.h"
+#include "engine.h"
+#include "engine_text.h"
+#include "room_engine.h"
+#include "storage.h"
+#include "text_message_dao.h"
+#include "user_dao.h"
+#include "user_engine_events.h"
+#include "user_picture_engine.h"
+#include "user_to_room_relation_dao.h"
+#include "user_to_room_relation_engine.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QTimer>
+
+namespace engine_impl {
+
+UserEngineImpl::UserEngineImpl(Storage *storage, Engine *engine)
+    : UserEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
+{
+    // A deletion that a previous run scheduled died with it; the status still says so. Deferred to the event
+    // loop, so every engine of the facade exists and the server listens before the cascade runs.
+    if (!isGuiApplication())
+        QTimer::singleShot(0, this, &UserEngineImpl::deleteUsersLeftInDeletion);
+}
+
+qint64 UserEngineImpl::nextUserId()
+{
+    return m_storage->userDao()->nextUserId();
+}
+
+bool UserEngineImpl::isNameTakenByAnotherUser(const User &user, const char *operation)
+{
+    const User holder = userByUserName(user.userName());
+    if (holder.isNull() || holder.userId() == user.userId())
+        return false;
+    qCritical() << operation << "refused, the user name belongs to another user:" << user.userName()
+                << "userId:" << user.userId() << "holder userId:" << holder.userId();
+    return true;
+}
+
+void UserEngineImpl::createUser(const User &user)
+{
+    if (!userByUserId(user.userId()).isNull()) {
+        qCritical() << "User already exists with userId=" << user.userId();
+        return;
+    }
+    if (isNameTakenByAnotherUser(user, "createUser"))
+        return;
+    m_storage->userDao()->insertOrReplaceUser(user);
+
+    const UserCreatedEngineEvent event(user.userId());
+    emit engineEvent(event);
+}
+
+void UserEngineImpl::updateUser(const User &user)
+{
+    const User oldUser = userByUserId(user.userId());
+    if (oldUser.isNull()) {
+        qCritical() << EngineText::userNotFound(user.userId());
+        return;
+    }
+    if (isNameTakenByAnotherUser(user, "updateUser"))
+        return;
+    m_storage->userDao()->insertOrReplaceUser(user);
+
+    {
+        const UserUpdatedEngineEvent event(user, oldUser);
+        emit engineEvent(event);
+    }
+
+    if (!isGuiApplication() && user.status().value() == UserStatus::DeletionInProgress) {
+        const qint64 userId = user.userId();
+        QTimer::singleShot(kDeferredDeletionMillis, Qt::PreciseTimer, this,
+                           [this, userId] { deleteUserByUserId(userId); });
+    }
+}
+
+void UserEngineImpl::deleteUsersLeftInDeletion()
+{
+    for (const User &user : m_storage->userDao()->selectAllUsers()) {
+        if (user.status().value() != UserStatus::DeletionInProgress)
+            continue;
+        qInfo() << "Deleting a user left in DeletionInProgress:" << user.toString();
+        deleteUserByUserId(user.userId());
+    }
+}
+
+FlatSet<qint64> UserEngineImpl::repliesOfOthersUnderTopLevelTextMessagesOf(qint64 userId)
+{
+    TextMessageDao *textMessageDao = m_storage->textMessageDao();
+    const FlatSet<qint64> ownIds = textMessageDao->selectTextMessageIdsByUserId(userId);
+    if (ownIds.isEmpty())
+        return {};
+
+    // The user's top-level messages, grouped by room: one discussion chart per room answers for all of them.
+    QHash<qint64, QList<qint64>> topLevelIdsByRoomId;
+    const TextMessageSet ownMessages = textMessageDao->selectTextMessagesByTextMessageIds(ownIds.values());
+    for (const TextMessage &message : ownMessages.textMessages()) {
+        if (!message.isDiscussionTextMessage())
+            topLevelIdsByRoomId[message.roomId()].append(message.textMessageId());
+    }
+    QList<qint64> replyIds;
+    for (auto it = topLevelIdsByRoomId.cbegin(); it != topLevelIdsByRoomId.cend(); ++it) {
+        const DiscussionChart chart = textMessageDao->selectDiscussionChartRowsByRoomId(it.key());
+        for (qint64 topLevelId : it.value()) {
+            for (qint64 replyId : chart.discussionTextMessageIds(topLevelId)) {
+                if (!ownIds.contains(replyId))
+                    replyIds.append(replyId);
+            }
+        }
+    }
+    return FlatSet<qint64>(replyIds);
+}
+
+void UserEngineImpl::deleteUserByUserId(qint64 userId)
+{
+    const User user = userByUserId(userId);
+    if (user.isNull()) {
+        qCritical() << EngineText::userNotFound(userId);
+        return;
+    }
+    qDebug() << "Starting to delete a user:" << user.toString();
+
+    // Before any membership goes.
+    const QList<qint64> usersToNotify = userIdsToNotifyByUserId(userId);
+
+    AttachmentDao *attachmentDao = m_storage->attachmentDao();
+    TextMessageDao *textMessageDao = m_storage->textMessageDao();
+
+    // Replies of others under the user's top-level messages would lose their parent: they go first, with
+    // their attachments, which the event reports beside the user's own.
+    const FlatSet<qint64> replyIds = repliesOfOthersUnderTopLevelTextMessagesOf(userId);
+    QList<qint64> attachmentIds = attachmentDao->selectAttachmentIdsByUserId(userId).values();
+    for (qint64 replyId : replyIds)
+        attachmentIds += attachmentDao->selectAttachmentsByTextMessageId(replyId).attachmentIds().values();
+    const FlatSet<qint64> deletedAttachmentIds(attachmentIds);
+
+    m_engine->attachmentUploadTaskEngine()->deleteAttachmentUploadTasksByAttachmentIds(deletedAttachmentIds);
+    m_engine->attachmentDownloadTaskEngine()->deleteAttachmentDownloadTasksByAttachmentIds(deletedAttachmentIds);
+
+    for (qint64 replyId : replyIds) {
+        attachmentDao->deleteAttachmentsByTextMessageId(replyId);
+        textMessageDao->deleteTextMessageByTextMessageId(replyId);
+    }
+    attachmentDao->deleteAttachmentsByUserId(userId);
+    textMessageDao->deleteTextMessagesByUserId(userId);
+
+    RoomEngine *roomEngine = m_engine->roomEngine();
+    for (qint64 roomId : roomEngine->roomIdsByUserIdAndRoomType(userId, RoomType::Private))
+        roomEngine->deleteRoomByRoomId(roomId);
+    m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationsByUserId(userId);
+    m_engine->userPictureEngine()->deleteUserPictureByUserId(userId);
+
+    UserDao *userDao = m_storage->userDao();
+    userDao->deleteUserByUserId(userId);
+    if (!userDao->selectUserByUserId(userId).isNull()) {
+        qCritical() << "Cannot delete user:" << user.toString();
+        return;
+    }
+    qDebug() << "User deleted successfully:" << user.toString();
+
+    const UserDeletedEngineEvent event(userId, deletedAttachmentIds.values(), usersToNotify);
+    emit engineEvent(event);
+}
+
+UserSet UserEngineImpl::allUsers()
+{
+    return UserSet(m_storage->userDao()->selectAllUsers());
+}
+
+User UserEngineImpl::userByUserId(qint64 userId)
+{
+    return m_storage->userDao()->selectUserByUserId(userId);
+}
+
+User UserEngineImpl::userByUserName(const QString &userName)
+{
+    return m_storage->userDao()->selectUserByUserName(userName);
+}
+
+User UserEngineImpl::userByEmailAddress(const QString &emailAddress)
+{
+    // The storage answers an empty or blank address with the null user, and its cache from an index.
+    return m_storage->userDao()->selectUserByEmailAddress(emailAddress);
+}
+
+UserSet UserEngineImpl::usersByUserIds(const FlatSet<qint64> &userIds)
+{
+    // One lookup per id rather than a filter over every user: the same set, ascending as the ids are.
+    UserDao *userDao = m_storage->userDao();
+    QList<User> users;
+    users.reserve(userIds.size());
+    for (qint64 userId : userIds) {
+        User user = userDao->selectUserByUserId(userId);
+        if (!user.isNull())
+            users.append(std::move(user));
+    }
+    return UserSet(users);
+}
+
+UserSet UserEngineImpl::usersByRoomId(qint64 roomId)
+{
+    return usersByUserIds(userIdsByRoomId(roomId));
+}
+
+FlatSet<qint64> UserEngineImpl::userIdsByRoomId(qint64 roomId)
+{
+    return m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(roomId).userIds();
+}
+
+QList<qint64> UserEngineImpl::userIdsToNotifyByUserId(qint64 userId)
+{
+    UserDao *userDao = m_storage->userDao();
+    QList<qint64> userIds;
+    for (const User &admin : userDao->selectUsersByIsAdmin(true))
+        userIds.append(admin.userId());
+    // The table names a user in no room as their own room mate; such a user has nobody to tell.
+    UserToRoomRelationDao *relationDao = m_storage->userToRoomRelationDao();
+    if (!relationDao->selectUserToRoomRelationsByUserId(userId).isEmpty())
+        userIds += relationDao->selectRoomMateUserIdsByUserId(userId).values();
+    return FlatSet<qint64>(userIds).values();
+}
+
+} // namespace engine_impl

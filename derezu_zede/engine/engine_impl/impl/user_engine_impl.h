@@ -1,0 +1,51 @@
+#pragma once
+
+#include "user_engine.h"
+
+class Engine;
+class EngineEvent;
+class Storage;
+
+namespace engine_impl {
+
+class UserEngineImpl : public UserEngine
+{
+    Q_OBJECT
+
+public:
+    // engine: the facade, which is also the parent. Outside a GUI tool, users that a previous run left in
+    // DeletionInProgress are deleted at the first turn of the event loop.
+    UserEngineImpl(Storage *storage, Engine *engine);
+
+    qint64 nextUserId() override;
+    void createUser(const User &user) override;
+    void updateUser(const User &user) override;
+    void deleteUserByUserId(qint64 userId) override;
+
+    UserSet allUsers() override;
+    User userByUserId(qint64 userId) override;
+    User userByUserName(const QString &userName) override;
+    User userByEmailAddress(const QString &emailAddress) override;
+    UserSet usersByUserIds(const FlatSet<qint64> &userIds) override;
+    UserSet usersByRoomId(qint64 roomId) override;
+    FlatSet<qint64> userIdsByRoomId(qint64 roomId) override;
+    QList<qint64> userIdsToNotifyByUserId(qint64 userId) override;
+
+    // How long after an update to DeletionInProgress the user is deleted.
+    static constexpr int kDeferredDeletionMillis = 1000;
+
+signals:
+    void engineEvent(const EngineEvent &event);
+
+private:
+    // Whether another user holds the user's name; logs the refusal of the operation.
+    bool isNameTakenByAnotherUser(const User &user, const char *operation);
+    void deleteUsersLeftInDeletion();
+    // The other users' discussion replies under the user's top-level messages, ascending.
+    FlatSet<qint64> repliesOfOthersUnderTopLevelTextMessagesOf(qint64 userId);
+
+    Storage *m_storage;
+    Engine *m_engine;
+};
+
+} // namespace engine_impl

@@ -1,0 +1,306 @@
+#include "engine_fixture.h"
+#include "engine_text.h"
+#include "log_capture.h"
+
+#include "attachment_download_task_dao.h"
+#include "attachment_engine_events.h"
+#include "attachment_upload_task_dao.h"
+#include "room_engine_events.h"
+#include "tesmar_user_name_input_validator.h"
+#include "user_engine.h"
+#include "user_engine_events.h"
+#include "user_picture_dao.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UserEngineTest : public EngineFixture
+{
+protected:
+    UserEngine *users() const { return m_engine->userEngine(); }
+
+    static User changed(const User &user, const QString &userName, const UserStatus &status,
+                        const QStringList &emailAddresses = {})
+    {
+        UserProperties properties = user.properties();
+        properties.setEmailAddresses(emailAddresses);
+        return User(user.userId(), userName, user.passwordHash(), status, user.isAdmin(), properties,
+                    user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1);
+    }
+
+    User newUser(const QString &userName, bool isAdmin = false)
+    {
+        return User(users()->nextUserId(), userName, QStringLiteral("!"), UserStatus::Active, isAdmin, UserProperties(),
+                    100, 200);
+    }
+
+    Room insertPrivateRoom()
+    {
+        RoomDao *dao = m_cache->roomDao();
+        const Room room(dao->nextRoomId(), RoomType::Private, QString(), RoomProperties(), 100, 200);
+        dao->insertOrReplaceRoom(room);
+        return room;
+    }
+
+    // An attachment of the message, with an upload and a download task, stored behind the engines.
+    qint64 insertAttachmentWithTasks(const TextMessage &message)
+    {
+        AttachmentDao *dao = m_cache->attachmentDao();
+        const qint64 id = dao->nextAttachmentId();
+        dao->insertAttachment(Attachment(
+            id, message.textMessageId(), message.roomId(), AttachmentState::ReadyForDownloadFromServerToClient,
+            QStringLiteral("f%1").arg(id), 10, QByteArray(), AttachmentProperties(), 1, 2));
+        m_cache->attachmentUploadTaskDao()->insertOrReplaceAttachmentUploadTask(
+            AttachmentUploadTask(id, QStringLiteral("/up/%1").arg(id), AttachmentUploadTaskState::Active));
+        m_cache->attachmentDownloadTaskDao()->insertOrReplaceAttachmentDownloadTask(
+            AttachmentDownloadTask(id, QStringLiteral("/down/%1").arg(id), AttachmentDownloadTaskState::Active));
+        return id;
+    }
+
+    static QList<qint64> ids(const UserSet &set) { return set.userIds().values(); }
+};
+
+TEST_F(UserEngineTest, CreatesAndUpdatesUsersAnnouncingEach)
+{
+    const User ann = newUser(QStringLiteral("ann"));
+    users()->createUser(ann);
+    const User renamed = changed(ann, QStringLiteral("anne"), UserStatus::Suspended);
+    users()->updateUser(renamed);
+
+    ASSERT_EQ(events().size(), 2);
+    EXPECT_EQ(events().as<UserCreatedEngineEvent>(0)->userId(), ann.userId());
+    const auto *updated = events().as<UserUpdatedEngineEvent>(1);
+    ASSERT_NE(updated, nullptr);
+    EXPECT_EQ(updated->user().toString(), renamed.toString());
+    EXPECT_EQ(updated->oldUser().toString(), ann.toString());
+    EXPECT_EQ(users()->userByUserName(QStringLiteral("anne")).userId(), ann.userId());
+    EXPECT_TRUE(users()->userByUserName(QStringLiteral("ann")).isNull());
+    finishTurn();
+    EXPECT_EQ(query(QStringLiteral("SELECT USER_NAME, ACCOUNT_STATUS FROM USER"), 2), QStringList{"anne|1"});
+}
+
+TEST_F(UserEngineTest, RefusedWritesLogOneCriticalLineAndChangeNothing)
+{
+    const User ann = insertUser(QStringLiteral("ann"));
+    const User bob = insertUser(QStringLiteral("bob"));
+    const User stranger(999, QStringLiteral("stranger"), QStringLiteral("!"), UserStatus::Active, false,
+                        UserProperties(), 1, 2);
+    struct Case {
+        const char *name;
+        std::function<void()> operation;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"create with an existing id",
+         [&] { users()->createUser(changed(ann, QStringLiteral("new"), UserStatus::Active)); },
+         QStringLiteral("User already exists with userId= %1").arg(ann.userId())},
+        {"create with a name another user holds",
+         [&] { users()->createUser(User(998, QStringLiteral("bob"), QString(), UserStatus::Active, false, {}, 1, 2)); },
+         QStringLiteral("createUser refused, the user name belongs to another user: \"bob\"")},
+        {"update of a missing user", [&] { users()->updateUser(stranger); }, EngineText::userNotFound(999)},
+        {"update to a name another user holds",
+         [&] { users()->updateUser(changed(ann, QStringLiteral("bob"), UserStatus::DeletionInProgress)); },
+         QStringLiteral("updateUser refused, the user name belongs to another user: \"bob\"")},
+        {"deletion of a missing user", [&] { users()->deleteUserByUserId(999); }, EngineText::userNotFound(999)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        c.operation();
+        EXPECT_EQ(log.criticalCount(), 1) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(log.contains(QtCriticalMsg, c.logged)) << log.messages().join('\n').toStdString();
+        EXPECT_TRUE(events().isEmpty());
+    }
+    // A refused update to DeletionInProgress schedules nothing either.
+    QTest::qWait(1200);
+    EXPECT_TRUE(events().isEmpty());
+    finishTurn();
+    EXPECT_EQ(
+        query(QStringLiteral("SELECT USER_ID || ' ' || USER_NAME || ' ' || ACCOUNT_STATUS FROM USER ORDER BY 1")),
+        (QStringList{QStringLiteral("%1 ann 0").arg(ann.userId()), QStringLiteral("%1 bob 0").arg(bob.userId())}));
+}
+
+TEST_F(UserEngineTest, AnUpdateToDeletionInProgressDeletesTheUserASecondLater)
+{
+    QCoreApplication::processEvents(); // the start-up turn, with its look for users left in deletion
+    const User ann = insertUser(QStringLiteral("ann"));
+    const User marked = changed(ann, ann.userName(), UserStatus::DeletionInProgress);
+    users()->updateUser(marked);
+    users()->updateUser(marked); // a second shot, which finds nobody
+    EXPECT_EQ(events().names(), (QStringList{"UserUpdatedEngineEvent", "UserUpdatedEngineEvent"}));
+    ASSERT_FALSE(users()->userByUserId(ann.userId()).isNull());
+
+    LogCapture log(QtCriticalMsg);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.criticalCount() > 0; }, 5000));
+    EXPECT_EQ(events().names().mid(2).last(), QStringLiteral("UserDeletedEngineEvent"));
+    EXPECT_TRUE(users()->userByUserId(ann.userId()).isNull());
+    EXPECT_EQ(log.criticalCount(), 1) << log.criticals().join('\n').toStdString();
+    EXPECT_TRUE(log.contains(QtCriticalMsg, EngineText::userNotFound(ann.userId())));
+}
+
+TEST_F(UserEngineTest, UsersLeftInDeletionByAnEarlierRunAreDeletedAtTheFirstTurn)
+{
+    const User ann = insertUser(QStringLiteral("ann"));
+    const User bob = insertUser(QStringLiteral("bob"));
+    m_cache->userDao()->insertOrReplaceUser(changed(ann, ann.userName(), UserStatus::DeletionInProgress));
+    reopen();
+    events().clear();
+    EXPECT_FALSE(users()->userByUserId(ann.userId()).isNull());
+
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(events().names().last(), QStringLiteral("UserDeletedEngineEvent"));
+    EXPECT_TRUE(users()->userByUserId(ann.userId()).isNull());
+    EXPECT_FALSE(users()->userByUserId(bob.userId()).isNull());
+}
+
+// The whole cascade: a user who wrote in a public room (with a reply of another user under the user's message,
+// and a reply of the user under another's), in a private room with that other user, with a picture.
+TEST_F(UserEngineTest, DeletionRemovesEverythingOfTheUserInOrderAndLeavesNothingDangling)
+{
+    const User admin = insertUser(QStringLiteral("admin"), true);
+    const User ann = insertUser(QStringLiteral("ann"));
+    const User bob = insertUser(QStringLiteral("bob"));
+    const User cid = insertUser(QStringLiteral("cid")); // shares nothing with ann
+    const qint64 lobby = insertRoom(QStringLiteral("lobby")).roomId();
+    const qint64 chat = insertPrivateRoom().roomId();
+    for (qint64 userId : {ann.userId(), bob.userId()}) {
+        addMember(userId, lobby);
+        addMember(userId, chat);
+    }
+    addMember(cid.userId(), insertRoom(QStringLiteral("other")).roomId());
+
+    const TextMessage annTop = insertTextMessage(ann.userId(), lobby);
+    const TextMessage bobReply = insertTextMessage(bob.userId(), lobby, annTop.textMessageId());
+    const TextMessage bobTop = insertTextMessage(bob.userId(), lobby);
+    const TextMessage annReply = insertTextMessage(ann.userId(), lobby, bobTop.textMessageId());
+    const TextMessage bobInChat = insertTextMessage(bob.userId(), chat);
+    const qint64 annTopFile = insertAttachmentWithTasks(annTop);
+    const qint64 bobReplyFile = insertAttachmentWithTasks(bobReply);
+    const qint64 bobTopFile = insertAttachmentWithTasks(bobTop);
+    const qint64 annReplyFile = insertAttachmentWithTasks(annReply);
+    const qint64 bobChatFile = insertAttachmentWithTasks(bobInChat);
+    m_cache->userPictureDao()->insertOrReplaceUserPicture(UserPicture(ann.userId(), "png", {}, 1, 2));
+
+    users()->deleteUserByUserId(ann.userId());
+
+    const QList<qint64> ownFiles = FlatSet<qint64>{annTopFile, bobReplyFile, annReplyFile}.values();
+    const QStringList names = events().names();
+    const QStringList expected = {
+        // the transfer tasks of the attachments of ann's messages and of the reply under them
+        "AttachmentUploadTaskDeletedEngineEvent", "AttachmentUploadTaskDeletedEngineEvent",
+        "AttachmentUploadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
+        "AttachmentDownloadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
+        // the private room with its own cascade
+        "AttachmentUploadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
+        "UserToRoomRelationDeletedEngineEvent", "UserToRoomRelationDeletedEngineEvent", "RoomDeletedEngineEvent",
+        // the remaining membership, the picture, the user
+        "UserToRoomRelationDeletedEngineEvent", "UserPictureDeletedEngineEvent", "UserDeletedEngineEvent"};
+    ASSERT_EQ(names, expected);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events().as<AttachmentUploadTaskDeletedEngineEvent>(i)->deletedAttachmentUploadTask().attachmentId(),
+                  ownFiles.at(i));
+    }
+    const auto *roomDeleted = events().as<RoomDeletedEngineEvent>(10);
+    EXPECT_EQ(roomDeleted->roomId(), chat);
+    EXPECT_EQ(roomDeleted->deletedAttachmentIds(), QList<qint64>{bobChatFile});
+    const auto *userDeleted = events().as<UserDeletedEngineEvent>(13);
+    EXPECT_EQ(userDeleted->userId(), ann.userId());
+    EXPECT_EQ(userDeleted->deletedAttachmentIds(), ownFiles);
+    EXPECT_EQ(userDeleted->usersToNotify(), (QList<qint64>{admin.userId(), ann.userId(), bob.userId()}));
+
+    finishTurn();
+    const auto rows = [this](const char *sql) { return query(QString::fromLatin1(sql)); };
+    EXPECT_EQ(rows("SELECT USER_NAME FROM USER ORDER BY 1"), (QStringList{"admin", "bob", "cid"}));
+    EXPECT_EQ(rows("SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE"), QStringList{QString::number(bobTop.textMessageId())});
+    EXPECT_EQ(rows("SELECT ATTACHMENT_ID FROM ATTACHMENT"), QStringList{QString::number(bobTopFile)});
+    EXPECT_EQ(rows("SELECT ATTACHMENT_ID FROM ATTACHMENT_UPLOAD_TASK"), QStringList{QString::number(bobTopFile)});
+    EXPECT_EQ(rows("SELECT ATTACHMENT_ID FROM ATTACHMENT_DOWNLOAD_TASK"), QStringList{QString::number(bobTopFile)});
+    EXPECT_EQ(query(QStringLiteral("SELECT ROOM_ID FROM ROOM WHERE ROOM_ID = %1").arg(chat)), QStringList{});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM USER_TO_ROOM_RELATION WHERE USER_ID NOT IN (SELECT USER_ID FROM USER) "
+                   "OR ROOM_ID NOT IN (SELECT ROOM_ID FROM ROOM)"),
+              QStringList{"0"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TEXT_MESSAGE WHERE PARENT_TEXT_MESSAGE_ID > 0 AND PARENT_TEXT_MESSAGE_ID "
+                   "NOT IN (SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE)"),
+              QStringList{"0"});
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM USER_PICTURE"), QStringList{"0"});
+}
+
+TEST_F(UserEngineTest, UsersToNotifyAreTheAdministratorsAndTheRoomMates)
+{
+    const User ann = insertUser(QStringLiteral("ann"));
+    const User bob = insertUser(QStringLiteral("bob"));
+    EXPECT_EQ(users()->userIdsToNotifyByUserId(ann.userId()), QList<qint64>{}); // no rooms, no administrators
+
+    const User root = insertUser(QStringLiteral("root"), true);
+    const User boss = insertUser(QStringLiteral("boss"), true);
+    EXPECT_EQ(users()->userIdsToNotifyByUserId(root.userId()), (QList<qint64>{root.userId(), boss.userId()}));
+
+    const qint64 room = insertRoom().roomId();
+    addMember(bob.userId(), room);
+    addMember(ann.userId(), room);
+    addMember(boss.userId(), room);
+    EXPECT_EQ(users()->userIdsToNotifyByUserId(ann.userId()),
+              (QList<qint64>{ann.userId(), bob.userId(), root.userId(), boss.userId()}));
+    EXPECT_EQ(users()->userIdsByRoomId(room), (FlatSet<qint64>{ann.userId(), bob.userId(), boss.userId()}));
+    EXPECT_EQ(ids(users()->usersByRoomId(room)), (QList<qint64>{ann.userId(), bob.userId(), boss.userId()}));
+    EXPECT_TRUE(users()->usersByRoomId(room + 100).isEmpty());
+}
+
+TEST_F(UserEngineTest, ReadsByIdsAndByEmailAddress)
+{
+    const User ann = insertUser(QStringLiteral("ann"));
+    const User bob = insertUser(QStringLiteral("bob"));
+    const User cid = insertUser(QStringLiteral("cid"));
+    m_cache->userDao()->insertOrReplaceUser(
+        changed(bob, bob.userName(), UserStatus::Active, {QStringLiteral("Bob@Example.com"), QStringLiteral("b@x")}));
+
+    EXPECT_EQ(ids(users()->usersByUserIds({cid.userId(), 12345, ann.userId()})),
+              (QList<qint64>{ann.userId(), cid.userId()}));
+    EXPECT_TRUE(users()->usersByUserIds({}).isEmpty());
+    EXPECT_EQ(ids(users()->allUsers()), (QList<qint64>{ann.userId(), bob.userId(), cid.userId()}));
+
+    EXPECT_EQ(users()->userByEmailAddress(QStringLiteral("bob@EXAMPLE.com")).userId(), bob.userId());
+    // Only the first address counts; an empty or blank one finds nobody, not the users without an address.
+    for (const QString &address : {QStringLiteral("b@x"), QString(), QStringLiteral(" "), QStringLiteral("x@y")}) {
+        SCOPED_TRACE(address.toStdString());
+        EXPECT_TRUE(users()->userByEmailAddress(address).isNull());
+    }
+}
+
+TEST_F(UserEngineTest, TheValidatorRefusesTakenNamesAfterTheBaseRules)
+{
+    insertUser(QStringLiteral("Ann"));
+    const TesmarUserNameInputValidator validator(m_engine);
+    const UserNameInputValidator base;
+    const QString tooLong(129, QLatin1Char('a'));
+    struct Case {
+        QString name;
+        bool valid;
+        QString errorText;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Ann"), false, QStringLiteral("The \"Ann\" username is already taken")},
+        {QStringLiteral("ann"), true, QString()}, // names are compared exactly
+        {QStringLiteral("bob"), true, QString()},
+        {tooLong, false, base.validate(tooLong).errorText()},
+        {QStringLiteral("An\u00e4"), false, base.validate(QStringLiteral("An\u00e4")).errorText()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const InputValidationResult result = validator.validate(c.name);
+        EXPECT_EQ(result.isValid(), c.valid);
+        EXPECT_EQ(result.errorText(), c.errorText);
+        if (c.name == QStringLiteral("Ann")) {
+            EXPECT_EQ(result.input(), c.name);
+            EXPECT_EQ(result.color(), QStringLiteral("#ff0000"));
+        }
+    }
+    EXPECT_EQ(validator.requirementsText(), base.requirementsText());
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+// User accounts: lookups by id, name, e-mail address, room and id set; creation, update and deletion; and the
+// users who must hear of a change to a user. Deleting a user removes everything the user owns in one cascade.
+//
+// The password hash field holds what PasswordStore (engine_toolkit) makes of the client's hash; the engine
+// stores it as given.
+
+#include "flat_set.h"
+#include "user.h"
+#include "user_set.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class UserEngine : public QObject
+{
+public:
+    explicit UserEngine(QObject *parent)
+        : QObject(parent)
+    {
+    }
+
+    // A new id from the storage's counter; each call consumes one.
+    virtual qint64 nextUserId() = 0;
+    // Stores the user as given. Refused (logged, nothing written) when the id exists or another user holds the
+    // name.
+    virtual void createUser(const User &user) = 0;
+    // Replaces the stored user. Refused when the id is unknown or another user holds the name. A user stored
+    // with status DeletionInProgress is deleted a second later.
+    virtual void updateUser(const User &user) = 0;
+    // Deletes the user with the attachments, transfer tasks and messages of the user's messages (and the other
+    // users' discussion replies under them), the user's private rooms, memberships and picture.
+    virtual void deleteUserByUserId(qint64 userId) = 0;
+
+    // Ascending by id.
+    virtual UserSet allUsers() = 0;
+    // The null user when absent.
+    virtual User userByUserId(qint64 userId) = 0;
+    // Compared exactly; the null user when absent.
+    virtual User userByUserName(const QString &userName) = 0;
+    // The lowest-id user whose first e-mail address equals the argument, letter case aside. The null user for an
+    // empty or blank argument or when nobody matches.
+    virtual User userByEmailAddress(const QString &emailAddress) = 0;
+    // Ids without a user are skipped.
+    virtual UserSet usersByUserIds(const FlatSet<qint64> &userIds) = 0;
+    // The users with a membership in the room.
+    virtual UserSet usersByRoomId(qint64 roomId) = 0;
+    virtual FlatSet<qint64> userIdsByRoomId(qint64 roomId) = 0;
+    // Every administrator and everyone who shares a room with the user (the user too when in any room);
+    // ascending, each once.
+    virtual QList<qint64> userIdsToNotifyByUserId(qint64 userId) = 0;
+};
