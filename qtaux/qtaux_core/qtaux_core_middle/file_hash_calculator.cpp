@@ -1,5 +1,7 @@
 #include "file_hash_calculator.h"
 
+#include "file_hash_calculator_task.h"
+
 #include <QDebug>
 #include <QThreadPool>
 
@@ -12,8 +14,6 @@ FileHashCalculator::FileHashCalculator(const QString &filePath, QObject *parent)
 FileHashCalculator::~FileHashCalculator()
 {
     SmartRunnable::cancel(m_taskToken);
-    if (m_taskLink)
-        m_taskLink->cut();
 }
 
 void FileHashCalculator::startAndDeleteWhenFinished()
@@ -23,19 +23,14 @@ void FileHashCalculator::startAndDeleteWhenFinished()
         return;
     }
 
-    m_taskLink = std::make_shared<FileHashCalculatorTask::Link>(this);
-    auto *task = new FileHashCalculatorTask(m_filePath, m_taskLink);
+    auto *task = new FileHashCalculatorTask(m_filePath);
     m_taskToken = task->token();
-    SmartRunnable::start(QThreadPool::globalInstance(), task);
-}
-
-void FileHashCalculator::onTaskProgress(qint64 bytesProcessed, qint64 bytesTotal)
-{
-    emit progress(bytesProcessed, bytesTotal);
-}
-
-void FileHashCalculator::onTaskFinished(const QByteArray &result, const QString &errorString)
-{
-    emit finished(result, errorString);
-    deleteLater();
+    // The calculator is the context: the relays run on its thread and die with it.
+    connect(task, &FileHashCalculatorTask::progress, this,
+            [this](qint64 bytesProcessed, qint64 bytesTotal) { emit progress(bytesProcessed, bytesTotal); });
+    connect(task, &FileHashCalculatorTask::finished, this, [this](const QByteArray &result, const QString &errorString) {
+        emit finished(result, errorString);
+        deleteLater();
+    });
+    QThreadPool::globalInstance()->start(task);
 }

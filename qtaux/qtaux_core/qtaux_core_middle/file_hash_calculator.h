@@ -1,6 +1,5 @@
 #pragma once
 
-#include "file_hash_calculator_task.h"
 #include "smart_runnable.h"
 
 #include <QByteArray>
@@ -26,13 +25,7 @@ signals:
     // The raw 20-byte SHA-1 digest and an empty text, or an empty array and the error.
     void finished(QByteArray result, QString errorString);
 
-private slots:
-    // The task's reports, queued from the pool thread.
-    void onTaskProgress(qint64 bytesProcessed, qint64 bytesTotal);
-    void onTaskFinished(const QByteArray &result, const QString &errorString);
-
 private:
     QString m_filePath;
     quint64 m_taskToken = SmartRunnable::kNoToken;
-    std::shared_ptr<FileHashCalculatorTask::Link> m_taskLink;
 };
