@@ -19,6 +19,7 @@ class RoomEngine;
 class RoomPictureEngine;
 class ServerPropertyEngine;
 class StorageCache;
+class TextMessageEngine;
 class UserEngine;
 class UserPictureEngine;
 class UserSessionSnapshotEngine;
@@ -40,6 +41,7 @@ public:
     virtual RoomEngine *roomEngine() const = 0;
     virtual RoomPictureEngine *roomPictureEngine() const = 0;
     virtual UserToRoomRelationEngine *userToRoomRelationEngine() const = 0;
+    virtual TextMessageEngine *textMessageEngine() const = 0;
     virtual AttachmentEngine *attachmentEngine() const = 0;
     virtual AttachmentUploadTaskEngine *attachmentUploadTaskEngine() const = 0;
     virtual AttachmentDownloadTaskEngine *attachmentDownloadTaskEngine() const = 0;

@@ -8,6 +8,7 @@
 #include "room_picture_engine_impl.h"
 #include "server_property_engine_impl.h"
 #include "storage_cache.h"
+#include "text_message_engine_impl.h"
 #include "user_engine_impl.h"
 #include "user_picture_engine_impl.h"
 #include "user_session_snapshot_engine_impl.h"
@@ -27,6 +28,7 @@ EngineImpl::EngineImpl(StorageCache *storageCache, QObject *parent)
     m_roomEngine = addEntityEngine<RoomEngineImpl>();
     m_roomPictureEngine = addEntityEngine<RoomPictureEngineImpl>();
     m_userToRoomRelationEngine = addEntityEngine<UserToRoomRelationEngineImpl>();
+    m_textMessageEngine = addEntityEngine<TextMessageEngineImpl>();
     m_attachmentEngine = addEntityEngine<AttachmentEngineImpl>();
     m_attachmentUploadTaskEngine = addEntityEngine<AttachmentUploadTaskEngineImpl>();
     m_attachmentDownloadTaskEngine = addEntityEngine<AttachmentDownloadTaskEngineImpl>();
@@ -71,6 +73,11 @@ RoomPictureEngine *EngineImpl::roomPictureEngine() const
 UserToRoomRelationEngine *EngineImpl::userToRoomRelationEngine() const
 {
     return m_userToRoomRelationEngine;
+}
+
+TextMessageEngine *EngineImpl::textMessageEngine() const
+{
+    return m_textMessageEngine;
 }
 
 AttachmentEngine *EngineImpl::attachmentEngine() const

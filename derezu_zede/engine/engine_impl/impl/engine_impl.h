@@ -11,6 +11,7 @@ class LocalDataItemEngineImpl;
 class RoomEngineImpl;
 class RoomPictureEngineImpl;
 class ServerPropertyEngineImpl;
+class TextMessageEngineImpl;
 class UserEngineImpl;
 class UserPictureEngineImpl;
 class UserSessionSnapshotEngineImpl;
@@ -31,6 +32,7 @@ public:
     RoomEngine *roomEngine() const override;
     RoomPictureEngine *roomPictureEngine() const override;
     UserToRoomRelationEngine *userToRoomRelationEngine() const override;
+    TextMessageEngine *textMessageEngine() const override;
     AttachmentEngine *attachmentEngine() const override;
     AttachmentUploadTaskEngine *attachmentUploadTaskEngine() const override;
     AttachmentDownloadTaskEngine *attachmentDownloadTaskEngine() const override;
@@ -56,6 +58,7 @@ private:
     RoomEngineImpl *m_roomEngine;
     RoomPictureEngineImpl *m_roomPictureEngine;
     UserToRoomRelationEngineImpl *m_userToRoomRelationEngine;
+    TextMessageEngineImpl *m_textMessageEngine;
     AttachmentEngineImpl *m_attachmentEngine;
     AttachmentUploadTaskEngineImpl *m_attachmentUploadTaskEngine;
     AttachmentDownloadTaskEngineImpl *m_attachmentDownloadTaskEngine;

@@ -1,0 +1,222 @@
+#include "text_message_engine_impl.h"
+
+#include "attachment_dao.h"
+#include "attachment_engine.h"
+#include "engine.h"
+#include "engine_text.h"
+#include "room_dao.h"
+#include "storage.h"
+#include "text_message_dao.h"
+#include "text_message_engine_events.h"
+#include "user_dao.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace engine_impl {
+
+TextMessageEngineImpl::TextMessageEngineImpl(Storage *storage, Engine *engine)
+    : TextMessageEngine(engine)
+    , m_storage(storage)
+    , m_engine(engine)
+{
+}
+
+qint64 TextMessageEngineImpl::nextTextMessageId()
+{
+    return m_storage->textMessageDao()->nextTextMessageId();
+}
+
+bool TextMessageEngineImpl::doCreateTextMessage(const TextMessage &textMessage)
+{
+    TextMessageDao *dao = m_storage->textMessageDao();
+    const qint64 textMessageId = textMessage.textMessageId();
+    // Stored ids are positive; 0 is the answer of a refused creation.
+    if (textMessageId <= 0) {
+        qCritical() << "Invalid textMessageId:" << textMessageId;
+        return false;
+    }
+    if (!dao->selectTextMessageByTextMessageId(textMessageId).isNull()) {
+        qCritical() << EngineText::textMessageAlreadyExists(textMessageId);
+        return false;
+    }
+    if (m_storage->userDao()->selectUserByUserId(textMessage.userId()).isNull()) {
+        qCritical() << EngineText::userNotFound(textMessage.userId());
+        return false;
+    }
+    if (m_storage->roomDao()->selectRoomByRoomId(textMessage.roomId()).isNull()) {
+        qCritical() << EngineText::roomNotFound(textMessage.roomId());
+        return false;
+    }
+    // A discussion is one level deep and stays in its room: its messages hang under a top-level message of
+    // the same room, which the deletion cascade and the discussion chart rely on.
+    const qint64 parentTextMessageId = textMessage.parentTextMessageId();
+    if (parentTextMessageId != 0) {
+        const TextMessage parent = dao->selectTextMessageByTextMessageId(parentTextMessageId);
+        if (parent.isNull()) {
+            qCritical() << "Parent of the new TextMessage:" << EngineText::textMessageNotFound(parentTextMessageId);
+            return false;
+        }
+        if (parent.isDiscussionTextMessage()) {
+            qCritical() << "Parent of the new TextMessage:"
+                        << EngineText::topLevelTextMessageExpected(parentTextMessageId);
+            return false;
+        }
+        if (parent.roomId() != textMessage.roomId()) {
+            qCritical() << "Parent TextMessage is in another room: parentTextMessageId=" << parentTextMessageId
+                        << "parent roomId=" << parent.roomId() << "roomId=" << textMessage.roomId();
+            return false;
+        }
+    }
+    dao->insertTextMessage(textMessage);
+    return true;
+}
+
+bool TextMessageEngineImpl::doUpdateTextMessage(const TextMessage &textMessage, TextMessage *old)
+{
+    const qint64 textMessageId = textMessage.textMessageId();
+    const TextMessage stored = m_storage->textMessageDao()->selectTextMessageByTextMessageId(textMessageId);
+    if (stored.isNull()) {
+        qCritical() << EngineText::textMessageNotFound(textMessageId);
+        return false;
+    }
+    // Author, room and parent are the message's keys for life: attachments, discussions, read marks and the
+    // clients' copies hang on them.
+    if (!textMessage.hasSameIds(stored)) {
+        qCritical() << "TextMessage database keys or parent changed, refused:" << stored.toString() << "->"
+                    << textMessage.toString();
+        return false;
+    }
+    if (m_storage->userDao()->selectUserByUserId(textMessage.userId()).isNull()) {
+        qCritical() << EngineText::userNotFound(textMessage.userId());
+        return false;
+    }
+    if (m_storage->roomDao()->selectRoomByRoomId(textMessage.roomId()).isNull()) {
+        qCritical() << EngineText::roomNotFound(textMessage.roomId());
+        return false;
+    }
+    m_storage->textMessageDao()->updateTextMessage(textMessage);
+    *old = stored;
+    return true;
+}
+
+bool TextMessageEngineImpl::createAndAnnounceTextMessage(const TextMessage &textMessage)
+{
+    if (!doCreateTextMessage(textMessage)) {
+        qDebug() << "doCreateTextMessage failed";
+        return false;
+    }
+    const TextMessagesCreatedEngineEvent event(TextMessageSet(textMessage), true);
+    emit engineEvent(event);
+    return true;
+}
+
+void TextMessageEngineImpl::createTextMessage(const TextMessage &textMessage)
+{
+    createAndAnnounceTextMessage(textMessage);
+}
+
+qint64 TextMessageEngineImpl::createTextMessageFromFields(qint64 userId, qint64 roomId, qint64 parentTextMessageId,
+                                                          const TextMessageType &textMessageType,
+                                                          const TextMarkupType &textMarkupType, const QString &text,
+                                                          const TextMessageProperties &properties)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // The author is the only reader so far, whatever read marks came along.
+    TextMessageProperties ownProperties = properties;
+    ownProperties.setTextMessageReadTimestamps(TextMessageReadTimestamps{{userId, now}});
+    const qint64 textMessageId = nextTextMessageId();
+    const TextMessage textMessage(textMessageId, userId, roomId, parentTextMessageId, textMessageType, textMarkupType,
+                                  text, ownProperties, now, now);
+    return createAndAnnounceTextMessage(textMessage) ? textMessageId : 0;
+}
+
+void TextMessageEngineImpl::updateTextMessage(const TextMessage &textMessage)
+{
+    TextMessage old;
+    if (!doUpdateTextMessage(textMessage, &old))
+        return;
+    const TextMessagesUpdatedEngineEvent event{TextMessageSet(textMessage), TextMessageSet(old)};
+    emit engineEvent(event);
+}
+
+void TextMessageEngineImpl::createOrUpdateTextMessages(const QList<TextMessage> &textMessages)
+{
+    // Keyed by id: a later entry with the same id replaces the earlier one.
+    QMap<qint64, TextMessage> created;
+    QMap<qint64, TextMessage> updated;
+    QMap<qint64, TextMessage> old;
+    for (const TextMessage &textMessage : textMessages) {
+        const qint64 textMessageId = textMessage.textMessageId();
+        if (textMessageByTextMessageId(textMessageId).isNull()) {
+            if (doCreateTextMessage(textMessage))
+                created.insert(textMessageId, textMessage);
+            continue;
+        }
+        TextMessage stored;
+        if (doUpdateTextMessage(textMessage, &stored)) {
+            updated.insert(textMessageId, textMessage);
+            old.insert(textMessageId, stored);
+        }
+    }
+    if (!created.isEmpty()) {
+        const TextMessagesCreatedEngineEvent event(TextMessageSet(created.values()), false);
+        emit engineEvent(event);
+    }
+    if (!updated.isEmpty()) {
+        const TextMessagesUpdatedEngineEvent event{TextMessageSet(updated.values()), TextMessageSet(old.values())};
+        emit engineEvent(event);
+    }
+}
+
+void TextMessageEngineImpl::deleteTextMessageByTextMessageId(qint64 textMessageId)
+{
+    TextMessageDao *dao = m_storage->textMessageDao();
+    const TextMessage textMessage = dao->selectTextMessageByTextMessageId(textMessageId);
+    if (textMessage.isNull()) {
+        qCritical() << EngineText::textMessageNotFound(textMessageId);
+        return;
+    }
+    // The discussion first, each message with its own attachments and announcement.
+    if (!textMessage.isDiscussionTextMessage()) {
+        const DiscussionChart chart = dao->selectDiscussionChartRowsByRoomId(textMessage.roomId());
+        if (chart.hasDiscussion(textMessageId)) {
+            for (qint64 discussionTextMessageId : chart.discussionTextMessageIds(textMessageId))
+                deleteTextMessageByTextMessageId(discussionTextMessageId);
+        }
+    }
+    const AttachmentSet attachments = m_storage->attachmentDao()->selectAttachmentsByTextMessageId(textMessageId);
+    for (qint64 attachmentId : attachments.attachmentIds())
+        m_engine->attachmentEngine()->deleteAttachmentByAttachmentId(attachmentId);
+    dao->deleteTextMessageByTextMessageId(textMessageId);
+
+    const TextMessageDeletedEngineEvent event(textMessage);
+    emit engineEvent(event);
+}
+
+void TextMessageEngineImpl::deleteExistingTextMessages(const FlatSet<qint64> &textMessageIds)
+{
+    TextMessageDao *dao = m_storage->textMessageDao();
+    for (qint64 textMessageId : textMessageIds) {
+        if (!dao->selectTextMessageByTextMessageId(textMessageId).isNull())
+            deleteTextMessageByTextMessageId(textMessageId);
+    }
+}
+
+void TextMessageEngineImpl::deleteTextMessagesByUserId(qint64 userId)
+{
+    deleteExistingTextMessages(m_storage->textMessageDao()->selectTextMessageIdsByUserId(userId));
+}
+
+void TextMessageEngineImpl::deleteTextMessagesByRoomId(qint64 roomId)
+{
+    deleteExistingTextMessages(EntityIdToLastModifiedMap::entityIds(textMessageIdToLastModifiedByRoomId(roomId)));
+}
+
+void TextMessageEngineImpl::deleteTextMessagesByRoomIdAndRange(qint64 roomId, const EntityIdRange &range)
+{
+    deleteExistingTextMessages(
+        EntityIdToLastModifiedMap::entityIds(textMessageIdToLastModifiedByRoomIdAndRange(roomId, range)));
+}
+
+} // namespace engine_impl
