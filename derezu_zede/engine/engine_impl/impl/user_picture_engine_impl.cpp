@@ -4,6 +4,7 @@
 #include "engine_text.h"
 #include "storage.h"
 #include "user_dao.h"
+#include "user_engine.h"
 #include "user_engine_events.h"
 #include "user_picture_dao.h"
 #include "user_thumbnail.h"
@@ -67,7 +68,7 @@ QByteArray UserPictureEngineImpl::userThumbnailByUserId(qint64 userId)
     if (const std::optional<QByteArray> held = m_thumbnailCache.find(userId))
         return *held;
     // Nothing is held for ids without a user, so made-up ids cannot fill the cache.
-    if (!userExists(userId))
+    if (m_engine->userEngine()->userByUserId(userId).isNull())
         return QByteArray();
     const UserPicture picture = userPictureByUserId(userId);
     const QByteArray thumbnail =
