@@ -32,5 +32,5 @@ void FileHashCalculator::startAndDeleteWhenFinished()
         emit finished(result, errorString);
         deleteLater();
     });
-    QThreadPool::globalInstance()->start(task);
+    SmartRunnable::start(QThreadPool::globalInstance(), task);
 }
