@@ -4,6 +4,7 @@
 // the connection over. The same pieces through a plain QTcpServer socket, which only drains them, give the
 // floor: the system calls and event-loop turns that any reader pays.
 #include "tcp_listener.h"
+#include "tcp_socket_protocol.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -140,6 +141,16 @@ void BM_PlainSocketDrainsHeadInPieces(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * head.size());
 }
 
+// The classification alone, on the whole head buffered at once.
+void BM_DetectWholeHead(benchmark::State &state)
+{
+    const QByteArray head = requestHead();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TcpSocketProtocolDetector::detect(head));
+    state.SetBytesProcessed(state.iterations() * head.size());
+}
+
+BENCHMARK(BM_DetectWholeHead);
 BENCHMARK(BM_ListenerDetectsHeadInPieces)->Arg(1)->Arg(64)->Arg(kHeadSize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSocketDrainsHeadInPieces)->Arg(1)->Arg(64)->Arg(kHeadSize)->Unit(benchmark::kMillisecond);
 

@@ -127,10 +127,15 @@ TcpSocketProtocol TcpSocketHeaderScanner::feed(QByteArrayView bytes)
         const QByteArrayView piece = lineFeed < 0 ? bytes : bytes.first(lineFeed + 1);
         bytes = bytes.sliced(piece.size());
         if (!m_skippingLine) {
-            m_line += piece;
-            m_skippingLine = !mayDecide(m_line);
-            if (m_skippingLine)
-                m_line.clear();
+            // Most lines show at their start that they cannot decide; they are skipped without a copy.
+            if (m_line.isEmpty() && !mayDecide(piece)) {
+                m_skippingLine = true;
+            } else {
+                m_line += piece;
+                m_skippingLine = !mayDecide(m_line);
+                if (m_skippingLine)
+                    m_line.clear();
+            }
         }
         if (lineFeed < 0)
             break;
