@@ -20,8 +20,10 @@ QString DatabaseLock::lockFilePath(const QString &databaseFilePath)
 std::unique_ptr<QLockFile> DatabaseLock::tryLock(const QString &databaseFilePath)
 {
     auto lockFile = std::make_unique<QLockFile>(lockFilePath(databaseFilePath));
+    // Stale only when its process no longer runs, never by age. The lock attempt itself removes such a file,
+    // after checking under its own guard that it is still stale: QLockFile::removeStaleLockFile would remove the
+    // file of a live process caught between creating and locking it, and two servers would both hold the lock.
     lockFile->setStaleLockTime(0);
-    lockFile->removeStaleLockFile();
     if (!lockFile->tryLock(0))
         return nullptr;
     return lockFile;
