@@ -3,12 +3,15 @@
 #include "log_capture.h"
 
 #include "attachment_download_task_engine.h"
+#include "attachment_engine.h"
 #include "attachment_upload_task_engine.h"
 #include "local_data_item_engine.h"
+#include "room_picture_engine.h"
 #include "server_data_engine_events.h"
 #include "server_property_dao.h"
 #include "server_property_engine.h"
 #include "user_engine.h"
+#include "user_picture_engine.h"
 #include "user_session_snapshot_engine.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +31,9 @@ TEST_F(EngineFacadeTest, HandsOutEachEntityEngineAsItsOwnChild)
     };
     const Case cases[] = {
         {m_engine->userEngine(), "engine_impl::UserEngineImpl"},
+        {m_engine->userPictureEngine(), "engine_impl::UserPictureEngineImpl"},
+        {m_engine->roomPictureEngine(), "engine_impl::RoomPictureEngineImpl"},
+        {m_engine->attachmentEngine(), "engine_impl::AttachmentEngineImpl"},
         {m_engine->attachmentUploadTaskEngine(), "engine_impl::AttachmentUploadTaskEngineImpl"},
         {m_engine->attachmentDownloadTaskEngine(), "engine_impl::AttachmentDownloadTaskEngineImpl"},
         {m_engine->localDataItemEngine(), "engine_impl::LocalDataItemEngineImpl"},
