@@ -2,15 +2,11 @@
 
 #include <QSslSocket>
 
-// QtNetwork exports these two for sharing one TLS context between sockets (its HTTP connection channels use
-// them) but installs no public header for them; they are declared here as QtNetwork defines them. With a
-// TLS backend other than OpenSSL they do nothing and return null, and every socket builds its own context.
-class QSslSocketPrivate
-{
-public:
-    static void checkSettingSslContext(QSslSocket *socket, std::shared_ptr<QSslContext> context);
-    static std::shared_ptr<QSslContext> sslContext(QSslSocket *socket);
-};
+// QtNetwork's own way to share one TLS context between sockets (its HTTP connection channels use it). It is not
+// public API: the private header of the installed Qt declares it, so a Qt that changes it fails to build rather than
+// misbehave. With a TLS backend other than OpenSSL it does nothing and returns null, and every socket builds its own
+// context.
+#include <QtNetwork/private/qsslsocket_p.h>
 
 namespace qtaux_network_impl {
 
