@@ -390,6 +390,7 @@ TEST_F(AttachmentEngineTest, CreateOrUpdateCarriesOnPastARefusedAttachment)
     LogCapture log;
     attachments()->createOrUpdateAttachments({fresh, orphan, renamed, later});
     attachments()->createOrUpdateAttachments({});
+    EXPECT_TRUE(attachments()->attachmentsByAttachmentIds({}).isEmpty());
 
     EXPECT_EQ(log.criticalCount(), 1);
     EXPECT_EQ(
@@ -441,9 +442,11 @@ TEST_F(AttachmentEngineTest, PagesAreCutInIdOrderAndAgreeWithTheStoredChecksum)
     EXPECT_TRUE(attachments()->attachmentPagesByRoomId(emptyRoomId, 2).isEmpty());
     EXPECT_EQ(attachments()->attachmentPagesChecksumByRoomId(emptyRoomId, 2), EntityPageList().checksum());
 
-    // The checksum follows a change.
+    // The checksum follows a change of a modification time.
     const QByteArray before = attachments()->attachmentPagesChecksumByRoomId(m_roomId, 2);
-    attachments()->updateAttachmentState(ids.at(2), AttachmentState::ReadyForDownloadFromServerToClient);
+    Attachment changed = attachments()->attachmentByAttachmentId(ids.at(2));
+    changed.setLastModifiedUtcMillis(changed.lastModifiedUtcMillis() + 1000);
+    attachments()->updateAttachment(changed);
     EXPECT_NE(attachments()->attachmentPagesChecksumByRoomId(m_roomId, 2), before);
     EXPECT_EQ(attachments()->attachmentPagesChecksumByRoomId(m_roomId, 2),
               attachments()->attachmentPagesByRoomId(m_roomId, 2).checksum());

@@ -5,6 +5,7 @@
 #include "impl/user_picture_engine_impl.h"
 #include "room_engine_events.h"
 #include "room_picture_engine.h"
+#include "user_engine.h"
 #include "user_engine_events.h"
 #include "user_picture_engine.h"
 
@@ -244,6 +245,22 @@ TEST_F(PictureEngineTest, ThumbnailsAreComputedOncePerPictureChange)
     // No entry for an id without a user.
     EXPECT_TRUE(users()->userThumbnailByUserId(m_userId + 100).isEmpty());
     EXPECT_EQ(thumbnails().size(), 1);
+}
+
+TEST_F(PictureEngineTest, DeletingTheUserTakesItsPictureAndThumbnailWithIt)
+{
+    users()->createOrUpdateUserPicture(m_userId, stripedImage(40, 40, "PNG"), {});
+    ASSERT_FALSE(users()->userThumbnailByUserId(m_userId).isEmpty());
+    events().clear();
+
+    m_engine->userEngine()->deleteUserByUserId(m_userId);
+
+    EXPECT_TRUE(events().names().contains(QStringLiteral("UserPictureDeletedEngineEvent")))
+        << events().names().join(' ').toStdString();
+    EXPECT_TRUE(users()->userThumbnailByUserId(m_userId).isEmpty());
+    EXPECT_EQ(thumbnails().size(), 0);
+    finishTurn();
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM USER_PICTURE")), 0);
 }
 
 TEST_F(PictureEngineTest, PicturesThatAreNoImageOrTooLargeGiveNoThumbnail)
