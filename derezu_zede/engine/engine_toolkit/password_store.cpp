@@ -3,9 +3,11 @@
 #include "impl/argon2_stored_form.h"
 #include "random_util.h"
 #include "smart_runnable.h"
+#include "tsan_annotations.h"
 
+#include <QCoreApplication>
 #include <QDebug>
-#include <QMetaObject>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -13,6 +15,7 @@
 
 #include <openssl/crypto.h>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -70,9 +73,48 @@ private:
     std::function<void()> m_work;
 };
 
-// Runs work on the pool and hands its result to done on context's thread. The result travels to a relay object
-// living on that thread, which stays alive until it has delivered, so the worker never touches context itself;
-// the relay checks context there, on context's own thread, where it cannot be destroyed under it.
+// Carries one result from the pool to the context's thread. It lives on that thread from its creation until it
+// has delivered, so the worker never touches the context itself; the context is checked there, on its own
+// thread, where it cannot be destroyed while the answer is handed over.
+class PasswordStoreRelay : public QObject
+{
+public:
+    PasswordStoreRelay(QObject *context, std::function<void()> deliver)
+        : m_context(context)
+        , m_deliver(std::move(deliver))
+    {
+        moveToThread(context->thread());
+    }
+
+    // On the worker, once the result is where deliver reads it.
+    void post()
+    {
+        auto *event = new QEvent(kDeliverEvent);
+        // The event queue's lock is inside Qt, out of the thread sanitizer's sight.
+        TsanAnnotations::release(this);
+        QCoreApplication::postEvent(this, event);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        TsanAnnotations::acquire(this);
+        if (event->type() != kDeliverEvent)
+            return QObject::event(event);
+        if (m_context)
+            m_deliver();
+        deleteLater();
+        return true;
+    }
+
+private:
+    static constexpr QEvent::Type kDeliverEvent = QEvent::User;
+
+    QPointer<QObject> m_context;
+    std::function<void()> m_deliver;
+};
+
+// Runs work on the pool and hands its result to done on context's thread.
 template <typename Result>
 void runOnPool(const char *operation, QObject *context, std::function<Result()> work,
                std::function<void(const Result &)> done)
@@ -81,19 +123,11 @@ void runOnPool(const char *operation, QObject *context, std::function<Result()> 
         qCritical() << "PasswordStore:" << operation << "needs a context object; nothing done.";
         return;
     }
-    auto *relay = new QObject;
-    relay->moveToThread(context->thread());
-    QPointer<QObject> guard(context);
-    pool().start(new PasswordStoreTask([relay, guard, work = std::move(work), done = std::move(done)]() mutable {
-        Result result = work();
-        QMetaObject::invokeMethod(
-            relay,
-            [relay, guard, done = std::move(done), result = std::move(result)] {
-                if (guard)
-                    done(result);
-                relay->deleteLater();
-            },
-            Qt::QueuedConnection);
+    auto result = std::make_shared<Result>();
+    auto *relay = new PasswordStoreRelay(context, [result, done = std::move(done)] { done(*result); });
+    SmartRunnable::start(&pool(), new PasswordStoreTask([relay, result, work = std::move(work)] {
+        *result = work();
+        relay->post();
     }));
 }
 
