@@ -7,7 +7,7 @@
 #include "engine_text.h"
 #include "room_dao.h"
 #include "room_engine_events.h"
-#include "room_picture_dao.h"
+#include "room_picture_engine.h"
 #include "storage.h"
 #include "text_message_dao.h"
 #include "user_dao.h"
@@ -124,7 +124,7 @@ void RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)
     const FlatSet<qint64> deletedAttachmentIds =
         EntityIdToLastModifiedMap::entityIds(attachmentDao->selectAttachmentIdToLastModifiedByRoomId(roomId));
 
-    m_storage->roomPictureDao()->deleteRoomPictureByRoomId(roomId);
+    m_engine->roomPictureEngine()->deleteRoomPictureByRoomId(roomId);
     deleteAttachmentTransferTasks(deletedAttachmentIds);
     // Attachments and messages go without an event each: the room's event announces them all.
     attachmentDao->deleteAttachmentsByRoomId(roomId);

@@ -232,15 +232,17 @@ TEST_F(RoomEngineTest, DeletingARoomTakesEverythingInItAndAnnouncesItInOrder)
     rooms()->deleteRoomByRoomId(roomId);
 
     EXPECT_EQ(events().names(),
-              (QStringList{"AttachmentUploadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
-                           "UserToRoomRelationDeletedEngineEvent", "UserToRoomRelationDeletedEngineEvent",
+              (QStringList{"RoomPictureDeletedEngineEvent", "AttachmentUploadTaskDeletedEngineEvent",
+                           "AttachmentDownloadTaskDeletedEngineEvent", "UserToRoomRelationDeletedEngineEvent",
+                           "UserToRoomRelationDeletedEngineEvent",
                            "UserToRoomRelationDeletedEngineEvent", "RoomDeletedEngineEvent"}));
     const auto *deleted = events().as<RoomDeletedEngineEvent>(events().size() - 1);
     ASSERT_NE(deleted, nullptr);
     EXPECT_EQ(deleted->roomId(), roomId);
     EXPECT_EQ(deleted->deletedAttachmentIds(), (QList<qint64>{first, second}));
     EXPECT_EQ(deleted->usersToNotify(), (QList<qint64>{ann, bob, carl}));
-    EXPECT_EQ(events().as<UserToRoomRelationDeletedEngineEvent>(2)->userId(), ann);
+    EXPECT_EQ(events().as<RoomPictureDeletedEngineEvent>(0)->roomId(), roomId);
+    EXPECT_EQ(events().as<UserToRoomRelationDeletedEngineEvent>(3)->userId(), ann);
 
     // Nothing of the room is left in any table; the other room is whole.
     for (const QString &table : {QStringLiteral("ROOM"), QStringLiteral("ROOM_PICTURE"),
@@ -256,15 +258,16 @@ TEST_F(RoomEngineTest, DeletingARoomTakesEverythingInItAndAnnouncesItInOrder)
     EXPECT_FALSE(rooms()->isUserInRoom(ann, roomId));
 }
 
-TEST_F(RoomEngineTest, DeletingAnEmptyRoomAnnouncesOnlyTheRoomAndAMissingRoomIsRefused)
+TEST_F(RoomEngineTest, DeletingAnEmptyRoomAnnouncesThePictureAndTheRoomAndAMissingRoomIsRefused)
 {
     const qint64 roomId = insertRoom().roomId();
 
     rooms()->deleteRoomByRoomId(roomId);
 
-    ASSERT_EQ(events().names(), QStringList{"RoomDeletedEngineEvent"});
-    EXPECT_TRUE(events().as<RoomDeletedEngineEvent>(0)->deletedAttachmentIds().isEmpty());
-    EXPECT_TRUE(events().as<RoomDeletedEngineEvent>(0)->usersToNotify().isEmpty());
+    // The picture's deletion is announced although there was none.
+    ASSERT_EQ(events().names(), (QStringList{"RoomPictureDeletedEngineEvent", "RoomDeletedEngineEvent"}));
+    EXPECT_TRUE(events().as<RoomDeletedEngineEvent>(1)->deletedAttachmentIds().isEmpty());
+    EXPECT_TRUE(events().as<RoomDeletedEngineEvent>(1)->usersToNotify().isEmpty());
 
     events().clear();
     LogCapture log(QtCriticalMsg);

@@ -195,7 +195,7 @@ TEST_F(UserEngineTest, DeletionRemovesEverythingOfTheUserInOrderAndLeavesNothing
         "AttachmentUploadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
         "AttachmentDownloadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
         // the private room with its own cascade
-        "AttachmentUploadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
+        "RoomPictureDeletedEngineEvent", "AttachmentUploadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
         "UserToRoomRelationDeletedEngineEvent", "UserToRoomRelationDeletedEngineEvent", "RoomDeletedEngineEvent",
         // the remaining membership, the picture, the user
         "UserToRoomRelationDeletedEngineEvent", "UserPictureDeletedEngineEvent", "UserDeletedEngineEvent"};
@@ -205,10 +205,10 @@ TEST_F(UserEngineTest, DeletionRemovesEverythingOfTheUserInOrderAndLeavesNothing
         EXPECT_EQ(events().as<AttachmentUploadTaskDeletedEngineEvent>(i)->deletedAttachmentUploadTask().attachmentId(),
                   ownFiles.at(i));
     }
-    const auto *roomDeleted = events().as<RoomDeletedEngineEvent>(10);
+    const auto *roomDeleted = events().as<RoomDeletedEngineEvent>(11);
     EXPECT_EQ(roomDeleted->roomId(), chat);
     EXPECT_EQ(roomDeleted->deletedAttachmentIds(), QList<qint64>{bobChatFile});
-    const auto *userDeleted = events().as<UserDeletedEngineEvent>(13);
+    const auto *userDeleted = events().as<UserDeletedEngineEvent>(14);
     EXPECT_EQ(userDeleted->userId(), ann.userId());
     EXPECT_EQ(userDeleted->deletedAttachmentIds(), ownFiles);
     EXPECT_EQ(userDeleted->usersToNotify(), (QList<qint64>{admin.userId(), ann.userId(), bob.userId()}));
