@@ -98,12 +98,3 @@ void BM_ThumbnailsFromMemory(benchmark::State &state)
 BENCHMARK(BM_ThumbnailsFromMemory)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

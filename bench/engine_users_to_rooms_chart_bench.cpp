@@ -3,6 +3,7 @@
 // users who are no longer members. An administrator's chart reads every user; a member's reads the members and
 // authors of its rooms. The caches are warm, as on a running server; the first chart after start-up is
 // measured on its own. The checksum, which the request handler leaves to the thread pool, is measured apart.
+#include "bench_support.h"
 #include "engine.h"
 #include "room_dao.h"
 #include "storage_cache.h"
@@ -29,18 +30,6 @@ constexpr int MessagesPerRoom = 20;
 // User 1 is the administrator, user 2 a plain member; both are in RoomsPerUser rooms like everyone.
 constexpr qint64 AdminUserId = 1;
 constexpr qint64 MemberUserId = 2;
-
-void dropDebugLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        qt_message_output(type, context, message);
-}
-
-void finishTurn()
-{
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -76,7 +65,7 @@ Fixture &fixture()
                         UserToRoomRelation(user, room, UserToRoomRelationProperties()));
                 }
             }
-            finishTurn();
+            bench_support::finishTurn();
             // Authors spread over all users: most of them are no longer members of the room they wrote in.
             TextMessageDao *messages = cache->textMessageDao();
             for (qint64 room = 1; room <= RoomCount; ++room) {
@@ -88,12 +77,14 @@ Fixture &fixture()
                                                             TextMessageProperties(), 3000 + id, 3000 + id));
                 }
             }
-            finishTurn();
+            bench_support::finishTurn();
             delete cache; // commits and writes the snapshot
         }
         // A fresh start over the file, as the server opens it.
         f->engine = Engine::create(StorageCache::create(new storage_impl::StorageImpl(path), nullptr), nullptr);
-        finishTurn();
+        // The engine saves the cache's snapshot and closes the database while the application still exists.
+        bench_support::atExit([engine = f->engine] { delete engine; });
+        bench_support::finishTurn();
         QElapsedTimer timer;
         timer.start();
         benchmark::DoNotOptimize(UsersToRoomsChartBuilder(AdminUserId, f->engine).chart());
@@ -142,14 +133,3 @@ void BM_UsersToRoomsChartChecksumOfAdministrator(benchmark::State &state)
 BENCHMARK(BM_UsersToRoomsChartChecksumOfAdministrator)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropDebugLines);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    delete fixture().engine;
-    return 0;
-}

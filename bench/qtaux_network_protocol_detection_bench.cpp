@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QLoggingCategory>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -155,15 +154,3 @@ BENCHMARK(BM_ListenerDetectsHeadInPieces)->Arg(1)->Arg(64)->Arg(kHeadSize)->Unit
 BENCHMARK(BM_PlainSocketDrainsHeadInPieces)->Arg(1)->Arg(64)->Arg(kHeadSize)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,5 +1,6 @@
 // The SQLite storage on real files. The room size of the paging benchmark is 100,000 messages by default;
 // TESMAR_BENCH_ROOM_MESSAGES=1000000 runs it at full size.
+#include "bench_support.h"
 #include "room_dao.h"
 #include "storage_impl.h"
 #include "text_message_dao.h"
@@ -26,7 +27,7 @@ struct BenchStorage
         RoomDao *rooms = storage->roomDao();
         roomId = rooms->nextRoomId();
         rooms->insertOrReplaceRoom(Room(roomId, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 1));
-        finishTurn();
+        bench_support::finishTurn();
     }
 
     qint64 addUser(const QString &name)
@@ -46,7 +47,6 @@ struct BenchStorage
     }
 
     // Lets the event loop end the turn: the turn's transaction is committed.
-    static void finishTurn() { QCoreApplication::processEvents(); }
 
     QTemporaryDir dir;
     std::unique_ptr<storage_impl::StorageImpl> storage;
@@ -68,7 +68,7 @@ void BM_InsertTextMessages(benchmark::State &state)
         for (int turn = 0; turn < kMessages / kPerTurn; ++turn) {
             for (int i = 0; i < kPerTurn; ++i)
                 dao->insertTextMessage(bench.nextMessage());
-            BenchStorage::finishTurn();
+            bench_support::finishTurn();
         }
         state.PauseTiming();
         bench.storage.reset();
@@ -94,9 +94,9 @@ void BM_PageLargeRoom(benchmark::State &state)
     for (int i = 0; i < messages; ++i) {
         dao->insertTextMessage(bench.nextMessage());
         if (i % 10000 == 9999)
-            BenchStorage::finishTurn();
+            bench_support::finishTurn();
     }
-    BenchStorage::finishTurn();
+    bench_support::finishTurn();
     std::mt19937_64 random(42);
     std::uniform_int_distribution<qint64> after(0, messages - 100);
     qint64 returned = 0;
@@ -129,28 +129,19 @@ void BM_MarkRoomAsReadAmong10000Readers(benchmark::State &state)
     TextMessageDao *dao = bench.storage->textMessageDao();
     for (int i = 0; i < kMessages; ++i)
         dao->insertTextMessage(bench.nextMessage(properties));
-    BenchStorage::finishTurn();
+    bench_support::finishTurn();
 
     qint64 marked = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const qint64 reader = bench.addUser(QStringLiteral("reader%1").arg(marked));
-        BenchStorage::finishTurn();
+        bench_support::finishTurn();
         state.ResumeTiming();
         marked += dao->markTextMessagesInRoomAsRead(bench.roomId, reader, 1700000000001).size();
-        BenchStorage::finishTurn();
+        bench_support::finishTurn();
     }
     state.SetItemsProcessed(marked);
 }
 BENCHMARK(BM_MarkRoomAsReadAmong10000Readers)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

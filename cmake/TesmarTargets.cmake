@@ -77,11 +77,15 @@ function(tesmar_library_tests name)
     PROPERTIES LABELS "${name}")
 endfunction()
 
-# tesmar_benchmark(<name> <source> LINK <libraries...>)
+# tesmar_benchmark(<name> <source> [QT_MAIN] LINK <libraries...>): QT_MAIN links the shared main that runs the
+# benchmarks inside a QCoreApplication (bench/support/bench_support.h); without it the source brings its own.
 function(tesmar_benchmark name source)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "QT_MAIN" "" "LINK" ${ARGN})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LINK})
+  if(ARG_QT_MAIN)
+    target_link_libraries(${name} PRIVATE tesmar::bench_qt_main)
+  endif()
   tesmar_target_options(${name})
   tesmar_automoc_if_needed(${name})
 endfunction()

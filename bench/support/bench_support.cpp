@@ -1,0 +1,58 @@
+#include "bench_support.h"
+
+#include <QCoreApplication>
+
+#include <malloc.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace bench_support {
+
+namespace {
+
+std::vector<std::function<void()>> &cleanUps()
+{
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+} // namespace
+
+void finishTurn()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks);
+}
+
+qint64 peakRssKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6));
+    }
+    return -1;
+}
+
+void atExit(std::function<void()> cleanUp)
+{
+    cleanUps().push_back(std::move(cleanUp));
+}
+
+void runCleanUps()
+{
+    auto &list = cleanUps();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        (*it)();
+    list.clear();
+}
+
+} // namespace bench_support
