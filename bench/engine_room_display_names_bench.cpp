@@ -1,0 +1,135 @@
+// The display names of one viewer's 1,000 rooms, as a room list asks for them: 400 private chats, 300 named
+// public rooms and 300 unnamed public rooms of 10 members each, over the storage cache on a real database file.
+//
+// BM_ComposeDisplayNames makes every name afresh (the first listing after a start); BM_KeptDisplayNames reads
+// them from the watcher, which keeps them after the first listing.
+#include "engine.h"
+#include "room_dao.h"
+#include "rooms_display_names_watcher.h"
+#include "storage_cache.h"
+#include "storage_impl.h"
+#include "user_dao.h"
+#include "user_to_room_relation_dao.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int PrivateChatCount = 400;
+constexpr int NamedRoomCount = 300;
+constexpr int UnnamedRoomCount = 300;
+constexpr int MembersPerPublicRoom = 10;
+constexpr int OtherUserCount = 2000;
+
+struct Fixture {
+    QTemporaryDir dir;
+    Engine *engine = nullptr;
+    qint64 viewerId = 0;
+    QList<qint64> roomIds;
+};
+
+void dropDebugLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg)
+        qt_message_output(type, context, message);
+}
+
+void finishTurn()
+{
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+}
+
+Fixture &fixture()
+{
+    static const std::unique_ptr<Fixture> instance = [] {
+        auto f = std::make_unique<Fixture>();
+        StorageCache *cache =
+            StorageCache::create(new storage_impl::StorageImpl(f->dir.filePath(QStringLiteral("names.db"))), nullptr);
+        UserDao *users = cache->userDao();
+        QList<qint64> userIds;
+        for (int i = 0; i <= OtherUserCount; ++i) {
+            UserProperties properties;
+            properties.setFirstName(QStringLiteral("First%1").arg(i));
+            properties.setLastName(QStringLiteral("Last%1").arg(i));
+            const qint64 id = users->nextUserId();
+            users->insertOrReplaceUser(User(id, QStringLiteral("user%1").arg(i), QStringLiteral("!"),
+                                            UserStatus::Active, false, properties, 1, 1));
+            userIds.append(id);
+        }
+        f->viewerId = userIds.takeFirst();
+        RoomDao *rooms = cache->roomDao();
+        UserToRoomRelationDao *relations = cache->userToRoomRelationDao();
+        const auto addRoom = [&](const RoomType &type, const QString &name, const QList<qint64> &members) {
+            const qint64 roomId = rooms->nextRoomId();
+            rooms->insertOrReplaceRoom(Room(roomId, type, name, RoomProperties(), 1, 1));
+            relations->insertOrReplaceUserToRoomRelation(
+                UserToRoomRelation(f->viewerId, roomId, UserToRoomRelationProperties()));
+            for (qint64 member : members)
+                relations->insertOrReplaceUserToRoomRelation(
+                    UserToRoomRelation(member, roomId, UserToRoomRelationProperties()));
+            f->roomIds.append(roomId);
+        };
+        int next = 0;
+        const auto nextMembers = [&](int count) {
+            QList<qint64> members;
+            for (int i = 0; i < count; ++i)
+                members.append(userIds.at(next++ % userIds.size()));
+            return members;
+        };
+        for (int i = 0; i < PrivateChatCount; ++i)
+            addRoom(RoomType::Private, QString(), nextMembers(1));
+        for (int i = 0; i < NamedRoomCount; ++i)
+            addRoom(RoomType::Public, QStringLiteral("Room %1").arg(i), nextMembers(MembersPerPublicRoom - 1));
+        for (int i = 0; i < UnnamedRoomCount; ++i)
+            addRoom(RoomType::Public, QString(), nextMembers(MembersPerPublicRoom - 1));
+        finishTurn();
+        f->engine = Engine::create(cache, nullptr);
+        return f;
+    }();
+    return *instance;
+}
+
+void BM_ComposeDisplayNames(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        for (qint64 roomId : std::as_const(f.roomIds))
+            benchmark::DoNotOptimize(RoomsDisplayNamesWatcher::composeRoomDisplayName(roomId, f.viewerId, f.engine));
+    }
+    state.counters["rooms"] = double(f.roomIds.size());
+    state.SetItemsProcessed(state.iterations() * f.roomIds.size());
+}
+BENCHMARK(BM_ComposeDisplayNames)->Unit(benchmark::kMillisecond);
+
+void BM_KeptDisplayNames(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    RoomsDisplayNamesWatcher *watcher = RoomsDisplayNamesWatcher::instance(f.engine);
+    for (qint64 roomId : std::as_const(f.roomIds))
+        watcher->roomDisplayName(roomId, f.viewerId);
+    for (auto _ : state) {
+        for (qint64 roomId : std::as_const(f.roomIds))
+            benchmark::DoNotOptimize(watcher->roomDisplayName(roomId, f.viewerId));
+    }
+    state.counters["rooms"] = double(f.roomIds.size());
+    state.SetItemsProcessed(state.iterations() * f.roomIds.size());
+}
+BENCHMARK(BM_KeptDisplayNames)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(dropDebugLines);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
