@@ -5,6 +5,7 @@
 // BM_DeleteRoomWarm has read the room's rows into the cache before the clock starts, as a server that has
 // served the room has; BM_DeleteRoomCold starts from a freshly opened cache.
 #include "attachment_dao.h"
+#include "bench_support.h"
 #include "engine.h"
 #include "engine_event.h"
 #include "room_dao.h"
@@ -16,7 +17,6 @@
 #include "user_to_room_relation_dao.h"
 #include "user_to_room_relation_engine.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -37,18 +37,6 @@ struct Fixture {
     // Another room with a few members, which must survive.
     qint64 otherRoomId = 0;
 };
-
-void dropDebugLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg)
-        qt_message_output(type, context, message);
-}
-
-void finishTurn()
-{
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-}
 
 Fixture &fixture()
 {
@@ -75,7 +63,7 @@ Fixture &fixture()
                     UserToRoomRelation(id, f->otherRoomId, UserToRoomRelationProperties()));
             userIds.append(id);
         }
-        finishTurn();
+        bench_support::finishTurn();
         TextMessageDao *messages = storage->textMessageDao();
         AttachmentDao *attachments = storage->attachmentDao();
         qint64 lastTopLevelId = 0;
@@ -94,9 +82,9 @@ Fixture &fixture()
                                                          QStringLiteral("f.bin"), 100, QByteArray(),
                                                          AttachmentProperties(), 1, 1));
             if (i % 10000 == 9999)
-                finishTurn();
+                bench_support::finishTurn();
         }
-        finishTurn();
+        bench_support::finishTurn();
         delete storage;
         return f;
     }();
@@ -124,11 +112,11 @@ void deleteRoom(benchmark::State &state, bool warm)
             benchmark::DoNotOptimize(cache->textMessageDao()->selectDiscussionChartRowsByRoomId(f.roomId));
             benchmark::DoNotOptimize(cache->attachmentDao()->selectAttachmentIdToLastModifiedByRoomId(f.roomId));
         }
-        finishTurn();
+        bench_support::finishTurn();
         state.ResumeTiming();
 
         engine->roomEngine()->deleteRoomByRoomId(f.roomId);
-        finishTurn(); // commits the cascade's transaction
+        bench_support::finishTurn(); // commits the cascade's transaction
 
         state.PauseTiming();
         if (!engine->roomEngine()->roomByRoomId(f.roomId).isNull()
@@ -156,13 +144,3 @@ void BM_DeleteRoomCold(benchmark::State &state)
 BENCHMARK(BM_DeleteRoomCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropDebugLines);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

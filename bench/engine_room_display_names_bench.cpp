@@ -3,6 +3,7 @@
 //
 // BM_ComposeDisplayNames makes every name afresh (the first listing after a start); BM_KeptDisplayNames reads
 // them from the watcher, which keeps them after the first listing.
+#include "bench_support.h"
 #include "engine.h"
 #include "room_dao.h"
 #include "rooms_display_names_watcher.h"
@@ -11,7 +12,6 @@
 #include "user_dao.h"
 #include "user_to_room_relation_dao.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -32,18 +32,6 @@ struct Fixture {
     qint64 viewerId = 0;
     QList<qint64> roomIds;
 };
-
-void dropDebugLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg)
-        qt_message_output(type, context, message);
-}
-
-void finishTurn()
-{
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
-}
 
 Fixture &fixture()
 {
@@ -88,8 +76,9 @@ Fixture &fixture()
             addRoom(RoomType::Public, QStringLiteral("Room %1").arg(i), nextMembers(MembersPerPublicRoom - 1));
         for (int i = 0; i < UnnamedRoomCount; ++i)
             addRoom(RoomType::Public, QString(), nextMembers(MembersPerPublicRoom - 1));
-        finishTurn();
+        bench_support::finishTurn();
         f->engine = Engine::create(cache, nullptr);
+        bench_support::atExit([engine = f->engine] { delete engine; });
         return f;
     }();
     return *instance;
@@ -123,13 +112,3 @@ void BM_KeptDisplayNames(benchmark::State &state)
 BENCHMARK(BM_KeptDisplayNames)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropDebugLines);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
