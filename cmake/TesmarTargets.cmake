@@ -33,10 +33,6 @@ function(tesmar_library_tests name)
   if(NOT TESMAR_TESTS OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     return()
   endif()
-  # The ThreadSanitizer build tests only the libraries that run threads of their own.
-  if(TESMAR_TSAN AND NOT name IN_LIST TESMAR_TSAN_LIBRARIES)
-    return()
-  endif()
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   file(GLOB support_sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
@@ -60,6 +56,12 @@ function(tesmar_library_tests name)
     tesmar_target_options(${support_target})
     tesmar_test_pch(${support_target})
     tesmar_automoc_if_needed(${support_target})
+  endif()
+
+  # The ThreadSanitizer build tests only the libraries that run threads of their own; the test support of the
+  # others stays, for the tests above them.
+  if(TESMAR_TSAN AND NOT name IN_LIST TESMAR_TSAN_LIBRARIES)
+    return()
   endif()
 
   set(test_target ${name}_tests)

@@ -2,14 +2,10 @@
 
 #include "impl/argon2_stored_form.h"
 #include "random_util.h"
-#include "smart_runnable.h"
-#include "tsan_annotations.h"
+#include "pool_call.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QEvent>
 #include <QObject>
-#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 
@@ -60,60 +56,6 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
     return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
-class PasswordStoreTask : public SmartRunnable
-{
-public:
-    explicit PasswordStoreTask(std::function<void()> work)
-        : m_work(std::move(work))
-    {
-    }
-    void execute() override { m_work(); }
-
-private:
-    std::function<void()> m_work;
-};
-
-// Carries one result from the pool to the context's thread. It lives on that thread from its creation until it
-// has delivered, so the worker never touches the context itself; the context is checked there, on its own
-// thread, where it cannot be destroyed while the answer is handed over.
-class PasswordStoreRelay : public QObject
-{
-public:
-    PasswordStoreRelay(QObject *context, std::function<void()> deliver)
-        : m_context(context)
-        , m_deliver(std::move(deliver))
-    {
-        moveToThread(context->thread());
-    }
-
-    // On the worker, once the result is where deliver reads it.
-    void post()
-    {
-        auto *event = new QEvent(kDeliverEvent);
-        // The event queue's lock is inside Qt, out of the thread sanitizer's sight.
-        TsanAnnotations::release(this);
-        QCoreApplication::postEvent(this, event);
-    }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        TsanAnnotations::acquire(this);
-        if (event->type() != kDeliverEvent)
-            return QObject::event(event);
-        if (m_context)
-            m_deliver();
-        deleteLater();
-        return true;
-    }
-
-private:
-    static constexpr QEvent::Type kDeliverEvent = QEvent::User;
-
-    QPointer<QObject> m_context;
-    std::function<void()> m_deliver;
-};
-
 // Runs work on the pool and hands its result to done on context's thread.
 template <typename Result>
 void runOnPool(const char *operation, QObject *context, std::function<Result()> work,
@@ -123,12 +65,7 @@ void runOnPool(const char *operation, QObject *context, std::function<Result()> 
         qCritical() << "PasswordStore:" << operation << "needs a context object; nothing done.";
         return;
     }
-    auto result = std::make_shared<Result>();
-    auto *relay = new PasswordStoreRelay(context, [result, done = std::move(done)] { done(*result); });
-    SmartRunnable::start(&pool(), new PasswordStoreTask([relay, result, work = std::move(work)] {
-        *result = work();
-        relay->post();
-    }));
+    PoolCall::run<Result>(&pool(), context, std::move(work), std::move(done));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine.h"
 #include "engine_text.h"
+#include "pool_call.h"
 #include "room_engine.h"
 #include "text_message_engine.h"
 #include "user_engine.h"
@@ -9,10 +10,10 @@
 
 #include <QDebug>
 #include <QMap>
-#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QThreadPool>
+
+#include <memory>
 
 UsersToRoomsChartBuilder::UsersToRoomsChartBuilder(qint64 targetUserId, Engine *engine)
     : m_targetUserId(targetUserId)
@@ -33,22 +34,10 @@ void UsersToRoomsChartBuilder::chartAsync(
         return;
     }
     const UsersToRoomsChart chart = buildChart(true);
-    // The worker never touches context: the result goes to a relay living on context's thread, which looks at
-    // context there, where it cannot be destroyed meanwhile, and then deletes itself.
-    auto *relay = new QObject;
-    relay->moveToThread(context->thread());
-    QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([relay, guard, chart, done = std::move(done)]() mutable {
-        QByteArray checksum = chart.checksum();
-        QMetaObject::invokeMethod(
-            relay,
-            [relay, guard, chart = std::move(chart), checksum = std::move(checksum), done = std::move(done)] {
-                if (guard)
-                    done(chart, checksum);
-                relay->deleteLater();
-            },
-            Qt::QueuedConnection);
-    });
+    auto answer = std::make_shared<QByteArray>();
+    PoolCall::run(
+        QThreadPool::globalInstance(), context, [chart, answer] { *answer = chart.checksum(); },
+        [chart, answer, done = std::move(done)] { done(chart, *answer); });
 }
 
 UserSet UsersToRoomsChartBuilder::users(bool relatedOnly) const
