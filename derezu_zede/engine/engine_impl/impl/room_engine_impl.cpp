@@ -10,6 +10,7 @@
 #include "room_picture_engine.h"
 #include "storage.h"
 #include "text_message_dao.h"
+#include "text_message_engine.h"
 #include "user_dao.h"
 #include "user_to_room_relation_dao.h"
 #include "user_to_room_relation_engine.h"
@@ -162,7 +163,7 @@ void RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRange &range)
 
     // Each discussion before its top-level message. A discussion goes whole with its top-level message, also
     // its messages written after the range.
-    const DiscussionChart chart = textMessageDao->selectDiscussionChartRowsByRoomId(roomId);
+    const DiscussionChart chart = m_engine->textMessageEngine()->discussionChartRowsByRoomId(roomId);
     QList<qint64> textMessageIds;
     for (qint64 topLevelTextMessageId : chart.topLevelTextMessageIds()) {
         if (!idRange.contains(topLevelTextMessageId))
