@@ -105,18 +105,22 @@ void RoomsDisplayNamesWatcher::onEngineEvent(const EngineEvent &engineEvent)
         m_roomDisplayNames.remove(static_cast<const RoomDeletedEngineEvent &>(engineEvent).roomId());
         break;
     // A member joining or leaving changes the names of unnamed rooms and private chats.
-    case EngineEventType::UserToRoomRelationCreated:
-        refreshRoom(static_cast<const UserToRoomRelationCreatedEngineEvent &>(engineEvent).roomId());
+    case EngineEventType::UserToRoomRelationCreated: {
+        const auto &created = static_cast<const UserToRoomRelationCreatedEngineEvent &>(engineEvent);
+        refreshRoom(created.roomId(), created.userId());
         break;
-    case EngineEventType::UserToRoomRelationDeleted:
-        refreshRoom(static_cast<const UserToRoomRelationDeletedEngineEvent &>(engineEvent).roomId());
+    }
+    case EngineEventType::UserToRoomRelationDeleted: {
+        const auto &deleted = static_cast<const UserToRoomRelationDeletedEngineEvent &>(engineEvent);
+        refreshRoom(deleted.roomId(), deleted.userId());
         break;
+    }
     default:
         break;
     }
 }
 
-void RoomsDisplayNamesWatcher::refreshRoom(qint64 roomId)
+void RoomsDisplayNamesWatcher::refreshRoom(qint64 roomId, qint64 memberUserId)
 {
     const auto cached = m_roomDisplayNames.find(roomId);
     if (cached == m_roomDisplayNames.end() || cached.value().isEmpty())
@@ -124,10 +128,20 @@ void RoomsDisplayNamesWatcher::refreshRoom(qint64 roomId)
     const Room room = m_engine->roomEngine()->roomByRoomId(roomId);
     if (room.isNull())
         return; // its names go with its deletion event
-    // The room and its members are read once for all its viewers.
-    const bool needsMembers = room.roomType() == RoomType::Private || room.roomName().isEmpty();
-    const UserSet members = needsMembers ? m_engine->userEngine()->usersByRoomId(roomId) : UserSet();
-    const FlatSet<qint64> memberIds = m_engine->userToRoomRelationEngine()->userIdsByRoomId(roomId);
+    const bool isNamedPublicRoom = room.roomType() == RoomType::Public && !room.roomName().isEmpty();
+    // The room and its members are read once for all its viewers, and a public room's name is the same for all.
+    const UserSet members = isNamedPublicRoom ? UserSet() : m_engine->userEngine()->usersByRoomId(roomId);
+    FlatSet<qint64> memberIds;
+    if (isNamedPublicRoom && memberUserId != 0) {
+        // A stored name does not depend on the members: only the view of one who comes back can be out of date.
+        // So a large room's deletion, one departure after another, never reads its members.
+        if (m_engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(memberUserId, roomId).isNull())
+            return;
+        memberIds.insert(memberUserId);
+    } else {
+        memberIds = m_engine->userToRoomRelationEngine()->userIdsByRoomId(roomId);
+    }
+    const QString publicName = room.roomType() == RoomType::Public ? composeFrom(room, members, 0) : QString();
 
     // Only members are refreshed: a viewer who has left keeps the name seen last.
     QList<qint64> changed;
@@ -136,7 +150,7 @@ void RoomsDisplayNamesWatcher::refreshRoom(qint64 roomId)
         const auto name = names.find(memberId);
         if (name == names.end())
             continue;
-        const QString fresh = composeFrom(room, members, memberId);
+        const QString fresh = room.roomType() == RoomType::Public ? publicName : composeFrom(room, members, memberId);
         if (fresh != name.value()) {
             name.value() = fresh;
             changed.append(memberId);

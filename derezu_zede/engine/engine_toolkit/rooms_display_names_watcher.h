@@ -42,7 +42,8 @@ private:
 
     static QString composeFrom(const Room &room, const UserSet &members, qint64 userId);
     // Makes the kept names of the room's members again and signals those that changed, highest user id first.
-    void refreshRoom(qint64 roomId);
+    // memberUserId: the member who joined or left, when that is the change.
+    void refreshRoom(qint64 roomId, qint64 memberUserId = 0);
 
     Engine *m_engine;
     // Room id -> viewer user id -> display name; only for viewers that asked.

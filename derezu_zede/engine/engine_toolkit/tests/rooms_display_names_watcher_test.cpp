@@ -162,7 +162,29 @@ TEST_F(RoomsDisplayNamesWatcherTest, JoiningAndLeavingChangeTheNamesOfAnUnnamedR
     EXPECT_EQ(name(room, bob.userId()), "Ann, Bob, Carl");
 }
 
-TEST_F(RoomsDisplayNamesWatcherTest, ADeletedUserLeavesThePrivateChatShowingItsId)
+TEST_F(RoomsDisplayNamesWatcherTest, OneWhoComesBackToARenamedRoomSeesItsNewName)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 bob = insertUser(QStringLiteral("bob")).userId();
+    Room room = insertRoom(QStringLiteral("Lobby"));
+    addMember(ann, room.roomId());
+    addMember(bob, room.roomId());
+    EXPECT_EQ(name(room.roomId(), ann), "Lobby");
+    EXPECT_EQ(name(room.roomId(), bob), "Lobby");
+    UserToRoomRelationEngine *relations = m_engine->userToRoomRelationEngine();
+    relations->deleteUserToRoomRelationByUserIdAndRoomId(bob, room.roomId());
+    room.setRoomName(QStringLiteral("Hall"));
+    m_engine->roomEngine()->updateRoom(room);
+    EXPECT_EQ(changes(), QStringList{change(room.roomId(), ann)});
+    EXPECT_EQ(name(room.roomId(), bob), "Lobby"); // seen last while a member
+
+    relations->createUserToRoomRelation(UserToRoomRelation(bob, room.roomId(), {}));
+
+    EXPECT_EQ(changes(), (QStringList{change(room.roomId(), ann), change(room.roomId(), bob)}));
+    EXPECT_EQ(name(room.roomId(), bob), "Hall");
+}
+
+TEST_F(RoomsDisplayNamesWatcherTest, ADeletedUserLeavesTheNamesOfItsRooms)
 {
     const User ann = insertNamedUser(QStringLiteral("ann"), QStringLiteral("Ann"));
     const User bob = insertNamedUser(QStringLiteral("bob"), QStringLiteral("Bob"));
