@@ -57,7 +57,8 @@ Fixture &fixture()
             const qint64 id = users->nextUserId();
             users->insertOrReplaceUser(User(id, QStringLiteral("user%1").arg(i), QStringLiteral("!"),
                                             UserStatus::Active, false, UserProperties(), 1, 1));
-            relations->insertOrReplaceUserToRoomRelation(UserToRoomRelation(id, f->roomId, UserToRoomRelationProperties()));
+            relations->insertOrReplaceUserToRoomRelation(
+                UserToRoomRelation(id, f->roomId, UserToRoomRelationProperties()));
             if (i % 1000 == 0)
                 relations->insertOrReplaceUserToRoomRelation(
                     UserToRoomRelation(id, f->otherRoomId, UserToRoomRelationProperties()));
@@ -72,15 +73,13 @@ Fixture &fixture()
             const qint64 parent = (i % 4 == 3) ? lastTopLevelId : 0;
             if (parent == 0)
                 lastTopLevelId = id;
-            messages->insertTextMessage(TextMessage(id, userIds.at(i % MemberCount), f->roomId, parent,
-                                                    TextMessageType::Regular, TextMarkupType::TextPlain,
-                                                    QStringLiteral("message %1").arg(i), TextMessageProperties(),
-                                                    1000 + i, 1000 + i));
+            messages->insertTextMessage(TextMessage(
+                id, userIds.at(i % MemberCount), f->roomId, parent, TextMessageType::Regular, TextMarkupType::TextPlain,
+                QStringLiteral("message %1").arg(i), TextMessageProperties(), 1000 + i, 1000 + i));
             if (i % (MessageCount / AttachmentCount) == 0)
-                attachments->insertAttachment(Attachment(attachments->nextAttachmentId(), id, f->roomId,
-                                                         AttachmentState::ReadyForDownloadFromServerToClient,
-                                                         QStringLiteral("f.bin"), 100, QByteArray(),
-                                                         AttachmentProperties(), 1, 1));
+                attachments->insertAttachment(Attachment(
+                    attachments->nextAttachmentId(), id, f->roomId, AttachmentState::ReadyForDownloadFromServerToClient,
+                    QStringLiteral("f.bin"), 100, QByteArray(), AttachmentProperties(), 1, 1));
             if (i % 10000 == 9999)
                 bench_support::finishTurn();
         }

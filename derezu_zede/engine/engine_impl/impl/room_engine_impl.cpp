@@ -233,7 +233,8 @@ RoomSet RoomEngineImpl::roomsByRoomIds(const QList<qint64> &roomIds)
 
 RoomSet RoomEngineImpl::roomsByUserId(qint64 userId)
 {
-    const UserToRoomRelationSet relations = m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByUserId(userId);
+    const UserToRoomRelationSet relations =
+        m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByUserId(userId);
     return roomsByRoomIds(relations.roomIds().values());
 }
 

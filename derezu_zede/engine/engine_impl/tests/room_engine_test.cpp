@@ -110,12 +110,18 @@ TEST_F(RoomEngineTest, ARefusedRoomLeavesNoRoomAndNoMembershipBehind)
     } cases[] = {
         {"null room", Room(), {member(ann, 0)}, "Wrong room argument: " + quoted(Room().toString())},
         {"no members", room, {}, "Wrong userToRoomRelations argument: is empty"},
-        {"id taken", existing, {member(ann, existing.roomId())},
+        {"id taken",
+         existing,
+         {member(ann, existing.roomId())},
          "Room already exists with roomId= " + QString::number(existing.roomId())},
         // The valid membership comes first in the set's order and is not written either.
-        {"missing user", room, {member(ann, roomId), member(9999, roomId)},
+        {"missing user",
+         room,
+         {member(ann, roomId), member(9999, roomId)},
          "Wrong UserToRoomRelation: user not found by userId: 9999"},
-        {"membership of another room", room, {member(ann, roomId), member(ann, existing.roomId())},
+        {"membership of another room",
+         room,
+         {member(ann, roomId), member(ann, existing.roomId())},
          "Wrong UserToRoomRelation: userToRoomRelation.roomId() != room.roomId()"},
     };
     for (const auto &c : cases) {
@@ -170,8 +176,8 @@ TEST_F(RoomEngineTest, RefusedPrivateChats)
         qint64 otherUserId;
         QString line;
     } cases[] = {
-        {"with oneself", ann, ann, "Wrong arguments: a private room needs two different users, userId= "
-                                       + QString::number(ann)},
+        {"with oneself", ann, ann,
+         "Wrong arguments: a private room needs two different users, userId= " + QString::number(ann)},
         {"other user missing", ann, 9999, "User not found by user-id=9999"},
         // Only the other user is looked up at first; the room's own check refuses the requesting one.
         {"requesting user missing", 9998, ann, "Wrong UserToRoomRelation: user not found by userId: 9998"},
@@ -234,8 +240,8 @@ TEST_F(RoomEngineTest, DeletingARoomTakesEverythingInItAndAnnouncesItInOrder)
     EXPECT_EQ(events().names(),
               (QStringList{"RoomPictureDeletedEngineEvent", "AttachmentUploadTaskDeletedEngineEvent",
                            "AttachmentDownloadTaskDeletedEngineEvent", "UserToRoomRelationDeletedEngineEvent",
-                           "UserToRoomRelationDeletedEngineEvent",
-                           "UserToRoomRelationDeletedEngineEvent", "RoomDeletedEngineEvent"}));
+                           "UserToRoomRelationDeletedEngineEvent", "UserToRoomRelationDeletedEngineEvent",
+                           "RoomDeletedEngineEvent"}));
     const auto *deleted = events().as<RoomDeletedEngineEvent>(events().size() - 1);
     ASSERT_NE(deleted, nullptr);
     EXPECT_EQ(deleted->roomId(), roomId);
@@ -245,9 +251,9 @@ TEST_F(RoomEngineTest, DeletingARoomTakesEverythingInItAndAnnouncesItInOrder)
     EXPECT_EQ(events().as<UserToRoomRelationDeletedEngineEvent>(3)->userId(), ann);
 
     // Nothing of the room is left in any table; the other room is whole.
-    for (const QString &table : {QStringLiteral("ROOM"), QStringLiteral("ROOM_PICTURE"),
-                                 QStringLiteral("USER_TO_ROOM_RELATION"), QStringLiteral("TEXT_MESSAGE"),
-                                 QStringLiteral("ATTACHMENT")}) {
+    for (const QString &table :
+         {QStringLiteral("ROOM"), QStringLiteral("ROOM_PICTURE"), QStringLiteral("USER_TO_ROOM_RELATION"),
+          QStringLiteral("TEXT_MESSAGE"), QStringLiteral("ATTACHMENT")}) {
         SCOPED_TRACE(table.toStdString());
         EXPECT_TRUE(committed(table, QStringLiteral("ROOM_ID"), roomId).isEmpty());
         EXPECT_EQ(committed(table, QStringLiteral("ROOM_ID"), keptRoomId).size(), table == "ROOM_PICTURE" ? 0 : 1);
@@ -341,7 +347,8 @@ TEST_F(RoomEngineTest, ClearingNothingOrWithABadRangeChangesNothing)
         {"no message in the range", roomId, TimeRange(2000, 4000), QString()},
         {"empty range", roomId, TimeRange(1000, 1000), QString()},
         {"null range", roomId, TimeRange(), "Wrong range argument: " + quoted(TimeRange().toString())},
-        {"reversed range", roomId, TimeRange(6000, 0), "Wrong range argument: " + quoted(TimeRange(6000, 0).toString())},
+        {"reversed range", roomId, TimeRange(6000, 0),
+         "Wrong range argument: " + quoted(TimeRange(6000, 0).toString())},
         {"missing room", 9999, TimeRange(0, 6000), quoted(EngineText::roomNotFound(9999))},
     };
     for (const auto &c : cases) {

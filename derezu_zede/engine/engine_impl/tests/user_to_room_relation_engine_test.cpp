@@ -25,8 +25,7 @@ protected:
     QStringList storedRelations()
     {
         finishTurn();
-        return query(QStringLiteral("SELECT USER_ID, ROOM_ID FROM USER_TO_ROOM_RELATION ORDER BY USER_ID, ROOM_ID"),
-                     2);
+        return query(QStringLiteral("SELECT USER_ID, ROOM_ID FROM USER_TO_ROOM_RELATION ORDER BY USER_ID, ROOM_ID"), 2);
     }
 
     static QString pair(qint64 userId, qint64 roomId) { return QStringLiteral("%1|%2").arg(userId).arg(roomId); }
@@ -133,8 +132,9 @@ TEST_F(UserToRoomRelationEngineTest, LeavingOneRoomIsAnnouncedToTheRoomMatesOfEv
 
     ASSERT_EQ(events().size(), 1);
     expectDeleted(events(), 0, ann, room1, {ann, bob, carl});
-    EXPECT_EQ(storedRelations(),
-              (QStringList{pair(ann, room2), pair(bob, room1), pair(bob, room3), pair(carl, room2), pair(dave, room3)}));
+    EXPECT_EQ(
+        storedRelations(),
+        (QStringList{pair(ann, room2), pair(bob, room1), pair(bob, room3), pair(carl, room2), pair(dave, room3)}));
 }
 
 TEST_F(UserToRoomRelationEngineTest, DeletingARoomsMembershipsNamesTheWholeFormerMembershipEachTime)
