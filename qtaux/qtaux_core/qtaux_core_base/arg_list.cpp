@@ -26,14 +26,16 @@ void writeLe(T value, char *p)
     qToLittleEndian<T>(value, p);
 }
 
-// Walks serialized elements without decoding them. Offsets are collected only for the outermost list; nested
-// lists are checked in place and allocate nothing.
-bool walkElements(const char *data, qint64 length, QList<qint64> *offsets, int depth)
+// Walks serialized elements without decoding them. Offsets (and the count) are collected only for the
+// outermost list; nested lists are checked in place and allocate nothing.
+bool walkElements(const char *data, qint64 length, QList<qint64> *offsets, int depth, qsizetype *count = nullptr)
 {
     qint64 p = 0;
     while (p < length) {
         if (offsets)
             offsets->append(p);
+        if (count)
+            ++*count;
         const qint64 countAt = p + 1;
         const auto readCount = [&](qint64 *count) {
             if (p + 5 > length)
@@ -569,6 +571,15 @@ bool ArgList::getByteArray(qsizetype index, QByteArray *result) const
     return true;
 }
 
+bool ArgList::getByteArrayView(qsizetype index, QByteArrayView *result) const
+{
+    const char *p = payload(index, Tag::ByteArray);
+    if (!p)
+        return false;
+    *result = QByteArrayView(p + 4, readLe<qint32>(p));
+    return true;
+}
+
 bool ArgList::getString(qsizetype index, QString *result) const
 {
     const char *p = payload(index, Tag::String);
@@ -616,6 +627,12 @@ bool ArgList::fromByteArray(const QByteArray &data, ArgList *target)
     target->m_offsets = std::move(offsets);
     target->m_data = data;
     return true;
+}
+
+qsizetype ArgList::elementCount(QByteArrayView data)
+{
+    qsizetype count = 0;
+    return walkElements(data.data(), data.size(), nullptr, 0, &count) ? count : -1;
 }
 
 void ArgList::clear()

@@ -3,6 +3,7 @@
 #include "arg_value_type.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -63,6 +64,9 @@ public:
     bool getInt64List(qsizetype index, QList<qint64> *result) const;
     bool getArgList(qsizetype index, ArgList *result) const;
     bool getByteArray(qsizetype index, QByteArray *result) const;
+    // The bytes of a ByteArray element without a copy: a view into this list's buffer, valid while the list
+    // lives unchanged.
+    bool getByteArrayView(qsizetype index, QByteArrayView *result) const;
     bool getString(qsizetype index, QString *result) const;
     bool getStringList(qsizetype index, QStringList *result) const;
     bool getSize(qsizetype index, QSize *result) const;
@@ -73,6 +77,9 @@ public:
     // Validates the bytes and on success makes the target hold them (shared, not copied); on failure the
     // target is left as it was. Logs nothing: the callers report failures in their own terms.
     static bool fromByteArray(const QByteArray &data, ArgList *target);
+    // The number of elements in serialized bytes, -1 for bytes that fromByteArray refuses. Checks as much as
+    // fromByteArray does, but keeps nothing and allocates nothing.
+    static qsizetype elementCount(QByteArrayView data);
 
     void clear();
     bool removeAt(qsizetype index);

@@ -1,5 +1,7 @@
 #include "arg_map.h"
 
+#include <QtEndian>
+
 bool ArgMap::fromByteArray(const QByteArray &data, ArgMap *target)
 {
     ArgList pairs;
@@ -17,6 +19,40 @@ bool ArgMap::fromByteArray(const QByteArray &data, ArgMap *target)
         values.insert(key, value);
     }
     target->m_values = std::move(values);
+    return true;
+}
+
+bool ArgMap::valueFromByteArray(const QByteArray &data, qint16 key, ArgList *value)
+{
+    // Checked as fromByteArray checks a record, but in place and without allocating: the bytes must be a valid
+    // list of (Int16 key, ByteArray holding a one-element list) pairs.
+    const qsizetype count = ArgList::elementCount(data);
+    if (count < 0 || count % 2 != 0)
+        return false;
+    const char *const bytes = data.constData();
+    const qsizetype size = data.size();
+    QByteArrayView found;
+    bool hasKey = false;
+    for (qsizetype p = 0; p < size;) {
+        // The list is valid, so every element is complete: only the tags of the pair need checking.
+        if (bytes[p] != char(ArgValueType::Int16) || p + 3 >= size || bytes[p + 3] != char(ArgValueType::ByteArray))
+            return false;
+        const qint16 pairKey = qFromLittleEndian<qint16>(bytes + p + 1);
+        const qint32 length = qFromLittleEndian<qint32>(bytes + p + 4);
+        const QByteArrayView valueBytes(bytes + p + 8, length);
+        if (ArgList::elementCount(valueBytes) != 1)
+            return false;
+        // As in fromByteArray, the last pair of a key wins.
+        if (pairKey == key) {
+            found = valueBytes;
+            hasKey = true;
+        }
+        p += 8 + length;
+    }
+    ArgList result;
+    if (hasKey && !ArgList::fromByteArray(found.toByteArray(), &result))
+        return false; // cannot happen: the bytes were checked above
+    *value = std::move(result);
     return true;
 }
 

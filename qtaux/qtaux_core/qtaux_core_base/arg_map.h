@@ -20,6 +20,11 @@ public:
     // no valid record.
     static bool fromByteArray(const QByteArray &data, ArgMap *target);
     QByteArray toByteArray() const;
+    // The value under one key straight from a record's bytes, for readers that want a single field of many
+    // records: the answer of fromByteArray and a lookup, with the same bytes refused, but without building the
+    // map; the other values are only checked, never copied. True with the key's one-element list (an empty list
+    // when the record lacks the key); false, with the target untouched, for bytes that are no valid record.
+    static bool valueFromByteArray(const QByteArray &data, qint16 key, ArgList *value);
 
     // Stores a one-element list under the key, replacing whatever the key held.
     void insert(qint16 key, const ArgList &value);

@@ -383,6 +383,8 @@ TEST(ArgListTest, FromByteArrayAcceptsExactlyTheValidBuffers)
         const QByteArray before = target.toByteArray();
         const QByteArray bytes = hex(c.bytes);
         EXPECT_EQ(ArgList::fromByteArray(bytes, &target), c.valid);
+        // The allocation-free check agrees on every buffer.
+        EXPECT_EQ(ArgList::elementCount(bytes), c.valid ? target.size() : -1);
         if (c.valid) {
             EXPECT_EQ(target.toByteArray(), bytes);
         } else {
@@ -418,6 +420,20 @@ TEST(ArgListTest, ParsingSharesTheReceivedBytes)
     EXPECT_EQ(copy.size(), 3);
 }
 
+TEST(ArgListTest, ByteArrayViewPointsIntoTheBuffer)
+{
+    const QByteArray bytes = hex("18 02 00 00 00 61 62 01 01");
+    ArgList args;
+    ASSERT_TRUE(ArgList::fromByteArray(bytes, &args));
+    QByteArrayView view;
+    ASSERT_TRUE(args.getByteArrayView(0, &view));
+    EXPECT_EQ(view, "ab");
+    EXPECT_EQ(view.data(), bytes.constData() + 5);
+    EXPECT_FALSE(args.getByteArrayView(1, &view)); // a Bool
+    EXPECT_FALSE(args.getByteArrayView(2, &view));
+    EXPECT_EQ(view, "ab");
+}
+
 // Builds N nested lists around an empty innermost one, written front to back in one pass.
 QByteArray nestedBytes(int levels)
 {
@@ -436,6 +452,8 @@ TEST(ArgListTest, NestingDepthIsBounded)
     EXPECT_TRUE(ArgList::fromByteArray(nestedBytes(ArgList::MaxNestingDepth), &args));
     EXPECT_FALSE(ArgList::fromByteArray(nestedBytes(ArgList::MaxNestingDepth + 1), &args));
     EXPECT_FALSE(ArgList::fromByteArray(nestedBytes(200000), &args));
+    EXPECT_EQ(ArgList::elementCount(nestedBytes(ArgList::MaxNestingDepth)), 1);
+    EXPECT_EQ(ArgList::elementCount(nestedBytes(ArgList::MaxNestingDepth + 1)), -1);
 }
 
 TEST(ArgListTest, NestedListsAreValidatedAtEveryLevel)

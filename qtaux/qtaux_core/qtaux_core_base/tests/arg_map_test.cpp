@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 QByteArray hex(const char *text)
@@ -86,7 +88,50 @@ TEST(ArgMapTest, MalformedRecordsFailAndLeaveTheTargetAlone)
         const QByteArray before = map.toByteArray();
         EXPECT_FALSE(ArgMap::fromByteArray(hex(c.bytes), &map));
         EXPECT_EQ(map.toByteArray(), before);
+        // The one-key reader refuses the same bytes, whichever key it looks for.
+        for (qint16 key : {3, 4}) {
+            ArgList value = ArgMap::int8Value(9);
+            EXPECT_FALSE(ArgMap::valueFromByteArray(hex(c.bytes), key, &value));
+            EXPECT_EQ(value.toByteArray(), hex("02 09"));
+        }
     }
+}
+
+TEST(ArgMapTest, ValueFromBytesMatchesTheLookupInTheMap)
+{
+    const QByteArray repeated = hex("04 03 00 18 02 00 00 00 02 01 04 03 00 18 02 00 00 00 01 01");
+    const QByteArray unordered = hex("04 05 00 18 02 00 00 00 02 05"
+                                     "04 ff ff 18 06 00 00 00 18 01 00 00 00 61"
+                                     "04 02 00 18 02 00 00 00 02 02");
+    const struct
+    {
+        QByteArray record;
+        qint16 key;
+        const char *value; // the bytes of the one-element list, empty for an absent key
+    } cases[] = {
+        {QByteArray(), 3, ""},
+        {repeated, 3, "01 01"}, // the last pair wins
+        {repeated, 4, ""},
+        {unordered, -1, "18 01 00 00 00 61"},
+        {unordered, 2, "02 02"},
+        {unordered, 5, "02 05"},
+        {unordered, 3, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.record.toHex(' ').toStdString() + " key " + std::to_string(c.key));
+        ArgList value = ArgMap::int8Value(9);
+        ASSERT_TRUE(ArgMap::valueFromByteArray(c.record, c.key, &value));
+        EXPECT_EQ(value.toByteArray(), hex(c.value));
+        EXPECT_EQ(value.size(), value.toByteArray().isEmpty() ? 0 : 1);
+    }
+    // What a reader takes from the list is what the map gives.
+    ArgMap map;
+    ASSERT_TRUE(ArgMap::fromByteArray(unordered, &map));
+    ArgList value;
+    ASSERT_TRUE(ArgMap::valueFromByteArray(unordered, -1, &value));
+    QByteArray bytes;
+    ASSERT_TRUE(value.getByteArray(0, &bytes));
+    EXPECT_EQ(bytes, map.byteArrayValue(-1, QByteArray()));
 }
 
 TEST(ArgMapTest, InsertReplacesAValueOfAnyType)
