@@ -60,10 +60,14 @@ TextMessageProperties TextMessageProperties::fromByteArray(const QByteArray &byt
 
 TextMessageReadTimestamps TextMessageProperties::textMessageReadTimestampsFromByteArray(const QByteArray &properties)
 {
-    ArgMap map;
-    if (!ArgMap::fromByteArray(properties, &map))
+    // The storage reads the marks of every message of a user's rooms: the reactions and the other values are
+    // checked as fromByteArray checks them (so both readers agree on every record) but never copied or decoded.
+    ArgList value;
+    if (!ArgMap::valueFromByteArray(properties, ReadTimestampsKey, &value))
         return TextMessageReadTimestamps();
-    return TextMessageReadTimestamps::fromByteArray(map.byteArrayValue(ReadTimestampsKey, QByteArray()));
+    QByteArray readTimestamps;
+    value.getByteArray(0, &readTimestamps);
+    return TextMessageReadTimestamps::fromByteArray(readTimestamps);
 }
 
 QString TextMessageProperties::toString() const

@@ -115,6 +115,39 @@ TEST(TextMessageProperties, FallbacksOfSingleKeys)
     EXPECT_EQ(read.textMessageReadTimestamps(), (TextMessageReadTimestamps{{0, 0}}));
 }
 
+TEST(TextMessageProperties, ReadMarksReaderAgreesWithTheFullReader)
+{
+    const QByteArray full = fullProperties().toByteArray();
+    const auto record = [](qint16 key, const ArgList &value) {
+        ArgMap map;
+        map.insert(key, value);
+        return map.toByteArray();
+    };
+    const auto marks = [&](const TextMessageReadTimestamps &timestamps) {
+        return record(3, ArgMap::byteArrayValue(TextMessageReadTimestamps::toByteArray(timestamps)));
+    };
+    const struct
+    {
+        QByteArray bytes;
+        TextMessageReadTimestamps expected;
+        const char *why;
+    } cases[] = {
+        {full, {{2, 3000}, {5, 1000}}, "whole record"},
+        {full + hexBytes("04 0a 00 18 00 00 00 00"), {}, "a broken pair after the marks refuses the record"},
+        {hexBytes("04 0a 00 18 00 00 00 00") + full, {}, "a broken pair before the marks"},
+        {marks({{1, 10}}) + marks({{2, 20}}), {{2, 20}}, "the last pair of the key wins"},
+        {record(3, ArgMap::int64Value(7)), {}, "marks of another type"},
+        {record(9, ArgMap::byteArrayValue(TextMessageReadTimestamps::toByteArray({{1, 10}}))), {}, "no marks"},
+        {full.left(full.size() - 1), {}, "cut short"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const TextMessageReadTimestamps read = TextMessageProperties::textMessageReadTimestampsFromByteArray(c.bytes);
+        EXPECT_EQ(read, c.expected);
+        EXPECT_EQ(read, TextMessageProperties::fromByteArray(c.bytes).textMessageReadTimestamps());
+    }
+}
+
 TEST(TextMessageProperties, DebugText)
 {
     EXPECT_EQ(TextMessageProperties().toString(),
