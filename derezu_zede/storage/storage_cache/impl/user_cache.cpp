@@ -23,6 +23,18 @@ User UserCollection::findByEmailAddressKey(const QString &emailAddressKey) const
     return lowest < 0 ? User() : findByUserId(lowest);
 }
 
+UserCollection::UserCollection(const QList<User> &users)
+    : m_userSet(users)
+{
+    m_userIdByUserName.reserve(m_userSet.size());
+    for (const User &user : m_userSet) {
+        m_userIdByUserName.insert(user.userName(), user.userId());
+        const QString emailAddressKey = UserDao::emailAddressKey(user.properties().emailAddress());
+        if (!emailAddressKey.isEmpty())
+            m_userIdsByEmailAddressKey.insert(emailAddressKey, user.userId());
+    }
+}
+
 void UserCollection::insert(const User &user)
 {
     const User earlier = m_userSet.findByUserId(user.userId());
@@ -60,10 +72,7 @@ UserCollection &UserCache::users()
 {
     if (!m_userCollection) {
         // Installed only once the table has been read, so a failed read is tried again next time.
-        UserCollection loaded;
-        for (const User &user : m_wrapped->selectAllUsers())
-            loaded.insert(user);
-        m_userCollection = std::move(loaded);
+        m_userCollection = UserCollection(m_wrapped->selectAllUsers());
     }
     return *m_userCollection;
 }

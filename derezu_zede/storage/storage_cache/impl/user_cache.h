@@ -16,6 +16,11 @@ namespace storage_cache_impl {
 class UserCollection
 {
 public:
+    UserCollection() = default;
+    // The users of a whole table at once: one sort (none for users already ascending by id) instead of a
+    // sorted insert each. Of users with the same id, the first is kept.
+    explicit UserCollection(const QList<User> &users);
+
     User findByUserId(qint64 userId) const { return m_userSet.findByUserId(userId); }
     User findByUserName(const QString &userName) const;
     // The lowest id among the users with that first address; the null user for an empty key.

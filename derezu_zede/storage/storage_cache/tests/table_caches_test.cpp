@@ -10,6 +10,8 @@
 #include "user_dao.h"
 #include "user_to_room_relation_dao.h"
 
+#include <algorithm>
+
 namespace {
 
 using TableCachesTest = StorageCacheFixture;
@@ -87,6 +89,35 @@ TEST_F(TableCachesTest, UsersAreFoundByTheirFirstEmailAddressInBothLayers)
     expectFound(QStringLiteral("ann@example.com"), dan.userId());
     expectFound(QStringLiteral("new@example.com"), ann.userId());
     expectFound(QStringLiteral("shared@example.com"), cid.userId());
+}
+
+TEST_F(TableCachesTest, UsersReadFromTheTableAreIndexedByNameAndAddress)
+{
+    UserDao *table = raw()->userDao();
+    const auto writeUser = [&](const QString &userName, const QString &address) {
+        UserProperties properties;
+        properties.setEmailAddresses({address});
+        const User user(table->nextUserId(), userName, QStringLiteral("hash"), UserStatus::Active, false, properties,
+                        1, 1);
+        table->insertOrReplaceUser(user);
+        return user.userId();
+    };
+    const qint64 ann = writeUser(QStringLiteral("ann"), QStringLiteral("Ann@Example.com"));
+    const qint64 bea = writeUser(QStringLiteral("bea"), QStringLiteral("shared@example.com"));
+    const qint64 cid = writeUser(QStringLiteral("cid"), QStringLiteral("SHARED@example.com"));
+    cache()->clearCache();
+
+    UserDao *users = cache()->userDao();
+    QList<qint64> ids;
+    for (const User &user : users->selectAllUsers())
+        ids.append(user.userId());
+    EXPECT_TRUE(std::is_sorted(ids.cbegin(), ids.cend()));
+    EXPECT_TRUE(ids.contains(ann) && ids.contains(bea) && ids.contains(cid));
+    EXPECT_EQ(users->selectUserByUserName(QStringLiteral("cid")).userId(), cid);
+    EXPECT_EQ(users->selectUserByEmailAddress(QStringLiteral("ann@example.com")).userId(), ann);
+    EXPECT_EQ(users->selectUserByEmailAddress(QStringLiteral("shared@example.com")).userId(), bea);
+    users->deleteUserByUserId(bea);
+    EXPECT_EQ(users->selectUserByEmailAddress(QStringLiteral("shared@example.com")).userId(), cid);
 }
 
 TEST_F(TableCachesTest, TablesAreReadOnceAndAgainAfterClear)

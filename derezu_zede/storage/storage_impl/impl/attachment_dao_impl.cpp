@@ -93,23 +93,23 @@ Attachment AttachmentDaoImpl::selectAttachmentByAttachmentId(qint64 attachmentId
 
 AttachmentSet AttachmentDaoImpl::selectAttachmentsByTextMessageId(qint64 textMessageId)
 {
-    AttachmentSet attachments;
+    QList<Attachment> attachments;
     SQLiteStatementCursor cursor(m_context->statement(kSelectByTextMessageId));
     cursor.bindNextInt64(textMessageId);
     while (cursor.nextRow())
-        attachments.insert(fromRow(cursor));
-    return attachments;
+        attachments.append(fromRow(cursor));
+    return AttachmentSet(attachments);
 }
 
 AttachmentSet AttachmentDaoImpl::selectAttachmentsByAttachmentIds(const QList<qint64> &attachmentIds)
 {
-    AttachmentSet attachments;
+    QList<Attachment> attachments;
     SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM ATTACHMENT WHERE ATTACHMENT_ID IN (")
                                      + DaoUtil::joinIds(attachmentIds) + QStringLiteral(") ORDER BY ATTACHMENT_ID ASC"),
                                  m_context->database());
     while (cursor.nextRow())
-        attachments.insert(fromRow(cursor));
-    return attachments;
+        attachments.append(fromRow(cursor));
+    return AttachmentSet(attachments);
 }
 
 EntityIdToLastModifiedMap AttachmentDaoImpl::selectAttachmentIdToLastModifiedByRoomIdAndRange(qint64 roomId,
@@ -131,12 +131,12 @@ EntityIdToLastModifiedMap AttachmentDaoImpl::selectAttachmentIdToLastModifiedByR
 
 FlatSet<qint64> AttachmentDaoImpl::selectAttachmentIdsByUserId(qint64 userId)
 {
-    FlatSet<qint64> attachmentIds;
+    QList<qint64> attachmentIds;
     SQLiteStatementCursor cursor(m_context->statement(kSelectIdsByUserId));
     cursor.bindNextInt64(userId);
     while (cursor.nextRow())
-        attachmentIds.insert(cursor.readNextInt64());
-    return attachmentIds;
+        attachmentIds.append(cursor.readNextInt64());
+    return FlatSet<qint64>(attachmentIds);
 }
 
 void AttachmentDaoImpl::deleteAttachmentsByTextMessageId(qint64 textMessageId)

@@ -88,6 +88,17 @@ void bindTextMessageFields(SQLiteStatementCursor &cursor, const TextMessage &tex
     cursor.bindNextInt64(textMessage.createdUtcMillis());
     cursor.bindNextInt64(textMessage.lastModifiedUtcMillis());
 }
+
+// Sets of many ids are collected as lists and built once: inserting ids one by one into a sorted set moves its
+// tail for every id that does not belong at the end.
+template <template <typename, typename> class Map, typename Key>
+Map<Key, FlatSet<qint64>> toIdSets(const Map<Key, QList<qint64>> &idLists)
+{
+    Map<Key, FlatSet<qint64>> idSets;
+    for (auto it = idLists.cbegin(); it != idLists.cend(); ++it)
+        idSets.insert(it.key(), FlatSet<qint64>(it.value()));
+    return idSets;
+}
 } // namespace
 
 TextMessageDaoImpl::TextMessageDaoImpl(DaoContext *context)
@@ -167,14 +178,14 @@ TextMessage TextMessageDaoImpl::selectLatestTopLevelTextMessageByRoomId(qint64 r
 TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdsAndTextMessageType(const QList<qint64> &roomIds,
                                                                                  const TextMessageType &type)
 {
-    TextMessageSet textMessages;
+    QList<TextMessage> textMessages;
     SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID IN (")
                                      + DaoUtil::joinIds(roomIds) + QStringLiteral(") AND TEXT_MESSAGE_TYPE = ")
                                      + QString::number(type.toInt()) + QStringLiteral(" ORDER BY TEXT_MESSAGE_ID ASC"),
                                  m_context->database());
     while (cursor.nextRow())
-        textMessages.insert(fromRow(cursor));
-    return textMessages;
+        textMessages.append(fromRow(cursor));
+    return TextMessageSet(textMessages);
 }
 
 IssueChart TextMessageDaoImpl::selectIssueChartByIssueFilter(const IssueFilter &filter)
@@ -187,10 +198,11 @@ IssueChart TextMessageDaoImpl::selectIssueChartByIssueFilter(const IssueFilter &
     SQLiteStatementCursor cursor(QStringLiteral("SELECT TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PROPERTIES FROM TEXT_MESSAGE ")
                                      + condition + QStringLiteral("ORDER BY TEXT_MESSAGE_ID ASC"),
                                  m_context->database());
-    QHash<IssueStatus, FlatSet<qint64>> textMessageIdsByIssueStatus;
-    FlatSet<qint64> roomIds;
-    FlatSet<qint64> authorUserIds;
-    FlatSet<qint64> assigneeUserIds;
+    // Room, author and assignee ids come in any order and repeat.
+    QHash<IssueStatus, QList<qint64>> textMessageIdsByIssueStatus;
+    QList<qint64> roomIds;
+    QList<qint64> authorUserIds;
+    QList<qint64> assigneeUserIds;
     while (cursor.nextRow()) {
         const qint64 textMessageId = cursor.readNextInt64();
         const qint64 authorUserId = cursor.readNextInt64();
@@ -198,13 +210,13 @@ IssueChart TextMessageDaoImpl::selectIssueChartByIssueFilter(const IssueFilter &
         const TextMessageProperties properties = TextMessageProperties::fromByteArray(cursor.readNextByteArray());
         if (!filter.matches(authorUserId, roomId, properties))
             continue;
-        textMessageIdsByIssueStatus[properties.issueStatus()].insert(textMessageId);
-        roomIds.insert(roomId);
-        authorUserIds.insert(authorUserId);
-        for (const qint64 assignee : properties.issueAssignees())
-            assigneeUserIds.insert(assignee);
+        textMessageIdsByIssueStatus[properties.issueStatus()].append(textMessageId);
+        roomIds.append(roomId);
+        authorUserIds.append(authorUserId);
+        assigneeUserIds.append(properties.issueAssignees().values());
     }
-    return IssueChart(textMessageIdsByIssueStatus, roomIds, authorUserIds, assigneeUserIds);
+    return IssueChart(toIdSets(textMessageIdsByIssueStatus), FlatSet<qint64>(roomIds), FlatSet<qint64>(authorUserIds),
+                      FlatSet<qint64>(assigneeUserIds));
 }
 
 FlatSet<qint64> TextMessageDaoImpl::selectAllTextMessageIds()
@@ -230,14 +242,14 @@ FlatSet<qint64> TextMessageDaoImpl::selectTextMessageIdsByUserIdAndRoomId(qint64
 
 TextMessageSet TextMessageDaoImpl::selectTextMessagesByTextMessageIds(const QList<qint64> &textMessageIds)
 {
-    TextMessageSet textMessages;
+    QList<TextMessage> textMessages;
     SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID IN (")
                                      + DaoUtil::joinIds(textMessageIds)
                                      + QStringLiteral(") ORDER BY TEXT_MESSAGE_ID ASC"),
                                  m_context->database());
     while (cursor.nextRow())
-        textMessages.insert(fromRow(cursor));
-    return textMessages;
+        textMessages.append(fromRow(cursor));
+    return TextMessageSet(textMessages);
 }
 
 EntityIdToLastModifiedMap TextMessageDaoImpl::selectTextMessageIdToLastModifiedByRoomId(qint64 roomId)
@@ -299,20 +311,20 @@ TextMessageSet TextMessageDaoImpl::selectDiscussionTextMessagesBefore(qint64 roo
 TextMessageSet TextMessageDaoImpl::selectDiscussionTextMessagesAfter(qint64 roomId, qint64 topLevelTextMessageId,
                                                                      qint64 textMessageId, int limit)
 {
-    TextMessageSet textMessages;
+    QList<TextMessage> textMessages;
     SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionAfter));
     cursor.bindNextInt64(textMessageId);
     cursor.bindNextInt64(roomId);
     cursor.bindNextInt64(topLevelTextMessageId);
     cursor.bindNextInt(clampedPageLimit(limit));
     while (cursor.nextRow())
-        textMessages.insert(fromRow(cursor));
-    return textMessages;
+        textMessages.append(fromRow(cursor));
+    return TextMessageSet(textMessages);
 }
 
 UnreadTextMessagesSummary TextMessageDaoImpl::selectUnreadTextMessagesSummaryByUserId(qint64 userId)
 {
-    QMap<qint64, FlatSet<qint64>> unreadTextMessageIdsByRoomId;
+    QMap<qint64, QList<qint64>> unreadTextMessageIdsByRoomId;
     SQLiteStatementCursor cursor(m_context->statement(kSelectUnreadCandidates));
     cursor.bindNextInt64(userId);
     while (cursor.nextRow()) {
@@ -321,9 +333,9 @@ UnreadTextMessagesSummary TextMessageDaoImpl::selectUnreadTextMessagesSummaryByU
         const TextMessageReadTimestamps readTimestamps =
             TextMessageProperties::textMessageReadTimestampsFromByteArray(cursor.readNextByteArray());
         if (!readTimestamps.contains(userId))
-            unreadTextMessageIdsByRoomId[roomId].insert(textMessageId);
+            unreadTextMessageIdsByRoomId[roomId].append(textMessageId);
     }
-    return UnreadTextMessagesSummary(userId, unreadTextMessageIdsByRoomId);
+    return UnreadTextMessagesSummary(userId, toIdSets(unreadTextMessageIdsByRoomId));
 }
 
 void TextMessageDaoImpl::updateTextMessageProperties(const FlatSet<qint64> &textMessageIds, qint64 userId,
@@ -369,7 +381,7 @@ bool TextMessageDaoImpl::setReadMark(qint64 textMessageId, qint64 userId, qint64
 
 FlatSet<qint64> TextMessageDaoImpl::markTextMessagesInRoomAsRead(qint64 roomId, qint64 userId, qint64 readUtcMillis)
 {
-    FlatSet<qint64> unreadTextMessageIds;
+    QList<qint64> unreadTextMessageIds;
     {
         SQLiteStatementCursor cursor(m_context->statement(kSelectRoomProperties));
         cursor.bindNextInt64(roomId);
@@ -378,20 +390,20 @@ FlatSet<qint64> TextMessageDaoImpl::markTextMessagesInRoomAsRead(qint64 roomId, 
             const TextMessageReadTimestamps readTimestamps =
                 TextMessageProperties::textMessageReadTimestampsFromByteArray(cursor.readNextByteArray());
             if (!readTimestamps.contains(userId))
-                unreadTextMessageIds.insert(textMessageId);
+                unreadTextMessageIds.append(textMessageId);
         }
     }
     // Reports only the messages whose mark was really stored.
-    FlatSet<qint64> markedTextMessageIds;
+    QList<qint64> markedTextMessageIds;
     if (unreadTextMessageIds.isEmpty())
-        return markedTextMessageIds;
+        return FlatSet<qint64>();
     AtomicWrite atomicWrite(m_context);
     for (const qint64 textMessageId : unreadTextMessageIds) {
         if (setReadMark(textMessageId, userId, readUtcMillis))
-            markedTextMessageIds.insert(textMessageId);
+            markedTextMessageIds.append(textMessageId);
     }
     atomicWrite.release();
-    return markedTextMessageIds;
+    return FlatSet<qint64>(markedTextMessageIds);
 }
 
 FlatSet<qint64> TextMessageDaoImpl::selectDistinctUserIdsByRoomId(qint64 roomId)
@@ -403,8 +415,8 @@ FlatSet<qint64> TextMessageDaoImpl::selectDistinctUserIdsByRoomId(qint64 roomId)
 
 DiscussionChart TextMessageDaoImpl::selectDiscussionChartRowsByRoomId(qint64 roomId)
 {
-    FlatSet<qint64> topLevelTextMessageIds;
-    QMap<qint64, FlatSet<qint64>> discussions;
+    QList<qint64> topLevelTextMessageIds;
+    QMap<qint64, QList<qint64>> discussions;
     QMap<qint64, qint64> createdUtcMillisByTextMessageId;
     SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionChartRows));
     cursor.bindNextInt64(roomId);
@@ -413,13 +425,14 @@ DiscussionChart TextMessageDaoImpl::selectDiscussionChartRowsByRoomId(qint64 roo
         const qint64 parentTextMessageId = cursor.readNextInt64();
         const qint64 createdUtcMillis = cursor.readNextInt64();
         if (parentTextMessageId < 1)
-            topLevelTextMessageIds.insert(textMessageId);
+            topLevelTextMessageIds.append(textMessageId);
         else
-            discussions[parentTextMessageId].insert(textMessageId);
+            discussions[parentTextMessageId].append(textMessageId);
         createdUtcMillisByTextMessageId.insert(createdUtcMillisByTextMessageId.constEnd(), textMessageId,
                                                createdUtcMillis);
     }
-    return DiscussionChart(roomId, topLevelTextMessageIds, discussions, createdUtcMillisByTextMessageId);
+    return DiscussionChart(roomId, FlatSet<qint64>(topLevelTextMessageIds), toIdSets(discussions),
+                           createdUtcMillisByTextMessageId);
 }
 
 qint64 TextMessageDaoImpl::selectTextMessageCount()
@@ -478,10 +491,10 @@ TextMessage TextMessageDaoImpl::selectOne(SQLiteStatementCursor &cursor)
 
 FlatSet<qint64> TextMessageDaoImpl::readIds(SQLiteStatementCursor &cursor)
 {
-    FlatSet<qint64> ids;
+    QList<qint64> ids;
     while (cursor.nextRow())
-        ids.insert(cursor.readNextInt64());
-    return ids;
+        ids.append(cursor.readNextInt64());
+    return FlatSet<qint64>(ids);
 }
 
 TextMessageSet TextMessageDaoImpl::readNewestFirst(SQLiteStatementCursor &cursor)

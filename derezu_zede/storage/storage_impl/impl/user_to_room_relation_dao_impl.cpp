@@ -88,16 +88,17 @@ UserToRoomRelationSet UserToRoomRelationDaoImpl::selectAllUserToRoomRelations()
     qDebug() << "Reading" << count << "user-to-room relations...";
     QElapsedTimer stopwatch;
     stopwatch.start();
-    UserToRoomRelationSet relations;
+    QList<UserToRoomRelation> relations;
+    relations.reserve(qsizetype(count));
     SQLiteStatementCursor cursor(m_context->statement(kSelectAll));
     while (cursor.nextRow()) {
-        relations.insert(fromRow(cursor));
+        relations.append(fromRow(cursor));
         const qsizetype size = relations.size();
         if (size % kProgressStep == 0 || size == count)
             qDebug().noquote() << size << "-" << PercentFormatter::format(double(size), double(count));
     }
     qDebug() << "Done. Read" << relations.size() << "user-to-room relations in" << stopwatch.elapsed() << "millis.";
-    return relations;
+    return UserToRoomRelationSet(relations);
 }
 
 UserToRoomRelation UserToRoomRelationDaoImpl::selectUserToRoomRelationByUserIdAndRoomId(qint64 userId,
@@ -132,10 +133,10 @@ UserToRoomRelation UserToRoomRelationDaoImpl::fromRow(SQLiteStatementCursor &cur
 
 UserToRoomRelationSet UserToRoomRelationDaoImpl::readAll(SQLiteStatementCursor &cursor)
 {
-    UserToRoomRelationSet relations;
+    QList<UserToRoomRelation> relations;
     while (cursor.nextRow())
-        relations.insert(fromRow(cursor));
-    return relations;
+        relations.append(fromRow(cursor));
+    return UserToRoomRelationSet(relations);
 }
 
 } // namespace storage_impl

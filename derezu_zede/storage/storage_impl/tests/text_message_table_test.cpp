@@ -236,16 +236,22 @@ TEST_F(StorageImplTextMessageTableTest, IssueChartHoldsOnlyMatchingIssues)
     insertTextMessage(m_anna, m_room, 0, 1, QStringLiteral("plain"));
     insertTextMessage(m_anna, m_otherRoom, 0, 1, QStringLiteral("elsewhere"), TextMessageType::Issue);
     insertTextMessage(m_anna, m_room, 0, 1, QStringLiteral("meeting"), TextMessageType::Meeting);
+    // The assignees of the later issue come back in the other order.
+    properties.setIssueAssignees({m_anna});
+    dao()->insertTextMessage(TextMessage(dao()->nextTextMessageId(), m_bert, m_otherRoom, 0, TextMessageType::Issue,
+                                         TextMarkupType::TextPlain, QStringLiteral("task"), properties, 1, 1));
 
     const IssueChart all = dao()->selectIssueChartByIssueFilter(IssueFilter());
     EXPECT_EQ(all.roomIds(), FlatSet<qint64>({m_room, m_otherRoom}));
+    EXPECT_EQ(all.authorUserIds(), FlatSet<qint64>({m_anna, m_bert}));
+    EXPECT_EQ(all.assigneeUserIds(), FlatSet<qint64>({m_anna, m_bert}));
     const IssueFilter inRoom({}, {m_room}, {}, {}, {}, {}, false);
     const IssueChart chart = dao()->selectIssueChartByIssueFilter(inRoom);
     EXPECT_EQ(chart.textMessageIdsByIssueStatus().value(IssueStatus::fromInt(2)), FlatSet<qint64>({issue.textMessageId()}));
     EXPECT_EQ(chart.textMessageIdsByIssueStatus().size(), 1);
     EXPECT_EQ(chart.authorUserIds(), FlatSet<qint64>({m_anna}));
     EXPECT_EQ(chart.assigneeUserIds(), FlatSet<qint64>({m_bert}));
-    EXPECT_EQ(dao()->selectTextMessagesByRoomIdsAndTextMessageType({m_room, m_otherRoom}, TextMessageType::Issue).size(), 2);
+    EXPECT_EQ(dao()->selectTextMessagesByRoomIdsAndTextMessageType({m_room, m_otherRoom}, TextMessageType::Issue).size(), 3);
 }
 
 } // namespace
