@@ -12,7 +12,7 @@ GreenTimer::GreenTimer(QObject *parent)
 GreenTimer::~GreenTimer()
 {
     if (m_queuedIn)
-        GreenTimerContext::detach(this, "destroyed");
+        GreenTimerContext::detach(this, GreenTimerContext::Detach::Destroyed);
 }
 
 void GreenTimer::setInterval(qint64 msec)
@@ -32,14 +32,16 @@ void GreenTimer::start()
 
 void GreenTimer::start(qint64 msec)
 {
+    // The interval is stored once the timer is queued here: when it comes from another thread's context,
+    // that thread may be reading it to re-arm the timer until the start has taken it out there.
+    GreenTimerContext::instance()->start(this, msec);
     m_interval = msec;
-    start();
 }
 
 void GreenTimer::stop()
 {
     if (m_queuedIn)
-        GreenTimerContext::detach(this, "stopped");
+        GreenTimerContext::detach(this, GreenTimerContext::Detach::Stopped);
 }
 
 bool GreenTimer::isActive() const

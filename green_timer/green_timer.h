@@ -15,6 +15,8 @@ class GreenTimerContext;
 //
 // A green timer belongs to the thread that started it and fires there; that thread must run an event
 // loop. A timer is single-shot or repeating; a repeating one re-arms itself just before it emits timeout.
+// Stopped, restarted or destroyed on another thread, it no longer fires on its own thread; the call waits
+// while its handlers run there, so a handler of the timer must not wait for that other thread.
 class GreenTimer : public QObject
 {
     Q_OBJECT
@@ -38,6 +40,7 @@ signals:
     void timeout();
 
 private:
+    friend class green_timer_impl::ContextMailbox;
     friend class green_timer_impl::GreenTimerContext;
 
     void onContextTimeout();
@@ -45,8 +48,10 @@ private:
     qint64 m_interval = 0;
     bool m_singleShot = false;
 
-    // Where the timer stands queued: the mailbox of the queueing thread's context and the serial of its
-    // entry there. Written only by that context; empty while inactive.
+    // The mailbox of the context that queued the timer last, and the serial of its entry there (0 while
+    // inactive). The owning thread writes the link only when it queues a timer not linked to it yet, so
+    // never while the timer may be firing there; it stays while the timer is stopped or fires, and another
+    // thread finds the context through it. Another thread drops it only under that mailbox's mutex.
     std::shared_ptr<green_timer_impl::ContextMailbox> m_queuedIn;
     quint64 m_queueSerial = 0;
 };

@@ -64,13 +64,14 @@ bool DeadlineQueue::contains(GreenTimer *timer) const
     return m_byTimer.contains(timer);
 }
 
-void DeadlineQueue::takeExpired(qint64 now, std::vector<GreenTimer *> &due)
+void DeadlineQueue::takeExpired(qint64 now, std::vector<DueTimer> &due)
 {
     auto position = m_byDeadline.begin();
     while (position != m_byDeadline.end() && position->first < now) {
         GreenTimer *timer = position->second;
-        due.push_back(timer);
-        m_byTimer.remove(timer);
+        const auto found = m_byTimer.find(timer);
+        due.push_back(DueTimer{timer, found->serial});
+        m_byTimer.erase(found);
         auto next = std::next(position);
         erase(position);
         position = next;
@@ -79,9 +80,13 @@ void DeadlineQueue::takeExpired(qint64 now, std::vector<GreenTimer *> &due)
 
 std::vector<GreenTimer *> DeadlineQueue::takeExpired(qint64 now)
 {
-    std::vector<GreenTimer *> due;
+    std::vector<DueTimer> due;
     takeExpired(now, due);
-    return due;
+    std::vector<GreenTimer *> timers;
+    timers.reserve(due.size());
+    for (const DueTimer &entry : due)
+        timers.push_back(entry.timer);
+    return timers;
 }
 
 } // namespace green_timer_impl

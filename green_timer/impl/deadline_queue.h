@@ -22,6 +22,12 @@ namespace green_timer_impl {
 class DeadlineQueue
 {
 public:
+    struct DueTimer
+    {
+        GreenTimer *timer = nullptr;
+        quint64 serial = 0;
+    };
+
     DeadlineQueue() = default;
     DeadlineQueue(const DeadlineQueue &) = delete;
     DeadlineQueue &operator=(const DeadlineQueue &) = delete;
@@ -31,8 +37,9 @@ public:
     void remove(GreenTimer *timer, quint64 serial);
     bool contains(GreenTimer *timer) const;
 
-    // Removes and appends to `due`, in queue order, every timer whose deadline is strictly below `now`.
-    void takeExpired(qint64 now, std::vector<GreenTimer *> &due);
+    // Removes and appends to `due`, in queue order, every timer whose deadline is strictly below `now`, with
+    // the serial its entry carried.
+    void takeExpired(qint64 now, std::vector<DueTimer> &due);
     std::vector<GreenTimer *> takeExpired(qint64 now);
 
     qsizetype size() const { return m_byTimer.size(); }

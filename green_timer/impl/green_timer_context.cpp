@@ -3,10 +3,10 @@
 #include "green_timer.h"
 
 #include <QDebug>
-#include <QPointer>
 #include <QThreadStorage>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -23,22 +23,27 @@ QThreadStorage<GreenTimerContext *> &contextStorage()
 // A fast path to the thread's context; QThreadStorage owns it and deletes it when the thread ends.
 thread_local GreenTimerContext *t_context = nullptr;
 
-} // namespace
-
-bool ContextMailbox::post(GreenTimer *timer, quint64 serial)
+const char *detachName(GreenTimerContext::Detach reason)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_closed)
-        return false;
-    m_requests.push_back(RemovalRequest{timer, serial});
-    m_hasRequests.store(true, std::memory_order_release);
-    return true;
+    switch (reason) {
+    case GreenTimerContext::Detach::Stopped:
+        return "stopped";
+    case GreenTimerContext::Detach::Restarted:
+        return "restarted";
+    case GreenTimerContext::Detach::Destroyed:
+        return "destroyed";
+    }
+    return "detached";
 }
 
-std::vector<ContextMailbox::RemovalRequest> ContextMailbox::takeRequests()
+} // namespace
+
+std::vector<ContextMailbox::RemovalRequest> ContextMailbox::takeRequests(bool forgetRecords, quint64 &recordCount)
 {
     std::lock_guard lock(m_mutex);
-    m_hasRequests.store(false, std::memory_order_relaxed);
+    recordCount = m_recordCount.load(std::memory_order_relaxed);
+    if (forgetRecords)
+        m_records.clear();
     return std::exchange(m_requests, {});
 }
 
@@ -46,8 +51,71 @@ std::vector<ContextMailbox::RemovalRequest> ContextMailbox::close()
 {
     std::lock_guard lock(m_mutex);
     m_closed = true;
-    m_hasRequests.store(false, std::memory_order_relaxed);
+    m_records.clear();
     return std::exchange(m_requests, {});
+}
+
+bool ContextMailbox::switchFiring(GreenTimer *previous, GreenTimer *next, quint64 seen)
+{
+    std::lock_guard lock(m_mutex);
+    if (previous != nullptr) {
+        m_firing.pop_back();
+        if (m_waiting > 0)
+            m_firingEnded.notify_all();
+    }
+    if (next == nullptr)
+        return false;
+    // By address alone: every timer of the due list still lived at its address when the list was taken,
+    // so a later record of that address means this very timer was unlinked or destroyed since.
+    if (!m_records.isEmpty()) {
+        const auto found = m_records.constFind(next);
+        if (found != m_records.cend() && *found > seen)
+            return false;
+    }
+    m_firing.push_back(next);
+    return true;
+}
+
+void ContextMailbox::recordDestroyed(GreenTimer *timer)
+{
+    std::lock_guard lock(m_mutex);
+    record(timer);
+}
+
+bool ContextMailbox::unlink(GreenTimer *timer)
+{
+    std::unique_lock lock(m_mutex);
+    if (isFiring(timer)) {
+        ++m_waiting;
+        m_firingEnded.wait(lock, [&] { return !isFiring(timer); });
+        --m_waiting;
+    }
+    // The owning thread touches the timer only while it fires it, and that is over: its link and serial
+    // are ours to read and drop.
+    bool requested = false;
+    if (!m_closed) {
+        if (timer->m_queueSerial != 0) {
+            m_requests.push_back(RemovalRequest{timer, timer->m_queueSerial});
+            requested = true;
+        }
+        // Even an inactive timer may stand in a due list that a tick is working through.
+        record(timer);
+    }
+    timer->m_queueSerial = 0;
+    timer->m_queuedIn.reset(); // the caller holds the mailbox
+    return requested;
+}
+
+bool ContextMailbox::isFiring(const GreenTimer *timer) const
+{
+    return std::find(m_firing.cbegin(), m_firing.cend(), timer) != m_firing.cend();
+}
+
+void ContextMailbox::record(GreenTimer *timer)
+{
+    const quint64 number = m_recordCount.load(std::memory_order_relaxed) + 1;
+    m_recordCount.store(number, std::memory_order_release);
+    m_records.insert(timer, number);
 }
 
 GreenTimerContext::GreenTimerContext()
@@ -104,70 +172,84 @@ qint64 GreenTimerContext::deadlineFor(qint64 now, qint64 interval)
 
 void GreenTimerContext::start(GreenTimer *timer, qint64 interval)
 {
-    if (timer->m_queuedIn && timer->m_queuedIn != m_mailbox)
-        detach(timer, "restarted");
+    if (timer->m_queuedIn != m_mailbox) {
+        if (timer->m_queuedIn)
+            detach(timer, Detach::Restarted);
+        timer->m_queuedIn = m_mailbox;
+    }
     const quint64 serial = ++m_nextSerial;
     m_queue.insert(deadlineFor(now(), interval), timer, serial);
-    if (timer->m_queuedIn != m_mailbox)
-        timer->m_queuedIn = m_mailbox;
     timer->m_queueSerial = serial;
 }
 
 void GreenTimerContext::stop(GreenTimer *timer)
 {
-    if (timer->m_queuedIn == m_mailbox) {
+    if (timer->m_queuedIn == m_mailbox && timer->m_queueSerial != 0) {
         m_queue.remove(timer, timer->m_queueSerial);
-        timer->m_queuedIn.reset();
+        timer->m_queueSerial = 0;
     }
 }
 
 bool GreenTimerContext::isActive(const GreenTimer *timer) const
 {
-    return timer->m_queuedIn == m_mailbox;
+    // The link first: the serial of a timer linked to another thread is that thread's to write.
+    return timer->m_queuedIn == m_mailbox && timer->m_queueSerial != 0;
 }
 
-void GreenTimerContext::detach(GreenTimer *timer, const char *operation)
+void GreenTimerContext::detach(GreenTimer *timer, Detach reason)
 {
     GreenTimerContext *context = current();
     if (context != nullptr && timer->m_queuedIn == context->m_mailbox) {
         context->stop(timer);
+        // A handler destroying a timer that its tick, or an enclosing one, still holds as due.
+        if (reason == Detach::Destroyed && context->m_tickDepth > 0)
+            context->m_mailbox->recordDestroyed(timer);
         return;
     }
-    // Queued by another thread: that thread removes the entry before its next tick.
-    if (timer->m_queuedIn->post(timer, timer->m_queueSerial))
-        qWarning() << "GreenTimer" << operation << "on a thread other than the one that started it; its entry is removed there";
-    timer->m_queuedIn.reset();
+    // Linked to another thread's context, running or ended; the copy keeps its mailbox alive while the
+    // timer's own link goes.
+    const std::shared_ptr<ContextMailbox> mailbox = timer->m_queuedIn;
+    if (mailbox->unlink(timer))
+        qWarning() << "GreenTimer" << detachName(reason) << "on a thread other than the one that started it; its entry is removed there";
 }
 
 void GreenTimerContext::applyRemovalRequests()
 {
-    for (const ContextMailbox::RemovalRequest &request : m_mailbox->takeRequests())
+    // The records by address must outlive every tick still working through a due list.
+    m_recordsKept = m_tickDepth > 0;
+    for (const ContextMailbox::RemovalRequest &request : m_mailbox->takeRequests(!m_recordsKept, m_recordsTaken))
         m_queue.remove(request.timer, request.serial);
 }
 
 void GreenTimerContext::onTick()
 {
-    if (m_mailbox->hasRequests())
+    if (m_mailbox->recordCount() != m_recordsTaken || m_recordsKept)
         applyRemovalRequests();
+    // Every unlinking recorded so far has reached the queue; the due timers are checked against later ones.
+    const quint64 seen = m_recordsTaken;
 
-    std::vector<GreenTimer *> due;
+    std::vector<DeadlineQueue::DueTimer> due;
     m_queue.takeExpired(now(), due);
     if (due.empty())
         return;
 
-    // A handler may destroy a timer that is due later in this tick; guarded pointers skip it.
-    std::vector<QPointer<GreenTimer>> guarded;
-    guarded.reserve(due.size());
-    for (GreenTimer *timer : due) {
-        timer->m_queuedIn.reset();
-        guarded.emplace_back(timer);
+    // Nothing of a due timer is read before the mailbox has let it fire: another thread may be freeing it,
+    // and so may a handler of this tick.
+    ++m_tickDepth;
+    GreenTimer *firing = nullptr;
+    for (const DeadlineQueue::DueTimer &entry : due) {
+        firing = m_mailbox->switchFiring(firing, entry.timer, seen) ? entry.timer : nullptr;
+        if (firing == nullptr)
+            continue;
+        // Inactive in its own handlers, unless an earlier handler of this tick restarted or stopped it.
+        if (firing->m_queueSerial == entry.serial)
+            firing->m_queueSerial = 0;
+        // It may destroy itself in there; only its address is used afterwards.
+        firing->onContextTimeout();
     }
-    due = {};
-
-    for (const QPointer<GreenTimer> &timer : guarded) {
-        if (!timer.isNull())
-            timer->onContextTimeout();
-    }
+    if (firing != nullptr)
+        m_mailbox->switchFiring(firing, nullptr, seen);
+    --m_tickDepth;
 }
 
 } // namespace green_timer_impl

@@ -2,9 +2,11 @@
 
 #include "deadline_queue.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,10 +16,16 @@ class QTimer;
 
 namespace green_timer_impl {
 
-// The one piece of a thread's green timer context that other threads may reach. A timer queued here but
-// stopped or destroyed on another thread leaves a removal request; the owning thread applies the requests
-// before it looks for due timers, so it never fires a timer that is gone. Once the context has ended,
-// requests are dropped.
+// The one piece of a thread's green timer context that other threads may reach, and the only place where
+// they meet the owning thread; everything in it is guarded by its mutex.
+//
+// A timer queued here but stopped, restarted or destroyed on another thread is unlinked here: it leaves a
+// removal request, which the owning thread applies to its queue before it looks for due timers. A tick
+// that has already taken the timer as due must not touch it either, so every unlinking is also recorded
+// by the timer's address, and the owning thread checks each due timer against those records right before
+// it touches it, marking the one whose handlers it then runs. The unlinking thread waits while its timer
+// is so marked: it neither writes the timer's link nor lets it be freed under a running handler. Once the
+// context has ended, nothing is recorded any more.
 class ContextMailbox
 {
 public:
@@ -27,17 +35,39 @@ public:
         quint64 serial = 0;
     };
 
-    // False when the context has already ended.
-    bool post(GreenTimer *timer, quint64 serial);
-    bool hasRequests() const { return m_hasRequests.load(std::memory_order_acquire); }
-    std::vector<RemovalRequest> takeRequests();
+    // Owning thread. The number of unlinkings recorded so far; read without the lock to see whether there
+    // is anything to take.
+    quint64 recordCount() const { return m_recordCount.load(std::memory_order_acquire); }
+    // Takes the removal requests and sets `recordCount` to the number of records they account for. With
+    // `forgetRecords`, which only a thread outside any tick may ask, the records by address go too.
+    std::vector<RemovalRequest> takeRequests(bool forgetRecords, quint64 &recordCount);
     std::vector<RemovalRequest> close();
+    // Owning thread, one lock per fired timer: ends the firing of `previous`, then begins that of `next`
+    // unless `next` was unlinked (or destroyed on this thread) after the first `seen` records. Either may be
+    // null; false when `next` is not to be fired.
+    bool switchFiring(GreenTimer *previous, GreenTimer *next, quint64 seen);
+    // Owning thread: a timer destroyed during a tick, which that tick or an enclosing one may hold as due.
+    void recordDestroyed(GreenTimer *timer);
+
+    // Any other thread: drops the timer's link to this context, waiting first while its handlers run here.
+    // True when the timer was queued and a removal request was left for it.
+    bool unlink(GreenTimer *timer);
 
 private:
+    bool isFiring(const GreenTimer *timer) const;
+    void record(GreenTimer *timer);
+
     std::mutex m_mutex;
+    std::condition_variable m_firingEnded;
     std::vector<RemovalRequest> m_requests;
+    // The latest record number of each unlinked or destroyed timer.
+    QHash<GreenTimer *, quint64> m_records;
+    // The timers whose handlers run now, innermost last: a handler may run a nested event loop and with it
+    // a nested tick.
+    std::vector<GreenTimer *> m_firing;
+    int m_waiting = 0;
     bool m_closed = false;
-    std::atomic<bool> m_hasRequests{false};
+    std::atomic<quint64> m_recordCount{0};
 };
 
 // Per-thread driver of the green timers: one 50 ms native tick that fires every queued timer whose
@@ -65,9 +95,10 @@ public:
     bool isActive(const GreenTimer *timer) const;
     void onTick();
 
-    // Takes `timer` out of whatever context holds it; `operation` names the caller for the warning given
-    // when that context belongs to another thread. Safe to call on a thread without a context.
-    static void detach(GreenTimer *timer, const char *operation);
+    enum class Detach { Stopped, Restarted, Destroyed };
+    // Takes `timer`, which is linked to a context, out of that context; `reason` names the caller for the
+    // warning given when the context belongs to another thread. Safe to call on a thread without a context.
+    static void detach(GreenTimer *timer, Detach reason);
 
     qsizetype queuedCount() const { return m_queue.size(); }
 
@@ -79,6 +110,12 @@ private:
     QTimer *m_tickTimer = nullptr;
     std::shared_ptr<ContextMailbox> m_mailbox;
     quint64 m_nextSerial = 0;
+    // The mailbox's record count when its requests were last taken.
+    quint64 m_recordsTaken = 0;
+    // Ticks under way on this thread: more than one while a handler runs a nested event loop.
+    int m_tickDepth = 0;
+    // Whether a nested tick took the requests but left the records by address for the enclosing ones.
+    bool m_recordsKept = false;
 };
 
 } // namespace green_timer_impl

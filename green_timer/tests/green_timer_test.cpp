@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -142,41 +144,70 @@ TEST(GreenTimerTest, HandlerEffectsOnTimersDueInTheSameTick)
     // `first` is due before `second`; first's handler acts on second.
     enum class Action { Destroy, Stop, Restart };
     for (Action action : {Action::Destroy, Action::Stop, Action::Restart}) {
-        SCOPED_TRACE(int(action));
-        GreenTimer first;
-        first.setSingleShot(true);
-        auto second = std::make_unique<GreenTimer>();
-        int secondFired = 0;
-        QObject::connect(second.get(), &GreenTimer::timeout, [&] { ++secondFired; });
-        QObject::connect(&first, &GreenTimer::timeout, [&] {
-            switch (action) {
-            case Action::Destroy: second.reset(); break;
-            case Action::Stop: second->stop(); break;
-            case Action::Restart: second->start(100000); break;
-            }
-        });
-        first.start(-100);
-        second->start(-50);
-        GreenTimer startedByHandler;
-        int startedByHandlerFired = 0;
-        QObject::connect(&startedByHandler, &GreenTimer::timeout, [&] { ++startedByHandlerFired; });
-        QObject::connect(&first, &GreenTimer::timeout, [&] { startedByHandler.start(0); });
+        for (bool secondSingleShot : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "action " << int(action) << ", single-shot " << secondSingleShot);
+            GreenTimer first;
+            first.setSingleShot(true);
+            auto second = std::make_unique<GreenTimer>();
+            second->setSingleShot(secondSingleShot);
+            int secondFired = 0;
+            QObject::connect(second.get(), &GreenTimer::timeout, [&] { ++secondFired; });
+            QObject::connect(&first, &GreenTimer::timeout, [&] {
+                switch (action) {
+                case Action::Destroy: second.reset(); break;
+                case Action::Stop: second->stop(); break;
+                case Action::Restart: second->start(100000); break;
+                }
+            });
+            first.start(-100);
+            second->start(-50);
+            GreenTimer startedByHandler;
+            int startedByHandlerFired = 0;
+            QObject::connect(&startedByHandler, &GreenTimer::timeout, [&] { ++startedByHandlerFired; });
+            QObject::connect(&first, &GreenTimer::timeout, [&] { startedByHandler.start(0); });
 
-        tick();
-        EXPECT_EQ(startedByHandlerFired, 0); // started during the tick: fires in the next one
-        if (action == Action::Destroy) {
-            EXPECT_EQ(secondFired, 0);
-        } else {
-            // Taken as due before the handler ran: it still fires, and being repeating re-arms itself.
-            EXPECT_EQ(secondFired, 1);
-            EXPECT_TRUE(second->isActive());
+            tick();
+            EXPECT_EQ(startedByHandlerFired, 0); // started during the tick: fires in the next one
+            if (action == Action::Destroy) {
+                EXPECT_EQ(secondFired, 0);
+            } else {
+                // Taken as due before the handler ran: it still fires. A repeating one re-arms itself; a
+                // restarted single-shot one keeps the deadline of its restart.
+                EXPECT_EQ(secondFired, 1);
+                EXPECT_EQ(second->isActive(), !secondSingleShot || action == Action::Restart);
+            }
+            tick();
+            EXPECT_EQ(startedByHandlerFired, 1);
+            startedByHandler.stop();
+            if (second)
+                second->stop();
+            EXPECT_EQ(queuedHere(), 0);
         }
-        tick();
-        EXPECT_EQ(startedByHandlerFired, 1);
-        startedByHandler.stop();
-        if (second)
-            second->stop();
     }
+}
+
+TEST(GreenTimerTest, TimerDestroyedByAHandlerThatRunsANestedTickDoesNotFire)
+{
+    // The handler destroys a timer due later in the same tick, then runs a nested tick (as a nested event
+    // loop would), which must not make the outer tick forget the destruction.
+    GreenTimer first;
+    first.setSingleShot(true);
+    auto second = std::make_unique<GreenTimer>();
+    GreenTimer nested;
+    nested.setSingleShot(true);
+    int secondFired = 0, nestedFired = 0;
+    QObject::connect(second.get(), &GreenTimer::timeout, [&] { ++secondFired; });
+    QObject::connect(&nested, &GreenTimer::timeout, [&] { ++nestedFired; });
+    QObject::connect(&first, &GreenTimer::timeout, [&] {
+        second.reset();
+        nested.start(0);
+        tick();
+    });
+    first.start(-100);
+    second->start(-50);
+    tick();
+    EXPECT_EQ(nestedFired, 1);
+    EXPECT_EQ(secondFired, 0);
     EXPECT_EQ(queuedHere(), 0);
 }
 
@@ -397,4 +428,112 @@ TEST(GreenTimerThreadTest, TimerOutlivingItsThreadCanBeReusedElsewhere)
     tick();
     EXPECT_EQ(fired, 1);
     EXPECT_TRUE(capture.messages().isEmpty()) << capture.messages().join('\n').toStdString();
+}
+
+TEST(GreenTimerThreadTest, TimersStoppedRestartedOrDestroyedElsewhereWhileTheirThreadFiresThem)
+{
+    // The owner thread ticks by hand without pause, so every tick fires all of its timers; this thread stops,
+    // restarts and destroys them meanwhile, so each operation may land while the owner holds the timer as due
+    // or runs its handler. Every handler touches its own timer; some destroy it themselves.
+    enum class Fate { StopThenDestroy, Destroy, RestartHereThenDestroy, DestroyRacingItsOwnHandler };
+    constexpr int kFates = 4;
+    constexpr int kTimersPerRound = 32;
+    constexpr qint64 kBudgetMs = 400;
+
+    struct Cell
+    {
+        Fate fate = Fate::Destroy;
+        std::atomic<GreenTimer *> timer = nullptr; // whoever takes it out of the cell deletes it
+        std::atomic<int> fired = 0;
+    };
+    std::array<Cell, kTimersPerRound> cells;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int published = 0; // rounds handed to this thread
+    bool finished = false;
+    std::atomic<bool> roundDone = false;
+    qsizetype leftQueued = 0;
+
+    LogCapture capture(QtWarningMsg);
+    std::unique_ptr<QThread> owner(QThread::create([&] {
+        GreenTimerContext *context = GreenTimerContext::instance();
+        QElapsedTimer clock;
+        clock.start();
+        for (int round = 1; clock.elapsed() < kBudgetMs; ++round) {
+            for (int i = 0; i < kTimersPerRound; ++i) {
+                Cell &cell = cells[i];
+                cell.fate = Fate(i % kFates);
+                cell.fired = 0;
+                auto *timer = new GreenTimer();
+                QObject::connect(timer, &GreenTimer::timeout, [timer, &cell] {
+                    cell.fired.fetch_add(1);
+                    EXPECT_TRUE(timer->isActive()); // repeating: already re-armed
+                    if (cell.fate == Fate::DestroyRacingItsOwnHandler && cell.timer.exchange(nullptr) == timer) {
+                        delete timer;
+                        return;
+                    }
+                    QThread::yieldCurrentThread();
+                });
+                timer->start(0);
+                cell.timer = timer;
+            }
+            {
+                std::lock_guard lock(mutex);
+                published = round;
+            }
+            changed.notify_all();
+            while (!roundDone.load())
+                context->onTick();
+            roundDone = false;
+            context->onTick(); // applies the last removals
+            leftQueued = std::max(leftQueued, context->queuedCount());
+        }
+        std::lock_guard lock(mutex);
+        finished = true;
+        changed.notify_all();
+    }));
+    owner->start();
+
+    int rounds = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return finished || published > rounds; });
+            if (finished)
+                break;
+            rounds = published;
+        }
+        for (int i = 0; i < kTimersPerRound; ++i) {
+            Cell &cell = cells[i];
+            switch (cell.fate) {
+            case Fate::StopThenDestroy:
+            case Fate::RestartHereThenDestroy: {
+                GreenTimer *timer = cell.timer.exchange(nullptr);
+                if (cell.fate == Fate::StopThenDestroy)
+                    timer->stop();
+                else
+                    timer->start(100000);
+                // Once the stop or restart has returned, the owner no longer fires it.
+                const int firedBefore = cell.fired.load();
+                QThread::yieldCurrentThread();
+                EXPECT_EQ(cell.fired.load(), firedBefore);
+                delete timer;
+                break;
+            }
+            case Fate::Destroy:
+            case Fate::DestroyRacingItsOwnHandler:
+                delete cell.timer.exchange(nullptr);
+                break;
+            }
+            QThread::yieldCurrentThread();
+        }
+        roundDone = true;
+    }
+    owner->wait();
+    EXPECT_GT(rounds, 0);
+    EXPECT_EQ(leftQueued, 0);
+    EXPECT_EQ(queuedHere(), 0);
+    for (const QString &message : capture.messages())
+        EXPECT_TRUE(message.startsWith("GreenTimer ")) << message.toStdString();
 }
