@@ -1,0 +1,225 @@
+// One room or membership decision as the request path makes it: a watcher built without a parent, its
+// permission read, the watcher deleted. 10,000 users and 1,000 rooms (900 public rooms of 20 members, the first
+// a moderator, and 100 private chats) over the storage cache on a real database file.
+//
+// Each benchmark runs for three requesters (the argument): 0 a plain member of the 100 rooms asked about, 1 a
+// user of no room, 2 an administrator who is a plain member of the same rooms. The room asked about changes
+// with every iteration, among those 100 rooms.
+#include "bench_support.h"
+#include "engine.h"
+#include "room_dao.h"
+#include "room_permission_watchers.h"
+#include "storage_cache.h"
+#include "storage_impl.h"
+#include "user_dao.h"
+#include "user_to_room_relation_dao.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int UserCount = 10000;
+constexpr int PublicRoomCount = 900;
+constexpr int PrivateRoomCount = 100;
+constexpr int MembersPerPublicRoom = 20;
+constexpr int AskedRoomCount = 100;
+
+struct Fixture {
+    QTemporaryDir dir;
+    Engine *engine = nullptr;
+    qint64 requesters[3] = {};
+    // The rooms asked about, their moderators, and a user in none of them.
+    QList<qint64> roomIds;
+    QList<qint64> moderatorIds;
+    qint64 strangerId = 0;
+};
+
+Fixture &fixture()
+{
+    static const std::unique_ptr<Fixture> instance = [] {
+        auto f = std::make_unique<Fixture>();
+        StorageCache *cache = StorageCache::create(
+            new storage_impl::StorageImpl(f->dir.filePath(QStringLiteral("watchers.db"))), nullptr);
+        UserDao *users = cache->userDao();
+        QList<qint64> userIds;
+        for (int i = 0; i < UserCount; ++i) {
+            const qint64 id = users->nextUserId();
+            const bool isAdmin = i == 2;
+            users->insertOrReplaceUser(User(id, QStringLiteral("user%1").arg(i), QStringLiteral("!"),
+                                            UserStatus::Active, isAdmin, UserProperties(), 1, 1));
+            userIds.append(id);
+        }
+        f->requesters[0] = userIds.at(0);
+        f->requesters[1] = userIds.at(1);
+        f->requesters[2] = userIds.at(2);
+        f->strangerId = userIds.at(3);
+        RoomDao *rooms = cache->roomDao();
+        UserToRoomRelationDao *relations = cache->userToRoomRelationDao();
+        const auto relate = [&](qint64 userId, qint64 roomId, bool isModerator) {
+            UserToRoomRelationProperties properties;
+            properties.setIsModerator(isModerator);
+            relations->insertOrReplaceUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
+        };
+        int next = 4;
+        const auto nextUser = [&] {
+            const qint64 id = userIds.at(next);
+            next = next + 1 < UserCount ? next + 1 : 4;
+            return id;
+        };
+        for (int i = 0; i < PublicRoomCount; ++i) {
+            const qint64 roomId = rooms->nextRoomId();
+            rooms->insertOrReplaceRoom(
+                Room(roomId, RoomType::Public, QStringLiteral("Room %1").arg(i), RoomProperties(), 1, 1));
+            const qint64 moderatorId = nextUser();
+            relate(moderatorId, roomId, true);
+            int members = 1;
+            if (i < AskedRoomCount) {
+                relate(f->requesters[0], roomId, false);
+                relate(f->requesters[2], roomId, false);
+                members += 2;
+                f->roomIds.append(roomId);
+                f->moderatorIds.append(moderatorId);
+            }
+            for (; members < MembersPerPublicRoom; ++members)
+                relate(nextUser(), roomId, false);
+        }
+        for (int i = 0; i < PrivateRoomCount; ++i) {
+            const qint64 roomId = rooms->nextRoomId();
+            rooms->insertOrReplaceRoom(Room(roomId, RoomType::Private, QString(), RoomProperties(), 1, 1));
+            relate(nextUser(), roomId, false);
+            relate(nextUser(), roomId, false);
+        }
+        bench_support::finishTurn();
+        f->engine = Engine::create(cache, nullptr);
+        bench_support::atExit([engine = f->engine] { delete engine; });
+        return f;
+    }();
+    return *instance;
+}
+
+// Builds and asks the watcher that decide(requester, room index) makes, one room after the other.
+template <typename Decide>
+void run(benchmark::State &state, Decide decide)
+{
+    Fixture &f = fixture();
+    const qint64 requester = f.requesters[state.range(0)];
+    int room = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decide(f, requester, room));
+        room = room + 1 < AskedRoomCount ? room + 1 : 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CreatePrivateRoom(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, int) {
+        return CreatePrivateRoomPermissionWatcher(f.strangerId, requester, f.engine).permission().isGranted();
+    });
+}
+
+void BM_CreatePublicRoom(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, int) {
+        return CreatePublicRoomPermissionWatcher(requester, f.engine).permission().isGranted();
+    });
+}
+
+void BM_ClonePublicRoom(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, int room) {
+        return ClonePublicRoomPermissionWatcher(f.roomIds.at(room), requester, f.engine).permission().isGranted();
+    });
+}
+
+void BM_DeleteRoom(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, int room) {
+        return DeleteRoomPermissionWatcher(f.roomIds.at(room), requester, f.engine).permission().isGranted();
+    });
+}
+
+void BM_ModeratePublicRoom(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, int room) {
+        return ModeratePublicRoomPermissionWatcher(f.roomIds.at(room), requester, f.engine).permission().isGranted();
+    });
+}
+
+void BM_ReadRoomContent(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, int room) {
+        return ReadRoomContentPermissionWatcher(f.roomIds.at(room), requester, f.engine).permission().isGranted();
+    });
+}
+
+// Taking the flag from the room's one moderator: every step down to the last-moderator rule for the admin.
+void BM_SetPublicRoomModerator(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, int room) {
+        return SetPublicRoomModeratorPermissionWatcher(f.roomIds.at(room), f.moderatorIds.at(room), false, requester,
+                                                       f.engine)
+            .permission()
+            .isGranted();
+    });
+}
+
+void BM_SetRoomPinnedOrArchivedOrMuted(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, int room) {
+        return SetRoomPinnedOrArchivedOrMutedPermissionWatcher(f.roomIds.at(room), requester, f.engine)
+            .permission()
+            .isGranted();
+    });
+}
+
+void BM_AddUserToPublicRoom(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, int room) {
+        return AddUserToPublicRoomPermissionWatcher(f.strangerId, f.roomIds.at(room), requester, f.engine, false)
+            .permission()
+            .isGranted();
+    });
+}
+
+// Ten rooms in one request.
+void BM_AddUserToPublicRooms(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, int room) {
+        const QList<qint64> roomIds = f.roomIds.mid(room / 10 * 10, 10);
+        return AddUserToPublicRoomsPermissionWatcher(f.strangerId, roomIds, requester, f.engine, false)
+            .permission()
+            .isGranted();
+    });
+}
+
+// The requester leaving the room.
+void BM_RemoveUserFromPublicRoom(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, int room) {
+        return RemoveUserFromPublicRoomPermissionWatcher(requester, f.roomIds.at(room), requester, f.engine)
+            .permission()
+            .isGranted();
+    });
+}
+
+#define ROOM_WATCHER_BENCHMARK(name)                                                                                   \
+    BENCHMARK(name)->ArgName("requester")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)
+
+ROOM_WATCHER_BENCHMARK(BM_CreatePrivateRoom);
+ROOM_WATCHER_BENCHMARK(BM_CreatePublicRoom);
+ROOM_WATCHER_BENCHMARK(BM_ClonePublicRoom);
+ROOM_WATCHER_BENCHMARK(BM_DeleteRoom);
+ROOM_WATCHER_BENCHMARK(BM_ModeratePublicRoom);
+ROOM_WATCHER_BENCHMARK(BM_ReadRoomContent);
+ROOM_WATCHER_BENCHMARK(BM_SetPublicRoomModerator);
+ROOM_WATCHER_BENCHMARK(BM_SetRoomPinnedOrArchivedOrMuted);
+ROOM_WATCHER_BENCHMARK(BM_AddUserToPublicRoom);
+ROOM_WATCHER_BENCHMARK(BM_AddUserToPublicRooms);
+ROOM_WATCHER_BENCHMARK(BM_RemoveUserFromPublicRoom);
+
+} // namespace
