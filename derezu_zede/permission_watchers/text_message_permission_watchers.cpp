@@ -39,8 +39,8 @@ Permission decideEditOrDelete(const TextMessage &textMessage, qint64 requesterUs
         return Permission::granted();
     if (textMessage.userId() == requesterUserId) {
         const bool inDiscussion = textMessage.isDiscussionTextMessage();
-        return isGranted(permissions->roomPermissions(requesterUserId, roomId).canEditOrDeleteOwnTextMessages(
-                   inDiscussion))
+        return isGranted(
+                   permissions->roomPermissions(requesterUserId, roomId).canEditOrDeleteOwnTextMessages(inDiscussion))
             ? Permission::granted()
             : Permission::denied();
     }

@@ -75,13 +75,11 @@ void MessageWatchersFixture::addMemberWith(qint64 userId, qint64 roomId, bool is
     UserToRoomRelationProperties properties;
     properties.setIsModerator(isModerator);
     properties.setPersonalRoomPermissions(personal);
-    m_cache->userToRoomRelationDao()->insertOrReplaceUserToRoomRelation(
-        UserToRoomRelation(userId, roomId, properties));
+    m_cache->userToRoomRelationDao()->insertOrReplaceUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
 }
 
-qint64 MessageWatchersFixture::insertMessage(qint64 userId, qint64 roomId, qint64 parentId,
-                                             const TextMessageType &type, const QString &text,
-                                             const FlatSet<qint64> &assignees)
+qint64 MessageWatchersFixture::insertMessage(qint64 userId, qint64 roomId, qint64 parentId, const TextMessageType &type,
+                                             const QString &text, const FlatSet<qint64> &assignees)
 {
     TextMessageProperties properties;
     properties.setIssueAssignees(assignees);

@@ -180,9 +180,9 @@ TEST_F(TextMessagePermissionWatchersTest, CloneKeepsTheTypeChange)
     UpdateTextMessagePermissionWatcher typeChange(top, Regular, author, m_engine);
     UpdateTextMessagePermissionWatcher plain(top, author, m_engine);
     CreateTextMessagePermissionWatcher meeting(pub, true, Meeting, author, m_engine);
-    for (PermissionWatcher *watcher : {static_cast<PermissionWatcher *>(&typeChange),
-                                       static_cast<PermissionWatcher *>(&plain),
-                                       static_cast<PermissionWatcher *>(&meeting)}) {
+    for (PermissionWatcher *watcher :
+         {static_cast<PermissionWatcher *>(&typeChange), static_cast<PermissionWatcher *>(&plain),
+          static_cast<PermissionWatcher *>(&meeting)}) {
         std::unique_ptr<PermissionWatcher> copy(watcher->clone(&parent));
         EXPECT_EQ(copy->parent(), &parent);
         EXPECT_EQ(copy->permission(), watcher->permission());
