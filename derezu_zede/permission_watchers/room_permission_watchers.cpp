@@ -16,6 +16,12 @@ bool isGrantedState(const PermissionState &state)
     return state.value() == PermissionState::Granted;
 }
 
+// The null membership when the user is not in the room.
+UserToRoomRelation membershipOf(Engine *engine, qint64 userId, qint64 roomId)
+{
+    return engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -92,7 +98,7 @@ Permission ClonePublicRoomPermissionWatcher::determinePermission() const
         return Permission::denied(EngineText::roomNotFound(m_roomId));
     if (room.roomType() != RoomType::Public)
         return Permission::denied(QStringLiteral("Only Public room can be cloned"));
-    if (engine()->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(requesterUserId(), m_roomId).isNull())
+    if (membershipOf(engine(), requesterUserId(), m_roomId).isNull())
         return Permission::denied(EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId));
     return CreatePublicRoomPermissionWatcher::determinePermission();
 }
@@ -124,8 +130,7 @@ Permission DeleteRoomPermissionWatcher::determinePermission() const
         return Permission::denied(EngineText::roomNotFound(m_roomId));
     if (isActiveAdmin(requester))
         return Permission::granted();
-    const UserToRoomRelation membership =
-        engine()->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(requesterUserId(), m_roomId);
+    const UserToRoomRelation membership = membershipOf(engine(), requesterUserId(), m_roomId);
     if (membership.isNull())
         return Permission::denied(EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId));
     // Either member of a private chat may delete it and clear its history.
@@ -162,8 +167,7 @@ Permission ModeratePublicRoomPermissionWatcher::determinePermission() const
     if (room.isNull())
         return Permission::denied(EngineText::roomNotFound(m_roomId));
     // Administrators too moderate only rooms they belong to.
-    const UserToRoomRelation membership =
-        engine()->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(requesterUserId(), m_roomId);
+    const UserToRoomRelation membership = membershipOf(engine(), requesterUserId(), m_roomId);
     if (membership.isNull())
         return Permission::denied(EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId));
     if (room.roomType() != RoomType::Public)
@@ -190,7 +194,7 @@ PermissionWatcher *ReadRoomContentPermissionWatcher::clone(QObject *parent) cons
 
 Permission ReadRoomContentPermissionWatcher::determinePermission() const
 {
-    if (engine()->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(requesterUserId(), m_roomId).isNull())
+    if (membershipOf(engine(), requesterUserId(), m_roomId).isNull())
         return Permission::denied(EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId));
     return Permission::granted();
 }
@@ -199,8 +203,8 @@ Permission ReadRoomContentPermissionWatcher::determinePermission() const
 
 SetPublicRoomModeratorPermissionWatcher::SetPublicRoomModeratorPermissionWatcher(qint64 roomId, qint64 targetUserId,
                                                                                  bool isModerator,
-                                                                                 qint64 requesterUserId,
-                                                                                 Engine *engine, QObject *parent)
+                                                                                 qint64 requesterUserId, Engine *engine,
+                                                                                 QObject *parent)
     : PermissionWatcher(requesterUserId, engine, parent)
     , m_roomId(roomId)
     , m_targetUserId(targetUserId)
@@ -248,8 +252,10 @@ Permission SetPublicRoomModeratorPermissionWatcher::determinePermission() const
 
 // ---------------------------------------------------------------------------------------------------------------
 
-SetRoomPinnedOrArchivedOrMutedPermissionWatcher::SetRoomPinnedOrArchivedOrMutedPermissionWatcher(
-    qint64 roomId, qint64 requesterUserId, Engine *engine, QObject *parent)
+SetRoomPinnedOrArchivedOrMutedPermissionWatcher::SetRoomPinnedOrArchivedOrMutedPermissionWatcher(qint64 roomId,
+                                                                                                 qint64 requesterUserId,
+                                                                                                 Engine *engine,
+                                                                                                 QObject *parent)
     : PermissionWatcher(requesterUserId, engine, parent)
     , m_roomId(roomId)
 {
@@ -268,7 +274,7 @@ Permission SetRoomPinnedOrArchivedOrMutedPermissionWatcher::determinePermission(
         qCritical() << EngineText::roomNotFound(m_roomId);
         return Permission::denied();
     }
-    if (engine()->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(requesterUserId(), m_roomId).isNull()) {
+    if (membershipOf(engine(), requesterUserId(), m_roomId).isNull()) {
         qCritical() << EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId);
         return Permission::denied();
     }
@@ -314,8 +320,7 @@ Permission CanUserSelfAddToRoomPermissionWatcher::determinePermission() const
 
 CanUserSelfRemoveFromRoomPermissionWatcher::CanUserSelfRemoveFromRoomPermissionWatcher(qint64 roomId,
                                                                                        qint64 requesterUserId,
-                                                                                       Engine *engine,
-                                                                                       QObject *parent)
+                                                                                       Engine *engine, QObject *parent)
     : PermissionWatcher(requesterUserId, engine, parent)
     , m_roomId(roomId)
 {
@@ -375,7 +380,7 @@ Permission AddUserToPublicRoomPermissionWatcher::determinePermission() const
         return Permission::denied(QStringLiteral("Room is not exists"));
     if (room.roomType() != RoomType::Public)
         return Permission::denied(QStringLiteral("RoomType is not Public"));
-    if (!engine()->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(m_targetUserId, m_roomId).isNull())
+    if (!membershipOf(engine(), m_targetUserId, m_roomId).isNull())
         return Permission::denied(QStringLiteral("User is already in Room"));
     return Permission::granted();
 }
@@ -385,8 +390,7 @@ Permission AddUserToPublicRoomPermissionWatcher::determinePermission() const
 AddUserToPublicRoomsPermissionWatcher::AddUserToPublicRoomsPermissionWatcher(qint64 targetUserId,
                                                                              const QList<qint64> &roomIds,
                                                                              qint64 requesterUserId, Engine *engine,
-                                                                             bool skipTargetUserCheck,
-                                                                             QObject *parent)
+                                                                             bool skipTargetUserCheck, QObject *parent)
     : PermissionWatcher(requesterUserId, engine, parent)
     , m_targetUserId(targetUserId)
     , m_roomIds(roomIds)
@@ -415,8 +419,7 @@ Permission AddUserToPublicRoomsPermissionWatcher::determinePermission() const
 
 // ---------------------------------------------------------------------------------------------------------------
 
-RemoveUserFromPublicRoomPermissionWatcher::RemoveUserFromPublicRoomPermissionWatcher(qint64 targetUserId,
-                                                                                     qint64 roomId,
+RemoveUserFromPublicRoomPermissionWatcher::RemoveUserFromPublicRoomPermissionWatcher(qint64 targetUserId, qint64 roomId,
                                                                                      qint64 requesterUserId,
                                                                                      Engine *engine, QObject *parent)
     : PermissionWatcher(requesterUserId, engine, parent)
@@ -428,8 +431,7 @@ RemoveUserFromPublicRoomPermissionWatcher::RemoveUserFromPublicRoomPermissionWat
 
 PermissionWatcher *RemoveUserFromPublicRoomPermissionWatcher::clone(QObject *parent) const
 {
-    return new RemoveUserFromPublicRoomPermissionWatcher(m_targetUserId, m_roomId, requesterUserId(), engine(),
-                                                         parent);
+    return new RemoveUserFromPublicRoomPermissionWatcher(m_targetUserId, m_roomId, requesterUserId(), engine(), parent);
 }
 
 Permission RemoveUserFromPublicRoomPermissionWatcher::determinePermission() const

@@ -38,8 +38,7 @@ protected:
 class ClonePublicRoomPermissionWatcher : public CreatePublicRoomPermissionWatcher
 {
 public:
-    ClonePublicRoomPermissionWatcher(qint64 roomId, qint64 requesterUserId, Engine *engine,
-                                     QObject *parent = nullptr);
+    ClonePublicRoomPermissionWatcher(qint64 roomId, qint64 requesterUserId, Engine *engine, QObject *parent = nullptr);
 
     PermissionWatcher *clone(QObject *parent) const override;
 
@@ -85,8 +84,7 @@ private:
 class ReadRoomContentPermissionWatcher : public PermissionWatcher
 {
 public:
-    ReadRoomContentPermissionWatcher(qint64 roomId, qint64 requesterUserId, Engine *engine,
-                                     QObject *parent = nullptr);
+    ReadRoomContentPermissionWatcher(qint64 roomId, qint64 requesterUserId, Engine *engine, QObject *parent = nullptr);
 
     PermissionWatcher *clone(QObject *parent) const override;
 

@@ -42,8 +42,7 @@ protected:
                                                               .canCreatePrivateRoom(PermissionState::Denied)
                                                               .canCreatePublicRoom(PermissionState::Denied)
                                                               .build());
-        restricted =
-            insertUserWith(QStringLiteral("restricted"), UserStatus::Active, false, restrictedProperties);
+        restricted = insertUserWith(QStringLiteral("restricted"), UserStatus::Active, false, restrictedProperties);
         outsider = insertUser(QStringLiteral("outsider")).userId();
         outsiderAdmin = insertUser(QStringLiteral("outsiderAdmin"), true).userId();
 
@@ -64,8 +63,7 @@ protected:
         addMember(admin, chat);
     }
 
-    qint64 insertUserWith(const QString &name, UserStatus::Value status, bool isAdmin,
-                          const UserProperties &properties)
+    qint64 insertUserWith(const QString &name, UserStatus::Value status, bool isAdmin, const UserProperties &properties)
     {
         const qint64 id = m_cache->userDao()->nextUserId();
         m_cache->userDao()->insertOrReplaceUser(
@@ -131,7 +129,8 @@ TEST_F(RoomPermissionWatchersTest, SetPublicRoomModerator)
 {
     using W = SetPublicRoomModeratorPermissionWatcher;
     check({
-        {"outsider", decide<W>(pub, member, true, outsider), denied(EngineText::userToRoomRelationNotFound(outsider, pub))},
+        {"outsider", decide<W>(pub, member, true, outsider),
+         denied(EngineText::userToRoomRelationNotFound(outsider, pub))},
         {"outside admin must be a member", decide<W>(pub, member, true, outsiderAdmin),
          denied(EngineText::userToRoomRelationNotFound(outsiderAdmin, pub))},
         {"unknown room", decide<W>(-1, member, true, mod), denied(EngineText::userToRoomRelationNotFound(mod, -1))},
