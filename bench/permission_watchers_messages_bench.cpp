@@ -1,0 +1,296 @@
+// One text message or attachment decision as the request path makes it: a watcher built without a parent, its
+// permission read, the watcher deleted. 10,000 users and 1,000 rooms (900 public rooms of 20 members, the first
+// a moderator, and 100 private chats), 20 messages in every public room, over the storage cache on a real
+// database file.
+//
+// Each benchmark runs for three requesters (the argument): 0 a plain member of the 100 rooms asked about, 1 a
+// user of no room, 2 an administrator who is a plain member of the same rooms. In each of those rooms the
+// member wrote a top-level message with an attachment, a reply in its discussion and a message without text,
+// and another member an issue. The room asked about changes with every iteration, among those 100 rooms.
+#include "attachment_dao.h"
+#include "attachment_permission_watchers.h"
+#include "bench_support.h"
+#include "engine.h"
+#include "room_dao.h"
+#include "storage_cache.h"
+#include "storage_impl.h"
+#include "text_message_dao.h"
+#include "text_message_permission_watchers.h"
+#include "user_dao.h"
+#include "user_to_room_relation_dao.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int UserCount = 10000;
+constexpr int PublicRoomCount = 900;
+constexpr int PrivateRoomCount = 100;
+constexpr int MembersPerPublicRoom = 20;
+constexpr int MessagesPerPublicRoom = 20;
+constexpr int AskedRoomCount = 100;
+constexpr int DownloadedAttachmentCount = 10;
+
+// What the member has in one of the rooms asked about.
+struct AskedRoom {
+    int index = 0;
+    qint64 roomId = 0;
+    qint64 topId = 0;
+    qint64 replyId = 0;
+    qint64 freshId = 0;
+    qint64 otherIssueId = 0;
+    qint64 attachmentId = 0;
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    Engine *engine = nullptr;
+    qint64 requesters[3] = {};
+    QList<AskedRoom> rooms;
+};
+
+Fixture &fixture()
+{
+    static const std::unique_ptr<Fixture> instance = [] {
+        auto f = std::make_unique<Fixture>();
+        StorageCache *cache = StorageCache::create(
+            new storage_impl::StorageImpl(f->dir.filePath(QStringLiteral("watchers.db"))), nullptr);
+        UserDao *users = cache->userDao();
+        QList<qint64> userIds;
+        for (int i = 0; i < UserCount; ++i) {
+            const qint64 id = users->nextUserId();
+            users->insertOrReplaceUser(User(id, QStringLiteral("user%1").arg(i), QStringLiteral("!"),
+                                            UserStatus::Active, i == 2, UserProperties(), 1, 1));
+            userIds.append(id);
+        }
+        for (int i = 0; i < 3; ++i)
+            f->requesters[i] = userIds.at(i);
+        const qint64 member = f->requesters[0];
+
+        RoomDao *rooms = cache->roomDao();
+        UserToRoomRelationDao *relations = cache->userToRoomRelationDao();
+        TextMessageDao *messages = cache->textMessageDao();
+        AttachmentDao *attachments = cache->attachmentDao();
+        const auto relate = [&](qint64 userId, qint64 roomId, bool isModerator) {
+            UserToRoomRelationProperties properties;
+            properties.setIsModerator(isModerator);
+            relations->insertOrReplaceUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
+        };
+        const auto write = [&](qint64 authorId, qint64 roomId, qint64 parentId, const TextMessageType &type,
+                               const QString &text) {
+            const qint64 id = messages->nextTextMessageId();
+            messages->insertTextMessage(TextMessage(id, authorId, roomId, parentId, type, TextMarkupType::TextPlain,
+                                                    text, TextMessageProperties(), 1000 + id, 1000 + id));
+            return id;
+        };
+        int next = 3;
+        const auto nextUser = [&] {
+            const qint64 id = userIds.at(next);
+            next = next + 1 < UserCount ? next + 1 : 3;
+            return id;
+        };
+        for (int i = 0; i < PublicRoomCount; ++i) {
+            const qint64 roomId = rooms->nextRoomId();
+            rooms->insertOrReplaceRoom(
+                Room(roomId, RoomType::Public, QStringLiteral("Room %1").arg(i), RoomProperties(), 1, 1));
+            relate(nextUser(), roomId, true);
+            QList<qint64> authors;
+            int members = 1;
+            if (i < AskedRoomCount) {
+                relate(member, roomId, false);
+                relate(f->requesters[2], roomId, false);
+                members += 2;
+            }
+            for (; members < MembersPerPublicRoom; ++members) {
+                const qint64 userId = nextUser();
+                relate(userId, roomId, false);
+                authors.append(userId);
+            }
+            int written = 0;
+            if (i < AskedRoomCount) {
+                AskedRoom asked;
+                asked.index = i;
+                asked.roomId = roomId;
+                asked.topId = write(member, roomId, 0, TextMessageType::Regular, QStringLiteral("top"));
+                asked.replyId = write(member, roomId, asked.topId, TextMessageType::Regular, QStringLiteral("reply"));
+                asked.freshId = write(member, roomId, 0, TextMessageType::Regular, QString());
+                asked.otherIssueId = write(authors.at(0), roomId, 0, TextMessageType::Issue, QStringLiteral("issue"));
+                asked.attachmentId = attachments->nextAttachmentId();
+                attachments->insertAttachment(Attachment(
+                    asked.attachmentId, asked.topId, roomId, AttachmentState::ReadyForDownloadFromServerToClient,
+                    QStringLiteral("file.bin"), 1000, QByteArray(), AttachmentProperties(), 1, 1));
+                f->rooms.append(asked);
+                written = 4;
+            }
+            for (; written < MessagesPerPublicRoom; ++written)
+                write(authors.at(written % authors.size()), roomId, 0, TextMessageType::Regular, QStringLiteral("m"));
+        }
+        for (int i = 0; i < PrivateRoomCount; ++i) {
+            const qint64 roomId = rooms->nextRoomId();
+            rooms->insertOrReplaceRoom(Room(roomId, RoomType::Private, QString(), RoomProperties(), 1, 1));
+            relate(nextUser(), roomId, false);
+            relate(nextUser(), roomId, false);
+        }
+        bench_support::finishTurn();
+        f->engine = Engine::create(cache, nullptr);
+        bench_support::atExit([engine = f->engine] { delete engine; });
+        return f;
+    }();
+    return *instance;
+}
+
+// Builds and asks the watcher that decide(requester, asked room) makes, one room after the other.
+template <typename Decide>
+void run(benchmark::State &state, Decide decide)
+{
+    Fixture &f = fixture();
+    const qint64 requester = f.requesters[state.range(0)];
+    int room = 0;
+    bool granted = false;
+    for (auto _ : state) {
+        granted = decide(f, requester, f.rooms.at(room));
+        benchmark::DoNotOptimize(granted);
+        room = room + 1 < AskedRoomCount ? room + 1 : 0;
+    }
+    state.counters["granted"] = granted ? 1 : 0;
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CreateTextMessage(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return CreateTextMessagePermissionWatcher(room.roomId, false, requester, f.engine).permission().isGranted();
+    });
+}
+
+void BM_CreateIssue(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return CreateTextMessagePermissionWatcher(room.roomId, false, TextMessageType::Issue, requester, f.engine)
+            .permission()
+            .isGranted();
+    });
+}
+
+// The member's own reply: moderator and administrator tests, then the author's room permission.
+void BM_UpdateTextMessage(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return UpdateTextMessagePermissionWatcher(room.replyId, requester, f.engine).permission().isGranted();
+    });
+}
+
+void BM_UpdateTextMessageTypeToMeeting(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return UpdateTextMessagePermissionWatcher(room.topId, TextMessageType::Meeting, requester, f.engine)
+            .permission()
+            .isGranted();
+    });
+}
+
+void BM_DeleteTextMessage(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return DeleteTextMessagePermissionWatcher(room.topId, requester, f.engine).permission().isGranted();
+    });
+}
+
+// Another member's issue: every step down to the room's rule on unrelated issues.
+void BM_SetIssueProperty(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return SetIssuePropertyPermissionWatcher(room.otherIssueId, requester, f.engine).permission().isGranted();
+    });
+}
+
+void BM_CreateAttachmentWithNewTextMessage(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return CreateAttachmentWithNewTextMessagePermissionWatcher(room.freshId, requester, f.engine)
+            .permission()
+            .isGranted();
+    });
+}
+
+void BM_CreateAttachmentForExistingTextMessage(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return CreateAttachmentForExistingTextMessagePermissionWatcher(room.topId, requester, f.engine)
+            .permission()
+            .isGranted();
+    });
+}
+
+void BM_UploadAttachment(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return UploadAttachmentPermissionWatcher(room.attachmentId, requester, f.engine).permission().isGranted();
+    });
+}
+
+void BM_DownloadAttachment(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return DownloadAttachmentPermissionWatcher(room.attachmentId, requester, f.engine).permission().isGranted();
+    });
+}
+
+// The attachments of ten rooms in one request.
+void BM_DownloadAttachments(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    QList<QList<qint64>> lists;
+    for (int start = 0; start < AskedRoomCount; start += DownloadedAttachmentCount) {
+        QList<qint64> ids;
+        for (int i = start; i < start + DownloadedAttachmentCount; ++i)
+            ids.append(f.rooms.at(i).attachmentId);
+        lists.append(ids);
+    }
+    run(state, [&lists](Fixture &f, qint64 requester, const AskedRoom &room) {
+        const QList<qint64> &ids = lists.at(room.index / DownloadedAttachmentCount);
+        return DownloadAttachmentPermissionWatcher(ids, requester, f.engine).permission().isGranted();
+    });
+}
+
+void BM_RenameOrDeleteAttachment(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return RenameOrDeleteAttachmentPermissionWatcher(room.attachmentId, requester, f.engine)
+            .permission()
+            .isGranted();
+    });
+}
+
+// From the member's top-level message into his reply.
+void BM_MoveAttachmentToAnotherTextMessage(benchmark::State &state)
+{
+    run(state, [](Fixture &f, qint64 requester, const AskedRoom &room) {
+        return MoveAttachmentToAnotherTextMessagePermissionWatcher(room.attachmentId, room.replyId, requester, f.engine)
+            .permission()
+            .isGranted();
+    });
+}
+
+#define MESSAGE_WATCHER_BENCHMARK(name)                                                                                \
+    BENCHMARK(name)->ArgName("requester")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)
+
+MESSAGE_WATCHER_BENCHMARK(BM_CreateTextMessage);
+MESSAGE_WATCHER_BENCHMARK(BM_CreateIssue);
+MESSAGE_WATCHER_BENCHMARK(BM_UpdateTextMessage);
+MESSAGE_WATCHER_BENCHMARK(BM_UpdateTextMessageTypeToMeeting);
+MESSAGE_WATCHER_BENCHMARK(BM_DeleteTextMessage);
+MESSAGE_WATCHER_BENCHMARK(BM_SetIssueProperty);
+MESSAGE_WATCHER_BENCHMARK(BM_CreateAttachmentWithNewTextMessage);
+MESSAGE_WATCHER_BENCHMARK(BM_CreateAttachmentForExistingTextMessage);
+MESSAGE_WATCHER_BENCHMARK(BM_UploadAttachment);
+MESSAGE_WATCHER_BENCHMARK(BM_DownloadAttachment);
+MESSAGE_WATCHER_BENCHMARK(BM_DownloadAttachments);
+MESSAGE_WATCHER_BENCHMARK(BM_RenameOrDeleteAttachment);
+MESSAGE_WATCHER_BENCHMARK(BM_MoveAttachmentToAnotherTextMessage);
+
+} // namespace
