@@ -125,7 +125,7 @@ EffectivePermissionsCache::UserEntry *EffectivePermissionsCache::userEntry(qint6
 }
 
 const EffectivePermissionsCache::MembershipEntry *EffectivePermissionsCache::membershipEntry(qint64 userId,
-                                                                                            qint64 roomId)
+                                                                                             qint64 roomId)
 {
     UserEntry *user = userEntry(userId);
     if (!user)

@@ -56,7 +56,8 @@ protected:
     }
     void setPersonalGlobal(qint64 userId, const GlobalPermissions &permissions)
     {
-        changeUser(userId, [&](UserStatus &, bool &, UserProperties &p) { p.setPersonalGlobalPermissions(permissions); });
+        changeUser(userId,
+                   [&](UserStatus &, bool &, UserProperties &p) { p.setPersonalGlobalPermissions(permissions); });
     }
     void changeMembership(qint64 userId, qint64 roomId,
                           const std::function<void(UserToRoomRelationProperties &)> &change)
@@ -123,19 +124,10 @@ TEST_F(EffectivePermissionsTest, PublicRoomLayersOfAPlainMember)
         PermissionState basic, restriction, personal, expected;
     };
     const Case cases[] = {
-        {G, I, I, G},
-        {G, D, I, D},
-        {G, D, G, G}, // a personal grant gives back what the room took away
-        {G, G, I, G},
-        {D, I, G, D}, // but not what the server denies
-        {D, G, G, D},
-        {D, G, I, D}, // a room cannot grant
-        {D, I, I, D},
-        {G, I, D, D},
-        {G, G, D, D},
-        {G, D, D, D},
-        {D, D, D, D},
-        {G, G, G, G},
+        {G, I, I, G}, {G, D, I, D}, {G, D, G, G}, // a personal grant gives back what the room took away
+        {G, G, I, G}, {D, I, G, D},               // but not what the server denies
+        {D, G, G, D}, {D, G, I, D},               // a room cannot grant
+        {D, I, I, D}, {G, I, D, D}, {G, G, D, D}, {G, D, D, D}, {D, D, D, D}, {G, G, G, G},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("B %1, S %2, P %3")
