@@ -124,10 +124,21 @@ TEST_F(EffectivePermissionsTest, PublicRoomLayersOfAPlainMember)
         PermissionState basic, restriction, personal, expected;
     };
     const Case cases[] = {
-        {G, I, I, G}, {G, D, I, D}, {G, D, G, G}, // a personal grant gives back what the room took away
-        {G, G, I, G}, {D, I, G, D},               // but not what the server denies
-        {D, G, G, D}, {D, G, I, D},               // a room cannot grant
-        {D, I, I, D}, {G, I, D, D}, {G, G, D, D}, {G, D, D, D}, {D, D, D, D}, {G, G, G, G},
+        // clang-format off
+        {G, I, I, G},
+        {G, D, I, D},
+        {G, D, G, G}, // a personal grant gives back what the room took away
+        {G, G, I, G},
+        {D, I, G, D}, // but not what the server denies
+        {D, G, G, D},
+        {D, G, I, D}, // a room cannot grant
+        {D, I, I, D},
+        {G, I, D, D},
+        {G, G, D, D},
+        {G, D, D, D},
+        {D, D, D, D},
+        {G, G, G, G},
+        // clang-format on
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("B %1, S %2, P %3")
