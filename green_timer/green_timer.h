@@ -51,7 +51,8 @@ private:
     // The mailbox of the context that queued the timer last, and the serial of its entry there (0 while
     // inactive). The owning thread writes the link only when it queues a timer not linked to it yet, so
     // never while the timer may be firing there; it stays while the timer is stopped or fires, and another
-    // thread finds the context through it. Another thread drops it only under that mailbox's mutex.
+    // thread finds the context through it. Another thread drops it only under that mailbox's mutex, after
+    // which the timer is that thread's to queue.
     std::shared_ptr<green_timer_impl::ContextMailbox> m_queuedIn;
     quint64 m_queueSerial = 0;
 };

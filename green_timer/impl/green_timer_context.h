@@ -17,7 +17,7 @@ class QTimer;
 namespace green_timer_impl {
 
 // The one piece of a thread's green timer context that other threads may reach, and the only place where
-// they meet the owning thread; everything in it is guarded by its mutex.
+// they meet the owning thread; its state changes only under its mutex.
 //
 // A timer queued here but stopped, restarted or destroyed on another thread is unlinked here: it leaves a
 // removal request, which the owning thread applies to its queue before it looks for due timers. A tick
