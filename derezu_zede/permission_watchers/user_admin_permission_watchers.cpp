@@ -123,13 +123,15 @@ PermissionWatcher *SetUserPasswordPermissionWatcher::clone(QObject *parent) cons
 
 Permission SetUserPasswordPermissionWatcher::determinePermission() const
 {
-    if (isRequesterActiveAdmin())
-        return Permission::granted();
-    if (m_targetUserId != requesterUserId())
+    const bool isAdmin = isRequesterActiveAdmin();
+    if (!isAdmin && m_targetUserId != requesterUserId())
         return Permission::denied();
+    // An id from the client that names nobody is refused, for administrators too.
     const User target = engine()->userEngine()->userByUserId(m_targetUserId);
     if (target.isNull())
         return Permission::denied();
+    if (isAdmin)
+        return Permission::granted();
     // A user told to replace his password must be able to, whatever the permissions say.
     if (target.properties().isUserForcedToChangeItsPassword())
         return Permission::granted();
@@ -205,8 +207,12 @@ PermissionWatcher *CanRenewWebApiAccessTokenPermissionWatcher::clone(QObject *pa
 
 Permission CanRenewWebApiAccessTokenPermissionWatcher::determinePermission() const
 {
-    if (isRequesterActiveAdmin())
+    if (isRequesterActiveAdmin()) {
+        // An id from the client that names nobody is refused, as the password rule refuses it.
+        if (engine()->userEngine()->userByUserId(m_targetUserId).isNull())
+            return Permission::denied();
         return Permission::granted();
+    }
     // The effective set already denies renewing wherever changing the password is denied.
     if (m_targetUserId == requesterUserId() && isGranted(requesterGlobalPermissions().canRenewWebApiAccessToken()))
         return Permission::granted();

@@ -65,8 +65,8 @@ private:
     bool m_isAdmin;
 };
 
-// Setting a password: any account's for an administrator; otherwise only one's own, when one is forced to
-// change it or has the global permission to change it.
+// Setting a password: any existing account's for an administrator; otherwise only one's own, when one is forced
+// to change it or has the global permission to change it.
 class SetUserPasswordPermissionWatcher : public PermissionWatcher
 {
 public:
@@ -111,7 +111,8 @@ protected:
     Permission determinePermission() const override;
 };
 
-// Renewing a web API access token: anybody's for an administrator, one's own with the global permission.
+// Renewing a web API access token: any existing user's for an administrator, one's own with the global
+// permission.
 class CanRenewWebApiAccessTokenPermissionWatcher : public PermissionWatcher
 {
 public:

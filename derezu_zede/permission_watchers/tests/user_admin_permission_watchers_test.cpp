@@ -179,7 +179,8 @@ TEST_F(UserAdminPermissionWatchersTest, SetUserPassword)
     check({
         {"admin for another", decide<W>(plain, admin), granted()},
         {"admin for himself", decide<W>(admin, admin), granted()},
-        {"admin for an unknown user", decide<W>(Unknown, admin), granted()},
+        {"admin for an unknown user", decide<W>(Unknown, admin), denied()},
+        {"admin for a negative id", decide<W>(qint64(-1), admin), denied()},
         {"plain user for another", decide<W>(admin, plain), denied()},
         {"plain user for himself", decide<W>(plain, plain), granted()},
         {"denied the change", decide<W>(noPassword, noPassword), denied()},
@@ -219,6 +220,7 @@ TEST_F(UserAdminPermissionWatchersTest, SearchRenewAndSeeDetails)
         {"search, suspended admin", decide<Search>(suspendedAdmin), denied()},
         {"search, unknown requester", decide<Search>(Unknown), denied()},
         {"renew, admin for another", decide<Renew>(plain, admin), granted()},
+        {"renew, admin for an unknown user", decide<Renew>(Unknown, admin), denied()},
         {"renew, own token", decide<Renew>(plain, plain), granted()},
         {"renew, another's token", decide<Renew>(admin, plain), denied()},
         {"renew, may not change the password", decide<Renew>(noPassword, noPassword), denied()},
