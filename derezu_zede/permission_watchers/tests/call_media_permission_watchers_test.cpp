@@ -2,6 +2,7 @@
 #include "log_capture.h"
 
 #include "call_media_permission_watchers.h"
+#include "effective_permissions_cache.h"
 #include "permission_watcher_util.h"
 #include "server_property_engine.h"
 #include "user_engine.h"
@@ -262,6 +263,23 @@ TEST_F(CallMediaPermissionWatchersTest, FilterAgreesWithTheIntercomWatchers)
                       IntercomStreamVideoPermissionWatcher(roomId, userId, m_engine).permission().isGranted());
         }
     }
+}
+
+// The server core filters its sessions' summaries again inside its own handler of the engine's events: having
+// fetched the cache before it connected, it sees the change that the event announces.
+TEST_F(CallMediaPermissionWatchersTest, FilterInsideAnEngineListenerSeesTheChange)
+{
+    EffectivePermissionsCache::instance(m_engine);
+    UserIntercomSummary filtered;
+    QObject listener;
+    QObject::connect(m_engine, &Engine::engineEvent, &listener, [&](const EngineEvent &) {
+        filtered = PermissionWatcherUtil::filterUserIntercomSummary(m_engine, summary(alice, {pub, chat}));
+    });
+    PermissionWatcherUtil::filterUserIntercomSummary(m_engine, summary(alice, {pub, chat}));
+
+    setBasicPrivateRoomPermissions(
+        RoomPermissions::Builder(RoomPermissions::allGranted()).canIntercomListen(PermissionState::Denied).build());
+    EXPECT_EQ(filtered, UserIntercomSummary(alice, {pub}, {pub, chat}, {pub, chat}, {pub, chat}));
 }
 
 TEST_F(CallMediaPermissionWatchersTest, KeptCallWatcherFollowsTheOtherSide)
