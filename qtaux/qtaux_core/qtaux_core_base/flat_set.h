@@ -68,7 +68,12 @@ public:
     const_iterator cbegin() const { return m_values.cbegin(); }
     const_iterator cend() const { return m_values.cend(); }
 
-    friend bool operator==(const FlatSet &a, const FlatSet &b) { return a.m_values == b.m_values; }
+    // Two empty sets are equal without comparing storage: QList's compare hands a null data pointer of an
+    // unallocated list to memcmp.
+    friend bool operator==(const FlatSet &a, const FlatSet &b)
+    {
+        return a.m_values.size() == b.m_values.size() && (a.m_values.isEmpty() || a.m_values == b.m_values);
+    }
     friend bool operator!=(const FlatSet &a, const FlatSet &b) { return !(a == b); }
 
 private:

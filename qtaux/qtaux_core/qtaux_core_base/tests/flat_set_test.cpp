@@ -70,3 +70,15 @@ TEST(FlatSetTest, CopiesAreIndependent)
     }
     EXPECT_EQ(walked, Ids({1, 2, 3}));
 }
+
+TEST(FlatSetTest, EmptySetsAreEqualWhetherOrNotTheyHoldStorage)
+{
+    FlatSet<qint64> emptied{7};
+    emptied.remove(7); // keeps its allocated storage
+    const FlatSet<qint64> neverFilled;
+    EXPECT_TRUE(emptied == neverFilled);
+    EXPECT_TRUE(neverFilled == emptied);
+    EXPECT_FALSE(emptied != neverFilled);
+    EXPECT_FALSE(FlatSet<qint64>{1} == neverFilled);
+    EXPECT_TRUE((FlatSet<qint64>{1, 2}) == (FlatSet<qint64>{2, 1}));
+}
