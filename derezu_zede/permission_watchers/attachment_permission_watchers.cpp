@@ -10,7 +10,6 @@
 #include "text_message_engine.h"
 #include "text_message_permission_watchers.h"
 
-using message_permission_rules::isGranted;
 using message_permission_rules::isModeratorOrAdmin;
 using message_permission_rules::notOwnerOfTextMessageText;
 

@@ -10,8 +10,8 @@ namespace {
 
 bool canListenAndTalk(const RoomPermissions &permissions)
 {
-    return permissions.canIntercomListen() == PermissionState::Granted
-        && permissions.canIntercomTalk() == PermissionState::Granted;
+    return PermissionWatcher::isGranted(permissions.canIntercomListen())
+        && PermissionWatcher::isGranted(permissions.canIntercomTalk());
 }
 
 } // namespace
@@ -30,7 +30,7 @@ RoomPermissionFieldWatcher::RoomPermissionFieldWatcher(qint64 roomId, Field fiel
 bool RoomPermissionFieldWatcher::isFieldGranted(EffectivePermissionsCache *effectivePermissions, qint64 userId,
                                                 qint64 roomId, Field field)
 {
-    return (effectivePermissions->roomPermissions(userId, roomId).*field)() == PermissionState::Granted;
+    return isGranted((effectivePermissions->roomPermissions(userId, roomId).*field)());
 }
 
 Permission RoomPermissionFieldWatcher::determinePermission() const

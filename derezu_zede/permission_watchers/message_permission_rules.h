@@ -10,11 +10,6 @@
 
 namespace message_permission_rules {
 
-inline bool isGranted(const PermissionState &state)
-{
-    return state.value() == PermissionState::Granted;
-}
-
 // An active administrator (asked first) or a moderator of the room; a non-member is no moderator.
 inline bool isModeratorOrAdmin(EffectivePermissionsCache *permissions, qint64 requesterUserId, qint64 roomId)
 {

@@ -3,7 +3,13 @@
 #include "effective_permissions_cache.h"
 #include "engine.h"
 #include "engine_event.h"
+#include "engine_text.h"
+#include "room.h"
+#include "room_engine.h"
 #include "user.h"
+#include "user_engine.h"
+#include "user_to_room_relation.h"
+#include "user_to_room_relation_engine.h"
 
 #include <QDebug>
 
@@ -39,6 +45,30 @@ void PermissionWatcher::updatePermission()
         return;
     m_permission = std::move(permission);
     emit changed();
+}
+
+bool PermissionWatcher::isGranted(const PermissionState &state)
+{
+    return state == PermissionState::Granted;
+}
+
+std::optional<Permission> PermissionWatcher::deniedUnlessActiveRequesterAndRoom(qint64 roomId, User *requester,
+                                                                                Room *room) const
+{
+    *requester = m_engine->userEngine()->userByUserId(m_requesterUserId);
+    if (requester->isNull())
+        return Permission::denied(EngineText::userNotFound(m_requesterUserId));
+    if (requester->status() != UserStatus::Active)
+        return Permission::denied(QStringLiteral("UserStatus must be active."));
+    *room = m_engine->roomEngine()->roomByRoomId(roomId);
+    if (room->isNull())
+        return Permission::denied(EngineText::roomNotFound(roomId));
+    return std::nullopt;
+}
+
+UserToRoomRelation PermissionWatcher::membershipOf(qint64 userId, qint64 roomId) const
+{
+    return m_engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId);
 }
 
 bool PermissionWatcher::isRequesterActiveAdmin() const

@@ -39,10 +39,14 @@
 #include <QObject>
 #include <QtGlobal>
 
+#include <optional>
+
 class EffectivePermissionsCache;
 class Engine;
 class EngineEvent;
+class Room;
 class User;
+class UserToRoomRelation;
 
 class PermissionWatcher : public QObject
 {
@@ -60,6 +64,9 @@ public:
 
     qint64 requesterUserId() const { return m_requesterUserId; }
     Engine *engine() const { return m_engine; }
+
+    // Whether a settled permission state grants.
+    static bool isGranted(const PermissionState &state);
 
 signals:
     void changed();
@@ -80,6 +87,12 @@ protected:
     // An administrator who is Active; a suspended administrator or one whose deletion runs is not.
     bool isRequesterActiveAdmin() const;
     static bool isActiveAdmin(const User &user);
+    // The start of the rules about an Active requester acting on an existing room: the denial for a requester
+    // who is missing, then for one who is not Active, then for a missing room; nothing when all is there, with
+    // requester and room read.
+    std::optional<Permission> deniedUnlessActiveRequesterAndRoom(qint64 roomId, User *requester, Room *room) const;
+    // The user's membership of the room; the null membership when he is not in it.
+    UserToRoomRelation membershipOf(qint64 userId, qint64 roomId) const;
     // Whether the requester is a moderator of the room; false (without a log line: outside users may ask about
     // any room) when he is not a member of it.
     bool isRoomModerator(qint64 roomId) const;

@@ -9,21 +9,6 @@
 
 #include <QDebug>
 
-namespace {
-
-bool isGrantedState(const PermissionState &state)
-{
-    return state.value() == PermissionState::Granted;
-}
-
-// The null membership when the user is not in the room.
-UserToRoomRelation membershipOf(Engine *engine, qint64 userId, qint64 roomId)
-{
-    return engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId);
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------------------------
 
 CreatePrivateRoomPermissionWatcher::CreatePrivateRoomPermissionWatcher(qint64 targetUserId, qint64 requesterUserId,
@@ -44,7 +29,7 @@ Permission CreatePrivateRoomPermissionWatcher::determinePermission() const
     if (m_targetUserId == requesterUserId())
         return Permission::denied(QStringLiteral("Private chat with yourself"));
     const GlobalPermissions global = requesterGlobalPermissions();
-    if (!isGrantedState(global.canCreatePrivateRoom()))
+    if (!isGranted(global.canCreatePrivateRoom()))
         return Permission::denied();
     if (m_targetUserId == -1)
         return Permission::granted();
@@ -71,7 +56,7 @@ PermissionWatcher *CreatePublicRoomPermissionWatcher::clone(QObject *parent) con
 Permission CreatePublicRoomPermissionWatcher::determinePermission() const
 {
     const GlobalPermissions global = requesterGlobalPermissions();
-    return isGrantedState(global.canCreatePublicRoom()) ? Permission::granted() : Permission::denied();
+    return isGranted(global.canCreatePublicRoom()) ? Permission::granted() : Permission::denied();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -98,7 +83,7 @@ Permission ClonePublicRoomPermissionWatcher::determinePermission() const
         return Permission::denied(EngineText::roomNotFound(m_roomId));
     if (room.roomType() != RoomType::Public)
         return Permission::denied(QStringLiteral("Only Public room can be cloned"));
-    if (membershipOf(engine(), requesterUserId(), m_roomId).isNull())
+    if (membershipOf(requesterUserId(), m_roomId).isNull())
         return Permission::denied(EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId));
     return CreatePublicRoomPermissionWatcher::determinePermission();
 }
@@ -120,17 +105,13 @@ PermissionWatcher *DeleteRoomPermissionWatcher::clone(QObject *parent) const
 
 Permission DeleteRoomPermissionWatcher::determinePermission() const
 {
-    const User requester = engine()->userEngine()->userByUserId(requesterUserId());
-    if (requester.isNull())
-        return Permission::denied(EngineText::userNotFound(requesterUserId()));
-    if (requester.status() != UserStatus::Active)
-        return Permission::denied(QStringLiteral("UserStatus must be active."));
-    const Room room = engine()->roomEngine()->roomByRoomId(m_roomId);
-    if (room.isNull())
-        return Permission::denied(EngineText::roomNotFound(m_roomId));
+    User requester;
+    Room room;
+    if (const std::optional<Permission> denial = deniedUnlessActiveRequesterAndRoom(m_roomId, &requester, &room))
+        return *denial;
     if (isActiveAdmin(requester))
         return Permission::granted();
-    const UserToRoomRelation membership = membershipOf(engine(), requesterUserId(), m_roomId);
+    const UserToRoomRelation membership = membershipOf(requesterUserId(), m_roomId);
     if (membership.isNull())
         return Permission::denied(EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId));
     // Either member of a private chat may delete it and clear its history.
@@ -158,16 +139,12 @@ PermissionWatcher *ModeratePublicRoomPermissionWatcher::clone(QObject *parent) c
 
 Permission ModeratePublicRoomPermissionWatcher::determinePermission() const
 {
-    const User requester = engine()->userEngine()->userByUserId(requesterUserId());
-    if (requester.isNull())
-        return Permission::denied(EngineText::userNotFound(requesterUserId()));
-    if (requester.status() != UserStatus::Active)
-        return Permission::denied(QStringLiteral("UserStatus must be active."));
-    const Room room = engine()->roomEngine()->roomByRoomId(m_roomId);
-    if (room.isNull())
-        return Permission::denied(EngineText::roomNotFound(m_roomId));
+    User requester;
+    Room room;
+    if (const std::optional<Permission> denial = deniedUnlessActiveRequesterAndRoom(m_roomId, &requester, &room))
+        return *denial;
     // Administrators too moderate only rooms they belong to.
-    const UserToRoomRelation membership = membershipOf(engine(), requesterUserId(), m_roomId);
+    const UserToRoomRelation membership = membershipOf(requesterUserId(), m_roomId);
     if (membership.isNull())
         return Permission::denied(EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId));
     if (room.roomType() != RoomType::Public)
@@ -194,7 +171,7 @@ PermissionWatcher *ReadRoomContentPermissionWatcher::clone(QObject *parent) cons
 
 Permission ReadRoomContentPermissionWatcher::determinePermission() const
 {
-    if (membershipOf(engine(), requesterUserId(), m_roomId).isNull())
+    if (membershipOf(requesterUserId(), m_roomId).isNull())
         return Permission::denied(EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId));
     return Permission::granted();
 }
@@ -221,9 +198,8 @@ PermissionWatcher *SetPublicRoomModeratorPermissionWatcher::clone(QObject *paren
 
 Permission SetPublicRoomModeratorPermissionWatcher::determinePermission() const
 {
-    UserToRoomRelationEngine *relations = engine()->userToRoomRelationEngine();
     // Administrators too must be members.
-    const UserToRoomRelation own = relations->userToRoomRelationByUserIdAndRoomId(requesterUserId(), m_roomId);
+    const UserToRoomRelation own = membershipOf(requesterUserId(), m_roomId);
     if (own.isNull())
         return Permission::denied(EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId));
     if (!own.properties().isModerator() && !isRequesterActiveAdmin())
@@ -233,7 +209,7 @@ Permission SetPublicRoomModeratorPermissionWatcher::determinePermission() const
         return Permission::denied(EngineText::roomNotFound(m_roomId));
     if (room.roomType() == RoomType::Private)
         return Permission::denied(QStringLiteral("Cannot set moderator for private room."));
-    const UserToRoomRelation target = relations->userToRoomRelationByUserIdAndRoomId(m_targetUserId, m_roomId);
+    const UserToRoomRelation target = membershipOf(m_targetUserId, m_roomId);
     if (target.isNull())
         return Permission::denied(EngineText::userToRoomRelationNotFound(m_targetUserId, m_roomId));
     const bool targetIsModerator = target.properties().isModerator();
@@ -242,7 +218,7 @@ Permission SetPublicRoomModeratorPermissionWatcher::determinePermission() const
     if (!targetIsModerator && !m_isModerator)
         return Permission::denied(QStringLiteral("The target user is already not moderator"));
     if (!m_isModerator) {
-        FlatSet<qint64> moderators = relations->moderatorUserIdsByRoomId(m_roomId);
+        FlatSet<qint64> moderators = engine()->userToRoomRelationEngine()->moderatorUserIdsByRoomId(m_roomId);
         moderators.remove(m_targetUserId);
         if (moderators.isEmpty())
             return Permission::denied(QStringLiteral("Cannot disable the last moderator in this room."));
@@ -274,7 +250,7 @@ Permission SetRoomPinnedOrArchivedOrMutedPermissionWatcher::determinePermission(
         qCritical() << EngineText::roomNotFound(m_roomId);
         return Permission::denied();
     }
-    if (membershipOf(engine(), requesterUserId(), m_roomId).isNull()) {
+    if (membershipOf(requesterUserId(), m_roomId).isNull()) {
         qCritical() << EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId);
         return Permission::denied();
     }
@@ -380,7 +356,7 @@ Permission AddUserToPublicRoomPermissionWatcher::determinePermission() const
         return Permission::denied(QStringLiteral("Room is not exists"));
     if (room.roomType() != RoomType::Public)
         return Permission::denied(QStringLiteral("RoomType is not Public"));
-    if (!membershipOf(engine(), m_targetUserId, m_roomId).isNull())
+    if (!membershipOf(m_targetUserId, m_roomId).isNull())
         return Permission::denied(QStringLiteral("User is already in Room"));
     return Permission::granted();
 }
@@ -440,12 +416,12 @@ Permission RemoveUserFromPublicRoomPermissionWatcher::determinePermission() cons
     if (!removesHimself
         && !ModeratePublicRoomPermissionWatcher(m_roomId, requesterUserId(), engine()).permission().isGranted())
         return Permission::denied();
-    UserToRoomRelationEngine *relations = engine()->userToRoomRelationEngine();
-    const UserToRoomRelation target = relations->userToRoomRelationByUserIdAndRoomId(m_targetUserId, m_roomId);
+    const UserToRoomRelation target = membershipOf(m_targetUserId, m_roomId);
     if (target.isNull())
         return Permission::denied(EngineText::userToRoomRelationNotFound(m_targetUserId, m_roomId));
     // A public room keeps at least one moderator, also against an administrator leaving it.
-    if (target.properties().isModerator() && relations->moderatorUserIdsByRoomId(m_roomId).size() < 2)
+    if (target.properties().isModerator()
+        && engine()->userToRoomRelationEngine()->moderatorUserIdsByRoomId(m_roomId).size() < 2)
         return Permission::denied(QStringLiteral("Removing last Moderator from Public Room is forbidden"));
     if (removesHimself
         && !CanUserSelfRemoveFromRoomPermissionWatcher(m_roomId, requesterUserId(), engine()).permission().isGranted())

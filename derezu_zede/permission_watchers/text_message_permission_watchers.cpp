@@ -8,7 +8,6 @@
 #include "text_message_engine.h"
 #include "user_engine.h"
 
-using message_permission_rules::isGranted;
 using message_permission_rules::isModeratorOrAdmin;
 using message_permission_rules::notOwnerOfTextMessageText;
 
@@ -39,7 +38,7 @@ Permission decideEditOrDelete(const TextMessage &textMessage, qint64 requesterUs
         return Permission::granted();
     if (textMessage.userId() == requesterUserId) {
         const bool inDiscussion = textMessage.isDiscussionTextMessage();
-        return isGranted(
+        return PermissionWatcher::isGranted(
                    permissions->roomPermissions(requesterUserId, roomId).canEditOrDeleteOwnTextMessages(inDiscussion))
             ? Permission::granted()
             : Permission::denied();

@@ -5,15 +5,6 @@
 #include "user.h"
 #include "user_engine.h"
 
-namespace {
-
-bool isGranted(const PermissionState &state)
-{
-    return state == PermissionState::Granted;
-}
-
-} // namespace
-
 // ---- AdminActionPermissionWatcher ----
 
 AdminActionPermissionWatcher::AdminActionPermissionWatcher(qint64 requesterUserId, Engine *engine, QObject *parent)
