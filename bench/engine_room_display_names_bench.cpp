@@ -5,14 +5,8 @@
 // them from the watcher, which keeps them after the first listing.
 #include "bench_support.h"
 #include "engine.h"
-#include "room_dao.h"
+#include "engine_population.h"
 #include "rooms_display_names_watcher.h"
-#include "storage_cache.h"
-#include "storage_impl.h"
-#include "user_dao.h"
-#include "user_to_room_relation_dao.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +21,7 @@ constexpr int MembersPerPublicRoom = 10;
 constexpr int OtherUserCount = 2000;
 
 struct Fixture {
-    QTemporaryDir dir;
+    bench_population::EngineDatabase database{QStringLiteral("names.db")};
     Engine *engine = nullptr;
     qint64 viewerId = 0;
     QList<qint64> roomIds;
@@ -37,30 +31,19 @@ Fixture &fixture()
 {
     static const std::unique_ptr<Fixture> instance = [] {
         auto f = std::make_unique<Fixture>();
-        StorageCache *cache =
-            StorageCache::create(new storage_impl::StorageImpl(f->dir.filePath(QStringLiteral("names.db"))), nullptr);
-        UserDao *users = cache->userDao();
-        QList<qint64> userIds;
-        for (int i = 0; i <= OtherUserCount; ++i) {
+        bench_population::EngineDatabase &db = f->database;
+        QList<qint64> userIds = db.addUsers(OtherUserCount + 1, -1, [](int i) {
             UserProperties properties;
             properties.setFirstName(QStringLiteral("First%1").arg(i));
             properties.setLastName(QStringLiteral("Last%1").arg(i));
-            const qint64 id = users->nextUserId();
-            users->insertOrReplaceUser(User(id, QStringLiteral("user%1").arg(i), QStringLiteral("!"),
-                                            UserStatus::Active, false, properties, 1, 1));
-            userIds.append(id);
-        }
+            return properties;
+        });
         f->viewerId = userIds.takeFirst();
-        RoomDao *rooms = cache->roomDao();
-        UserToRoomRelationDao *relations = cache->userToRoomRelationDao();
         const auto addRoom = [&](const RoomType &type, const QString &name, const QList<qint64> &members) {
-            const qint64 roomId = rooms->nextRoomId();
-            rooms->insertOrReplaceRoom(Room(roomId, type, name, RoomProperties(), 1, 1));
-            relations->insertOrReplaceUserToRoomRelation(
-                UserToRoomRelation(f->viewerId, roomId, UserToRoomRelationProperties()));
+            const qint64 roomId = db.addRoom(type, name);
+            db.relate(f->viewerId, roomId, UserToRoomRelationProperties());
             for (qint64 member : members)
-                relations->insertOrReplaceUserToRoomRelation(
-                    UserToRoomRelation(member, roomId, UserToRoomRelationProperties()));
+                db.relate(member, roomId, UserToRoomRelationProperties());
             f->roomIds.append(roomId);
         };
         int next = 0;
@@ -76,9 +59,7 @@ Fixture &fixture()
             addRoom(RoomType::Public, QStringLiteral("Room %1").arg(i), nextMembers(MembersPerPublicRoom - 1));
         for (int i = 0; i < UnnamedRoomCount; ++i)
             addRoom(RoomType::Public, QString(), nextMembers(MembersPerPublicRoom - 1));
-        bench_support::finishTurn();
-        f->engine = Engine::create(cache, nullptr);
-        bench_support::atExit([engine = f->engine] { delete engine; });
+        f->engine = db.startEngine();
         return f;
     }();
     return *instance;

@@ -14,15 +14,9 @@
 #include "call_media_permission_watchers.h"
 #include "effective_permissions_cache.h"
 #include "engine.h"
+#include "engine_population.h"
 #include "permission_watcher_util.h"
-#include "room_dao.h"
-#include "storage_cache.h"
-#include "storage_impl.h"
 #include "user_admin_permission_watchers.h"
-#include "user_dao.h"
-#include "user_to_room_relation_dao.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +32,7 @@ constexpr int AskedPublicRoomCount = 80;
 constexpr int AskedPrivateRoomCount = 20;
 
 struct Fixture {
-    QTemporaryDir dir;
+    bench_population::EngineDatabase database{QStringLiteral("watchers.db")};
     Engine *engine = nullptr;
     qint64 requesters[3] = {};
     // The member's rooms, by kind, and an ordinary user to act on.
@@ -51,62 +45,36 @@ Fixture &fixture()
 {
     static const std::unique_ptr<Fixture> instance = [] {
         auto f = std::make_unique<Fixture>();
-        StorageCache *cache = StorageCache::create(
-            new storage_impl::StorageImpl(f->dir.filePath(QStringLiteral("watchers.db"))), nullptr);
-        UserDao *users = cache->userDao();
-        QList<qint64> userIds;
-        for (int i = 0; i < UserCount; ++i) {
-            const qint64 id = users->nextUserId();
-            const bool isAdmin = i == 2;
-            users->insertOrReplaceUser(User(id, QStringLiteral("user%1").arg(i), QStringLiteral("!"),
-                                            UserStatus::Active, isAdmin, UserProperties(), 1, 1));
-            userIds.append(id);
-        }
+        bench_population::EngineDatabase &db = f->database;
+        const QList<qint64> userIds = db.addUsers(UserCount, 2);
         for (int i = 0; i < 3; ++i)
             f->requesters[i] = userIds.at(i);
         f->targetUserId = userIds.at(3);
-        RoomDao *rooms = cache->roomDao();
-        UserToRoomRelationDao *relations = cache->userToRoomRelationDao();
-        const auto relate = [&](qint64 userId, qint64 roomId, bool isModerator) {
-            UserToRoomRelationProperties properties;
-            properties.setIsModerator(isModerator);
-            relations->insertOrReplaceUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
-        };
-        int next = 4;
-        const auto nextUser = [&] {
-            const qint64 id = userIds.at(next);
-            next = next + 1 < UserCount ? next + 1 : 4;
-            return id;
-        };
+        bench_population::UserRing others(userIds, 4);
         for (int i = 0; i < PublicRoomCount; ++i) {
-            const qint64 roomId = rooms->nextRoomId();
-            rooms->insertOrReplaceRoom(
-                Room(roomId, RoomType::Public, QStringLiteral("Room %1").arg(i), RoomProperties(), 1, 1));
-            relate(nextUser(), roomId, true);
+            const qint64 roomId = db.addRoom(RoomType::Public, QStringLiteral("Room %1").arg(i));
+            db.relate(others.next(), roomId, true);
             int members = 1;
             if (i < AskedPublicRoomCount) {
-                relate(f->requesters[0], roomId, false);
-                relate(f->requesters[2], roomId, false);
+                db.relate(f->requesters[0], roomId, false);
+                db.relate(f->requesters[2], roomId, false);
                 members += 2;
                 f->publicRoomIds.append(roomId);
             }
             for (; members < MembersPerPublicRoom; ++members)
-                relate(nextUser(), roomId, false);
+                db.relate(others.next(), roomId, false);
         }
         for (int i = 0; i < PrivateRoomCount; ++i) {
-            const qint64 roomId = rooms->nextRoomId();
-            rooms->insertOrReplaceRoom(Room(roomId, RoomType::Private, QString(), RoomProperties(), 1, 1));
+            const qint64 roomId = db.addRoom(RoomType::Private, QString());
             if (i < AskedPrivateRoomCount) {
-                relate(f->requesters[0], roomId, false);
+                db.relate(f->requesters[0], roomId, false);
                 f->privateRoomIds.append(roomId);
             } else {
-                relate(nextUser(), roomId, false);
+                db.relate(others.next(), roomId, false);
             }
-            relate(nextUser(), roomId, false);
+            db.relate(others.next(), roomId, false);
         }
-        bench_support::finishTurn();
-        f->engine = Engine::create(cache, nullptr);
-        bench_support::atExit([engine = f->engine] { delete engine; });
+        f->engine = db.startEngine();
         return f;
     }();
     return *instance;

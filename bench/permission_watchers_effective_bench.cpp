@@ -14,18 +14,12 @@
 #include "effective_permissions_cache.h"
 #include "effective_permissions_calculator.h"
 #include "engine.h"
+#include "engine_population.h"
 #include "permission_watcher.h"
-#include "room_dao.h"
 #include "room_engine.h"
 #include "server_property_engine.h"
-#include "storage_cache.h"
-#include "storage_impl.h"
-#include "user_dao.h"
 #include "user_engine.h"
-#include "user_to_room_relation_dao.h"
 #include "user_to_room_relation_engine.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +36,7 @@ const PermissionState kDenied(PermissionState::Denied);
 const PermissionState kGranted(PermissionState::Granted);
 
 struct Fixture {
-    QTemporaryDir dir;
+    bench_population::EngineDatabase database{QStringLiteral("effective.db")};
     Engine *engine = nullptr;
     qint64 requesters[3] = {};
     QList<qint64> roomIds;
@@ -52,24 +46,14 @@ Fixture &fixture()
 {
     static const std::unique_ptr<Fixture> instance = [] {
         auto f = std::make_unique<Fixture>();
-        StorageCache *cache = StorageCache::create(
-            new storage_impl::StorageImpl(f->dir.filePath(QStringLiteral("effective.db"))), nullptr);
-        UserDao *users = cache->userDao();
-        QList<qint64> userIds;
-        for (int i = 0; i < UserCount; ++i) {
-            UserProperties properties;
-            properties.setPersonalGlobalPermissions(GlobalPermissions::Builder().uiCanSeeTaskBoard(kDenied).build());
-            const qint64 id = users->nextUserId();
-            users->insertOrReplaceUser(User(id, QStringLiteral("user%1").arg(i), QStringLiteral("!"),
-                                            UserStatus::Active, i == 2, properties, 1, 1));
-            userIds.append(id);
-        }
+        bench_population::EngineDatabase &db = f->database;
+        UserProperties userProperties;
+        userProperties.setPersonalGlobalPermissions(GlobalPermissions::Builder().uiCanSeeTaskBoard(kDenied).build());
+        const QList<qint64> userIds = db.addUsers(UserCount, 2, userProperties);
         f->requesters[0] = userIds.at(0);
         f->requesters[1] = userIds.at(1);
         f->requesters[2] = userIds.at(2);
 
-        RoomDao *rooms = cache->roomDao();
-        UserToRoomRelationDao *relations = cache->userToRoomRelationDao();
         UserToRoomRelationProperties membership;
         membership.setPersonalRoomPermissions(RoomPermissions::Builder().canShareScreen(kGranted).build());
         RoomProperties roomProperties;
@@ -77,21 +61,18 @@ Fixture &fixture()
             RoomPermissions::Builder().canShareScreen(kDenied).canSendNudge(kDenied).build());
         int next = 3;
         for (int r = 0; r < RoomCount; ++r) {
-            const qint64 roomId = rooms->nextRoomId();
-            rooms->insertOrReplaceRoom(
-                Room(roomId, RoomType::Public, QStringLiteral("room%1").arg(r), roomProperties, 1, 1));
+            const qint64 roomId = db.addRoom(RoomType::Public, QStringLiteral("room%1").arg(r), roomProperties);
             QList<qint64> members;
             if (r < AskedRoomCount)
                 members << f->requesters[0] << f->requesters[2];
             while (members.size() < MembersPerRoom)
                 members.append(userIds.at(next++ % UserCount));
             for (qint64 member : std::as_const(members))
-                relations->insertOrReplaceUserToRoomRelation(UserToRoomRelation(member, roomId, membership));
+                db.relate(member, roomId, membership);
             if (r < AskedRoomCount)
                 f->roomIds.append(roomId);
         }
-        bench_support::finishTurn();
-        f->engine = Engine::create(cache, nullptr);
+        f->engine = db.startEngine();
         ServerPropertyEngine *properties = f->engine->serverPropertyEngine();
         properties->setBasicGlobalPermissions(
             GlobalPermissions::Builder(GlobalPermissions::allGranted()).uiCanSeeMeetingBoard(kDenied).build());
@@ -99,7 +80,6 @@ Fixture &fixture()
             RoomPermissions::Builder(RoomPermissions::allGranted()).canRecordMeetings(kDenied).build());
         properties->setBasicPrivateRoomPermissions(RoomPermissions::allGranted());
         bench_support::finishTurn();
-        bench_support::atExit([engine = f->engine] { delete engine; });
         return f;
     }();
     return *instance;

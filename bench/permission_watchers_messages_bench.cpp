@@ -11,15 +11,10 @@
 #include "attachment_permission_watchers.h"
 #include "bench_support.h"
 #include "engine.h"
-#include "room_dao.h"
+#include "engine_population.h"
 #include "storage_cache.h"
-#include "storage_impl.h"
 #include "text_message_dao.h"
 #include "text_message_permission_watchers.h"
-#include "user_dao.h"
-#include "user_to_room_relation_dao.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +42,7 @@ struct AskedRoom {
 };
 
 struct Fixture {
-    QTemporaryDir dir;
+    bench_population::EngineDatabase database{QStringLiteral("watchers.db")};
     Engine *engine = nullptr;
     qint64 requesters[3] = {};
     QList<AskedRoom> rooms;
@@ -57,29 +52,14 @@ Fixture &fixture()
 {
     static const std::unique_ptr<Fixture> instance = [] {
         auto f = std::make_unique<Fixture>();
-        StorageCache *cache = StorageCache::create(
-            new storage_impl::StorageImpl(f->dir.filePath(QStringLiteral("watchers.db"))), nullptr);
-        UserDao *users = cache->userDao();
-        QList<qint64> userIds;
-        for (int i = 0; i < UserCount; ++i) {
-            const qint64 id = users->nextUserId();
-            users->insertOrReplaceUser(User(id, QStringLiteral("user%1").arg(i), QStringLiteral("!"),
-                                            UserStatus::Active, i == 2, UserProperties(), 1, 1));
-            userIds.append(id);
-        }
+        bench_population::EngineDatabase &db = f->database;
+        const QList<qint64> userIds = db.addUsers(UserCount, 2);
         for (int i = 0; i < 3; ++i)
             f->requesters[i] = userIds.at(i);
         const qint64 member = f->requesters[0];
 
-        RoomDao *rooms = cache->roomDao();
-        UserToRoomRelationDao *relations = cache->userToRoomRelationDao();
-        TextMessageDao *messages = cache->textMessageDao();
-        AttachmentDao *attachments = cache->attachmentDao();
-        const auto relate = [&](qint64 userId, qint64 roomId, bool isModerator) {
-            UserToRoomRelationProperties properties;
-            properties.setIsModerator(isModerator);
-            relations->insertOrReplaceUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
-        };
+        TextMessageDao *messages = db.cache()->textMessageDao();
+        AttachmentDao *attachments = db.cache()->attachmentDao();
         const auto write = [&](qint64 authorId, qint64 roomId, qint64 parentId, const TextMessageType &type,
                                const QString &text) {
             const qint64 id = messages->nextTextMessageId();
@@ -87,27 +67,20 @@ Fixture &fixture()
                                                     text, TextMessageProperties(), 1000 + id, 1000 + id));
             return id;
         };
-        int next = 3;
-        const auto nextUser = [&] {
-            const qint64 id = userIds.at(next);
-            next = next + 1 < UserCount ? next + 1 : 3;
-            return id;
-        };
+        bench_population::UserRing others(userIds, 3);
         for (int i = 0; i < PublicRoomCount; ++i) {
-            const qint64 roomId = rooms->nextRoomId();
-            rooms->insertOrReplaceRoom(
-                Room(roomId, RoomType::Public, QStringLiteral("Room %1").arg(i), RoomProperties(), 1, 1));
-            relate(nextUser(), roomId, true);
+            const qint64 roomId = db.addRoom(RoomType::Public, QStringLiteral("Room %1").arg(i));
+            db.relate(others.next(), roomId, true);
             QList<qint64> authors;
             int members = 1;
             if (i < AskedRoomCount) {
-                relate(member, roomId, false);
-                relate(f->requesters[2], roomId, false);
+                db.relate(member, roomId, false);
+                db.relate(f->requesters[2], roomId, false);
                 members += 2;
             }
             for (; members < MembersPerPublicRoom; ++members) {
-                const qint64 userId = nextUser();
-                relate(userId, roomId, false);
+                const qint64 userId = others.next();
+                db.relate(userId, roomId, false);
                 authors.append(userId);
             }
             int written = 0;
@@ -130,14 +103,11 @@ Fixture &fixture()
                 write(authors.at(written % authors.size()), roomId, 0, TextMessageType::Regular, QStringLiteral("m"));
         }
         for (int i = 0; i < PrivateRoomCount; ++i) {
-            const qint64 roomId = rooms->nextRoomId();
-            rooms->insertOrReplaceRoom(Room(roomId, RoomType::Private, QString(), RoomProperties(), 1, 1));
-            relate(nextUser(), roomId, false);
-            relate(nextUser(), roomId, false);
+            const qint64 roomId = db.addRoom(RoomType::Private, QString());
+            db.relate(others.next(), roomId, false);
+            db.relate(others.next(), roomId, false);
         }
-        bench_support::finishTurn();
-        f->engine = Engine::create(cache, nullptr);
-        bench_support::atExit([engine = f->engine] { delete engine; });
+        f->engine = db.startEngine();
         return f;
     }();
     return *instance;

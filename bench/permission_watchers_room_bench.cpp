@@ -7,14 +7,8 @@
 // with every iteration, among those 100 rooms.
 #include "bench_support.h"
 #include "engine.h"
-#include "room_dao.h"
+#include "engine_population.h"
 #include "room_permission_watchers.h"
-#include "storage_cache.h"
-#include "storage_impl.h"
-#include "user_dao.h"
-#include "user_to_room_relation_dao.h"
-
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +23,7 @@ constexpr int MembersPerPublicRoom = 20;
 constexpr int AskedRoomCount = 100;
 
 struct Fixture {
-    QTemporaryDir dir;
+    bench_population::EngineDatabase database{QStringLiteral("watchers.db")};
     Engine *engine = nullptr;
     qint64 requesters[3] = {};
     // The rooms asked about, their moderators, and a user in none of them.
@@ -42,60 +36,34 @@ Fixture &fixture()
 {
     static const std::unique_ptr<Fixture> instance = [] {
         auto f = std::make_unique<Fixture>();
-        StorageCache *cache = StorageCache::create(
-            new storage_impl::StorageImpl(f->dir.filePath(QStringLiteral("watchers.db"))), nullptr);
-        UserDao *users = cache->userDao();
-        QList<qint64> userIds;
-        for (int i = 0; i < UserCount; ++i) {
-            const qint64 id = users->nextUserId();
-            const bool isAdmin = i == 2;
-            users->insertOrReplaceUser(User(id, QStringLiteral("user%1").arg(i), QStringLiteral("!"),
-                                            UserStatus::Active, isAdmin, UserProperties(), 1, 1));
-            userIds.append(id);
-        }
+        bench_population::EngineDatabase &db = f->database;
+        const QList<qint64> userIds = db.addUsers(UserCount, 2);
         f->requesters[0] = userIds.at(0);
         f->requesters[1] = userIds.at(1);
         f->requesters[2] = userIds.at(2);
         f->strangerId = userIds.at(3);
-        RoomDao *rooms = cache->roomDao();
-        UserToRoomRelationDao *relations = cache->userToRoomRelationDao();
-        const auto relate = [&](qint64 userId, qint64 roomId, bool isModerator) {
-            UserToRoomRelationProperties properties;
-            properties.setIsModerator(isModerator);
-            relations->insertOrReplaceUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
-        };
-        int next = 4;
-        const auto nextUser = [&] {
-            const qint64 id = userIds.at(next);
-            next = next + 1 < UserCount ? next + 1 : 4;
-            return id;
-        };
+        bench_population::UserRing others(userIds, 4);
         for (int i = 0; i < PublicRoomCount; ++i) {
-            const qint64 roomId = rooms->nextRoomId();
-            rooms->insertOrReplaceRoom(
-                Room(roomId, RoomType::Public, QStringLiteral("Room %1").arg(i), RoomProperties(), 1, 1));
-            const qint64 moderatorId = nextUser();
-            relate(moderatorId, roomId, true);
+            const qint64 roomId = db.addRoom(RoomType::Public, QStringLiteral("Room %1").arg(i));
+            const qint64 moderatorId = others.next();
+            db.relate(moderatorId, roomId, true);
             int members = 1;
             if (i < AskedRoomCount) {
-                relate(f->requesters[0], roomId, false);
-                relate(f->requesters[2], roomId, false);
+                db.relate(f->requesters[0], roomId, false);
+                db.relate(f->requesters[2], roomId, false);
                 members += 2;
                 f->roomIds.append(roomId);
                 f->moderatorIds.append(moderatorId);
             }
             for (; members < MembersPerPublicRoom; ++members)
-                relate(nextUser(), roomId, false);
+                db.relate(others.next(), roomId, false);
         }
         for (int i = 0; i < PrivateRoomCount; ++i) {
-            const qint64 roomId = rooms->nextRoomId();
-            rooms->insertOrReplaceRoom(Room(roomId, RoomType::Private, QString(), RoomProperties(), 1, 1));
-            relate(nextUser(), roomId, false);
-            relate(nextUser(), roomId, false);
+            const qint64 roomId = db.addRoom(RoomType::Private, QString());
+            db.relate(others.next(), roomId, false);
+            db.relate(others.next(), roomId, false);
         }
-        bench_support::finishTurn();
-        f->engine = Engine::create(cache, nullptr);
-        bench_support::atExit([engine = f->engine] { delete engine; });
+        f->engine = db.startEngine();
         return f;
     }();
     return *instance;
