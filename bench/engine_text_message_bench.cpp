@@ -2,6 +2,7 @@
 // in event-loop turns of 100, as clients' messages arrive, and the same messages inserted through the storage cache
 // alone, so the engine's own share shows. storage_impl_bench's BM_InsertTextMessages/100 is the same load on the
 // bare SQLite storage.
+#include "bench_support.h"
 #include "engine.h"
 #include "room_dao.h"
 #include "storage_cache.h"
@@ -11,7 +12,6 @@
 #include "user_dao.h"
 #include "user_to_room_relation_dao.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -38,13 +38,10 @@ struct BenchEngine {
         rooms->insertOrReplaceRoom(Room(roomId, RoomType::Public, QStringLiteral("room"), RoomProperties(), 1, 1));
         cache->userToRoomRelationDao()->insertOrReplaceUserToRoomRelation(
             UserToRoomRelation(userId, roomId, UserToRoomRelationProperties()));
-        finishTurn();
+        bench_support::finishTurn();
     }
 
     ~BenchEngine() { delete engine; } // deletes the cache and the storage
-
-    // Lets the event loop end the turn: the turn's transaction is committed.
-    static void finishTurn() { QCoreApplication::processEvents(); }
 
     QTemporaryDir dir;
     StorageCache *cache = nullptr;
@@ -73,7 +70,7 @@ void BM_EngineCreateTextMessages(benchmark::State &state)
                     bench->userId, bench->roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain, messageText(),
                     TextMessageProperties()));
             }
-            BenchEngine::finishTurn();
+            bench_support::finishTurn();
         }
         state.PauseTiming();
         bench.reset();
@@ -100,7 +97,7 @@ void BM_StorageCacheInsertTextMessages(benchmark::State &state)
                 dao->insertTextMessage(TextMessage(id, bench->userId, bench->roomId, 0, TextMessageType::Regular,
                                                    TextMarkupType::TextPlain, messageText(), properties, now, now));
             }
-            BenchEngine::finishTurn();
+            bench_support::finishTurn();
         }
         state.PauseTiming();
         bench.reset();
@@ -111,12 +108,3 @@ void BM_StorageCacheInsertTextMessages(benchmark::State &state)
 BENCHMARK(BM_StorageCacheInsertTextMessages)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,8 +2,6 @@
 #include "green_timer.h"
 #include "impl/green_timer_context.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -93,14 +91,3 @@ void BM_IdleTick(benchmark::State &state)
 BENCHMARK(BM_IdleTick)->Arg(100000);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,6 +3,7 @@
 // checksum). With the snapshot these come from memory; without it they cost scans of TEXT_MESSAGE.
 //
 // 20,000 messages by default; TESMAR_BENCH_CACHE_MESSAGES=100000 for the full size.
+#include "bench_support.h"
 #include "local_data_item_dao.h"
 #include "room_dao.h"
 #include "storage_cache.h"
@@ -11,17 +12,13 @@
 #include "user_dao.h"
 #include "user_to_room_relation_dao.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <fstream>
-#include <malloc.h>
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -38,30 +35,6 @@ struct Fixture {
     int messageCount = 0;
 };
 
-// Bytes of heap in use: the difference across a start is what the cache and the storage hold afterwards.
-qint64 heapInUse()
-{
-    return qint64(mallinfo2().uordblks);
-}
-
-// Kilobytes of the process's peak resident set.
-qint64 peakRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6));
-    }
-    return -1;
-}
-
-void dropDebugLines(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg)
-        qt_message_output(type, context, message);
-}
-
 void askStartQueries(StorageCache *cache)
 {
     TextMessageDao *messages = cache->textMessageDao();
@@ -71,12 +44,6 @@ void askStartQueries(StorageCache *cache)
         benchmark::DoNotOptimize(messages->selectDiscussionChartRowsByRoomId(room));
         benchmark::DoNotOptimize(messages->selectTextMessagePagesChecksumByRoomId(room, PageSize));
     }
-}
-
-void finishTurn()
-{
-    for (int i = 0; i < 10; ++i)
-        QCoreApplication::processEvents();
 }
 
 Fixture &fixture()
@@ -104,7 +71,7 @@ Fixture &fixture()
                     UserToRoomRelation(user, room, UserToRoomRelationProperties()));
             }
         }
-        finishTurn();
+        bench_support::finishTurn();
         TextMessageDao *table = cache->textMessageDao();
         for (int i = 0; i < f->messageCount; ++i) {
             const qint64 id = table->nextTextMessageId();
@@ -117,9 +84,9 @@ Fixture &fixture()
                                                  TextMarkupType::TextPlain, QStringLiteral("message %1").arg(i),
                                                  properties, 1000 + i, 1000 + i));
             if (i % 5000 == 4999)
-                finishTurn();
+                bench_support::finishTurn();
         }
-        finishTurn();
+        bench_support::finishTurn();
         askStartQueries(cache);
         delete cache; // writes the snapshot
 
@@ -148,22 +115,22 @@ void coldStart(benchmark::State &state, bool useSnapshot)
         state.PauseTiming();
         QFile::remove(working);
         QFile::copy(useSnapshot ? f.withSnapshot : f.withoutSnapshot, working);
-        const qint64 heapBefore = heapInUse();
+        const qint64 heapBefore = bench_support::heapInUse();
         state.ResumeTiming();
 
         StorageCache *cache = StorageCache::create(new storage_impl::StorageImpl(working), nullptr);
         askStartQueries(cache);
 
         state.PauseTiming();
-        heapGrowth = std::max(heapGrowth, heapInUse() - heapBefore);
+        heapGrowth = std::max(heapGrowth, bench_support::heapInUse() - heapBefore);
         delete cache;
-        finishTurn();
+        bench_support::finishTurn();
         state.ResumeTiming();
     }
     state.counters["messages"] = f.messageCount;
     state.counters["snapshot_kb"] = double(f.snapshotBytes) / 1024.0;
     state.counters["cache_heap_kb"] = double(heapGrowth) / 1024.0;
-    state.counters["peak_rss_kb"] = double(peakRssKb());
+    state.counters["peak_rss_kb"] = double(bench_support::peakRssKb());
 }
 
 void BM_ColdStartWithSnapshot(benchmark::State &state)
@@ -179,13 +146,3 @@ void BM_ColdStartWithoutSnapshot(benchmark::State &state)
 BENCHMARK(BM_ColdStartWithoutSnapshot)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    qInstallMessageHandler(dropDebugLines);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
