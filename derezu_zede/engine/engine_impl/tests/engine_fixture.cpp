@@ -1,6 +1,7 @@
 #include "engine_fixture.h"
 
 #include "attachment_dao.h"
+#include "text_message_engine.h"
 
 void EngineFixture::open()
 {
@@ -36,4 +37,20 @@ Attachment EngineFixture::insertAttachment(qint64 textMessageId, qint64 fileSize
                                 100, 200);
     dao->insertAttachment(attachment);
     return attachment;
+}
+
+void TextMessageEngineFixture::SetUp()
+{
+    EngineFixture::SetUp();
+    m_ann = insertUser(QStringLiteral("ann")).userId();
+    m_bob = insertUser(QStringLiteral("bob")).userId();
+    m_room = insertRoom(QStringLiteral("one")).roomId();
+    m_otherRoom = insertRoom(QStringLiteral("two")).roomId();
+    addMember(m_ann, m_room);
+    addMember(m_bob, m_room);
+}
+
+TextMessageEngine *TextMessageEngineFixture::messages() const
+{
+    return m_engine->textMessageEngine();
 }

@@ -11,6 +11,8 @@
 
 #include "attachment.h"
 
+class TextMessageEngine;
+
 class EngineFixture : public StorageFixture
 {
 protected:
@@ -36,4 +38,19 @@ protected:
 private:
     qint64 m_roomId = 0;
     EngineEventRecorder m_events;
+};
+
+// Two users, ann and bob, both members of room "one", and a second room "two" that neither is in; the text
+// message tests start from these.
+class TextMessageEngineFixture : public EngineFixture
+{
+protected:
+    void SetUp() override;
+
+    TextMessageEngine *messages() const;
+
+    qint64 m_ann = 0;
+    qint64 m_bob = 0;
+    qint64 m_room = 0;
+    qint64 m_otherRoom = 0;
 };

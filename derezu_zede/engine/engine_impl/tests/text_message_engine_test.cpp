@@ -13,22 +13,9 @@
 
 namespace {
 
-class TextMessageEngineTest : public EngineFixture
+class TextMessageEngineTest : public TextMessageEngineFixture
 {
 protected:
-    void SetUp() override
-    {
-        EngineFixture::SetUp();
-        m_ann = insertUser(QStringLiteral("ann")).userId();
-        m_bob = insertUser(QStringLiteral("bob")).userId();
-        m_room = insertRoom(QStringLiteral("one")).roomId();
-        m_otherRoom = insertRoom(QStringLiteral("two")).roomId();
-        for (qint64 userId : {m_ann, m_bob})
-            addMember(userId, m_room);
-    }
-
-    TextMessageEngine *messages() const { return m_engine->textMessageEngine(); }
-
     TextMessage message(qint64 id, qint64 userId, qint64 roomId, qint64 parentId = 0,
                         const QString &text = QStringLiteral("hi")) const
     {
@@ -81,11 +68,6 @@ protected:
         finishTurn();
         return query(QStringLiteral("SELECT ATTACHMENT_ID FROM ATTACHMENT ORDER BY ATTACHMENT_ID"));
     }
-
-    qint64 m_ann = 0;
-    qint64 m_bob = 0;
-    qint64 m_room = 0;
-    qint64 m_otherRoom = 0;
 };
 
 } // namespace

@@ -12,22 +12,15 @@
 
 namespace {
 
-class TextMessageReadMarksTest : public EngineFixture
+// Bob is also a member of the other room, whose messages are foreign to ann.
+class TextMessageReadMarksTest : public TextMessageEngineFixture
 {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        m_ann = insertUser(QStringLiteral("ann")).userId();
-        m_bob = insertUser(QStringLiteral("bob")).userId();
-        m_room = insertRoom(QStringLiteral("one")).roomId();
-        m_foreignRoom = insertRoom(QStringLiteral("two")).roomId();
-        addMember(m_ann, m_room);
-        addMember(m_bob, m_room);
-        addMember(m_bob, m_foreignRoom);
+        TextMessageEngineFixture::SetUp();
+        addMember(m_bob, m_otherRoom);
     }
-
-    TextMessageEngine *messages() const { return m_engine->textMessageEngine(); }
 
     TextMessage create(qint64 userId, qint64 roomId, qint64 parentId = 0,
                        const TextMessageType &type = TextMessageType::Regular, qint64 meetingStart = 0)
@@ -52,11 +45,6 @@ protected:
         return m_engine->localDataItemEngine()->localDataItemsByDataType(
             LocalDataItemDataType::TextMessagesReadTimestamps, -1);
     }
-
-    qint64 m_ann = 0;
-    qint64 m_bob = 0;
-    qint64 m_room = 0;
-    qint64 m_foreignRoom = 0;
 };
 
 } // namespace
@@ -112,7 +100,7 @@ TEST_F(TextMessageReadMarksTest, SetReadTimesAreHeldBetweenZeroAndNowAndStampThe
 TEST_F(TextMessageReadMarksTest, SetReadTimesPassOverMissingAndForeignMessages)
 {
     const TextMessage own = create(m_bob, m_room);
-    const TextMessage foreign = create(m_bob, m_foreignRoom);
+    const TextMessage foreign = create(m_bob, m_otherRoom);
     events().clear();
 
     LogCapture log;
@@ -139,7 +127,7 @@ TEST_F(TextMessageReadMarksTest, MarkingAsReadKeepsTheModificationTimeAndRecords
     QList<qint64> ids;
     for (int i = 0; i < 250; ++i)
         ids.append(create(m_bob, m_room).textMessageId());
-    const TextMessage foreign = create(m_bob, m_foreignRoom);
+    const TextMessage foreign = create(m_bob, m_otherRoom);
     events().clear();
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
 
@@ -171,7 +159,7 @@ TEST_F(TextMessageReadMarksTest, MarkingAsReadKeepsTheModificationTimeAndRecords
 
 TEST_F(TextMessageReadMarksTest, MarkingOnlyForeignMessagesIsRefusedWhileAnEmptyListIsStillAnnounced)
 {
-    const TextMessage foreign = create(m_bob, m_foreignRoom);
+    const TextMessage foreign = create(m_bob, m_otherRoom);
     events().clear();
 
     LogCapture log;
@@ -190,11 +178,11 @@ TEST_F(TextMessageReadMarksTest, MarkingARoomAsReadTakesOnlyTheUnreadMessagesAnd
     const TextMessage read = create(m_ann, m_room);
     const TextMessage unread1 = create(m_bob, m_room);
     const TextMessage unread2 = create(m_bob, m_room, unread1.textMessageId());
-    const TextMessage foreign = create(m_bob, m_foreignRoom);
+    const TextMessage foreign = create(m_bob, m_otherRoom);
     events().clear();
 
     LogCapture log;
-    messages()->markTextMessagesInRoomAsRead(m_foreignRoom, m_ann);
+    messages()->markTextMessagesInRoomAsRead(m_otherRoom, m_ann);
     EXPECT_EQ(log.criticalCount(), 1);
     EXPECT_TRUE(events().isEmpty());
     EXPECT_EQ(readMarks(foreign.textMessageId()), (TextMessageReadTimestamps{{m_bob, 100}}));
@@ -225,7 +213,7 @@ TEST_F(TextMessageReadMarksTest, NeighboursAndLatestMessagesAcrossDiscussions)
     const TextMessage bobReply = create(m_bob, m_room, annTop.textMessageId());
     const TextMessage bobTop = create(m_bob, m_room);
     const TextMessage bobReply2 = create(m_bob, m_room, annTop.textMessageId());
-    create(m_ann, m_foreignRoom);
+    create(m_ann, m_otherRoom);
 
     EXPECT_TRUE(messages()->previousTextMessage(annTop.textMessageId()).isNull());
     EXPECT_TRUE(messages()->previousTextMessage(9999).isNull());
@@ -237,7 +225,7 @@ TEST_F(TextMessageReadMarksTest, NeighboursAndLatestMessagesAcrossDiscussions)
     EXPECT_EQ(messages()->latestTopLevelTextMessageByRoomId(m_room), bobTop);
     EXPECT_EQ(messages()->latestTextMessageByUserIdAndRoomId(m_bob, m_room), bobReply2);
     EXPECT_EQ(messages()->latestTopLevelTextMessageByUserIdAndRoomId(m_bob, m_room), bobTop);
-    EXPECT_TRUE(messages()->latestTopLevelTextMessageByUserIdAndRoomId(m_ann, m_foreignRoom + 1).isNull());
+    EXPECT_TRUE(messages()->latestTopLevelTextMessageByUserIdAndRoomId(m_ann, m_otherRoom + 1).isNull());
 
     // The author of the top-level message who wrote nothing in its discussion gets the message itself.
     EXPECT_EQ(messages()->latestDiscussionTextMessageByUserId(m_ann, annTop.textMessageId()), annTop);
@@ -278,9 +266,9 @@ TEST_F(TextMessageReadMarksTest, DiscussionIdsOfAMissingOrDiscussionMessageAreEm
 TEST_F(TextMessageReadMarksTest, MessagesForAUserAndMeetingsByStartTime)
 {
     const TextMessage own = create(m_bob, m_room);
-    const TextMessage foreign = create(m_bob, m_foreignRoom);
+    const TextMessage foreign = create(m_bob, m_otherRoom);
     const TextMessage lateMeeting = create(m_bob, m_room, 0, TextMessageType::Meeting, 9000);
-    const TextMessage earlyMeeting = create(m_bob, m_foreignRoom, 0, TextMessageType::Meeting, 3000);
+    const TextMessage earlyMeeting = create(m_bob, m_otherRoom, 0, TextMessageType::Meeting, 3000);
     const TextMessage middleMeeting = create(m_bob, m_room, 0, TextMessageType::Meeting, 5000);
 
     const TextMessageSet forAnn =
