@@ -52,17 +52,13 @@ Fixture &fixture()
         f->targetUserId = userIds.at(3);
         bench_population::UserRing others(userIds, 4);
         for (int i = 0; i < PublicRoomCount; ++i) {
-            const qint64 roomId = db.addRoom(RoomType::Public, QStringLiteral("Room %1").arg(i));
-            db.relate(others.next(), roomId, true);
-            int members = 1;
-            if (i < AskedPublicRoomCount) {
-                db.relate(f->requesters[0], roomId, false);
-                db.relate(f->requesters[2], roomId, false);
-                members += 2;
-                f->publicRoomIds.append(roomId);
-            }
-            for (; members < MembersPerPublicRoom; ++members)
-                db.relate(others.next(), roomId, false);
+            const bool asked = i < AskedPublicRoomCount;
+            const QList<qint64> plainMembers =
+                asked ? QList<qint64>{f->requesters[0], f->requesters[2]} : QList<qint64>();
+            const bench_population::PublicRoom room =
+                db.addPublicRoom(QStringLiteral("Room %1").arg(i), MembersPerPublicRoom, plainMembers, others);
+            if (asked)
+                f->publicRoomIds.append(room.roomId);
         }
         for (int i = 0; i < PrivateRoomCount; ++i) {
             const qint64 roomId = db.addRoom(RoomType::Private, QString());

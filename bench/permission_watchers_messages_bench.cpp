@@ -69,20 +69,12 @@ Fixture &fixture()
         };
         bench_population::UserRing others(userIds, 3);
         for (int i = 0; i < PublicRoomCount; ++i) {
-            const qint64 roomId = db.addRoom(RoomType::Public, QStringLiteral("Room %1").arg(i));
-            db.relate(others.next(), roomId, true);
-            QList<qint64> authors;
-            int members = 1;
-            if (i < AskedRoomCount) {
-                db.relate(member, roomId, false);
-                db.relate(f->requesters[2], roomId, false);
-                members += 2;
-            }
-            for (; members < MembersPerPublicRoom; ++members) {
-                const qint64 userId = others.next();
-                db.relate(userId, roomId, false);
-                authors.append(userId);
-            }
+            const QList<qint64> plainMembers =
+                i < AskedRoomCount ? QList<qint64>{member, f->requesters[2]} : QList<qint64>();
+            const bench_population::PublicRoom room =
+                db.addPublicRoom(QStringLiteral("Room %1").arg(i), MembersPerPublicRoom, plainMembers, others);
+            const qint64 roomId = room.roomId;
+            const QList<qint64> &authors = room.ringMemberIds;
             int written = 0;
             if (i < AskedRoomCount) {
                 AskedRoom asked;
@@ -102,11 +94,8 @@ Fixture &fixture()
             for (; written < MessagesPerPublicRoom; ++written)
                 write(authors.at(written % authors.size()), roomId, 0, TextMessageType::Regular, QStringLiteral("m"));
         }
-        for (int i = 0; i < PrivateRoomCount; ++i) {
-            const qint64 roomId = db.addRoom(RoomType::Private, QString());
-            db.relate(others.next(), roomId, false);
-            db.relate(others.next(), roomId, false);
-        }
+        for (int i = 0; i < PrivateRoomCount; ++i)
+            db.addPrivateRoom(others);
         f->engine = db.startEngine();
         return f;
     }();

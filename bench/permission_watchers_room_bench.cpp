@@ -44,25 +44,18 @@ Fixture &fixture()
         f->strangerId = userIds.at(3);
         bench_population::UserRing others(userIds, 4);
         for (int i = 0; i < PublicRoomCount; ++i) {
-            const qint64 roomId = db.addRoom(RoomType::Public, QStringLiteral("Room %1").arg(i));
-            const qint64 moderatorId = others.next();
-            db.relate(moderatorId, roomId, true);
-            int members = 1;
-            if (i < AskedRoomCount) {
-                db.relate(f->requesters[0], roomId, false);
-                db.relate(f->requesters[2], roomId, false);
-                members += 2;
-                f->roomIds.append(roomId);
-                f->moderatorIds.append(moderatorId);
+            const bool asked = i < AskedRoomCount;
+            const QList<qint64> plainMembers =
+                asked ? QList<qint64>{f->requesters[0], f->requesters[2]} : QList<qint64>();
+            const bench_population::PublicRoom room =
+                db.addPublicRoom(QStringLiteral("Room %1").arg(i), MembersPerPublicRoom, plainMembers, others);
+            if (asked) {
+                f->roomIds.append(room.roomId);
+                f->moderatorIds.append(room.moderatorId);
             }
-            for (; members < MembersPerPublicRoom; ++members)
-                db.relate(others.next(), roomId, false);
         }
-        for (int i = 0; i < PrivateRoomCount; ++i) {
-            const qint64 roomId = db.addRoom(RoomType::Private, QString());
-            db.relate(others.next(), roomId, false);
-            db.relate(others.next(), roomId, false);
-        }
+        for (int i = 0; i < PrivateRoomCount; ++i)
+            db.addPrivateRoom(others);
         f->engine = db.startEngine();
         return f;
     }();

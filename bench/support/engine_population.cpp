@@ -58,6 +58,31 @@ void EngineDatabase::relate(qint64 userId, qint64 roomId, const UserToRoomRelati
     m_cache->userToRoomRelationDao()->insertOrReplaceUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
 }
 
+PublicRoom EngineDatabase::addPublicRoom(const QString &name, int memberCount, const QList<qint64> &plainMemberIds,
+                                         UserRing &ring)
+{
+    PublicRoom room;
+    room.roomId = addRoom(RoomType::Public, name);
+    room.moderatorId = ring.next();
+    relate(room.moderatorId, room.roomId, true);
+    for (qint64 userId : plainMemberIds)
+        relate(userId, room.roomId, false);
+    for (int members = 1 + int(plainMemberIds.size()); members < memberCount; ++members) {
+        const qint64 userId = ring.next();
+        relate(userId, room.roomId, false);
+        room.ringMemberIds.append(userId);
+    }
+    return room;
+}
+
+qint64 EngineDatabase::addPrivateRoom(UserRing &ring)
+{
+    const qint64 roomId = addRoom(RoomType::Private, QString());
+    relate(ring.next(), roomId, false);
+    relate(ring.next(), roomId, false);
+    return roomId;
+}
+
 Engine *EngineDatabase::startEngine()
 {
     bench_support::finishTurn();

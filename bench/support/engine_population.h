@@ -20,6 +20,16 @@ class StorageCache;
 
 namespace bench_population {
 
+class UserRing;
+
+// A public room as addPublicRoom stored it.
+struct PublicRoom {
+    qint64 roomId = 0;
+    qint64 moderatorId = 0;
+    // The plain members taken from the ring, in the order they joined.
+    QList<qint64> ringMemberIds;
+};
+
 class EngineDatabase
 {
 public:
@@ -37,6 +47,12 @@ public:
     qint64 addRoom(const RoomType &type, const QString &name, const RoomProperties &properties = RoomProperties());
     void relate(qint64 userId, qint64 roomId, bool isModerator);
     void relate(qint64 userId, qint64 roomId, const UserToRoomRelationProperties &properties);
+
+    // A public room of memberCount members: a moderator from the ring, then plainMemberIds, then plain members
+    // from the ring.
+    PublicRoom addPublicRoom(const QString &name, int memberCount, const QList<qint64> &plainMemberIds, UserRing &ring);
+    // A private chat of two members from the ring.
+    qint64 addPrivateRoom(UserRing &ring);
 
     // Commits what was stored and starts the engine over the cache; the engine is deleted after the benchmarks.
     Engine *startEngine();
