@@ -47,9 +47,12 @@ Fixture &fixture()
     static const std::unique_ptr<Fixture> instance = [] {
         auto f = std::make_unique<Fixture>();
         bench_population::EngineDatabase &db = f->database;
-        UserProperties userProperties;
-        userProperties.setPersonalGlobalPermissions(GlobalPermissions::Builder().uiCanSeeTaskBoard(kDenied).build());
-        const QList<qint64> userIds = db.addUsers(UserCount, 2, userProperties);
+        // Each user's set of his own, as the server reads them from the database.
+        const QList<qint64> userIds = db.addUsers(UserCount, 2, [](int) {
+            UserProperties properties;
+            properties.setPersonalGlobalPermissions(GlobalPermissions::Builder().uiCanSeeTaskBoard(kDenied).build());
+            return properties;
+        });
         f->requesters[0] = userIds.at(0);
         f->requesters[1] = userIds.at(1);
         f->requesters[2] = userIds.at(2);
