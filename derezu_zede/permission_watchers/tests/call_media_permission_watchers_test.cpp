@@ -1,4 +1,4 @@
-#include "engine_fixture.h"
+#include "watcher_fixture.h"
 #include "log_capture.h"
 
 #include "call_media_permission_watchers.h"
@@ -24,7 +24,7 @@ namespace {
 //   mute   public, the room denies talking into the intercom: alice;
 //   chat   private: alice, bob;  chatS  private: alice, suspended;  chatA  private: alice, admin.
 // outsider and outsiderAdmin belong to no room.
-class CallMediaPermissionWatchersTest : public EngineFixture
+class CallMediaPermissionWatchersTest : public WatcherFixture
 {
 protected:
     struct Case {
@@ -73,14 +73,6 @@ protected:
         chatA = insertRoomWith(RoomType::Private, RoomPermissions());
         addMember(alice, chatA);
         addMember(admin, chatA);
-    }
-
-    qint64 insertUserWith(const QString &name, UserStatus::Value status, bool isAdmin)
-    {
-        const qint64 id = m_cache->userDao()->nextUserId();
-        m_cache->userDao()->insertOrReplaceUser(
-            User(id, name, QStringLiteral("hash"), status, isAdmin, UserProperties(), 100, 200));
-        return id;
     }
 
     qint64 insertRoomWith(const RoomType &type, const RoomPermissions &restrictions)

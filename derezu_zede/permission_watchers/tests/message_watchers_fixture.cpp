@@ -52,14 +52,6 @@ void MessageWatchersFixture::SetUp()
     quietIssue = insertMessage(author, quiet, 0, TextMessageType::Issue);
 }
 
-qint64 MessageWatchersFixture::insertUserWith(const QString &name, const UserStatus &status, bool isAdmin)
-{
-    const qint64 id = m_cache->userDao()->nextUserId();
-    m_cache->userDao()->insertOrReplaceUser(
-        User(id, name, QStringLiteral("hash"), status, isAdmin, UserProperties(), 100, 200));
-    return id;
-}
-
 qint64 MessageWatchersFixture::insertPublicRoom(const RoomPermissions &restrictions)
 {
     RoomProperties properties;
@@ -107,14 +99,4 @@ void MessageWatchersFixture::restrictRoom(qint64 roomId, const RoomPermissions &
     properties.setSpecificRoomPermissions(restrictions);
     room.setProperties(properties);
     m_engine->roomEngine()->updateRoom(room);
-}
-
-void MessageWatchersFixture::check(const QList<Case> &cases)
-{
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const Permission actual = c.decide();
-        EXPECT_EQ(actual.isGranted(), c.expected.isGranted());
-        EXPECT_EQ(actual.explanation(), c.expected.explanation());
-    }
 }

@@ -13,7 +13,7 @@
 //
 // outsider and outsiderAdmin belong to no room. Every row is written behind the engine, through the cache.
 
-#include "engine_fixture.h"
+#include "watcher_fixture.h"
 
 #include "permission.h"
 
@@ -24,18 +24,11 @@
 
 #include <functional>
 
-class MessageWatchersFixture : public EngineFixture
+class MessageWatchersFixture : public WatcherFixture
 {
 protected:
-    struct Case {
-        const char *name;
-        std::function<Permission()> decide;
-        Permission expected;
-    };
-
     void SetUp() override;
 
-    qint64 insertUserWith(const QString &name, const UserStatus &status, bool isAdmin);
     qint64 insertPublicRoom(const RoomPermissions &restrictions);
     void addMemberWith(qint64 userId, qint64 roomId, bool isModerator,
                        const RoomPermissions &personal = RoomPermissions());
@@ -54,7 +47,6 @@ protected:
         return [=, this] { return Watcher(args..., m_engine).permission(); };
     }
 
-    static void check(const QList<Case> &cases);
 
     static Permission granted() { return Permission::granted(); }
     static Permission denied(const QString &explanation = QString()) { return Permission::denied(explanation); }

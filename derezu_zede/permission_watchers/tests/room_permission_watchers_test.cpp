@@ -1,4 +1,4 @@
-#include "engine_fixture.h"
+#include "watcher_fixture.h"
 #include "log_capture.h"
 
 #include "engine_text.h"
@@ -21,15 +21,9 @@ namespace {
 //   open  public, self-add allowed, self-remove refused: mod (moderator), member;
 //   chat  private: member, admin.
 // outsider and outsiderAdmin belong to no room.
-class RoomPermissionWatchersTest : public EngineFixture
+class RoomPermissionWatchersTest : public WatcherFixture
 {
 protected:
-    struct Case {
-        const char *name;
-        std::function<Permission()> decide;
-        Permission expected;
-    };
-
     void SetUp() override
     {
         EngineFixture::SetUp();
@@ -63,14 +57,6 @@ protected:
         addMember(admin, chat);
     }
 
-    qint64 insertUserWith(const QString &name, UserStatus::Value status, bool isAdmin, const UserProperties &properties)
-    {
-        const qint64 id = m_cache->userDao()->nextUserId();
-        m_cache->userDao()->insertOrReplaceUser(
-            User(id, name, QStringLiteral("hash"), status, isAdmin, properties, 100, 200));
-        return id;
-    }
-
     qint64 insertRoomWith(const RoomType &type, const RoomProperties &properties)
     {
         const qint64 id = m_cache->roomDao()->nextRoomId();
@@ -102,16 +88,6 @@ protected:
     std::function<Permission()> decide(Args... args)
     {
         return [=, this] { return Watcher(args..., m_engine).permission(); };
-    }
-
-    static void check(const QList<Case> &cases)
-    {
-        for (const Case &c : cases) {
-            SCOPED_TRACE(c.name);
-            const Permission actual = c.decide();
-            EXPECT_EQ(actual.isGranted(), c.expected.isGranted());
-            EXPECT_EQ(actual.explanation(), c.expected.explanation());
-        }
     }
 
     static Permission granted() { return Permission::granted(); }

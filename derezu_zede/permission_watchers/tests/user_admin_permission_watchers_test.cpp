@@ -1,4 +1,4 @@
-#include "engine_fixture.h"
+#include "watcher_fixture.h"
 
 #include "engine_text.h"
 #include "server_property_engine.h"
@@ -18,15 +18,9 @@ namespace {
 // called "Pat Plain"), a suspended one, one whose deletion runs, and users with personal global denials: noRooms
 // (denied every global permission), onlyPublic (no private rooms), noPassword (may not change the password), forced (may not
 // change it either, but is told to) and secretive (may not see others' personal details). Nobody is in a room.
-class UserAdminPermissionWatchersTest : public EngineFixture
+class UserAdminPermissionWatchersTest : public WatcherFixture
 {
 protected:
-    struct Case {
-        const char *name;
-        std::function<Permission()> decide;
-        Permission expected;
-    };
-
     void SetUp() override
     {
         EngineFixture::SetUp();
@@ -63,15 +57,6 @@ protected:
         return properties;
     }
 
-    qint64 insertUserWith(const QString &name, UserStatus::Value status, bool isAdmin,
-                          const UserProperties &properties = UserProperties())
-    {
-        const qint64 id = m_cache->userDao()->nextUserId();
-        m_cache->userDao()->insertOrReplaceUser(
-            User(id, name, QStringLiteral("hash"), status, isAdmin, properties, 100, 200));
-        return id;
-    }
-
     // Through the engine, so that kept watchers hear of it.
     void updateUser(qint64 userId, UserStatus::Value status, bool isAdmin,
                     const std::function<void(UserProperties &)> &change = {})
@@ -96,16 +81,6 @@ protected:
         return [=, this] {
             return SetUserStatusPermissionWatcher(target, allowed, newStatus, requester, m_engine).permission();
         };
-    }
-
-    static void check(const QList<Case> &cases)
-    {
-        for (const Case &c : cases) {
-            SCOPED_TRACE(c.name);
-            const Permission actual = c.decide();
-            EXPECT_EQ(actual.isGranted(), c.expected.isGranted());
-            EXPECT_EQ(actual.explanation(), c.expected.explanation());
-        }
     }
 
     static Permission granted() { return Permission::granted(); }
