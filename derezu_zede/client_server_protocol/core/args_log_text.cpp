@@ -105,6 +105,11 @@ QString argsLogText(const ArgList &args)
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (i > 0)
             text += QLatin1String(", ");
+        // A list of many elements ends early, so that a hostile message cannot write a line of megabytes.
+        if (text.size() > MaxArgsLogTextLength) {
+            text += QStringLiteral("... %1 more").arg(args.size() - i);
+            break;
+        }
         text += elementText(args, i);
     }
     text += QLatin1Char(']');

@@ -10,6 +10,9 @@
 
 namespace client_server_protocol {
 
+// The text stops after this many characters (and one more element), ending in "... N more]".
+constexpr qsizetype MaxArgsLogTextLength = 300;
+
 // ArgList[Int32:7, String(12 bytes), ByteArray(0 bytes), Int64List(3 values)]
 QString argsLogText(const ArgList &args);
 

@@ -13,6 +13,13 @@ Usage:
                                   decode every frame, compare with the description, re-encode and compare bytes
   protocol_peer.py generate DIR SEED COUNT
                                   write DIR/py_frames.bin and DIR/py_messages.json for the server to decode
+  protocol_peer.py generate-messages DIR SEED PER_TYPE
+                                  write DIR/py_typed_frames.bin and DIR/py_typed_messages.json: PER_TYPE random
+                                  messages of every type of the layouts in peer_messages/, half of them with
+                                  compression allowed
+  protocol_peer.py check-messages DIR
+                                  read DIR/cpp_typed_frames.bin, the server's re-encoding of those messages, and
+                                  check that every one carries the type and argument bytes the peer generated
 Exit status 0 when everything agrees; mismatches are printed.
 """
 import json
@@ -249,7 +256,60 @@ def generate(directory, seed, count):
     return 0
 
 
+def generate_messages(directory, seed, per_type):
+    import peer_messages
+    rng = random.Random(seed)
+    frames = []
+    messages = []
+    for number, (name, fields) in sorted(peer_messages.all_messages().items()):
+        for i in range(per_type):
+            args = b"".join(f.encode(f.value(rng)) for f in fields)
+            allow = i % 2 == 1
+            frames.append(frame(encode_payload(number, args, allow)))
+            messages.append({"type": number, "class": name, "allowCompression": allow, "args": args.hex()})
+    with open(directory + "/py_typed_frames.bin", "wb") as f:
+        f.write(b"".join(frames))
+    with open(directory + "/py_typed_messages.json", "w", encoding="utf-8") as f:
+        json.dump(messages, f)
+    return 0
+
+
+def check_messages(directory):
+    with open(directory + "/cpp_typed_frames.bin", "rb") as f:
+        frames = read_frames(f.read())
+    with open(directory + "/py_typed_messages.json", encoding="utf-8") as f:
+        messages = json.load(f)
+    if len(frames) != len(messages):
+        print("frame count %d, message count %d" % (len(frames), len(messages)))
+        return 1
+    failures = 0
+    for payload, message in zip(frames, messages):
+        problems = []
+        try:
+            message_type, compressed, args = decode_payload(payload)
+            expected = bytes.fromhex(message["args"])
+            if message_type != message["type"]:
+                problems.append("type %d" % message_type)
+            if args != expected:
+                problems.append("argument bytes differ")
+            decode_elements(args)
+            if compressed != (message["allowCompression"] and message_type not in INCOMPRESSIBLE
+                              and len(args) > THRESHOLD):
+                problems.append("compression %s" % compressed)
+        except (ValueError, struct.error, zlib.error, UnicodeDecodeError) as error:
+            problems = [str(error)]
+        if problems:
+            failures += 1
+            print("%s: %s" % (message["class"], ", ".join(problems)))
+    print("checked %d messages, %d failures" % (len(frames), failures))
+    return 1 if failures else 0
+
+
 def main(argv):
+    if len(argv) == 5 and argv[1] == "generate-messages":
+        return generate_messages(argv[2], int(argv[3]), int(argv[4]))
+    if len(argv) == 3 and argv[1] == "check-messages":
+        return check_messages(argv[2])
     if len(argv) == 3 and argv[1] == "check":
         return check(argv[2])
     if len(argv) == 5 and argv[1] == "generate":

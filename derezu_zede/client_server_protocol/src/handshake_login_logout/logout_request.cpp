@@ -1,10 +1,6 @@
 #include "logout_request.h"
 
-#include "arg_reader.h"
-#include "args_log_text.h"
-#include "to_string_builder.h"
-
-#include <QDebug>
+#include "message_fields.h"
 
 namespace client_server_protocol {
 
@@ -18,31 +14,12 @@ LogoutRequest::LogoutRequest(quint32 requestId)
 {
 }
 
-LogoutRequest LogoutRequest::fromArgs(const ArgList &args)
+auto LogoutRequest::wireFields()
 {
-    ArgReader reader(args);
-    const quint32 requestId = static_cast<quint32>(reader.readInt32());
-    if (reader.hasError()) {
-        qCritical() << "Wrong args:" << argsLogText(args);
-        return LogoutRequest();
-    }
-    return LogoutRequest(requestId);
+    return messageFields();
 }
 
-ArgList LogoutRequest::toArgs() const
-{
-    ArgList args;
-    args.appendInt32(static_cast<qint32>(requestId()));
-    return args;
-}
-
-QString LogoutRequest::toString() const
-{
-    ToStringBuilder builder(QStringLiteral("LogoutRequest"));
-    builder.addBool(QStringLiteral("m_isNull"), isNull());
-    builder.add(QStringLiteral("requestId()"), QString::number(requestId()));
-    return builder.toString();
-}
+TESMAR_MESSAGE_CODEC(LogoutRequest)
 
 LogoutResponse::LogoutResponse()
     : Response(NetworkMessageType::LogoutResponse)
@@ -54,30 +31,11 @@ LogoutResponse::LogoutResponse(quint32 requestId, const ResponseError &error)
 {
 }
 
-LogoutResponse LogoutResponse::fromArgs(const ArgList &args)
+auto LogoutResponse::wireFields()
 {
-    ArgReader reader(args);
-    const quint32 requestId = static_cast<quint32>(reader.readInt32());
-    const QByteArray errorBytes = reader.readByteArray();
-    if (reader.hasError()) {
-        qCritical() << "Wrong args:" << argsLogText(args);
-        return LogoutResponse();
-    }
-    return LogoutResponse(requestId, ResponseError::fromByteArray(errorBytes));
+    return messageFields();
 }
 
-ArgList LogoutResponse::toArgs() const
-{
-    ArgList args;
-    args.appendInt32(static_cast<qint32>(requestId()));
-    args.appendByteArray(error().toByteArray());
-    return args;
-}
-
-QString LogoutResponse::toString() const
-{
-    ToStringBuilder builder(QStringLiteral("LogoutResponse"), Response::toString());
-    return builder.toString();
-}
+TESMAR_MESSAGE_CODEC(LogoutResponse)
 
 } // namespace client_server_protocol

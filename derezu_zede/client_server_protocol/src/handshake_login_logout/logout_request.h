@@ -10,6 +10,7 @@ namespace client_server_protocol {
 class LogoutRequest : public Request
 {
 public:
+    LogoutRequest(); // the null request
     explicit LogoutRequest(quint32 requestId);
 
     static LogoutRequest fromArgs(const ArgList &args);
@@ -17,7 +18,7 @@ public:
     QString toString() const override;
 
 private:
-    LogoutRequest(); // the null request
+    static auto wireFields();
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(LogoutRequest)
@@ -26,6 +27,7 @@ TESMAR_NETWORK_MESSAGE_CLASS(LogoutRequest)
 class LogoutResponse : public Response
 {
 public:
+    LogoutResponse(); // the null response
     LogoutResponse(quint32 requestId, const ResponseError &error);
 
     static LogoutResponse fromArgs(const ArgList &args);
@@ -33,7 +35,7 @@ public:
     QString toString() const override;
 
 private:
-    LogoutResponse(); // the null response
+    static auto wireFields();
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(LogoutResponse)

@@ -1,0 +1,418 @@
+#pragma once
+
+// The shared machinery of the message classes: a class states its wire fields once, and its fromArgs, toArgs
+// and toString follow from that statement.
+//
+// A class declares in its header, besides its constructors and accessors,
+//
+//   static LoginRequest fromArgs(const ArgList &args);
+//   ArgList toArgs() const override;
+//   QString toString() const override;
+//   private: static auto wireFields();
+//
+// and its source defines the fields in wire order, then lets the machinery write the three operations:
+//
+//   auto LoginRequest::wireFields()
+//   {
+//       return messageFields(field<"m_userName">(&LoginRequest::m_userName),
+//                            field<"">(&LoginRequest::m_password), // travels, never printed
+//                            whenAllPresent(field<"m_clientType.name()">(&LoginRequest::m_clientType)
+//                                               .orElse(ClientType::Unknown),
+//                                           field<"m_clientDeviceToken.length()">(&LoginRequest::m_clientDeviceToken)
+//                                               .orElse(QString())));
+//   }
+//   TESMAR_MESSAGE_CODEC(LoginRequest)
+//
+// The wire form: requests start with the request id (Int32), responses with the request id and, unless the
+// fields start with WithoutErrorSlot(), the error bytes (ByteArray); then the fields in order. fromArgs reads them
+// in that order and builds the class with its value constructor: requests (id, fields...), responses with the
+// error slot (id, error, fields...), responses without it (id, fields...), events and broadcasts (fields...).
+// Any failed read logs the failure record (with the class's own source file as context) and gives the null
+// object, built by the class's constructor without arguments.
+//
+// How a field travels follows from its member's type (MessageWire<T>, message_wires.h), or from the wire type
+// named as the field's second template argument. How it prints follows from its label:
+//   ""                              not printed
+//   "m_x.size()", ".length()", ".count()"   the number of bytes, characters or elements only
+//   "m_x.name()"                    the enumeration's name
+//   "m_x.toString()"                the value's own text, labelled "m_x"
+//   "m_x.hash()"                    a user session id as the hexadecimal of its 16-byte hash
+//   anything else                   the value: numbers in decimal, flags as true/false, texts as they are,
+//                                   bytes in lowercase hexadecimal, id lists as {1,2,3}, enumerations by number
+
+#include "arg_list.h"
+#include "arg_reader.h"
+#include "message_wires.h"
+#include "request.h"
+#include "response.h"
+#include "to_string_builder.h"
+
+#include <QtGlobal>
+
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace client_server_protocol {
+
+// Where a class's fromArgs is, for the context of its failure record.
+struct MessageSource
+{
+    const char *file;
+    int line;
+    const char *function;
+};
+
+#define TESMAR_MESSAGE_SOURCE                                                                                          \
+    ::client_server_protocol::MessageSource                                                                            \
+    {                                                                                                                  \
+        __FILE__, __LINE__, Q_FUNC_INFO                                                                                \
+    }
+
+// A label known at compile time, so that its print style is chosen (and checked against the type) there.
+template <size_t N>
+struct FieldLabel
+{
+    constexpr FieldLabel(const char (&text)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            chars[i] = text[i];
+    }
+    constexpr std::string_view view() const { return std::string_view(chars, N - 1); }
+    char chars[N] = {};
+};
+
+// What a class's text and failure record look like, where it departs from the common form.
+struct MessageForm
+{
+    // Requests and events: the label of the leading null flag; null for none.
+    const char *nullLabel = "m_isNull";
+    // Requests: the label of the request id; null for none.
+    const char *requestIdLabel = "requestId()";
+    // The failure record holds only the reader's error text ("Cannot read qint32 by index 1"), not the list.
+    bool logReaderError = false;
+    // No failure path: the class is built from whatever was read, missing elements giving their defaults.
+    bool lenient = false;
+};
+
+namespace message_fields_impl {
+
+constexpr bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+enum class PrintStyle { None, Count, Name, Text, SessionIdHash, Value };
+
+constexpr PrintStyle printStyle(std::string_view label)
+{
+    if (label.empty())
+        return PrintStyle::None;
+    if (endsWith(label, ".size()") || endsWith(label, ".length()") || endsWith(label, ".count()"))
+        return PrintStyle::Count;
+    if (endsWith(label, ".name()"))
+        return PrintStyle::Name;
+    if (endsWith(label, ".toString()"))
+        return PrintStyle::Text;
+    if (endsWith(label, ".hash()"))
+        return PrintStyle::SessionIdHash;
+    return PrintStyle::Value;
+}
+
+// The failure record: critical, with the class's source as context.
+void logFailure(const MessageSource &source, const ArgList &args, const MessageReader &reader, bool readerError);
+
+QString sessionIdHashText(const QByteArray &userSessionId);
+
+template <typename T>
+qsizetype countOf(const T &value)
+{
+    if constexpr (requires { value.size(); })
+        return value.size();
+    else
+        return value.count();
+}
+
+template <typename Field, typename Class>
+void addToText(ToStringBuilder &builder, const Class &message, const Field &field)
+{
+    using T = typename Field::Value;
+    constexpr PrintStyle style = printStyle(Field::label.view());
+    if constexpr (style != PrintStyle::None) {
+        const QString label = QString::fromLatin1(Field::label.view());
+        const T &value = message.*field.member;
+        if constexpr (style == PrintStyle::Count) {
+            builder.add(label, QString::number(countOf(value)));
+        } else if constexpr (style == PrintStyle::Name) {
+            builder.add(label, value.name());
+        } else if constexpr (style == PrintStyle::Text) {
+            builder.add(label, value.toString());
+        } else if constexpr (style == PrintStyle::SessionIdHash) {
+            static_assert(std::is_same_v<T, QByteArray>, "only a byte array is printed by its hash");
+            builder.add(label, sessionIdHashText(value));
+        } else {
+            builder.add(label, Field::Wire::text(value));
+        }
+    }
+}
+
+} // namespace message_fields_impl
+
+// One member on the wire: its member pointer, label and wire type.
+template <typename ClassT, typename T, typename WireT, FieldLabel Label>
+struct MessageField
+{
+    using Class = ClassT;
+    using Value = T;
+    using Wire = WireT;
+    static constexpr auto label = Label;
+    static constexpr int elementCount = Wire::elementCount;
+
+    T Class::*member;
+
+    // The same field, taking this value when a peer leaves it out (inside whenAllPresent or whenPresent).
+    struct Defaulted
+    {
+        using Field = MessageField;
+        MessageField field;
+        T defaultValue;
+    };
+    Defaulted orElse(T defaultValue) const { return Defaulted{*this, std::move(defaultValue)}; }
+};
+
+template <FieldLabel Label, typename Wire = void, typename Class, typename T>
+constexpr auto field(T Class::*member)
+{
+    using W = std::conditional_t<std::is_void_v<Wire>, MessageWire<T>, Wire>;
+    return MessageField<Class, T, W, Label>{member};
+}
+
+// Optional trailing fields that older peers leave out. whenAllPresent reads the group when the list holds every
+// one of its elements and otherwise takes the defaults, ignoring a partial group; whenPresent reads the group
+// when any element is left, so a partial group fails the message.
+template <bool All, typename... Defaulted>
+struct OptionalFields
+{
+    std::tuple<Defaulted...> fields;
+};
+
+template <typename... Defaulted>
+auto whenAllPresent(Defaulted... fields)
+{
+    return OptionalFields<true, Defaulted...>{std::tuple<Defaulted...>(std::move(fields)...)};
+}
+
+template <typename... Defaulted>
+auto whenPresent(Defaulted... fields)
+{
+    return OptionalFields<false, Defaulted...>{std::tuple<Defaulted...>(std::move(fields)...)};
+}
+
+// Marks a response whose element 1 is its first field rather than the error; it keeps the empty error.
+struct WithoutErrorSlot
+{
+};
+
+template <bool ErrorSlot, typename... Items>
+struct MessageFields
+{
+    static constexpr bool errorSlot = ErrorSlot;
+    MessageForm form;
+    std::tuple<Items...> items;
+};
+
+template <typename... Items>
+auto messageFields(MessageForm form, Items... items)
+{
+    return MessageFields<true, Items...>{form, std::tuple<Items...>(std::move(items)...)};
+}
+
+template <typename... Items>
+auto messageFields(Items... items)
+{
+    return MessageFields<true, Items...>{MessageForm(), std::tuple<Items...>(std::move(items)...)};
+}
+
+template <typename... Items>
+auto messageFields(WithoutErrorSlot, MessageForm form, Items... items)
+{
+    return MessageFields<false, Items...>{form, std::tuple<Items...>(std::move(items)...)};
+}
+
+template <typename... Items>
+auto messageFields(WithoutErrorSlot, Items... items)
+{
+    return MessageFields<false, Items...>{MessageForm(), std::tuple<Items...>(std::move(items)...)};
+}
+
+namespace message_fields_impl {
+
+template <typename Item>
+struct ItemTraits
+{
+    using Values = std::tuple<typename Item::Value>;
+};
+
+template <bool All, typename... Defaulted>
+struct ItemTraits<OptionalFields<All, Defaulted...>>
+{
+    using Values = std::tuple<typename Defaulted::Field::Value...>;
+};
+
+template <typename Item>
+typename ItemTraits<Item>::Values readItem(MessageReader &reader, const Item &)
+{
+    return std::tuple<typename Item::Value>(Item::Wire::read(reader));
+}
+
+template <bool All, typename... Defaulted>
+auto readItem(MessageReader &reader, const OptionalFields<All, Defaulted...> &group)
+{
+    constexpr int elements = (0 + ... + Defaulted::Field::elementCount);
+    const bool present =
+        All ? reader.args().size() >= reader.position() + elements : reader.hasNext();
+    return std::apply(
+        [&](const auto &...defaulted) {
+            // Braced initialisation evaluates the reads left to right.
+            return std::tuple<typename Defaulted::Field::Value...>{
+                (present ? Defaulted::Field::Wire::read(reader) : defaulted.defaultValue)...};
+        },
+        group.fields);
+}
+
+template <typename Item, typename Class>
+void writeItem(ArgList &args, const Class &message, const Item &field)
+{
+    Item::Wire::write(args, message.*field.member);
+}
+
+template <bool All, typename... Defaulted, typename Class>
+void writeItem(ArgList &args, const Class &message, const OptionalFields<All, Defaulted...> &group)
+{
+    std::apply([&](const auto &...defaulted) { (writeItem(args, message, defaulted.field), ...); }, group.fields);
+}
+
+template <typename Item, typename Class>
+void describeItem(ToStringBuilder &builder, const Class &message, const Item &field)
+{
+    addToText(builder, message, field);
+}
+
+template <bool All, typename... Defaulted, typename Class>
+void describeItem(ToStringBuilder &builder, const Class &message, const OptionalFields<All, Defaulted...> &group)
+{
+    std::apply([&](const auto &...defaulted) { (addToText(builder, message, defaulted.field), ...); }, group.fields);
+}
+
+} // namespace message_fields_impl
+
+// Reads the fields in order (braced initialisation keeps the reads in order) and builds the class.
+template <typename Class, bool ErrorSlot, typename... Items>
+Class decodeMessage(const ArgList &args, const MessageFields<ErrorSlot, Items...> &fields, const MessageSource &source)
+{
+    using namespace message_fields_impl;
+    MessageReader reader(args);
+    quint32 requestId = 0;
+    ResponseError error;
+    if constexpr (std::is_base_of_v<Request, Class> || std::is_base_of_v<Response, Class>)
+        requestId = static_cast<quint32>(reader.readInt32());
+    if constexpr (std::is_base_of_v<Response, Class> && ErrorSlot) {
+        {
+            const QByteArray errorBytes = reader.readByteArray();
+            if (!reader.hasError())
+                error = ResponseError::fromByteArray(errorBytes);
+        }
+    }
+    auto values = std::apply(
+        [](auto &&...groups) { return std::tuple_cat(std::move(groups)...); },
+        std::apply(
+            [&](const auto &...items) {
+                // Braced initialisation evaluates the reads left to right.
+                return std::tuple<typename ItemTraits<std::decay_t<decltype(items)>>::Values...>{
+                    readItem(reader, items)...};
+            },
+            fields.items));
+    if (reader.hasError() && !fields.form.lenient) {
+        logFailure(source, args, reader, fields.form.logReaderError);
+        return Class();
+    }
+    if constexpr (std::is_base_of_v<Request, Class>) {
+        return std::make_from_tuple<Class>(std::tuple_cat(std::make_tuple(requestId), std::move(values)));
+    } else if constexpr (std::is_base_of_v<Response, Class> && ErrorSlot) {
+        return std::make_from_tuple<Class>(
+            std::tuple_cat(std::make_tuple(requestId, std::move(error)), std::move(values)));
+    } else if constexpr (std::is_base_of_v<Response, Class>) {
+        return std::make_from_tuple<Class>(std::tuple_cat(std::make_tuple(requestId), std::move(values)));
+    } else {
+        return std::make_from_tuple<Class>(std::move(values));
+    }
+}
+
+template <typename Class, bool ErrorSlot, typename... Items>
+ArgList encodeMessage(const Class &message, const MessageFields<ErrorSlot, Items...> &fields)
+{
+    using namespace message_fields_impl;
+    ArgList args;
+    if constexpr (std::is_base_of_v<Request, Class> || std::is_base_of_v<Response, Class>)
+        args.appendInt32(static_cast<qint32>(message.requestId()));
+    if constexpr (std::is_base_of_v<Response, Class> && ErrorSlot)
+        args.appendByteArray(message.error().toByteArray());
+    std::apply([&](const auto &...items) { (writeItem(args, message, items), ...); }, fields.items);
+    return args;
+}
+
+// The builder with the common head of the class's text: the response base text, or the null flag and (for
+// requests) the id. A hand-built text starts here and adds its own entries.
+template <typename Class>
+ToStringBuilder messageTextBuilder(const Class &message, const MessageForm &form = MessageForm())
+{
+    // Every class bears the name of its message type.
+    const QString name = message.type().name();
+    if constexpr (std::is_base_of_v<Response, Class>) {
+        return ToStringBuilder(name, message.Response::toString());
+    } else {
+        ToStringBuilder builder(name);
+        if (form.nullLabel)
+            builder.addBool(QString::fromLatin1(form.nullLabel), message.isNull());
+        if constexpr (std::is_base_of_v<Request, Class>) {
+            if (form.requestIdLabel)
+                builder.add(QString::fromLatin1(form.requestIdLabel), QString::number(message.requestId()));
+        }
+        return builder;
+    }
+}
+
+// Adds the printed fields to a builder; for texts that print something besides the fields.
+template <typename Class, bool ErrorSlot, typename... Items>
+void addMessageFields(ToStringBuilder &builder, const Class &message,
+                      const MessageFields<ErrorSlot, Items...> &fields)
+{
+    std::apply([&](const auto &...items) { (message_fields_impl::describeItem(builder, message, items), ...); },
+               fields.items);
+}
+
+template <typename Class, bool ErrorSlot, typename... Items>
+QString describeMessage(const Class &message, const MessageFields<ErrorSlot, Items...> &fields)
+{
+    ToStringBuilder builder = messageTextBuilder(message, fields.form);
+    addMessageFields(builder, message, fields);
+    return builder.toString();
+}
+
+} // namespace client_server_protocol
+
+// The three operations of a class whose wire fields say everything (in namespace client_server_protocol).
+#define TESMAR_MESSAGE_CODEC(Class)                                                                                    \
+    Class Class::fromArgs(const ArgList &args)                                                                         \
+    {                                                                                                                  \
+        return decodeMessage<Class>(args, wireFields(), TESMAR_MESSAGE_SOURCE);                                        \
+    }                                                                                                                  \
+    ArgList Class::toArgs() const                                                                                      \
+    {                                                                                                                  \
+        return encodeMessage(*this, wireFields());                                                                     \
+    }                                                                                                                  \
+    QString Class::toString() const                                                                                    \
+    {                                                                                                                  \
+        return describeMessage(*this, wireFields());                                                                   \
+    }

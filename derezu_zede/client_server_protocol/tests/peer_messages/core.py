@@ -1,0 +1,5 @@
+from .fields import String
+
+MESSAGES = {
+    70: ("ServerErrorEvent", [String(400)]),
+}
