@@ -1,0 +1,45 @@
+#include "presence_status_changed_event.h"
+
+#include "message_fields.h"
+#include "presence_status_map_wire.h"
+
+namespace client_server_protocol {
+
+PresenceStatusChangedEvent::PresenceStatusChangedEvent()
+    : NetworkMessage(NetworkMessageType::PresenceStatusChangedEvent, true)
+{
+}
+
+PresenceStatusChangedEvent::PresenceStatusChangedEvent(const QMap<qint64, PresenceStatus> &presenceStatuses)
+    : NetworkMessage(NetworkMessageType::PresenceStatusChangedEvent, false)
+    , m_presenceStatuses(presenceStatuses)
+{
+}
+
+auto PresenceStatusChangedEvent::wireFields()
+{
+    return messageFields(
+        field<"m_presenceStatuses", PresenceStatusMapWire>(&PresenceStatusChangedEvent::m_presenceStatuses));
+}
+
+PresenceStatusChangedEvent PresenceStatusChangedEvent::fromArgs(const ArgList &args)
+{
+    return decodeMessage<PresenceStatusChangedEvent>(args, wireFields(), TESMAR_MESSAGE_SOURCE);
+}
+
+ArgList PresenceStatusChangedEvent::toArgs() const
+{
+    return encodeMessage(*this, wireFields());
+}
+
+// Written directly rather than through the builder: the type's name, then the map, or Null for the null event.
+QString PresenceStatusChangedEvent::toString() const
+{
+    QString text = type().name() + QLatin1Char('[');
+    if (isNull())
+        return text + QLatin1String("Null]");
+    return text + QLatin1String("m_presenceStatuses=") + PresenceStatusMapWire::text(m_presenceStatuses)
+        + QLatin1Char(']');
+}
+
+} // namespace client_server_protocol

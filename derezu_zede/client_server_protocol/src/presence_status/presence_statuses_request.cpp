@@ -1,0 +1,26 @@
+#include "presence_statuses_request.h"
+
+#include "message_fields.h"
+
+namespace client_server_protocol {
+
+PresenceStatusesRequest::PresenceStatusesRequest()
+    : Request(NetworkMessageType::PresenceStatusesRequest)
+{
+}
+
+PresenceStatusesRequest::PresenceStatusesRequest(quint32 requestId, const FlatSet<qint64> &userIds)
+    : Request(NetworkMessageType::PresenceStatusesRequest, requestId)
+    , m_userIds(userIds)
+{
+}
+
+auto PresenceStatusesRequest::wireFields()
+{
+    // Older clients send only the id, asking for everyone they may see.
+    return messageFields(whenPresent(field<"m_userIds">(&PresenceStatusesRequest::m_userIds).orElse({})));
+}
+
+TESMAR_MESSAGE_CODEC(PresenceStatusesRequest)
+
+} // namespace client_server_protocol
