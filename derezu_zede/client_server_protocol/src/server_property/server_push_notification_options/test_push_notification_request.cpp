@@ -1,0 +1,65 @@
+#include "test_push_notification_request.h"
+
+#include "message_fields.h"
+
+namespace client_server_protocol {
+
+namespace {
+
+// The target travels as a plain Int32 and prints by its name.
+struct TargetWire : MessageWire<qint32> {
+    static QString text(qint32 target) { return TestPushNotificationRequest::targetName(target); }
+};
+
+} // namespace
+
+TestPushNotificationRequest::TestPushNotificationRequest()
+    : Request(NetworkMessageType::TestPushNotificationRequest)
+{
+}
+
+TestPushNotificationRequest::TestPushNotificationRequest(quint32 requestId, qint32 target)
+    : Request(NetworkMessageType::TestPushNotificationRequest, requestId)
+    , m_target(target)
+{
+}
+
+QString TestPushNotificationRequest::targetName(qint32 target)
+{
+    switch (target) {
+    case SenderOnly:
+        return QStringLiteral("SenderOnly");
+    case AllUsers:
+        return QStringLiteral("AllUsers");
+    default:
+        return QStringLiteral("Unknown");
+    }
+}
+
+auto TestPushNotificationRequest::wireFields()
+{
+    // "isNull" is no null flag for the text builder: a null request prints all three pairs.
+    return messageFields(MessageForm{.nullLabel = "isNull", .requestIdLabel = "requestId"},
+                         field<"target", TargetWire>(&TestPushNotificationRequest::m_target));
+}
+
+TESMAR_MESSAGE_CODEC(TestPushNotificationRequest)
+
+TestPushNotificationResponse::TestPushNotificationResponse()
+    : Response(NetworkMessageType::TestPushNotificationResponse)
+{
+}
+
+TestPushNotificationResponse::TestPushNotificationResponse(quint32 requestId, const ResponseError &error)
+    : Response(NetworkMessageType::TestPushNotificationResponse, requestId, error)
+{
+}
+
+auto TestPushNotificationResponse::wireFields()
+{
+    return messageFields();
+}
+
+TESMAR_MESSAGE_CODEC(TestPushNotificationResponse)
+
+} // namespace client_server_protocol

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "network_message_class.h"
+#include "request.h"
+#include "response.h"
+
+namespace client_server_protocol {
+
+// Asks the server for one test push notification per user session: the requesting user's sessions for
+// SenderOnly, every user session of the server for any other target.
+class TestPushNotificationRequest : public Request
+{
+public:
+    // A plain number on the wire; a number without a name is kept as it is.
+    enum Target : qint32 { SenderOnly = 0, AllUsers = 1 };
+
+    TestPushNotificationRequest(); // the null request, target SenderOnly
+    TestPushNotificationRequest(quint32 requestId, qint32 target);
+
+    qint32 target() const { return m_target; }
+    // "SenderOnly", "AllUsers" or "Unknown".
+    static QString targetName(qint32 target);
+
+    static TestPushNotificationRequest fromArgs(const ArgList &args);
+    ArgList toArgs() const override;
+    QString toString() const override;
+
+private:
+    static auto wireFields();
+
+    qint32 m_target = SenderOnly;
+};
+
+TESMAR_NETWORK_MESSAGE_CLASS(TestPushNotificationRequest)
+
+// Confirms that the test notifications were handed to the push sender; says nothing of their delivery.
+class TestPushNotificationResponse : public Response
+{
+public:
+    TestPushNotificationResponse(); // the null response
+    TestPushNotificationResponse(quint32 requestId, const ResponseError &error);
+
+    static TestPushNotificationResponse fromArgs(const ArgList &args);
+    ArgList toArgs() const override;
+    QString toString() const override;
+
+private:
+    static auto wireFields();
+};
+
+TESMAR_NETWORK_MESSAGE_CLASS(TestPushNotificationResponse)
+
+} // namespace client_server_protocol
