@@ -1,0 +1,44 @@
+#include "server_crash_reports_response.h"
+
+#include "message_fields.h"
+
+namespace client_server_protocol {
+
+ServerCrashReportsResponse::ServerCrashReportsResponse()
+    : Response(NetworkMessageType::ServerCrashReportsResponse)
+{
+}
+
+ServerCrashReportsResponse::ServerCrashReportsResponse(quint32 requestId, const QStringList &crashReports)
+    : Response(NetworkMessageType::ServerCrashReportsResponse, requestId, ResponseError())
+    , m_crashReports(crashReports)
+{
+}
+
+auto ServerCrashReportsResponse::wireFields()
+{
+    // The reports are long: only their number is printed.
+    return messageFields(WithoutErrorSlot(),
+                         field<"m_crashReports.size()">(&ServerCrashReportsResponse::m_crashReports));
+}
+
+ServerCrashReportsResponse ServerCrashReportsResponse::fromArgs(const ArgList &args)
+{
+    return decodeMessage<ServerCrashReportsResponse>(args, wireFields(), TESMAR_MESSAGE_SOURCE);
+}
+
+ArgList ServerCrashReportsResponse::toArgs() const
+{
+    return encodeMessage(*this, wireFields());
+}
+
+QString ServerCrashReportsResponse::toString() const
+{
+    // This answer names its error a second time after the base text.
+    ToStringBuilder builder = messageTextBuilder(*this);
+    builder.add(QStringLiteral("error()"), error().toString());
+    addMessageFields(builder, *this, wireFields());
+    return builder.toString();
+}
+
+} // namespace client_server_protocol

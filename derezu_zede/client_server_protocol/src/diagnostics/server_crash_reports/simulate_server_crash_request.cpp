@@ -1,0 +1,43 @@
+#include "simulate_server_crash_request.h"
+
+#include "message_fields.h"
+
+namespace client_server_protocol {
+
+SimulateServerCrashRequest::SimulateServerCrashRequest()
+    : Request(NetworkMessageType::SimulateServerCrashRequest)
+{
+}
+
+SimulateServerCrashRequest::SimulateServerCrashRequest(quint32 requestId, qint8 crashThreadType)
+    : Request(NetworkMessageType::SimulateServerCrashRequest, requestId)
+    , m_crashThreadType(crashThreadType)
+{
+}
+
+auto SimulateServerCrashRequest::wireFields()
+{
+    // A missing kind must not turn into a crash of the handling thread (kind 0): it fails the request.
+    return messageFields(field<"m_crashThreadType">(&SimulateServerCrashRequest::m_crashThreadType));
+}
+
+TESMAR_MESSAGE_CODEC(SimulateServerCrashRequest)
+
+SimulateServerCrashResponse::SimulateServerCrashResponse()
+    : Response(NetworkMessageType::SimulateServerCrashResponse)
+{
+}
+
+SimulateServerCrashResponse::SimulateServerCrashResponse(quint32 requestId, const ResponseError &error)
+    : Response(NetworkMessageType::SimulateServerCrashResponse, requestId, error)
+{
+}
+
+auto SimulateServerCrashResponse::wireFields()
+{
+    return messageFields();
+}
+
+TESMAR_MESSAGE_CODEC(SimulateServerCrashResponse)
+
+} // namespace client_server_protocol

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "network_message_class.h"
+#include "request.h"
+#include "response.h"
+
+namespace client_server_protocol {
+
+// Asks the server to crash, to test its crash reporting. The crash kind is required: a request without it, or
+// with a kind of another element type, is refused rather than read as a crash of the handling thread.
+class SimulateServerCrashRequest : public Request
+{
+public:
+    // The kinds the handler knows; any other number crashes nothing and is answered.
+    enum CrashThreadType : qint8 {
+        CurrentThread = 0, // the thread that handles the request
+        WorkerThread = 1,  // a worker thread started for it; the response is sent
+    };
+
+    SimulateServerCrashRequest(); // the null request
+    SimulateServerCrashRequest(quint32 requestId, qint8 crashThreadType);
+
+    qint8 crashThreadType() const { return m_crashThreadType; }
+
+    static SimulateServerCrashRequest fromArgs(const ArgList &args);
+    ArgList toArgs() const override;
+    QString toString() const override;
+
+private:
+    static auto wireFields();
+
+    qint8 m_crashThreadType = 0;
+};
+
+TESMAR_NETWORK_MESSAGE_CLASS(SimulateServerCrashRequest)
+
+// Sent when the crash does not take the handling thread down; an error only when the request was refused.
+class SimulateServerCrashResponse : public Response
+{
+public:
+    SimulateServerCrashResponse(); // the null response
+    SimulateServerCrashResponse(quint32 requestId, const ResponseError &error);
+
+    static SimulateServerCrashResponse fromArgs(const ArgList &args);
+    ArgList toArgs() const override;
+    QString toString() const override;
+
+private:
+    static auto wireFields();
+};
+
+TESMAR_NETWORK_MESSAGE_CLASS(SimulateServerCrashResponse)
+
+} // namespace client_server_protocol

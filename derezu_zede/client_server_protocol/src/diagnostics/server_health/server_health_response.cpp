@@ -1,0 +1,92 @@
+#include "server_health_response.h"
+
+#include "message_fields.h"
+#include "server_health_serializer.h"
+
+#include <QMessageLogger>
+
+using client_server_protocol_impl::ServerHealthSerializer;
+
+namespace client_server_protocol {
+
+namespace {
+
+// The health sample packed by its serializer. Bytes the serializer cannot read leave the null sample, which
+// fromArgs then refuses with its own record.
+struct PackedHealthWire {
+    static constexpr int elementCount = 1;
+    static void write(ArgList &args, const ZureduDovadoHealth &value)
+    {
+        args.appendByteArray(ServerHealthSerializer::toArgs(value));
+    }
+    static ZureduDovadoHealth read(MessageReader &reader)
+    {
+        const QByteArray bytes = reader.readByteArray();
+        ZureduDovadoHealth health;
+        if (!reader.hasError() && !ServerHealthSerializer::fromArgs(bytes, &health))
+            health = ZureduDovadoHealth();
+        return health;
+    }
+    static QString text(const ZureduDovadoHealth &value) { return value.toString(); }
+};
+
+} // namespace
+
+ServerHealthResponse::ServerHealthResponse()
+    : Response(NetworkMessageType::ServerHealthResponse)
+{
+}
+
+ServerHealthResponse::ServerHealthResponse(quint32 requestId, const ZureduDovadoHealth &zureduDovadoHealth,
+                                           const QString &zureduDovadoVersion, qint16 zureduDovadoMinProtocolVersion,
+                                           qint16 zureduDovadoMaxProtocolVersion, qint64 zureduDovadoUptimeInMillis,
+                                           qint32 numberOfTcpConnections, qint32 numberOfUserSessions)
+    : Response(NetworkMessageType::ServerHealthResponse, requestId, ResponseError())
+    , m_zureduDovadoHealth(zureduDovadoHealth)
+    , m_zureduDovadoVersion(zureduDovadoVersion)
+    , m_zureduDovadoMinProtocolVersion(zureduDovadoMinProtocolVersion)
+    , m_zureduDovadoMaxProtocolVersion(zureduDovadoMaxProtocolVersion)
+    , m_zureduDovadoUptimeInMillis(zureduDovadoUptimeInMillis)
+    , m_numberOfTcpConnections(numberOfTcpConnections)
+    , m_numberOfUserSessions(numberOfUserSessions)
+{
+}
+
+auto ServerHealthResponse::wireFields()
+{
+    using R = ServerHealthResponse;
+    return messageFields(
+        WithoutErrorSlot(), field<"m_zureduDovadoHealth", PackedHealthWire>(&R::m_zureduDovadoHealth),
+        field<"m_zureduDovadoVersion">(&R::m_zureduDovadoVersion),
+        field<"m_zureduDovadoMinProtocolVersion">(&R::m_zureduDovadoMinProtocolVersion),
+        field<"m_zureduDovadoMaxProtocolVersion">(&R::m_zureduDovadoMaxProtocolVersion),
+        // Taken only when all three are there; a partial block is ignored.
+        whenAllPresent(field<"m_zureduDovadoUptimeInMillis">(&R::m_zureduDovadoUptimeInMillis).orElse(0),
+                       field<"m_numberOfTcpConnections">(&R::m_numberOfTcpConnections).orElse(0),
+                       field<"m_numberOfUserSessions">(&R::m_numberOfUserSessions).orElse(0)));
+}
+
+ServerHealthResponse ServerHealthResponse::fromArgs(const ArgList &args)
+{
+    ServerHealthResponse response = decodeMessage<ServerHealthResponse>(args, wireFields(), TESMAR_MESSAGE_SOURCE);
+    if (!response.isNull() && response.m_zureduDovadoHealth.isNull()) {
+        // Empty or unreadable sample bytes: an answer without a sample says nothing.
+        const MessageSource source = TESMAR_MESSAGE_SOURCE;
+        QMessageLogger(source.file, source.line, source.function).critical()
+            << "Cannot create ChatServerHealth from QByteArray";
+        return ServerHealthResponse();
+    }
+    return response;
+}
+
+ArgList ServerHealthResponse::toArgs() const
+{
+    return encodeMessage(*this, wireFields());
+}
+
+QString ServerHealthResponse::toString() const
+{
+    return describeMessage(*this, wireFields());
+}
+
+} // namespace client_server_protocol

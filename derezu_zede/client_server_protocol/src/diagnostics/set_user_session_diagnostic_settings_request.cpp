@@ -1,0 +1,46 @@
+#include "set_user_session_diagnostic_settings_request.h"
+
+#include "message_fields.h"
+
+namespace client_server_protocol {
+
+SetUserSessionDiagnosticSettingsRequest::SetUserSessionDiagnosticSettingsRequest()
+    : Request(NetworkMessageType::SetUserSessionDiagnosticSettingsRequest)
+{
+}
+
+SetUserSessionDiagnosticSettingsRequest::SetUserSessionDiagnosticSettingsRequest(
+    quint32 requestId, const UserSessionDiagnosticSettings &userSessionDiagnosticSettings)
+    : Request(NetworkMessageType::SetUserSessionDiagnosticSettingsRequest, requestId)
+    , m_userSessionDiagnosticSettings(userSessionDiagnosticSettings)
+{
+}
+
+auto SetUserSessionDiagnosticSettingsRequest::wireFields()
+{
+    // Unreadable settings are logged by the settings themselves and arrive as null settings: all echoes off.
+    return messageFields(field<"m_userSessionDiagnosticSettings", PackedWire<UserSessionDiagnosticSettings>>(
+        &SetUserSessionDiagnosticSettingsRequest::m_userSessionDiagnosticSettings));
+}
+
+TESMAR_MESSAGE_CODEC(SetUserSessionDiagnosticSettingsRequest)
+
+SetUserSessionDiagnosticSettingsResponse::SetUserSessionDiagnosticSettingsResponse()
+    : Response(NetworkMessageType::SetUserSessionDiagnosticSettingsResponse)
+{
+}
+
+SetUserSessionDiagnosticSettingsResponse::SetUserSessionDiagnosticSettingsResponse(quint32 requestId,
+                                                                                   const ResponseError &error)
+    : Response(NetworkMessageType::SetUserSessionDiagnosticSettingsResponse, requestId, error)
+{
+}
+
+auto SetUserSessionDiagnosticSettingsResponse::wireFields()
+{
+    return messageFields();
+}
+
+TESMAR_MESSAGE_CODEC(SetUserSessionDiagnosticSettingsResponse)
+
+} // namespace client_server_protocol

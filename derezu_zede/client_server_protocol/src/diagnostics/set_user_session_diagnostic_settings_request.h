@@ -1,0 +1,53 @@
+#pragma once
+
+#include "network_message_class.h"
+#include "request.h"
+#include "response.h"
+#include "user_session_diagnostic_settings.h"
+
+namespace client_server_protocol {
+
+// Sets the echo switches of the requester's own user session. Settings that do not decode arrive as null
+// settings, which switch every echo off; the request itself stays valid.
+class SetUserSessionDiagnosticSettingsRequest : public Request
+{
+public:
+    SetUserSessionDiagnosticSettingsRequest(); // the null request
+    SetUserSessionDiagnosticSettingsRequest(quint32 requestId,
+                                            const UserSessionDiagnosticSettings &userSessionDiagnosticSettings);
+
+    const UserSessionDiagnosticSettings &userSessionDiagnosticSettings() const
+    {
+        return m_userSessionDiagnosticSettings;
+    }
+
+    static SetUserSessionDiagnosticSettingsRequest fromArgs(const ArgList &args);
+    ArgList toArgs() const override;
+    QString toString() const override;
+
+private:
+    static auto wireFields();
+
+    UserSessionDiagnosticSettings m_userSessionDiagnosticSettings;
+};
+
+TESMAR_NETWORK_MESSAGE_CLASS(SetUserSessionDiagnosticSettingsRequest)
+
+// Confirms the new settings; an error only when the request was refused.
+class SetUserSessionDiagnosticSettingsResponse : public Response
+{
+public:
+    SetUserSessionDiagnosticSettingsResponse(); // the null response
+    SetUserSessionDiagnosticSettingsResponse(quint32 requestId, const ResponseError &error);
+
+    static SetUserSessionDiagnosticSettingsResponse fromArgs(const ArgList &args);
+    ArgList toArgs() const override;
+    QString toString() const override;
+
+private:
+    static auto wireFields();
+};
+
+TESMAR_NETWORK_MESSAGE_CLASS(SetUserSessionDiagnosticSettingsResponse)
+
+} // namespace client_server_protocol
