@@ -270,8 +270,9 @@ template <bool All, typename... Defaulted>
 auto readItem(MessageReader &reader, const OptionalFields<All, Defaulted...> &group)
 {
     constexpr int elements = (0 + ... + Defaulted::Field::elementCount);
-    const bool present =
-        All ? reader.args().size() >= reader.position() + elements : reader.hasNext();
+    const bool present = All ? reader.args().size() >= reader.position() + elements : reader.hasNext();
+    if (!present)
+        reader.skipAbsent(elements);
     return std::apply(
         [&](const auto &...defaulted) {
             // Braced initialisation evaluates the reads left to right.

@@ -9,7 +9,7 @@ QString MessageReader::errorText() const
     if (!m_failed)
         return QString();
     return QStringLiteral("Cannot read ") + QLatin1String(m_failedType) + QStringLiteral(" by index ")
-           + QString::number(m_position);
+           + QString::number(m_failedIndex);
 }
 
 template <typename T>
@@ -21,6 +21,7 @@ T MessageReader::read(bool (ArgList::*getter)(qsizetype, T *) const, const char 
     if (!(m_args.*getter)(m_position, &value)) {
         m_failed = true;
         m_failedType = typeName;
+        m_failedIndex = m_position;
         return T{};
     }
     ++m_position;

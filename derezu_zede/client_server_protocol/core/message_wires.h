@@ -56,6 +56,8 @@ public:
     QList<qint64> readInt64List();
 
     void refuse() { m_refused = true; }
+    // Passes over the places of elements a peer left out, so that later optional elements keep their positions.
+    void skipAbsent(int elementCount) { m_position += elementCount; }
 
 private:
     template <typename T>
@@ -64,6 +66,7 @@ private:
     const ArgList &m_args;
     qsizetype m_position = 0;
     const char *m_failedType = nullptr;
+    qsizetype m_failedIndex = 0;
     bool m_failed = false;
     bool m_refused = false;
 };

@@ -32,7 +32,7 @@ QString Response::toString() const
 {
     ToStringBuilder builder(QStringLiteral("Response"));
     builder.addBool(QStringLiteral("m_isNull"), isNull());
-    builder.add(QStringLiteral("m_requestId"), QString::number(static_cast<qint32>(m_requestId)));
+    builder.add(QStringLiteral("m_requestId"), QString::number(m_requestId));
     builder.add(QStringLiteral("m_error.toString()"), m_error.toString());
     return builder.toString();
 }

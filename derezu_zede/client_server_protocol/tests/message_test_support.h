@@ -66,8 +66,9 @@ void expectRoundTrip(const Class &message)
     EXPECT_FALSE(decoded.isNull());
     EXPECT_EQ(decoded.toArgs().toByteArray(), bytes);
     EXPECT_EQ(decoded.toString(), message.toString());
-    if constexpr (requires { message.requestId(); })
+    if constexpr (requires { message.requestId(); }) {
         EXPECT_EQ(decoded.requestId(), message.requestId());
+    }
     for (const bool compress : {false, true}) {
         const std::unique_ptr<client_server_protocol::NetworkMessage> viaFactory(
             client_server_protocol::NetworkMessage::createFromByteArray(message.toByteArray(compress)));

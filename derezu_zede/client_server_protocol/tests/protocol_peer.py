@@ -17,6 +17,8 @@ Usage:
                                   write DIR/py_typed_frames.bin and DIR/py_typed_messages.json: PER_TYPE random
                                   messages of every type of the layouts in peer_messages/, half of them with
                                   compression allowed
+  protocol_peer.py seeds DIR       write one payload of every type of the layouts into DIR, named after its class
+                                  (seeds of the decoding fuzz target)
   protocol_peer.py check-messages DIR
                                   read DIR/cpp_typed_frames.bin, the server's re-encoding of those messages, and
                                   check that every one carries the type and argument bytes the peer generated
@@ -305,7 +307,19 @@ def check_messages(directory):
     return 1 if failures else 0
 
 
+def write_seeds(directory):
+    import peer_messages
+    rng = random.Random(1)
+    for number, (name, fields) in sorted(peer_messages.all_messages().items()):
+        args = b"".join(f.encode(f.value(rng)) for f in fields)
+        with open("%s/%s" % (directory, name), "wb") as f:
+            f.write(encode_payload(number, args, False))
+    return 0
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "seeds":
+        return write_seeds(argv[2])
     if len(argv) == 5 and argv[1] == "generate-messages":
         return generate_messages(argv[2], int(argv[3]), int(argv[4]))
     if len(argv) == 3 and argv[1] == "check-messages":

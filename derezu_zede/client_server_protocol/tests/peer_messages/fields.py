@@ -236,3 +236,16 @@ def response(*fields):
 
 def response_without_error(*fields):
     return [REQUEST_ID] + list(fields)
+
+
+class Redirect(Field):
+    """Two elements, String host and UInt16 port: a usable address (a host that is not blank, a port other than
+    0), or the empty host with port 0 for none."""
+
+    def value(self, rng):
+        if rng.random() < 0.5:
+            return ("", 0)
+        return ("srv-" + random_text(rng, 10).strip().replace(" ", "") + "x", rng.randint(1, 65535))
+
+    def encode(self, value):
+        return String().encode(value[0]) + UInt16().encode(value[1])

@@ -1,0 +1,27 @@
+#include "renew_web_api_access_token_response.h"
+
+#include "message_fields.h"
+
+namespace client_server_protocol {
+
+RenewWebApiAccessTokenResponse::RenewWebApiAccessTokenResponse()
+    : Response(NetworkMessageType::RenewWebApiAccessTokenResponse)
+{
+}
+
+RenewWebApiAccessTokenResponse::RenewWebApiAccessTokenResponse(quint32 requestId, const QByteArray &webApiAccessToken)
+    : Response(NetworkMessageType::RenewWebApiAccessTokenResponse, requestId, ResponseError())
+    , m_webApiAccessToken(webApiAccessToken)
+{
+}
+
+auto RenewWebApiAccessTokenResponse::wireFields()
+{
+    // The token is a credential: printed by its size only.
+    return messageFields(WithoutErrorSlot(),
+                         field<"m_webApiAccessToken.size()">(&RenewWebApiAccessTokenResponse::m_webApiAccessToken));
+}
+
+TESMAR_MESSAGE_CODEC(RenewWebApiAccessTokenResponse)
+
+} // namespace client_server_protocol
