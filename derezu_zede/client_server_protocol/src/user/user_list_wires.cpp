@@ -1,0 +1,64 @@
+#include "user_list_wires.h"
+
+#include "user_serializer.h"
+#include "users_to_import_serializer.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+using client_server_protocol_impl::UserSerializer;
+using client_server_protocol_impl::UsersToImportSerializer;
+
+namespace client_server_protocol {
+
+namespace {
+
+// Reads the next ByteArray element in place and decodes it; a refused list fails the reader. The byte array
+// handed to decode borrows the received list's buffer, which outlives the read; decode keeps only copies.
+template <typename T, typename Decode>
+T readInPlace(MessageReader &reader, Decode decode)
+{
+    const QByteArrayView view = reader.readByteArrayView();
+    T value;
+    if (!reader.hasError() && !decode(QByteArray::fromRawData(view.data(), view.size()), &value))
+        reader.refuse();
+    return value;
+}
+
+} // namespace
+
+void UserListWire::write(ArgList &args, const QList<User> &users)
+{
+    args.appendByteArray(UserSerializer::toByteArray(users));
+}
+
+QList<User> UserListWire::read(MessageReader &reader)
+{
+    return readInPlace<QList<User>>(reader, [](const QByteArray &bytes, QList<User> *users) {
+        return UserSerializer::fromByteArray(bytes, users);
+    });
+}
+
+void UserSetWire::write(ArgList &args, const UserSet &users)
+{
+    args.appendByteArray(UserSerializer::toByteArray(users.users()));
+}
+
+UserSet UserSetWire::read(MessageReader &reader)
+{
+    return UserSet(UserListWire::read(reader));
+}
+
+void UsersToImportWire::write(ArgList &args, const QList<UserToImport> &usersToImport)
+{
+    args.appendByteArray(UsersToImportSerializer::toByteArray(usersToImport));
+}
+
+QList<UserToImport> UsersToImportWire::read(MessageReader &reader)
+{
+    return readInPlace<QList<UserToImport>>(reader, [](const QByteArray &bytes, QList<UserToImport> *users) {
+        return UsersToImportSerializer::fromByteArray(bytes, users);
+    });
+}
+
+} // namespace client_server_protocol
