@@ -1,0 +1,21 @@
+#pragma once
+
+// How a user picture travels in the picture messages: one ByteArray element holding the picture's argument list,
+// empty for the null picture. Bytes that are no picture fail the message.
+
+#include "message_wires.h"
+#include "user_picture.h"
+
+#include <QString>
+
+namespace client_server_protocol {
+
+struct UserPictureWire {
+    static constexpr int elementCount = 1;
+    static void write(ArgList &args, const UserPicture &picture);
+    // Decodes the element in place: the image data is copied once, out of the received list.
+    static UserPicture read(MessageReader &reader);
+    static QString text(const UserPicture &picture) { return picture.toString(); }
+};
+
+} // namespace client_server_protocol
