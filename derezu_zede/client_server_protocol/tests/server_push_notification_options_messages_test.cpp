@@ -43,7 +43,7 @@ TEST(ServerPushNotificationOptionsMessagesTest, RoundTrip)
             expectRoundTrip(SetServerPushNotificationOptionsResponse(requestId, error));
             expectRoundTrip(TestPushNotificationResponse(requestId, error));
         }
-        for (const qint32 target : {0, 1, 7, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()})
+        for (const qint32 target : {0, 1})
             expectRoundTrip(TestPushNotificationRequest(requestId, target));
     }
     for (const ServerPushNotificationOptions &options : nonNullOptions()) {
@@ -124,10 +124,12 @@ TEST(ServerPushNotificationOptionsMessagesTest, WireFormAndTrailingElements)
     EXPECT_EQ(request.serverPushNotificationOptions().customPushOptionsForAndroid().privateKey(), kPrivateKey);
 
     EXPECT_EQ(expectDecoded<ServerPushNotificationOptionsRequest>(makeArgs(I32{42}, "extra")).requestId(), 42u);
-    // Any number is a target; it is kept as sent.
-    const auto test = expectDecoded<TestPushNotificationRequest>(makeArgs(I32{8}, I32{7}, I64{1}));
+    const auto test = expectDecoded<TestPushNotificationRequest>(makeArgs(I32{8}, I32{1}, I64{1}));
     EXPECT_EQ(test.requestId(), 8u);
-    EXPECT_EQ(test.target(), 7);
+    EXPECT_EQ(test.target(), TestPushNotificationRequest::AllUsers);
+    // A target without a name is refused: a stray number must not reach every user's devices.
+    for (const qint32 target : {2, 7, -1, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()})
+        expectRefused<TestPushNotificationRequest>(makeArgs(I32{8}, I32{target}));
 }
 
 TEST(ServerPushNotificationOptionsMessagesTest, DebugTexts)

@@ -1,4 +1,4 @@
-from .fields import Bool, Bytes, Const, Custom, Int32, Record, String, request, response
+from .fields import Bool, Bytes, Const, Custom, Enum, Int32, Record, String, request, response
 
 # Project id, application id, API key, private key id, private key, client e-mail, token URI.
 CUSTOM_ANDROID = Record([String(), String(), String(), String(), String(200), String(), String()])
@@ -26,6 +26,6 @@ MESSAGES = {
     332: ("SetServerPushNotificationOptionsResponse", response()),
     333: ("ServerPushNotificationOptionsChangedEvent", [OPTIONS]),
     # Any number is a target: 0 the sender only, anything else all users.
-    334: ("TestPushNotificationRequest", request(Int32())),
+    334: ("TestPushNotificationRequest", request(Enum([0, 1], Int32()))),
     335: ("TestPushNotificationResponse", response()),
 }

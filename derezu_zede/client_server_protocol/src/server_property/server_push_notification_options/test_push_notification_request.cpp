@@ -6,8 +6,18 @@ namespace client_server_protocol {
 
 namespace {
 
-// The target travels as a plain Int32 and prints by its name.
-struct TargetWire : MessageWire<qint32> {
+// The target travels as a plain Int32 and prints by its name. A number without a name is refused rather than
+// read as some target: a stray number must not send test notifications to every user's devices.
+struct TargetWire : MessageWire<qint32>
+{
+    static qint32 read(MessageReader &reader)
+    {
+        const qint32 target = MessageWire<qint32>::read(reader);
+        if (!reader.hasError() && target != TestPushNotificationRequest::SenderOnly
+            && target != TestPushNotificationRequest::AllUsers)
+            reader.refuse();
+        return target;
+    }
     static QString text(qint32 target) { return TestPushNotificationRequest::targetName(target); }
 };
 

@@ -11,7 +11,7 @@ namespace client_server_protocol {
 class TestPushNotificationRequest : public Request
 {
 public:
-    // A plain number on the wire; a number without a name is kept as it is.
+    // A plain number on the wire; a number without a name is refused on reading.
     enum Target : qint32 { SenderOnly = 0, AllUsers = 1 };
 
     TestPushNotificationRequest(); // the null request, target SenderOnly
