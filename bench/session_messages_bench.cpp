@@ -10,7 +10,10 @@
 #include "handshake_response.h"
 #include "login_request.h"
 #include "login_response.h"
+#include "presence_statuses_response.h"
 #include "udp_crypt_key_changed_event.h"
+#include "user_thumbnails_response.h"
+#include "users_by_user_ids_response.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +91,84 @@ void BM_DecodeLoginExchange(benchmark::State &state)
     decodeAll(state, loginExchange());
 }
 BENCHMARK(BM_DecodeLoginExchange);
+
+std::vector<std::unique_ptr<NetworkMessage>> presenceMap()
+{
+    static const PresenceStatus statuses[] = {PresenceStatus::Offline, PresenceStatus::Available,
+                                              PresenceStatus::Away, PresenceStatus::BusyMeeting};
+    QMap<qint64, PresenceStatus> map;
+    for (qint64 userId = 1; userId <= 1000; ++userId)
+        map.insert(userId * 3, statuses[userId % 4]);
+    std::vector<std::unique_ptr<NetworkMessage>> messages;
+    messages.emplace_back(new PresenceStatusesResponse(7, map));
+    return messages;
+}
+
+void BM_EncodePresenceMap1000(benchmark::State &state)
+{
+    encodeAll(state, presenceMap());
+}
+BENCHMARK(BM_EncodePresenceMap1000);
+
+void BM_DecodePresenceMap1000(benchmark::State &state)
+{
+    decodeAll(state, presenceMap());
+}
+BENCHMARK(BM_DecodePresenceMap1000);
+
+std::vector<std::unique_ptr<NetworkMessage>> userSet()
+{
+    QList<User> users;
+    for (qint64 userId = 1; userId <= 1000; ++userId) {
+        UserProperties properties;
+        properties.setFirstName(QStringLiteral("First%1").arg(userId));
+        properties.setLastName(QStringLiteral("Last%1").arg(userId));
+        users.append(User(userId, QStringLiteral("user.%1").arg(userId), QString(), UserStatus::Active,
+                          userId % 50 == 0, properties, 1700000000000 + userId, 1700000000000 + 2 * userId));
+    }
+    std::vector<std::unique_ptr<NetworkMessage>> messages;
+    messages.emplace_back(new UsersByUserIdsResponse(8, UserSet(users)));
+    return messages;
+}
+
+void BM_EncodeUserSet1000(benchmark::State &state)
+{
+    encodeAll(state, userSet());
+}
+BENCHMARK(BM_EncodeUserSet1000);
+
+void BM_DecodeUserSet1000(benchmark::State &state)
+{
+    decodeAll(state, userSet());
+}
+BENCHMARK(BM_DecodeUserSet1000);
+
+// 100 thumbnails of 4 KiB each (a small JPEG is about that size).
+std::vector<std::unique_ptr<NetworkMessage>> thumbnails()
+{
+    QMap<qint64, QByteArray> map;
+    for (qint64 userId = 1; userId <= 100; ++userId) {
+        QByteArray jpeg(4096, Qt::Uninitialized);
+        for (qsizetype i = 0; i < jpeg.size(); ++i)
+            jpeg[i] = char((i * 131 + userId * 17) & 0xFF);
+        map.insert(userId, jpeg);
+    }
+    std::vector<std::unique_ptr<NetworkMessage>> messages;
+    messages.emplace_back(new UserThumbnailsResponse(9, map));
+    return messages;
+}
+
+void BM_EncodeUserThumbnails100(benchmark::State &state)
+{
+    encodeAll(state, thumbnails());
+}
+BENCHMARK(BM_EncodeUserThumbnails100);
+
+void BM_DecodeUserThumbnails100(benchmark::State &state)
+{
+    decodeAll(state, thumbnails());
+}
+BENCHMARK(BM_DecodeUserThumbnails100);
 
 } // namespace
 

@@ -15,6 +15,7 @@ public:
     }
 
     const QList<UserSessionInfo> &userSessionInfos() const { return m_userSessionInfos; }
+    qsizetype size() const { return m_userSessionInfos.size(); }
 
     friend bool operator==(const UserSessionInfoList &, const UserSessionInfoList &) = default;
 

@@ -80,16 +80,27 @@ void expectRoundTrip(const Class &message)
     EXPECT_TRUE(log.isEmpty()) << log.text().toStdString();
 }
 
-// fromArgs refuses the list: the null object, and exactly one critical record, which contains recordPart.
+// fromArgs refuses the list: the null object, and as many critical lines as given, one of which (the failure
+// record) contains recordPart.
 template <typename Class>
-void expectRefused(const ArgList &args, const QString &recordPart = QStringLiteral("Wrong args:"))
+void expectRefused(const ArgList &args, const QString &recordPart = QStringLiteral("Wrong args:"),
+                   int criticalLines = 1)
 {
+    SCOPED_TRACE(args.toString().toStdString());
     LogCapture log;
     const Class decoded = Class::fromArgs(args);
     EXPECT_TRUE(decoded.isNull());
     EXPECT_EQ(decoded.toArgs().toByteArray(), Class().toArgs().toByteArray());
-    EXPECT_EQ(log.criticalCount(), 1) << log.text().toStdString();
-    EXPECT_TRUE(log.contains(QtCriticalMsg, recordPart)) << log.text().toStdString();
+    EXPECT_EQ(log.criticalCount(), criticalLines) << log.text().toStdString();
+    EXPECT_EQ(log.count(QtCriticalMsg, recordPart), 1) << log.text().toStdString();
+}
+
+// Refused because the serializer of a carried record refused its bytes: its own critical line, then the failure
+// record.
+template <typename Class>
+void expectRefusedBySerializer(const ArgList &args)
+{
+    expectRefused<Class>(args, QStringLiteral("Wrong args:"), 2);
 }
 
 // fromArgs accepts the list; the decoded object is returned for the caller's checks.

@@ -45,7 +45,7 @@ TEST(SelfRegistrationWebClientOptionsMessagesTest, EveryClassRoundTrips)
 
 struct RefusedCase {
     const char *what;
-    void (*refuse)(const ArgList &, const QString &);
+    void (*refuse)(const ArgList &, const QString &, int);
     ArgList args;
 };
 
@@ -85,7 +85,7 @@ TEST(SelfRegistrationWebClientOptionsMessagesTest, MalformedListsAreRefused)
     };
     for (const RefusedCase &c : cases) {
         SCOPED_TRACE(c.what);
-        c.refuse(c.args, QStringLiteral("Wrong args:"));
+        c.refuse(c.args, QStringLiteral("Wrong args:"), 1);
     }
 }
 

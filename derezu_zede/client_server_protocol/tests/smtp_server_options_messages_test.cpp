@@ -48,7 +48,7 @@ TEST(SmtpServerOptionsMessagesTest, EveryClassRoundTrips)
 
 struct RefusedCase {
     const char *what;
-    void (*refuse)(const ArgList &, const QString &);
+    void (*refuse)(const ArgList &, const QString &, int);
     ArgList args;
 };
 
@@ -75,7 +75,7 @@ TEST(SmtpServerOptionsMessagesTest, MalformedListsAreRefused)
     };
     for (const RefusedCase &c : cases) {
         SCOPED_TRACE(c.what);
-        c.refuse(c.args, QStringLiteral("Wrong args:"));
+        c.refuse(c.args, QStringLiteral("Wrong args:"), 1);
     }
 }
 

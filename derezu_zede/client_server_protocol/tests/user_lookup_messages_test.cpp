@@ -54,15 +54,6 @@ QList<qint64> userIdsOf(const QList<User> &users)
     return ids;
 }
 
-// Refused after the serializer refused the bytes: the serializer may log its own line before the failure record.
-template <typename Class>
-void expectRefusedBySerializer(const ArgList &args)
-{
-    LogCapture log;
-    EXPECT_TRUE(Class::fromArgs(args).isNull());
-    EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("Wrong args:")), 1) << log.text().toStdString();
-}
-
 template <typename... Messages>
 void expectRoundTrips(const Messages &...messages)
 {

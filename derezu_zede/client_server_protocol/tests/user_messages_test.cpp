@@ -55,19 +55,6 @@ User storedUser()
                 fullProfile(), 1700000000000, 1700000000500);
 }
 
-// Refused after the serializer refused the bytes: its own critical line, then the failure record.
-template <typename Class>
-void expectRefusedBySerializer(const ArgList &args)
-{
-    SCOPED_TRACE(args.toString().toStdString());
-    LogCapture log;
-    const Class decoded = Class::fromArgs(args);
-    EXPECT_TRUE(decoded.isNull());
-    EXPECT_EQ(decoded.toArgs().toByteArray(), Class().toArgs().toByteArray());
-    EXPECT_EQ(log.criticalCount(), 2) << log.text().toStdString();
-    EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("Wrong args:")), 1) << log.text().toStdString();
-}
-
 TEST(UserMessagesTest, RoundTrip)
 {
     const ResponseError denied(QStringLiteral("Permission denied."));

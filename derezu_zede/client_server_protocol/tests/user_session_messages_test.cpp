@@ -40,19 +40,6 @@ QByteArray listBytes(const QList<UserSessionInfo> &infos)
     return UserSessionInfoSerializer::toByteArray(UserSessionInfoList(infos));
 }
 
-// Refused after the serializer refused the bytes: its own critical line, then the failure record.
-template <typename Class>
-void expectRefusedBySerializer(const ArgList &args)
-{
-    SCOPED_TRACE(args.toString().toStdString());
-    LogCapture log;
-    const Class decoded = Class::fromArgs(args);
-    EXPECT_TRUE(decoded.isNull());
-    EXPECT_EQ(decoded.toArgs().toByteArray(), Class().toArgs().toByteArray());
-    EXPECT_EQ(log.criticalCount(), 2) << log.text().toStdString();
-    EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("Wrong args:")), 1) << log.text().toStdString();
-}
-
 TEST(UserSessionMessagesTest, RoundTrip)
 {
     const ResponseError denied(QStringLiteral("Permission denied."));

@@ -22,30 +22,12 @@ UserSessionInfosResponse::UserSessionInfosResponse(quint32 requestId, const Resp
 
 auto UserSessionInfosResponse::wireFields()
 {
-    // The list is printed by its count only (below): the records would make the line long.
+    // The list is printed by its count only: the records would make the line long.
     return messageFields(field<"m_userId">(&UserSessionInfosResponse::m_userId),
-                         field<"", SerializedWire<UserSessionInfoList, UserSessionInfoSerializer>>(
+                         field<"m_userSessionInfos.size()", SerializedWire<UserSessionInfoList, UserSessionInfoSerializer>>(
                              &UserSessionInfosResponse::m_userSessionInfos));
 }
 
-UserSessionInfosResponse UserSessionInfosResponse::fromArgs(const ArgList &args)
-{
-    return decodeMessage<UserSessionInfosResponse>(args, wireFields(), TESMAR_MESSAGE_SOURCE);
-}
-
-ArgList UserSessionInfosResponse::toArgs() const
-{
-    return encodeMessage(*this, wireFields());
-}
-
-QString UserSessionInfosResponse::toString() const
-{
-    const auto fields = wireFields();
-    ToStringBuilder builder = messageTextBuilder(*this, fields.form);
-    addMessageFields(builder, *this, fields);
-    builder.add(QStringLiteral("m_userSessionInfos.size()"),
-                QString::number(m_userSessionInfos.userSessionInfos().size()));
-    return builder.toString();
-}
+TESMAR_MESSAGE_CODEC(UserSessionInfosResponse)
 
 } // namespace client_server_protocol
