@@ -7,7 +7,7 @@
 
 namespace client_server_protocol::message_fields_impl {
 
-void logFailure(const MessageSource &source, const ArgList &args, const MessageReader &reader, bool readerError)
+void logFailure(const MessageSource &source, const ArgList &args, const ArgReader &reader, bool readerError)
 {
     QMessageLogger logger(source.file, source.line, source.function);
     if (readerError && !reader.errorText().isEmpty())

@@ -121,7 +121,7 @@ constexpr PrintStyle printStyle(std::string_view label)
 }
 
 // The failure record: critical, with the class's source as context.
-void logFailure(const MessageSource &source, const ArgList &args, const MessageReader &reader, bool readerError);
+void logFailure(const MessageSource &source, const ArgList &args, const ArgReader &reader, bool readerError);
 
 QString sessionIdHashText(const QByteArray &userSessionId);
 
@@ -261,18 +261,18 @@ struct ItemTraits<OptionalFields<All, Defaulted...>>
 };
 
 template <typename Item>
-typename ItemTraits<Item>::Values readItem(MessageReader &reader, const Item &)
+typename ItemTraits<Item>::Values readItem(ArgReader &reader, const Item &)
 {
     return std::tuple<typename Item::Value>(Item::Wire::read(reader));
 }
 
 template <bool All, typename... Defaulted>
-auto readItem(MessageReader &reader, const OptionalFields<All, Defaulted...> &group)
+auto readItem(ArgReader &reader, const OptionalFields<All, Defaulted...> &group)
 {
     constexpr int elements = (0 + ... + Defaulted::Field::elementCount);
     const bool present = All ? reader.args().size() >= reader.position() + elements : reader.hasNext();
     if (!present)
-        reader.skipAbsent(elements);
+        reader.skip(elements);
     return std::apply(
         [&](const auto &...defaulted) {
             // Braced initialisation evaluates the reads left to right.
@@ -313,7 +313,7 @@ template <typename Class, bool ErrorSlot, typename... Items>
 Class decodeMessage(const ArgList &args, const MessageFields<ErrorSlot, Items...> &fields, const MessageSource &source)
 {
     using namespace message_fields_impl;
-    MessageReader reader(args);
+    ArgReader reader(args);
     quint32 requestId = 0;
     ResponseError error;
     if constexpr (std::is_base_of_v<Request, Class> || std::is_base_of_v<Response, Class>)

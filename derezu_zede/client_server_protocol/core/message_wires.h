@@ -3,12 +3,13 @@
 // How the members of message classes travel: one wire type per member type, each with
 //   elementCount            the elements it takes in the list
 //   write(ArgList &, v)     appends them
-//   read(MessageReader &)   reads them (a failed or refused read leaves the reader failed; the value is then unused)
+//   read(ArgReader &)       reads them (a failed or refused read leaves the reader failed; the value is then unused)
 //   text(v)                 the value's debug text under a plain label
 // MessageWire<T> is the wire of a member type; a field can name another one (a record packed by a serializer,
 // a map, an id list kept sorted). Group-specific wires follow the same shape in the source of their class.
 
 #include "arg_list.h"
+#include "arg_reader.h"
 #include "flat_set.h"
 #include "host_port.h"
 #include "network_message_type.h"
@@ -22,54 +23,6 @@
 #include <type_traits>
 
 namespace client_server_protocol {
-
-// Reads the elements of a received list in order. The first element missing or of another tag is recorded
-// ("Cannot read qint32 by index 1") and every later read gives the type's default value; a wire can also refuse
-// a value it has read (an unknown enumeration number, a record that does not decode).
-class MessageReader
-{
-public:
-    explicit MessageReader(const ArgList &args) : m_args(args) {}
-
-    const ArgList &args() const { return m_args; }
-    // The index of the next element to read.
-    qsizetype position() const { return m_position; }
-    bool hasNext() const { return !hasError() && m_position < m_args.size(); }
-    bool hasError() const { return m_failed || m_refused; }
-    // The text of the failed read; empty when nothing failed or a value was refused.
-    QString errorText() const;
-
-    bool readBool();
-    qint8 readInt8();
-    qint16 readInt16();
-    quint16 readUInt16();
-    qint32 readInt32();
-    quint32 readUInt32();
-    qint64 readInt64();
-    QString readString();
-    QStringList readStringList();
-    QByteArray readByteArray();
-    // The bytes without a copy, valid while the list lives.
-    QByteArrayView readByteArrayView();
-    QList<qint8> readInt8List();
-    QList<qint16> readInt16List();
-    QList<qint64> readInt64List();
-
-    void refuse() { m_refused = true; }
-    // Passes over the places of elements a peer left out, so that later optional elements keep their positions.
-    void skipAbsent(int elementCount) { m_position += elementCount; }
-
-private:
-    template <typename T>
-    T read(bool (ArgList::*getter)(qsizetype, T *) const, const char *typeName);
-
-    const ArgList &m_args;
-    qsizetype m_position = 0;
-    const char *m_failedType = nullptr;
-    qsizetype m_failedIndex = 0;
-    bool m_failed = false;
-    bool m_refused = false;
-};
 
 namespace message_wires_impl {
 QString hexText(const QByteArray &bytes);
@@ -87,7 +40,7 @@ struct MessageWire;
     {                                                                                                                  \
         static constexpr int elementCount = 1;                                                                         \
         static void write(ArgList &args, T value) { args.append##Name(value); }                                        \
-        static T read(MessageReader &reader) { return reader.read##Name(); }                                           \
+        static T read(ArgReader &reader) { return reader.read##Name(); }                                           \
         static QString text(T value) { return QString::number(value); }                                                \
     };
 TESMAR_SCALAR_MESSAGE_WIRE(qint8, Int8)
@@ -103,7 +56,7 @@ struct MessageWire<bool>
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, bool value) { args.appendBool(value); }
-    static bool read(MessageReader &reader) { return reader.readBool(); }
+    static bool read(ArgReader &reader) { return reader.readBool(); }
     static QString text(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 };
 
@@ -112,7 +65,7 @@ struct MessageWire<QString>
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QString &value) { args.appendString(value); }
-    static QString read(MessageReader &reader) { return reader.readString(); }
+    static QString read(ArgReader &reader) { return reader.readString(); }
     static QString text(const QString &value) { return value; }
 };
 
@@ -122,7 +75,7 @@ struct MessageWire<QStringList>
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QStringList &value) { args.appendStringList(value); }
-    static QStringList read(MessageReader &reader) { return reader.readStringList(); }
+    static QStringList read(ArgReader &reader) { return reader.readStringList(); }
     static QString text(const QStringList &value)
     {
         return QLatin1Char('{') + value.join(QLatin1String(", ")) + QLatin1Char('}');
@@ -134,7 +87,7 @@ struct MessageWire<QByteArray>
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QByteArray &value) { args.appendByteArray(value); }
-    static QByteArray read(MessageReader &reader) { return reader.readByteArray(); }
+    static QByteArray read(ArgReader &reader) { return reader.readByteArray(); }
     static QString text(const QByteArray &value) { return message_wires_impl::hexText(value); }
 };
 
@@ -143,7 +96,7 @@ struct MessageWire<QList<qint64>>
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QList<qint64> &value) { args.appendInt64List(value); }
-    static QList<qint64> read(MessageReader &reader) { return reader.readInt64List(); }
+    static QList<qint64> read(ArgReader &reader) { return reader.readInt64List(); }
     static QString text(const QList<qint64> &value) { return message_wires_impl::listText(value); }
 };
 
@@ -152,7 +105,7 @@ struct MessageWire<QList<qint16>>
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QList<qint16> &value) { args.appendInt16List(value); }
-    static QList<qint16> read(MessageReader &reader) { return reader.readInt16List(); }
+    static QList<qint16> read(ArgReader &reader) { return reader.readInt16List(); }
     static QString text(const QList<qint16> &value) { return message_wires_impl::listText(value); }
 };
 
@@ -161,7 +114,7 @@ struct MessageWire<QList<qint8>>
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QList<qint8> &value) { args.appendInt8List(value); }
-    static QList<qint8> read(MessageReader &reader) { return reader.readInt8List(); }
+    static QList<qint8> read(ArgReader &reader) { return reader.readInt8List(); }
     static QString text(const QList<qint8> &value) { return message_wires_impl::listText(value); }
 };
 
@@ -171,7 +124,7 @@ struct MessageWire<FlatSet<qint64>>
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const FlatSet<qint64> &value) { args.appendInt64List(value.values()); }
-    static FlatSet<qint64> read(MessageReader &reader) { return FlatSet<qint64>(reader.readInt64List()); }
+    static FlatSet<qint64> read(ArgReader &reader) { return FlatSet<qint64>(reader.readInt64List()); }
     static QString text(const FlatSet<qint64> &value) { return message_wires_impl::listText(value.values()); }
 };
 
@@ -182,7 +135,7 @@ struct MessageWire<QList<NetworkMessageType>>
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QList<NetworkMessageType> &value);
-    static QList<NetworkMessageType> read(MessageReader &reader);
+    static QList<NetworkMessageType> read(ArgReader &reader);
     static QString text(const QList<NetworkMessageType> &value);
 };
 
@@ -193,7 +146,7 @@ struct MessageWire<HostPort>
 {
     static constexpr int elementCount = 2;
     static void write(ArgList &args, const HostPort &value);
-    static HostPort read(MessageReader &reader);
+    static HostPort read(ArgReader &reader);
     static QString text(const HostPort &value) { return value.toString(); }
 };
 
@@ -206,7 +159,7 @@ struct MessageWire<E, std::enable_if_t<std::is_same_v<decltype(E::isKnown(0)), b
     using Storage = std::underlying_type_t<typename E::Value>;
     static constexpr int elementCount = 1;
     static void write(ArgList &args, E value) { MessageWire<Storage>::write(args, static_cast<Storage>(value.toInt())); }
-    static E read(MessageReader &reader)
+    static E read(ArgReader &reader)
     {
         const Storage number = MessageWire<Storage>::read(reader);
         if (reader.hasError())
@@ -227,7 +180,7 @@ struct PackedWire
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const T &value) { args.appendByteArray(value.toByteArray()); }
-    static T read(MessageReader &reader)
+    static T read(ArgReader &reader)
     {
         const QByteArray bytes = reader.readByteArray();
         return reader.hasError() ? T() : T::fromByteArray(bytes);
@@ -242,7 +195,7 @@ struct StrictPackedWire
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const T &value) { args.appendByteArray(value.toByteArray()); }
-    static T read(MessageReader &reader)
+    static T read(ArgReader &reader)
     {
         const QByteArray bytes = reader.readByteArray();
         if (reader.hasError())
@@ -262,7 +215,7 @@ struct SerializedWire
 {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const T &value) { args.appendByteArray(Serializer::toByteArray(value)); }
-    static T read(MessageReader &reader)
+    static T read(ArgReader &reader)
     {
         const QByteArray bytes = reader.readByteArray();
         T value;

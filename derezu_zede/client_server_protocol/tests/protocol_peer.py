@@ -174,14 +174,27 @@ def decode_elements(data):
     return elements
 
 
-def check(directory):
-    with open(directory + "/cpp_frames.bin", "rb") as f:
+def load_frames_and_messages(frames_path, messages_path):
+    """The frames of one file and the descriptions of another, or None (reported) when their counts differ."""
+    with open(frames_path, "rb") as f:
         frames = read_frames(f.read())
-    with open(directory + "/cpp_messages.json", encoding="utf-8") as f:
+    with open(messages_path, encoding="utf-8") as f:
         messages = json.load(f)
     if len(frames) != len(messages):
         print("frame count %d, message count %d" % (len(frames), len(messages)))
+        return None
+    return frames, messages
+
+
+def compressed_as_expected(compressed, message_type, allow_compression, args):
+    return compressed == (allow_compression and message_type not in INCOMPRESSIBLE and len(args) > THRESHOLD)
+
+
+def check(directory):
+    loaded = load_frames_and_messages(directory + "/cpp_frames.bin", directory + "/cpp_messages.json")
+    if loaded is None:
         return 1
+    frames, messages = loaded
     failures = 0
     for index, (payload, message) in enumerate(zip(frames, messages)):
         try:
@@ -195,8 +208,7 @@ def check(directory):
                 problems.append("elements differ")
             if args != expected_args:
                 problems.append("argument bytes differ")
-            if compressed != (message["allowCompression"] and message_type not in INCOMPRESSIBLE
-                              and len(args) > THRESHOLD):
+            if not compressed_as_expected(compressed, message_type, message["allowCompression"], args):
                 problems.append("compression %s" % compressed)
             if frame(encode_payload(message["type"], expected_args, message["allowCompression"])) != \
                     frame(payload):
@@ -277,13 +289,10 @@ def generate_messages(directory, seed, per_type):
 
 
 def check_messages(directory):
-    with open(directory + "/cpp_typed_frames.bin", "rb") as f:
-        frames = read_frames(f.read())
-    with open(directory + "/py_typed_messages.json", encoding="utf-8") as f:
-        messages = json.load(f)
-    if len(frames) != len(messages):
-        print("frame count %d, message count %d" % (len(frames), len(messages)))
+    loaded = load_frames_and_messages(directory + "/cpp_typed_frames.bin", directory + "/py_typed_messages.json")
+    if loaded is None:
         return 1
+    frames, messages = loaded
     failures = 0
     for payload, message in zip(frames, messages):
         problems = []
@@ -295,8 +304,7 @@ def check_messages(directory):
             if args != expected:
                 problems.append("argument bytes differ")
             decode_elements(args)
-            if compressed != (message["allowCompression"] and message_type not in INCOMPRESSIBLE
-                              and len(args) > THRESHOLD):
+            if not compressed_as_expected(compressed, message_type, message["allowCompression"], args):
                 problems.append("compression %s" % compressed)
         except (ValueError, struct.error, zlib.error, UnicodeDecodeError) as error:
             problems = [str(error)]

@@ -95,6 +95,16 @@ QByteArray ArgReader::readByteArray()
     return read<QByteArray>(&ArgList::getByteArray, "QByteArray", {});
 }
 
+QByteArrayView ArgReader::readByteArrayView()
+{
+    return read<QByteArrayView>(&ArgList::getByteArrayView, "QByteArray", {});
+}
+
+QStringList ArgReader::readStringList()
+{
+    return read<QStringList>(&ArgList::getStringList, "QStringList", {});
+}
+
 QString ArgReader::readString()
 {
     return read<QString>(&ArgList::getString, "QString", {});

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,9 +25,20 @@ public:
     ArgReader(const ArgReader &) = delete;
     ArgReader &operator=(const ArgReader &) = delete;
 
-    bool hasError() const { return !m_errorText.isEmpty(); }
+    // True once a read failed or a value was refused.
+    bool hasError() const { return m_refused || !m_errorText.isEmpty(); }
     bool hasNext() const;
+    // The text of the failed read ("Cannot read qint32 by index 1"); empty when nothing failed or a value was refused.
     QString errorText() const { return m_errorText; }
+
+    const ArgList &args() const { return *m_args; }
+    // The index of the next element to read.
+    qsizetype position() const { return m_nextIndex; }
+    // Passes over the places of elements a peer left out, so that later optional elements keep their positions.
+    void skip(int elementCount) { m_nextIndex += elementCount; }
+    // Fails the reading for a value that was read well but is not acceptable (an unknown enumeration number, a
+    // record that does not decode); every later read gives its default.
+    void refuse() { m_refused = true; }
 
     bool readBool();
     qint8 readInt8();
@@ -40,6 +52,9 @@ public:
     QList<qint16> readInt16List();
     QList<qint64> readInt64List();
     QByteArray readByteArray();
+    // The bytes without a copy: a view into the list, valid while it lives.
+    QByteArrayView readByteArrayView();
+    QStringList readStringList();
     QString readString();
     QSize readSize();
 
@@ -53,4 +68,5 @@ private:
     const ArgList *m_args = nullptr;
     qint32 m_nextIndex = 0;
     QString m_errorText;
+    bool m_refused = false;
 };

@@ -83,6 +83,11 @@ QString ToStringBuilder::unwrapFields(const QString &text)
 
 void ToStringBuilder::addInt64List(const QString &name, const QList<qint64> &values)
 {
+    add(name, int64ListText(values));
+}
+
+QString ToStringBuilder::int64ListText(const QList<qint64> &values)
+{
     QString text;
     text.reserve(2 + 8 * values.size());
     text += QLatin1Char('{');
@@ -92,5 +97,5 @@ void ToStringBuilder::addInt64List(const QString &name, const QList<qint64> &val
         text += QString::number(values.at(i));
     }
     text += QLatin1Char('}');
-    add(name, text);
+    return text;
 }

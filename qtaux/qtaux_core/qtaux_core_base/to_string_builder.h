@@ -20,6 +20,8 @@ public:
     void addText(const QString &name, const char *utf8Text);
     // The values in decimal between curly braces, joined by commas without blanks: {1,2,3}; {} for none.
     void addInt64List(const QString &name, const QList<qint64> &values);
+    // The text addInt64List prints.
+    static QString int64ListText(const QList<qint64> &values);
 
     QString toString() const;
 

@@ -10,7 +10,7 @@ namespace {
 // is a redirect, anything else reads as none.
 struct RedirectWire : MessageWire<HostPort>
 {
-    static HostPort read(MessageReader &reader)
+    static HostPort read(ArgReader &reader)
     {
         const HostPort hostPort = MessageWire<HostPort>::read(reader);
         return hostPort.isValid() ? hostPort : HostPort();

@@ -27,7 +27,7 @@ void PresenceStatusMapWire::write(ArgList &args, const QMap<qint64, PresenceStat
     args.appendByteArray(NetworkMessageUtil::toByteArray(value));
 }
 
-QMap<qint64, PresenceStatus> PresenceStatusMapWire::read(MessageReader &reader)
+QMap<qint64, PresenceStatus> PresenceStatusMapWire::read(ArgReader &reader)
 {
     // The records are read in place: a map of many users costs its nodes, not a copy of its bytes.
     const QByteArrayView bytes = reader.readByteArrayView();

@@ -15,7 +15,7 @@ struct PresenceStatusMapWire {
     static void write(ArgList &args, const QMap<qint64, PresenceStatus> &value);
     // Bytes after the last whole record are ignored and a later record of a user replaces an earlier one; a status
     // number outside PresenceStatus fails the message.
-    static QMap<qint64, PresenceStatus> read(MessageReader &reader);
+    static QMap<qint64, PresenceStatus> read(ArgReader &reader);
     // "{5:Away, 7:Available}"; "{}" for an empty map.
     static QString text(const QMap<qint64, PresenceStatus> &value);
 };

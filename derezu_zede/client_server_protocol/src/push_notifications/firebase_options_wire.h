@@ -16,7 +16,7 @@ struct FirebaseOptionsWire {
         args.appendString(value.applicationId());
         args.appendString(value.apiKey());
     }
-    static FirebaseOptions read(MessageReader &reader)
+    static FirebaseOptions read(ArgReader &reader)
     {
         const QString projectId = reader.readString();
         const QString applicationId = reader.readString();

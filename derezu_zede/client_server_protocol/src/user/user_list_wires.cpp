@@ -16,7 +16,7 @@ namespace {
 // Reads the next ByteArray element in place and decodes it; a refused list fails the reader. The byte array
 // handed to decode borrows the received list's buffer, which outlives the read; decode keeps only copies.
 template <typename T, typename Decode>
-T readInPlace(MessageReader &reader, Decode decode)
+T readInPlace(ArgReader &reader, Decode decode)
 {
     const QByteArrayView view = reader.readByteArrayView();
     T value;
@@ -32,7 +32,7 @@ void UserListWire::write(ArgList &args, const QList<User> &users)
     args.appendByteArray(UserSerializer::toByteArray(users));
 }
 
-QList<User> UserListWire::read(MessageReader &reader)
+QList<User> UserListWire::read(ArgReader &reader)
 {
     return readInPlace<QList<User>>(reader, [](const QByteArray &bytes, QList<User> *users) {
         return UserSerializer::fromByteArray(bytes, users);
@@ -44,7 +44,7 @@ void UserSetWire::write(ArgList &args, const UserSet &users)
     args.appendByteArray(UserSerializer::toByteArray(users.users()));
 }
 
-UserSet UserSetWire::read(MessageReader &reader)
+UserSet UserSetWire::read(ArgReader &reader)
 {
     return UserSet(UserListWire::read(reader));
 }
@@ -54,7 +54,7 @@ void UsersToImportWire::write(ArgList &args, const QList<UserToImport> &usersToI
     args.appendByteArray(UsersToImportSerializer::toByteArray(usersToImport));
 }
 
-QList<UserToImport> UsersToImportWire::read(MessageReader &reader)
+QList<UserToImport> UsersToImportWire::read(ArgReader &reader)
 {
     return readInPlace<QList<UserToImport>>(reader, [](const QByteArray &bytes, QList<UserToImport> *users) {
         return UsersToImportSerializer::fromByteArray(bytes, users);

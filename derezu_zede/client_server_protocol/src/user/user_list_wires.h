@@ -20,14 +20,14 @@ namespace client_server_protocol {
 struct UserListWire {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QList<User> &users);
-    static QList<User> read(MessageReader &reader);
+    static QList<User> read(ArgReader &reader);
 };
 
 // Users by ascending id: a received list is sorted and cleared of repeated ids.
 struct UserSetWire {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const UserSet &users);
-    static UserSet read(MessageReader &reader);
+    static UserSet read(ArgReader &reader);
     static QString text(const UserSet &users) { return users.toString(); }
 };
 
@@ -35,7 +35,7 @@ struct UserSetWire {
 struct UsersToImportWire {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QList<UserToImport> &usersToImport);
-    static QList<UserToImport> read(MessageReader &reader);
+    static QList<UserToImport> read(ArgReader &reader);
 };
 
 } // namespace client_server_protocol

@@ -16,7 +16,7 @@ void UserPictureWire::write(ArgList &args, const UserPicture &picture)
     args.appendByteArray(RoomPictureSerializer::toByteArray(picture));
 }
 
-UserPicture UserPictureWire::read(MessageReader &reader)
+UserPicture UserPictureWire::read(ArgReader &reader)
 {
     const QByteArrayView view = reader.readByteArrayView();
     UserPicture picture;

@@ -14,7 +14,7 @@ struct UserPictureWire {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const UserPicture &picture);
     // Decodes the element in place: the image data is copied once, out of the received list.
-    static UserPicture read(MessageReader &reader);
+    static UserPicture read(ArgReader &reader);
     static QString text(const UserPicture &picture) { return picture.toString(); }
 };
 

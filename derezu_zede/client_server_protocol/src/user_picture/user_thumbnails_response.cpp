@@ -27,7 +27,7 @@ struct ThumbnailsWire {
 
     // A count of 0 or less is no thumbnail; a pair missing before the count is reached fails the message, so a
     // large count costs no more than the pairs really there. A later pair of the same user replaces an earlier one.
-    static QMap<qint64, QByteArray> read(MessageReader &reader)
+    static QMap<qint64, QByteArray> read(ArgReader &reader)
     {
         QMap<qint64, QByteArray> thumbnails;
         const qint32 count = reader.readInt32();

@@ -18,7 +18,7 @@ struct PackedPingScoresWire {
     {
         args.appendByteArray(PingScoresResponse::pingScoresToByteArray(value));
     }
-    static PingScores read(MessageReader &reader)
+    static PingScores read(ArgReader &reader)
     {
         const QByteArray bytes = reader.readByteArray();
         return reader.hasError() ? PingScores() : PingScoresResponse::pingScoresFromByteArray(bytes);

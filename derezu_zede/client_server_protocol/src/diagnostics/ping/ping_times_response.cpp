@@ -20,7 +20,7 @@ struct PingTimesPairsWire {
             args.appendInt16List(it.value());
         }
     }
-    static PingTimesByKey read(MessageReader &reader)
+    static PingTimesByKey read(ArgReader &reader)
     {
         PingTimesByKey pingTimes;
         if (reader.hasError())

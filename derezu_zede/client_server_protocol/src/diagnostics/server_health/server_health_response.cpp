@@ -19,7 +19,7 @@ struct PackedHealthWire {
     {
         args.appendByteArray(ServerHealthSerializer::toArgs(value));
     }
-    static ZureduDovadoHealth read(MessageReader &reader)
+    static ZureduDovadoHealth read(ArgReader &reader)
     {
         const QByteArray bytes = reader.readByteArray();
         ZureduDovadoHealth health;

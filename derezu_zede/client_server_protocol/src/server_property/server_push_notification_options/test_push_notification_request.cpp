@@ -10,7 +10,7 @@ namespace {
 // read as some target: a stray number must not send test notifications to every user's devices.
 struct TargetWire : MessageWire<qint32>
 {
-    static qint32 read(MessageReader &reader)
+    static qint32 read(ArgReader &reader)
     {
         const qint32 target = MessageWire<qint32>::read(reader);
         if (!reader.hasError() && target != TestPushNotificationRequest::SenderOnly

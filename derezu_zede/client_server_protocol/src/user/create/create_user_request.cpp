@@ -11,7 +11,7 @@ namespace {
 struct OptionalProfileWire {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const UserProperties &value) { args.appendByteArray(value.toByteArray()); }
-    static UserProperties read(MessageReader &reader)
+    static UserProperties read(ArgReader &reader)
     {
         QByteArrayView bytes;
         if (!reader.hasNext() || !reader.args().getByteArrayView(reader.position(), &bytes))
