@@ -28,7 +28,12 @@
 // in that order and builds the class with its value constructor: requests (id, fields...), responses with the
 // error slot (id, error, fields...), responses without it (id, fields...), events and broadcasts (fields...).
 // Any failed read logs the failure record (with the class's own source file as context) and gives the null
-// object, built by the class's constructor without arguments.
+// object, built by the class's constructor without arguments. An event without fields has a constructor taking its
+// null flag, since its value constructor would be that one.
+//
+// Trailing fields that older peers leave out: whenAllPresent(...) reads its group when the list holds all of it
+// (else the defaults), whenPresent(...) when any element is left (a partial group fails), and whenReadable(f) reads
+// one field leniently (absent, mistyped or refused gives the default without failing the message).
 //
 // How a field travels follows from its member's type (MessageWire<T>, message_wires.h), or from the wire type
 // named as the field's second template argument. How it prints follows from its label:
@@ -90,6 +95,9 @@ struct MessageForm
     const char *nullLabel = "m_isNull";
     // Requests: the label of the request id; null for none.
     const char *requestIdLabel = "requestId()";
+    // Requests: the text starts from the base text of Request (its null flag and id) as a nameless first entry, as
+    // responses start from theirs; the two labels above are then unused.
+    bool requestBaseText = false;
     // The failure record holds only the reader's error text ("Cannot read qint32 by index 1"), not the list.
     bool logReaderError = false;
     // No failure path: the class is built from whatever was read, missing elements giving their defaults.
@@ -209,6 +217,20 @@ auto whenPresent(Defaulted... fields)
     return OptionalFields<false, Defaulted...>{std::tuple<Defaulted...>(std::move(fields)...)};
 }
 
+// A trailing field read leniently: when it is absent, of another type or refused by its wire, it takes its default
+// and the message stays valid.
+template <typename Defaulted>
+struct LenientField
+{
+    Defaulted defaulted;
+};
+
+template <typename Defaulted>
+auto whenReadable(Defaulted field)
+{
+    return LenientField<Defaulted>{std::move(field)};
+}
+
 // Marks a response whose element 1 is its first field rather than the error; it keeps the empty error.
 struct WithoutErrorSlot
 {
@@ -260,6 +282,12 @@ struct ItemTraits<OptionalFields<All, Defaulted...>>
     using Values = std::tuple<typename Defaulted::Field::Value...>;
 };
 
+template <typename Defaulted>
+struct ItemTraits<LenientField<Defaulted>>
+{
+    using Values = std::tuple<typename Defaulted::Field::Value>;
+};
+
 template <typename Item>
 typename ItemTraits<Item>::Values readItem(ArgReader &reader, const Item &)
 {
@@ -282,6 +310,22 @@ auto readItem(ArgReader &reader, const OptionalFields<All, Defaulted...> &group)
         group.fields);
 }
 
+template <typename Defaulted>
+auto readItem(ArgReader &reader, const LenientField<Defaulted> &lenient)
+{
+    using Field = typename Defaulted::Field;
+    if (reader.hasError())
+        return std::tuple<typename Field::Value>(lenient.defaulted.defaultValue);
+    // A reader of its own tries the element, so that a failure stays out of the message's reader.
+    ArgReader probe(reader.args());
+    probe.skip(int(reader.position()));
+    auto value = Field::Wire::read(probe);
+    reader.skip(Field::elementCount);
+    if (probe.hasError())
+        return std::tuple<typename Field::Value>(lenient.defaulted.defaultValue);
+    return std::tuple<typename Field::Value>(std::move(value));
+}
+
 template <typename Item, typename Class>
 void writeItem(ArgList &args, const Class &message, const Item &field)
 {
@@ -294,6 +338,12 @@ void writeItem(ArgList &args, const Class &message, const OptionalFields<All, De
     std::apply([&](const auto &...defaulted) { (writeItem(args, message, defaulted.field), ...); }, group.fields);
 }
 
+template <typename Defaulted, typename Class>
+void writeItem(ArgList &args, const Class &message, const LenientField<Defaulted> &lenient)
+{
+    writeItem(args, message, lenient.defaulted.field);
+}
+
 template <typename Item, typename Class>
 void describeItem(ToStringBuilder &builder, const Class &message, const Item &field)
 {
@@ -304,6 +354,12 @@ template <bool All, typename... Defaulted, typename Class>
 void describeItem(ToStringBuilder &builder, const Class &message, const OptionalFields<All, Defaulted...> &group)
 {
     std::apply([&](const auto &...defaulted) { (addToText(builder, message, defaulted.field), ...); }, group.fields);
+}
+
+template <typename Defaulted, typename Class>
+void describeItem(ToStringBuilder &builder, const Class &message, const LenientField<Defaulted> &lenient)
+{
+    addToText(builder, message, lenient.defaulted.field);
 }
 
 } // namespace message_fields_impl
@@ -345,6 +401,9 @@ Class decodeMessage(const ArgList &args, const MessageFields<ErrorSlot, Items...
             std::tuple_cat(std::make_tuple(requestId, std::move(error)), std::move(values)));
     } else if constexpr (std::is_base_of_v<Response, Class>) {
         return std::make_from_tuple<Class>(std::tuple_cat(std::make_tuple(requestId), std::move(values)));
+    } else if constexpr (std::tuple_size_v<decltype(values)> == 0) {
+        // An event without fields: its value constructor would be the null one, so it takes its null flag.
+        return Class(false);
     } else {
         return std::make_from_tuple<Class>(std::move(values));
     }
@@ -373,6 +432,10 @@ ToStringBuilder messageTextBuilder(const Class &message, const MessageForm &form
     if constexpr (std::is_base_of_v<Response, Class>) {
         return ToStringBuilder(name, message.Response::toString());
     } else {
+        if constexpr (std::is_base_of_v<Request, Class>) {
+            if (form.requestBaseText)
+                return ToStringBuilder(name, message.Request::toString());
+        }
         ToStringBuilder builder(name);
         if (form.nullLabel)
             builder.addBool(QString::fromLatin1(form.nullLabel), message.isNull());

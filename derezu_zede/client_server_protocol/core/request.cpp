@@ -35,7 +35,7 @@ QString Request::toString() const
 {
     ToStringBuilder builder(QStringLiteral("Request"));
     builder.addBool(QStringLiteral("m_isNull"), isNull());
-    builder.add(QStringLiteral("m_requestId"), QString::number(static_cast<qint32>(m_requestId)));
+    builder.add(QStringLiteral("m_requestId"), QString::number(m_requestId));
     return builder.toString();
 }
 

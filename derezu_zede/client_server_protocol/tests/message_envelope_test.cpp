@@ -81,14 +81,14 @@ TEST(ResponseErrorTest, DebugText)
     EXPECT_EQ(ResponseError(QStringLiteral("no")).toString(), QStringLiteral("ResponseError[m_errorCode=1, m_errorText=no]"));
 }
 
-TEST(EnvelopeTest, BaseDebugTextsPrintIdsSigned)
+TEST(EnvelopeTest, BaseDebugTextsPrintIdsUnsigned)
 {
     EXPECT_EQ(LogoutRequest(7).Request::toString(), QStringLiteral("Request[m_requestId=7]"));
-    EXPECT_EQ(LogoutRequest(4294967295u).Request::toString(), QStringLiteral("Request[m_requestId=-1]"));
+    EXPECT_EQ(LogoutRequest(4294967295u).Request::toString(), QStringLiteral("Request[m_requestId=4294967295]"));
     EXPECT_EQ(LogoutRequest::fromArgs(ArgList()).Request::toString(), QStringLiteral("Request[Null]"));
     EXPECT_EQ(LogoutResponse(7, ResponseError()).Response::toString(),
               QStringLiteral("Response[m_requestId=7, m_error=ResponseError[m_errorCode=0, m_errorText=]]"));
-    // Concrete responses print the base fields first; concrete requests print their id unsigned.
+    // Concrete responses print the base fields first.
     EXPECT_EQ(LogoutResponse(7, ResponseError(QStringLiteral("x"))).toString(),
               QStringLiteral("LogoutResponse[m_requestId=7, m_error=ResponseError[m_errorCode=1, m_errorText=x]]"));
     EXPECT_EQ(LogoutRequest(4294967295u).toString(), QStringLiteral("LogoutRequest[requestId()=4294967295]"));

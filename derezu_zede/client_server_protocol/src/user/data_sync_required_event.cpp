@@ -19,20 +19,6 @@ auto DataSyncRequiredEvent::wireFields()
     return messageFields();
 }
 
-DataSyncRequiredEvent DataSyncRequiredEvent::fromArgs(const ArgList &)
-{
-    // The common decoder would build the event without fields as the null one.
-    return DataSyncRequiredEvent(false);
-}
-
-ArgList DataSyncRequiredEvent::toArgs() const
-{
-    return encodeMessage(*this, wireFields());
-}
-
-QString DataSyncRequiredEvent::toString() const
-{
-    return describeMessage(*this, wireFields());
-}
+TESMAR_MESSAGE_CODEC(DataSyncRequiredEvent)
 
 } // namespace client_server_protocol
