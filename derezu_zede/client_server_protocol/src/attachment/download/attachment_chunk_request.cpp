@@ -1,0 +1,31 @@
+#include "attachment_chunk_request.h"
+
+#include "message_fields.h"
+
+namespace client_server_protocol {
+
+AttachmentChunkRequest::AttachmentChunkRequest()
+    : Request(NetworkMessageType::AttachmentChunkRequest)
+{
+}
+
+AttachmentChunkRequest::AttachmentChunkRequest(quint32 requestId, qint64 attachmentId, qint64 dataChunkOffset,
+                                               int dataChunkLength)
+    : Request(NetworkMessageType::AttachmentChunkRequest, requestId)
+    , m_attachmentId(attachmentId)
+    , m_dataChunkOffset(dataChunkOffset)
+    , m_dataChunkLength(dataChunkLength)
+{
+}
+
+auto AttachmentChunkRequest::wireFields()
+{
+    using R = AttachmentChunkRequest;
+    // Older clients leave out the length; one that is there must be an Int32. It is always written.
+    return messageFields(field<"m_attachmentId">(&R::m_attachmentId), field<"m_dataChunkOffset">(&R::m_dataChunkOffset),
+                         whenPresent(field<"m_dataChunkLength">(&R::m_dataChunkLength).orElse(DefaultDataChunkLength)));
+}
+
+TESMAR_MESSAGE_CODEC(AttachmentChunkRequest)
+
+} // namespace client_server_protocol
