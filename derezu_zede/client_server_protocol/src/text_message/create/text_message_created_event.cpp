@@ -1,0 +1,44 @@
+#include "text_message_created_event.h"
+
+#include "message_fields.h"
+#include "text_message_wire.h"
+
+namespace client_server_protocol {
+
+TextMessageCreatedEvent::TextMessageCreatedEvent()
+    : NetworkMessage(NetworkMessageType::TextMessageCreatedEvent, true)
+{
+}
+
+TextMessageCreatedEvent::TextMessageCreatedEvent(const TextMessage &textMessage)
+    : NetworkMessage(NetworkMessageType::TextMessageCreatedEvent, false)
+    , m_textMessage(textMessage)
+{
+}
+
+auto TextMessageCreatedEvent::wireFields()
+{
+    // Empty bytes are the null message; bytes the serializer refuses fail the event. The text shows the chat
+    // text by its length only.
+    return messageFields(field<"m_textMessage", TextMessageWire>(&TextMessageCreatedEvent::m_textMessage));
+}
+
+TextMessageCreatedEvent TextMessageCreatedEvent::fromArgs(const ArgList &args)
+{
+    return decodeMessage<TextMessageCreatedEvent>(args, wireFields(), TESMAR_MESSAGE_SOURCE);
+}
+
+ArgList TextMessageCreatedEvent::toArgs() const
+{
+    ArgList args = encodeMessage(*this, wireFields());
+    // Every sender writes a second, always empty element that no receiver reads.
+    args.appendByteArray(QByteArray());
+    return args;
+}
+
+QString TextMessageCreatedEvent::toString() const
+{
+    return describeMessage(*this, wireFields());
+}
+
+} // namespace client_server_protocol

@@ -1,0 +1,44 @@
+#include "text_message_changed_event.h"
+
+#include "message_fields.h"
+#include "text_message_wire.h"
+
+namespace client_server_protocol {
+
+TextMessageChangedEvent::TextMessageChangedEvent()
+    : NetworkMessage(NetworkMessageType::TextMessageChangedEvent, true)
+{
+}
+
+TextMessageChangedEvent::TextMessageChangedEvent(const TextMessage &textMessage)
+    : NetworkMessage(NetworkMessageType::TextMessageChangedEvent, false)
+    , m_textMessage(textMessage)
+{
+}
+
+auto TextMessageChangedEvent::wireFields()
+{
+    // Empty bytes are the null message; bytes the serializer refuses fail the event. The text shows the chat
+    // text by its length only.
+    return messageFields(field<"m_textMessage", TextMessageWire>(&TextMessageChangedEvent::m_textMessage));
+}
+
+TextMessageChangedEvent TextMessageChangedEvent::fromArgs(const ArgList &args)
+{
+    return decodeMessage<TextMessageChangedEvent>(args, wireFields(), TESMAR_MESSAGE_SOURCE);
+}
+
+ArgList TextMessageChangedEvent::toArgs() const
+{
+    ArgList args = encodeMessage(*this, wireFields());
+    // Every sender writes a second, always empty element that no receiver reads.
+    args.appendByteArray(QByteArray());
+    return args;
+}
+
+QString TextMessageChangedEvent::toString() const
+{
+    return describeMessage(*this, wireFields());
+}
+
+} // namespace client_server_protocol
