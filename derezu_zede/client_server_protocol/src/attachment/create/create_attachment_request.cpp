@@ -1,0 +1,52 @@
+#include "create_attachment_request.h"
+
+#include "message_fields.h"
+
+namespace client_server_protocol {
+
+CreateAttachmentRequest::CreateAttachmentRequest()
+    : Request(NetworkMessageType::CreateAttachmentRequest)
+{
+}
+
+CreateAttachmentRequest::CreateAttachmentRequest(quint32 requestId, qint64 roomId, qint64 textMessageId,
+                                                 const QString &fileName, qint64 fileSize)
+    : Request(NetworkMessageType::CreateAttachmentRequest, requestId)
+    , m_roomId(roomId)
+    , m_textMessageId(textMessageId)
+    , m_fileName(fileName)
+    , m_fileSize(fileSize)
+{
+}
+
+auto CreateAttachmentRequest::wireFields()
+{
+    return messageFields(field<"m_roomId">(&CreateAttachmentRequest::m_roomId),
+                         field<"m_textMessageId">(&CreateAttachmentRequest::m_textMessageId),
+                         field<"m_fileName">(&CreateAttachmentRequest::m_fileName),
+                         field<"m_fileSize">(&CreateAttachmentRequest::m_fileSize));
+}
+
+CreateAttachmentRequest CreateAttachmentRequest::fromArgs(const ArgList &args)
+{
+    return decodeMessage<CreateAttachmentRequest>(args, wireFields(), TESMAR_MESSAGE_SOURCE);
+}
+
+ArgList CreateAttachmentRequest::toArgs() const
+{
+    return encodeMessage(*this, wireFields());
+}
+
+// The room travels before the text message, but the text names the text message first.
+QString CreateAttachmentRequest::toString() const
+{
+    ToStringBuilder builder = messageTextBuilder(*this);
+    addMessageFields(builder, *this,
+                     messageFields(field<"m_textMessageId">(&CreateAttachmentRequest::m_textMessageId),
+                                   field<"m_roomId">(&CreateAttachmentRequest::m_roomId),
+                                   field<"m_fileName">(&CreateAttachmentRequest::m_fileName),
+                                   field<"m_fileSize">(&CreateAttachmentRequest::m_fileSize)));
+    return builder.toString();
+}
+
+} // namespace client_server_protocol

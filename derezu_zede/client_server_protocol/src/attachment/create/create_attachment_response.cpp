@@ -1,0 +1,48 @@
+#include "create_attachment_response.h"
+
+#include "attachment_message_wires.h"
+#include "message_fields.h"
+
+namespace client_server_protocol {
+
+namespace {
+
+// The error slot and the record. The slot is written empty; on reading it must be a ByteArray, but what it holds
+// is not used, so a decoded response never carries an error.
+struct ErrorSlotAndAttachmentWire {
+    static constexpr int elementCount = 2;
+    static void write(ArgList &args, const Attachment &attachment)
+    {
+        args.appendByteArray(QByteArray());
+        attachment_wires::AttachmentWire::write(args, attachment);
+    }
+    static Attachment read(ArgReader &reader)
+    {
+        reader.readByteArrayView();
+        return attachment_wires::AttachmentWire::read(reader);
+    }
+};
+
+} // namespace
+
+CreateAttachmentResponse::CreateAttachmentResponse()
+    : Response(NetworkMessageType::CreateAttachmentResponse)
+{
+}
+
+CreateAttachmentResponse::CreateAttachmentResponse(quint32 requestId, const Attachment &attachment)
+    : Response(NetworkMessageType::CreateAttachmentResponse, requestId, ResponseError())
+    , m_attachment(attachment)
+{
+}
+
+auto CreateAttachmentResponse::wireFields()
+{
+    return messageFields(
+        WithoutErrorSlot(),
+        field<"m_attachment.toString()", ErrorSlotAndAttachmentWire>(&CreateAttachmentResponse::m_attachment));
+}
+
+TESMAR_MESSAGE_CODEC(CreateAttachmentResponse)
+
+} // namespace client_server_protocol
