@@ -48,7 +48,8 @@ QString TextMessage::toString() const
     builder.add(QStringLiteral("m_parentTextMessageId"), QString::number(m_parentTextMessageId));
     builder.add(QStringLiteral("m_textMessageType.name()"), m_textMessageType.name());
     builder.add(QStringLiteral("m_textMarkupType.name()"), m_textMarkupType.name());
-    builder.add(QStringLiteral("m_text"), m_text);
+    // Chat texts stay out of the logs: only their length.
+    builder.add(QStringLiteral("m_text.length()"), QString::number(m_text.size()));
     builder.add(QStringLiteral("m_properties.toString()"), m_properties.toString());
     builder.add(QStringLiteral("m_createdUtcMillis"), QString::number(m_createdUtcMillis));
     builder.add(QStringLiteral("m_lastModifiedUtcMillis"), QString::number(m_lastModifiedUtcMillis));

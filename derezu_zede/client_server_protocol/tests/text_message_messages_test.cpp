@@ -384,7 +384,7 @@ TEST(TextMessageMessagesTest, DebugTexts)
         + fullProperties().toString()
         + QStringLiteral(", m_createdUtcMillis=1700000000000, "
                          "m_lastModifiedUtcMillis=1700000000999]");
-    EXPECT_EQ(TextMessageWire::textMessageLogText(issueMessage()), messageText);
+    EXPECT_EQ(issueMessage().toString(), messageText);
     EXPECT_EQ(TextMessageCreatedEvent(issueMessage()).toString(),
               QStringLiteral("TextMessageCreatedEvent[m_textMessage=") + messageText + QLatin1Char(']'));
     EXPECT_EQ(TextMessageChangedEvent(issueMessage()).toString(),

@@ -87,7 +87,7 @@ TEST(TextMessage, DebugText)
     EXPECT_EQ(TextMessage().toString(), "TextMessage[Null]");
     const QString text = message(4, 3, 6, 100).toString();
     EXPECT_TRUE(text.startsWith("TextMessage[m_textMessageId=4, m_userId=2, m_roomId=6, m_parentTextMessageId=3, "
-                                "m_textMessageType.name()=Regular, m_textMarkupType.name()=TextPlain, m_text=hi, "
+                                "m_textMessageType.name()=Regular, m_textMarkupType.name()=TextPlain, m_text.length()=2, "
                                 "m_properties=TextMessageProperties["))
         << text.toStdString();
     EXPECT_TRUE(text.endsWith("], m_createdUtcMillis=100, m_lastModifiedUtcMillis=100]")) << text.toStdString();

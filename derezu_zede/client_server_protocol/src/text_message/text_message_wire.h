@@ -17,11 +17,8 @@ struct TextMessageWire {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const TextMessage &textMessage);
     static TextMessage read(ArgReader &reader);
-    static QString text(const TextMessage &textMessage) { return textMessageLogText(textMessage); }
-
-    // The message's debug text for the logs of the messages that carry it: every field as the record prints
-    // it, except the chat text, which appears only by its length.
-    static QString textMessageLogText(const TextMessage &textMessage);
+    // The record's own text, which shows the chat text only by its length.
+    static QString text(const TextMessage &textMessage) { return textMessage.toString(); }
 };
 
 } // namespace client_server_protocol
