@@ -88,6 +88,59 @@ TEST(TesmarVideoFrameSerializerTest, RoundTripAndUnknownFormat)
     EXPECT_EQ(log.lines().size(), 1);
 }
 
+TEST(SvcVideoFrameSerializerTest, ElementLayout)
+{
+    // Int32 sequence number, Bool key frame, Int32 layer count, per layer Size, Int32 and ByteArray, then the Size
+    // of the original picture.
+    const SvcVideoFrame frame(17, true, {SvcVideoFrameLayer(QSize(320, 180), 1, hex("0102"))}, QSize(1280, 720));
+    EXPECT_EQ(SvcVideoFrameSerializer::toByteArray(frame),
+              hex("0611000000 0101 0601000000 1E40010000B4000000 0601000000 18020000000102 1E00050000D0020000"));
+
+    const struct {
+        QByteArray bytes;
+        bool ok;
+        qsizetype layers;
+    } cases[] = {
+        // A negative count reads no layer.
+        {hex("0601000000 0100 06FFFFFFFF 1E0800000006000000"), true, 0},
+        // Elements after the original size are ignored.
+        {SvcVideoFrameSerializer::toByteArray(frame) + hex("0600000000"), true, 1},
+        {QByteArray(), true, 0},
+        // The original size missing after the layers.
+        {hex("0611000000 0101 0601000000 1E40010000B4000000 0601000000 18020000000102"), false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().constData());
+        SvcVideoFrame decoded = frame;
+        EXPECT_EQ(SvcVideoFrameSerializer::fromByteArray(c.bytes, &decoded), c.ok);
+        // A failed read leaves the frame as it was.
+        EXPECT_EQ(decoded.layers().size(), c.ok ? c.layers : 1);
+        EXPECT_EQ(decoded.isNull(), c.ok && c.bytes.isEmpty());
+    }
+    EXPECT_TRUE(SvcVideoFrameSerializer::toByteArray(SvcVideoFrame()).isEmpty());
+}
+
+TEST(TesmarVideoFrameSerializerTest, ElementLayoutAndNull)
+{
+    const TesmarVideoFrame frame(VideoCodingFormat::H265, hex("0A0B"), 1, true, 40, 1000, 960, QSize(1, 90000),
+                                 hex("FF"));
+    EXPECT_EQ(TesmarVideoFrameSerializer::toByteArray(frame),
+              hex("0202 18020000000A0B 0601000000 0101 082800000000000000 08E803000000000000 08C003000000000000 "
+                  "1E01000000905F0100 1801000000FF"));
+
+    EXPECT_TRUE(TesmarVideoFrameSerializer::toByteArray(TesmarVideoFrame()).isEmpty());
+    TesmarVideoFrame decoded = frame;
+    ASSERT_TRUE(TesmarVideoFrameSerializer::fromByteArray(QByteArray(), &decoded));
+    EXPECT_TRUE(decoded.isNull());
+    EXPECT_EQ(decoded.streamIndex(), -1);
+
+    // Eight of the nine elements fail and leave the frame as it was.
+    decoded = frame;
+    const QByteArray bytes = TesmarVideoFrameSerializer::toByteArray(frame);
+    EXPECT_FALSE(TesmarVideoFrameSerializer::fromByteArray(bytes.left(bytes.size() - 6), &decoded));
+    EXPECT_EQ(decoded.encodedData(), hex("0A0B"));
+}
+
 TEST(AudioFrameSerializerTest, RawHeaderLayout)
 {
     const QByteArray bytes = AudioFrameSerializer::toByteArray(OldTesmarAudioFrame(hex("C0DE"), 2, 0x0102030405060708));
