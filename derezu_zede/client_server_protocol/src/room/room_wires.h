@@ -1,0 +1,48 @@
+#pragma once
+
+// How the room messages carry rooms and memberships: each as one ByteArray element. Bytes that do not decode fail
+// the message.
+//
+// Large sets are decoded in place: the element is handed to its serializer without a copy of its own, and the
+// serializer copies each record out of it.
+
+#include "message_wires.h"
+#include "room_set.h"
+#include "user_to_room_relation_set.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace client_server_protocol {
+
+// Reads the next ByteArray element in place and decodes it with decode(const QByteArray &, T *); a value that
+// decode refuses fails the reader. The byte array handed to decode borrows the received list's buffer, which
+// outlives the read; decode keeps only copies.
+template <typename T, typename Decode>
+T readSerializedInPlace(ArgReader &reader, Decode decode)
+{
+    const QByteArrayView view = reader.readByteArrayView();
+    T value;
+    if (!reader.hasError() && !decode(QByteArray::fromRawData(view.data(), view.size()), &value))
+        reader.refuse();
+    return value;
+}
+
+// Rooms by ascending id, in the form of the room serializer.
+struct RoomSetWire {
+    static constexpr int elementCount = 1;
+    static void write(ArgList &args, const RoomSet &rooms);
+    static RoomSet read(ArgReader &reader);
+    static QString text(const RoomSet &rooms) { return rooms.toString(); }
+};
+
+// Memberships by user id, then room id; a received list is sorted and cleared of repeated pairs.
+struct UserToRoomRelationSetWire {
+    static constexpr int elementCount = 1;
+    static void write(ArgList &args, const UserToRoomRelationSet &relations);
+    static UserToRoomRelationSet read(ArgReader &reader);
+    static QString text(const UserToRoomRelationSet &relations) { return relations.toString(); }
+};
+
+} // namespace client_server_protocol
