@@ -1,0 +1,68 @@
+#include "set_personal_room_permissions_request.h"
+
+#include "message_fields.h"
+#include "permission_set_wire.h"
+
+namespace client_server_protocol {
+
+SetPersonalRoomPermissionsRequest::SetPersonalRoomPermissionsRequest()
+    : Request(NetworkMessageType::SetPersonalRoomPermissionsRequest)
+{
+}
+
+SetPersonalRoomPermissionsRequest::SetPersonalRoomPermissionsRequest(quint32 requestId, qint64 userId, qint64 roomId,
+                                                                     const RoomPermissions &personalRoomPermissions)
+    : Request(NetworkMessageType::SetPersonalRoomPermissionsRequest, requestId)
+    , m_userId(userId)
+    , m_roomId(roomId)
+    , m_personalRoomPermissions(personalRoomPermissions)
+{
+}
+
+auto SetPersonalRoomPermissionsRequest::wireFields()
+{
+    using R = SetPersonalRoomPermissionsRequest;
+    return messageFields(MessageForm{.requestIdLabel = nullptr}, field<"m_userId">(&R::m_userId),
+                         field<"m_roomId">(&R::m_roomId),
+                         field<"m_personalRoomPermissions.toString()", PermissionSetWire<RoomPermissions>>(
+                             &R::m_personalRoomPermissions));
+}
+
+SetPersonalRoomPermissionsRequest SetPersonalRoomPermissionsRequest::fromArgs(const ArgList &args)
+{
+    return decodeMessage<SetPersonalRoomPermissionsRequest>(args, wireFields(), TESMAR_MESSAGE_SOURCE);
+}
+
+ArgList SetPersonalRoomPermissionsRequest::toArgs() const
+{
+    return encodeMessage(*this, wireFields());
+}
+
+QString SetPersonalRoomPermissionsRequest::toString() const
+{
+    // The user comes first on the wire, the room first in the text.
+    ToStringBuilder builder = messageTextBuilder(*this, MessageForm{.requestIdLabel = nullptr});
+    builder.add(QStringLiteral("m_roomId"), QString::number(m_roomId));
+    builder.add(QStringLiteral("m_userId"), QString::number(m_userId));
+    builder.add(QStringLiteral("m_personalRoomPermissions.toString()"), m_personalRoomPermissions.toString());
+    return builder.toString();
+}
+
+SetPersonalRoomPermissionsResponse::SetPersonalRoomPermissionsResponse()
+    : Response(NetworkMessageType::SetPersonalRoomPermissionsResponse)
+{
+}
+
+SetPersonalRoomPermissionsResponse::SetPersonalRoomPermissionsResponse(quint32 requestId, const ResponseError &error)
+    : Response(NetworkMessageType::SetPersonalRoomPermissionsResponse, requestId, error)
+{
+}
+
+auto SetPersonalRoomPermissionsResponse::wireFields()
+{
+    return messageFields();
+}
+
+TESMAR_MESSAGE_CODEC(SetPersonalRoomPermissionsResponse)
+
+} // namespace client_server_protocol
