@@ -1,0 +1,27 @@
+#include "room_pictures_checksum_response.h"
+
+#include "message_fields.h"
+
+namespace client_server_protocol {
+
+RoomPicturesChecksumResponse::RoomPicturesChecksumResponse()
+    : Response(NetworkMessageType::RoomPicturesChecksumResponse)
+{
+}
+
+RoomPicturesChecksumResponse::RoomPicturesChecksumResponse(quint32 requestId, const QByteArray &roomPicturesChecksum)
+    : Response(NetworkMessageType::RoomPicturesChecksumResponse, requestId, ResponseError())
+    , m_roomPicturesChecksum(roomPicturesChecksum)
+{
+}
+
+auto RoomPicturesChecksumResponse::wireFields()
+{
+    // The checksum prints in hexadecimal.
+    return messageFields(WithoutErrorSlot(),
+                         field<"m_roomPicturesChecksum">(&RoomPicturesChecksumResponse::m_roomPicturesChecksum));
+}
+
+TESMAR_MESSAGE_CODEC(RoomPicturesChecksumResponse)
+
+} // namespace client_server_protocol
