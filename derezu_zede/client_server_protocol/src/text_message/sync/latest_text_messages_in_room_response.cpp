@@ -1,0 +1,37 @@
+#include "latest_text_messages_in_room_response.h"
+
+#include "message_fields.h"
+#include "text_message_sync_wires.h"
+
+namespace client_server_protocol {
+
+using namespace text_message_wires;
+
+LatestTextMessagesInRoomResponse::LatestTextMessagesInRoomResponse()
+    : Response(NetworkMessageType::LatestTextMessagesInRoomResponse)
+{
+}
+
+LatestTextMessagesInRoomResponse::LatestTextMessagesInRoomResponse(quint32 requestId, qint64 roomId,
+                                                                   const TextMessageSet &textMessages,
+                                                                   const AttachmentSet &attachments)
+    : Response(NetworkMessageType::LatestTextMessagesInRoomResponse, requestId, ResponseError())
+    , m_roomId(roomId)
+    , m_textMessages(textMessages)
+    , m_attachments(attachments)
+{
+}
+
+auto LatestTextMessagesInRoomResponse::wireFields()
+{
+    using R = LatestTextMessagesInRoomResponse;
+    // Between the messages and the attachments lies an empty element that is never read, of whatever type.
+    return messageFields(
+        WithoutErrorSlot(), field<"m_roomId">(&R::m_roomId),
+        field<"m_textMessages.size()", FollowedByUnusedElement<TextMessageSetWire>>(&R::m_textMessages),
+        field<"m_attachments.size()", AttachmentSetWire>(&R::m_attachments));
+}
+
+TESMAR_MESSAGE_CODEC(LatestTextMessagesInRoomResponse)
+
+} // namespace client_server_protocol

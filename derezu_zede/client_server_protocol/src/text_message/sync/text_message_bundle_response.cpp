@@ -1,0 +1,66 @@
+#include "text_message_bundle_response.h"
+
+#include "attachment_serializer.h"
+#include "message_fields.h"
+#include "text_message_serializer.h"
+#include "text_message_sync_wires.h"
+
+#include <QByteArrayView>
+
+namespace client_server_protocol {
+
+using namespace text_message_wires;
+
+TextMessageBundleResponse::TextMessageBundleResponse()
+    : Response(NetworkMessageType::TextMessageBundleResponse)
+{
+}
+
+TextMessageBundleResponse::TextMessageBundleResponse(quint32 requestId, const TextMessageSet &textMessages,
+                                                     const AttachmentSet &attachments)
+    : Response(NetworkMessageType::TextMessageBundleResponse, requestId, ResponseError())
+    , m_textMessages(textMessages)
+    , m_attachments(attachments)
+{
+}
+
+auto TextMessageBundleResponse::wireFields()
+{
+    using R = TextMessageBundleResponse;
+    return messageFields(WithoutErrorSlot(), field<"m_textMessages.size()", TextMessageSetWire>(&R::m_textMessages),
+                         field<"m_attachments.size()", AttachmentSetWire>(&R::m_attachments));
+}
+
+TextMessageBundleResponse TextMessageBundleResponse::fromArgs(const ArgList &args)
+{
+    // Read by hand: the elements are checked first, and only a list of the wrong shape has a failure record
+    // here; sets the serializers refuse are logged by them alone. The sets are decoded in place.
+    ArgReader reader(args);
+    const auto requestId = static_cast<quint32>(reader.readInt32());
+    const QByteArrayView textMessageBytes = reader.readByteArrayView();
+    const QByteArrayView attachmentBytes = reader.readByteArrayView();
+    if (reader.hasError()) {
+        message_fields_impl::logFailure(TESMAR_MESSAGE_SOURCE, args, reader, false);
+        return TextMessageBundleResponse();
+    }
+    TextMessageSet textMessages;
+    AttachmentSet attachments;
+    if (!TextMessageSerializer::fromByteArray(QByteArray::fromRawData(textMessageBytes.data(), textMessageBytes.size()),
+                                              &textMessages)
+        || !AttachmentSerializer::fromByteArray(QByteArray::fromRawData(attachmentBytes.data(), attachmentBytes.size()),
+                                                &attachments))
+        return TextMessageBundleResponse();
+    return TextMessageBundleResponse(requestId, textMessages, attachments);
+}
+
+ArgList TextMessageBundleResponse::toArgs() const
+{
+    return encodeMessage(*this, wireFields());
+}
+
+QString TextMessageBundleResponse::toString() const
+{
+    return describeMessage(*this, wireFields());
+}
+
+} // namespace client_server_protocol
