@@ -1,0 +1,72 @@
+#include "set_text_messages_read_timestamps_request.h"
+
+#include "message_fields.h"
+
+#include <QMessageLogger>
+
+namespace client_server_protocol {
+
+SetTextMessagesReadTimestampsRequest::SetTextMessagesReadTimestampsRequest()
+    : Request(NetworkMessageType::SetTextMessagesReadTimestampsRequest)
+{
+}
+
+SetTextMessagesReadTimestampsRequest::SetTextMessagesReadTimestampsRequest(quint32 requestId,
+                                                                           const QList<qint64> &textMessageIds,
+                                                                           const QList<qint64> &readTimestamps)
+    : Request(NetworkMessageType::SetTextMessagesReadTimestampsRequest, requestId)
+    , m_textMessageIds(textMessageIds)
+    , m_readTimestamps(readTimestamps)
+{
+}
+
+auto SetTextMessagesReadTimestampsRequest::wireFields()
+{
+    using R = SetTextMessagesReadTimestampsRequest;
+    // Older clients send no times at all; an empty list says the same.
+    return messageFields(field<"m_textMessageIds.size()">(&R::m_textMessageIds),
+                         whenPresent(field<"m_readTimestamps.size()">(&R::m_readTimestamps).orElse({})));
+}
+
+SetTextMessagesReadTimestampsRequest SetTextMessagesReadTimestampsRequest::fromArgs(const ArgList &args)
+{
+    const MessageSource source = TESMAR_MESSAGE_SOURCE;
+    SetTextMessagesReadTimestampsRequest request =
+        decodeMessage<SetTextMessagesReadTimestampsRequest>(args, wireFields(), source);
+    if (!request.m_readTimestamps.isEmpty() && request.m_readTimestamps.size() != request.m_textMessageIds.size()) {
+        // Times that cannot be paired with the ids would mark the wrong messages.
+        QMessageLogger(source.file, source.line, source.function).critical() << "Wrong readTimestamps size";
+        return SetTextMessagesReadTimestampsRequest();
+    }
+    return request;
+}
+
+ArgList SetTextMessagesReadTimestampsRequest::toArgs() const
+{
+    return encodeMessage(*this, wireFields());
+}
+
+QString SetTextMessagesReadTimestampsRequest::toString() const
+{
+    return describeMessage(*this, wireFields());
+}
+
+SetTextMessagesReadTimestampsResponse::SetTextMessagesReadTimestampsResponse()
+    : Response(NetworkMessageType::SetTextMessagesReadTimestampsResponse)
+{
+}
+
+SetTextMessagesReadTimestampsResponse::SetTextMessagesReadTimestampsResponse(quint32 requestId,
+                                                                             const ResponseError &error)
+    : Response(NetworkMessageType::SetTextMessagesReadTimestampsResponse, requestId, error)
+{
+}
+
+auto SetTextMessagesReadTimestampsResponse::wireFields()
+{
+    return messageFields();
+}
+
+TESMAR_MESSAGE_CODEC(SetTextMessagesReadTimestampsResponse)
+
+} // namespace client_server_protocol

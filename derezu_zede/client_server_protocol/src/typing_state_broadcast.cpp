@@ -1,0 +1,35 @@
+#include "typing_state_broadcast.h"
+
+#include "message_fields.h"
+
+namespace client_server_protocol {
+
+TypingStateBroadcast::TypingStateBroadcast()
+    : NetworkMessage(NetworkMessageType::TypingStateBroadcast, true)
+{
+}
+
+TypingStateBroadcast::TypingStateBroadcast(qint64 userId, qint64 roomId, bool isTyping, qint64 editingTextMessageId,
+                                           qint64 extraValue)
+    : NetworkMessage(NetworkMessageType::TypingStateBroadcast, false)
+    , m_userId(userId)
+    , m_roomId(roomId)
+    , m_isTyping(isTyping)
+    , m_editingTextMessageId(editingTextMessageId)
+    , m_extraValue(extraValue)
+{
+}
+
+auto TypingStateBroadcast::wireFields()
+{
+    using B = TypingStateBroadcast;
+    // Older clients stop after the flag, or after the edited message; the extra value is never printed.
+    return messageFields(field<"m_userId">(&B::m_userId), field<"m_roomId">(&B::m_roomId),
+                         field<"m_isTyping">(&B::m_isTyping),
+                         whenPresent(field<"m_editingTextMessageId">(&B::m_editingTextMessageId).orElse(-1)),
+                         whenPresent(field<"">(&B::m_extraValue).orElse(-1)));
+}
+
+TESMAR_MESSAGE_CODEC(TypingStateBroadcast)
+
+} // namespace client_server_protocol
