@@ -62,8 +62,7 @@
 namespace client_server_protocol {
 
 // Where a class's fromArgs is, for the context of its failure record.
-struct MessageSource
-{
+struct MessageSource {
     const char *file;
     int line;
     const char *function;
@@ -77,8 +76,7 @@ struct MessageSource
 
 // A label known at compile time, so that its print style is chosen (and checked against the type) there.
 template <size_t N>
-struct FieldLabel
-{
+struct FieldLabel {
     constexpr FieldLabel(const char (&text)[N])
     {
         for (size_t i = 0; i < N; ++i)
@@ -89,8 +87,7 @@ struct FieldLabel
 };
 
 // What a class's text and failure record look like, where it departs from the common form.
-struct MessageForm
-{
+struct MessageForm {
     // Requests and events: the label of the leading null flag; null for none.
     const char *nullLabel = "m_isNull";
     // Requests: the label of the request id; null for none.
@@ -169,8 +166,7 @@ void addToText(ToStringBuilder &builder, const Class &message, const Field &fiel
 
 // One member on the wire: its member pointer, label and wire type.
 template <typename ClassT, typename T, typename WireT, FieldLabel Label>
-struct MessageField
-{
+struct MessageField {
     using Class = ClassT;
     using Value = T;
     using Wire = WireT;
@@ -180,8 +176,7 @@ struct MessageField
     T Class::*member;
 
     // The same field, taking this value when a peer leaves it out (inside whenAllPresent or whenPresent).
-    struct Defaulted
-    {
+    struct Defaulted {
         using Field = MessageField;
         MessageField field;
         T defaultValue;
@@ -200,8 +195,7 @@ constexpr auto field(T Class::*member)
 // one of its elements and otherwise takes the defaults, ignoring a partial group; whenPresent reads the group
 // when any element is left, so a partial group fails the message.
 template <bool All, typename... Defaulted>
-struct OptionalFields
-{
+struct OptionalFields {
     std::tuple<Defaulted...> fields;
 };
 
@@ -220,8 +214,7 @@ auto whenPresent(Defaulted... fields)
 // A trailing field read leniently: when it is absent, of another type or refused by its wire, it takes its default
 // and the message stays valid.
 template <typename Defaulted>
-struct LenientField
-{
+struct LenientField {
     Defaulted defaulted;
 };
 
@@ -232,13 +225,10 @@ auto whenReadable(Defaulted field)
 }
 
 // Marks a response whose element 1 is its first field rather than the error; it keeps the empty error.
-struct WithoutErrorSlot
-{
-};
+struct WithoutErrorSlot { };
 
 template <bool ErrorSlot, typename... Items>
-struct MessageFields
-{
+struct MessageFields {
     static constexpr bool errorSlot = ErrorSlot;
     MessageForm form;
     std::tuple<Items...> items;
@@ -271,20 +261,17 @@ auto messageFields(WithoutErrorSlot, Items... items)
 namespace message_fields_impl {
 
 template <typename Item>
-struct ItemTraits
-{
+struct ItemTraits {
     using Values = std::tuple<typename Item::Value>;
 };
 
 template <bool All, typename... Defaulted>
-struct ItemTraits<OptionalFields<All, Defaulted...>>
-{
+struct ItemTraits<OptionalFields<All, Defaulted...>> {
     using Values = std::tuple<typename Defaulted::Field::Value...>;
 };
 
 template <typename Defaulted>
-struct ItemTraits<LenientField<Defaulted>>
-{
+struct ItemTraits<LenientField<Defaulted>> {
     using Values = std::tuple<typename Defaulted::Field::Value>;
 };
 
@@ -381,15 +368,14 @@ Class decodeMessage(const ArgList &args, const MessageFields<ErrorSlot, Items...
                 error = ResponseError::fromByteArray(errorBytes);
         }
     }
-    auto values = std::apply(
-        [](auto &&...groups) { return std::tuple_cat(std::move(groups)...); },
-        std::apply(
-            [&](const auto &...items) {
-                // Braced initialisation evaluates the reads left to right.
-                return std::tuple<typename ItemTraits<std::decay_t<decltype(items)>>::Values...>{
-                    readItem(reader, items)...};
-            },
-            fields.items));
+    auto values = std::apply([](auto &&...groups) { return std::tuple_cat(std::move(groups)...); },
+                             std::apply(
+                                 [&](const auto &...items) {
+                                     // Braced initialisation evaluates the reads left to right.
+                                     return std::tuple<typename ItemTraits<std::decay_t<decltype(items)>>::Values...>{
+                                         readItem(reader, items)...};
+                                 },
+                                 fields.items));
     if (reader.hasError() && !fields.form.lenient) {
         logFailure(source, args, reader, fields.form.logReaderError);
         return Class();
@@ -449,8 +435,7 @@ ToStringBuilder messageTextBuilder(const Class &message, const MessageForm &form
 
 // Adds the printed fields to a builder; for texts that print something besides the fields.
 template <typename Class, bool ErrorSlot, typename... Items>
-void addMessageFields(ToStringBuilder &builder, const Class &message,
-                      const MessageFields<ErrorSlot, Items...> &fields)
+void addMessageFields(ToStringBuilder &builder, const Class &message, const MessageFields<ErrorSlot, Items...> &fields)
 {
     std::apply([&](const auto &...items) { (message_fields_impl::describeItem(builder, message, items), ...); },
                fields.items);

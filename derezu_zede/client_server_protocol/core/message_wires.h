@@ -36,11 +36,10 @@ struct MessageWire;
 
 #define TESMAR_SCALAR_MESSAGE_WIRE(T, Name)                                                                            \
     template <>                                                                                                        \
-    struct MessageWire<T>                                                                                              \
-    {                                                                                                                  \
+    struct MessageWire<T> {                                                                                            \
         static constexpr int elementCount = 1;                                                                         \
         static void write(ArgList &args, T value) { args.append##Name(value); }                                        \
-        static T read(ArgReader &reader) { return reader.read##Name(); }                                           \
+        static T read(ArgReader &reader) { return reader.read##Name(); }                                               \
         static QString text(T value) { return QString::number(value); }                                                \
     };
 TESMAR_SCALAR_MESSAGE_WIRE(qint8, Int8)
@@ -52,8 +51,7 @@ TESMAR_SCALAR_MESSAGE_WIRE(qint64, Int64)
 #undef TESMAR_SCALAR_MESSAGE_WIRE
 
 template <>
-struct MessageWire<bool>
-{
+struct MessageWire<bool> {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, bool value) { args.appendBool(value); }
     static bool read(ArgReader &reader) { return reader.readBool(); }
@@ -61,8 +59,7 @@ struct MessageWire<bool>
 };
 
 template <>
-struct MessageWire<QString>
-{
+struct MessageWire<QString> {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QString &value) { args.appendString(value); }
     static QString read(ArgReader &reader) { return reader.readString(); }
@@ -71,8 +68,7 @@ struct MessageWire<QString>
 
 // Printed under a plain label as the texts joined by ", " in braces; most classes print only the count.
 template <>
-struct MessageWire<QStringList>
-{
+struct MessageWire<QStringList> {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QStringList &value) { args.appendStringList(value); }
     static QStringList read(ArgReader &reader) { return reader.readStringList(); }
@@ -83,8 +79,7 @@ struct MessageWire<QStringList>
 };
 
 template <>
-struct MessageWire<QByteArray>
-{
+struct MessageWire<QByteArray> {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QByteArray &value) { args.appendByteArray(value); }
     static QByteArray read(ArgReader &reader) { return reader.readByteArray(); }
@@ -92,8 +87,7 @@ struct MessageWire<QByteArray>
 };
 
 template <>
-struct MessageWire<QList<qint64>>
-{
+struct MessageWire<QList<qint64>> {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QList<qint64> &value) { args.appendInt64List(value); }
     static QList<qint64> read(ArgReader &reader) { return reader.readInt64List(); }
@@ -101,8 +95,7 @@ struct MessageWire<QList<qint64>>
 };
 
 template <>
-struct MessageWire<QList<qint16>>
-{
+struct MessageWire<QList<qint16>> {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QList<qint16> &value) { args.appendInt16List(value); }
     static QList<qint16> read(ArgReader &reader) { return reader.readInt16List(); }
@@ -110,8 +103,7 @@ struct MessageWire<QList<qint16>>
 };
 
 template <>
-struct MessageWire<QList<qint8>>
-{
+struct MessageWire<QList<qint8>> {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QList<qint8> &value) { args.appendInt8List(value); }
     static QList<qint8> read(ArgReader &reader) { return reader.readInt8List(); }
@@ -120,8 +112,7 @@ struct MessageWire<QList<qint8>>
 
 // A set of ids travels as an Int64List; a received list is sorted ascending and cleared of repeats.
 template <>
-struct MessageWire<FlatSet<qint64>>
-{
+struct MessageWire<FlatSet<qint64>> {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const FlatSet<qint64> &value) { args.appendInt64List(value.values()); }
     static FlatSet<qint64> read(ArgReader &reader) { return FlatSet<qint64>(reader.readInt64List()); }
@@ -131,8 +122,7 @@ struct MessageWire<FlatSet<qint64>>
 // A list of message types travels as an Int16List; a received list is sorted ascending (as signed numbers) and
 // cleared of repeats.
 template <>
-struct MessageWire<QList<NetworkMessageType>>
-{
+struct MessageWire<QList<NetworkMessageType>> {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const QList<NetworkMessageType> &value);
     static QList<NetworkMessageType> read(ArgReader &reader);
@@ -142,8 +132,7 @@ struct MessageWire<QList<NetworkMessageType>>
 // A host and port travel as a String and a UInt16. The host and port a peer sent are kept as they are (a value
 // that is not null, even when empty); a null value is written as an empty host and port 0.
 template <>
-struct MessageWire<HostPort>
-{
+struct MessageWire<HostPort> {
     static constexpr int elementCount = 2;
     static void write(ArgList &args, const HostPort &value);
     static HostPort read(ArgReader &reader);
@@ -154,11 +143,13 @@ struct MessageWire<HostPort>
 // A received number outside the class's table is refused: a stray number must never turn into some real value
 // (a status that suspends an account, a state that skips a check).
 template <typename E>
-struct MessageWire<E, std::enable_if_t<std::is_same_v<decltype(E::isKnown(0)), bool> && std::is_class_v<E>>>
-{
+struct MessageWire<E, std::enable_if_t<std::is_same_v<decltype(E::isKnown(0)), bool> && std::is_class_v<E>>> {
     using Storage = std::underlying_type_t<typename E::Value>;
     static constexpr int elementCount = 1;
-    static void write(ArgList &args, E value) { MessageWire<Storage>::write(args, static_cast<Storage>(value.toInt())); }
+    static void write(ArgList &args, E value)
+    {
+        MessageWire<Storage>::write(args, static_cast<Storage>(value.toInt()));
+    }
     static E read(ArgReader &reader)
     {
         const Storage number = MessageWire<Storage>::read(reader);
@@ -176,8 +167,7 @@ struct MessageWire<E, std::enable_if_t<std::is_same_v<decltype(E::isKnown(0)), b
 // A record packed into a ByteArray by its own toByteArray and static fromByteArray. Bytes that do not decode give
 // what fromByteArray gives (its default or null record, which it logs); the message stays valid.
 template <typename T>
-struct PackedWire
-{
+struct PackedWire {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const T &value) { args.appendByteArray(value.toByteArray()); }
     static T read(ArgReader &reader)
@@ -191,8 +181,7 @@ struct PackedWire
 // As PackedWire, but a record that decodes as null fails the message: a request must not carry a null record
 // that its handler would store.
 template <typename T>
-struct StrictPackedWire
-{
+struct StrictPackedWire {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const T &value) { args.appendByteArray(value.toByteArray()); }
     static T read(ArgReader &reader)
@@ -208,22 +197,57 @@ struct StrictPackedWire
     static QString text(const T &value) { return value.toString(); }
 };
 
-// A value packed into a ByteArray by a serializer: bool fromByteArray(const QByteArray &, T *) and
-// QByteArray toByteArray(const T &). A value the serializer refuses fails the message.
-template <typename T, typename Serializer>
-struct SerializedWire
+// Reads the next ByteArray element and decodes it with decode(const QByteArray &, T *) without copying it first:
+// the byte array handed to decode borrows the received list's buffer, which outlives the read. Large lists, pictures
+// and media frames are thus copied once, out of the received list. Only for decoders that copy out what they keep
+// (ArgList and ArgReader reads do), never keeping their input. A value that decode refuses fails the reader.
+template <typename T, typename Decode>
+T readSerializedInPlace(ArgReader &reader, Decode decode)
 {
+    const QByteArrayView view = reader.readByteArrayView();
+    T value;
+    if (!reader.hasError() && !decode(QByteArray::fromRawData(view.data(), view.size()), &value))
+        reader.refuse();
+    return value;
+}
+
+// A value packed into a ByteArray by a serializer: bool fromByteArray(const QByteArray &, T *) and
+// QByteArray toByteArray(const T &), decoded in place (readSerializedInPlace). A value the serializer refuses fails
+// the message.
+template <typename T, typename Serializer>
+struct SerializedWire {
     static constexpr int elementCount = 1;
     static void write(ArgList &args, const T &value) { args.appendByteArray(Serializer::toByteArray(value)); }
     static T read(ArgReader &reader)
     {
-        const QByteArray bytes = reader.readByteArray();
-        T value;
-        if (!reader.hasError() && !Serializer::fromByteArray(bytes, &value))
-            reader.refuse();
-        return value;
+        return readSerializedInPlace<T>(
+            reader, [](const QByteArray &bytes, T *value) { return Serializer::fromByteArray(bytes, value); });
     }
     static QString text(const T &value) { return value.toString(); }
+};
+
+// A field followed by an element that every sender writes as an empty ByteArray and no receiver reads: it is
+// passed over unchecked, whatever its type, and only a later field's read needs it to be there.
+template <typename Wire>
+struct FollowedByUnusedElement {
+    static constexpr int elementCount = Wire::elementCount + 1;
+    template <typename T>
+    static void write(ArgList &args, const T &value)
+    {
+        Wire::write(args, value);
+        args.appendByteArray(QByteArray());
+    }
+    static auto read(ArgReader &reader)
+    {
+        auto value = Wire::read(reader);
+        reader.skip(1);
+        return value;
+    }
+    template <typename T>
+    static QString text(const T &value)
+    {
+        return Wire::text(value);
+    }
 };
 
 } // namespace client_server_protocol

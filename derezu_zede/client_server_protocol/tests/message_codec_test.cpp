@@ -164,13 +164,21 @@ TEST(MessageCodecTest, DecodedArgumentsOutliveThePayload)
     EXPECT_EQ(static_cast<const ServerErrorEvent &>(*decoded).explanation(), QString(1000, QLatin1Char('z')));
 }
 
-TEST(MessageCodecTest, TypesWithoutAClassYetAreRefused)
+TEST(MessageCodecTest, EveryRegisteredTypeHasItsClass)
 {
-    if (client_server_protocol_impl::NetworkMessageDispatch::hasMessageClass(NetworkMessageType::CallEndedEvent))
-        GTEST_SKIP() << "CallEndedEvent has its class now";
+    int classes = 0;
+    for (NetworkMessageType type : NetworkMessageType::allTypes()) {
+        if (type == NetworkMessageType::Unknown || type.toInt() == 0x7F00)
+            continue;
+        EXPECT_TRUE(client_server_protocol_impl::NetworkMessageDispatch::hasMessageClass(type))
+            << type.name().toStdString();
+        ++classes;
+    }
+    EXPECT_EQ(classes, 320);
+    // Numbers outside the registry still have none.
     LogCapture log;
-    EXPECT_FALSE(decode(hex("A901")));
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Unhandled case: 425"))) << log.text().toStdString();
+    EXPECT_FALSE(decode(hex("F401")));
+    EXPECT_FALSE(log.isEmpty());
 }
 
 } // namespace

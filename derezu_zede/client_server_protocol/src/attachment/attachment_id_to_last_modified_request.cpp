@@ -1,7 +1,7 @@
 #include "attachment_id_to_last_modified_request.h"
 
-#include "attachment_message_wires.h"
 #include "message_fields.h"
+#include "sync_message_wires.h"
 
 namespace client_server_protocol {
 
@@ -21,7 +21,7 @@ AttachmentIdToLastModifiedRequest::AttachmentIdToLastModifiedRequest(quint32 req
 auto AttachmentIdToLastModifiedRequest::wireFields()
 {
     return messageFields(field<"m_roomId">(&AttachmentIdToLastModifiedRequest::m_roomId),
-                         field<"m_attachmentIdRange", attachment_wires::EntityIdRangeWire>(
+                         field<"m_attachmentIdRange", sync_wires::EntityIdRangeWire>(
                              &AttachmentIdToLastModifiedRequest::m_attachmentIdRange));
 }
 

@@ -1,7 +1,7 @@
 #include "attachment_id_to_last_modified_response.h"
 
-#include "attachment_message_wires.h"
 #include "message_fields.h"
+#include "sync_message_wires.h"
 
 namespace client_server_protocol {
 
@@ -23,9 +23,9 @@ AttachmentIdToLastModifiedResponse::AttachmentIdToLastModifiedResponse(
 auto AttachmentIdToLastModifiedResponse::wireFields()
 {
     return messageFields(WithoutErrorSlot(), field<"m_roomId">(&AttachmentIdToLastModifiedResponse::m_roomId),
-                         field<"m_requestedAttachmentIdRange", attachment_wires::EntityIdRangeWire>(
+                         field<"m_requestedAttachmentIdRange", sync_wires::EntityIdRangeWire>(
                              &AttachmentIdToLastModifiedResponse::m_requestedAttachmentIdRange),
-                         field<"m_attachmentIdToLastModifiedMap", attachment_wires::LastModifiedMapWire>(
+                         field<"m_attachmentIdToLastModifiedMap", sync_wires::LastModifiedMapWire>(
                              &AttachmentIdToLastModifiedResponse::m_attachmentIdToLastModifiedMap));
 }
 

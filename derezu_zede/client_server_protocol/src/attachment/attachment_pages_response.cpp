@@ -1,7 +1,7 @@
 #include "attachment_pages_response.h"
 
-#include "attachment_message_wires.h"
 #include "message_fields.h"
+#include "sync_message_wires.h"
 
 namespace client_server_protocol {
 
@@ -22,7 +22,7 @@ auto AttachmentPagesResponse::wireFields()
 {
     return messageFields(
         WithoutErrorSlot(), field<"m_roomId">(&AttachmentPagesResponse::m_roomId),
-        field<"m_attachmentPages", attachment_wires::EntityPageListWire>(&AttachmentPagesResponse::m_attachmentPages));
+        field<"m_attachmentPages", sync_wires::EntityPageListWire>(&AttachmentPagesResponse::m_attachmentPages));
 }
 
 TESMAR_MESSAGE_CODEC(AttachmentPagesResponse)

@@ -1,7 +1,7 @@
 #include "attachment_summary_checksums_response.h"
 
-#include "attachment_message_wires.h"
 #include "message_fields.h"
+#include "sync_message_wires.h"
 
 namespace client_server_protocol {
 
@@ -20,7 +20,7 @@ AttachmentSummaryChecksumsResponse::AttachmentSummaryChecksumsResponse(
 auto AttachmentSummaryChecksumsResponse::wireFields()
 {
     return messageFields(WithoutErrorSlot(),
-                         field<"m_roomIdToChecksumMap", attachment_wires::RoomChecksumMapWire>(
+                         field<"m_roomIdToChecksumMap", sync_wires::RoomChecksumMapWire>(
                              &AttachmentSummaryChecksumsResponse::m_roomIdToChecksumMap));
 }
 

@@ -1,7 +1,7 @@
 #include "attachments_request.h"
 
-#include "attachment_message_wires.h"
 #include "message_fields.h"
+#include "sync_message_wires.h"
 
 namespace client_server_protocol {
 
@@ -19,7 +19,7 @@ AttachmentsRequest::AttachmentsRequest(quint32 requestId, const FlatSet<qint64> 
 auto AttachmentsRequest::wireFields()
 {
     return messageFields(
-        field<"m_attachmentIds.size()", attachment_wires::PackedIdSetWire>(&AttachmentsRequest::m_attachmentIds));
+        field<"m_attachmentIds.size()", sync_wires::PackedIdSetWire>(&AttachmentsRequest::m_attachmentIds));
 }
 
 TESMAR_MESSAGE_CODEC(AttachmentsRequest)

@@ -1,7 +1,7 @@
 #include "attachments_response.h"
 
-#include "attachment_message_wires.h"
 #include "message_fields.h"
+#include "sync_message_wires.h"
 
 namespace client_server_protocol {
 
@@ -20,7 +20,7 @@ auto AttachmentsResponse::wireFields()
 {
     return messageFields(
         WithoutErrorSlot(),
-        field<"m_attachments.size()", attachment_wires::AttachmentSetWire>(&AttachmentsResponse::m_attachments));
+        field<"m_attachments.size()", sync_wires::AttachmentSetWire>(&AttachmentsResponse::m_attachments));
 }
 
 TESMAR_MESSAGE_CODEC(AttachmentsResponse)

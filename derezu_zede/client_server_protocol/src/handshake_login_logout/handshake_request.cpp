@@ -27,9 +27,9 @@ auto HandshakeRequest::wireFields()
         field<"m_clientProtocolVersion">(&HandshakeRequest::m_clientProtocolVersion),
         whenPresent(field<"m_zureduDovadoHostPort.toString()">(&HandshakeRequest::m_zureduDovadoHostPort)
                         .orElse(HostPort(QString(), 0))),
-        whenPresent(field<"m_networkMessageTypesSupportedByClient">(
-                        &HandshakeRequest::m_networkMessageTypesSupportedByClient)
-                        .orElse({})));
+        whenPresent(
+            field<"m_networkMessageTypesSupportedByClient">(&HandshakeRequest::m_networkMessageTypesSupportedByClient)
+                .orElse({})));
 }
 
 TESMAR_MESSAGE_CODEC(HandshakeRequest)

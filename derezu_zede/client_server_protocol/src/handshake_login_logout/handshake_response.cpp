@@ -8,8 +8,7 @@ namespace {
 
 // The redirect travels as host and port; only a usable address (a host that is not blank, a port other than 0)
 // is a redirect, anything else reads as none.
-struct RedirectWire : MessageWire<HostPort>
-{
+struct RedirectWire : MessageWire<HostPort> {
     static HostPort read(ArgReader &reader)
     {
         const HostPort hostPort = MessageWire<HostPort>::read(reader);
@@ -50,9 +49,9 @@ auto HandshakeResponse::wireFields()
         field<"m_maxProtocolVersionSupportedByServer">(&HandshakeResponse::m_maxProtocolVersionSupportedByServer),
         field<"m_redirectHostPort.toString()", RedirectWire>(&HandshakeResponse::m_redirectHostPort),
         whenPresent(field<"m_serverId">(&HandshakeResponse::m_serverId).orElse(QByteArray())),
-        whenPresent(field<"m_networkMessageTypesSupportedByServer">(
-                        &HandshakeResponse::m_networkMessageTypesSupportedByServer)
-                        .orElse({})));
+        whenPresent(
+            field<"m_networkMessageTypesSupportedByServer">(&HandshakeResponse::m_networkMessageTypesSupportedByServer)
+                .orElse({})));
 }
 
 TESMAR_MESSAGE_CODEC(HandshakeResponse)

@@ -19,7 +19,8 @@ public:
     HandshakeResponse(quint32 requestId, const ResponseError &error);
     HandshakeResponse(quint32 requestId, const ResponseError &error, qint16 minProtocolVersionSupportedByServer,
                       qint16 maxProtocolVersionSupportedByServer, const HostPort &redirectHostPort,
-                      const QByteArray &serverId, const QList<NetworkMessageType> &networkMessageTypesSupportedByServer);
+                      const QByteArray &serverId,
+                      const QList<NetworkMessageType> &networkMessageTypesSupportedByServer);
 
     qint16 minProtocolVersionSupportedByServer() const { return m_minProtocolVersionSupportedByServer; }
     qint16 maxProtocolVersionSupportedByServer() const { return m_maxProtocolVersionSupportedByServer; }

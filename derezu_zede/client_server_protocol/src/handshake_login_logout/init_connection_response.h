@@ -6,8 +6,7 @@
 
 namespace client_server_protocol {
 
-struct InitConnectionResponseStatusTraits
-{
+struct InitConnectionResponseStatusTraits {
     enum Value : qint8 { Success = 0, UserSessionNotFoundError = 1, UnknownError = 3 };
     static constexpr ValueEnumName names[] = {
         {Success, "Success"}, {UserSessionNotFoundError, "UserSessionNotFoundError"}, {UnknownError, "UnknownError"}};

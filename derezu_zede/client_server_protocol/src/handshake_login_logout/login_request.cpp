@@ -9,9 +9,8 @@ LoginRequest::LoginRequest()
 {
 }
 
-LoginRequest::LoginRequest(quint32 requestId, const QString &userName, const QString &password,
-                           ClientType clientType, const QString &clientDeviceToken,
-                           bool isClientSignedByProductionCertificate)
+LoginRequest::LoginRequest(quint32 requestId, const QString &userName, const QString &password, ClientType clientType,
+                           const QString &clientDeviceToken, bool isClientSignedByProductionCertificate)
     : Request(NetworkMessageType::LoginRequest, requestId)
     , m_userName(userName)
     , m_password(password)
@@ -29,9 +28,9 @@ auto LoginRequest::wireFields()
         field<"m_userName">(&LoginRequest::m_userName), field<"">(&LoginRequest::m_password),
         whenAllPresent(field<"m_clientType.name()">(&LoginRequest::m_clientType).orElse(ClientType::Unknown),
                        field<"m_clientDeviceToken.length()">(&LoginRequest::m_clientDeviceToken).orElse(QString())),
-        whenAllPresent(field<"m_isClientSignedByProductionCertificate">(
-                           &LoginRequest::m_isClientSignedByProductionCertificate)
-                           .orElse(true)));
+        whenAllPresent(
+            field<"m_isClientSignedByProductionCertificate">(&LoginRequest::m_isClientSignedByProductionCertificate)
+                .orElse(true)));
 }
 
 TESMAR_MESSAGE_CODEC(LoginRequest)

@@ -4,8 +4,7 @@
 
 #include "value_enum.h"
 
-struct LoginResponseStatusTraits
-{
+struct LoginResponseStatusTraits {
     enum Value : qint8 {
         Success = 0,
         NoSuchUserError = 1,

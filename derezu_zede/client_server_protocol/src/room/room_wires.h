@@ -16,19 +16,6 @@
 
 namespace client_server_protocol {
 
-// Reads the next ByteArray element in place and decodes it with decode(const QByteArray &, T *); a value that
-// decode refuses fails the reader. The byte array handed to decode borrows the received list's buffer, which
-// outlives the read; decode keeps only copies.
-template <typename T, typename Decode>
-T readSerializedInPlace(ArgReader &reader, Decode decode)
-{
-    const QByteArrayView view = reader.readByteArrayView();
-    T value;
-    if (!reader.hasError() && !decode(QByteArray::fromRawData(view.data(), view.size()), &value))
-        reader.refuse();
-    return value;
-}
-
 // Rooms by ascending id, in the form of the room serializer.
 struct RoomSetWire {
     static constexpr int elementCount = 1;

@@ -14,14 +14,9 @@ void TextMessageWire::write(ArgList &args, const TextMessage &textMessage)
 
 TextMessage TextMessageWire::read(ArgReader &reader)
 {
-    const QByteArrayView view = reader.readByteArrayView();
-    TextMessage textMessage;
-    // The byte array borrows the received list's buffer, which outlives this call; the serializer keeps only
-    // the values it decodes.
-    if (!reader.hasError()
-        && !TextMessageSerializer::fromByteArray(QByteArray::fromRawData(view.data(), view.size()), &textMessage))
-        reader.refuse();
-    return textMessage;
+    return readSerializedInPlace<TextMessage>(reader, [](const QByteArray &bytes, TextMessage *textMessage) {
+        return TextMessageSerializer::fromByteArray(bytes, textMessage);
+    });
 }
 
 } // namespace client_server_protocol

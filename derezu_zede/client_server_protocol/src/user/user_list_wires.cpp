@@ -11,22 +11,6 @@ using client_server_protocol_impl::UsersToImportSerializer;
 
 namespace client_server_protocol {
 
-namespace {
-
-// Reads the next ByteArray element in place and decodes it; a refused list fails the reader. The byte array
-// handed to decode borrows the received list's buffer, which outlives the read; decode keeps only copies.
-template <typename T, typename Decode>
-T readInPlace(ArgReader &reader, Decode decode)
-{
-    const QByteArrayView view = reader.readByteArrayView();
-    T value;
-    if (!reader.hasError() && !decode(QByteArray::fromRawData(view.data(), view.size()), &value))
-        reader.refuse();
-    return value;
-}
-
-} // namespace
-
 void UserListWire::write(ArgList &args, const QList<User> &users)
 {
     args.appendByteArray(UserSerializer::toByteArray(users));
@@ -34,7 +18,7 @@ void UserListWire::write(ArgList &args, const QList<User> &users)
 
 QList<User> UserListWire::read(ArgReader &reader)
 {
-    return readInPlace<QList<User>>(reader, [](const QByteArray &bytes, QList<User> *users) {
+    return readSerializedInPlace<QList<User>>(reader, [](const QByteArray &bytes, QList<User> *users) {
         return UserSerializer::fromByteArray(bytes, users);
     });
 }
@@ -56,7 +40,7 @@ void UsersToImportWire::write(ArgList &args, const QList<UserToImport> &usersToI
 
 QList<UserToImport> UsersToImportWire::read(ArgReader &reader)
 {
-    return readInPlace<QList<UserToImport>>(reader, [](const QByteArray &bytes, QList<UserToImport> *users) {
+    return readSerializedInPlace<QList<UserToImport>>(reader, [](const QByteArray &bytes, QList<UserToImport> *users) {
         return UsersToImportSerializer::fromByteArray(bytes, users);
     });
 }

@@ -18,13 +18,9 @@ void UserPictureWire::write(ArgList &args, const UserPicture &picture)
 
 UserPicture UserPictureWire::read(ArgReader &reader)
 {
-    const QByteArrayView view = reader.readByteArrayView();
-    UserPicture picture;
-    // The byte array borrows the received list's buffer, which outlives this call; the serializer keeps copies.
-    if (!reader.hasError()
-        && !UserPictureSerializer::fromByteArray(QByteArray::fromRawData(view.data(), view.size()), &picture))
-        reader.refuse();
-    return picture;
+    return readSerializedInPlace<UserPicture>(reader, [](const QByteArray &bytes, UserPicture *picture) {
+        return UserPictureSerializer::fromByteArray(bytes, picture);
+    });
 }
 
 } // namespace client_server_protocol

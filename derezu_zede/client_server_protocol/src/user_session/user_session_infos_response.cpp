@@ -23,9 +23,10 @@ UserSessionInfosResponse::UserSessionInfosResponse(quint32 requestId, const Resp
 auto UserSessionInfosResponse::wireFields()
 {
     // The list is printed by its count only: the records would make the line long.
-    return messageFields(field<"m_userId">(&UserSessionInfosResponse::m_userId),
-                         field<"m_userSessionInfos.size()", SerializedWire<UserSessionInfoList, UserSessionInfoSerializer>>(
-                             &UserSessionInfosResponse::m_userSessionInfos));
+    return messageFields(
+        field<"m_userId">(&UserSessionInfosResponse::m_userId),
+        field<"m_userSessionInfos.size()", SerializedWire<UserSessionInfoList, UserSessionInfoSerializer>>(
+            &UserSessionInfosResponse::m_userSessionInfos));
 }
 
 TESMAR_MESSAGE_CODEC(UserSessionInfosResponse)

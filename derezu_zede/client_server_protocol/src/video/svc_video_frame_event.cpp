@@ -1,6 +1,5 @@
 #include "svc_video_frame_event.h"
 
-#include "in_place_serialized_wire.h"
 #include "message_fields.h"
 #include "svc_video_frame_serializer.h"
 
@@ -24,11 +23,10 @@ SvcVideoFrameEvent::SvcVideoFrameEvent(qint64 svcVideoFrameEventId, qint64 sende
 
 auto SvcVideoFrameEvent::wireFields()
 {
-    return messageFields(
-        field<"m_svcVideoFrameEventId">(&SvcVideoFrameEvent::m_svcVideoFrameEventId),
-        field<"m_senderUserId">(&SvcVideoFrameEvent::m_senderUserId),
-        field<"m_svcVideoFrame.toString()", InPlaceSerializedWire<SvcVideoFrame, SvcVideoFrameSerializer>>(
-            &SvcVideoFrameEvent::m_svcVideoFrame));
+    return messageFields(field<"m_svcVideoFrameEventId">(&SvcVideoFrameEvent::m_svcVideoFrameEventId),
+                         field<"m_senderUserId">(&SvcVideoFrameEvent::m_senderUserId),
+                         field<"m_svcVideoFrame.toString()", SerializedWire<SvcVideoFrame, SvcVideoFrameSerializer>>(
+                             &SvcVideoFrameEvent::m_svcVideoFrame));
 }
 
 TESMAR_MESSAGE_CODEC(SvcVideoFrameEvent)

@@ -1,6 +1,5 @@
 #include "transmit_svc_video_frame_request.h"
 
-#include "in_place_serialized_wire.h"
 #include "message_fields.h"
 #include "svc_video_frame_serializer.h"
 
@@ -21,9 +20,8 @@ TransmitSvcVideoFrameRequest::TransmitSvcVideoFrameRequest(quint32 requestId, co
 
 auto TransmitSvcVideoFrameRequest::wireFields()
 {
-    return messageFields(
-        field<"m_svcVideoFrame.toString()", InPlaceSerializedWire<SvcVideoFrame, SvcVideoFrameSerializer>>(
-            &TransmitSvcVideoFrameRequest::m_svcVideoFrame));
+    return messageFields(field<"m_svcVideoFrame.toString()", SerializedWire<SvcVideoFrame, SvcVideoFrameSerializer>>(
+        &TransmitSvcVideoFrameRequest::m_svcVideoFrame));
 }
 
 TESMAR_MESSAGE_CODEC(TransmitSvcVideoFrameRequest)

@@ -1,6 +1,5 @@
 #include "transmit_video_frame_request.h"
 
-#include "in_place_serialized_wire.h"
 #include "message_fields.h"
 #include "tesmar_video_frame_serializer.h"
 
@@ -21,9 +20,8 @@ TransmitVideoFrameRequest::TransmitVideoFrameRequest(quint32 requestId, const Te
 
 auto TransmitVideoFrameRequest::wireFields()
 {
-    return messageFields(
-        field<"m_videoFrame.toString()", InPlaceSerializedWire<TesmarVideoFrame, TesmarVideoFrameSerializer>>(
-            &TransmitVideoFrameRequest::m_videoFrame));
+    return messageFields(field<"m_videoFrame.toString()", SerializedWire<TesmarVideoFrame, TesmarVideoFrameSerializer>>(
+        &TransmitVideoFrameRequest::m_videoFrame));
 }
 
 TESMAR_MESSAGE_CODEC(TransmitVideoFrameRequest)

@@ -1,6 +1,5 @@
 #include "video_frame_event.h"
 
-#include "in_place_serialized_wire.h"
 #include "message_fields.h"
 #include "tesmar_video_frame_serializer.h"
 
@@ -22,10 +21,9 @@ VideoFrameEvent::VideoFrameEvent(qint64 senderUserId, const TesmarVideoFrame &vi
 
 auto VideoFrameEvent::wireFields()
 {
-    return messageFields(
-        field<"m_senderUserId">(&VideoFrameEvent::m_senderUserId),
-        field<"m_videoFrame.toString()", InPlaceSerializedWire<TesmarVideoFrame, TesmarVideoFrameSerializer>>(
-            &VideoFrameEvent::m_videoFrame));
+    return messageFields(field<"m_senderUserId">(&VideoFrameEvent::m_senderUserId),
+                         field<"m_videoFrame.toString()", SerializedWire<TesmarVideoFrame, TesmarVideoFrameSerializer>>(
+                             &VideoFrameEvent::m_videoFrame));
 }
 
 TESMAR_MESSAGE_CODEC(VideoFrameEvent)

@@ -1,7 +1,6 @@
 #include "audio_frame_event.h"
 
 #include "audio_frame_serializer.h"
-#include "in_place_serialized_wire.h"
 #include "message_fields.h"
 
 using client_server_protocol_impl::AudioFrameSerializer;
@@ -23,11 +22,10 @@ AudioFrameEvent::AudioFrameEvent(qint64 senderUserId, qint32 audioChannelId, con
 
 auto AudioFrameEvent::wireFields()
 {
-    return messageFields(
-        field<"m_senderUserId">(&AudioFrameEvent::m_senderUserId),
-        field<"m_audioChannelId">(&AudioFrameEvent::m_audioChannelId),
-        field<"m_audioFrame.toString()", InPlaceSerializedWire<OldTesmarAudioFrame, AudioFrameSerializer>>(
-            &AudioFrameEvent::m_audioFrame));
+    return messageFields(field<"m_senderUserId">(&AudioFrameEvent::m_senderUserId),
+                         field<"m_audioChannelId">(&AudioFrameEvent::m_audioChannelId),
+                         field<"m_audioFrame.toString()", SerializedWire<OldTesmarAudioFrame, AudioFrameSerializer>>(
+                             &AudioFrameEvent::m_audioFrame));
 }
 
 TESMAR_MESSAGE_CODEC(AudioFrameEvent)

@@ -1,6 +1,5 @@
 #include "opus_frame_event.h"
 
-#include "in_place_serialized_wire.h"
 #include "message_fields.h"
 #include "opus_frame_serializer.h"
 
@@ -25,7 +24,7 @@ auto OpusFrameEvent::wireFields()
 {
     return messageFields(field<"m_senderUserId">(&OpusFrameEvent::m_senderUserId),
                          field<"m_ssrc">(&OpusFrameEvent::m_ssrc),
-                         field<"m_audioFrame.toString()", InPlaceSerializedWire<TesmarAudioFrame, OpusFrameSerializer>>(
+                         field<"m_audioFrame.toString()", SerializedWire<TesmarAudioFrame, OpusFrameSerializer>>(
                              &OpusFrameEvent::m_audioFrame));
 }
 

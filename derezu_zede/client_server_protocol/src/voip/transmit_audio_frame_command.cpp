@@ -1,7 +1,6 @@
 #include "transmit_audio_frame_command.h"
 
 #include "audio_frame_serializer.h"
-#include "in_place_serialized_wire.h"
 #include "message_fields.h"
 
 using client_server_protocol_impl::AudioFrameSerializer;
@@ -21,9 +20,8 @@ TransmitAudioFrameCommand::TransmitAudioFrameCommand(const OldTesmarAudioFrame &
 
 auto TransmitAudioFrameCommand::wireFields()
 {
-    return messageFields(
-        field<"m_audioFrame.toString()", InPlaceSerializedWire<OldTesmarAudioFrame, AudioFrameSerializer>>(
-            &TransmitAudioFrameCommand::m_audioFrame));
+    return messageFields(field<"m_audioFrame.toString()", SerializedWire<OldTesmarAudioFrame, AudioFrameSerializer>>(
+        &TransmitAudioFrameCommand::m_audioFrame));
 }
 
 TESMAR_MESSAGE_CODEC(TransmitAudioFrameCommand)

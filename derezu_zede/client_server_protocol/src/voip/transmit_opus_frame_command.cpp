@@ -1,6 +1,5 @@
 #include "transmit_opus_frame_command.h"
 
-#include "in_place_serialized_wire.h"
 #include "message_fields.h"
 #include "opus_frame_serializer.h"
 
@@ -23,7 +22,7 @@ TransmitOpusFrameCommand::TransmitOpusFrameCommand(qint64 roomId, const TesmarAu
 auto TransmitOpusFrameCommand::wireFields()
 {
     return messageFields(field<"m_roomId">(&TransmitOpusFrameCommand::m_roomId),
-                         field<"m_audioFrame.toString()", InPlaceSerializedWire<TesmarAudioFrame, OpusFrameSerializer>>(
+                         field<"m_audioFrame.toString()", SerializedWire<TesmarAudioFrame, OpusFrameSerializer>>(
                              &TransmitOpusFrameCommand::m_audioFrame));
 }
 

@@ -1,7 +1,7 @@
 #include "attachment_created_event.h"
 
-#include "attachment_message_wires.h"
 #include "message_fields.h"
+#include "sync_message_wires.h"
 
 namespace client_server_protocol {
 
@@ -19,7 +19,7 @@ AttachmentCreatedEvent::AttachmentCreatedEvent(const Attachment &attachment)
 auto AttachmentCreatedEvent::wireFields()
 {
     return messageFields(
-        field<"m_attachment.toString()", attachment_wires::AttachmentWire>(&AttachmentCreatedEvent::m_attachment));
+        field<"m_attachment.toString()", sync_wires::AttachmentWire>(&AttachmentCreatedEvent::m_attachment));
 }
 
 TESMAR_MESSAGE_CODEC(AttachmentCreatedEvent)

@@ -1,7 +1,7 @@
 #include "create_attachment_response.h"
 
-#include "attachment_message_wires.h"
 #include "message_fields.h"
+#include "sync_message_wires.h"
 
 namespace client_server_protocol {
 
@@ -14,12 +14,12 @@ struct ErrorSlotAndAttachmentWire {
     static void write(ArgList &args, const Attachment &attachment)
     {
         args.appendByteArray(QByteArray());
-        attachment_wires::AttachmentWire::write(args, attachment);
+        sync_wires::AttachmentWire::write(args, attachment);
     }
     static Attachment read(ArgReader &reader)
     {
         reader.readByteArrayView();
-        return attachment_wires::AttachmentWire::read(reader);
+        return sync_wires::AttachmentWire::read(reader);
     }
 };
 

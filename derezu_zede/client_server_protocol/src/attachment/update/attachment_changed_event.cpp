@@ -1,7 +1,7 @@
 #include "attachment_changed_event.h"
 
-#include "attachment_message_wires.h"
 #include "message_fields.h"
+#include "sync_message_wires.h"
 
 namespace client_server_protocol {
 
@@ -19,7 +19,7 @@ AttachmentChangedEvent::AttachmentChangedEvent(const Attachment &attachment)
 auto AttachmentChangedEvent::wireFields()
 {
     return messageFields(
-        field<"m_attachment.toString()", attachment_wires::AttachmentWire>(&AttachmentChangedEvent::m_attachment));
+        field<"m_attachment.toString()", sync_wires::AttachmentWire>(&AttachmentChangedEvent::m_attachment));
 }
 
 TESMAR_MESSAGE_CODEC(AttachmentChangedEvent)

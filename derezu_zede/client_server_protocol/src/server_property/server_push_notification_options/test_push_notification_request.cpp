@@ -8,8 +8,7 @@ namespace {
 
 // The target travels as a plain Int32 and prints by its name. A number without a name is refused rather than
 // read as some target: a stray number must not send test notifications to every user's devices.
-struct TargetWire : MessageWire<qint32>
-{
+struct TargetWire : MessageWire<qint32> {
     static qint32 read(ArgReader &reader)
     {
         const qint32 target = MessageWire<qint32>::read(reader);

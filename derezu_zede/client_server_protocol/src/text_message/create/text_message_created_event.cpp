@@ -18,27 +18,12 @@ TextMessageCreatedEvent::TextMessageCreatedEvent(const TextMessage &textMessage)
 
 auto TextMessageCreatedEvent::wireFields()
 {
-    // Empty bytes are the null message; bytes the serializer refuses fail the event. The text shows the chat
-    // text by its length only.
-    return messageFields(field<"m_textMessage", TextMessageWire>(&TextMessageCreatedEvent::m_textMessage));
+    // Empty bytes are the null message; bytes the serializer refuses fail the event. Every sender writes a second,
+    // always empty element that no receiver reads. The text shows the chat text by its length only.
+    return messageFields(
+        field<"m_textMessage", FollowedByUnusedElement<TextMessageWire>>(&TextMessageCreatedEvent::m_textMessage));
 }
 
-TextMessageCreatedEvent TextMessageCreatedEvent::fromArgs(const ArgList &args)
-{
-    return decodeMessage<TextMessageCreatedEvent>(args, wireFields(), TESMAR_MESSAGE_SOURCE);
-}
-
-ArgList TextMessageCreatedEvent::toArgs() const
-{
-    ArgList args = encodeMessage(*this, wireFields());
-    // Every sender writes a second, always empty element that no receiver reads.
-    args.appendByteArray(QByteArray());
-    return args;
-}
-
-QString TextMessageCreatedEvent::toString() const
-{
-    return describeMessage(*this, wireFields());
-}
+TESMAR_MESSAGE_CODEC(TextMessageCreatedEvent)
 
 } // namespace client_server_protocol

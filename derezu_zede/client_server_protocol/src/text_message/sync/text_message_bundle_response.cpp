@@ -2,6 +2,7 @@
 
 #include "attachment_serializer.h"
 #include "message_fields.h"
+#include "sync_message_wires.h"
 #include "text_message_serializer.h"
 #include "text_message_sync_wires.h"
 
@@ -9,6 +10,7 @@
 
 namespace client_server_protocol {
 
+using namespace sync_wires;
 using namespace text_message_wires;
 
 TextMessageBundleResponse::TextMessageBundleResponse()

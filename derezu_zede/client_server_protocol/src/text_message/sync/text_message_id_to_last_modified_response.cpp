@@ -2,35 +2,16 @@
 
 #include "message_fields.h"
 #include "network_message_util.h"
+#include "sync_message_wires.h"
 #include "text_message_sync_wires.h"
 
 using client_server_protocol_impl::NetworkMessageUtil;
 
 namespace client_server_protocol {
 
+using namespace sync_wires;
+
 using namespace text_message_wires;
-
-namespace {
-
-// 16-byte records of id and last-modified time, little-endian, in ascending id.
-struct LastModifiedMapWire {
-    static constexpr int elementCount = 1;
-    static void write(ArgList &args, const EntityIdToLastModifiedMap &map)
-    {
-        args.appendByteArray(NetworkMessageUtil::toByteArray(map));
-    }
-    static EntityIdToLastModifiedMap read(ArgReader &reader)
-    {
-        const QByteArray bytes = reader.readByteArray();
-        QMap<qint64, qint64> map;
-        if (!reader.hasError() && !NetworkMessageUtil::fromByteArray(bytes, &map))
-            reader.refuse();
-        return EntityIdToLastModifiedMap(map);
-    }
-    static QString text(const EntityIdToLastModifiedMap &map) { return EntityIdToLastModifiedMap::toString(map); }
-};
-
-} // namespace
 
 TextMessageIdToLastModifiedResponse::TextMessageIdToLastModifiedResponse()
     : Response(NetworkMessageType::TextMessageIdToLastModifiedResponse)

@@ -18,27 +18,12 @@ TextMessageChangedEvent::TextMessageChangedEvent(const TextMessage &textMessage)
 
 auto TextMessageChangedEvent::wireFields()
 {
-    // Empty bytes are the null message; bytes the serializer refuses fail the event. The text shows the chat
-    // text by its length only.
-    return messageFields(field<"m_textMessage", TextMessageWire>(&TextMessageChangedEvent::m_textMessage));
+    // Empty bytes are the null message; bytes the serializer refuses fail the event. Every sender writes a second,
+    // always empty element that no receiver reads. The text shows the chat text by its length only.
+    return messageFields(
+        field<"m_textMessage", FollowedByUnusedElement<TextMessageWire>>(&TextMessageChangedEvent::m_textMessage));
 }
 
-TextMessageChangedEvent TextMessageChangedEvent::fromArgs(const ArgList &args)
-{
-    return decodeMessage<TextMessageChangedEvent>(args, wireFields(), TESMAR_MESSAGE_SOURCE);
-}
-
-ArgList TextMessageChangedEvent::toArgs() const
-{
-    ArgList args = encodeMessage(*this, wireFields());
-    // Every sender writes a second, always empty element that no receiver reads.
-    args.appendByteArray(QByteArray());
-    return args;
-}
-
-QString TextMessageChangedEvent::toString() const
-{
-    return describeMessage(*this, wireFields());
-}
+TESMAR_MESSAGE_CODEC(TextMessageChangedEvent)
 
 } // namespace client_server_protocol

@@ -1,9 +1,9 @@
 #pragma once
 
-// How the attachment messages carry their records, and the synchronisation messages their maps, page lists, id
-// ranges, id sets and attachment sets. Each packed form is one ByteArray element, decoded in place out of the received list: a response with
-// thousands of attachments or map entries copies its bytes once, into the values it builds. A packed form that
-// does not decode fails the message.
+// How the attachment messages carry their records, and the text message and attachment synchronisation messages
+// their maps, page lists, id ranges, id sets and attachment sets. Each packed form is one ByteArray element, decoded
+// in place out of the received list: a response with thousands of attachments or map entries copies its bytes once,
+// into the values it builds. A packed form that does not decode fails the message.
 
 #include "attachment.h"
 #include "attachment_set.h"
@@ -19,8 +19,8 @@
 
 namespace client_server_protocol {
 
-// A namespace of their own: other message groups carry such values too, with wires of their own.
-namespace attachment_wires {
+// A namespace of their own, apart from the wires of single groups.
+namespace sync_wires {
 
 // Room id to summary checksum: an argument list of Int64 room id and ByteArray checksum pairs by ascending room id.
 struct RoomChecksumMapWire {
@@ -80,6 +80,6 @@ struct AttachmentWire {
     static QString text(const Attachment &attachment) { return attachment.toString(); }
 };
 
-} // namespace attachment_wires
+} // namespace sync_wires
 
 } // namespace client_server_protocol

@@ -1,4 +1,4 @@
-#include "attachment_message_wires.h"
+#include "sync_message_wires.h"
 
 #include "attachment_serializer.h"
 #include "network_message_util.h"
@@ -8,23 +8,11 @@
 
 using client_server_protocol_impl::NetworkMessageUtil;
 
-namespace client_server_protocol::attachment_wires {
+namespace client_server_protocol::sync_wires {
 
 namespace {
 
 constexpr qsizetype kIdSize = 8;
-
-// Reads the next ByteArray element in place and decodes it; a refused form fails the reader. The byte array handed
-// to decode borrows the received list's buffer, which outlives the read; decode keeps only copies.
-template <typename T, typename Decode>
-T readInPlace(ArgReader &reader, Decode decode)
-{
-    const QByteArrayView view = reader.readByteArrayView();
-    T value;
-    if (!reader.hasError() && !decode(QByteArray::fromRawData(view.data(), view.size()), &value))
-        reader.refuse();
-    return value;
-}
 
 } // namespace
 
@@ -35,9 +23,10 @@ void RoomChecksumMapWire::write(ArgList &args, const QMap<qint64, QByteArray> &c
 
 QMap<qint64, QByteArray> RoomChecksumMapWire::read(ArgReader &reader)
 {
-    return readInPlace<QMap<qint64, QByteArray>>(reader, [](const QByteArray &bytes, QMap<qint64, QByteArray> *map) {
-        return NetworkMessageUtil::fromByteArray(bytes, map);
-    });
+    return readSerializedInPlace<QMap<qint64, QByteArray>>(reader,
+                                                           [](const QByteArray &bytes, QMap<qint64, QByteArray> *map) {
+                                                               return NetworkMessageUtil::fromByteArray(bytes, map);
+                                                           });
 }
 
 QString RoomChecksumMapWire::text(const QMap<qint64, QByteArray> &checksums)
@@ -59,7 +48,7 @@ void EntityPageListWire::write(ArgList &args, const EntityPageList &pages)
 
 EntityPageList EntityPageListWire::read(ArgReader &reader)
 {
-    return readInPlace<EntityPageList>(reader, [](const QByteArray &bytes, EntityPageList *pages) {
+    return readSerializedInPlace<EntityPageList>(reader, [](const QByteArray &bytes, EntityPageList *pages) {
         return NetworkMessageUtil::fromByteArray(bytes, pages);
     });
 }
@@ -84,9 +73,10 @@ void LastModifiedMapWire::write(ArgList &args, const EntityIdToLastModifiedMap &
 
 EntityIdToLastModifiedMap LastModifiedMapWire::read(ArgReader &reader)
 {
-    return readInPlace<EntityIdToLastModifiedMap>(reader, [](const QByteArray &bytes, EntityIdToLastModifiedMap *map) {
-        return NetworkMessageUtil::fromByteArray(bytes, static_cast<QMap<qint64, qint64> *>(map));
-    });
+    return readSerializedInPlace<EntityIdToLastModifiedMap>(
+        reader, [](const QByteArray &bytes, EntityIdToLastModifiedMap *map) {
+            return NetworkMessageUtil::fromByteArray(bytes, static_cast<QMap<qint64, qint64> *>(map));
+        });
 }
 
 void PackedIdSetWire::write(ArgList &args, const FlatSet<qint64> &ids)
@@ -119,7 +109,7 @@ void AttachmentSetWire::write(ArgList &args, const AttachmentSet &attachments)
 
 AttachmentSet AttachmentSetWire::read(ArgReader &reader)
 {
-    return readInPlace<AttachmentSet>(reader, [](const QByteArray &bytes, AttachmentSet *attachments) {
+    return readSerializedInPlace<AttachmentSet>(reader, [](const QByteArray &bytes, AttachmentSet *attachments) {
         return AttachmentSerializer::fromByteArray(bytes, attachments);
     });
 }
@@ -131,9 +121,9 @@ void AttachmentWire::write(ArgList &args, const Attachment &attachment)
 
 Attachment AttachmentWire::read(ArgReader &reader)
 {
-    return readInPlace<Attachment>(reader, [](const QByteArray &bytes, Attachment *attachment) {
+    return readSerializedInPlace<Attachment>(reader, [](const QByteArray &bytes, Attachment *attachment) {
         return AttachmentSerializer::fromByteArray(bytes, attachment);
     });
 }
 
-} // namespace client_server_protocol::attachment_wires
+} // namespace client_server_protocol::sync_wires
