@@ -36,10 +36,6 @@ using namespace message_test_support;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
-
 QByteArray sha1(const QByteArray &bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
@@ -82,11 +78,6 @@ EntityIdToLastModifiedMap lastModifiedMap()
     return EntityIdToLastModifiedMap(QMap<qint64, qint64>{{kMinId, 0}, {3, 1700000000000}, {kMaxId, -1}});
 }
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 const ResponseError kError(QStringLiteral("Attachment not found by attachmentId=42"));
 

@@ -24,10 +24,6 @@ using namespace message_test_support;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
-
 using Outcome = AppendAttachmentChunkError;
 
 const QByteArray kImage = QByteArray("\x89PNG\r\n\x1a\n thumbnail", 18);
@@ -48,11 +44,6 @@ struct StrayOutcome : Outcome
     }
 };
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 TEST(AttachmentTransferMessagesTest, RoundTrip)
 {

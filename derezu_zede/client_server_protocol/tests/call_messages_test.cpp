@@ -20,16 +20,6 @@ using namespace message_test_support;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
-
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
-
 TEST(CallMessagesTest, RoundTrip)
 {
     const ResponseError refused(QStringLiteral("Permission denied."));

@@ -13,9 +13,6 @@ using namespace message_test_support;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-
 TEST(InvitationMessagesTest, RoundTrip)
 {
     const ResponseError refused(QStringLiteral("Unhandled."));

@@ -9,9 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace message_test_support {
+
+// The extremes that round trips exercise.
+constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
+constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
+constexpr quint32 kMaxRequestId = 4294967295u;
 
 // Int8 element (a plain qint8 would need a cast at every call).
 struct I8 { qint8 value; };
@@ -78,6 +84,12 @@ void expectRoundTrip(const Class &message)
         EXPECT_EQ(viaFactory->toString(), message.toString());
     }
     EXPECT_TRUE(log.isEmpty()) << log.text().toStdString();
+}
+
+template <typename... Messages>
+void expectRoundTrips(const Messages &...messages)
+{
+    (expectRoundTrip(messages), ...);
 }
 
 // fromArgs refuses the list: the null object, and as many critical lines as given, one of which (the failure

@@ -21,9 +21,6 @@ using namespace message_test_support;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-
 const PermissionState kDenied(PermissionState::Denied);
 const PermissionState kGranted(PermissionState::Granted);
 

@@ -16,8 +16,6 @@ namespace {
 
 using PresenceMap = QMap<qint64, PresenceStatus>;
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
 
 // The 9-byte record of one presence map entry.
 QByteArray record(qint64 userId, qint8 status)

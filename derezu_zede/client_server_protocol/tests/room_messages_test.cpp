@@ -34,10 +34,6 @@ using client_server_protocol_impl::RoomSerializer;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
-
 const ResponseError kRefused(QStringLiteral("Room not found by roomId=9"));
 
 RoomPermissions somePermissions()
@@ -66,11 +62,6 @@ UserToRoomRelation relation(qint64 userId, qint64 roomId, bool isModerator)
     return UserToRoomRelation(userId, roomId, properties);
 }
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 TEST(RoomMessagesTest, RoundTrip)
 {

@@ -23,10 +23,6 @@ using Status = RoomPictureResponse::Status;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
-
 const QByteArray kImage = QByteArray("\x89PNG\r\n\x1a\n image", 14);
 
 RoomPicture picture(qint64 roomId)
@@ -45,11 +41,6 @@ QByteArray sha1(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 TEST(RoomPictureMessagesTest, RoundTrip)
 {

@@ -21,17 +21,8 @@ using namespace message_test_support;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
-
 const QByteArray kFrame = QByteArray::fromHex("00000001674D0029");
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 TEST(ScreenSharingMessagesTest, RoundTrip)
 {

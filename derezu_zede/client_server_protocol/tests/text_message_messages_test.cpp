@@ -31,10 +31,6 @@ using namespace message_test_support;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
-
 // A chat text that must never reach a log: its words are looked for in the debug texts.
 const QString kChatText = QStringLiteral("secret plans \u00fcber \U0001F600");
 
@@ -73,11 +69,6 @@ TextMessage extremeMessage()
                        TextMessageProperties(), kMinId, kMaxId);
 }
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 TEST(TextMessageMessagesTest, RoundTrip)
 {

@@ -20,11 +20,8 @@ using Direction = TextMessagesInRoomRequest::Direction;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
 constexpr qint32 kMinInt = std::numeric_limits<qint32>::min();
 constexpr qint32 kMaxInt = std::numeric_limits<qint32>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
 
 TextMessage textMessage(qint64 textMessageId, qint64 parentTextMessageId = 0)
 {
@@ -60,11 +57,6 @@ QByteArray nested(const Values &...values)
     return makeArgs(values...).toByteArray();
 }
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 TEST(TextMessagePagingMessagesTest, RoundTrip)
 {

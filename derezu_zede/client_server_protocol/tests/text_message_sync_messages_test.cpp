@@ -31,11 +31,8 @@ using client_server_protocol_impl::NetworkMessageUtil;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
 constexpr qint32 kMinInt = std::numeric_limits<qint32>::min();
 constexpr qint32 kMaxInt = std::numeric_limits<qint32>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
 
 QByteArray sha1(const QByteArray &bytes)
 {
@@ -79,11 +76,6 @@ QByteArray messageBytes(const TextMessageSet &set)
     return TextMessageSerializer::toByteArray(set, kMaxInt, nullptr);
 }
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 TEST(TextMessageSyncMessagesTest, RoundTrip)
 {

@@ -13,8 +13,6 @@ namespace {
 
 using Ids = QList<qint64>;
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
 
 UserIntercomSummary summary(qint64 userId, const Ids &hear, const Ids &speak, const Ids &watch, const Ids &stream)
 {

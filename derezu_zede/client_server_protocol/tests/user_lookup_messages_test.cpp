@@ -21,9 +21,6 @@ using client_server_protocol_impl::UsersToImportSerializer;
 
 namespace {
 
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
-
 User makeUser(qint64 userId, const QString &userName)
 {
     UserProperties properties;
@@ -54,11 +51,6 @@ QList<qint64> userIdsOf(const QList<User> &users)
     return ids;
 }
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 TEST(UserLookupMessagesTest, RoundTrip)
 {

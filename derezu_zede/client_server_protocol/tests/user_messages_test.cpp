@@ -24,9 +24,6 @@ using client_server_protocol_impl::UserSerializer;
 
 namespace {
 
-constexpr quint32 kMaxRequestId = 4294967295u;
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
 const QString kPassword = QStringLiteral("S3cr\u00e9t-pw");
 const QString kNewPassword = QStringLiteral("n3w-S3cret-\u4e2d");
 

@@ -25,10 +25,6 @@ using Status = UserPictureResponse::Status;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
-
 const QByteArray kImage = QByteArray("\xff\xd8\xff\xe0 jpeg", 9);
 
 UserPicture picture(qint64 userId)
@@ -47,11 +43,6 @@ QByteArray sha1(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 TEST(UserPictureMessagesTest, RoundTrip)
 {

@@ -19,8 +19,6 @@ using client_server_protocol_impl::UserSessionInfoSerializer;
 
 namespace {
 
-constexpr quint32 kMaxRequestId = 4294967295u;
-
 // A hash with a zero byte inside: it must print in full, as hexadecimal.
 const QByteArray kHash = QByteArray::fromHex("00a1b2c3d4e5f60718293a4b5c6d7e8f");
 

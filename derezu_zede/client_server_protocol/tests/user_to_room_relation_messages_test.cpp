@@ -26,10 +26,6 @@ using client_server_protocol_impl::NetworkMessageUtil;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
-
 const ResponseError kRefused(QStringLiteral("Permission denied."));
 
 RoomPermissions somePermissions()
@@ -55,11 +51,6 @@ UsersToRoomsChart chart()
                              UserToRoomRelationSet({relation(7, 3, true), relation(kMinId, kMaxId, false)}));
 }
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 TEST(UserToRoomRelationMessagesTest, RoundTrip)
 {

@@ -34,11 +34,8 @@ using client_server_protocol_impl::TesmarVideoFrameSerializer;
 
 namespace {
 
-constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
-constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
 constexpr qint32 kMinInt32 = std::numeric_limits<qint32>::min();
 constexpr qint32 kMaxInt32 = std::numeric_limits<qint32>::max();
-constexpr quint32 kMaxRequestId = 4294967295u;
 
 QByteArray hex(const char *text)
 {
@@ -62,11 +59,6 @@ TesmarVideoFrame videoFrame()
                             hex("FF"));
 }
 
-template <typename... Messages>
-void expectRoundTrips(const Messages &...messages)
-{
-    (expectRoundTrip(messages), ...);
-}
 
 TEST(VoipMessagesTest, RoundTrip)
 {

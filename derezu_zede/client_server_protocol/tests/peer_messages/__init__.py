@@ -1,9 +1,9 @@
 """Wire layouts of the message classes, stated independently of the server's code, for the protocol peer.
 
-Every module of this package but fields.py and users.py defines MESSAGES: {type number: (class name,
-[field, ...])}, the complete argument list of the type in order (request id and error slot included). The peer generates random
-messages from them; the values it generates are canonical (sets sorted, known enumeration numbers, records that
-decode), so the server must re-encode every one byte for byte.
+Every module of this package but fields.py, users.py and chat_records.py defines MESSAGES: {type number:
+(class name, [field, ...])}, the complete argument list of the type in order (request id and error slot included).
+The peer generates random messages from them; the values it generates are canonical (sets sorted, known enumeration
+numbers, records that decode), so the server must re-encode every one byte for byte.
 """
 import importlib
 import pkgutil

@@ -5,22 +5,7 @@ import struct
 from .fields import (BYTE_ARRAY, Bool, Bytes, Const, Custom, Enum, Field, Int32, Int64, Record, RecordList, String,
                      request, response, response_without_error, sized)
 from .users import arg_map
-
-# Initial, client checksum in progress and failed, upload in progress and failed, server verification in progress,
-# mismatch and failed, ready for download.
-ATTACHMENT_STATE = Enum([1, 5, 7, 8, 9, 12, 13, 14, 15])
-
-
-def attachment_properties(rng):
-    """The property record: key 1, the thumbnail flag, always written."""
-    flag = Bool()
-    return arg_map([(1, flag.encode(flag.value(rng)))])
-
-
-# Attachment id, text message id, room id, state, file name, file size, file checksum, properties, created and
-# last-modified times.
-ATTACHMENT = Record([Int64(), Int64(), Int64(), ATTACHMENT_STATE, String(40), Int64(), Bytes(20),
-                     Custom(attachment_properties), Int64(), Int64()])
+from .chat_records import (ATTACHMENT, ATTACHMENT_STATE, PAGE, last_modified_times, packed_ids, room_checksums)
 
 
 class OptionalAttachment(Field):
@@ -33,28 +18,6 @@ class OptionalAttachment(Field):
         return sized(BYTE_ARRAY, b"" if value is None else ATTACHMENT.inner(value))
 
 
-def unique_ids(rng):
-    return sorted({Int64().value(rng) for _ in range(rng.randrange(6))})
-
-
-def room_checksums(rng):
-    """An argument list of Int64 room id and ByteArray 20-byte checksum pairs, by ascending room id."""
-    checksum = Bytes(20, exact=20)
-    return b"".join(Int64().encode(room) + checksum.encode(checksum.value(rng)) for room in unique_ids(rng))
-
-
-def last_modified_times(rng):
-    """16-byte records, 8-byte id then 8-byte time, little-endian, by ascending id."""
-    return b"".join(struct.pack("<qq", i, Int64().value(rng)) for i in unique_ids(rng))
-
-
-def packed_ids(rng):
-    """Raw 8-byte little-endian ids, ascending, nothing else."""
-    return b"".join(struct.pack("<q", i) for i in unique_ids(rng))
-
-
-# First id, last id, checksum.
-PAGE = Record([Int64(), Int64(), Bytes(20, exact=20)])
 OPTIONAL_ATTACHMENT = OptionalAttachment()
 # The error slot of the create response travels always empty.
 EMPTY_ERROR_SLOT = Const(Bytes(), b"")

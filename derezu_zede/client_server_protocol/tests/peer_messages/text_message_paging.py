@@ -1,7 +1,7 @@
 """Read marks, room pages, nudges and the typing notice."""
 
 from .fields import Bool, Custom, Field, Int32, Int64, Int64List, request, response, response_without_error
-from .text_message_sync import ATTACHMENT_SET, TEXT_MESSAGE_SET, unique_ids
+from .chat_records import ATTACHMENT_SET, TEXT_MESSAGE_SET, unique_ids
 
 
 class ReadMarks(Field):
