@@ -1,12 +1,15 @@
-// The message codec and the text message serializer on typical traffic: one text message with 200 characters
-// of text, a page of 100 such messages, and a 1 MiB attachment chunk, each encoded and decoded plain and
-// compressed. Until the chat message classes exist, encoding runs on a stand-in class with the arguments of the
-// real messages (the serialized message, the serialized page, the chunk bytes), and decoding on a
-// ServerErrorEvent whose one argument is as long; the serializer is measured on its own.
-#include "arg_list.h"
-#include "network_message.h"
-#include "server_error_event.h"
+// Chat and media messages as the server writes and reads them (message_bench.h): a TextMessagesResponse at its
+// 7,549,747-byte cut, a room page of 100 messages with attachments, a 1 MiB attachment chunk, one Opus voice frame
+// and one layered camera frame (each as sent and as relayed); and the text message serializer on its own.
+#include "append_attachment_chunk_request.h"
+#include "message_bench.h"
+#include "opus_frame_event.h"
+#include "svc_video_frame_event.h"
 #include "text_message_serializer.h"
+#include "text_messages_in_room_response.h"
+#include "text_messages_response.h"
+#include "transmit_opus_frame_command.h"
+#include "transmit_svc_video_frame_request.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include <memory>
 
 using namespace client_server_protocol;
+using namespace message_bench;
 
 namespace {
 
@@ -38,113 +42,92 @@ const TextMessageSet &page()
     return set;
 }
 
-// Any type with the given arguments, as the chat message classes will write them.
-class ArgsMessage : public NetworkMessage
+// Printable characters with some repetition, like chat text.
+QString filler(qsizetype size, quint32 seed)
 {
-public:
-    ArgsMessage(NetworkMessageType type, const ArgList &args)
-        : NetworkMessage(type, false)
-        , m_args(args)
-    {
-    }
-    ArgList toArgs() const override { return m_args; }
-    QString toString() const override { return QString(); }
-
-private:
-    ArgList m_args;
-};
-
-// Printable characters with some repetition, like text; a chunk of random bytes compresses less, text more.
-QString filler(qsizetype size)
-{
-    QRandomGenerator random(7);
+    QRandomGenerator random(seed);
     QString text(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
         text[i] = QChar(u' ' + char16_t(random.bounded(random.bounded(4) == 0 ? 94 : 8)));
     return text;
 }
 
-// The payload sizes: the argument bytes of one text message event, of a page response and of a chunk.
-enum Payload { SingleTextMessage, TextMessagePage, AttachmentChunk };
-
-const ServerErrorEvent &event(Payload payload)
+// More text messages of 2,000 characters than fit the 7,549,747-byte cut of a TextMessagesResponse.
+Messages textMessagesAtTheCut()
 {
-    static const ServerErrorEvent single(filler(TextMessageSerializer::toByteArray(textMessage(1)).size()));
-    static const ServerErrorEvent pageEvent(filler(TextMessageSerializer::toByteArray(page(), 2147483647, nullptr).size()));
-    static const ServerErrorEvent chunk(filler(1024 * 1024));
-    switch (payload) {
-    case SingleTextMessage: return single;
-    case TextMessagePage: return pageEvent;
-    default: return chunk;
+    QList<TextMessage> list;
+    for (qint64 id = 1; id <= 4000; ++id)
+        list.append(TextMessage(id, 3, 4, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                                filler(2000, quint32(id)), TextMessageProperties(), 1700000000000 + id,
+                                1700000000000 + id));
+    return one<TextMessagesResponse>(17, TextMessageSet(list));
+}
+
+// A room page of 100 messages, every fourth with an attachment, and the discussion sizes of the page.
+Messages roomPage()
+{
+    QList<Attachment> attachments;
+    QMap<qint64, qint32> comments;
+    for (const TextMessage &message : page()) {
+        const qint64 id = message.textMessageId();
+        if (id % 4 == 0)
+            attachments.append(Attachment(1000 + id, id, 4, AttachmentState::ReadyForDownloadFromServerToClient,
+                                          QStringLiteral("report-%1.pdf").arg(id), 250000 + id, QByteArray(20, 'c'),
+                                          AttachmentProperties(), 1700000000000 + id, 1700000000000 + id));
+        comments.insert(id, qint32(id % 3));
     }
+    return one<TextMessagesInRoomResponse>(18, 4, 0, page(), AttachmentSet(attachments), comments);
 }
 
-const ArgsMessage &realMessage(Payload payload)
+// A 1 MiB chunk of a file: attachments are mostly compressed formats already, so random bytes.
+Messages attachmentChunk()
 {
-    static const ArgsMessage single = [] {
-        ArgList args;
-        args.appendByteArray(TextMessageSerializer::toByteArray(textMessage(1)));
-        return ArgsMessage(NetworkMessageType::TextMessageCreatedEvent, args);
-    }();
-    static const ArgsMessage pageResponse = [] {
-        ArgList args;
-        args.appendInt32(17);
-        args.appendByteArray(TextMessageSerializer::toByteArray(page(), 2147483647, nullptr));
-        return ArgsMessage(NetworkMessageType::TextMessagesInRoomResponse, args);
-    }();
-    static const ArgsMessage chunk = [] {
-        // Attachments are mostly compressed formats already: random bytes.
-        QByteArray data(1024 * 1024, Qt::Uninitialized);
-        QRandomGenerator random(11);
-        random.fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
-        ArgList args;
-        args.appendInt32(17);
-        args.appendByteArray(data);
-        return ArgsMessage(NetworkMessageType::AttachmentChunkResponse, args);
-    }();
-    switch (payload) {
-    case SingleTextMessage: return single;
-    case TextMessagePage: return pageResponse;
-    default: return chunk;
-    }
+    QByteArray data(1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(11);
+    random.fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+    return one<AppendAttachmentChunkRequest>(19, 1234, 8 * 1024 * 1024, data);
 }
 
-void BM_Encode(benchmark::State &state)
+// One Opus frame of 20 ms speech (about 80 bytes at 32 kbit/s), as a client sends it and as listeners get it.
+Messages opusFrame()
 {
-    const ArgsMessage &message = realMessage(Payload(state.range(0)));
-    const bool compress = state.range(1) != 0;
-    qsizetype bytes = 0;
-    for (auto _ : state) {
-        const QByteArray payload = message.toByteArray(compress);
-        bytes += payload.size();
-        benchmark::DoNotOptimize(payload.constData());
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(bytes);
+    const TesmarAudioFrame frame(QByteArray(80, '\x5a'), 4711, 960 * 4711);
+    Messages messages;
+    messages.emplace_back(new TransmitOpusFrameCommand(4, frame));
+    messages.emplace_back(new OpusFrameEvent(7, 3, frame));
+    return messages;
 }
 
-void BM_Decode(benchmark::State &state)
+// One layered camera frame (three layers of 2, 6 and 12 KB), as a client sends it and as a receiver gets it.
+Messages svcVideoFrame()
 {
-    const bool compress = state.range(1) != 0;
-    const QByteArray payload = event(Payload(state.range(0))).toByteArray(compress);
-    for (auto _ : state) {
-        const std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
-        benchmark::DoNotOptimize(message.get());
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetBytesProcessed(state.iterations() * payload.size());
+    const QList<SvcVideoFrameLayer> layers{SvcVideoFrameLayer(QSize(320, 180), 0, QByteArray(2000, '\x11')),
+                                           SvcVideoFrameLayer(QSize(640, 360), 1, QByteArray(6000, '\x22')),
+                                           SvcVideoFrameLayer(QSize(1280, 720), 2, QByteArray(12000, '\x33'))};
+    const SvcVideoFrame frame(812, false, layers, QSize(1280, 720));
+    Messages messages;
+    messages.emplace_back(new TransmitSvcVideoFrameRequest(20, frame));
+    messages.emplace_back(new SvcVideoFrameEvent(9001, 7, frame));
+    return messages;
 }
 
-void payloadArguments(benchmark::internal::Benchmark *benchmark)
-{
-    benchmark->ArgNames({"payload", "compressed"});
-    for (int payload : {SingleTextMessage, TextMessagePage, AttachmentChunk})
-        for (int compressed : {0, 1})
-            benchmark->Args({payload, compressed});
-}
+#define TESMAR_MESSAGE_BENCHMARKS(name, messages)                                                                      \
+    void BM_Encode##name(benchmark::State &state)                                                                     \
+    {                                                                                                                  \
+        encodeAll(state, messages());                                                                                  \
+    }                                                                                                                  \
+    BENCHMARK(BM_Encode##name);                                                                                        \
+    void BM_Decode##name(benchmark::State &state)                                                                     \
+    {                                                                                                                  \
+        decodeAll(state, messages());                                                                                  \
+    }                                                                                                                  \
+    BENCHMARK(BM_Decode##name);
 
-BENCHMARK(BM_Encode)->Apply(payloadArguments);
-BENCHMARK(BM_Decode)->Apply(payloadArguments);
+TESMAR_MESSAGE_BENCHMARKS(TextMessagesResponseAtTheCut, textMessagesAtTheCut)
+TESMAR_MESSAGE_BENCHMARKS(TextMessagesInRoomPage100, roomPage)
+TESMAR_MESSAGE_BENCHMARKS(AppendAttachmentChunk1MiB, attachmentChunk)
+TESMAR_MESSAGE_BENCHMARKS(OpusFrame, opusFrame)
+TESMAR_MESSAGE_BENCHMARKS(SvcVideoFrame, svcVideoFrame)
 
 void BM_SerializeTextMessage(benchmark::State &state)
 {
@@ -189,4 +172,3 @@ BENCHMARK(BM_DeserializeTextMessagePage);
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -1,6 +1,4 @@
-// Session and user messages as the server writes and reads them: each message is encoded into its payload
-// (type and arguments, compression allowed) and decoded from it by the message factory. The figures are
-// messages per second on one core (items_per_second) and payload bytes per second.
+// Session and user messages as the server writes and reads them (message_bench.h):
 //   - the login exchange: handshake request and response (with the server's full type list), login request and
 //     response, and the UDP key event, counted as one exchange of five messages;
 //   - a presence map of 1,000 users;
@@ -10,6 +8,7 @@
 #include "handshake_response.h"
 #include "login_request.h"
 #include "login_response.h"
+#include "message_bench.h"
 #include "presence_statuses_response.h"
 #include "udp_crypt_key_changed_event.h"
 #include "user_thumbnails_response.h"
@@ -23,6 +22,7 @@
 #include <vector>
 
 using namespace client_server_protocol;
+using namespace message_bench;
 
 namespace {
 
@@ -31,9 +31,9 @@ QList<NetworkMessageType> allTypes()
     return NetworkMessageType::allTypes().values();
 }
 
-std::vector<std::unique_ptr<NetworkMessage>> loginExchange()
+Messages loginExchange()
 {
-    std::vector<std::unique_ptr<NetworkMessage>> messages;
+    Messages messages;
     messages.emplace_back(new HandshakeRequest(1, 21, HostPort(QStringLiteral("chat.example.com"), 7000), allTypes()));
     messages.emplace_back(new HandshakeResponse(1, ResponseError(), 21, 21, HostPort(), QByteArray(16, '\x11'),
                                                 allTypes()));
@@ -42,42 +42,6 @@ std::vector<std::unique_ptr<NetworkMessage>> loginExchange()
     messages.emplace_back(new LoginResponse(2, LoginResponseStatus::Success, QByteArray(32, '\x22'), 42, false));
     messages.emplace_back(new UdpCryptKeyChangedEvent(QByteArray(32, '\x33')));
     return messages;
-}
-
-// Encodes every message of the set once per iteration.
-void encodeAll(benchmark::State &state, const std::vector<std::unique_ptr<NetworkMessage>> &messages)
-{
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        for (const auto &message : messages) {
-            const QByteArray payload = message->toByteArray(true);
-            bytes += payload.size();
-            benchmark::DoNotOptimize(payload.constData());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * qint64(messages.size()));
-    state.SetBytesProcessed(bytes);
-}
-
-// Decodes the payloads of every message of the set once per iteration.
-void decodeAll(benchmark::State &state, const std::vector<std::unique_ptr<NetworkMessage>> &messages)
-{
-    QList<QByteArray> payloads;
-    qint64 size = 0;
-    for (const auto &message : messages) {
-        payloads.append(message->toByteArray(true));
-        size += payloads.last().size();
-    }
-    for (auto _ : state) {
-        for (const QByteArray &payload : payloads) {
-            std::unique_ptr<NetworkMessage> decoded(NetworkMessage::createFromByteArray(payload));
-            if (!decoded)
-                state.SkipWithError("a payload did not decode");
-            benchmark::DoNotOptimize(decoded.get());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * qint64(payloads.size()));
-    state.SetBytesProcessed(state.iterations() * size);
 }
 
 void BM_EncodeLoginExchange(benchmark::State &state)
@@ -92,16 +56,14 @@ void BM_DecodeLoginExchange(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeLoginExchange);
 
-std::vector<std::unique_ptr<NetworkMessage>> presenceMap()
+Messages presenceMap()
 {
     static const PresenceStatus statuses[] = {PresenceStatus::Offline, PresenceStatus::Available,
                                               PresenceStatus::Away, PresenceStatus::BusyMeeting};
     QMap<qint64, PresenceStatus> map;
     for (qint64 userId = 1; userId <= 1000; ++userId)
         map.insert(userId * 3, statuses[userId % 4]);
-    std::vector<std::unique_ptr<NetworkMessage>> messages;
-    messages.emplace_back(new PresenceStatusesResponse(7, map));
-    return messages;
+    return one<PresenceStatusesResponse>(7, map);
 }
 
 void BM_EncodePresenceMap1000(benchmark::State &state)
@@ -116,7 +78,7 @@ void BM_DecodePresenceMap1000(benchmark::State &state)
 }
 BENCHMARK(BM_DecodePresenceMap1000);
 
-std::vector<std::unique_ptr<NetworkMessage>> userSet()
+Messages userSet()
 {
     QList<User> users;
     for (qint64 userId = 1; userId <= 1000; ++userId) {
@@ -126,9 +88,7 @@ std::vector<std::unique_ptr<NetworkMessage>> userSet()
         users.append(User(userId, QStringLiteral("user.%1").arg(userId), QString(), UserStatus::Active,
                           userId % 50 == 0, properties, 1700000000000 + userId, 1700000000000 + 2 * userId));
     }
-    std::vector<std::unique_ptr<NetworkMessage>> messages;
-    messages.emplace_back(new UsersByUserIdsResponse(8, UserSet(users)));
-    return messages;
+    return one<UsersByUserIdsResponse>(8, UserSet(users));
 }
 
 void BM_EncodeUserSet1000(benchmark::State &state)
@@ -144,7 +104,7 @@ void BM_DecodeUserSet1000(benchmark::State &state)
 BENCHMARK(BM_DecodeUserSet1000);
 
 // 100 thumbnails of 4 KiB each (a small JPEG is about that size).
-std::vector<std::unique_ptr<NetworkMessage>> thumbnails()
+Messages thumbnails()
 {
     QMap<qint64, QByteArray> map;
     for (qint64 userId = 1; userId <= 100; ++userId) {
@@ -153,9 +113,7 @@ std::vector<std::unique_ptr<NetworkMessage>> thumbnails()
             jpeg[i] = char((i * 131 + userId * 17) & 0xFF);
         map.insert(userId, jpeg);
     }
-    std::vector<std::unique_ptr<NetworkMessage>> messages;
-    messages.emplace_back(new UserThumbnailsResponse(9, map));
-    return messages;
+    return one<UserThumbnailsResponse>(9, map);
 }
 
 void BM_EncodeUserThumbnails100(benchmark::State &state)
@@ -172,4 +130,3 @@ BENCHMARK(BM_DecodeUserThumbnails100);
 
 } // namespace
 
-BENCHMARK_MAIN();
