@@ -98,6 +98,20 @@ TEST(MessageFieldsTest, RequestTextFromTheRequestBaseText)
     EXPECT_EQ(LenientRequest().toString(), QStringLiteral("UsersByUserIdsRequest[Null, m_ids={}, m_flag=false]"));
 }
 
+TEST(MessageFieldsTest, FailureRecordOfAHugeListStaysShort)
+{
+    ArgList args;
+    for (int i = 0; i < 100000; ++i)
+        args.appendString(QStringLiteral("x"));
+    LogCapture log;
+    EXPECT_TRUE(LenientRequest::fromArgs(args).isNull());
+    ASSERT_EQ(log.criticalCount(), 1);
+    const QString record = log.criticals().constFirst();
+    EXPECT_TRUE(record.startsWith(QStringLiteral("Wrong args:"))) << record.toStdString();
+    EXPECT_LT(record.size(), 400) << record.toStdString();
+    EXPECT_TRUE(record.contains(QStringLiteral("more]"))) << record.toStdString();
+}
+
 TEST(MessageFieldsTest, EventWithoutFieldsDecodesFromAnyList)
 {
     for (const ArgList &args : {ArgList(), makeArgs(I32{1})}) {
