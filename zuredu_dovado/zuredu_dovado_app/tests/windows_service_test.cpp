@@ -1,6 +1,7 @@
 // The service layer against a temporary unit directory and a recording stand-in for systemctl, and the run
 // under the service manager against a notification socket of the test's own.
 #include "database_lock.h"
+#include "notify_socket.h"
 #include "process_helpers.h"
 #include "service_control_systemd.h"
 #include "windows_service.h"
@@ -14,11 +15,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 namespace {
 
@@ -267,47 +263,6 @@ TEST_F(ServiceFixture, UninstallStopsDisablesAndRemoves)
 }
 
 namespace {
-
-// The service manager's notification socket, as systemd binds it for a Type=notify unit.
-class NotifySocket
-{
-public:
-    explicit NotifySocket(const QString &path)
-        : m_path(path)
-    {
-        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray bytes = QFile::encodeName(path);
-        memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-    }
-    ~NotifySocket() { ::close(m_fd); }
-
-    // Datagrams until one contains the text, or until the time is up.
-    QList<QByteArray> receiveUntil(const QByteArray &text, int timeoutMs)
-    {
-        QList<QByteArray> received;
-        for (;;) {
-            pollfd descriptor{m_fd, POLLIN, 0};
-            if (::poll(&descriptor, 1, timeoutMs) <= 0)
-                return received;
-            char buffer[4096];
-            const ssize_t size = ::recv(m_fd, buffer, sizeof(buffer), 0);
-            if (size <= 0)
-                return received;
-            received << QByteArray(buffer, int(size));
-            if (received.last().contains(text))
-                return received;
-        }
-    }
-
-    const QString &path() const { return m_path; }
-
-private:
-    QString m_path;
-    int m_fd = -1;
-};
 
 QString serviceArgumentsStorage(const QTemporaryDir &dir) { return dir.filePath(QStringLiteral("storage")); }
 
