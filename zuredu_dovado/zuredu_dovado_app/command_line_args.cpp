@@ -10,6 +10,8 @@
 #include <QPair>
 
 #include <cstdlib>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -96,11 +98,26 @@ int timeoutValue(const QString &name, const QString &value, int defaultValue, in
     return number;
 }
 
+// One line of standard input without its line end ("\n" or "\r\n"); empty at the end of the input.
+QString passwordFromStandardInput()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
 } // namespace
 
 CommandLineArgs::CommandLineArgs(const QCoreApplication &application)
+    : CommandLineArgs(application.arguments())
 {
-    QStringList arguments = application.arguments();
+}
+
+CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
+{
+    QStringList arguments = programArguments;
     m_cloud = arguments.removeAll(cloudArgument) > 0;
 
     QCommandLineParser parser;
@@ -256,6 +273,9 @@ CommandLineArgs::CommandLineArgs(const QCoreApplication &application)
     if (m_createAdmin && m_changePassword)
         failQuoted(QLatin1String("The options ") + reference(createAdminOption.names().first()) + QLatin1String(" and ")
                    + reference(changePasswordOption.names().first()) + QLatin1String(" can't be used simultaneously."));
+    // Read only for an account command: a server started with a stray "--password -" must not wait for input.
+    if ((m_createAdmin || m_changePassword) && m_password == QLatin1String("-"))
+        m_password = passwordFromStandardInput();
     if (m_createAdmin) {
         if (m_userName.isEmpty())
             failQuoted(QLatin1String("The ") + userNameReference

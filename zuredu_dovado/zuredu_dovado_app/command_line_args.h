@@ -4,6 +4,7 @@
 #include "ssl_certificate_file_options.h"
 
 #include <QString>
+#include <QStringList>
 
 class QCoreApplication;
 
@@ -13,6 +14,8 @@ class CommandLineArgs
 {
 public:
     explicit CommandLineArgs(const QCoreApplication &application);
+    // The same from an argument list whose first element is the program.
+    explicit CommandLineArgs(const QStringList &arguments);
 
     bool cloud() const { return m_cloud; }
     bool installService() const { return m_installService; }
@@ -24,6 +27,7 @@ public:
     bool createAdmin() const { return m_createAdmin; }
     bool changePassword() const { return m_changePassword; }
     const QString &userName() const { return m_userName; }
+    // "--password -" has it read from standard input: one line, without its line end.
     const QString &password() const { return m_password; }
     const HostPort &controlServer() const { return m_controlServer; }
     int idleTimeoutInSec() const { return m_idleTimeoutInSec; }

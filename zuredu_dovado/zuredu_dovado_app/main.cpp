@@ -1,9 +1,15 @@
 // Entry point of the Tesmar Server. The application object that builds the server comes with the server core;
 // until then the program checks its arguments, carries out the service commands, prepares the storage
-// directory, converts a version 8 database and says what it cannot do yet. Run as a service it stays up
-// until the service manager stops it.
+// directory, converts a version 8 database, opens the engine over it, carries out the account commands and
+// says what it cannot do yet. Run as a service it stays up until the service manager stops it.
 #include "command_line_args.h"
+#include "command_line_args_handler.h"
+#include "data_layer_exception.h"
 #include "database_lock.h"
+#include "engine.h"
+#include "secret_arguments.h"
+#include "storage_cache.h"
+#include "storage_impl.h"
 #include "v8_to_v9_database_convertor.h"
 #include "tesmar_version.h"
 #include "version.h"
@@ -71,6 +77,18 @@ int startUp(const CommandLineArgs &args, std::unique_ptr<QLockFile> *lock)
     }
     if (!V8ToV9DatabaseConvertor().tryToConvertIfNotExists(storagePath))
         return 1;
+
+    // The application object owns the engine, and the engine the storage cache and the storage: deleting the
+    // application commits the last writes and closes the database before the caller lets go of the lock.
+    QCoreApplication *application = QCoreApplication::instance();
+    try {
+        auto *storage = new storage_impl::StorageImpl(databaseFilePath, application);
+        Engine *engine = Engine::create(StorageCache::create(storage, application), application);
+        CommandLineArgsHandler(args).execute(engine);
+    } catch (const DataLayerException &exception) {
+        qCritical() << exception.toString();
+        return 1;
+    }
     return 0;
 }
 
@@ -85,6 +103,7 @@ int main(int argc, char *argv[])
             auto application = std::make_unique<QCoreApplication>(serviceArgc, serviceArgv);
             setIdentity();
             const CommandLineArgs args(*application);
+            wipeSecretArguments(serviceArgc, serviceArgv);
             *startupExitCode = startUp(args, &lock);
             return application;
         });
@@ -96,6 +115,8 @@ int main(int argc, char *argv[])
     const int serviceResult = runServiceCommand(args);
     if (serviceResult >= 0)
         return serviceResult;
+    // Installing the service reads the private key password from the arguments, so they are wiped only here.
+    wipeSecretArguments(argc, argv);
     const int result = startUp(args, &lock);
     if (result != 0)
         return result;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "command_line_args.h"
+
+class Engine;
+
+// The account commands of the command line: create-admin makes a new administrator, change-password gives an
+// existing user a new password. They run once at start-up, after the engine is built and before any client can
+// connect; their outcome is only logged and never stops the start-up.
+class CommandLineArgsHandler
+{
+public:
+    explicit CommandLineArgsHandler(const CommandLineArgs &commandLineArgs);
+
+    // Runs the command the command line names, if any.
+    void execute(Engine *engine);
+    // True when the new account was handed to the engine.
+    bool executeCreateAdminCommand(Engine *engine) const;
+    // True when the changed account was handed to the engine.
+    bool executeUpdateUserPasswordCommand(Engine *engine) const;
+
+private:
+    CommandLineArgs m_commandLineArgs;
+};

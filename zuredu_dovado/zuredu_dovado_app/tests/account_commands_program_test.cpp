@@ -1,0 +1,111 @@
+// The account commands as the real program carries them out: the password read from standard input, the
+// account in the database file, and no password left in the arguments that other users can read.
+#include "database_lock.h"
+#include "notify_socket.h"
+#include "password_store.h"
+#include "process_helpers.h"
+#include "user.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class AccountCommandsProgramTest : public ::testing::Test
+{
+protected:
+    QString storage() const { return m_dir.filePath(QStringLiteral("storage")); }
+    QString database() const { return DatabaseLock::databaseFilePath(storage()); }
+
+    QStringList arguments(const QString &command, const QString &userName) const
+    {
+        return {QStringLiteral("--listen"),
+                QStringLiteral("127.0.0.1:7777"),
+                QStringLiteral("--storage-dir"),
+                storage(),
+                command,
+                QStringLiteral("--username"),
+                userName};
+    }
+
+    // The stored password form of the user, checked against the password.
+    PasswordStore::CheckResult check(const QString &userName, const QString &password) const
+    {
+        const QString form =
+            sqlite3(database(), QStringLiteral("SELECT PASSWORD_HASH FROM USER WHERE USER_NAME = '%1'").arg(userName));
+        return PasswordStore::check(form, User::passwordHashFromPassword(password));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(AccountCommandsProgramTest, ThePasswordComesFromStandardInput)
+{
+    const QString program = QStringLiteral(TESMAR_SERVER_PROGRAM);
+    const QStringList createArguments = arguments(QStringLiteral("--create-admin"), QStringLiteral("root"))
+        << QStringLiteral("--password") << QStringLiteral("-");
+
+    // Nothing on standard input is no password.
+    ProcessResult result = runProcess(program, createArguments, serverEnvironment());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.standardError.contains(
+        QStringLiteral("\"The '--password' option is required to create new user with admin rights.\"")))
+        << result.standardError.toStdString();
+
+    // One line, its line end left out.
+    result = runProcess(program, createArguments, serverEnvironment(), "s3cret!\r\nnext line\n");
+    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("\"Admin account created. Username: root\"")));
+    EXPECT_EQ(sqlite3(database(), QStringLiteral("SELECT IS_ADMIN FROM USER WHERE USER_NAME = 'root'")),
+              QStringLiteral("1"));
+    EXPECT_EQ(check(QStringLiteral("root"), QStringLiteral("s3cret!")), PasswordStore::CheckResult::Match);
+
+    result = runProcess(program,
+                        arguments(QStringLiteral("--change-password"), QStringLiteral("root"))
+                            << QStringLiteral("--password") << QStringLiteral("-"),
+                        serverEnvironment(), "n3w\n");
+    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
+    EXPECT_TRUE(result.standardError.contains(QStringLiteral("\"Successfully updated password of user: root\"")));
+    EXPECT_EQ(check(QStringLiteral("root"), QStringLiteral("n3w")), PasswordStore::CheckResult::Match);
+    EXPECT_FALSE(result.standardError.contains(QStringLiteral("n3w")));
+}
+
+// A service run stays up, so its arguments can be read while it runs.
+TEST_F(AccountCommandsProgramTest, ARunningServerShowsNoPasswordInItsArguments)
+{
+    NotifySocket notify(m_dir.filePath(QStringLiteral("notify")));
+    QProcessEnvironment environment = serverEnvironment();
+    environment.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path());
+    QProcess server;
+    server.setProcessEnvironment(environment);
+    server.start(QStringLiteral(TESMAR_SERVER_PROGRAM),
+                 QStringList{QStringLiteral("--run-as-service")}
+                     << arguments(QStringLiteral("--create-admin"), QStringLiteral("root"))
+                     << QStringLiteral("--password=inline-pw") << QStringLiteral("--ssl-certificate")
+                     << QStringLiteral("c.pem") << QStringLiteral("--ssl-private-key") << QStringLiteral("k.pem")
+                     << QStringLiteral("--ssl-private-key-password") << QStringLiteral("key-pw"));
+    ASSERT_TRUE(server.waitForStarted());
+    // Ready comes after the start-up, the account command with it.
+    ASSERT_FALSE(notify.receiveUntil("READY=1", 60000).isEmpty());
+
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(server.processId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray shown = cmdline.readAll();
+    EXPECT_TRUE(shown.contains("--ssl-private-key-password")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("root"));
+    EXPECT_FALSE(shown.contains("inline-pw"));
+    EXPECT_FALSE(shown.contains("key-pw"));
+
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(60000));
+    EXPECT_EQ(server.exitCode(), 0);
+    const QByteArray log = server.readAllStandardError();
+    EXPECT_TRUE(log.contains("\"Admin account created. Username: root\"")) << log.toStdString();
+    EXPECT_FALSE(log.contains("inline-pw"));
+    EXPECT_EQ(check(QStringLiteral("root"), QStringLiteral("inline-pw")), PasswordStore::CheckResult::Match);
+}
+
+} // namespace
