@@ -1,0 +1,114 @@
+#include "ssl_certificate_manager.h"
+
+#include "ca_certificate_loader.h"
+#include "engine.h"
+#include "file_watcher.h"
+#include "self_signed_ssl_certificate_options.h"
+#include "server_property_engine.h"
+#include "ssl_certificate_factory.h"
+
+#include <QDebug>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QStringList>
+
+#include <cstdlib>
+
+namespace {
+
+// Without a certificate the server cannot open its port at all, and the fault lies outside the program (the TLS
+// library or the random source), so there is nothing better to do than to stop before anything else starts.
+[[noreturn]] void endProcessWithoutCertificate()
+{
+    std::exit(1);
+}
+
+} // namespace
+
+SslCertificateManager::SslCertificateManager(const SslCertificateFileOptions &sslArgs, Engine *engine,
+                                             QObject *parent)
+    : QObject(parent)
+    , m_sslArgs(sslArgs)
+    , m_engine(engine)
+{
+    CaCertificateLoader::loadExtraCaCertificates();
+
+    if (m_sslArgs.isNull()) {
+        m_sslCertificate = getOrCreateSelfSignedSslCertificate();
+        return;
+    }
+
+    const QStringList watchedPaths{m_sslArgs.sslCertificatePath(), m_sslArgs.sslPrivateKeyPath()};
+    for (const QString &path : watchedPaths) {
+        auto *watcher = new FileWatcher(path, this);
+        watcher->setInterval(kFilePollingInterval);
+        connect(watcher, &FileWatcher::fileEitherCreatedOrDeletedOrTouched, this,
+                &SslCertificateManager::reloadSslCertificateFromFile);
+    }
+    // Nobody listens yet: the owner connects to changed() only after construction.
+    reloadSslCertificateFromFile();
+}
+
+SslCertificate SslCertificateManager::createSslCertificateFromFile() const
+{
+    if (m_sslArgs.sslCertificatePath().isEmpty()) {
+        qCritical() << "m_sslArgs.sslCertificatePath().isEmpty()";
+        return SslCertificate();
+    }
+    const SslCertificate certificate = SslCertificateFactory::createFromFile(
+        m_sslArgs.sslCertificatePath(), m_sslArgs.sslPrivateKeyPath(), m_sslArgs.sslPrivateKeyPassword().toUtf8(),
+        nullptr);
+    if (certificate.isNull()) {
+        qCritical() << "Cannot create SSL certificate from file:" << m_sslArgs.sslCertificatePath();
+        return SslCertificate();
+    }
+    qInfo() << "SSL certificate loaded successfully from file:" << m_sslArgs.sslCertificatePath();
+    return certificate;
+}
+
+SslCertificate SslCertificateManager::getOrCreateSelfSignedSslCertificate()
+{
+    const SelfSignedSslCertificateOptions options =
+        m_engine->serverPropertyEngine()->selfSignedSslCertificateOptions();
+    if (options.isNull())
+        return recreateSelfSignedSslCertificate();
+
+    qDebug() << "Reading the saved self-signed SSL certificate from local storage...";
+    const QList<QSslCertificate> certificates = QSslCertificate::fromData(options.caCertificateInPem(), QSsl::Pem);
+    const QSslKey privateKey(options.privateKeyInPem(), QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
+    if (!certificates.isEmpty() && !privateKey.isNull()) {
+        qInfo() << "The saved self-signed SSL certificate successfully read from local storage.";
+        return SslCertificate(certificates.first(), privateKey);
+    }
+
+    qCritical() << "Invalid self-signed SSL certificate from local storage. Creating new one.";
+    return recreateSelfSignedSslCertificate();
+}
+
+SslCertificate SslCertificateManager::recreateSelfSignedSslCertificate()
+{
+    qDebug() << "Creating a new self-signed SSL certificate...";
+    QList<QString> errors;
+    const SslCertificate certificate = SslCertificateFactory::createSelfSigned(&errors);
+    if (certificate.isNull()) {
+        qCritical() << "Cannot create self-signed SSL certificate. Errors:" << errors.join(QStringLiteral("; "));
+        endProcessWithoutCertificate();
+    }
+
+    // The database is the server's key store for its own certificate, as a key file would be: the key is kept as
+    // plain PEM, so that the server can serve it again after a restart without anyone typing a pass phrase.
+    m_engine->serverPropertyEngine()->setSelfSignedSslCertificateOptions(SelfSignedSslCertificateOptions(
+        certificate.certificate().toPem(), certificate.privateKey().toPem()));
+    qDebug() << "A new self-signed SSL certificate created successfully.";
+    return certificate;
+}
+
+void SslCertificateManager::reloadSslCertificateFromFile()
+{
+    m_sslCertificate = createSslCertificateFromFile();
+    if (m_sslCertificate.isNull()) {
+        qCritical() << "Cannot create SSL Certificate from file; using self signed SSL Certificate instead.";
+        m_sslCertificate = getOrCreateSelfSignedSslCertificate();
+    }
+    emit changed();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ssl_certificate.h"
+#include "ssl_certificate_file_options.h"
+
+#include <QObject>
+
+class Engine;
+
+// The certificate and private key of the shared TLS port. With certificate files configured they come from those
+// files, which are watched and reloaded whenever they appear, disappear or change; without them, or while they
+// cannot be used, the server serves its own self-signed certificate. That one is made once per database and kept
+// there as a server property, so that clients see the same certificate after every restart.
+//
+// Main thread only, like the engine it reads.
+class SslCertificateManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Settles the certificate before returning. Ends the process with exit code 1 when it needs a self-signed
+    // certificate and can neither read one from the database nor make one.
+    SslCertificateManager(const SslCertificateFileOptions &sslArgs, Engine *engine, QObject *parent);
+
+    // Never null once constructed.
+    const SslCertificate &sslCertificate() const { return m_sslCertificate; }
+
+    // How often the certificate files are looked at.
+    static constexpr int kFilePollingInterval = 5000;
+
+signals:
+    // After every reload caused by a change of the certificate files, whatever it found.
+    void changed();
+
+private:
+    SslCertificate createSslCertificateFromFile() const;
+    SslCertificate getOrCreateSelfSignedSslCertificate();
+    SslCertificate recreateSelfSignedSslCertificate();
+    void reloadSslCertificateFromFile();
+
+    SslCertificateFileOptions m_sslArgs;
+    Engine *m_engine = nullptr;
+    SslCertificate m_sslCertificate;
+};
