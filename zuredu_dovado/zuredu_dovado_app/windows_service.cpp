@@ -45,6 +45,31 @@ bool isPasswordAssignment(const QString &argument, QString *value)
     return false;
 }
 
+// The account commands run once, from a console; a service runs them at every start and its unit would hold the
+// account password in the clear, so they stay off the service's command line. Flags, then options with a value.
+bool isAccountCommandFlag(const QString &argument)
+{
+    for (const QLatin1String name : {QLatin1String("create-admin"), QLatin1String("change-password")}) {
+        if (argument == QLatin1String("--") + name || argument == QLatin1String("-") + name)
+            return true;
+    }
+    return false;
+}
+
+// 0: not an account option; 1: the option with its value after '='; 2: the option, its value is the next argument.
+int accountOptionArguments(const QString &argument)
+{
+    for (const QLatin1String name : {QLatin1String("username"), QLatin1String("password")}) {
+        for (const QString &spelling : {QLatin1String("--") + name, QLatin1String("-") + name}) {
+            if (argument == spelling)
+                return 2;
+            if (argument.startsWith(spelling + QLatin1Char('=')))
+                return 1;
+        }
+    }
+    return 0;
+}
+
 void setError(QString *errorText, const QString &text)
 {
     if (errorText)
@@ -97,8 +122,20 @@ WindowsService::ServiceCommandLine WindowsService::serviceCommandLine(const QStr
     commandLine.arguments << programPath << runAsServiceArgument;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        if (isServiceFlag(argument))
+        if (isServiceFlag(argument) || isAccountCommandFlag(argument))
             continue;
+        if (const int taken = accountOptionArguments(argument)) {
+            // "--cloud" never reaches the parser, so it is no value; it stays on the service's command line.
+            qsizetype next = i + 1;
+            if (taken == 2) {
+                while (next < arguments.size() && arguments.at(next) == QLatin1String("--cloud")) {
+                    commandLine.arguments << arguments.at(next);
+                    ++next;
+                }
+                i = next;
+            }
+            continue;
+        }
         QString value;
         if (isPasswordAssignment(argument, &value)) {
             commandLine.hasPrivateKeyPassword = true;

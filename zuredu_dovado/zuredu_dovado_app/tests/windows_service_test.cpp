@@ -139,6 +139,13 @@ TEST(WindowsServiceCommandLine, LeavesOutServiceFlagsAndThePassword)
         {{QStringLiteral("-ssl-private-key-password=a=b"), QStringLiteral("--listen"), QStringLiteral("h:1")},
          {QStringLiteral("--listen"), QStringLiteral("h:1")}, true, QStringLiteral("a=b")},
         {{QStringLiteral("--ssl-private-key-password"), QString()}, {}, true, QString()},
+        // Account commands and their name and password never reach the service's command line.
+        {{QStringLiteral("--create-admin"), QStringLiteral("--username"), QStringLiteral("admin"),
+          QStringLiteral("--password"), QStringLiteral("account-secret"), QStringLiteral("--listen"), QStringLiteral("h:1")},
+         {QStringLiteral("--listen"), QStringLiteral("h:1")}, false, QString()},
+        {{QStringLiteral("-change-password"), QStringLiteral("-username=admin"), QStringLiteral("--password"),
+          QStringLiteral("--cloud"), QStringLiteral("account-secret")},
+         {QStringLiteral("--cloud")}, false, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
