@@ -1,0 +1,192 @@
+#include "tcp_socket_worker.h"
+
+#include "data_frame.h"
+#include "green_timer.h"
+#include "handshake_request.h"
+#include "network_message.h"
+
+#include <QDateTime>
+#include <QSslSocket>
+#include <QtEndian>
+
+#include <algorithm>
+
+using client_server_protocol::HandshakeRequest;
+using client_server_protocol::NetworkMessage;
+using client_server_protocol::NetworkMessageType;
+
+namespace tcp_connection_impl {
+
+std::atomic<qint64> TcpSocketWorker::s_pingTimeoutMsec{DefaultPingTimeoutMsec};
+std::atomic<qint64> TcpSocketWorker::s_outBufferLimit{DefaultOutBufferLimit};
+std::atomic<int> TcpSocketWorker::s_liveCount{0};
+
+TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket)
+    : m_socket(socket)
+    , m_trafficStatistics(socket->peerAddress())
+{
+    m_socket->setParent(this);
+    ++s_liveCount;
+}
+
+TcpSocketWorker::~TcpSocketWorker()
+{
+    delete m_socket;
+    m_trafficStatistics.stop();
+    qDebug() << "Destroyed;" << m_trafficStatistics.toString();
+    --s_liveCount;
+}
+
+void TcpSocketWorker::setPingTimeoutMsec(qint64 msec)
+{
+    s_pingTimeoutMsec.store(std::max<qint64>(msec, 1));
+}
+
+qint64 TcpSocketWorker::pingTimeoutMsec()
+{
+    return s_pingTimeoutMsec.load();
+}
+
+void TcpSocketWorker::setOutBufferLimit(qint64 bytes)
+{
+    s_outBufferLimit.store(std::max<qint64>(bytes, 1));
+}
+
+qint64 TcpSocketWorker::outBufferLimit()
+{
+    return s_outBufferLimit.load();
+}
+
+void TcpSocketWorker::initialize()
+{
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    m_pingTimer = new GreenTimer(this);
+    connect(m_pingTimer, &GreenTimer::timeout, this, &TcpSocketWorker::onPingTimeout);
+    m_pingTimer->setInterval(pingTimeoutMsec());
+    m_pingTimer->setSingleShot(true);
+    m_pingTimer->start();
+
+    connect(m_socket, &QIODevice::readyRead, this, &TcpSocketWorker::onSocketReadyRead);
+    connect(m_socket, &QAbstractSocket::disconnected, this, &TcpSocketWorker::onSocketDisconnectedFromHost);
+
+    // Bytes that arrived before the connection above are announced by no further readyRead.
+    startOneShot(0, &TcpSocketWorker::onSocketReadyRead);
+    // A client that left before the connection above would otherwise never be reported.
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        startOneShot(0, &TcpSocketWorker::onSocketDisconnectedFromHost);
+}
+
+void TcpSocketWorker::startOneShot(qint64 msec, void (TcpSocketWorker::*slot)())
+{
+    auto *timer = new GreenTimer(this);
+    connect(timer, &GreenTimer::timeout, this, slot);
+    connect(timer, &GreenTimer::timeout, timer, &QObject::deleteLater);
+    timer->setSingleShot(true);
+    timer->start(msec);
+}
+
+void TcpSocketWorker::onSocketReadyRead()
+{
+    m_lastReadUtcMillis = QDateTime::currentMSecsSinceEpoch();
+    m_pingTimer->start(pingTimeoutMsec());
+
+    const QByteArray bytes = m_socket->readAll();
+    m_trafficStatistics.addReceivedBytes(static_cast<quint64>(bytes.size()));
+    m_inBuffer.append(bytes);
+
+    for (;;) {
+        const DataFrame frame = DataFrame::readFrom(&m_inBuffer, MaxIncomingPayloadSize);
+        if (frame.isNull())
+            break;
+        const QByteArray &payload = frame.data();
+        // The client learns whether we take compressed messages only from our handshake response; before its
+        // handshake request nothing compressed is inflated.
+        if (!m_isHandshakeReceived && payload.size() >= 2
+            && qFromLittleEndian<quint16>(payload.constData())
+                == static_cast<quint16>(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark)) {
+            qCritical() << "Compressed NetworkMessage refused before the handshake; peer:"
+                        << m_trafficStatistics.peerAddress();
+            continue;
+        }
+        NetworkMessage *message = NetworkMessage::createFromByteArray(payload);
+        if (message == nullptr) {
+            qCritical() << "Cannot create NetworkMessage from DataFrame.";
+            continue;
+        }
+        QSharedPointer<NetworkMessage> pointer(message);
+        if (message->type() == NetworkMessageType::HandshakeRequest) {
+            const auto &types = static_cast<const HandshakeRequest *>(message)->networkMessageTypesSupportedByClient();
+            m_isHandshakeReceived = true;
+            m_isCompressionAllowed =
+                std::binary_search(types.cbegin(), types.cend(),
+                                   NetworkMessageType(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark));
+        }
+        emit networkMessageCreated(pointer);
+    }
+}
+
+qint64 TcpSocketWorker::pendingOutBytes() const
+{
+    qint64 pending = m_outBuffer.size() + m_socket->bytesToWrite();
+    if (const auto *sslSocket = qobject_cast<const QSslSocket *>(m_socket))
+        pending += sslSocket->encryptedBytesToWrite();
+    return pending;
+}
+
+void TcpSocketWorker::abortConnection()
+{
+    m_socket->abort();
+    m_inBuffer.clear();
+    m_outBuffer.clear();
+}
+
+void TcpSocketWorker::sendToClientWithDeletion(QSharedPointer<NetworkMessage> networkMessage)
+{
+    m_outBuffer.append(DataFrame(networkMessage->toByteArray(m_isCompressionAllowed)).toByteArray());
+    networkMessage.reset();
+
+    // The socket takes every write into its own buffer, so a client that stops reading is seen only by
+    // counting that buffer too; such a connection is given up rather than left to grow without bound.
+    if (pendingOutBytes() > outBufferLimit()) {
+        qCritical() << "Unable to send networkMessage to client because m_outBuffer is full. Aborting; peer:"
+                    << m_trafficStatistics.peerAddress();
+        abortConnection();
+        return;
+    }
+    flushOutBuffer();
+}
+
+void TcpSocketWorker::flushOutBuffer()
+{
+    if (m_outBuffer.isEmpty())
+        return;
+    const qint64 written = m_socket->write(m_outBuffer);
+    if (written < 0) {
+        qCritical() << "QTcpSocket write error; peer:" << m_trafficStatistics.peerAddress();
+        abortConnection();
+        return;
+    }
+    m_trafficStatistics.addSentBytes(static_cast<quint64>(written));
+    m_outBuffer.remove(0, written);
+    if (!m_outBuffer.isEmpty()) {
+        qDebug() << "Not all data has been sent to the client. Another flushOutBuffer call will be made.";
+        startOneShot(FlushRetryMsec, &TcpSocketWorker::flushOutBuffer);
+    }
+    m_socket->flush();
+}
+
+void TcpSocketWorker::onPingTimeout()
+{
+    qDebug() << "Ping timeout; timeout:" << QDateTime::currentMSecsSinceEpoch() - m_lastReadUtcMillis
+             << ", peer:" << m_trafficStatistics.peerAddress();
+    abortConnection();
+}
+
+void TcpSocketWorker::onSocketDisconnectedFromHost()
+{
+    qDebug() << "Disconnected From Host; peer:" << m_trafficStatistics.peerAddress();
+    emit disconnectedFromHost();
+}
+
+} // namespace tcp_connection_impl

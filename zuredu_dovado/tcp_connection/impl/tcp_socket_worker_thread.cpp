@@ -1,0 +1,78 @@
+#include "tcp_socket_worker_thread.h"
+
+#include "execution_monitor.h"
+#include "string_util.h"
+#include "tcp_socket_worker.h"
+
+#include <QMetaObject>
+#include <QRandomGenerator>
+
+#include <openssl/crypto.h>
+
+#include <bit>
+
+namespace tcp_connection_impl {
+
+TcpSocketWorkerThread::TcpSocketWorkerThread()
+{
+    setObjectName(StringUtil::shortClassNameFromFullMethodName(
+                      QStringLiteral("tcp_connection_impl::TcpSocketWorkerThread::TcpSocketWorkerThread"))
+                  + QStringLiteral("-") + QString::number(reinterpret_cast<quintptr>(this), 16));
+}
+
+TcpSocketWorkerThread::~TcpSocketWorkerThread()
+{
+    quit();
+    wait();
+}
+
+void TcpSocketWorkerThread::run()
+{
+    ExecutionMonitor::execute([this] { exec(); });
+    // The TLS sockets of this thread leave per-thread state in OpenSSL; free it now rather than rely on the
+    // library's thread-exit hook, which at process exit may already be gone.
+    OPENSSL_thread_stop();
+}
+
+namespace {
+
+class SocketWorkerThreads
+{
+public:
+    SocketWorkerThreads()
+    {
+        const int count = std::max(QThread::idealThreadCount(), 1);
+        for (int i = 0; i < count; ++i) {
+            auto *thread = new TcpSocketWorkerThread;
+            thread->start(QThread::InheritPriority);
+            m_threads.append(thread);
+        }
+    }
+    ~SocketWorkerThreads() { qDeleteAll(m_threads); }
+
+    QList<TcpSocketWorkerThread *> m_threads;
+};
+
+} // namespace
+
+const QList<TcpSocketWorkerThread *> &socketWorkerThreads()
+{
+    static SocketWorkerThreads threads; // thread-safe one-time initialisation
+    return threads.m_threads;
+}
+
+void moveToRandomSocketWorkerThread(TcpSocketWorker *worker)
+{
+    const QList<TcpSocketWorkerThread *> &threads = socketWorkerThreads();
+    const auto count = static_cast<quint64>(threads.size());
+    const quint64 mask = std::bit_ceil(count) - 1;
+    quint64 index = 0;
+    do {
+        index = QRandomGenerator::global()->generate64() & mask;
+    } while (index >= count);
+
+    worker->moveToThread(threads.at(static_cast<qsizetype>(index)));
+    QMetaObject::invokeMethod(worker, &TcpSocketWorker::initialize, Qt::QueuedConnection);
+}
+
+} // namespace tcp_connection_impl

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QSharedPointer>
+
+class QTcpSocket;
+
+namespace client_server_protocol {
+class NetworkMessage;
+}
+
+namespace tcp_connection_impl {
+class TcpSocketWorker;
+}
+
+// The main thread's handle on one client connection of the framed protocol: its random identity, the protocol
+// version its client announced and the user session bound to it. The bytes are read and written by its socket
+// worker on a worker thread; decoded messages come out as networkMessage, messages given to it go to the worker.
+class TcpConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int IdSize = 16;
+
+    TcpConnection(QTcpSocket *socket, QObject *parent);
+    ~TcpConnection() override;
+
+    // 16 random bytes.
+    const QByteArray &id() const { return m_id; }
+    const QByteArray &userSessionId() const { return m_userSessionId; }
+    int clientProtocolVersion() const { return m_clientProtocolVersion; }
+    const QHostAddress &peerAddress() const { return m_peerAddress; }
+
+    void setClientProtocolVersion(int version) { m_clientProtocolVersion = version; }
+    // Binds the session once; an empty, equal or different second id is refused with a critical line.
+    void setUserSessionId(const QByteArray &userSessionId);
+
+public slots:
+    // Sends a copy; the caller keeps its message.
+    void sendToClient(const client_server_protocol::NetworkMessage &networkMessage);
+    // Takes the message, which is deleted once the worker has encoded it.
+    void sendToClientWithDeletion(client_server_protocol::NetworkMessage *networkMessage);
+
+signals:
+    void sendToClientWithDeletionRequested(QSharedPointer<client_server_protocol::NetworkMessage>);
+    void userSessionIdSet(TcpConnection *signalSender);
+    void networkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *signalSender);
+    void disconnectedFromHost(TcpConnection *signalSender);
+    void isAboutToBeDestroyed(TcpConnection *connection);
+
+private slots:
+    void onNetworkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage> networkMessage);
+    void onDisconnectedFromHost();
+
+private:
+    QByteArray m_id;
+    int m_clientProtocolVersion = -1;
+    QByteArray m_userSessionId;
+    tcp_connection_impl::TcpSocketWorker *m_worker = nullptr;
+    QHostAddress m_peerAddress;
+};

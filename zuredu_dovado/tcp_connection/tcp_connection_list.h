@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+class TcpConnection;
+
+namespace client_server_protocol {
+class NetworkMessage;
+}
+
+// Connections handed around, and the broadcast of one message to them. Owns nothing.
+class TcpConnectionList : public QList<TcpConnection *>
+{
+public:
+    using QList<TcpConnection *>::QList;
+
+    // The entries whose client protocol version lies in [minimum, maximum], each once, in list order; null
+    // and repeated entries are logged and skipped.
+    TcpConnectionList allByClientProtocolVersionRange(short minimum, short maximum) const;
+    // Removes the entries bound to this session id, and null entries (logged).
+    void removeAllByUserSessionId(const QByteArray &userSessionId);
+    // Sends to each connection once, and only to those whose client has completed a handshake.
+    void sendToClients(const client_server_protocol::NetworkMessage &networkMessage) const;
+};

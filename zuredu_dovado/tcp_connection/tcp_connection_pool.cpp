@@ -1,0 +1,48 @@
+#include "tcp_connection_pool.h"
+
+#include "tcp_connection.h"
+
+TcpConnectionPool::TcpConnectionPool(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TcpConnection *TcpConnectionPool::findByConnectionId(const QByteArray &connectionId) const
+{
+    return m_connectionsById.value(connectionId, nullptr);
+}
+
+TcpConnectionList TcpConnectionPool::allByUserSessionId(const QByteArray &userSessionId) const
+{
+    // QMultiHash::values lists the values of one key from the most recently inserted.
+    const QList<TcpConnection *> connections = m_connectionsByUserSessionId.values(userSessionId);
+    return TcpConnectionList(connections.cbegin(), connections.cend());
+}
+
+void TcpConnectionPool::onNewDataFrameConnection(QTcpSocket *socket)
+{
+    auto *connection = new TcpConnection(socket, this);
+    m_connectionsById.insert(connection->id(), connection);
+
+    connect(connection, &TcpConnection::networkMessage, this, &TcpConnectionPool::networkMessage);
+    connect(connection, &TcpConnection::disconnectedFromHost, connection, &QObject::deleteLater);
+    connect(connection, &TcpConnection::userSessionIdSet, this, &TcpConnectionPool::onUserSessionIdSet);
+    connect(connection, &TcpConnection::isAboutToBeDestroyed, this,
+            &TcpConnectionPool::onConnectionIsAboutToBeDestroyed);
+
+    emit connectionCreated(connection);
+}
+
+void TcpConnectionPool::onUserSessionIdSet(TcpConnection *signalSender)
+{
+    m_connectionsByUserSessionId.insert(signalSender->userSessionId(), signalSender);
+    emit userSessionIdSet(signalSender);
+}
+
+void TcpConnectionPool::onConnectionIsAboutToBeDestroyed(TcpConnection *connection)
+{
+    emit connectionIsAboutToBeDestroyed(connection);
+    m_connectionsById.remove(connection->id());
+    m_connectionsByUserSessionId.remove(connection->userSessionId(), connection);
+    emit connectionDestroyed();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "tcp_connection_list.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMultiHash>
+#include <QObject>
+
+class QTcpSocket;
+class TcpConnection;
+
+namespace client_server_protocol {
+class NetworkMessage;
+}
+
+// Owns every client connection of the framed protocol, finds them by connection id and by user session id, and
+// relays their messages and life events.
+class TcpConnectionPool : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TcpConnectionPool(QObject *parent);
+
+    // The connection whose 16 id bytes (TcpConnection::id) these are, or null.
+    TcpConnection *findByConnectionId(const QByteArray &connectionId) const;
+    // The connections bound to this session, the most recently bound first.
+    TcpConnectionList allByUserSessionId(const QByteArray &userSessionId) const;
+    int connectionCount() const { return static_cast<int>(m_connectionsById.size()); }
+
+public slots:
+    // A socket that the listener recognised as the framed protocol; the pool takes it.
+    void onNewDataFrameConnection(QTcpSocket *socket);
+
+signals:
+    void connectionCreated(TcpConnection *connection);
+    void userSessionIdSet(TcpConnection *connection);
+    void connectionIsAboutToBeDestroyed(TcpConnection *connection);
+    void connectionDestroyed();
+    void networkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *signalSender);
+
+private slots:
+    void onUserSessionIdSet(TcpConnection *signalSender);
+    void onConnectionIsAboutToBeDestroyed(TcpConnection *connection);
+
+private:
+    // Keyed by the raw id bytes: every id stays distinct.
+    QHash<QByteArray, TcpConnection *> m_connectionsById;
+    QMultiHash<QByteArray, TcpConnection *> m_connectionsByUserSessionId;
+};

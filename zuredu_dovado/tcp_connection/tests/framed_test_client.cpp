@@ -1,0 +1,83 @@
+#include "framed_test_client.h"
+
+#include "data_frame.h"
+#include "network_message.h"
+#include "server_error_event.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using client_server_protocol::NetworkMessage;
+using client_server_protocol::ServerErrorEvent;
+
+namespace {
+constexpr int kWaitMsec = 15000;
+}
+
+FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize)
+    : m_socket(std::make_unique<QSslSocket>())
+{
+    m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    m_socket->setReadBufferSize(readBufferSize);
+    if (readBufferSize == 0)
+        QObject::connect(m_socket.get(), &QIODevice::readyRead, m_socket.get(), [this] { onReadyRead(); });
+    m_socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+}
+
+bool FramedTestClient::waitForEncrypted()
+{
+    return QTest::qWaitFor([this] { return m_socket->isEncrypted(); }, kWaitMsec);
+}
+
+bool FramedTestClient::waitForDisconnected()
+{
+    return QTest::qWaitFor([this] { return m_socket->state() == QAbstractSocket::UnconnectedState; }, kWaitMsec);
+}
+
+void FramedTestClient::send(const NetworkMessage &message, bool allowCompression)
+{
+    sendRaw(DataFrame(message.toByteArray(allowCompression)).toByteArray());
+}
+
+void FramedTestClient::sendRaw(const QByteArray &bytes)
+{
+    m_socket->write(bytes);
+    m_socket->flush();
+}
+
+void FramedTestClient::sendChunks(const QList<QByteArray> &chunks)
+{
+    for (const QByteArray &chunk : chunks) {
+        m_socket->write(chunk);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return m_socket->encryptedBytesToWrite() == 0 && m_socket->bytesToWrite() == 0; }, kWaitMsec));
+        QTest::qWait(20); // separate reads on the server
+    }
+}
+
+bool FramedTestClient::waitForPayloads(qsizetype count)
+{
+    return QTest::qWaitFor([this, count] { return m_payloads.size() >= count; }, kWaitMsec);
+}
+
+QString FramedTestClient::explanationAt(qsizetype i) const
+{
+    std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(m_payloads.value(i)));
+    if (!message)
+        return QStringLiteral("<undecodable>");
+    if (message->type() != client_server_protocol::NetworkMessageType::ServerErrorEvent)
+        return QStringLiteral("<type %1>").arg(message->type().toInt());
+    return static_cast<const ServerErrorEvent *>(message.get())->explanation();
+}
+
+void FramedTestClient::onReadyRead()
+{
+    m_inBuffer.append(m_socket->readAll());
+    for (;;) {
+        const DataFrame frame = DataFrame::readFrom(&m_inBuffer, DataFrame::MaxDataLength);
+        if (frame.isNull())
+            break;
+        m_payloads.append(frame.data());
+    }
+}

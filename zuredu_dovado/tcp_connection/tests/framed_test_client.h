@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSslSocket>
+
+#include <memory>
+
+namespace client_server_protocol {
+class NetworkMessage;
+}
+
+// A client of the framed protocol over TLS: frames with the project's codec, collects the payloads it receives.
+class FramedTestClient
+{
+public:
+    // Connects to 127.0.0.1:port; readBufferSize 0 reads without limit, any other value stops reading once
+    // that many bytes wait (a client that does not read).
+    explicit FramedTestClient(quint16 port, qint64 readBufferSize = 0);
+
+    bool waitForEncrypted();
+    bool waitForDisconnected();
+    bool isConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+
+    void send(const client_server_protocol::NetworkMessage &message, bool allowCompression = false);
+    // Bytes as they are, in one write.
+    void sendRaw(const QByteArray &bytes);
+    // Each chunk in its own write, each flushed to the wire before the next.
+    void sendChunks(const QList<QByteArray> &chunks);
+
+    // The payloads of the frames received so far.
+    const QList<QByteArray> &payloads() const { return m_payloads; }
+    bool waitForPayloads(qsizetype count);
+    // The explanation of the server error event in payload i, or a text naming what else it is.
+    QString explanationAt(qsizetype i) const;
+
+private:
+    void onReadyRead();
+
+    std::unique_ptr<QSslSocket> m_socket;
+    QByteArray m_inBuffer;
+    QList<QByteArray> m_payloads;
+};

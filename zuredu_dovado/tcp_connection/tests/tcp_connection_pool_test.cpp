@@ -1,0 +1,123 @@
+#include "log_capture.h"
+#include "server_error_event.h"
+#include "tcp_connection_fixture.h"
+#include "tcp_connection_list.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using client_server_protocol::ServerErrorEvent;
+
+namespace {
+using TcpConnectionPoolTest = TcpConnectionFixture;
+} // namespace
+
+TEST_F(TcpConnectionPoolTest, SessionIdIsBoundOnce)
+{
+    connectClient();
+    TcpConnection *connection = connectionAt(0);
+    QSignalSpy poolSpy(m_pool, &TcpConnectionPool::userSessionIdSet);
+
+    const struct {
+        QByteArray id;
+        QString critical; // empty: accepted
+    } steps[] = {
+        {"", "The userSessionId is empty."},
+        {"session-1", ""},
+        {"session-1", "The userSessionId is already set to this value."},
+        {"session-2", "Attempt to change an already set m_userSessionId."},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.id.toStdString());
+        LogCapture log(QtCriticalMsg);
+        const qsizetype signalsBefore = poolSpy.size();
+        connection->setUserSessionId(step.id);
+        EXPECT_EQ(log.singleCritical(), step.critical.isEmpty() ? QString() : step.critical);
+        EXPECT_EQ(poolSpy.size(), signalsBefore + (step.critical.isEmpty() ? 1 : 0));
+        EXPECT_EQ(connection->userSessionId(), &step == &steps[0] ? QByteArray() : QByteArray("session-1"));
+    }
+}
+
+TEST_F(TcpConnectionPoolTest, LookupsByIdAndBySessionFollowTheConnections)
+{
+    connectClient();
+    connectClient();
+    connectClient();
+    QPointer<TcpConnection> a = connectionAt(0);
+    TcpConnection *b = connectionAt(1);
+    TcpConnection *c = connectionAt(2);
+    EXPECT_EQ(m_pool->connectionCount(), 3);
+    EXPECT_EQ(a->id().size(), 16);
+    EXPECT_NE(a->id(), b->id());
+    EXPECT_EQ(a->clientProtocolVersion(), -1);
+    for (TcpConnection *connection : {a.data(), b, c})
+        EXPECT_EQ(m_pool->findByConnectionId(connection->id()), connection);
+    EXPECT_EQ(m_pool->findByConnectionId(QByteArray(16, '\0')), nullptr);
+
+    b->setUserSessionId("s");
+    a->setUserSessionId("s");
+    c->setUserSessionId("other");
+    EXPECT_EQ(m_pool->allByUserSessionId("s"), (TcpConnectionList{a.data(), b}));
+    EXPECT_EQ(m_pool->allByUserSessionId("other"), TcpConnectionList{c});
+    EXPECT_TRUE(m_pool->allByUserSessionId("none").isEmpty());
+
+    // The client of the later-bound connection leaves: the other stays under the session.
+    QSignalSpy aboutToBeDestroyed(m_pool, &TcpConnectionPool::connectionIsAboutToBeDestroyed);
+    const QByteArray id = a->id();
+    m_clients.removeFirst(); // closes the socket
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.isNull(); }, kWaitMsec));
+    EXPECT_EQ(aboutToBeDestroyed.size(), 1);
+    EXPECT_EQ(m_destroyedCount, 1);
+    EXPECT_EQ(m_pool->findByConnectionId(id), nullptr);
+    EXPECT_EQ(m_pool->allByUserSessionId("s"), TcpConnectionList{b});
+    EXPECT_EQ(m_pool->connectionCount(), 2);
+}
+
+TEST_F(TcpConnectionPoolTest, SendToClientsReachesEachHandshakenConnectionOnce)
+{
+    FramedTestClient *handshaken = connectClient();
+    FramedTestClient *fresh = connectClient();
+    TcpConnection *a = connectionAt(0);
+    TcpConnection *b = connectionAt(1);
+    a->setClientProtocolVersion(3);
+
+    LogCapture log(QtCriticalMsg);
+    TcpConnectionList{a, nullptr, a, b}.sendToClients(ServerErrorEvent("broadcast"));
+    EXPECT_EQ(log.criticals(),
+              (QStringList{"The nullptr encountered while a Connection* expected.",
+                           "Duplicate connection encountered. Ignored."}));
+    // A message sent to each afterwards marks the end of what each got.
+    a->sendToClient(ServerErrorEvent("end"));
+    b->sendToClient(ServerErrorEvent("end"));
+    ASSERT_TRUE(handshaken->waitForPayloads(2));
+    ASSERT_TRUE(fresh->waitForPayloads(1));
+    EXPECT_EQ(handshaken->payloads().size(), 2);
+    EXPECT_EQ(handshaken->explanationAt(0), "broadcast");
+    EXPECT_EQ(handshaken->explanationAt(1), "end");
+    EXPECT_EQ(fresh->payloads().size(), 1);
+    EXPECT_EQ(fresh->explanationAt(0), "end");
+}
+
+TEST_F(TcpConnectionPoolTest, ListFiltersByVersionAndRemovesBySession)
+{
+    connectClient();
+    connectClient();
+    connectClient();
+    TcpConnection *a = connectionAt(0);
+    TcpConnection *b = connectionAt(1);
+    TcpConnection *c = connectionAt(2);
+    a->setClientProtocolVersion(1);
+    b->setClientProtocolVersion(5);
+    c->setClientProtocolVersion(9);
+    a->setUserSessionId("s");
+    c->setUserSessionId("s");
+
+    EXPECT_EQ((TcpConnectionList{c, b, a}).allByClientProtocolVersionRange(1, 5), (TcpConnectionList{b, a}));
+    EXPECT_EQ((TcpConnectionList{a}).allByClientProtocolVersionRange(2, 9), TcpConnectionList{});
+
+    LogCapture log(QtCriticalMsg);
+    TcpConnectionList list{a, b, nullptr, c, b};
+    list.removeAllByUserSessionId("s");
+    EXPECT_EQ(list, (TcpConnectionList{b, b}));
+    EXPECT_EQ(log.criticalCount(), 1);
+}

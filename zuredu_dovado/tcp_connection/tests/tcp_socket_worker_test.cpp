@@ -1,0 +1,203 @@
+#include "data_frame.h"
+#include "handshake_request.h"
+#include "impl/tcp_socket_worker.h"
+#include "log_capture.h"
+#include "server_error_event.h"
+#include "tcp_connection_fixture.h"
+
+#include <QTest>
+#include <QtEndian>
+
+#include <zlib.h>
+
+using client_server_protocol::HandshakeRequest;
+using client_server_protocol::NetworkMessageType;
+using client_server_protocol::ServerErrorEvent;
+using tcp_connection_impl::TcpSocketWorker;
+
+namespace {
+
+constexpr auto kMark = NetworkMessageType::NetworkMessageWithCompressedArgsDataMark;
+
+HandshakeRequest handshake(bool allowCompression)
+{
+    QList<NetworkMessageType> types{NetworkMessageType::HandshakeRequest, NetworkMessageType::ServerErrorEvent};
+    if (allowCompression)
+        types.append(kMark);
+    return HandshakeRequest(1, 7, HostPort("127.0.0.1", 1), types);
+}
+
+QByteArray frame(const QString &explanation)
+{
+    return DataFrame(ServerErrorEvent(explanation).toByteArray(false)).toByteArray();
+}
+
+bool isCompressed(const QByteArray &payload)
+{
+    return payload.size() >= 2 && qFromLittleEndian<quint16>(payload.constData()) == quint16(kMark);
+}
+
+// A frame header that announces more than any reader takes.
+QByteArray oversizedHeader()
+{
+    QByteArray header(DataFrame::Signature, DataFrame::SignatureSize);
+    header.resize(DataFrame::HeaderSize);
+    qToLittleEndian<qint32>(DataFrame::MaxDataLength + 1, header.data() + 8);
+    qToLittleEndian<qint32>(0, header.data() + 12);
+    return header;
+}
+
+using TcpSocketWorkerTest = TcpConnectionFixture;
+
+} // namespace
+
+TEST_F(TcpSocketWorkerTest, MessagesGoBothWaysAndCompressionFollowsTheLastHandshake)
+{
+    FramedTestClient *client = connectClient();
+    TcpConnection *connection = connectionAt(0);
+    const QString big(2000, QChar('x'));
+
+    // Each step: the handshake the client sends (if any), then whether the big answer comes compressed.
+    const struct {
+        int handshake; // -1 none, 0 without the mark, 1 with it
+        bool compressed;
+    } steps[] = {{-1, false}, {1, true}, {0, false}, {1, true}};
+
+    qsizetype received = 0;
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.handshake);
+        if (step.handshake >= 0) {
+            client->send(handshake(step.handshake == 1));
+            ASSERT_TRUE(waitForReceived(++received));
+            EXPECT_EQ(m_received.last().type, int(NetworkMessageType::HandshakeRequest));
+            EXPECT_EQ(m_received.last().connection, connection);
+        }
+        client->send(ServerErrorEvent("ping"));
+        ASSERT_TRUE(waitForReceived(++received));
+        EXPECT_EQ(m_received.last().explanation, "ping");
+
+        const qsizetype before = client->payloads().size();
+        connection->sendToClient(ServerErrorEvent(big));
+        ASSERT_TRUE(client->waitForPayloads(before + 1));
+        EXPECT_EQ(isCompressed(client->payloads().last()), step.compressed);
+        EXPECT_EQ(client->explanationAt(before), big);
+    }
+}
+
+TEST_F(TcpSocketWorkerTest, FramesAreCutFromAnyStream)
+{
+    const QByteArray a = frame("a");
+    const QByteArray b = frame("b");
+    QByteArray damaged = frame("damaged");
+    damaged[DataFrame::HeaderSize] = 'X'; // its checksum no longer fits
+    const struct {
+        const char *name;
+        QList<QByteArray> chunks;
+        QStringList expected;
+    } cases[] = {
+        {"split frame", {a.left(3), a.mid(3, 10), a.mid(13)}, {"a"}},
+        {"two frames in one segment", {a + b}, {"a", "b"}},
+        {"garbage before the signature", {"garbage VIZIRE" + a}, {"a"}},
+        {"oversized length", {oversizedHeader() + a}, {"a"}},
+        {"damaged checksum", {damaged + b}, {"b"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_received.clear();
+        FramedTestClient *client = connectClient();
+        client->sendChunks(c.chunks);
+        client->send(ServerErrorEvent("end"));
+        ASSERT_TRUE(waitForReceived(c.expected.size() + 1));
+        QStringList explanations;
+        for (const Received &received : std::as_const(m_received))
+            explanations.append(received.explanation);
+        EXPECT_EQ(explanations, c.expected + QStringList{"end"});
+        EXPECT_TRUE(client->isConnected());
+    }
+}
+
+TEST_F(TcpSocketWorkerTest, CompressedMessagesAreTakenOnlyAfterTheHandshake)
+{
+    FramedTestClient *client = connectClient();
+    const QString big(1000, QChar('c'));
+    LogCapture log(QtCriticalMsg);
+    client->send(ServerErrorEvent(big), true);
+    client->send(ServerErrorEvent("plain"));
+    ASSERT_TRUE(waitForReceived(1));
+    EXPECT_EQ(m_received.last().explanation, "plain");
+    EXPECT_TRUE(log.contains(QtCriticalMsg, "Compressed NetworkMessage refused before the handshake"))
+        << log.text().toStdString();
+
+    client->send(handshake(false));
+    client->send(ServerErrorEvent(big), true);
+    ASSERT_TRUE(waitForReceived(3));
+    EXPECT_EQ(m_received.last().explanation, big);
+}
+
+TEST_F(TcpSocketWorkerTest, CompressionBombIsRefusedAndTheConnectionGoesOn)
+{
+    FramedTestClient *client = connectClient();
+    client->send(handshake(true));
+    ASSERT_TRUE(waitForReceived(1));
+
+    // 64 MiB of zeros behind a declared length of 100 bytes.
+    QByteArray zeros(64 * 1024 * 1024, '\0');
+    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    QByteArray deflated(static_cast<qsizetype>(size), Qt::Uninitialized);
+    ASSERT_EQ(compress(reinterpret_cast<Bytef *>(deflated.data()), &size,
+                       reinterpret_cast<const Bytef *>(zeros.constData()), static_cast<uLong>(zeros.size())),
+              Z_OK);
+    deflated.resize(static_cast<qsizetype>(size));
+    QByteArray payload(8, '\0');
+    qToLittleEndian<quint16>(quint16(kMark), payload.data());
+    qToLittleEndian<quint16>(quint16(NetworkMessageType::ServerErrorEvent), payload.data() + 2);
+    qToBigEndian<quint32>(100, payload.data() + 4);
+    payload += deflated;
+
+    LogCapture log(QtCriticalMsg);
+    client->sendRaw(DataFrame(payload).toByteArray());
+    client->send(ServerErrorEvent("after"));
+    ASSERT_TRUE(waitForReceived(2));
+    EXPECT_EQ(m_received.last().explanation, "after");
+    EXPECT_TRUE(log.contains(QtCriticalMsg, "Cannot create NetworkMessage from DataFrame."))
+        << log.text().toStdString();
+}
+
+TEST_F(TcpSocketWorkerTest, ClientThatDoesNotReadIsAbortedPastTheOutBufferLimit)
+{
+    TcpSocketWorker::setOutBufferLimit(4 * 1024 * 1024);
+    connectClient(1024);
+    QPointer<TcpConnection> connection = connectionAt(0);
+    const ServerErrorEvent chunk(QString(256 * 1024, QChar('z')));
+
+    LogCapture log(QtCriticalMsg);
+    // Loopback buffers take some megabytes before the socket's own buffer starts to grow.
+    for (int i = 0; i < 400 && connection; ++i) {
+        connection->sendToClient(chunk);
+        QTest::qWait(5);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection.isNull(); }, kWaitMsec));
+    EXPECT_EQ(m_pool->connectionCount(), 0);
+    EXPECT_EQ(m_destroyedCount, 1);
+    EXPECT_TRUE(log.contains(QtCriticalMsg, "m_outBuffer is full")) << log.text().toStdString();
+}
+
+TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
+{
+    TcpSocketWorker::setPingTimeoutMsec(500);
+    FramedTestClient *talking = connectClient();
+    FramedTestClient *silent = connectClient();
+    QPointer<TcpConnection> silentConnection = connectionAt(1);
+
+    LogCapture log(QtDebugMsg);
+    // The talking client pings more often than the timeout; the silent one says nothing.
+    for (int i = 0; i < 20 && silentConnection; ++i) {
+        talking->send(ServerErrorEvent("ping"));
+        QTest::qWait(100);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silentConnection.isNull(); }, kWaitMsec));
+    EXPECT_TRUE(silent->waitForDisconnected());
+    EXPECT_TRUE(log.contains(QtDebugMsg, "Ping timeout; timeout:")) << log.text().toStdString();
+    EXPECT_EQ(m_pool->connectionCount(), 1);
+    EXPECT_TRUE(talking->isConnected());
+}
