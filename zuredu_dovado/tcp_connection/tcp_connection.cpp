@@ -4,6 +4,7 @@
 #include "impl/tcp_socket_worker_thread.h"
 #include "network_message.h"
 #include "random_util.h"
+#include "tsan_annotations.h"
 
 #include <QTcpSocket>
 
@@ -21,8 +22,11 @@ TcpConnection::TcpConnection(QTcpSocket *socket, QObject *parent)
 
     connect(this, &TcpConnection::sendToClientWithDeletionRequested, m_worker,
             &TcpSocketWorker::sendToClientWithDeletion);
-    connect(m_worker, &TcpSocketWorker::networkMessageCreated, this, &TcpConnection::onNetworkMessageCreated);
-    connect(m_worker, &TcpSocketWorker::disconnectedFromHost, this, &TcpConnection::onDisconnectedFromHost);
+    // By name, not by function pointer: such a connection has no slot object of ours, which the worker's thread
+    // would otherwise release when it next emits after this object has gone.
+    connect(m_worker, SIGNAL(networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)), this,
+            SLOT(onNetworkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)));
+    connect(m_worker, SIGNAL(disconnectedFromHost()), this, SLOT(onDisconnectedFromHost()));
 
     qDebug() << "TcpConnection created";
 }
@@ -30,6 +34,10 @@ TcpConnection::TcpConnection(QTcpSocket *socket, QObject *parent)
 TcpConnection::~TcpConnection()
 {
     emit isAboutToBeDestroyed(this);
+    // Cut the links here, so that nothing of this object touches the worker once its thread may delete it.
+    disconnect(m_worker, nullptr, this, nullptr);
+    disconnect(this, nullptr, m_worker, nullptr);
+    TsanAnnotations::release(m_worker);
     m_worker->deleteLater();
     qDebug() << "TcpConnection destroyed";
 }
@@ -60,7 +68,9 @@ void TcpConnection::sendToClient(const NetworkMessage &networkMessage)
         qCritical() << "The message cannot be copied and is not sent to the client.";
         return;
     }
-    emit sendToClientWithDeletionRequested(QSharedPointer<NetworkMessage>(copy));
+    const QSharedPointer<NetworkMessage> pointer(copy);
+    TsanAnnotations::release(copy); // it and its shared pointer are read and deleted on the worker's thread
+    emit sendToClientWithDeletionRequested(pointer);
 }
 
 void TcpConnection::sendToClientWithDeletion(NetworkMessage *networkMessage)
@@ -69,11 +79,14 @@ void TcpConnection::sendToClientWithDeletion(NetworkMessage *networkMessage)
         qCritical() << "The nullptr encountered while a NetworkMessage* expected.";
         return;
     }
-    emit sendToClientWithDeletionRequested(QSharedPointer<NetworkMessage>(networkMessage));
+    const QSharedPointer<NetworkMessage> pointer(networkMessage);
+    TsanAnnotations::release(networkMessage); // it and its shared pointer are read and deleted on the worker's thread
+    emit sendToClientWithDeletionRequested(pointer);
 }
 
-void TcpConnection::onNetworkMessageCreated(QSharedPointer<NetworkMessage> networkMessage)
+void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage> &networkMessage)
 {
+    TsanAnnotations::acquire(networkMessage.data()); // made on the worker's thread
     emit this->networkMessage(*networkMessage, this);
 }
 

@@ -52,7 +52,7 @@ signals:
     void isAboutToBeDestroyed(TcpConnection *connection);
 
 private slots:
-    void onNetworkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage> networkMessage);
+    void onNetworkMessageCreated(const QSharedPointer<client_server_protocol::NetworkMessage> &networkMessage);
     void onDisconnectedFromHost();
 
 private:

@@ -4,6 +4,7 @@
 #include "green_timer.h"
 #include "handshake_request.h"
 #include "network_message.h"
+#include "tsan_annotations.h"
 
 #include <QDateTime>
 #include <QSslSocket>
@@ -31,6 +32,7 @@ TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket)
 
 TcpSocketWorker::~TcpSocketWorker()
 {
+    TsanAnnotations::acquire(this); // the owning connection let go of it before asking for the deletion
     delete m_socket;
     m_trafficStatistics.stop();
     qDebug() << "Destroyed;" << m_trafficStatistics.toString();
@@ -59,6 +61,7 @@ qint64 TcpSocketWorker::outBufferLimit()
 
 void TcpSocketWorker::initialize()
 {
+    TsanAnnotations::acquire(this); // built on the main thread, handed over by moveToRandomSocketWorkerThread
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     m_pingTimer = new GreenTimer(this);
@@ -122,6 +125,7 @@ void TcpSocketWorker::onSocketReadyRead()
                 std::binary_search(types.cbegin(), types.cend(),
                                    NetworkMessageType(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark));
         }
+        TsanAnnotations::release(message); // it and its shared pointer are read on the main thread from here on
         emit networkMessageCreated(pointer);
     }
 }
@@ -141,10 +145,10 @@ void TcpSocketWorker::abortConnection()
     m_outBuffer.clear();
 }
 
-void TcpSocketWorker::sendToClientWithDeletion(QSharedPointer<NetworkMessage> networkMessage)
+void TcpSocketWorker::sendToClientWithDeletion(const QSharedPointer<NetworkMessage> &networkMessage)
 {
+    TsanAnnotations::acquire(networkMessage.data()); // the message and its shared pointer, made on the main thread
     m_outBuffer.append(DataFrame(networkMessage->toByteArray(m_isCompressionAllowed)).toByteArray());
-    networkMessage.reset();
 
     // The socket takes every write into its own buffer, so a client that stops reading is seen only by
     // counting that buffer too; such a connection is given up rather than left to grow without bound.

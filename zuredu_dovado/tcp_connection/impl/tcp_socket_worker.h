@@ -39,7 +39,7 @@ public:
     void initialize();
 
     // Frames and writes one message; reached through the owning connection's queued signal.
-    void sendToClientWithDeletion(QSharedPointer<client_server_protocol::NetworkMessage> networkMessage);
+    void sendToClientWithDeletion(const QSharedPointer<client_server_protocol::NetworkMessage> &networkMessage);
 
     void onPingTimeout();
 

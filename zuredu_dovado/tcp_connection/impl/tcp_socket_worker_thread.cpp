@@ -3,6 +3,7 @@
 #include "execution_monitor.h"
 #include "string_util.h"
 #include "tcp_socket_worker.h"
+#include "tsan_annotations.h"
 
 #include <QMetaObject>
 #include <QRandomGenerator>
@@ -71,6 +72,7 @@ void moveToRandomSocketWorkerThread(TcpSocketWorker *worker)
         index = QRandomGenerator::global()->generate64() & mask;
     } while (index >= count);
 
+    TsanAnnotations::release(worker);
     worker->moveToThread(threads.at(static_cast<qsizetype>(index)));
     QMetaObject::invokeMethod(worker, &TcpSocketWorker::initialize, Qt::QueuedConnection);
 }

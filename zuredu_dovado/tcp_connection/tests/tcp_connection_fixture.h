@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framed_test_client.h"
+#include "log_capture.h"
 #include "network_message.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
@@ -37,6 +38,8 @@ protected:
     TcpConnection *connectionAt(qsizetype i) const { return m_connections.value(i).data(); }
     bool waitForReceived(qsizetype count);
     bool waitForConnectionCount(int count);
+    // On the heap: the worker threads log into it while the test's stack frames come and go.
+    static std::unique_ptr<LogCapture> capture(QtMsgType only) { return std::make_unique<LogCapture>(only); }
 
     static constexpr int kWaitMsec = 15000;
 

@@ -29,10 +29,10 @@ TEST_F(TcpConnectionPoolTest, SessionIdIsBoundOnce)
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.id.toStdString());
-        LogCapture log(QtCriticalMsg);
+        auto log = capture(QtCriticalMsg);
         const qsizetype signalsBefore = poolSpy.size();
         connection->setUserSessionId(step.id);
-        EXPECT_EQ(log.singleCritical(), step.critical.isEmpty() ? QString() : step.critical);
+        EXPECT_EQ(log->singleCritical(), step.critical.isEmpty() ? QString() : step.critical);
         EXPECT_EQ(poolSpy.size(), signalsBefore + (step.critical.isEmpty() ? 1 : 0));
         EXPECT_EQ(connection->userSessionId(), &step == &steps[0] ? QByteArray() : QByteArray("session-1"));
     }
@@ -81,9 +81,9 @@ TEST_F(TcpConnectionPoolTest, SendToClientsReachesEachHandshakenConnectionOnce)
     TcpConnection *b = connectionAt(1);
     a->setClientProtocolVersion(3);
 
-    LogCapture log(QtCriticalMsg);
+    auto log = capture(QtCriticalMsg);
     TcpConnectionList{a, nullptr, a, b}.sendToClients(ServerErrorEvent("broadcast"));
-    EXPECT_EQ(log.criticals(),
+    EXPECT_EQ(log->criticals(),
               (QStringList{"The nullptr encountered while a Connection* expected.",
                            "Duplicate connection encountered. Ignored."}));
     // A message sent to each afterwards marks the end of what each got.
@@ -115,9 +115,9 @@ TEST_F(TcpConnectionPoolTest, ListFiltersByVersionAndRemovesBySession)
     EXPECT_EQ((TcpConnectionList{c, b, a}).allByClientProtocolVersionRange(1, 5), (TcpConnectionList{b, a}));
     EXPECT_EQ((TcpConnectionList{a}).allByClientProtocolVersionRange(2, 9), TcpConnectionList{});
 
-    LogCapture log(QtCriticalMsg);
+    auto log = capture(QtCriticalMsg);
     TcpConnectionList list{a, b, nullptr, c, b};
     list.removeAllByUserSessionId("s");
     EXPECT_EQ(list, (TcpConnectionList{b, b}));
-    EXPECT_EQ(log.criticalCount(), 1);
+    EXPECT_EQ(log->criticalCount(), 1);
 }

@@ -120,13 +120,13 @@ TEST_F(TcpSocketWorkerTest, CompressedMessagesAreTakenOnlyAfterTheHandshake)
 {
     FramedTestClient *client = connectClient();
     const QString big(1000, QChar('c'));
-    LogCapture log(QtCriticalMsg);
+    auto log = capture(QtCriticalMsg);
     client->send(ServerErrorEvent(big), true);
     client->send(ServerErrorEvent("plain"));
     ASSERT_TRUE(waitForReceived(1));
     EXPECT_EQ(m_received.last().explanation, "plain");
-    EXPECT_TRUE(log.contains(QtCriticalMsg, "Compressed NetworkMessage refused before the handshake"))
-        << log.text().toStdString();
+    EXPECT_TRUE(log->contains(QtCriticalMsg, "Compressed NetworkMessage refused before the handshake"))
+        << log->text().toStdString();
 
     client->send(handshake(false));
     client->send(ServerErrorEvent(big), true);
@@ -154,13 +154,13 @@ TEST_F(TcpSocketWorkerTest, CompressionBombIsRefusedAndTheConnectionGoesOn)
     qToBigEndian<quint32>(100, payload.data() + 4);
     payload += deflated;
 
-    LogCapture log(QtCriticalMsg);
+    auto log = capture(QtCriticalMsg);
     client->sendRaw(DataFrame(payload).toByteArray());
     client->send(ServerErrorEvent("after"));
     ASSERT_TRUE(waitForReceived(2));
     EXPECT_EQ(m_received.last().explanation, "after");
-    EXPECT_TRUE(log.contains(QtCriticalMsg, "Cannot create NetworkMessage from DataFrame."))
-        << log.text().toStdString();
+    EXPECT_TRUE(log->contains(QtCriticalMsg, "Cannot create NetworkMessage from DataFrame."))
+        << log->text().toStdString();
 }
 
 TEST_F(TcpSocketWorkerTest, ClientThatDoesNotReadIsAbortedPastTheOutBufferLimit)
@@ -170,7 +170,7 @@ TEST_F(TcpSocketWorkerTest, ClientThatDoesNotReadIsAbortedPastTheOutBufferLimit)
     QPointer<TcpConnection> connection = connectionAt(0);
     const ServerErrorEvent chunk(QString(256 * 1024, QChar('z')));
 
-    LogCapture log(QtCriticalMsg);
+    auto log = capture(QtCriticalMsg);
     // Loopback buffers take some megabytes before the socket's own buffer starts to grow.
     for (int i = 0; i < 400 && connection; ++i) {
         connection->sendToClient(chunk);
@@ -179,7 +179,7 @@ TEST_F(TcpSocketWorkerTest, ClientThatDoesNotReadIsAbortedPastTheOutBufferLimit)
     ASSERT_TRUE(QTest::qWaitFor([&] { return connection.isNull(); }, kWaitMsec));
     EXPECT_EQ(m_pool->connectionCount(), 0);
     EXPECT_EQ(m_destroyedCount, 1);
-    EXPECT_TRUE(log.contains(QtCriticalMsg, "m_outBuffer is full")) << log.text().toStdString();
+    EXPECT_TRUE(log->contains(QtCriticalMsg, "m_outBuffer is full")) << log->text().toStdString();
 }
 
 TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
@@ -189,7 +189,7 @@ TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
     FramedTestClient *silent = connectClient();
     QPointer<TcpConnection> silentConnection = connectionAt(1);
 
-    LogCapture log(QtDebugMsg);
+    auto log = capture(QtDebugMsg);
     // The talking client pings more often than the timeout; the silent one says nothing.
     for (int i = 0; i < 20 && silentConnection; ++i) {
         talking->send(ServerErrorEvent("ping"));
@@ -197,7 +197,7 @@ TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return silentConnection.isNull(); }, kWaitMsec));
     EXPECT_TRUE(silent->waitForDisconnected());
-    EXPECT_TRUE(log.contains(QtDebugMsg, "Ping timeout; timeout:")) << log.text().toStdString();
+    EXPECT_TRUE(log->contains(QtDebugMsg, "Ping timeout; timeout:")) << log->text().toStdString();
     EXPECT_EQ(m_pool->connectionCount(), 1);
     EXPECT_TRUE(talking->isConnected());
 }
