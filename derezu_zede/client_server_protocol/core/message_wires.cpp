@@ -36,13 +36,22 @@ QString listText(const QList<qint8> &values)
 
 } // namespace message_wires_impl
 
-void MessageWire<QList<NetworkMessageType>>::write(ArgList &args, const QList<NetworkMessageType> &value)
+namespace {
+
+QList<qint16> typeNumbers(const QList<NetworkMessageType> &types)
 {
     QList<qint16> numbers;
-    numbers.reserve(value.size());
-    for (NetworkMessageType type : value)
+    numbers.reserve(types.size());
+    for (NetworkMessageType type : types)
         numbers.append(static_cast<qint16>(type.toInt()));
-    args.appendInt16List(numbers);
+    return numbers;
+}
+
+} // namespace
+
+void MessageWire<QList<NetworkMessageType>>::write(ArgList &args, const QList<NetworkMessageType> &value)
+{
+    args.appendInt16List(typeNumbers(value));
 }
 
 QList<NetworkMessageType> MessageWire<QList<NetworkMessageType>>::read(ArgReader &reader)
@@ -60,11 +69,7 @@ QList<NetworkMessageType> MessageWire<QList<NetworkMessageType>>::read(ArgReader
 
 QString MessageWire<QList<NetworkMessageType>>::text(const QList<NetworkMessageType> &value)
 {
-    QList<qint16> numbers;
-    numbers.reserve(value.size());
-    for (NetworkMessageType type : value)
-        numbers.append(static_cast<qint16>(type.toInt()));
-    return message_wires_impl::listText(numbers);
+    return message_wires_impl::listText(typeNumbers(value));
 }
 
 void MessageWire<HostPort>::write(ArgList &args, const HostPort &value)

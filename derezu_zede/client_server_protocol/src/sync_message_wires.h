@@ -6,12 +6,14 @@
 // into the values it builds. A packed form that does not decode fails the message.
 
 #include "attachment.h"
+#include "attachment_serializer.h"
 #include "attachment_set.h"
 #include "entity_id_range.h"
 #include "entity_id_to_last_modified_map.h"
 #include "entity_page_list.h"
 #include "flat_set.h"
 #include "message_wires.h"
+#include "network_message_util.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -23,22 +25,14 @@ namespace client_server_protocol {
 namespace sync_wires {
 
 // Room id to summary checksum: an argument list of Int64 room id and ByteArray checksum pairs by ascending room id.
-struct RoomChecksumMapWire {
-    static constexpr int elementCount = 1;
-    static void write(ArgList &args, const QMap<qint64, QByteArray> &checksums);
-    static QMap<qint64, QByteArray> read(ArgReader &reader);
+struct RoomChecksumMapWire : SerializedWire<QMap<qint64, QByteArray>, client_server_protocol_impl::NetworkMessageUtil> {
     // "{3:0a1b..., 9:ffee...}"; "{}" for an empty map.
     static QString text(const QMap<qint64, QByteArray> &checksums);
 };
 
 // The pages of a room: an argument list with one ByteArray per page (Int64 first id, Int64 last id, ByteArray
 // checksum).
-struct EntityPageListWire {
-    static constexpr int elementCount = 1;
-    static void write(ArgList &args, const EntityPageList &pages);
-    static EntityPageList read(ArgReader &reader);
-    static QString text(const EntityPageList &pages) { return pages.toString(); }
-};
+using EntityPageListWire = SerializedWire<EntityPageList, client_server_protocol_impl::NetworkMessageUtil>;
 
 // An inclusive id range: two Int64 elements, first and last id. A received range is never null, and its ends are
 // kept in the order sent.
@@ -50,10 +44,7 @@ struct EntityIdRangeWire {
 };
 
 // Id to last-modified time: 16-byte records (8-byte id, 8-byte time, little-endian) by ascending id.
-struct LastModifiedMapWire {
-    static constexpr int elementCount = 1;
-    static void write(ArgList &args, const EntityIdToLastModifiedMap &map);
-    static EntityIdToLastModifiedMap read(ArgReader &reader);
+struct LastModifiedMapWire : SerializedWire<EntityIdToLastModifiedMap, client_server_protocol_impl::NetworkMessageUtil> {
     static QString text(const EntityIdToLastModifiedMap &map) { return EntityIdToLastModifiedMap::toString(map); }
 };
 
@@ -66,19 +57,10 @@ struct PackedIdSetWire {
 };
 
 // Attachments by ascending id: an argument list with one ByteArray per attachment, without a size limit.
-struct AttachmentSetWire {
-    static constexpr int elementCount = 1;
-    static void write(ArgList &args, const AttachmentSet &attachments);
-    static AttachmentSet read(ArgReader &reader);
-};
+using AttachmentSetWire = SerializedWire<AttachmentSet, AttachmentSerializer>;
 
 // One attachment record, empty for the null attachment (which leaves the message valid).
-struct AttachmentWire {
-    static constexpr int elementCount = 1;
-    static void write(ArgList &args, const Attachment &attachment);
-    static Attachment read(ArgReader &reader);
-    static QString text(const Attachment &attachment) { return attachment.toString(); }
-};
+using AttachmentWire = SerializedWire<Attachment, AttachmentSerializer>;
 
 } // namespace sync_wires
 

@@ -1,25 +1,12 @@
 #include "room_wires.h"
 
 #include "network_message_util.h"
-#include "room_serializer.h"
 
 #include <QList>
 
 using client_server_protocol_impl::NetworkMessageUtil;
-using client_server_protocol_impl::RoomSerializer;
 
 namespace client_server_protocol {
-
-void RoomSetWire::write(ArgList &args, const RoomSet &rooms)
-{
-    args.appendByteArray(RoomSerializer::toByteArray(rooms));
-}
-
-RoomSet RoomSetWire::read(ArgReader &reader)
-{
-    return readSerializedInPlace<RoomSet>(
-        reader, [](const QByteArray &bytes, RoomSet *rooms) { return RoomSerializer::fromByteArray(bytes, rooms); });
-}
 
 void UserToRoomRelationSetWire::write(ArgList &args, const UserToRoomRelationSet &relations)
 {

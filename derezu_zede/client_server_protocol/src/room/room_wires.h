@@ -7,6 +7,7 @@
 // serializer copies each record out of it.
 
 #include "message_wires.h"
+#include "room_serializer.h"
 #include "room_set.h"
 #include "user_to_room_relation_set.h"
 
@@ -17,12 +18,7 @@
 namespace client_server_protocol {
 
 // Rooms by ascending id, in the form of the room serializer.
-struct RoomSetWire {
-    static constexpr int elementCount = 1;
-    static void write(ArgList &args, const RoomSet &rooms);
-    static RoomSet read(ArgReader &reader);
-    static QString text(const RoomSet &rooms) { return rooms.toString(); }
-};
+using RoomSetWire = SerializedWire<RoomSet, client_server_protocol_impl::RoomSerializer>;
 
 // Memberships by user id, then room id; a received list is sorted and cleared of repeated pairs.
 struct UserToRoomRelationSetWire {

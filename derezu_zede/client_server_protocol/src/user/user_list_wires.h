@@ -10,6 +10,8 @@
 #include "user.h"
 #include "user_set.h"
 #include "user_to_import.h"
+#include "users_to_import_serializer.h"
+#include "user_serializer.h"
 
 #include <QList>
 #include <QString>
@@ -17,11 +19,7 @@
 namespace client_server_protocol {
 
 // Users in the order sent (a search result, ranked).
-struct UserListWire {
-    static constexpr int elementCount = 1;
-    static void write(ArgList &args, const QList<User> &users);
-    static QList<User> read(ArgReader &reader);
-};
+using UserListWire = SerializedWire<QList<User>, client_server_protocol_impl::UserSerializer>;
 
 // Users by ascending id: a received list is sorted and cleared of repeated ids.
 struct UserSetWire {
@@ -32,10 +30,6 @@ struct UserSetWire {
 };
 
 // Accounts to create. The records hold passwords in clear text: the messages print only their number.
-struct UsersToImportWire {
-    static constexpr int elementCount = 1;
-    static void write(ArgList &args, const QList<UserToImport> &usersToImport);
-    static QList<UserToImport> read(ArgReader &reader);
-};
+using UsersToImportWire = SerializedWire<QList<UserToImport>, client_server_protocol_impl::UsersToImportSerializer>;
 
 } // namespace client_server_protocol
