@@ -27,6 +27,11 @@ public:
     TcpConnection *findByConnectionId(const QByteArray &connectionId) const;
     // The connections bound to this session, the most recently bound first.
     TcpConnectionList allByUserSessionId(const QByteArray &userSessionId) const;
+    // The most recently bound connection of this session, or null; allocates nothing.
+    TcpConnection *firstByUserSessionId(const QByteArray &userSessionId) const
+    {
+        return m_connectionsByUserSessionId.value(userSessionId, nullptr);
+    }
     int connectionCount() const { return static_cast<int>(m_connectionsById.size()); }
 
 public slots:

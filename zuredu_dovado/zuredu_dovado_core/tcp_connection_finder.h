@@ -1,0 +1,41 @@
+#pragma once
+
+#include "client_type.h"
+#include "tcp_connection_list.h"
+
+#include <QByteArray>
+#include <QList>
+
+class TcpConnection;
+class UserSession;
+class ZureduDovado;
+
+// Recipient lists: the connections that reach a user, users, a room's members, a user's room mates or every
+// session, one connection per session (the most recently bound), so that each logged-in client gets a message once.
+// Sessions without a connection contribute nothing.
+class TcpConnectionFinder
+{
+public:
+    explicit TcpConnectionFinder(ZureduDovado *server)
+        : m_server(server)
+    {
+    }
+
+    TcpConnection *firstConnectionOfUserSession(const QByteArray &userSessionId) const;
+    TcpConnectionList connectionsOfUser(qint64 userId) const;
+    // Each connection once, in the order of the ids.
+    TcpConnectionList connectionsOfUsers(const QList<qint64> &userIds) const;
+    TcpConnectionList connectionsOfRoomMembers(qint64 roomId) const;
+    // Everyone who shares a room with the user, the user too when a member of any room.
+    TcpConnectionList connectionsOfRoomMates(qint64 userId) const;
+    // The administrators and the user's room mates, in ascending user id order.
+    TcpConnectionList connectionsOfUsersRelatedTo(qint64 userId) const;
+    TcpConnectionList connectionsOfAllUserSessions() const;
+    TcpConnectionList connectionsOfClientType(const ClientType &clientType) const;
+
+private:
+    TcpConnection *firstConnectionOf(const UserSession *session) const;
+    TcpConnectionList firstConnectionsOf(const QList<UserSession *> &sessions) const;
+
+    ZureduDovado *m_server;
+};

@@ -1,0 +1,165 @@
+#include "user_session.h"
+
+#include "aes_crypt.h"
+#include "engine.h"
+#include "random_util.h"
+#include "svc_video_quality_manager.h"
+#include "tcp_connection.h"
+#include "tcp_connection_pool.h"
+#include "user.h"
+#include "user_engine.h"
+#include "user_session_expirer.h"
+#include "user_session_id_hash.h"
+#include "zuredu_dovado.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QTimer>
+
+namespace {
+
+constexpr int UserSessionIdSize = 32;
+constexpr int UdpCryptKeyRenewalIntervalMsec = 3600000;
+
+} // namespace
+
+UserSession::UserSession(qint64 userId, const QByteArray &userSessionId, const ClientType &clientType,
+                         const QString &clientDeviceToken, const QString &voIpDeviceToken,
+                         const QByteArray &pushNotificationEncryptionKey, bool isClientSignedByProductionCertificate,
+                         ZureduDovado *server, QObject *parent)
+    : QObject(parent)
+    , m_userId(userId)
+    , m_userSessionId(userSessionId)
+    , m_userSessionIdHash(client_server_protocol::calculateUserSessionIdHash(userSessionId))
+    , m_userSessionCreatedUtcInMillis(QDateTime::currentMSecsSinceEpoch())
+    , m_clientType(clientType)
+    , m_isClientSignedByProductionCertificate(isClientSignedByProductionCertificate)
+    , m_server(server)
+    , m_userSessionExpirer(new UserSessionExpirer(this, server->config()))
+    , m_svcVideoQualityManager(new SvcVideoQualityManager(this))
+    , m_userIntercomSummary(emptyUserIntercomSummary())
+    , m_clientDeviceToken(clientDeviceToken)
+    , m_voIpDeviceToken(voIpDeviceToken)
+    , m_pushNotificationEncryptionKey(pushNotificationEncryptionKey)
+{
+    QTimer::singleShot(0, this, &UserSession::renewUdpCryptKey);
+    qDebug().nospace() << "UserSession created (userId: " << m_userId << ")";
+}
+
+UserSession::~UserSession()
+{
+    emit isAboutToBeDestroyed(this);
+
+    // The connections go with their session; each one's end no longer finds the session in the pool.
+    const TcpConnectionList connections = m_server->tcpConnectionPool()->allByUserSessionId(m_userSessionId);
+    for (TcpConnection *connection : connections)
+        delete connection;
+
+    const QString userName = m_server->engine()->userEngine()->userByUserId(m_userId).userName();
+    qDebug().noquote().nospace() << "UserSession destroyed for user \"" << userName << "\" (" << m_clientType.name()
+                                 << ")";
+}
+
+QByteArray UserSession::generateUserSessionId()
+{
+    return RandomUtil::randomBytes(UserSessionIdSize);
+}
+
+void UserSession::setClientDeviceToken(const QString &clientDeviceToken)
+{
+    if (m_clientDeviceToken == clientDeviceToken)
+        return;
+    m_clientDeviceToken = clientDeviceToken;
+    emit clientDeviceTokenChanged(this);
+}
+
+void UserSession::setVoIpDeviceToken(const QString &voIpDeviceToken)
+{
+    if (m_voIpDeviceToken == voIpDeviceToken)
+        return;
+    m_voIpDeviceToken = voIpDeviceToken;
+    emit voIpDeviceTokenChanged(this);
+}
+
+void UserSession::setPushNotificationEncryptionKey(const QByteArray &pushNotificationEncryptionKey)
+{
+    if (m_pushNotificationEncryptionKey == pushNotificationEncryptionKey)
+        return;
+    m_pushNotificationEncryptionKey = pushNotificationEncryptionKey;
+    emit pushNotificationEncryptionKeyChanged(this);
+}
+
+void UserSession::setIdleState(bool isIdle)
+{
+    if (m_isIdle == isIdle)
+        return;
+    m_isIdle = isIdle;
+    emit idleStateChanged();
+}
+
+void UserSession::setUserIntercomSummary(const UserIntercomSummary &userIntercomSummary)
+{
+    if (m_userIntercomSummary == userIntercomSummary)
+        return;
+    m_userIntercomSummary = userIntercomSummary;
+    emit userIntercomSummaryChanged();
+}
+
+void UserSession::setUserSessionDiagnosticSettings(const UserSessionDiagnosticSettings &userSessionDiagnosticSettings)
+{
+    if (m_userSessionDiagnosticSettings == userSessionDiagnosticSettings)
+        return;
+    m_userSessionDiagnosticSettings = userSessionDiagnosticSettings;
+    emit userSessionDiagnosticSettingsChanged(this);
+}
+
+void UserSession::setUserPushNotificationOptions(const UserPushNotificationOptions &userPushNotificationOptions)
+{
+    m_userPushNotificationOptions = userPushNotificationOptions;
+    emit userPushNotificationOptionsChanged(this);
+}
+
+UserSessionInfo UserSession::toUserSessionInfo() const
+{
+    quint32 ipV4Address = 0;
+    const TcpConnectionList connections = m_server->tcpConnectionPool()->allByUserSessionId(m_userSessionId);
+    if (!connections.isEmpty()) {
+        bool isIpV4 = false;
+        const quint32 address = connections.first()->peerAddress().toIPv4Address(&isIpV4);
+        if (isIpV4)
+            ipV4Address = address;
+    }
+    return UserSessionInfo(m_userSessionIdHash, m_userSessionCreatedUtcInMillis, ipV4Address, m_clientType);
+}
+
+const QString &UserSession::deviceTokenForVoIpPush() const
+{
+    return m_clientType == ClientType(ClientType::Android) ? m_clientDeviceToken : m_voIpDeviceToken;
+}
+
+void UserSession::onLastTcpConnectionForThisSessionIsAboutToBeDestroyed()
+{
+    setUserIntercomSummary(emptyUserIntercomSummary());
+    setUserSessionDiagnosticSettings(UserSessionDiagnosticSettings());
+
+    if (m_clientType.isMobile() && !m_clientDeviceToken.isEmpty()) {
+        m_pingTimes.clear();
+        return;
+    }
+    qDebug().noquote() << "The" << m_clientType.name()
+                       << "client UserSession will be deleted because the last TcpConnection with the client was "
+                          "destroyed.";
+    deleteLater();
+}
+
+void UserSession::renewUdpCryptKey()
+{
+    m_udpCryptKey = AesCrypt::generateKey();
+    QTimer::singleShot(UdpCryptKeyRenewalIntervalMsec, this, &UserSession::renewUdpCryptKey);
+    emit udpCryptKeyChanged(this);
+}
+
+UserIntercomSummary UserSession::emptyUserIntercomSummary() const
+{
+    return UserIntercomSummary(m_userId, {}, {}, {}, {});
+}

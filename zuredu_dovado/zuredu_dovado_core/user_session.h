@@ -1,0 +1,109 @@
+#pragma once
+
+#include "client_type.h"
+#include "ping_times.h"
+#include "user_intercom_summary.h"
+#include "user_push_notification_options.h"
+#include "user_session_diagnostic_settings.h"
+#include "user_session_info.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class SvcVideoQualityManager;
+class UserSessionExpirer;
+class ZureduDovado;
+
+// One logged-in client: one user on one device or browser. Connections bind to it by its id; other clients know it
+// only by the hash of that id. It remembers what the server needs between requests and announces every change.
+class UserSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    UserSession(qint64 userId, const QByteArray &userSessionId, const ClientType &clientType,
+                const QString &clientDeviceToken, const QString &voIpDeviceToken,
+                const QByteArray &pushNotificationEncryptionKey, bool isClientSignedByProductionCertificate,
+                ZureduDovado *server, QObject *parent);
+    ~UserSession() override;
+
+    // 32 random bytes.
+    static QByteArray generateUserSessionId();
+
+    qint64 userId() const { return m_userId; }
+    const QByteArray &userSessionId() const { return m_userSessionId; }
+    const QByteArray &userSessionIdHash() const { return m_userSessionIdHash; }
+    qint64 userSessionCreatedUtcInMillis() const { return m_userSessionCreatedUtcInMillis; }
+    const ClientType &clientType() const { return m_clientType; }
+    bool isClientSignedByProductionCertificate() const { return m_isClientSignedByProductionCertificate; }
+    ZureduDovado *server() const { return m_server; }
+    UserSessionExpirer *userSessionExpirer() const { return m_userSessionExpirer; }
+    SvcVideoQualityManager *svcVideoQualityManager() const { return m_svcVideoQualityManager; }
+    const UserSessionDiagnosticSettings &userSessionDiagnosticSettings() const
+    {
+        return m_userSessionDiagnosticSettings;
+    }
+    bool isIdle() const { return m_isIdle; }
+    const UserIntercomSummary &userIntercomSummary() const { return m_userIntercomSummary; }
+    const PingTimes &pingTimes() const { return m_pingTimes; }
+    // For the ping handler.
+    PingTimes &pingTimes() { return m_pingTimes; }
+    const QString &clientDeviceToken() const { return m_clientDeviceToken; }
+    const QString &voIpDeviceToken() const { return m_voIpDeviceToken; }
+    const QByteArray &pushNotificationEncryptionKey() const { return m_pushNotificationEncryptionKey; }
+    const UserPushNotificationOptions &userPushNotificationOptions() const { return m_userPushNotificationOptions; }
+    const QByteArray &udpCryptKey() const { return m_udpCryptKey; }
+
+    // Each setter announces a change; an equal value changes nothing, except the push options, which always do.
+    void setClientDeviceToken(const QString &clientDeviceToken);
+    void setVoIpDeviceToken(const QString &voIpDeviceToken);
+    void setPushNotificationEncryptionKey(const QByteArray &pushNotificationEncryptionKey);
+    void setIdleState(bool isIdle);
+    void setUserIntercomSummary(const UserIntercomSummary &userIntercomSummary);
+    void setUserSessionDiagnosticSettings(const UserSessionDiagnosticSettings &userSessionDiagnosticSettings);
+    void setUserPushNotificationOptions(const UserPushNotificationOptions &userPushNotificationOptions);
+
+    // What other clients see of the session: hash, creation time, IPv4 address of its first connection, client.
+    UserSessionInfo toUserSessionInfo() const;
+    // Where incoming-call pushes go: the device token on Android, the VoIP token elsewhere.
+    const QString &deviceTokenForVoIpPush() const;
+
+    // The session's last connection is going away: its intercom and echo choices end with it, and the session
+    // too, unless it is a mobile session that push notifications still reach.
+    void onLastTcpConnectionForThisSessionIsAboutToBeDestroyed();
+
+signals:
+    void isAboutToBeDestroyed(UserSession *userSession);
+    void idleStateChanged();
+    void userIntercomSummaryChanged();
+    void userSessionDiagnosticSettingsChanged(UserSession *userSession);
+    void udpCryptKeyChanged(UserSession *userSession);
+    void clientDeviceTokenChanged(UserSession *userSession);
+    void voIpDeviceTokenChanged(UserSession *userSession);
+    void pushNotificationEncryptionKeyChanged(UserSession *userSession);
+    void userPushNotificationOptionsChanged(UserSession *userSession);
+
+private:
+    void renewUdpCryptKey();
+    UserIntercomSummary emptyUserIntercomSummary() const;
+
+    qint64 m_userId;
+    QByteArray m_userSessionId;
+    QByteArray m_userSessionIdHash;
+    qint64 m_userSessionCreatedUtcInMillis;
+    ClientType m_clientType;
+    bool m_isClientSignedByProductionCertificate;
+    ZureduDovado *m_server;
+    UserSessionExpirer *m_userSessionExpirer;
+    SvcVideoQualityManager *m_svcVideoQualityManager;
+    UserSessionDiagnosticSettings m_userSessionDiagnosticSettings;
+    bool m_isIdle = false;
+    UserIntercomSummary m_userIntercomSummary;
+    PingTimes m_pingTimes;
+    QString m_clientDeviceToken;
+    QString m_voIpDeviceToken;
+    QByteArray m_pushNotificationEncryptionKey;
+    UserPushNotificationOptions m_userPushNotificationOptions;
+    QByteArray m_udpCryptKey;
+};

@@ -1,0 +1,56 @@
+#include "user_session_expirer.h"
+
+#include "green_timer.h"
+#include "user_session.h"
+#include "zuredu_dovado_config.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+UserSessionExpirer::UserSessionExpirer(UserSession *userSession, const ZureduDovadoConfig &config)
+    : QObject(userSession)
+    , m_userSession(userSession)
+    , m_lastActivityUtcInMillis(QDateTime::currentMSecsSinceEpoch())
+{
+    const qint64 timeout = expireTimeoutInMillis(userSession->clientType(), config);
+    if (timeout < 0)
+        return;
+    m_expireTimer = new GreenTimer(this);
+    connect(m_expireTimer, &GreenTimer::timeout, this, &UserSessionExpirer::onExpireTimeout);
+    m_expireTimer->setInterval(timeout);
+    m_expireTimer->setSingleShot(true);
+    m_expireTimer->start();
+}
+
+void UserSessionExpirer::prolong()
+{
+    m_lastActivityUtcInMillis = QDateTime::currentMSecsSinceEpoch();
+    if (m_expireTimer)
+        m_expireTimer->start();
+}
+
+qint64 UserSessionExpirer::expireTimeoutInMillis(const ClientType &clientType, const ZureduDovadoConfig &config)
+{
+    // Seconds from the command line are multiplied in 64 bits, so a large value cannot wrap into a short or negative
+    // timeout; a negative one counts as none left at all.
+    qint64 seconds = 0;
+    switch (clientType.value()) {
+    case ClientType::Web:
+        seconds = config.m_webApiSessionTimeoutInSec;
+        break;
+    case ClientType::Android:
+    case ClientType::iOS:
+        seconds = config.m_mobileSessionTimeoutInSec;
+        break;
+    default:
+        return -1;
+    }
+    return qMax<qint64>(0, seconds) * 1000;
+}
+
+void UserSessionExpirer::onExpireTimeout()
+{
+    qDebug().noquote() << "The" << m_userSession->clientType().name()
+             << "client UserSession will be deleted because it has expired by timeout.";
+    m_userSession->deleteLater();
+}

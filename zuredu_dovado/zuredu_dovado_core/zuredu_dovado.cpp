@@ -1,0 +1,130 @@
+#include "zuredu_dovado.h"
+
+#include "network_message.h"
+#include "ssl_certificate_manager.h"
+#include "tcp_connection.h"
+#include "tcp_connection_pool.h"
+#include "tcp_listener.h"
+#include "udp_crypt_key_changed_event.h"
+#include "user_session.h"
+#include "user_session_pool.h"
+#include "zuredu_dovado_health_probe.h"
+
+#include <QCoreApplication>
+#include <QTcpSocket>
+#include <QDateTime>
+#include <QDebug>
+#include <QSharedPointer>
+#include <QTimer>
+
+namespace {
+
+// A start-up failure: the event loop ends with exit code 1 as soon as it runs.
+void scheduleExitWithFailure()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
+}
+
+} // namespace
+
+ZureduDovado::ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QObject *parent)
+    : QObject(parent)
+    , m_config(config)
+    , m_startedUtcMillis(QDateTime::currentMSecsSinceEpoch())
+    , m_engine(engine)
+{
+    m_tcpConnectionPool = new TcpConnectionPool(this);
+    m_userSessionPool = new UserSessionPool(this);
+    m_healthProbe = new ZureduDovadoHealthProbe(m_engine, m_config.m_attachmentsDir, this);
+    m_sslCertificateManager = new SslCertificateManager(m_config.m_sslCertificateFileOptions, m_engine, this);
+
+    // The socket workers hand decoded messages to their connections across threads in this form.
+    qRegisterMetaType<QSharedPointer<client_server_protocol::NetworkMessage>>();
+
+    connect(m_tcpConnectionPool, &TcpConnectionPool::networkMessage, this, &ZureduDovado::onNetworkMessage);
+    connect(m_userSessionPool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
+            &ZureduDovado::onUserSessionUdpCryptKeyChanged);
+    connect(m_sslCertificateManager, &SslCertificateManager::changed, this, &ZureduDovado::restartTcpUdpListeners);
+}
+
+ZureduDovado::~ZureduDovado()
+{
+    // Sessions end while their connections still exist, then the connections.
+    delete m_userSessionPool;
+    m_userSessionPool = nullptr;
+    delete m_tcpConnectionPool;
+    m_tcpConnectionPool = nullptr;
+}
+
+HostPort ZureduDovado::listeningHostPort() const
+{
+    if (!m_tcpListener)
+        return HostPort();
+    return HostPort(m_tcpListener->serverAddress().toString(), m_tcpListener->serverPort());
+}
+
+void ZureduDovado::restartTcpUdpListeners()
+{
+    const SslCertificate &certificate = m_sslCertificateManager->sslCertificate();
+    if (!m_tcpListener) {
+        m_tcpListener = new TcpListener(m_config.m_listenHostPort, certificate.certificate(),
+                                        certificate.privateKey(), this);
+        connectListener(m_tcpListener);
+        if (!m_tcpListener->isListening()) {
+            qCritical() << "The server cannot listen on" << m_config.m_listenHostPort.toAddressString();
+            scheduleExitWithFailure();
+            return;
+        }
+        m_boundHostPort = listeningHostPort();
+        return;
+    }
+
+    // A rebuild keeps the address and port in use, also a port that the system chose. The old listener lets go
+    // of the port for the new one, and takes it back when the new one cannot listen: established connections
+    // belong to the connection pool and stay up either way.
+    const HostPort hostPort = m_boundHostPort;
+    m_tcpListener->close();
+    auto *listener = new TcpListener(hostPort, certificate.certificate(), certificate.privateKey(), this);
+    if (!listener->isListening()) {
+        delete listener;
+        const bool relistened = m_tcpListener->listen(QHostAddress(hostPort.host()), hostPort.port());
+        qCritical() << "The server cannot listen on" << hostPort.toAddressString()
+                    << "with the new certificate; it keeps the previous listener"
+                    << (relistened ? "and tries again later." : "(which cannot listen either) and tries again later.");
+        scheduleListenerRetry();
+        return;
+    }
+    delete m_tcpListener;
+    m_tcpListener = listener;
+    m_listenerRetryIntervalMsec = 0;
+    connectListener(m_tcpListener);
+}
+
+void ZureduDovado::connectListener(TcpListener *listener)
+{
+    connect(listener, &TcpListener::newDataFrameConnection, m_tcpConnectionPool,
+            &TcpConnectionPool::onNewDataFrameConnection);
+    connect(listener, &TcpListener::newHttpConnection, this, &ZureduDovado::newHttpConnection);
+    connect(listener, &TcpListener::newWebSocketConnection, this, &ZureduDovado::newWebSocketConnection);
+}
+
+void ZureduDovado::scheduleListenerRetry()
+{
+    m_listenerRetryIntervalMsec = qBound(1000, m_listenerRetryIntervalMsec * 2, kMaxListenerRetryIntervalMsec);
+    QTimer::singleShot(m_listenerRetryIntervalMsec, this, &ZureduDovado::restartTcpUdpListeners);
+}
+
+void ZureduDovado::onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage,
+                                    TcpConnection *connection)
+{
+    emit this->networkMessage(networkMessage, connection);
+}
+
+void ZureduDovado::onUserSessionUdpCryptKeyChanged(UserSession *session)
+{
+    // Every connection of the session learns the new key: whichever one the client reads, its datagrams keep
+    // decrypting.
+    const client_server_protocol::UdpCryptKeyChangedEvent event(session->udpCryptKey());
+    for (TcpConnection *connection : m_tcpConnectionPool->allByUserSessionId(session->userSessionId()))
+        connection->sendToClient(event);
+}

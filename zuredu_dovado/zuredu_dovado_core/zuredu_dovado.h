@@ -1,0 +1,78 @@
+#pragma once
+
+#include "host_port.h"
+#include "zuredu_dovado_config.h"
+
+#include <QObject>
+
+class Engine;
+class QTcpSocket;
+class SslCertificateManager;
+class TcpConnection;
+class TcpConnectionPool;
+class TcpListener;
+class UserSession;
+class UserSessionPool;
+class ZureduDovadoHealthProbe;
+
+namespace client_server_protocol {
+class NetworkMessage;
+}
+
+// The root of the server's live state: the listener of the shared TLS port, the client connections, the user
+// sessions and the managers and watchers that turn engine events and session changes into client messages.
+// Every message decoded on any connection leaves through networkMessage. Main thread only.
+class ZureduDovado : public QObject
+{
+    Q_OBJECT
+
+public:
+    ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QObject *parent);
+    ~ZureduDovado() override;
+
+    const ZureduDovadoConfig &config() const { return m_config; }
+    qint64 startedUtcMillis() const { return m_startedUtcMillis; }
+    Engine *engine() const { return m_engine; }
+    TcpConnectionPool *tcpConnectionPool() const { return m_tcpConnectionPool; }
+    UserSessionPool *userSessionPool() const { return m_userSessionPool; }
+    ZureduDovadoHealthProbe *healthProbe() const { return m_healthProbe; }
+    SslCertificateManager *sslCertificateManager() const { return m_sslCertificateManager; }
+
+    // Where the current listener accepts connections; null before the first restartTcpUdpListeners.
+    HostPort listeningHostPort() const;
+
+    // How long a failed rebuild of the listener waits before it tries again, at most.
+    static constexpr int kMaxListenerRetryIntervalMsec = 60000;
+
+public slots:
+    // Builds the listener anew with the current certificate, on the address and port in use (the configured
+    // ones the first time). A listener that cannot listen at start-up ends the event loop with exit code 1; a
+    // later rebuild that fails keeps the previous listener and tries again later.
+    void restartTcpUdpListeners();
+
+signals:
+    // The message lives only while the signal is delivered.
+    void networkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *connection);
+    void newHttpConnection(QTcpSocket *tcpSocket);
+    void newWebSocketConnection(QTcpSocket *tcpSocket);
+
+private slots:
+    void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *connection);
+    void onUserSessionUdpCryptKeyChanged(UserSession *session);
+
+private:
+    void connectListener(TcpListener *listener);
+    void scheduleListenerRetry();
+
+    ZureduDovadoConfig m_config;
+    qint64 m_startedUtcMillis;
+    Engine *m_engine;
+    TcpConnectionPool *m_tcpConnectionPool = nullptr;
+    UserSessionPool *m_userSessionPool = nullptr;
+    TcpListener *m_tcpListener = nullptr;
+    ZureduDovadoHealthProbe *m_healthProbe = nullptr;
+    SslCertificateManager *m_sslCertificateManager = nullptr;
+    // The address and port that the first listener bound, which every rebuild keeps.
+    HostPort m_boundHostPort;
+    int m_listenerRetryIntervalMsec = 0;
+};

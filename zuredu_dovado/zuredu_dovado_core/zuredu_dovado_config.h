@@ -1,0 +1,18 @@
+#pragma once
+
+#include "host_port.h"
+#include "ssl_certificate_file_options.h"
+
+#include <QString>
+
+// The server's configuration, built by the application from the command line and copied into the server object.
+struct ZureduDovadoConfig
+{
+    HostPort m_listenHostPort;
+    SslCertificateFileOptions m_sslCertificateFileOptions;
+    bool m_isCloudMode = false;
+    QString m_attachmentsDir;
+    // Inactivity timeouts of web and mobile sessions.
+    int m_webApiSessionTimeoutInSec = 1800;
+    int m_mobileSessionTimeoutInSec = 604800;
+};
