@@ -8,6 +8,14 @@
 #include "tcp_connection_pool.h"
 #include "tcp_listener.h"
 
+#include "file_watcher.h"
+#include "openssl_tool.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QSslCertificate>
 #include <QSslSocket>
 #include <QTcpServer>
 
@@ -62,6 +70,52 @@ TEST_F(ZureduDovadoTest, ARebuildThatCannotListenKeepsThePreviousListener)
     blocker.close();
     EXPECT_TRUE(waitFor([&] { return server()->findChild<TcpListener *>()->isListening(); }));
     EXPECT_EQ(port(), inUse);
+}
+
+// The subject of the certificate that `openssl s_client` is served on the port; the event loop runs meanwhile.
+QString servedSubject(quint16 port)
+{
+    QProcess client;
+    client.start(QStringLiteral("openssl"), {QStringLiteral("s_client"), QStringLiteral("-connect"),
+                                             QStringLiteral("127.0.0.1:%1").arg(port)});
+    client.closeWriteChannel();
+    if (!QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 30000))
+        return QStringLiteral("s_client did not finish");
+    const QList<QSslCertificate> certificates =
+        QSslCertificate::fromData(client.readAllStandardOutput(), QSsl::Pem);
+    return certificates.isEmpty() ? QStringLiteral("no certificate")
+                                  : certificates.first().subjectInfo(QSslCertificate::CommonName).join(u',');
+}
+
+TEST_F(ZureduDovadoTest, OpensslClientsAreServedTheCertificateFilesAndTheirReplacement)
+{
+    OpensslTool tool;
+    ASSERT_TRUE(tool.makeSelfSigned(QStringLiteral("first"), QStringLiteral("rsa:2048")));
+    ASSERT_TRUE(tool.makeSelfSigned(QStringLiteral("second"), QStringLiteral("rsa:2048")));
+    const QString certificatePath = m_dir.filePath(QStringLiteral("served.pem"));
+    const QString keyPath = m_dir.filePath(QStringLiteral("served.key"));
+    const auto install = [&](const QString &name) {
+        QFile::remove(certificatePath);
+        QFile::remove(keyPath);
+        return QFile::copy(tool.path(name + QStringLiteral(".pem")), certificatePath)
+            && QFile::copy(tool.path(name + QStringLiteral(".key")), keyPath);
+    };
+    ASSERT_TRUE(install(QStringLiteral("first")));
+    ZureduDovadoConfig withFiles = config();
+    withFiles.m_sslCertificateFileOptions = SslCertificateFileOptions(certificatePath, keyPath, {});
+    startServer(withFiles);
+    const quint16 before = port();
+    EXPECT_EQ(servedSubject(before), QStringLiteral("first"));
+
+    // The files are polled; a short interval keeps the test quick.
+    for (FileWatcher *watcher : server()->sslCertificateManager()->findChildren<FileWatcher *>())
+        watcher->setInterval(50);
+    QSignalSpy changed(server()->sslCertificateManager(), &SslCertificateManager::changed);
+    ASSERT_TRUE(install(QStringLiteral("second")));
+    ASSERT_TRUE(waitFor([&] { return changed.size() > 0; }));
+    processEvents();
+    EXPECT_EQ(port(), before);
+    EXPECT_EQ(servedSubject(port()), QStringLiteral("second"));
 }
 
 } // namespace
