@@ -1,0 +1,278 @@
+#include "udp_datagram_processor_impl.h"
+
+#include "audio_frame_event.h"
+#include "network_message_statistician.h"
+#include "opus_frame_event.h"
+#include "transmit_audio_frame_command.h"
+#include "transmit_opus_frame_command.h"
+#include "udp_connection.h"
+#include "udp_connection_pool.h"
+#include "udp_datagram_dispatcher.h"
+#include "udp_datagram_envelope.h"
+#include "udp_ping_request.h"
+#include "user_intercom_summary.h"
+#include "user_to_room_relation_set.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHash>
+#include <QNetworkDatagram>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <memory>
+#include <span>
+
+using namespace client_server_protocol;
+
+namespace udp_datagram_processor_impl {
+
+namespace {
+
+constexpr qint64 kRateLimitedLineIntervalMs = 1000;
+
+// The seed of the replay digests: random per process, so nobody can aim a datagram at another one's digest.
+size_t datagramDigestSeed()
+{
+    static const size_t seed = static_cast<size_t>(QRandomGenerator::system()->generate64());
+    return seed;
+}
+
+std::span<const qint64> span(const FlatSet<qint64> &set)
+{
+    return std::span<const qint64>(set.values().constData(), static_cast<size_t>(set.size()));
+}
+
+} // namespace
+
+UdpDatagramProcessorImpl::UdpDatagramProcessorImpl()
+    : m_udpConnectionPool(new UdpConnectionPool(this))
+    , m_udpDatagramDispatcher(new UdpDatagramDispatcher(m_udpConnectionPool, this))
+{
+    m_clock.start();
+}
+
+UdpDatagramProcessorImpl::~UdpDatagramProcessorImpl() = default;
+
+void UdpDatagramProcessorImpl::initialize()
+{
+    m_udpSocket = new QUdpSocket(this);
+    connect(m_udpSocket, &QUdpSocket::readyRead, this, &UdpDatagramProcessorImpl::onReadyRead);
+    connect(m_udpSocket, &QUdpSocket::errorOccurred, this, &UdpDatagramProcessorImpl::onSocketError);
+    // Its report timer belongs to this thread, so it is made here.
+    m_networkMessageStatistician = new NetworkMessageStatistician(this);
+    m_networkMessageStatistician->setObjectName(QStringLiteral("[UDP] NetworkMessageStatistician"));
+}
+
+void UdpDatagramProcessorImpl::shutDown()
+{
+    delete m_udpSocket;
+    m_udpSocket = nullptr;
+    delete m_networkMessageStatistician;
+    m_networkMessageStatistician = nullptr;
+    m_boundPort.store(0, std::memory_order_release);
+}
+
+void UdpDatagramProcessorImpl::createUdpConnection(qint64 userId, const QByteArray &userSessionId,
+                                                   const QByteArray &userSessionIdHash)
+{
+    m_udpConnectionPool->createUdpConnection(userId, userSessionId, userSessionIdHash);
+}
+
+void UdpDatagramProcessorImpl::deleteUdpConnectionByUserSessionId(const QByteArray &userSessionId)
+{
+    m_udpConnectionPool->deleteUdpConnectionByUserSessionId(userSessionId);
+}
+
+void UdpDatagramProcessorImpl::setUdpConnectionVoiceEchoEnabled(const QByteArray &userSessionId,
+                                                                bool isVoiceEchoEnabled)
+{
+    if (UdpConnection *connection = m_udpConnectionPool->findByUserSessionId(userSessionId))
+        connection->setVoiceEchoEnabled(isVoiceEchoEnabled);
+}
+
+void UdpDatagramProcessorImpl::setUdpConnectionCryptKey(const QByteArray &userSessionId, const QByteArray &udpCryptKey)
+{
+    if (UdpConnection *connection = m_udpConnectionPool->findByUserSessionId(userSessionId))
+        connection->setCryptKey(udpCryptKey, nowMs());
+}
+
+void UdpDatagramProcessorImpl::setUdpConnectionUserIntercomSummary(const QByteArray &userSessionId,
+                                                                   const UserIntercomSummary &summary)
+{
+    if (UdpConnection *connection = m_udpConnectionPool->findByUserSessionId(userSessionId))
+        connection->setUserIntercomSummary(summary);
+}
+
+void UdpDatagramProcessorImpl::setUserToRoomRelations(const UserToRoomRelationSet &relations)
+{
+    m_udpDatagramDispatcher->setUserToRoomRelations(relations);
+}
+
+void UdpDatagramProcessorImpl::restartUdpListener(const HostPort &hostPort)
+{
+    m_udpSocket->close();
+    m_boundPort.store(0, std::memory_order_release);
+    // "::" is the any-address of both families: one socket takes IPv4 and IPv6 datagrams.
+    const QHostAddress address = hostPort.host() == QLatin1String("::") ? QHostAddress(QHostAddress::Any)
+                                                                      : QHostAddress(hostPort.host());
+    if (m_udpSocket->bind(address, hostPort.port(), QAbstractSocket::ShareAddress)) {
+        m_boundPort.store(m_udpSocket->localPort(), std::memory_order_release);
+        qDebug().noquote().nospace() << "Successfully bound to " << hostPort.toAddressString()
+                                     << ". Waiting for incoming datagrams.";
+        return;
+    }
+    qCritical() << "Failed to bind UDP socket to:" << hostPort.toAddressString();
+    // Voice cannot work without the socket, at start-up or after any later restart alike.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
+}
+
+void UdpDatagramProcessorImpl::onReadyRead()
+{
+    while (m_udpSocket->hasPendingDatagrams())
+        processDatagram(m_udpSocket->receiveDatagram());
+}
+
+void UdpDatagramProcessorImpl::onSocketError(QAbstractSocket::SocketError socketError)
+{
+    qCritical() << "UdpListener socket error:" << socketError << m_udpSocket->errorString();
+}
+
+void UdpDatagramProcessorImpl::processDatagram(const QNetworkDatagram &datagram)
+{
+    const QByteArray payload = datagram.data();
+    QByteArrayView userSessionIdHash;
+    QByteArrayView cipherText;
+    if (!readTwoByteArrays(payload, &userSessionIdHash, &cipherText))
+        return;
+    UdpConnection *connection = m_udpConnectionPool->findByUserSessionIdHash(
+        QByteArray::fromRawData(userSessionIdHash.data(), userSessionIdHash.size()));
+    const qint64 now = nowMs();
+    qint64 dropped = 0;
+    if (connection == nullptr) {
+        if (takeRateLimitedLine(&m_unknownHashLine, &dropped))
+            qWarning() << "UdpConnection not found by userSessionIdHash; more dropped since the previous line:" << dropped;
+        return;
+    }
+
+    QByteArray messageBytes;
+    switch (connection->open(cipherText, now, &messageBytes)) {
+    case UdpConnection::OpenResult::NoKey:
+        if (takeRateLimitedLine(&m_noKeyLine, &dropped))
+            qCritical() << "UdpConnection has no UDP crypt key yet; more dropped since the previous line:" << dropped;
+        return;
+    case UdpConnection::OpenResult::Refused:
+        return;
+    case UdpConnection::OpenResult::Opened:
+        break;
+    }
+    const quint64 digest = qHash(cipherText, datagramDigestSeed());
+    if (connection->isRecentDatagram(digest, now))
+        return;
+    const std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(messageBytes));
+    if (!message)
+        return;
+    // Only a datagram that proved itself moves the session's client: nobody can redirect its voice by naming
+    // the session's hash or by sending one of its datagrams again from elsewhere.
+    connection->rememberDatagram(digest, now);
+    connection->setPeer(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));
+
+    switch (message->type().value()) {
+    case NetworkMessageType::TransmitAudioFrameCommand:
+        processTransmitAudioFrameCommand(static_cast<const TransmitAudioFrameCommand &>(*message), connection,
+                                         datagram);
+        break;
+    case NetworkMessageType::TransmitOpusFrameCommand:
+        processTransmitOpusFrameCommand(static_cast<const TransmitOpusFrameCommand &>(*message), connection,
+                                        datagram);
+        break;
+    case NetworkMessageType::UdpPingRequest:
+        sendNetworkMessage(
+            UdpPingResponse(static_cast<const UdpPingRequest &>(*message).requestId(), ResponseError()), datagram,
+            connection);
+        break;
+    default:
+        break;
+    }
+    m_networkMessageStatistician->onProcessingFinished(message->type());
+}
+
+void UdpDatagramProcessorImpl::sendNetworkMessage(const NetworkMessage &message, const QNetworkDatagram &origin,
+                                                  UdpConnection *recipient)
+{
+    sendMessageBytes(message.toByteArray(false), origin, recipient);
+}
+
+void UdpDatagramProcessorImpl::processTransmitOpusFrameCommand(const TransmitOpusFrameCommand &command,
+                                                               UdpConnection *sender, const QNetworkDatagram &origin)
+{
+    const FlatSet<qint64> &streamingRoomIds = sender->userIntercomSummary().roomIdsToStreamAudioTo();
+    const qint64 roomId = command.roomId();
+    std::span<const qint64> targetRoomIds = span(streamingRoomIds);
+    // A room named in the frame must be one the session streams to: nobody talks into a room uninvited.
+    if (roomId != -1) {
+        if (!streamingRoomIds.contains(roomId))
+            return;
+        targetRoomIds = std::span<const qint64>(&roomId, 1);
+    }
+    m_udpDatagramDispatcher->collectAudioRecipients(sender, targetRoomIds, &m_recipients);
+    if (m_recipients.isEmpty())
+        return;
+    sendToRecipients(OpusFrameEvent(sender->userId(), sender->audioChannelId(roomId), command.audioFrame()), origin);
+}
+
+void UdpDatagramProcessorImpl::processTransmitAudioFrameCommand(const TransmitAudioFrameCommand &command,
+                                                                UdpConnection *sender, const QNetworkDatagram &origin)
+{
+    m_udpDatagramDispatcher->collectAudioRecipients(
+        sender, span(sender->userIntercomSummary().roomIdsToStreamAudioTo()), &m_recipients);
+    if (m_recipients.isEmpty())
+        return;
+    sendToRecipients(AudioFrameEvent(sender->userId(), sender->audioChannelId(-1), command.audioFrame()), origin);
+}
+
+void UdpDatagramProcessorImpl::sendToRecipients(const NetworkMessage &message, const QNetworkDatagram &origin)
+{
+    const QByteArray messageBytes = message.toByteArray(false);
+    for (UdpConnection *recipient : std::as_const(m_recipients))
+        sendMessageBytes(messageBytes, origin, recipient);
+}
+
+void UdpDatagramProcessorImpl::sendMessageBytes(const QByteArray &messageBytes, const QNetworkDatagram &origin,
+                                                UdpConnection *recipient)
+{
+    // A session whose client has not sent a datagram yet has nowhere to receive one.
+    if (recipient->peerPort() == 0)
+        return;
+    writeTwoByteArrays(recipient->userSessionId(), messageBytes, &m_plainText);
+    const QByteArray cipherText = recipient->encrypt(m_plainText);
+    if (cipherText.isEmpty())
+        return;
+    QNetworkDatagram datagram(cipherText, recipient->peerAddress(), recipient->peerPort());
+    // The answer leaves from the address the client wrote to, which on a host of several addresses is the one
+    // the client expects it from.
+    datagram.setSender(origin.destinationAddress(), static_cast<quint16>(origin.destinationPort()));
+    m_udpSocket->writeDatagram(datagram);
+}
+
+qint64 UdpDatagramProcessorImpl::nowMs() const
+{
+    return m_clockForTesting ? m_clockForTesting() : m_clock.elapsed();
+}
+
+bool UdpDatagramProcessorImpl::takeRateLimitedLine(RateLimitedLine *line, qint64 *dropped)
+{
+    const qint64 now = nowMs();
+    if (line->hasLogged && now - line->lastLineMs < kRateLimitedLineIntervalMs) {
+        ++line->dropped;
+        return false;
+    }
+    *dropped = line->dropped;
+    line->dropped = 0;
+    line->hasLogged = true;
+    line->lastLineMs = now;
+    return true;
+}
+
+} // namespace udp_datagram_processor_impl
