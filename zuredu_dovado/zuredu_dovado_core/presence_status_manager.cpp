@@ -1,0 +1,124 @@
+#include "presence_status_manager.h"
+
+#include "intercom_summary_manager.h"
+#include "presence_status_changed_event.h"
+#include "tcp_connection.h"
+#include "tcp_connection_finder.h"
+#include "tcp_connection_pool.h"
+#include "user_session.h"
+#include "user_session_pool.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+#include <QMap>
+#include <QTimer>
+
+PresenceStatusManager::PresenceStatusManager(ZureduDovado *server)
+    : QObject(server)
+    , m_server(server)
+{
+    UserSessionPool *pool = server->userSessionPool();
+    connect(pool, &UserSessionPool::userSessionCreated, this, &PresenceStatusManager::scheduleRefresh);
+    connect(pool, &UserSessionPool::userSessionIsAboutToBeDestroyed, this, &PresenceStatusManager::scheduleRefresh);
+    connect(pool, &UserSessionPool::lastConnectionForUserSessionIsAboutToBeDestroyed, this,
+            &PresenceStatusManager::scheduleRefresh);
+    connect(pool, &UserSessionPool::userSessionIdleStateChanged, this, &PresenceStatusManager::scheduleRefresh);
+    connect(pool, &UserSessionPool::userSessionUserIntercomSummaryChanged, this,
+            &PresenceStatusManager::scheduleRefresh);
+    connect(server->tcpConnectionPool(), &TcpConnectionPool::userSessionIdSet, this,
+            &PresenceStatusManager::onUserSessionIdSet);
+}
+
+PresenceStatus PresenceStatusManager::finalPresenceStatus(qint64 userId)
+{
+    const auto it = m_finalPresenceStatuses.constFind(userId);
+    if (it != m_finalPresenceStatuses.cend())
+        return it.value();
+    const PresenceStatus presenceStatus = computeFinalPresenceStatus(userId);
+    m_finalPresenceStatuses.insert(userId, presenceStatus);
+    return presenceStatus;
+}
+
+void PresenceStatusManager::setUserSelectedPresenceStatus(qint64 userId, const PresenceStatus &presenceStatus)
+{
+    m_userSelectedPresenceStatuses.insert(userId, presenceStatus);
+    scheduleRefreshByUserId(userId);
+}
+
+void PresenceStatusManager::onUserSessionIdSet(TcpConnection *connection)
+{
+    const UserSession *session = m_server->userSessionPool()->findByUserSessionId(connection->userSessionId());
+    if (!session) {
+        // The id is a secret of its client: only its length goes to the log.
+        qCritical() << "UserSession not found by userSessionId" << "(length" << connection->userSessionId().size()
+                    << "bytes)";
+        return;
+    }
+    scheduleRefreshByUserId(session->userId());
+}
+
+void PresenceStatusManager::scheduleRefresh(UserSession *userSession)
+{
+    scheduleRefreshByUserId(userSession->userId());
+}
+
+void PresenceStatusManager::scheduleRefreshByUserId(qint64 userId)
+{
+    // On the next turn the change that caused this has run to its end: a session being destroyed has left the
+    // pool, a connection going away has left the connection pool.
+    QTimer::singleShot(0, this, [this, userId] { refreshFinalPresenceStatus(userId); });
+}
+
+void PresenceStatusManager::refreshFinalPresenceStatus(qint64 userId)
+{
+    const PresenceStatus presenceStatus = computeFinalPresenceStatus(userId);
+    if (presenceStatus == m_finalPresenceStatuses.value(userId, PresenceStatus(PresenceStatus::Offline)))
+        return;
+    m_finalPresenceStatuses.insert(userId, presenceStatus);
+
+    QMap<qint64, PresenceStatus> presenceStatuses;
+    presenceStatuses.insert(userId, presenceStatus);
+    const client_server_protocol::PresenceStatusChangedEvent event(presenceStatuses);
+    TcpConnectionFinder(m_server).connectionsOfUsersRelatedTo(userId).sendToClients(event);
+}
+
+PresenceStatus PresenceStatusManager::computeFinalPresenceStatus(qint64 userId) const
+{
+    const QList<UserSession *> sessions = m_server->userSessionPool()->allByUserId(userId);
+    if (sessions.isEmpty())
+        return PresenceStatus::Offline;
+
+    // A chosen status is shown exactly as chosen while the user is logged in.
+    const PresenceStatus selected =
+        m_userSelectedPresenceStatuses.value(userId, PresenceStatus(PresenceStatus::Available));
+    if (selected != PresenceStatus(PresenceStatus::Available))
+        return selected;
+
+    if (isEveryNonWebUserSessionIsIdleOrNoConnections(sessions))
+        return PresenceStatus::Away;
+
+    // Listening or talking is a conversation; watching or streaming camera pictures alone is not.
+    const UserIntercomSummary summary = IntercomSummaryManager::mergedUserIntercomSummary(userId, sessions);
+    if (!summary.roomIdsToReceiveAudioFrom().isEmpty() || !summary.roomIdsToStreamAudioTo().isEmpty())
+        return PresenceStatus::BusyMeeting;
+    return PresenceStatus::Available;
+}
+
+bool PresenceStatusManager::isEveryNonWebUserSessionIsIdleOrNoConnections(
+    const QList<UserSession *> &userSessions) const
+{
+    if (userSessions.isEmpty()) {
+        qCritical() << "Must never enter here";
+        return false;
+    }
+    for (const UserSession *session : userSessions) {
+        // A web page open is presence enough.
+        if (session->clientType() == ClientType(ClientType::Web))
+            return false;
+        if (session->isIdle())
+            continue;
+        if (m_server->tcpConnectionPool()->firstByUserSessionId(session->userSessionId()) != nullptr)
+            return false;
+    }
+    return true;
+}
