@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUdpSocket>
@@ -55,9 +56,32 @@ UdpDatagramProcessorImpl::UdpDatagramProcessorImpl()
 
 UdpDatagramProcessorImpl::~UdpDatagramProcessorImpl() = default;
 
+void UdpDatagramProcessorImpl::post(std::function<void()> operation)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_postedOperationsMutex);
+        m_postedOperations.push_back(std::move(operation));
+    }
+    // One call per operation; a call that finds them all run already does nothing.
+    QMetaObject::invokeMethod(this, "runPostedOperations", Qt::QueuedConnection);
+}
+
+void UdpDatagramProcessorImpl::runPostedOperations()
+{
+    std::deque<std::function<void()>> operations;
+    {
+        const std::lock_guard<std::mutex> lock(m_postedOperationsMutex);
+        operations.swap(m_postedOperations);
+    }
+    for (const std::function<void()> &operation : operations)
+        operation();
+}
+
 void UdpDatagramProcessorImpl::initialize()
 {
     m_udpSocket = new QUdpSocket(this);
+    // A listener never goes through a proxy; without this the bind asks the system's proxy settings first.
+    m_udpSocket->setProxy(QNetworkProxy::NoProxy);
     connect(m_udpSocket, &QUdpSocket::readyRead, this, &UdpDatagramProcessorImpl::onReadyRead);
     connect(m_udpSocket, &QUdpSocket::errorOccurred, this, &UdpDatagramProcessorImpl::onSocketError);
     // Its report timer belongs to this thread, so it is made here.

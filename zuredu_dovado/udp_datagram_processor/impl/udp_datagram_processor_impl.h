@@ -9,7 +9,9 @@
 #include <QObject>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 class NetworkMessageStatistician;
 class QNetworkDatagram;
@@ -33,6 +35,8 @@ class UdpDatagramDispatcher;
 // ping answers. Built on the main thread, then moved to the UDP thread; from then on every call comes from there.
 class UdpDatagramProcessorImpl : public QObject
 {
+    Q_OBJECT
+
 public:
     UdpDatagramProcessorImpl();
     ~UdpDatagramProcessorImpl() override;
@@ -64,6 +68,9 @@ public:
     // The port of the bound socket, 0 while unbound or after a failed bind; readable on any thread.
     quint16 boundPort() const { return m_boundPort.load(std::memory_order_acquire); }
 
+    // Queues the function to run on the UDP thread, after everything queued before it. Callable on any thread.
+    void post(std::function<void()> operation);
+
     UdpConnectionPool *udpConnectionPool() const { return m_udpConnectionPool; }
     UdpDatagramDispatcher *udpDatagramDispatcher() const { return m_udpDatagramDispatcher; }
     // Milliseconds of a monotonic clock: the key and replay windows are measured in it. Tests and benchmarks set
@@ -71,6 +78,9 @@ public:
     void setClockForTesting(std::function<qint64()> clock) { m_clockForTesting = std::move(clock); }
 
 private:
+    // Runs the functions posted so far, in order.
+    Q_INVOKABLE void runPostedOperations();
+
     // A log line that a flood of datagrams could repeat: at most one per second, with the number dropped since.
     struct RateLimitedLine
     {
@@ -100,6 +110,10 @@ private:
     // Reused by every frame, so the relay does not allocate them again.
     QList<UdpConnection *> m_recipients;
     QByteArray m_plainText;
+    // The operations handed over from other threads: the lock orders them, also for the thread sanitizer, which
+    // does not see the locks of Qt's event queue.
+    std::mutex m_postedOperationsMutex;
+    std::deque<std::function<void()>> m_postedOperations;
 };
 
 } // namespace udp_datagram_processor_impl

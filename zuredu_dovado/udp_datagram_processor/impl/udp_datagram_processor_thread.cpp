@@ -6,7 +6,7 @@
 #include "user_intercom_summary.h"
 #include "user_to_room_relation_set.h"
 
-#include <QMetaObject>
+#include <future>
 
 namespace udp_datagram_processor_impl {
 
@@ -17,14 +17,14 @@ UdpDatagramProcessorThread::UdpDatagramProcessorThread(QObject *parent)
     setObjectName(StringUtil::fullClassNameFromFullMethodName(QStringLiteral(
         "udp_datagram_processor_impl::UdpDatagramProcessorThread::UdpDatagramProcessorThread")));
     m_impl->moveToThread(this);
-    QMetaObject::invokeMethod(m_impl, [impl = m_impl] { impl->initialize(); });
+    post([impl = m_impl] { impl->initialize(); });
     start(QThread::InheritPriority);
 }
 
 UdpDatagramProcessorThread::~UdpDatagramProcessorThread()
 {
     if (isRunning())
-        QMetaObject::invokeMethod(m_impl, [impl = m_impl] { impl->shutDown(); }, Qt::BlockingQueuedConnection);
+        runAndWait([impl = m_impl] { impl->shutDown(); });
     quit();
     wait();
     delete m_impl;
@@ -33,21 +33,20 @@ UdpDatagramProcessorThread::~UdpDatagramProcessorThread()
 void UdpDatagramProcessorThread::createUdpConnection(qint64 userId, const QByteArray &userSessionId,
                                                      const QByteArray &userSessionIdHash)
 {
-    QMetaObject::invokeMethod(m_impl, [impl = m_impl, userId, userSessionId, userSessionIdHash] {
+    post([impl = m_impl, userId, userSessionId, userSessionIdHash] {
         impl->createUdpConnection(userId, userSessionId, userSessionIdHash);
     });
 }
 
 void UdpDatagramProcessorThread::deleteUdpConnectionByUserSessionId(const QByteArray &userSessionId)
 {
-    QMetaObject::invokeMethod(
-        m_impl, [impl = m_impl, userSessionId] { impl->deleteUdpConnectionByUserSessionId(userSessionId); });
+    post([impl = m_impl, userSessionId] { impl->deleteUdpConnectionByUserSessionId(userSessionId); });
 }
 
 void UdpDatagramProcessorThread::setUdpConnectionVoiceEchoEnabled(const QByteArray &userSessionId,
                                                                   bool isVoiceEchoEnabled)
 {
-    QMetaObject::invokeMethod(m_impl, [impl = m_impl, userSessionId, isVoiceEchoEnabled] {
+    post([impl = m_impl, userSessionId, isVoiceEchoEnabled] {
         impl->setUdpConnectionVoiceEchoEnabled(userSessionId, isVoiceEchoEnabled);
     });
 }
@@ -55,7 +54,7 @@ void UdpDatagramProcessorThread::setUdpConnectionVoiceEchoEnabled(const QByteArr
 void UdpDatagramProcessorThread::setUdpConnectionCryptKey(const QByteArray &userSessionId,
                                                           const QByteArray &udpCryptKey)
 {
-    QMetaObject::invokeMethod(m_impl, [impl = m_impl, userSessionId, udpCryptKey] {
+    post([impl = m_impl, userSessionId, udpCryptKey] {
         impl->setUdpConnectionCryptKey(userSessionId, udpCryptKey);
     });
 }
@@ -63,19 +62,34 @@ void UdpDatagramProcessorThread::setUdpConnectionCryptKey(const QByteArray &user
 void UdpDatagramProcessorThread::setUdpConnectionUserIntercomSummary(const QByteArray &userSessionId,
                                                                      const UserIntercomSummary &summary)
 {
-    QMetaObject::invokeMethod(m_impl, [impl = m_impl, userSessionId, summary] {
+    post([impl = m_impl, userSessionId, summary] {
         impl->setUdpConnectionUserIntercomSummary(userSessionId, summary);
     });
 }
 
 void UdpDatagramProcessorThread::setUserToRoomRelations(const UserToRoomRelationSet &relations)
 {
-    QMetaObject::invokeMethod(m_impl, [impl = m_impl, relations] { impl->setUserToRoomRelations(relations); });
+    post([impl = m_impl, relations] { impl->setUserToRoomRelations(relations); });
 }
 
 void UdpDatagramProcessorThread::restartUdpListener(const HostPort &hostPort)
 {
-    QMetaObject::invokeMethod(m_impl, [impl = m_impl, hostPort] { impl->restartUdpListener(hostPort); });
+    post([impl = m_impl, hostPort] { impl->restartUdpListener(hostPort); });
+}
+
+void UdpDatagramProcessorThread::post(std::function<void()> operation)
+{
+    m_impl->post(std::move(operation));
+}
+
+void UdpDatagramProcessorThread::runAndWait(const std::function<void()> &operation)
+{
+    std::promise<void> done;
+    post([&] {
+        operation();
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 quint16 UdpDatagramProcessorThread::boundPort() const

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QThread>
 
+#include <functional>
+
 class HostPort;
 class UserIntercomSummary;
 class UserToRoomRelationSet;
@@ -30,6 +32,11 @@ public:
     void restartUdpListener(const HostPort &hostPort);
 
     quint16 boundPort() const;
+
+    // Runs the function on the UDP thread after everything queued before it; post returns at once, runAndWait when
+    // the function has run.
+    void post(std::function<void()> operation);
+    void runAndWait(const std::function<void()> &operation);
     UdpDatagramProcessorImpl *impl() const { return m_impl; }
 
 private:

@@ -5,6 +5,7 @@
 #include "network_message.h"
 #include "user_session_id_hash.h"
 
+#include <QNetworkProxy>
 #include <QRandomGenerator>
 
 using namespace client_server_protocol;
@@ -66,6 +67,7 @@ std::unique_ptr<NetworkMessage> openServerDatagram(const QByteArray &cipherText,
 
 UdpTestClient::UdpTestClient()
 {
+    m_socket.setProxy(QNetworkProxy::NoProxy);
     m_socket.bind(QHostAddress(QHostAddress::LocalHost), 0);
 }
 
