@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared_outgoing_message.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -45,6 +47,7 @@ public slots:
     void sendToClientWithDeletion(client_server_protocol::NetworkMessage *networkMessage);
 
 signals:
+    void sendSharedToClientRequested(QSharedPointer<const SharedOutgoingMessage>);
     void sendToClientWithDeletionRequested(QSharedPointer<client_server_protocol::NetworkMessage>);
     void userSessionIdSet(TcpConnection *signalSender);
     void networkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *signalSender);
@@ -56,6 +59,10 @@ private slots:
     void onDisconnectedFromHost();
 
 private:
+    friend class TcpConnectionList;
+    // Hands the worker a message whose encoded frame other connections share.
+    void sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message);
+
     QByteArray m_id;
     int m_clientProtocolVersion = -1;
     QByteArray m_userSessionId;

@@ -1,6 +1,9 @@
 #include "tcp_connection_list.h"
 
+#include "shared_outgoing_message.h"
+#include "network_message.h"
 #include "tcp_connection.h"
+#include "tsan_annotations.h"
 
 #include <QDebug>
 #include <QSet>
@@ -40,6 +43,19 @@ void TcpConnectionList::removeAllByUserSessionId(const QByteArray &userSessionId
 
 void TcpConnectionList::sendToClients(const client_server_protocol::NetworkMessage &networkMessage) const
 {
-    for (TcpConnection *connection : allByClientProtocolVersionRange(0, 32767))
-        connection->sendToClient(networkMessage);
+    const TcpConnectionList recipients = allByClientProtocolVersionRange(0, 32767);
+    if (recipients.isEmpty())
+        return;
+    // One copy for all: the workers share it and the frames encoded from it.
+    const client_server_protocol::NetworkMessage *copy = networkMessage.clone();
+    if (copy == nullptr) {
+        // clone has logged the type.
+        qCritical() << "The message cannot be copied and is not sent to the clients.";
+        return;
+    }
+    const auto shared = QSharedPointer<const SharedOutgoingMessage>::create(
+        QSharedPointer<const client_server_protocol::NetworkMessage>(copy));
+    TsanAnnotations::release(shared.data()); // read, encoded and deleted on the workers' threads
+    for (TcpConnection *connection : recipients)
+        connection->sendSharedToClient(shared);
 }

@@ -4,6 +4,7 @@
 #include "green_timer.h"
 #include "handshake_request.h"
 #include "network_message.h"
+#include "shared_outgoing_message.h"
 #include "tsan_annotations.h"
 
 #include <QDateTime>
@@ -148,7 +149,20 @@ void TcpSocketWorker::abortConnection()
 void TcpSocketWorker::sendToClientWithDeletion(const QSharedPointer<NetworkMessage> &networkMessage)
 {
     TsanAnnotations::acquire(networkMessage.data()); // the message and its shared pointer, made on the main thread
-    m_outBuffer.append(DataFrame(networkMessage->toByteArray(m_isCompressionAllowed)).toByteArray());
+    const QByteArray frame = DataFrame(networkMessage->toByteArray(m_isCompressionAllowed)).toByteArray();
+    SharedOutgoingMessage::addEncodedBytes(frame.size());
+    writeFrame(frame);
+}
+
+void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message)
+{
+    TsanAnnotations::acquire(message.data()); // made on the main thread before it was handed to any worker
+    writeFrame(message->frame(m_isCompressionAllowed));
+}
+
+void TcpSocketWorker::writeFrame(const QByteArray &frame)
+{
+    m_outBuffer.append(frame);
 
     // The socket takes every write into its own buffer, so a client that stops reading is seen only by
     // counting that buffer too; such a connection is given up rather than left to grow without bound.

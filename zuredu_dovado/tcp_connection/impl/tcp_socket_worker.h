@@ -10,6 +10,7 @@
 
 class GreenTimer;
 class QTcpSocket;
+class SharedOutgoingMessage;
 
 namespace client_server_protocol {
 class NetworkMessage;
@@ -40,6 +41,8 @@ public:
 
     // Frames and writes one message; reached through the owning connection's queued signal.
     void sendToClientWithDeletion(const QSharedPointer<client_server_protocol::NetworkMessage> &networkMessage);
+    // Writes the frame of a message shared with other connections, in the form this client takes.
+    void sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message);
 
     void onPingTimeout();
 
@@ -64,6 +67,7 @@ private slots:
 
 private:
     void startOneShot(qint64 msec, void (TcpSocketWorker::*slot)());
+    void writeFrame(const QByteArray &frame);
     // Everything written but not yet on the wire: our buffer and the socket's own (plain and encrypted).
     qint64 pendingOutBytes() const;
     void abortConnection();

@@ -1,9 +1,11 @@
 #include "data_frame.h"
 #include "handshake_request.h"
+#include "shared_outgoing_message.h"
 #include "impl/tcp_socket_worker.h"
 #include "log_capture.h"
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
+#include "tcp_connection_list.h"
 
 #include <QTest>
 #include <QtEndian>
@@ -82,6 +84,38 @@ TEST_F(TcpSocketWorkerTest, MessagesGoBothWaysAndCompressionFollowsTheLastHandsh
         EXPECT_EQ(isCompressed(client->payloads().last()), step.compressed);
         EXPECT_EQ(client->explanationAt(before), big);
     }
+}
+
+// A broadcast encodes its message once for the clients that take compression and once for those that do not,
+// however many clients there are of each kind; every client gets the form it asked for.
+TEST_F(TcpSocketWorkerTest, ABroadcastIsEncodedOncePerFormAndSharedByAllConnections)
+{
+    const QString big(2000, QChar('x'));
+    const QString small(QStringLiteral("small"));
+    QList<FramedTestClient *> clients;
+    TcpConnectionList connections;
+    for (int i = 0; i < 6; ++i) {
+        clients.append(connectClient());
+        connections.append(connectionAt(i));
+        connectionAt(i)->setClientProtocolVersion(1);
+        clients.last()->send(handshake(i % 2 == 0));
+    }
+    ASSERT_TRUE(waitForReceived(6));
+
+    const qint64 plainSize = DataFrame(ServerErrorEvent(big).toByteArray(false)).toByteArray().size();
+    const qint64 compressedSize = DataFrame(ServerErrorEvent(big).toByteArray(true)).toByteArray().size();
+    const qint64 smallSize = frame(small).size();
+    const qint64 encodedBefore = SharedOutgoingMessage::totalEncodedBytes();
+    connections.sendToClients(ServerErrorEvent(big));
+    connections.sendToClients(ServerErrorEvent(small));
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(clients[i]->waitForPayloads(2));
+        EXPECT_EQ(isCompressed(clients[i]->payloads()[0]), i % 2 == 0);
+        EXPECT_EQ(clients[i]->explanationAt(0), big);
+        EXPECT_EQ(clients[i]->explanationAt(1), small);
+    }
+    EXPECT_EQ(SharedOutgoingMessage::totalEncodedBytes() - encodedBefore, plainSize + compressedSize + 2 * smallSize);
 }
 
 TEST_F(TcpSocketWorkerTest, FramesAreCutFromAnyStream)

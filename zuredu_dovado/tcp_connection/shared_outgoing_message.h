@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSharedPointer>
+
+#include <atomic>
+#include <mutex>
+
+namespace client_server_protocol {
+class NetworkMessage;
+}
+
+// One message on its way to many connections. Its frame is encoded at most once per form (for clients that take
+// compressed arguments and for those that do not), by the first worker that needs that form, and every other
+// worker appends the same bytes: a broadcast to thousands of connections costs one copy of the message on the
+// main thread and one encoding in all. Immutable once made, apart from those once-only encodings.
+class SharedOutgoingMessage
+{
+public:
+    // message must not be null; it is never changed again.
+    explicit SharedOutgoingMessage(QSharedPointer<const client_server_protocol::NetworkMessage> message);
+
+    // The whole frame for a connection that does or does not take compressed arguments. Any thread.
+    const QByteArray &frame(bool allowCompression) const;
+
+    // The bytes of every frame encoded in the process so far, by this class and by the workers' own
+    // encoding of single messages: the cost that sharing saves shows here.
+    static qint64 totalEncodedBytes() { return s_totalEncodedBytes.load(std::memory_order_relaxed); }
+    static void addEncodedBytes(qint64 bytes) { s_totalEncodedBytes.fetch_add(bytes, std::memory_order_relaxed); }
+
+private:
+    struct Form {
+        std::once_flag once;
+        QByteArray frame;
+    };
+
+    QSharedPointer<const client_server_protocol::NetworkMessage> m_message;
+    // Indexed by allowCompression.
+    mutable Form m_forms[2];
+
+    static std::atomic<qint64> s_totalEncodedBytes;
+};
