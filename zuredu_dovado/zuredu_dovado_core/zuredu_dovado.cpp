@@ -1,11 +1,15 @@
 #include "zuredu_dovado.h"
 
+#include "intercom_summary_manager.h"
 #include "network_message.h"
+#include "presence_status_manager.h"
 #include "ssl_certificate_manager.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
 #include "tcp_listener.h"
 #include "udp_crypt_key_changed_event.h"
+#include "udp_datagram_processor.h"
+#include "udp_datagram_processor_handler.h"
 #include "user_session.h"
 #include "user_session_pool.h"
 #include "zuredu_dovado_health_probe.h"
@@ -35,11 +39,16 @@ ZureduDovado::ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QOb
 {
     m_tcpConnectionPool = new TcpConnectionPool(this);
     m_userSessionPool = new UserSessionPool(this);
+    m_presenceStatusManager = new PresenceStatusManager(this);
+    m_intercomSummaryManager = new IntercomSummaryManager(this);
     m_healthProbe = new ZureduDovadoHealthProbe(m_engine, m_config.m_attachmentsDir, this);
     m_sslCertificateManager = new SslCertificateManager(m_config.m_sslCertificateFileOptions, m_engine, this);
 
     // The socket workers hand decoded messages to their connections across threads in this form.
     qRegisterMetaType<QSharedPointer<client_server_protocol::NetworkMessage>>();
+
+    m_udpDatagramProcessor = new UdpDatagramProcessor(this);
+    new UdpDatagramProcessorHandler(m_udpDatagramProcessor, this);
 
     connect(m_tcpConnectionPool, &TcpConnectionPool::networkMessage, this, &ZureduDovado::onNetworkMessage);
     connect(m_userSessionPool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
@@ -76,6 +85,7 @@ void ZureduDovado::restartTcpUdpListeners()
             return;
         }
         m_boundHostPort = listeningHostPort();
+        m_udpDatagramProcessor->restartUdpListener(HostPort(m_config.m_listenHostPort.host(), m_boundHostPort.port()));
         return;
     }
 

@@ -6,11 +6,14 @@
 #include <QObject>
 
 class Engine;
+class IntercomSummaryManager;
+class PresenceStatusManager;
 class QTcpSocket;
 class SslCertificateManager;
 class TcpConnection;
 class TcpConnectionPool;
 class TcpListener;
+class UdpDatagramProcessor;
 class UserSession;
 class UserSessionPool;
 class ZureduDovadoHealthProbe;
@@ -35,6 +38,9 @@ public:
     Engine *engine() const { return m_engine; }
     TcpConnectionPool *tcpConnectionPool() const { return m_tcpConnectionPool; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
+    PresenceStatusManager *presenceStatusManager() const { return m_presenceStatusManager; }
+    IntercomSummaryManager *intercomSummaryManager() const { return m_intercomSummaryManager; }
+    UdpDatagramProcessor *udpDatagramProcessor() const { return m_udpDatagramProcessor; }
     ZureduDovadoHealthProbe *healthProbe() const { return m_healthProbe; }
     SslCertificateManager *sslCertificateManager() const { return m_sslCertificateManager; }
 
@@ -46,7 +52,8 @@ public:
 
 public slots:
     // Builds the listener anew with the current certificate, on the address and port in use (the configured
-    // ones the first time). A listener that cannot listen at start-up ends the event loop with exit code 1; a
+    // ones the first time); the UDP socket is bound to the same port the first time and keeps it. A listener that
+    // cannot listen at start-up ends the event loop with exit code 1, as does a UDP socket that cannot bind; a
     // later rebuild that fails keeps the previous listener and tries again later.
     void restartTcpUdpListeners();
 
@@ -69,10 +76,14 @@ private:
     Engine *m_engine;
     TcpConnectionPool *m_tcpConnectionPool = nullptr;
     UserSessionPool *m_userSessionPool = nullptr;
+    PresenceStatusManager *m_presenceStatusManager = nullptr;
+    IntercomSummaryManager *m_intercomSummaryManager = nullptr;
+    UdpDatagramProcessor *m_udpDatagramProcessor = nullptr;
     TcpListener *m_tcpListener = nullptr;
     ZureduDovadoHealthProbe *m_healthProbe = nullptr;
     SslCertificateManager *m_sslCertificateManager = nullptr;
-    // The address and port that the first listener bound, which every rebuild keeps.
+    // The address and port that the first listener bound, which every rebuild keeps, and on which the UDP
+    // socket listens too.
     HostPort m_boundHostPort;
     int m_listenerRetryIntervalMsec = 0;
 };

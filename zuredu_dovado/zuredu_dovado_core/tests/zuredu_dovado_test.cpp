@@ -7,6 +7,11 @@
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
 #include "tcp_listener.h"
+#include "udp_crypt_key_changed_event.h"
+#include "udp_datagram_processor.h"
+#include "udp_ping_request.h"
+#include "udp_test_peer.h"
+#include "user_session.h"
 
 #include "file_watcher.h"
 #include "openssl_tool.h"
@@ -70,6 +75,36 @@ TEST_F(ZureduDovadoTest, ARebuildThatCannotListenKeepsThePreviousListener)
     blocker.close();
     EXPECT_TRUE(waitFor([&] { return server()->findChild<TcpListener *>()->isListening(); }));
     EXPECT_EQ(port(), inUse);
+}
+
+TEST_F(ZureduDovadoTest, UdpSharesThePortAndAnswersASessionsPingUnderTheKeyItsClientWasSent)
+{
+    ASSERT_TRUE(waitFor([&] { return server()->udpDatagramProcessor()->boundPort() == port(); }));
+    const qint64 userId = insertUser(QStringLiteral("ann")).userId();
+    const Client client = connectClient();
+    UserSession *session = createSession(userId);
+    client.connection->setUserSessionId(session->userSessionId());
+    ASSERT_TRUE(waitForReceived(client, 1));
+
+    // The key as the client learnt it over TLS.
+    const auto keyEvents = received(client);
+    ASSERT_EQ(keyEvents.size(), 1);
+    TestSession udpSession{userId, session->userSessionId(), session->userSessionIdHash(),
+                           static_cast<const client_server_protocol::UdpCryptKeyChangedEvent &>(*keyEvents.first())
+                               .udpCryptKey()};
+    UdpTestClient udp;
+    udp.send(clientDatagram(udpSession, client_server_protocol::UdpPingRequest(41)), port());
+    const auto answer = udp.receiveMessage(udpSession);
+    ASSERT_NE(answer, nullptr);
+    const auto *response = dynamic_cast<const client_server_protocol::UdpPingResponse *>(answer.get());
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->requestId(), 41u);
+
+    // Once the session has ended, its datagrams find nobody.
+    delete session;
+    processEvents();
+    udp.send(clientDatagram(udpSession, client_server_protocol::UdpPingRequest(42)), port());
+    EXPECT_EQ(udp.receiveMessage(udpSession, 300), nullptr);
 }
 
 // The subject of the certificate that `openssl s_client` is served on the port; the event loop runs meanwhile.

@@ -1,0 +1,78 @@
+#include "udp_datagram_processor_handler.h"
+
+#include "engine.h"
+#include "engine_event.h"
+#include "udp_datagram_processor.h"
+#include "user_session.h"
+#include "user_session_pool.h"
+#include "user_to_room_relation_engine.h"
+#include "user_to_room_relation_set.h"
+#include "zuredu_dovado.h"
+
+UdpDatagramProcessorHandler::UdpDatagramProcessorHandler(UdpDatagramProcessor *udpDatagramProcessor,
+                                                         ZureduDovado *server)
+    : QObject(server)
+    , m_udpDatagramProcessor(udpDatagramProcessor)
+    , m_server(server)
+{
+    pushUserToRoomRelations();
+
+    UserSessionPool *pool = server->userSessionPool();
+    connect(pool, &UserSessionPool::userSessionCreated, this, &UdpDatagramProcessorHandler::onUserSessionCreated);
+    connect(pool, &UserSessionPool::userSessionIsAboutToBeDestroyed, this,
+            &UdpDatagramProcessorHandler::onUserSessionIsAboutToBeDestroyed);
+    connect(pool, &UserSessionPool::userSessionUserIntercomSummaryChanged, this,
+            &UdpDatagramProcessorHandler::onUserSessionUserIntercomSummaryChanged);
+    connect(pool, &UserSessionPool::userSessionDiagnosticSettingsChanged, this,
+            &UdpDatagramProcessorHandler::onUserSessionDiagnosticSettingsChanged);
+    connect(pool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
+            &UdpDatagramProcessorHandler::onUserSessionUdpCryptKeyChanged);
+    connect(server->engine(), &Engine::engineEvent, this, &UdpDatagramProcessorHandler::onEngineEvent);
+}
+
+void UdpDatagramProcessorHandler::onUserSessionCreated(UserSession *session)
+{
+    m_udpDatagramProcessor->createUdpConnection(session->userId(), session->userSessionId(),
+                                                session->userSessionIdHash());
+}
+
+void UdpDatagramProcessorHandler::onUserSessionIsAboutToBeDestroyed(UserSession *session)
+{
+    m_udpDatagramProcessor->deleteUdpConnectionByUserSessionId(session->userSessionId());
+}
+
+void UdpDatagramProcessorHandler::onUserSessionUserIntercomSummaryChanged(UserSession *session)
+{
+    m_udpDatagramProcessor->setUdpConnectionUserIntercomSummary(session->userSessionId(),
+                                                                session->userIntercomSummary());
+}
+
+void UdpDatagramProcessorHandler::onUserSessionDiagnosticSettingsChanged(UserSession *session)
+{
+    m_udpDatagramProcessor->setUdpConnectionVoiceEchoEnabled(
+        session->userSessionId(), session->userSessionDiagnosticSettings().isVoiceEchoEnabled());
+}
+
+void UdpDatagramProcessorHandler::onUserSessionUdpCryptKeyChanged(UserSession *session)
+{
+    m_udpDatagramProcessor->setUdpConnectionCryptKey(session->userSessionId(), session->udpCryptKey());
+}
+
+void UdpDatagramProcessorHandler::onEngineEvent(const EngineEvent &event)
+{
+    switch (event.type().value()) {
+    case EngineEventType::UserToRoomRelationCreated:
+    case EngineEventType::UserToRoomRelationUpdated:
+    case EngineEventType::UserToRoomRelationDeleted:
+        pushUserToRoomRelations();
+        break;
+    default:
+        break;
+    }
+}
+
+void UdpDatagramProcessorHandler::pushUserToRoomRelations()
+{
+    m_udpDatagramProcessor->setUserToRoomRelations(
+        m_server->engine()->userToRoomRelationEngine()->allUserToRoomRelations());
+}
