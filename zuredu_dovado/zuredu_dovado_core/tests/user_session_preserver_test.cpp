@@ -1,0 +1,262 @@
+#include "server_component.h"
+#include "server_fixture.h"
+
+#include "log_capture.h"
+#include "user_engine.h"
+#include "user_session.h"
+#include "user_session_expirer.h"
+#include "user_session_pool.h"
+#include "user_session_preserver.h"
+
+#include <QDateTime>
+#include <QTest>
+
+namespace {
+
+class UserSessionPreserverTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        m_ann = insertUser(QStringLiteral("ann")).userId();
+        startPreserver();
+    }
+
+    // The server's preserver, after the restore of its first turn.
+    void startPreserver()
+    {
+        m_preserver = serverComponent<UserSessionPreserver>(server());
+        processEvents();
+    }
+
+    void restartServer()
+    {
+        stopServer();
+        startServer(config());
+        startPreserver();
+    }
+
+    QList<UserSessionSnapshot> stored()
+    {
+        finishTurn();
+        return m_storage->userSessionSnapshotDao()->selectAllUserSessionSnapshots();
+    }
+
+    QList<QByteArray> storedIds()
+    {
+        QList<QByteArray> ids;
+        for (const UserSessionSnapshot &snapshot : stored())
+            ids.append(snapshot.userSessionId());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    UserSessionSnapshot storedSnapshot(const QByteArray &userSessionId)
+    {
+        for (const UserSessionSnapshot &snapshot : stored()) {
+            if (snapshot.userSessionId() == userSessionId)
+                return snapshot;
+        }
+        return UserSessionSnapshot();
+    }
+
+    // Written behind the engine's back, as a previous run of the server left it.
+    void insertSnapshot(const QByteArray &userSessionId, qint64 userId, ClientType::Value clientType,
+                        qint64 lastAccessedUtcMillis)
+    {
+        const UserSessionSnapshotProperties properties(ClientType(clientType), QStringLiteral("token"), {}, {}, false,
+                                                       UserPushNotificationOptions());
+        m_storage->userSessionSnapshotDao()->insertUserSessionSnapshot(
+            UserSessionSnapshot(userSessionId, userId, properties, lastAccessedUtcMillis));
+        finishTurn();
+    }
+
+    UserSessionPool *pool() const { return server()->userSessionPool(); }
+
+    static UserPushNotificationOptions quietPushOptions()
+    {
+        return UserPushNotificationOptions(false, {PresenceStatus(PresenceStatus::Sleeping)});
+    }
+
+    qint64 m_ann = 0;
+    UserSessionPreserver *m_preserver = nullptr;
+};
+
+} // namespace
+
+// Web sessions, and mobile sessions that push still reaches; never desktops or mobiles without a token.
+TEST_F(UserSessionPreserverTest, OnlyWebAndMobileSessionsWithATokenAreWrittenWhenCreated)
+{
+    const struct {
+        ClientType::Value clientType;
+        QString deviceToken;
+        bool preserved;
+    } cases[] = {
+        {ClientType::Windows, QStringLiteral("token"), false},
+        {ClientType::MacOS, {}, false},
+        {ClientType::LinuxDesktop, {}, false},
+        {ClientType::Unknown, {}, false},
+        {ClientType::Android, {}, false},
+        {ClientType::iOS, {}, false},
+        {ClientType::Android, QStringLiteral("fcm"), true},
+        {ClientType::iOS, QStringLiteral("apns"), true},
+        {ClientType::Web, {}, true},
+    };
+    QList<QByteArray> expected;
+    for (const auto &c : cases) {
+        const UserSession *session = createSession(m_ann, c.clientType, c.deviceToken);
+        EXPECT_EQ(UserSessionPreserver::isPreservable(session), c.preserved) << ClientType(c.clientType).name().toStdString();
+        if (c.preserved)
+            expected.append(session->userSessionId());
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(storedIds(), expected);
+}
+
+TEST_F(UserSessionPreserverTest, AMobileSnapshotFollowsItsTokensKeyAndPushOptions)
+{
+    UserSession *session = createSession(m_ann, ClientType::Android, QStringLiteral("fcm"));
+    session->setVoIpDeviceToken(QStringLiteral("voip"));
+    // An Android phone takes its calls through the device token.
+    EXPECT_EQ(storedSnapshot(session->userSessionId()).properties().voIpDeviceToken(), QStringLiteral("fcm"));
+
+    session->setClientDeviceToken(QStringLiteral("fcm2"));
+    session->setPushNotificationEncryptionKey("secret");
+    session->setUserPushNotificationOptions(quietPushOptions());
+
+    const UserSessionSnapshot snapshot = storedSnapshot(session->userSessionId());
+    ASSERT_FALSE(snapshot.isNull());
+    EXPECT_EQ(snapshot.userId(), m_ann);
+    EXPECT_EQ(snapshot.properties(),
+              UserSessionSnapshotProperties(ClientType(ClientType::Android), QStringLiteral("fcm2"),
+                                            QStringLiteral("fcm2"), "secret", false, quietPushOptions()));
+    EXPECT_EQ(snapshot.lastAccessedByClientUtcMillis(),
+              session->userSessionExpirer()->lastActivityUtcInMillis());
+}
+
+TEST_F(UserSessionPreserverTest, PreservedSessionsComeBackAfterARestart)
+{
+    UserSession *web = createSession(m_ann, ClientType::Web);
+    UserSession *phone = pool()->createUserSession(m_ann, UserSession::generateUserSessionId(),
+                                                   ClientType(ClientType::iOS), QStringLiteral("apns"),
+                                                   QStringLiteral("voip"), "secret", true);
+    phone->setUserPushNotificationOptions(quietPushOptions());
+    const UserSession *desktop = createSession(m_ann, ClientType::Windows);
+    const UserSession *tokenless = createSession(m_ann, ClientType::Android);
+    ASSERT_TRUE(waitFor([&] { return !phone->udpCryptKey().isEmpty(); }));
+    phone->setUserIntercomSummary(UserIntercomSummary(m_ann, {1}, {}, {}, {}));
+    const QByteArray webId = web->userSessionId();
+    const QByteArray webHash = web->userSessionIdHash();
+    const QByteArray phoneId = phone->userSessionId();
+    const QByteArray phoneHash = phone->userSessionIdHash();
+    const QByteArray phoneUdpKey = phone->udpCryptKey();
+    const QByteArray desktopId = desktop->userSessionId();
+    const QByteArray tokenlessId = tokenless->userSessionId();
+
+    restartServer();
+
+    EXPECT_EQ(pool()->userSessionCount(), 2);
+    EXPECT_EQ(pool()->findByUserSessionId(desktopId), nullptr);
+    EXPECT_EQ(pool()->findByUserSessionId(tokenlessId), nullptr);
+
+    const UserSession *restoredWeb = pool()->findByUserSessionId(webId);
+    ASSERT_NE(restoredWeb, nullptr);
+    EXPECT_EQ(restoredWeb->userSessionIdHash(), webHash);
+    EXPECT_EQ(restoredWeb->clientType(), ClientType(ClientType::Web));
+    EXPECT_EQ(restoredWeb->userId(), m_ann);
+
+    UserSession *restoredPhone = pool()->findByUserSessionId(phoneId);
+    ASSERT_NE(restoredPhone, nullptr);
+    EXPECT_EQ(pool()->findByUserSessionIdHash(phoneHash), restoredPhone);
+    EXPECT_EQ(restoredPhone->clientType(), ClientType(ClientType::iOS));
+    EXPECT_EQ(restoredPhone->clientDeviceToken(), QStringLiteral("apns"));
+    EXPECT_EQ(restoredPhone->voIpDeviceToken(), QStringLiteral("voip"));
+    EXPECT_EQ(restoredPhone->pushNotificationEncryptionKey(), QByteArray("secret"));
+    EXPECT_TRUE(restoredPhone->isClientSignedByProductionCertificate());
+    EXPECT_EQ(restoredPhone->userPushNotificationOptions(), quietPushOptions());
+    EXPECT_EQ(restoredPhone->userIntercomSummary(), UserIntercomSummary(m_ann, {}, {}, {}, {}));
+    EXPECT_FALSE(restoredPhone->isIdle());
+    ASSERT_TRUE(waitFor([&] { return !restoredPhone->udpCryptKey().isEmpty(); }));
+    EXPECT_NE(restoredPhone->udpCryptKey(), phoneUdpKey);
+
+    // Restored sessions are written again at once, so a second restart finds them too.
+    EXPECT_EQ(storedIds(), (QList<QByteArray>{qMin(webId, phoneId), qMax(webId, phoneId)}));
+    restartServer();
+    EXPECT_EQ(pool()->userSessionCount(), 2);
+}
+
+// Snapshots that are expired, of a client type that never expires, or of a user who is gone or may not log in are
+// not restored, and none of them stays in the database.
+TEST_F(UserSessionPreserverTest, SnapshotsThatMayNotComeBackAreDropped)
+{
+    const qint64 suspended = insertUser(QStringLiteral("sue")).userId();
+    const qint64 leaving = insertUser(QStringLiteral("lea")).userId();
+    const qint64 deleted = insertUser(QStringLiteral("dan")).userId();
+    stopServer();
+    for (const auto &[userId, status] : {std::pair{suspended, UserStatus::Suspended},
+                                         std::pair{leaving, UserStatus::DeletionInProgress}}) {
+        const User user = engine()->userEngine()->userByUserId(userId);
+        storage()->userDao()->insertOrReplaceUser(User(user.userId(), user.userName(), user.passwordHash(),
+                                                       UserStatus(status), false, user.properties(),
+                                                       user.createdUtcMillis(), user.lastModifiedUtcMillis()));
+    }
+    engine()->userEngine()->deleteUserByUserId(deleted);
+
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 webTimeout = 1800 * 1000;
+    const QByteArray fresh(32, 'a');
+    insertSnapshot(fresh, m_ann, ClientType::Web, now - webTimeout + 60000);
+    insertSnapshot(QByteArray(32, 'b'), m_ann, ClientType::Web, now - webTimeout - 1000);
+    insertSnapshot(QByteArray(32, 'c'), m_ann, ClientType::Windows, now);
+    insertSnapshot(QByteArray(32, 'd'), suspended, ClientType::Web, now);
+    insertSnapshot(QByteArray(32, 'g'), leaving, ClientType::iOS, now);
+    // The database keeps no snapshot of a user who does not exist; one from before a failed deletion is made
+    // behind the foreign key's back.
+    execDirect("PRAGMA foreign_keys = OFF");
+    insertSnapshot(QByteArray(32, 'e'), deleted, ClientType::Android, now);
+    insertSnapshot(QByteArray(32, 'f'), 9999, ClientType::Web, now);
+    execDirect("PRAGMA foreign_keys = ON");
+
+    LogCapture log;
+    startServer(config());
+    startPreserver();
+
+    ASSERT_EQ(pool()->userSessionCount(), 1);
+    EXPECT_NE(pool()->findByUserSessionId(fresh), nullptr);
+    EXPECT_EQ(storedIds(), QList<QByteArray>{fresh});
+    EXPECT_EQ(log.criticals(), QStringList{QStringLiteral("Timeout is not defined, consider the UserSessionSnapshot expired")});
+    EXPECT_TRUE(log.contains(QtDebugMsg, QStringLiteral("1 UserSession-s restored from UserSessionSnapshot-s.")));
+}
+
+TEST_F(UserSessionPreserverTest, AnEndedSessionLeavesNoSnapshot)
+{
+    UserSession *web = createSession(m_ann, ClientType::Web);
+    UserSession *phone = createSession(m_ann, ClientType::iOS, QStringLiteral("apns"));
+    const QByteArray phoneId = phone->userSessionId();
+    ASSERT_EQ(stored().size(), 2);
+
+    web->deleteLater();
+    processEvents();
+    EXPECT_EQ(storedIds(), QList<QByteArray>{phoneId});
+    delete phone;
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+// What the preserver does every minute: the stored set becomes that of the live preservable sessions, with their
+// current last access.
+TEST_F(UserSessionPreserverTest, SavingAllReplacesTheStoredSnapshots)
+{
+    UserSession *web = createSession(m_ann, ClientType::Web);
+    createSession(m_ann, ClientType::Windows);
+    insertSnapshot(QByteArray(32, 's'), m_ann, ClientType::Web, QDateTime::currentMSecsSinceEpoch());
+    QTest::qWait(5);
+    web->userSessionExpirer()->prolong();
+
+    m_preserver->saveAllUserSessionSnapshots();
+
+    const QList<UserSessionSnapshot> snapshots = stored();
+    ASSERT_EQ(snapshots.size(), 1);
+    EXPECT_EQ(snapshots.first().userSessionId(), web->userSessionId());
+    EXPECT_EQ(snapshots.first().lastAccessedByClientUtcMillis(), web->userSessionExpirer()->lastActivityUtcInMillis());
+}
