@@ -50,8 +50,8 @@ void PresenceStatusManager::onUserSessionIdSet(TcpConnection *connection)
     const UserSession *session = m_server->userSessionPool()->findByUserSessionId(connection->userSessionId());
     if (!session) {
         // The id is a secret of its client: only its length goes to the log.
-        qCritical() << "UserSession not found by userSessionId" << "(length" << connection->userSessionId().size()
-                    << "bytes)";
+        qCritical() << "UserSession not found by userSessionId"
+                    << "(length" << connection->userSessionId().size() << "bytes)";
         return;
     }
     scheduleRefreshByUserId(session->userId());

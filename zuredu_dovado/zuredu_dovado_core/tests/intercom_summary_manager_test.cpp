@@ -60,7 +60,8 @@ TEST_F(IntercomSummaryManagerTest, TheUserSummaryIsTheUnionOfTheSessions)
     second->setUserIntercomSummary(UserIntercomSummary(m_ann, {3, 2}, {}, {5}, {9, 8}));
     third->setUserIntercomSummary(UserIntercomSummary(m_ann, {0}, {}, {}, {}));
     createSession(m_bob)->setUserIntercomSummary(UserIntercomSummary(m_bob, {4}, {4}, {4}, {4}));
-    EXPECT_EQ(m_intercom->userIntercomSummaryByUserId(m_ann), UserIntercomSummary(m_ann, {0, 1, 2, 3}, {7}, {5}, {8, 9}));
+    EXPECT_EQ(m_intercom->userIntercomSummaryByUserId(m_ann),
+              UserIntercomSummary(m_ann, {0, 1, 2, 3}, {7}, {5}, {8, 9}));
 }
 
 // Each change of a session's summary goes to the user's room mates as the merged summary; nobody else hears of it.
@@ -117,7 +118,8 @@ TEST_F(IntercomSummaryManagerTest, ALostConnectionClearsTheSummaryOnce)
     delete annClient.connection;
     processEvents();
     ASSERT_TRUE(session.isNull());
-    expectReceived({UserIntercomSummary(m_ann, {m_room}, {m_room}, {}, {}), UserIntercomSummary(m_ann, {}, {}, {}, {})});
+    expectReceived(
+        {UserIntercomSummary(m_ann, {m_room}, {m_room}, {}, {}), UserIntercomSummary(m_ann, {}, {}, {}, {})});
 }
 
 } // namespace

@@ -59,7 +59,7 @@ protected:
 
     // Every event of that class that the client has received, once deferred work has run and everything sent to
     // the client until now has arrived. The markers are left out.
-    template<typename Event>
+    template <typename Event>
     QList<Event> eventsOf(const Client &client)
     {
         processEvents();
@@ -101,7 +101,7 @@ protected:
     IntercomSummaryManager *m_intercom = nullptr;
 
 private:
-    template<typename Manager>
+    template <typename Manager>
     Manager *managerOf()
     {
         if (auto *manager = server()->findChild<Manager *>(QString(), Qt::FindDirectChildrenOnly))
@@ -125,6 +125,7 @@ private:
     static qsizetype markerCount(const Client &client)
     {
         const auto messages = received(client);
-        return std::count_if(messages.cbegin(), messages.cend(), [](const auto &message) { return isMarker(*message); });
+        return std::count_if(messages.cbegin(), messages.cend(),
+                             [](const auto &message) { return isMarker(*message); });
     }
 };

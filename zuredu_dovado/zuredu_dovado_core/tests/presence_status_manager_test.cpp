@@ -36,15 +36,13 @@ protected:
 TEST_F(PresenceStatusManagerTest, TheFinalStatusFollowsTheChoiceAndTheSessions)
 {
     enum Audio { NoAudio, Listening, Talking, CameraOnly };
-    struct Session
-    {
+    struct Session {
         ClientType::Value clientType;
         bool connected;
         bool idle = false;
         Audio audio = NoAudio;
     };
-    struct Case
-    {
+    struct Case {
         const char *name;
         QList<Session> sessions;
         PresenceStatus::Value expected;
@@ -56,20 +54,29 @@ TEST_F(PresenceStatusManagerTest, TheFinalStatusFollowsTheChoiceAndTheSessions)
         {"desktop idle", {{ClientType::Windows, true, true}}, PresenceStatus::Away},
         {"desktop without connection", {{ClientType::LinuxDesktop, false}}, PresenceStatus::Away},
         {"mobile without connection", {{ClientType::Android, false}}, PresenceStatus::Away},
-        {"one of two desktops in use", {{ClientType::Windows, true, true}, {ClientType::MacOS, true}},
+        {"one of two desktops in use",
+         {{ClientType::Windows, true, true}, {ClientType::MacOS, true}},
          PresenceStatus::Available},
-        {"idle desktop and a web session", {{ClientType::Windows, true, true}, {ClientType::Web, false}},
+        {"idle desktop and a web session",
+         {{ClientType::Windows, true, true}, {ClientType::Web, false}},
          PresenceStatus::Available},
         {"idle web session alone", {{ClientType::Web, false, true}}, PresenceStatus::Available},
-        {"chosen status while idle", {{ClientType::Windows, true, true}}, PresenceStatus::BusyWorking,
+        {"chosen status while idle",
+         {{ClientType::Windows, true, true}},
+         PresenceStatus::BusyWorking,
          PresenceStatus::BusyWorking},
-        {"chosen Offline while in use", {{ClientType::Windows, true}}, PresenceStatus::Offline,
+        {"chosen Offline while in use",
+         {{ClientType::Windows, true}},
+         PresenceStatus::Offline,
          PresenceStatus::Offline},
         {"chosen Undefined", {{ClientType::Windows, true}}, PresenceStatus::Undefined, PresenceStatus::Undefined},
-        {"chosen status in a call", {{ClientType::Windows, true, false, Listening}}, PresenceStatus::Sleeping,
+        {"chosen status in a call",
+         {{ClientType::Windows, true, false, Listening}},
+         PresenceStatus::Sleeping,
          PresenceStatus::Sleeping},
         {"listening", {{ClientType::Windows, true, false, Listening}}, PresenceStatus::BusyMeeting},
-        {"talking on another session", {{ClientType::Windows, true}, {ClientType::iOS, true, false, Talking}},
+        {"talking on another session",
+         {{ClientType::Windows, true}, {ClientType::iOS, true, false, Talking}},
          PresenceStatus::BusyMeeting},
         {"camera only", {{ClientType::Windows, true, false, CameraOnly}}, PresenceStatus::Available},
         {"idle while listening", {{ClientType::Windows, true, true, Listening}}, PresenceStatus::Away},
@@ -82,8 +89,9 @@ TEST_F(PresenceStatusManagerTest, TheFinalStatusFollowsTheChoiceAndTheSessions)
         if (c.chosen != PresenceStatus::Available)
             m_presence->setUserSelectedPresenceStatus(userId, c.chosen);
         for (const Session &s : c.sessions) {
-            UserSession *session = s.connected ? logIn(handshakenClient(), userId, s.clientType, QStringLiteral("device"))
-                                               : createSession(userId, s.clientType, QStringLiteral("device"));
+            UserSession *session = s.connected
+                ? logIn(handshakenClient(), userId, s.clientType, QStringLiteral("device"))
+                : createSession(userId, s.clientType, QStringLiteral("device"));
             session->setIdleState(s.idle);
             const FlatSet<qint64> room{m_room};
             if (s.audio == Listening)
