@@ -11,6 +11,8 @@
 #include "user_dao.h"
 #include "user_engine_events.h"
 #include "user_picture_engine.h"
+#include "user_session_snapshot.h"
+#include "user_session_snapshot_dao.h"
 #include "user_to_room_relation_dao.h"
 #include "user_to_room_relation_engine.h"
 
@@ -158,6 +160,12 @@ void UserEngineImpl::deleteUserByUserId(qint64 userId)
         roomEngine->deleteRoomByRoomId(roomId);
     m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationsByUserId(userId);
     m_engine->userPictureEngine()->deleteUserPictureByUserId(userId);
+    // Preserved sessions of the user name it too; they end with it.
+    UserSessionSnapshotDao *snapshotDao = m_storage->userSessionSnapshotDao();
+    for (const UserSessionSnapshot &snapshot : snapshotDao->selectAllUserSessionSnapshots()) {
+        if (snapshot.userId() == userId)
+            snapshotDao->deleteUserSessionSnapshotByUserSessionId(snapshot.userSessionId());
+    }
 
     UserDao *userDao = m_storage->userDao();
     userDao->deleteUserByUserId(userId);

@@ -1,6 +1,8 @@
 #include "engine_fixture.h"
 #include "log_capture.h"
 
+#include "user.h"
+#include "user_engine.h"
 #include "user_session_snapshot_engine.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +100,15 @@ TEST_F(UserSessionSnapshotEngineTest, DeletingRemovesOneSessionAndAnUnknownSessi
 
     EXPECT_EQ(stored(), QStringList{QStringLiteral("b:%1:1000").arg(m_bob)});
     EXPECT_TRUE(log.isEmpty()) << log.text().toStdString();
+}
+
+TEST_F(UserSessionSnapshotEngineTest, DeletingAUserDeletesItsSnapshotsAndKeepsTheOthers)
+{
+    snapshotEngine()->replaceAllUserSessionSnapshots(
+        {snapshot('a', m_ann), snapshot('b', m_ann), snapshot('c', m_bob)});
+
+    m_engine->userEngine()->deleteUserByUserId(m_ann);
+
+    EXPECT_TRUE(m_engine->userEngine()->userByUserId(m_ann).isNull());
+    EXPECT_EQ(stored(), (QStringList{QStringLiteral("c:%1:1000").arg(m_bob)}));
 }
