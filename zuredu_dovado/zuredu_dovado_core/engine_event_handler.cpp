@@ -1,0 +1,269 @@
+#include "engine_event_handler.h"
+
+#include "attachment_changed_event.h"
+#include "attachment_created_event.h"
+#include "attachment_deleted_event.h"
+#include "attachment_engine_events.h"
+#include "data_sync_required_event_sender.h"
+#include "engine.h"
+#include "engine_text.h"
+#include "presence_status_manager.h"
+#include "room_engine.h"
+#include "room_engine_events.h"
+#include "room_picture_changed_event.h"
+#include "room_picture_engine.h"
+#include "room_set.h"
+#include "server_data_engine_events.h"
+#include "server_property_changed_engine_event_handler.h"
+#include "tcp_connection_finder.h"
+#include "text_message_changed_event.h"
+#include "text_message_created_event.h"
+#include "text_message_deleted_event.h"
+#include "text_message_engine.h"
+#include "text_message_engine_events.h"
+#include "user_engine.h"
+#include "user_engine_events.h"
+#include "user_picture_changed_event.h"
+#include "user_picture_engine.h"
+#include "user_session.h"
+#include "user_session_pool.h"
+#include "user_to_room_relation_engine.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+#include <QTimer>
+
+using client_server_protocol::AttachmentChangedEvent;
+using client_server_protocol::AttachmentCreatedEvent;
+using client_server_protocol::AttachmentDeletedEvent;
+using client_server_protocol::RoomPictureChangedEvent;
+using client_server_protocol::TextMessageChangedEvent;
+using client_server_protocol::TextMessageCreatedEvent;
+using client_server_protocol::TextMessageDeletedEvent;
+using client_server_protocol::UserPictureChangedEvent;
+
+EngineEventHandler::EngineEventHandler(ZureduDovado *server, QObject *parent)
+    : QObject(parent)
+    , m_server(server)
+    , m_dataSyncRequiredEventSender(new DataSyncRequiredEventSender(server, this))
+    , m_serverPropertyChangedEngineEventHandler(new ServerPropertyChangedEngineEventHandler(server, this))
+{
+    connect(m_server->engine(), &Engine::engineEvent, this, &EngineEventHandler::onEngineEvent);
+}
+
+void EngineEventHandler::onEngineEvent(const EngineEvent &event)
+{
+    Engine *engine = m_server->engine();
+    switch (event.type().value()) {
+    case EngineEventType::UserCreated:
+        handle(static_cast<const UserCreatedEngineEvent &>(event));
+        break;
+    case EngineEventType::UserUpdated:
+        handle(static_cast<const UserUpdatedEngineEvent &>(event));
+        break;
+    case EngineEventType::UserDeleted: {
+        const auto &deleted = static_cast<const UserDeletedEngineEvent &>(event);
+        endUserSessionsLater(deleted.userId());
+        m_dataSyncRequiredEventSender->addUserIds(deleted.usersToNotify());
+        break;
+    }
+    case EngineEventType::UserPictureChanged:
+        sendUserPictureChanged(static_cast<const UserPictureChangedEngineEvent &>(event).userId());
+        break;
+    case EngineEventType::UserPictureDeleted:
+        sendUserPictureChanged(static_cast<const UserPictureDeletedEngineEvent &>(event).userId());
+        break;
+    case EngineEventType::RoomCreated:
+        m_dataSyncRequiredEventSender->addUserIds(
+            engine->userEngine()->userIdsByRoomId(static_cast<const RoomCreatedEngineEvent &>(event).roomId()));
+        break;
+    case EngineEventType::RoomUpdated:
+        m_dataSyncRequiredEventSender->addUserIds(
+            engine->userEngine()->userIdsByRoomId(static_cast<const RoomUpdatedEngineEvent &>(event).roomId()));
+        break;
+    case EngineEventType::RoomDeleted:
+        m_dataSyncRequiredEventSender->addUserIds(static_cast<const RoomDeletedEngineEvent &>(event).usersToNotify());
+        break;
+    case EngineEventType::RoomPictureUpdated:
+        sendRoomPictureChanged(static_cast<const RoomPictureUpdatedEngineEvent &>(event).roomId(), false);
+        break;
+    case EngineEventType::RoomPictureDeleted:
+        sendRoomPictureChanged(static_cast<const RoomPictureDeletedEngineEvent &>(event).roomId(), true);
+        break;
+    case EngineEventType::ChatHistoryCleared:
+        m_dataSyncRequiredEventSender->addUserIds(
+            static_cast<const ChatHistoryClearedEngineEvent &>(event).usersToNotify());
+        break;
+    case EngineEventType::UserToRoomRelationCreated:
+        m_dataSyncRequiredEventSender->addUserIds(engine->userToRoomRelationEngine()->roomMateUserIdsByUserId(
+            static_cast<const UserToRoomRelationCreatedEngineEvent &>(event).userId()));
+        break;
+    case EngineEventType::UserToRoomRelationUpdated:
+        m_dataSyncRequiredEventSender->addUserIds(engine->userToRoomRelationEngine()->roomMateUserIdsByUserId(
+            static_cast<const UserToRoomRelationUpdatedEngineEvent &>(event).userId()));
+        break;
+    case EngineEventType::UserToRoomRelationDeleted:
+        m_dataSyncRequiredEventSender->addUserIds(
+            static_cast<const UserToRoomRelationDeletedEngineEvent &>(event).usersToNotify());
+        break;
+    case EngineEventType::TextMessagesCreated:
+        handle(static_cast<const TextMessagesCreatedEngineEvent &>(event));
+        break;
+    case EngineEventType::TextMessagesUpdated:
+        handle(static_cast<const TextMessagesUpdatedEngineEvent &>(event));
+        break;
+    case EngineEventType::TextMessageDeleted:
+        handle(static_cast<const TextMessageDeletedEngineEvent &>(event));
+        break;
+    case EngineEventType::AttachmentCreated:
+        handle(static_cast<const AttachmentCreatedEngineEvent &>(event));
+        break;
+    case EngineEventType::AttachmentUpdated:
+        handle(static_cast<const AttachmentUpdatedEngineEvent &>(event));
+        break;
+    case EngineEventType::AttachmentDeleted:
+        handle(static_cast<const AttachmentDeletedEngineEvent &>(event));
+        break;
+    case EngineEventType::ServerPropertyChanged:
+        m_serverPropertyChangedEngineEventHandler->handle(static_cast<const ServerPropertyChangedEngineEvent &>(event));
+        break;
+    default:
+        // Transfer tasks, local data items and read marks concern no other client; the two picture creations
+        // are never announced (a new picture comes as a changed one).
+        break;
+    }
+}
+
+void EngineEventHandler::handle(const UserCreatedEngineEvent &event)
+{
+    Engine *engine = m_server->engine();
+    m_dataSyncRequiredEventSender->addUserIds(engine->userEngine()->userIdsToNotifyByUserId(event.userId()));
+    for (const Room &room : engine->roomEngine()->allRooms()) {
+        if (room.properties().autoAddNewUsersToThisRoom()) {
+            engine->userToRoomRelationEngine()->createUserToRoomRelation(
+                UserToRoomRelation(event.userId(), room.roomId(), UserToRoomRelationProperties()));
+        }
+    }
+}
+
+void EngineEventHandler::handle(const UserUpdatedEngineEvent &event)
+{
+    const User &user = event.user();
+    const User &oldUser = event.oldUser();
+    if (user.userName() != oldUser.userName() || user.passwordHash() != oldUser.passwordHash()
+        || user.status() != UserStatus(UserStatus::Active)) {
+        endUserSessionsLater(user.userId());
+    }
+    m_dataSyncRequiredEventSender->addUserIds(m_server->engine()->userEngine()->userIdsToNotifyByUserId(user.userId()));
+}
+
+void EngineEventHandler::handle(const TextMessagesCreatedEngineEvent &event)
+{
+    const TcpConnectionFinder finder(m_server);
+    for (const TextMessage &textMessage : event.textMessages().textMessages()) {
+        // The author's own sessions get it too: the author's other devices show it.
+        finder.connectionsOfRoomMembers(textMessage.roomId()).sendToClients(TextMessageCreatedEvent(textMessage));
+    }
+}
+
+void EngineEventHandler::handle(const TextMessagesUpdatedEngineEvent &event)
+{
+    const TcpConnectionFinder finder(m_server);
+    for (const TextMessage &textMessage : event.textMessages().textMessages())
+        finder.connectionsOfRoomMembers(textMessage.roomId()).sendToClients(TextMessageChangedEvent(textMessage));
+}
+
+void EngineEventHandler::handle(const TextMessageDeletedEngineEvent &event)
+{
+    const TextMessage &textMessage = event.deletedTextMessage();
+    TcpConnectionFinder(m_server).connectionsOfRoomMembers(textMessage.roomId()).sendToClients(
+        TextMessageDeletedEvent(textMessage.textMessageId()));
+}
+
+void EngineEventHandler::handle(const AttachmentCreatedEngineEvent &event)
+{
+    const Attachment &attachment = event.attachment();
+    TcpConnectionFinder(m_server).connectionsOfRoomMembers(attachment.roomId()).sendToClients(
+        AttachmentCreatedEvent(attachment));
+}
+
+void EngineEventHandler::handle(const AttachmentUpdatedEngineEvent &event)
+{
+    const Attachment &attachment = event.attachment();
+    const TextMessage textMessage =
+        m_server->engine()->textMessageEngine()->textMessageByTextMessageId(attachment.textMessageId());
+    if (textMessage.isNull()) {
+        qCritical().noquote() << EngineText::textMessageNotFound(attachment.textMessageId());
+        return;
+    }
+    TcpConnectionFinder(m_server).connectionsOfRoomMembers(attachment.roomId()).sendToClients(
+        AttachmentChangedEvent(attachment));
+}
+
+void EngineEventHandler::handle(const AttachmentDeletedEngineEvent &event)
+{
+    const TextMessage textMessage =
+        m_server->engine()->textMessageEngine()->textMessageByTextMessageId(event.textMessageId());
+    if (textMessage.isNull()) {
+        qCritical().noquote() << EngineText::textMessageNotFound(event.textMessageId());
+        return;
+    }
+    TcpConnectionFinder(m_server).connectionsOfRoomMembers(textMessage.roomId()).sendToClients(
+        AttachmentDeletedEvent(event.attachmentId()));
+}
+
+void EngineEventHandler::sendUserPictureChanged(qint64 userId)
+{
+    UserPicture userPicture = m_server->engine()->userPictureEngine()->userPictureByUserId(userId);
+    // A picture that is gone reaches the clients as a picture without image data.
+    if (userPicture.isNull())
+        userPicture = UserPicture(userId, QByteArray(), UserPictureProperties(), 0, 0);
+    TcpConnectionFinder(m_server).connectionsOfUsersRelatedTo(userId).sendToClients(
+        UserPictureChangedEvent(userPicture));
+}
+
+void EngineEventHandler::sendRoomPictureChanged(qint64 roomId, bool isDeleted)
+{
+    RoomPicture roomPicture;
+    if (!isDeleted)
+        roomPicture = m_server->engine()->roomPictureEngine()->roomPictureByRoomId(roomId);
+    if (roomPicture.isNull())
+        roomPicture = RoomPicture(roomId, QByteArray(), RoomPictureProperties(), 0, 0);
+    TcpConnectionFinder(m_server).connectionsOfRoomMembers(roomId).sendToClients(RoomPictureChangedEvent(roomPicture));
+}
+
+void EngineEventHandler::endUserSessionsLater(qint64 userId)
+{
+    // The session as the timer's context: a session that ends meanwhile is skipped.
+    for (UserSession *session : m_server->userSessionPool()->allByUserId(userId))
+        QTimer::singleShot(kUserSessionEndDelayMsec, session, &QObject::deleteLater);
+}
+
+bool EngineEventHandler::isEligibleForTextMessagePushNotification(UserSession *userSession,
+                                                                   const TextMessage &textMessage)
+{
+    if (userSession->clientDeviceToken().isEmpty())
+        return false;
+    const qint64 userId = userSession->userId();
+    if (userId == textMessage.userId())
+        return false;
+    Engine *engine = m_server->engine();
+    const UserToRoomRelation relation =
+        engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, textMessage.roomId());
+    if (relation.isNull()) {
+        qCritical().noquote() << EngineText::userToRoomRelationNotFound(userId, textMessage.roomId());
+        return false;
+    }
+    if (relation.properties().isNotificationsMuted())
+        return false;
+    if (engine->userEngine()->userByUserId(userId).isNull()) {
+        qCritical().noquote() << EngineText::userNotFound(userId);
+        return false;
+    }
+    const UserPushNotificationOptions &options = userSession->userPushNotificationOptions();
+    if (!options.isPushNotificationsEnabled())
+        return false;
+    // The statuses are a sorted set: the look-up bisects.
+    return options.presenceStatusesWithPushEnabled().contains(
+        m_server->presenceStatusManager()->finalPresenceStatus(userId));
+}
