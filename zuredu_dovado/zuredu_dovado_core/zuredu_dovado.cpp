@@ -1,5 +1,6 @@
 #include "zuredu_dovado.h"
 
+#include "can_users_change_password_change_watcher.h"
 #include "intercom_summary_manager.h"
 #include "network_message.h"
 #include "presence_status_manager.h"
@@ -11,7 +12,10 @@
 #include "udp_datagram_processor.h"
 #include "udp_datagram_processor_handler.h"
 #include "user_session.h"
+#include "user_session_info_watcher.h"
 #include "user_session_pool.h"
+#include "user_session_preserver.h"
+#include "users_intercom_permissions_change_watcher.h"
 #include "zuredu_dovado_health_probe.h"
 
 #include <QCoreApplication>
@@ -46,6 +50,12 @@ ZureduDovado::ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QOb
 
     // The socket workers hand decoded messages to their connections across threads in this form.
     qRegisterMetaType<QSharedPointer<client_server_protocol::NetworkMessage>>();
+
+    // The watchers that turn session changes and engine events into client messages and snapshots.
+    new UserSessionInfoWatcher(this);
+    new UserSessionPreserver(this);
+    new UsersIntercomPermissionsChangeWatcher(this);
+    new CanUsersChangePasswordChangeWatcher(this);
 
     m_udpDatagramProcessor = new UdpDatagramProcessor(this);
     new UdpDatagramProcessorHandler(m_udpDatagramProcessor, this);
