@@ -3,6 +3,7 @@
 #include "aes_crypt.h"
 #include "engine.h"
 #include "random_util.h"
+#include "remote_control_access_keeper.h"
 #include "svc_video_quality_manager.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
@@ -37,6 +38,7 @@ UserSession::UserSession(qint64 userId, const QByteArray &userSessionId, const C
     , m_server(server)
     , m_userSessionExpirer(new UserSessionExpirer(this, server->config()))
     , m_svcVideoQualityManager(new SvcVideoQualityManager(this))
+    , m_remoteControlAccessKeeper(new RemoteControlAccessKeeper(server, userSessionId))
     , m_userIntercomSummary(emptyUserIntercomSummary())
     , m_clientDeviceToken(clientDeviceToken)
     , m_voIpDeviceToken(voIpDeviceToken)
@@ -49,6 +51,8 @@ UserSession::UserSession(qint64 userId, const QByteArray &userSessionId, const C
 UserSession::~UserSession()
 {
     emit isAboutToBeDestroyed(this);
+    delete m_remoteControlAccessKeeper;
+    m_remoteControlAccessKeeper = nullptr;
 
     // The connections go with their session; each one's end no longer finds the session in the pool.
     const TcpConnectionList connections = m_server->tcpConnectionPool()->allByUserSessionId(m_userSessionId);

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+class RemoteControlAccessKeeper;
 class SvcVideoQualityManager;
 class UserSessionExpirer;
 class ZureduDovado;
@@ -40,6 +41,7 @@ public:
     ZureduDovado *server() const { return m_server; }
     UserSessionExpirer *userSessionExpirer() const { return m_userSessionExpirer; }
     SvcVideoQualityManager *svcVideoQualityManager() const { return m_svcVideoQualityManager; }
+    RemoteControlAccessKeeper *remoteControlAccessKeeper() const { return m_remoteControlAccessKeeper; }
     const UserSessionDiagnosticSettings &userSessionDiagnosticSettings() const
     {
         return m_userSessionDiagnosticSettings;
@@ -97,6 +99,8 @@ private:
     ZureduDovado *m_server;
     UserSessionExpirer *m_userSessionExpirer;
     SvcVideoQualityManager *m_svcVideoQualityManager;
+    // Owned; deleted by the destructor right after the session announced its end.
+    RemoteControlAccessKeeper *m_remoteControlAccessKeeper;
     UserSessionDiagnosticSettings m_userSessionDiagnosticSettings;
     bool m_isIdle = false;
     UserIntercomSummary m_userIntercomSummary;
