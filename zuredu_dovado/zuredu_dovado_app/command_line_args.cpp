@@ -161,7 +161,9 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     const QCommandLineOption passwordOption(QStringLiteral("password"),
         QLatin1String("Specifies password for ") + reference(QStringLiteral("create-admin")) + QLatin1String(" or ")
             + reference(QStringLiteral("change-password")) + QLatin1String(" option ")
-            + PasswordInputValidator(1).requirementsText(),
+            + PasswordInputValidator(1).requirementsText()
+            + QLatin1String(" Give \"-\" to read the password from standard input (one line), where other users "
+                            "of the machine cannot see it."),
         QStringLiteral("USER_PASSWORD"));
     const QCommandLineOption controlServerOption(QStringLiteral("control-server"),
         QStringLiteral("Causes the Tesmar Server to connect to Control Server on HOST:PORT when run in daemon mode."),

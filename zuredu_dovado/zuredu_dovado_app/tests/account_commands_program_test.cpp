@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 class AccountCommandsProgramTest : public ::testing::Test
@@ -23,7 +25,7 @@ protected:
     QStringList arguments(const QString &command, const QString &userName) const
     {
         return {QStringLiteral("--listen"),
-                QStringLiteral("127.0.0.1:7777"),
+                QStringLiteral("127.0.0.1:0"),
                 QStringLiteral("--storage-dir"),
                 storage(),
                 command,
@@ -55,22 +57,29 @@ TEST_F(AccountCommandsProgramTest, ThePasswordComesFromStandardInput)
         QStringLiteral("\"The '--password' option is required to create new user with admin rights.\"")))
         << result.standardError.toStdString();
 
-    // One line, its line end left out.
-    result = runProcess(program, createArguments, serverEnvironment(), "s3cret!\r\nnext line\n");
-    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
-    EXPECT_TRUE(result.standardError.contains(QStringLiteral("\"Admin account created. Username: root\"")));
+    // One line, its line end left out. The server then starts and runs until it is asked to close.
+    {
+        ServerProcess server(createArguments, serverEnvironment(), "s3cret!\r\nnext line\n");
+        EXPECT_TRUE(server.waitForOutput(QStringLiteral("\"Admin account created. Username: root\"")))
+            << server.output().toStdString();
+        result = server.stop(SIGTERM);
+    }
+    EXPECT_EQ(result.exitCode, 0) << result.output().toStdString();
     EXPECT_EQ(sqlite3(database(), QStringLiteral("SELECT IS_ADMIN FROM USER WHERE USER_NAME = 'root'")),
               QStringLiteral("1"));
     EXPECT_EQ(check(QStringLiteral("root"), QStringLiteral("s3cret!")), PasswordStore::CheckResult::Match);
 
-    result = runProcess(program,
-                        arguments(QStringLiteral("--change-password"), QStringLiteral("root"))
-                            << QStringLiteral("--password") << QStringLiteral("-"),
-                        serverEnvironment(), "n3w\n");
-    EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
-    EXPECT_TRUE(result.standardError.contains(QStringLiteral("\"Successfully updated password of user: root\"")));
+    {
+        ServerProcess server(arguments(QStringLiteral("--change-password"), QStringLiteral("root"))
+                                 << QStringLiteral("--password") << QStringLiteral("-"),
+                             serverEnvironment(), "n3w\n");
+        EXPECT_TRUE(server.waitForOutput(QStringLiteral("\"Successfully updated password of user: root\"")))
+            << server.output().toStdString();
+        result = server.stop(SIGTERM);
+    }
+    EXPECT_EQ(result.exitCode, 0) << result.output().toStdString();
     EXPECT_EQ(check(QStringLiteral("root"), QStringLiteral("n3w")), PasswordStore::CheckResult::Match);
-    EXPECT_FALSE(result.standardError.contains(QStringLiteral("n3w")));
+    EXPECT_FALSE(result.output().contains(QStringLiteral("n3w")));
 }
 
 // A service run stays up, so its arguments can be read while it runs.
@@ -102,7 +111,7 @@ TEST_F(AccountCommandsProgramTest, ARunningServerShowsNoPasswordInItsArguments)
     server.terminate();
     ASSERT_TRUE(server.waitForFinished(60000));
     EXPECT_EQ(server.exitCode(), 0);
-    const QByteArray log = server.readAllStandardError();
+    const QByteArray log = server.readAllStandardOutput() + server.readAllStandardError();
     EXPECT_TRUE(log.contains("\"Admin account created. Username: root\"")) << log.toStdString();
     EXPECT_FALSE(log.contains("inline-pw"));
     EXPECT_EQ(check(QStringLiteral("root"), QStringLiteral("inline-pw")), PasswordStore::CheckResult::Match);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 struct Case {
@@ -20,10 +22,28 @@ class CommandLineTest : public ::testing::Test
 protected:
     ProcessResult run(QStringList arguments, QProcessEnvironment environment = serverEnvironment())
     {
+        return runProcess(QStringLiteral(TESMAR_SERVER_PROGRAM), withStorage(arguments), withSystemd(environment));
+    }
+
+    // A command line that starts the server: it runs until SIGTERM asks it to close.
+    ProcessResult runUntilStarted(const QStringList &arguments, const QString &startedText)
+    {
+        ServerProcess server(withStorage(arguments), withSystemd(serverEnvironment()));
+        EXPECT_TRUE(server.waitForOutput(startedText));
+        return server.stop(SIGTERM);
+    }
+
+    QStringList withStorage(QStringList arguments) const
+    {
         arguments.replaceInStrings(QStringLiteral("@"), m_dir.filePath(QStringLiteral("storage")));
+        return arguments;
+    }
+
+    QProcessEnvironment withSystemd(QProcessEnvironment environment) const
+    {
         environment.insert(QStringLiteral("TESMAR_SYSTEMD_UNIT_DIR"), m_dir.filePath(QStringLiteral("units")));
         environment.insert(QStringLiteral("TESMAR_SYSTEMCTL"), QStringLiteral("/bin/false"));
-        return runProcess(QStringLiteral(TESMAR_SERVER_PROGRAM), arguments, environment);
+        return environment;
     }
 
     QTemporaryDir m_dir;
@@ -37,16 +57,16 @@ QString invalidListen() { return QStringLiteral("\"Invalid '--listen' option. HO
 TEST_F(CommandLineTest, CasesOfTheCommandLine)
 {
     const QString listen = QStringLiteral("--listen");
-    const QString address = QStringLiteral("127.0.0.1:7777");
+    const QString address = QStringLiteral("127.0.0.1:0");
     const QString storage = QStringLiteral("--storage-dir");
-    const QString served = QStringLiteral("does not serve clients yet");
+    const QString served = QStringLiteral("Starting Tesmar Server...");
     const QList<Case> cases = {
         {{}, 1, QStringLiteral("Usage:")},
         {{QStringLiteral("--cloud")}, 1, QStringLiteral("Usage:")},
         {{QStringLiteral("--version")}, 0, QStringLiteral("Tesmar Server " TESMAR_VERSION_TEXT)},
         {{listen, address, storage, QStringLiteral("@")}, 0, served},
         {{QStringLiteral("-listen"), address, QStringLiteral("-storage-dir"), QStringLiteral("@")}, 0, served},
-        {{listen, QStringLiteral("host:0"), storage, QStringLiteral("@")}, 0, served},
+        {{listen, QStringLiteral("0.0.0.0:0"), storage, QStringLiteral("@")}, 0, served},
         {{listen, QStringLiteral("10.0.0.1")}, 1, invalidListen()},
         {{listen, QStringLiteral(":7777")}, 1, invalidListen()},
         {{QStringLiteral("--install-service")}, 1, listenRequired()},
@@ -99,7 +119,8 @@ TEST_F(CommandLineTest, CasesOfTheCommandLine)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        const ProcessResult result = run(c.arguments);
+        const ProcessResult result =
+            c.exitCode == 0 && c.expectedText == served ? runUntilStarted(c.arguments, served) : run(c.arguments);
         EXPECT_FALSE(result.crashed);
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_TRUE(result.standardOutput.contains(c.expectedText) || result.standardError.contains(c.expectedText))
@@ -140,6 +161,7 @@ TEST_F(CommandLineTest, HelpListsTheOptionsInOrder)
         EXPECT_GT(next, position) << option.toStdString();
         position = next;
     }
+    EXPECT_TRUE(help.simplified().contains(QStringLiteral("Give \"-\" to read the password from standard input")));
     EXPECT_FALSE(help.contains(QStringLiteral("test-data-filler-config")));
     EXPECT_FALSE(help.contains(QStringLiteral("--control-server")));
     EXPECT_TRUE(help.contains(QStringLiteral("Example (install the server as a systemd service):\r\n  ")));

@@ -1,6 +1,10 @@
 #include "process_helpers.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QTcpServer>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -49,4 +53,90 @@ QProcessEnvironment serverEnvironment()
     environment.remove(QStringLiteral("NOTIFY_SOCKET"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
     return environment;
+}
+
+ServerProcess::ServerProcess(const QStringList &arguments, const QProcessEnvironment &environment,
+                             const QByteArray &standardInput)
+    : m_process(std::make_unique<QProcess>())
+{
+    m_process->setProcessEnvironment(environment);
+    m_process->start(QStringLiteral(TESMAR_SERVER_PROGRAM), arguments);
+    if (!m_process->waitForStarted()) {
+        ADD_FAILURE() << "cannot start the server";
+        return;
+    }
+    if (!standardInput.isEmpty())
+        m_process->write(standardInput);
+    m_process->closeWriteChannel();
+}
+
+ServerProcess::~ServerProcess()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+}
+
+qint64 ServerProcess::processId() const
+{
+    return m_process->processId();
+}
+
+bool ServerProcess::isRunning()
+{
+    return m_process->state() == QProcess::Running && !m_process->waitForFinished(0);
+}
+
+bool ServerProcess::waitForOutput(const QString &text, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        readOutput();
+        if (m_standardOutput.contains(text) || m_standardError.contains(text))
+            return true;
+        if (m_process->state() == QProcess::NotRunning || deadline.hasExpired())
+            return false;
+        m_process->waitForReadyRead(50);
+    }
+}
+
+ProcessResult ServerProcess::stop(int signalNumber)
+{
+    if (m_process->state() == QProcess::Running)
+        ::kill(pid_t(m_process->processId()), signalNumber);
+    return waitForEnd();
+}
+
+ProcessResult ServerProcess::waitForEnd(int timeoutMs)
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        EXPECT_TRUE(m_process->waitForFinished(timeoutMs)) << "the server did not end";
+    }
+    readOutput();
+    ProcessResult result;
+    result.crashed = m_process->exitStatus() != QProcess::NormalExit;
+    result.exitCode = m_process->exitCode();
+    result.standardOutput = m_standardOutput;
+    result.standardError = m_standardError;
+    return result;
+}
+
+QString ServerProcess::output()
+{
+    readOutput();
+    return m_standardOutput + m_standardError;
+}
+
+void ServerProcess::readOutput()
+{
+    m_standardOutput += QString::fromUtf8(m_process->readAllStandardOutput());
+    m_standardError += QString::fromUtf8(m_process->readAllStandardError());
+}
+
+quint16 freeLocalPort()
+{
+    QTcpServer server;
+    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    return server.serverPort();
 }

@@ -5,12 +5,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class QProcess;
+
 // Running the real programs of a test: the server, sqlite3 and the fixture writer.
 struct ProcessResult {
     int exitCode = -1;
     bool crashed = false;
     QString standardOutput;
     QString standardError;
+
+    // Both channels: the logger writes info and debug lines to standard output, warnings and worse to standard error.
+    QString output() const { return standardOutput + standardError; }
 };
 
 ProcessResult runProcess(const QString &program, const QStringList &arguments,
@@ -25,3 +32,37 @@ void makeV8Database(const QString &databasePath, const QString &scenario);
 
 // The server's environment for tests: no notification socket, and the debug lines switched on.
 QProcessEnvironment serverEnvironment();
+
+// The server program running in the background, as a person starts and stops it on a console.
+class ServerProcess
+{
+public:
+    ServerProcess(const QStringList &arguments, const QProcessEnvironment &environment = serverEnvironment(),
+                  const QByteArray &standardInput = QByteArray());
+    // Kills a server that still runs.
+    ~ServerProcess();
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
+
+    qint64 processId() const;
+    // Looks at the process now, without waiting.
+    bool isRunning();
+    // Until the output so far contains the text; false when the server ended or the time ran out first.
+    bool waitForOutput(const QString &text, int timeoutMs = 60000);
+    // Sends the signal and waits for the end.
+    ProcessResult stop(int signalNumber);
+    // Waits for an end that comes without a signal.
+    ProcessResult waitForEnd(int timeoutMs = 60000);
+    // The output so far, both channels.
+    QString output();
+
+private:
+    void readOutput();
+
+    std::unique_ptr<QProcess> m_process;
+    QString m_standardOutput;
+    QString m_standardError;
+};
+
+// A TCP port of 127.0.0.1 that nothing listens on right now.
+quint16 freeLocalPort();

@@ -10,6 +10,7 @@
 #include "v8_to_v9_database_convertor.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,8 +18,11 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -265,28 +269,38 @@ TEST_F(V8ConversionTest, BrokenDatabasesFailWithoutLeavingAVersion9File)
 TEST_F(V8ConversionTest, TwoServersConvertOnceAndNeverTogether)
 {
     makeV8Database(v8Path(), QStringLiteral("many"));
-    const QStringList arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:7777"),
+    const QStringList arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                                    QStringLiteral("--storage-dir"), m_dir.path()};
-    QProcess first;
-    QProcess second;
-    for (QProcess *process : {&first, &second}) {
-        process->setProcessEnvironment(serverEnvironment());
-        process->start(QStringLiteral(TESMAR_SERVER_PROGRAM), arguments);
-    }
-    int converted = 0;
-    int locked = 0;
-    for (QProcess *process : {&first, &second}) {
-        ASSERT_TRUE(process->waitForFinished(120000));
-        const QString errors = QString::fromUtf8(process->readAllStandardError());
-        if (errors.contains(QStringLiteral("Start converting database from v8 to v9...")))
-            ++converted;
-        if (process->exitCode() != 0) {
-            EXPECT_TRUE(errors.contains(QStringLiteral("Database is locked by another process."))) << errors.toStdString();
-            ++locked;
+    // Started together: one takes the lock, converts and serves until it is stopped; the other finds the lock taken
+    // and ends without touching the database.
+    ServerProcess first(arguments);
+    ServerProcess second(arguments);
+    ServerProcess *refused = nullptr;
+    ServerProcess *serving = nullptr;
+    const QDeadlineTimer deadline(120000);
+    while (!refused && !deadline.hasExpired()) {
+        if (!first.isRunning()) {
+            refused = &first;
+            serving = &second;
+        } else if (!second.isRunning()) {
+            refused = &second;
+            serving = &first;
+        } else {
+            QThread::msleep(20);
         }
     }
-    EXPECT_EQ(converted, 1);
-    EXPECT_LE(locked, 1);
+    ASSERT_TRUE(refused);
+    const ProcessResult refusedResult = refused->waitForEnd();
+    EXPECT_EQ(refusedResult.exitCode, 1);
+    EXPECT_TRUE(refusedResult.standardError.contains(QStringLiteral("Database is locked by another process.")))
+        << refusedResult.output().toStdString();
+    EXPECT_FALSE(refusedResult.output().contains(QStringLiteral("Start converting database from v8 to v9...")));
+
+    ASSERT_TRUE(serving->waitForOutput(QStringLiteral("Using existing database:"), 120000))
+        << serving->output().toStdString();
+    const ProcessResult servingResult = serving->stop(SIGTERM);
+    EXPECT_EQ(servingResult.exitCode, 0) << servingResult.output().toStdString();
+    EXPECT_TRUE(servingResult.output().contains(QStringLiteral("Start converting database from v8 to v9...")));
     EXPECT_EQ(sqlite3(v9Path(), QStringLiteral("SELECT count(*) FROM TEXT_MESSAGE")), QStringLiteral("20000"));
     EXPECT_EQ(sqlite3(v9Path(), QStringLiteral("PRAGMA foreign_key_check")), QString());
     EXPECT_FALSE(QFileInfo::exists(temporaryPath()));

@@ -170,7 +170,7 @@ TEST_F(ServiceFixture, InstallWritesTheUnitAndKeepsThePasswordOffTheCommandLine)
          QStringLiteral("--ssl-private-key"), QStringLiteral("k.pem"), QStringLiteral("--ssl-private-key-password"),
          QStringLiteral("pa ss\"$1")});
     ASSERT_EQ(first.exitCode, 0) << first.standardError.toStdString();
-    EXPECT_TRUE(first.standardError.contains(QStringLiteral("Systemd service installed successfully.")));
+    EXPECT_TRUE(first.output().contains(QStringLiteral("Systemd service installed successfully.")));
     EXPECT_FALSE(QFileInfo::exists(storage)); // a service command builds nothing of the server
 
     const QString program = QFileInfo(QStringLiteral(TESMAR_SERVER_PROGRAM)).canonicalFilePath();
@@ -284,7 +284,7 @@ TEST(WindowsServiceRun, ReportsReadyAndStopsOnSigterm)
     QProcess server;
     server.setProcessEnvironment(environment);
     server.start(QStringLiteral(TESMAR_SERVER_PROGRAM),
-                 {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:7777"),
+                 {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                   QStringLiteral("--storage-dir"), serviceArgumentsStorage(dir)});
     const QList<QByteArray> starting = notify.receiveUntil("READY=1", 60000);
     ASSERT_FALSE(starting.isEmpty());
@@ -315,7 +315,7 @@ TEST(WindowsServiceRun, StopDuringStartUpEndsTheLoopOnceItRuns)
     QProcess server;
     server.setProcessEnvironment(environment);
     server.start(QStringLiteral(TESMAR_SERVER_PROGRAM),
-                 {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:7777"),
+                 {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                   QStringLiteral("--storage-dir"), serviceArgumentsStorage(dir)});
     ASSERT_EQ(notify.receiveUntil("STATUS=Starting", 60000), QList<QByteArray>{"STATUS=Starting"});
     server.terminate();
@@ -338,7 +338,7 @@ TEST(WindowsServiceRun, FailedStartUpStopsWithExitCodeOne)
     environment.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path());
     const ProcessResult result = runProcess(
         QStringLiteral(TESMAR_SERVER_PROGRAM),
-        {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:7777"),
+        {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
          QStringLiteral("--storage-dir"), serviceArgumentsStorage(dir)},
         environment);
     EXPECT_EQ(result.exitCode, 1);

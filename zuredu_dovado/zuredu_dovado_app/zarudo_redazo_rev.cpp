@@ -1,0 +1,212 @@
+#include "zarudo_redazo_rev.h"
+
+#include "application_logger_impl.h"
+#include "close_request_signals_posix.h"
+#include "command_line_args.h"
+#include "command_line_args_handler.h"
+#include "data_layer_exception.h"
+#include "database_lock.h"
+#include "engine.h"
+#include "event_loop_freeze_logger.h"
+#include "secret_arguments.h"
+#include "storage_cache.h"
+#include "storage_impl.h"
+#include "tesmar_version.h"
+#include "v8_to_v9_database_convertor.h"
+#include "version.h"
+#include "windows_service.h"
+#include "zuredu_dovado.h"
+#include "zuredu_dovado_config.h"
+#include "zuredu_dovado_idle_detector.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QThread>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+constexpr qint64 maxLogFileSizeInBytes = 104857600;
+constexpr qint32 maxLogFileCount = 50;
+
+// The event loop ends with the code as soon as it runs.
+void scheduleExit(int exitCode)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); });
+}
+
+// The service command the command line names: 0 or 1 when there was one, -1 when there was none.
+int runServiceCommand(const CommandLineArgs &args)
+{
+    WindowsService &service = WindowsService::instance();
+    QString errorText;
+    bool done = false;
+    const char *successText = nullptr;
+    if (args.installService()) {
+        done = service.install(&errorText);
+        successText = "Systemd service installed successfully.";
+    } else if (args.uninstallService()) {
+        done = service.uninstall(&errorText);
+        successText = "Systemd service removed successfully.";
+    } else if (args.startService()) {
+        done = service.start(&errorText);
+        successText = "Systemd service started successfully.";
+    } else {
+        return -1;
+    }
+    if (!done) {
+        qCritical().noquote() << errorText;
+        return 1;
+    }
+    qInfo("%s", successText);
+    return 0;
+}
+
+} // namespace
+
+ZarudoRedazoRev::ZarudoRedazoRev(int &argc, char **argv)
+    : QCoreApplication(argc, argv)
+{
+    startUp(argc, argv);
+}
+
+ZarudoRedazoRev::~ZarudoRedazoRev()
+{
+    // The server first: it still uses the engine while it closes its connections. The engine's storage cache
+    // then commits the last writes and saves its snapshot, and only then does the lock go.
+    delete m_server;
+    m_server = nullptr;
+    delete m_engine;
+    m_engine = nullptr;
+    m_lockFile.reset();
+}
+
+bool ZarudoRedazoRev::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QCoreApplication::notify(receiver, event);
+    } catch (const DataLayerException &exception) {
+        qCritical() << exception.toString();
+        return false;
+    }
+}
+
+bool ZarudoRedazoRev::ensureStorageDir(const QString &storageDir)
+{
+    const QString parentPath = QFileInfo(storageDir).absolutePath();
+    if (!QDir().mkpath(parentPath)) {
+        qCritical() << "Cannot create storage folder:" << parentPath;
+        scheduleExit(1);
+        return false;
+    }
+    return true;
+}
+
+void ZarudoRedazoRev::fail()
+{
+    m_exitCode = 1;
+    scheduleExit(1);
+}
+
+void ZarudoRedazoRev::startUp(int &argc, char **argv)
+{
+    QThread::currentThread()->setObjectName(QStringLiteral("MainThread"));
+
+    // The polite requests to close. Under the service manager SIGTERM is the service layer's stop request.
+    const bool serviceRun = WindowsService::instance().hasRunAsServiceArgument(argc, argv);
+    QList<int> closeSignals {SIGINT};
+    if (!serviceRun)
+        closeSignals.prepend(SIGTERM);
+    auto *closeRequestSignals = new CloseRequestSignals(closeSignals, this);
+    // The loop ends with the start-up's result: a request to close never turns a failed start-up into success.
+    QObject::connect(closeRequestSignals, &CloseRequestSignals::closeRequested, this, [this] {
+        qDebug("Quitting...");
+        QCoreApplication::exit(m_exitCode);
+    });
+
+    new EventLoopFreezeLogger(this);
+
+    setOrganizationName(QStringLiteral("Tesmar"));
+    setApplicationName(QStringLiteral("Tesmar Server"));
+    setApplicationVersion(
+        Version(TESMAR_VERSION_MAJOR, TESMAR_VERSION_MINOR, TESMAR_VERSION_PATCH, TESMAR_VERSION_BUILD).toString());
+
+    // Invalid input ends the process here, before the logger exists: its lines go to standard error.
+    const CommandLineArgs args(*this);
+
+    application_logger_impl::ApplicationLoggerImpl::instance()->setConfig(
+        ApplicationLoggerConfig(true, !args.logDir().isEmpty(), LogSeverity::Debug, maxLogFileSizeInBytes,
+                                maxLogFileCount, false, QString(), args.logDir()));
+
+    const int serviceCommandResult = runServiceCommand(args);
+    if (serviceCommandResult >= 0) {
+        m_exitCode = serviceCommandResult;
+        scheduleExit(serviceCommandResult);
+        return;
+    }
+    // Installing the service reads the private key password from the arguments, so they are wiped only now.
+    wipeSecretArguments(argc, argv);
+
+    qInfo("Starting Tesmar Server...");
+    qInfo().nospace().noquote() << "Version: " << applicationVersion();
+
+    CommandLineArgsHandler commandLineArgsHandler(args);
+
+    if (!ensureStorageDir(args.storageDir())) {
+        m_exitCode = 1;
+        return;
+    }
+    const QString storagePath = QFileInfo(args.storageDir()).absoluteFilePath();
+    if (!QDir().mkpath(storagePath)) {
+        qCritical() << "Cannot create directory:" << storagePath;
+        fail();
+        return;
+    }
+
+    // The lock comes before the conversion, so two processes never convert the same database at once.
+    const QString databaseFilePath = DatabaseLock::databaseFilePath(storagePath);
+    m_lockFile = DatabaseLock::tryLock(databaseFilePath);
+    if (!m_lockFile) {
+        qCritical("Database is locked by another process.");
+        fail();
+        return;
+    }
+
+    try {
+        if (!V8ToV9DatabaseConvertor().tryToConvertIfNotExists(storagePath)) {
+            fail();
+            return;
+        }
+
+        if (QFileInfo::exists(databaseFilePath))
+            qInfo() << "Using existing database:" << databaseFilePath;
+
+        auto *storage = new storage_impl::StorageImpl(databaseFilePath, this);
+        m_engine = Engine::create(StorageCache::create(storage, this), this);
+
+        commandLineArgsHandler.execute(m_engine);
+
+        ZureduDovadoConfig config;
+        config.m_listenHostPort = args.listen();
+        config.m_sslCertificateFileOptions = args.sslCertificateFileOptions();
+        config.m_isCloudMode = args.cloud();
+        config.m_attachmentsDir = QFileInfo(databaseFilePath).absolutePath() + QLatin1String("/attachments");
+        config.m_webApiSessionTimeoutInSec = args.webApiSessionTimeout();
+        config.m_mobileSessionTimeoutInSec = args.mobileSessionTimeout();
+        m_server = new ZureduDovado(config, m_engine, this);
+        // A port that cannot be taken ends the event loop with exit code 1 from inside the server.
+        m_server->restartTcpUdpListeners();
+    } catch (const DataLayerException &exception) {
+        // An unusable database: the start-up fails like any other, and the destructor releases what was built.
+        qCritical() << exception.toString();
+        fail();
+        return;
+    }
+
+    if (args.cloud() && args.idleTimeoutInSec() != 0)
+        new ZureduDovadoIdleDetector(args.idleTimeoutInSec(), m_server->tcpConnectionPool(), this);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <memory>
+
+class Engine;
+class QLockFile;
+class ZureduDovado;
+
+// The server's application object. Its constructor is the server's start-up: it reads the command line,
+// configures the logger, carries out a service command when one is given, prepares the storage directory, takes
+// the database lock, converts a version 8 database and then builds the storage, the engine and the server and
+// starts listening. Every start-up failure is logged and ends the event loop with exit code 1 as soon as it
+// runs. Its destructor is the shut-down: the server goes first, then the engine (its storage cache commits the
+// last writes and saves its snapshot), then the lock.
+//
+// SIGTERM and SIGINT ask it to close: the event loop ends, with exit code 0 after a successful start-up, and the
+// shut-down above follows. Run under the service manager, SIGTERM belongs to the service layer, which reports the
+// stop before it hands it on.
+class ZarudoRedazoRev : public QCoreApplication
+{
+public:
+    ZarudoRedazoRev(int &argc, char **argv);
+    ~ZarudoRedazoRev() override;
+    ZarudoRedazoRev(const ZarudoRedazoRev &) = delete;
+    ZarudoRedazoRev &operator=(const ZarudoRedazoRev &) = delete;
+
+    // A DataLayerException thrown while an event is delivered is logged; the event counts as not handled and
+    // the server goes on.
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // Creates the directory that holds the storage directory; on failure logs, schedules the end of the event
+    // loop with exit code 1 and returns false.
+    static bool ensureStorageDir(const QString &storageDir);
+
+    // 0 while the start-up has not failed, 1 after a failure.
+    int exitCode() const { return m_exitCode; }
+
+private:
+    void startUp(int &argc, char **argv);
+    void fail();
+
+    std::unique_ptr<QLockFile> m_lockFile;
+    Engine *m_engine = nullptr;
+    ZureduDovado *m_server = nullptr;
+    int m_exitCode = 0;
+};
