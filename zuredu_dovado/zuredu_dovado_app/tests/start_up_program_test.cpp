@@ -135,4 +135,17 @@ TEST_F(StartUpProgramTest, APortInUseEndsTheStartUpWithExitCodeOne)
     EXPECT_FALSE(QFileInfo::exists(lockFile()));
 }
 
+TEST_F(StartUpProgramTest, ACloudServerWithoutClientsQuitsAfterItsIdleTimeout)
+{
+    ServerProcess server(arguments(0) << QStringLiteral("--cloud") << QStringLiteral("--control-server")
+                                      << QStringLiteral("127.0.0.1:1") << QStringLiteral("--idle-timeout-in-sec")
+                                      << QStringLiteral("1"));
+    const ProcessResult result = server.waitForEnd();
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(result.exitCode, 0) << result.output().toStdString();
+    EXPECT_TRUE(result.output().contains(QStringLiteral("Idle timeout is set to 1 seconds.")));
+    EXPECT_TRUE(result.output().contains(QStringLiteral("Quit by idle timeout")));
+    EXPECT_FALSE(QFileInfo::exists(lockFile()));
+}
+
 } // namespace
