@@ -1,0 +1,102 @@
+#include "append_attachment_chunk_routine.h"
+
+#include "attachment_engine.h"
+#include "attachment_file.h"
+#include "attachment_file_pool.h"
+#include "attachment_file_storage_impl.h"
+#include "attachment_upload_progress_event_sender.h"
+#include "engine.h"
+#include "engine_text.h"
+#include "green_timer.h"
+
+#include <QDebug>
+
+namespace attachment_file_storage_impl {
+
+using client_server_protocol::AppendAttachmentChunkRequest;
+using client_server_protocol::AppendAttachmentChunkResponse;
+
+AppendAttachmentChunkRoutine::AppendAttachmentChunkRoutine(AttachmentFileStorageImpl *storage,
+                                                           const AppendAttachmentChunkRequest &request,
+                                                           QObject *context,
+                                                           AttachmentFileStorage::AppendChunkDone done)
+    : m_storage(storage)
+    , m_requestId(request.requestId())
+    , m_attachmentId(request.attachmentId())
+    , m_chunkOffset(request.chunkOffset())
+    , m_chunkData(request.chunkData())
+    , m_context(context)
+    , m_hasContext(context != nullptr)
+    , m_done(std::move(done))
+{
+}
+
+AppendAttachmentChunkRoutine::~AppendAttachmentChunkRoutine()
+{
+    emit isAboutToBeDestroyed();
+}
+
+void AppendAttachmentChunkRoutine::startAndDeleteLater()
+{
+    AttachmentEngine *attachments = m_storage->engine()->attachmentEngine();
+    const Attachment attachment = attachments->attachmentByAttachmentId(m_attachmentId);
+    if (attachment.isNull()) {
+        qDebug() << "The attachment was deleted during the upload process";
+        finish(AppendAttachmentChunkError::AttachmentNotFoundByAttachmentIdError);
+        return;
+    }
+    qint64 written = 0;
+    const AppendAttachmentChunkError error = m_storage->filePool()->attachmentFile(m_attachmentId)->writeAttachmentChunk(
+        m_chunkOffset, m_chunkData, attachment.fileSize(), &written);
+    if (error.value() != AppendAttachmentChunkError::NoError) {
+        finish(error);
+        return;
+    }
+    if (written == m_chunkData.size()) {
+        m_chunkData.clear();
+        m_chunkOffset += written;
+        onChunkDataHasWrittenCompletely();
+        finish(AppendAttachmentChunkError::NoError);
+        return;
+    }
+    if (written > m_chunkData.size()) {
+        qCritical() << "actuallyWritten > m_chunkData.length()";
+        finish(AppendAttachmentChunkError::FileWriteError);
+        return;
+    }
+    m_chunkData.remove(0, written);
+    m_chunkOffset += written;
+    // The file took part of the chunk: the rest follows on the next tick, after other work had its turn.
+    auto *timer = new GreenTimer(this);
+    timer->setInterval(0);
+    timer->setSingleShot(true);
+    connect(timer, &GreenTimer::timeout, this, &AppendAttachmentChunkRoutine::startAndDeleteLater);
+    connect(timer, &GreenTimer::timeout, timer, &QObject::deleteLater);
+    timer->start();
+}
+
+void AppendAttachmentChunkRoutine::finish(const AppendAttachmentChunkError &error)
+{
+    m_isFinished = true;
+    if (m_done && (!m_hasContext || m_context))
+        m_done(AppendAttachmentChunkResponse(m_requestId, m_attachmentId, error));
+    m_done = nullptr;
+    deleteLater();
+}
+
+void AppendAttachmentChunkRoutine::onChunkDataHasWrittenCompletely()
+{
+    AttachmentEngine *attachments = m_storage->engine()->attachmentEngine();
+    const Attachment attachment = attachments->attachmentByAttachmentId(m_attachmentId);
+    if (attachment.isNull()) {
+        qCritical() << EngineText::attachmentNotFound(m_attachmentId);
+        return;
+    }
+    m_storage->progressSender()->onAttachmentChunkAppended(m_attachmentId, m_chunkOffset);
+    if (m_chunkOffset == attachment.fileSize()) {
+        attachments->updateAttachmentState(m_attachmentId, AttachmentState::ChecksumVerificationOnServerSideInProgress);
+        m_storage->startChecksumVerification(m_attachmentId);
+    }
+}
+
+} // namespace attachment_file_storage_impl

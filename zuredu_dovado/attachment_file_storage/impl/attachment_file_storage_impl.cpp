@@ -1,0 +1,204 @@
+#include "attachment_file_storage_impl.h"
+
+#include "append_attachment_chunk_routine.h"
+#include "attachment_checksum_calculator.h"
+#include "attachment_engine.h"
+#include "attachment_engine_events.h"
+#include "attachment_file.h"
+#include "attachment_file_layout.h"
+#include "attachment_file_pool.h"
+#include "attachment_upload_progress_event_sender.h"
+#include "engine.h"
+#include "file_util.h"
+#include "room_engine.h"
+#include "room_engine_events.h"
+#include "user_engine_events.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+namespace attachment_file_storage_impl {
+
+using client_server_protocol::AppendAttachmentChunkRequest;
+using client_server_protocol::AttachmentChunkRequest;
+using client_server_protocol::AttachmentChunkResponse;
+using client_server_protocol::ResponseError;
+
+namespace {
+
+// Attachments read from the engine at a time while looking for interrupted verifications.
+constexpr qsizetype kVerificationScanBatch = 1000;
+
+bool removeIfExists(const QString &path)
+{
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    QFile file(info.absoluteFilePath());
+    if (!file.remove()) {
+        qCritical() << "Cannot remove file:" << file.fileName() << ";" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+AttachmentFileStorageImpl::AttachmentFileStorageImpl(Engine *engine, const QString &attachmentsDir, QObject *parent)
+    : AttachmentFileStorage(parent)
+    , m_engine(engine)
+    , m_attachmentsDir(attachmentsDir)
+    , m_filePool(new AttachmentFilePool(attachmentsDir, this))
+    , m_progressSender(new AttachmentUploadProgressEventSender(this))
+{
+    setObjectName(QString::fromLatin1(staticMetaObject.className()));
+    connect(engine, &Engine::engineEvent, this, &AttachmentFileStorageImpl::onEngineEvent);
+    // On the first turn, once the owner has connected the progress signal.
+    QTimer::singleShot(0, this, &AttachmentFileStorageImpl::resumeInterruptedVerifications);
+}
+
+AttachmentFileStorageImpl::~AttachmentFileStorageImpl() = default;
+
+QString AttachmentFileStorageImpl::attachmentFilePath(qint64 attachmentId) const
+{
+    return AttachmentFileLayout::filePath(m_attachmentsDir, attachmentId);
+}
+
+bool AttachmentFileStorageImpl::removeAttachmentFile(qint64 attachmentId)
+{
+    // A pooled handle would go on reading and writing the removed file.
+    m_filePool->forget(attachmentId);
+    const QString filePath = attachmentFilePath(attachmentId);
+    const QString thumbnailPath = AttachmentFileLayout::thumbnailPath(m_attachmentsDir, attachmentId);
+    if (!QFileInfo::exists(filePath) && !QFileInfo::exists(thumbnailPath))
+        return true;
+    if (!removeIfExists(filePath) || !removeIfExists(thumbnailPath))
+        return false;
+    // The two hash levels and the attachments directory itself, as long as each is left empty.
+    QDir dir = QFileInfo(filePath).absoluteDir();
+    for (int level = 0; level < 3; ++level) {
+        if (!dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+            break;
+        const QString path = dir.absolutePath();
+        if (!dir.cdUp() || !dir.rmdir(path))
+            break;
+    }
+    return true;
+}
+
+void AttachmentFileStorageImpl::appendAttachmentChunk(const AppendAttachmentChunkRequest &request, QObject *context,
+                                                      AppendChunkDone done)
+{
+    auto *routine = new AppendAttachmentChunkRoutine(this, request, context, std::move(done));
+    m_routineQueue.scheduleExecution(routine);
+    // Answered at once: no need to wait for the deferred deletion, which would only hold up the next chunk.
+    if (routine->isFinished())
+        delete routine;
+}
+
+AttachmentChunkResponse AttachmentFileStorageImpl::readAttachmentChunk(const AttachmentChunkRequest &request)
+{
+    QByteArray data;
+    if (!m_filePool->attachmentFile(request.attachmentId())
+             ->readAttachmentChunk(request.dataChunkOffset(), request.dataChunkLength(), &data)) {
+        return AttachmentChunkResponse(request.requestId(), ResponseError(QStringLiteral("Cannot read attachment chunk")),
+                                       request.attachmentId(), request.dataChunkOffset(), QByteArray());
+    }
+    return AttachmentChunkResponse(request.requestId(), ResponseError(), request.attachmentId(),
+                                   request.dataChunkOffset(), data);
+}
+
+bool AttachmentFileStorageImpl::writeAttachmentFile(qint64 attachmentId, const QByteArray &data)
+{
+    const QString filePath = attachmentFilePath(attachmentId);
+    if (!AttachmentFileLayout::ensureDirectory(AttachmentFileLayout::directoryOf(filePath)))
+        return false;
+    // The file is replaced by a new one: a pooled handle would still see the old.
+    m_filePool->forget(attachmentId);
+    return FileUtil::writeAll(filePath, data);
+}
+
+bool AttachmentFileStorageImpl::copyAttachmentFile(qint64 attachmentId, QFile *source)
+{
+    if (!source->exists())
+        return false;
+    const QString filePath = attachmentFilePath(attachmentId);
+    if (!AttachmentFileLayout::ensureDirectory(AttachmentFileLayout::directoryOf(filePath)))
+        return false;
+    return source->copy(filePath);
+}
+
+bool AttachmentFileStorageImpl::writeAttachmentThumbnail(qint64 attachmentId, const QByteArray &thumbnailData)
+{
+    const QString path = AttachmentFileLayout::thumbnailPath(m_attachmentsDir, attachmentId);
+    if (!AttachmentFileLayout::ensureDirectory(AttachmentFileLayout::directoryOf(path)))
+        return false;
+    return FileUtil::writeAll(path, thumbnailData);
+}
+
+bool AttachmentFileStorageImpl::readAttachmentThumbnail(qint64 attachmentId, QByteArray *thumbnailData)
+{
+    const QString path = AttachmentFileLayout::thumbnailPath(m_attachmentsDir, attachmentId);
+    if (!QFileInfo(path).isFile())
+        return false;
+    return FileUtil::readAll(path, thumbnailData);
+}
+
+void AttachmentFileStorageImpl::startChecksumVerification(qint64 attachmentId)
+{
+    (new AttachmentChecksumCalculator(attachmentId, this))->start();
+}
+
+void AttachmentFileStorageImpl::resumeInterruptedVerifications()
+{
+    AttachmentEngine *attachments = m_engine->attachmentEngine();
+    if (attachments->attachmentCount() == 0)
+        return;
+    int resumed = 0;
+    const RoomSet rooms = m_engine->roomEngine()->allRooms();
+    for (const Room &room : rooms.rooms()) {
+        const QList<qint64> ids = attachments->attachmentIdToLastModifiedByRoomId(room.roomId()).keys();
+        for (qsizetype first = 0; first < ids.size(); first += kVerificationScanBatch) {
+            const AttachmentSet batch = attachments->attachmentsByAttachmentIds(ids.mid(first, kVerificationScanBatch));
+            for (const Attachment &attachment : batch.attachments()) {
+                if (attachment.attachmentState().value() == AttachmentState::ChecksumVerificationOnServerSideInProgress) {
+                    startChecksumVerification(attachment.attachmentId());
+                    ++resumed;
+                }
+            }
+        }
+    }
+    if (resumed > 0)
+        qInfo() << "Verifying again the checksums of attachments left in verification:" << resumed;
+}
+
+void AttachmentFileStorageImpl::onEngineEvent(const EngineEvent &event)
+{
+    switch (event.type().value()) {
+    case EngineEventType::UserDeleted:
+        for (qint64 attachmentId : static_cast<const UserDeletedEngineEvent &>(event).deletedAttachmentIds()) {
+            removeAttachmentFile(attachmentId);
+            qDebug() << "Attachment file deleted for attachmentId:" << attachmentId;
+        }
+        break;
+    case EngineEventType::RoomDeleted:
+        for (qint64 attachmentId : static_cast<const RoomDeletedEngineEvent &>(event).deletedAttachmentIds())
+            removeAttachmentFile(attachmentId);
+        break;
+    case EngineEventType::ChatHistoryCleared:
+        for (qint64 attachmentId : static_cast<const ChatHistoryClearedEngineEvent &>(event).deletedAttachmentIds())
+            removeAttachmentFile(attachmentId);
+        break;
+    case EngineEventType::AttachmentDeleted:
+        removeAttachmentFile(static_cast<const AttachmentDeletedEngineEvent &>(event).attachmentId());
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace attachment_file_storage_impl
