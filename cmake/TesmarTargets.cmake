@@ -4,18 +4,28 @@
 #
 # One folder is one static library: every .cpp/.h beside the CMakeLists.txt (and in impl/) is part of it,
 # and the folder itself is its public include directory. Headers in impl/ belong to the library alone; other
-# libraries include only the headers beside the CMakeLists.txt.
+# libraries include only the headers beside the CMakeLists.txt. With IMPL_TREE, impl/ may hold subfolders (one per
+# group of classes), whose files are part of the library too; impl/ is then a private include directory, so those
+# files include each other as "<group>/<file>.h".
 function(tesmar_library name)
-  cmake_parse_arguments(ARG "" "" "LINK;TEST_LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.h)
+  cmake_parse_arguments(ARG "IMPL_TREE" "" "LINK;TEST_LINK" ${ARGN})
+  if(ARG_IMPL_TREE)
+    file(GLOB_RECURSE impl_sources CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.h)
+  else()
+    file(GLOB impl_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.h)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(APPEND sources ${impl_sources})
   if(NOT sources)
     return()
   endif()
   add_library(${name} STATIC ${sources})
   add_library(tesmar::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_IMPL_TREE)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/impl)
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
   tesmar_target_options(${name})
   tesmar_library_pch(${name} ${ARG_LINK})

@@ -53,6 +53,21 @@ protected:
     Client connectToSession(UserSession *session);
     // The messages the client has received so far, decoded; unknown payloads are left out.
     static QList<std::shared_ptr<client_server_protocol::NetworkMessage>> received(const Client &client);
+    // Waits until the client has received a message of the type and gives the last one so far; null when none
+    // came in time.
+    template <class Message>
+    static std::shared_ptr<Message> waitForMessage(const Client &client)
+    {
+        std::shared_ptr<Message> found;
+        waitFor([&] {
+            for (const auto &message : received(client)) {
+                if (auto typed = std::dynamic_pointer_cast<Message>(message))
+                    found = typed;
+            }
+            return found != nullptr;
+        });
+        return found;
+    }
     // Waits until the client has received `count` frames.
     static bool waitForReceived(const Client &client, qsizetype count);
     // Runs the event loop until the predicate holds or the time is up.

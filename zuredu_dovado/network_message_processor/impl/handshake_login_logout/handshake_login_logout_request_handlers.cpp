@@ -1,0 +1,26 @@
+#include "request_handler_groups.h"
+
+#include "request_handler_factories.h"
+
+#include "network_message_type.h"
+#include "request.h"
+
+namespace network_message_processor_impl {
+
+RequestHandler *createHandshakeLoginLogoutPreLoginRequestHandler(const client_server_protocol::Request &request)
+{
+    switch (request.type().value()) {
+    default:
+        return nullptr;
+    }
+}
+
+RequestHandler *createHandshakeLoginLogoutRequestHandler(const client_server_protocol::Request &request)
+{
+    switch (request.type().value()) {
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace network_message_processor_impl

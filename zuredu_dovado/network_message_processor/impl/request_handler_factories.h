@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+class RequestHandler;
+class ZureduDovado;
+
+namespace client_server_protocol {
+class Request;
+}
+
+namespace network_message_processor_impl {
+
+// The handler of a request that may come before login, initialized for user -1 without a session; null for any
+// other type.
+RequestHandler *createPreLoginRequestHandler(const client_server_protocol::Request &request, ZureduDovado *server,
+                                             const QByteArray &connectionId);
+// The handler of a logged-in user's request, initialized with the requester's context; null for a type without one.
+RequestHandler *createRequestHandler(const client_server_protocol::Request &request, qint64 userId,
+                                     const QByteArray &userSessionId, ZureduDovado *server,
+                                     const QByteArray &connectionId);
+
+// For the groups of handlers: a new handler of class Handler with a copy of the request, which is of Handler's
+// request class.
+template <class Handler>
+RequestHandler *newRequestHandler(const client_server_protocol::Request &request)
+{
+    return new Handler(static_cast<const typename Handler::RequestType &>(request));
+}
+
+} // namespace network_message_processor_impl

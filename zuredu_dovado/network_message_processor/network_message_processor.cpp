@@ -1,0 +1,44 @@
+#include "network_message_processor.h"
+
+#include "impl/network_message_processor_impl.h"
+
+using client_server_protocol::NetworkMessage;
+using client_server_protocol::Request;
+using network_message_processor_impl::NetworkMessageProcessorImpl;
+
+NetworkMessageProcessor::NetworkMessageProcessor(ZureduDovado *server, QObject *parent)
+    : QObject(parent)
+    , m_impl(new NetworkMessageProcessorImpl(server, parent))
+{
+}
+
+Permission NetworkMessageProcessor::checkPermission(const NetworkMessage &networkMessage, qint64 userId) const
+{
+    return m_impl->checkPermission(networkMessage, userId);
+}
+
+RequestHandler *NetworkMessageProcessor::createPreLoginRequestHandler(const Request &request) const
+{
+    return m_impl->createPreLoginRequestHandler(request);
+}
+
+RequestHandler *NetworkMessageProcessor::createLoggedInRequestHandler(const Request &request, qint64 userId,
+                                                                      const QByteArray &userSessionId) const
+{
+    return m_impl->createLoggedInRequestHandler(request, userId, userSessionId);
+}
+
+ZureduDovado *NetworkMessageProcessor::server() const
+{
+    return m_impl->server();
+}
+
+void NetworkMessageProcessor::onNetworkMessage(const NetworkMessage &networkMessage, TcpConnection *connection)
+{
+    m_impl->onNetworkMessage(networkMessage, connection);
+}
+
+RequestResult NetworkMessageProcessor::handleStatelessRequest(const Request &, qint64)
+{
+    return {nullptr, QStringLiteral("Unsupported")};
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "permission.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+class RequestHandler;
+class TcpConnection;
+class ZureduDovado;
+
+namespace client_server_protocol {
+class NetworkMessage;
+class Request;
+class Response;
+} // namespace client_server_protocol
+
+namespace network_message_processor_impl {
+class NetworkMessageProcessorImpl;
+}
+
+// What handleStatelessRequest gives: a response, or an error text.
+struct RequestResult
+{
+    QSharedPointer<client_server_protocol::Response> response;
+    QString errorText;
+};
+
+// The entry of request handling: every message a client connection decodes is checked (login, permission) and
+// handed to the handler of its type, relayed, or answered with an error. The web API uses the same permission
+// check and handler factories. Main thread only.
+class NetworkMessageProcessor : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The implementation is made with the same parent, which owns both.
+    NetworkMessageProcessor(ZureduDovado *server, QObject *parent);
+
+    Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage, qint64 userId) const;
+    // Handlers neither connected nor started, with an empty connection id; null for a type without one.
+    RequestHandler *createPreLoginRequestHandler(const client_server_protocol::Request &request) const;
+    RequestHandler *createLoggedInRequestHandler(const client_server_protocol::Request &request, qint64 userId,
+                                                 const QByteArray &userSessionId) const;
+    ZureduDovado *server() const;
+
+public slots:
+    void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *connection);
+    RequestResult handleStatelessRequest(const client_server_protocol::Request &request, qint64 userId);
+
+private:
+    network_message_processor_impl::NetworkMessageProcessorImpl *m_impl;
+};

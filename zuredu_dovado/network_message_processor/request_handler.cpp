@@ -1,0 +1,59 @@
+#include "request_handler.h"
+
+#include "response.h"
+#include "tcp_connection.h"
+#include "tcp_connection_pool.h"
+#include "user_session.h"
+#include "user_session_pool.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+#include <QMetaMethod>
+
+void RequestHandler::initialize(qint64 userId, ZureduDovado *server, const QByteArray &connectionId,
+                                const QByteArray &userSessionId)
+{
+    m_userId = userId;
+    m_server = server;
+    m_connectionId = connectionId;
+    m_userSessionId = userSessionId;
+}
+
+void RequestHandler::startAndDeleteLater()
+{
+    finalize(handle());
+}
+
+TcpConnection *RequestHandler::connection() const
+{
+    if (m_connectionId.isEmpty() || !m_server)
+        return nullptr;
+    return m_server->tcpConnectionPool()->findByConnectionId(m_connectionId);
+}
+
+UserSession *RequestHandler::userSession() const
+{
+    if (m_userSessionId.isEmpty() || !m_server)
+        return nullptr;
+    return m_server->userSessionPool()->findByUserSessionId(m_userSessionId);
+}
+
+client_server_protocol::Response *RequestHandler::handle()
+{
+    qCritical("Not implemented");
+    return nullptr;
+}
+
+void RequestHandler::finalize(client_server_protocol::Response *response)
+{
+    if (response) {
+        // Nobody may be left to take it (the connection closed while the handler worked): then it is released here.
+        if (isSignalConnected(QMetaMethod::fromSignal(&RequestHandler::responseCreated)))
+            emit responseCreated(response);
+        else
+            delete response;
+    } else {
+        qCritical("response == nullptr");
+    }
+    deleteLater();
+}

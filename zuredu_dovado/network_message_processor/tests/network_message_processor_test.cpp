@@ -1,0 +1,142 @@
+#include "network_message_processor.h"
+#include "request_handler.h"
+#include "server_fixture.h"
+
+#include "clear_storage_cache_request.h"
+#include "clear_storage_cache_response.h"
+#include "log_capture.h"
+#include "server_error_event.h"
+#include "simulate_server_crash_request.h"
+#include "tcp_connection.h"
+#include "user_session.h"
+#include "user_session_expirer.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+
+using namespace client_server_protocol;
+
+namespace {
+
+class NetworkMessageProcessorTest : public ServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        m_processor = new NetworkMessageProcessor(server(), server());
+        QObject::connect(server(), &ZureduDovado::networkMessage, m_processor,
+                         &NetworkMessageProcessor::onNetworkMessage);
+        m_ann = insertUser(QStringLiteral("ann")).userId();
+    }
+
+    // The explanation of the last message the client received, when it is a server error event.
+    static QString lastError(const Client &client)
+    {
+        const auto messages = received(client);
+        if (messages.isEmpty())
+            return QStringLiteral("nothing received");
+        const auto *event = dynamic_cast<const ServerErrorEvent *>(messages.last().get());
+        return event ? event->explanation() : QStringLiteral("not an error event");
+    }
+
+    NetworkMessageProcessor *m_processor = nullptr;
+    qint64 m_ann = 0;
+};
+
+TEST_F(NetworkMessageProcessorTest, AMessageWithoutASessionAsksForTheLogin)
+{
+    const Client client = connectClient();
+    const ClearStorageCacheRequest request(5);
+    client.client->send(request);
+    ASSERT_TRUE(waitForReceived(client, 1));
+    EXPECT_EQ(lastError(client), QStringLiteral("You need to login first to perform this action: ") + request.toString());
+}
+
+TEST_F(NetworkMessageProcessorTest, AMessageOfASessionIsCheckedAndTheSessionProlonged)
+{
+    UserSession *session = createSession(m_ann);
+    const Client client = connectToSession(session);
+    const ServerErrorEvent unexpected(QStringLiteral("a client has no business sending this"));
+    LogCapture log(QtWarningMsg);
+    const qint64 before = session->userSessionExpirer()->lastActivityUtcInMillis();
+    client.client->send(unexpected);
+    const auto answer = waitForMessage<ServerErrorEvent>(client);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_GE(session->userSessionExpirer()->lastActivityUtcInMillis(), before);
+    EXPECT_EQ(answer->explanation(), QStringLiteral("Permission denied: PermissionManager: Unexpected NetworkMessage: ")
+                                     + unexpected.toString() + QLatin1Char('.'));
+    EXPECT_TRUE(log.contains(QStringLiteral("Permission denied, operation 'ServerErrorEvent', user 'ann'")));
+}
+
+TEST_F(NetworkMessageProcessorTest, ADeniedRequestIsAnsweredByItsErrorResponseOrElseAnErrorEvent)
+{
+    UserSession *session = createSession(m_ann);
+    const Client client = connectToSession(session);
+
+    // Only administrators may; this type has a response that carries the error.
+    client.client->send(SimulateServerCrashRequest(9, 0));
+    const auto response = waitForMessage<SimulateServerCrashResponse>(client);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->requestId(), 9u);
+    EXPECT_EQ(response->error().errorCode(), 1);
+    EXPECT_TRUE(response->error().errorText().startsWith(QStringLiteral("Permission denied")));
+
+    // This one has none.
+    client.client->send(ClearStorageCacheRequest(10));
+    const auto event = waitForMessage<ServerErrorEvent>(client);
+    ASSERT_NE(event, nullptr);
+    EXPECT_TRUE(event->explanation().startsWith(QStringLiteral("Permission denied")));
+}
+
+// A handler for the tests of the base: answers what it is told to.
+class FixedAnswerHandler : public RequestHandler
+{
+public:
+    explicit FixedAnswerHandler(Response *answer)
+        : m_answer(answer)
+    {
+    }
+
+protected:
+    Response *handle() override { return m_answer; }
+
+private:
+    Response *m_answer;
+};
+
+TEST_F(NetworkMessageProcessorTest, AHandlerAnswersOnceWithinItsStartAndIsDeletedLater)
+{
+    UserSession *session = createSession(m_ann);
+    QPointer<FixedAnswerHandler> handler = new FixedAnswerHandler(new ClearStorageCacheResponse(3, 0, 0));
+    handler->initialize(m_ann, server(), QByteArray(), session->userSessionId());
+    EXPECT_EQ(handler->connection(), nullptr);
+    EXPECT_EQ(handler->userSession(), session);
+    QList<Response *> answers;
+    QObject::connect(handler, &RequestHandler::responseCreated, server(),
+                     [&](Response *response) { answers.append(response); });
+    handler->startAndDeleteLater();
+    ASSERT_EQ(answers.size(), 1);
+    delete answers.first();
+    EXPECT_FALSE(handler.isNull());
+    processEvents();
+    EXPECT_TRUE(handler.isNull());
+
+    LogCapture log(QtCriticalMsg);
+    QPointer<FixedAnswerHandler> silent = new FixedAnswerHandler(nullptr);
+    silent->initialize(-1, server(), QByteArray(), QByteArray());
+    EXPECT_EQ(silent->userSession(), nullptr);
+    silent->startAndDeleteLater();
+    EXPECT_TRUE(log.contains(QStringLiteral("response == nullptr")));
+    processEvents();
+    EXPECT_TRUE(silent.isNull());
+}
+
+TEST_F(NetworkMessageProcessorTest, StatelessRequestsAreUnsupported)
+{
+    const RequestResult result = m_processor->handleStatelessRequest(ClearStorageCacheRequest(1), m_ann);
+    EXPECT_TRUE(result.response.isNull());
+    EXPECT_EQ(result.errorText, QStringLiteral("Unsupported"));
+}
+
+} // namespace
