@@ -1,6 +1,6 @@
 #include "network_message_processor.h"
+#include "processor_fixture.h"
 #include "request_handler.h"
-#include "server_fixture.h"
 
 #include "clear_storage_cache_request.h"
 #include "clear_storage_cache_response.h"
@@ -18,15 +18,12 @@ using namespace client_server_protocol;
 
 namespace {
 
-class NetworkMessageProcessorTest : public ServerFixture
+class NetworkMessageProcessorTest : public ProcessorFixture
 {
 protected:
     void SetUp() override
     {
-        ServerFixture::SetUp();
-        m_processor = new NetworkMessageProcessor(server(), server());
-        QObject::connect(server(), &ZureduDovado::networkMessage, m_processor,
-                         &NetworkMessageProcessor::onNetworkMessage);
+        ProcessorFixture::SetUp();
         m_ann = insertUser(QStringLiteral("ann")).userId();
     }
 
@@ -40,7 +37,6 @@ protected:
         return event ? event->explanation() : QStringLiteral("not an error event");
     }
 
-    NetworkMessageProcessor *m_processor = nullptr;
     qint64 m_ann = 0;
 };
 
@@ -71,12 +67,10 @@ TEST_F(NetworkMessageProcessorTest, AMessageOfASessionIsCheckedAndTheSessionProl
 
 TEST_F(NetworkMessageProcessorTest, ADeniedRequestIsAnsweredByItsErrorResponseOrElseAnErrorEvent)
 {
-    UserSession *session = createSession(m_ann);
-    const Client client = connectToSession(session);
+    const LoggedInClient client = loggedInClient(m_ann);
 
     // Only administrators may; this type has a response that carries the error.
-    client.client->send(SimulateServerCrashRequest(9, 0));
-    const auto response = waitForMessage<SimulateServerCrashResponse>(client);
+    const auto response = call<SimulateServerCrashResponse>(client, SimulateServerCrashRequest(9, 0));
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(response->requestId(), 9u);
     EXPECT_EQ(response->error().errorCode(), 1);

@@ -1,0 +1,19 @@
+#include "processor_fixture.h"
+
+#include "user_session.h"
+
+void ProcessorFixture::SetUp()
+{
+    ServerFixture::SetUp();
+    m_processor = new NetworkMessageProcessor(server(), server());
+    QObject::connect(server(), &ZureduDovado::networkMessage, m_processor, &NetworkMessageProcessor::onNetworkMessage);
+}
+
+ProcessorFixture::LoggedInClient ProcessorFixture::loggedInClient(qint64 userId, ClientType::Value clientType)
+{
+    LoggedInClient client;
+    client.session = createSession(userId, clientType);
+    client.userId = userId;
+    static_cast<Client &>(client) = connectToSession(client.session);
+    return client;
+}
