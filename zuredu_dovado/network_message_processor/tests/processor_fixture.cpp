@@ -1,5 +1,6 @@
 #include "processor_fixture.h"
 
+#include "tcp_connection.h"
 #include "user_session.h"
 
 void ProcessorFixture::SetUp()
