@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// The HTML of the first messages: each element on a line of its own, list items indented by a tab, a line break
+// before the first element and after the last.
+class InitialDataTexts
+{
+public:
+    // The greeting a test user leaves in the administrator's private room with it, with its login credentials.
+    static QString testUserGreeting(const QString &userName, const QString &password);
+    // The message that opens the room "Welcome!".
+    static QString welcomeText();
+
+    // Where both texts point: the introduction video and the makers' site (the feedback page lies below it).
+    static const QString kIntroductionVideoUrl;
+    static const QString kMakersSiteUrl;
+    static const QString kMakersSiteDomain;
+};
