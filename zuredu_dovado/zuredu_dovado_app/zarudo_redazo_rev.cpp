@@ -15,6 +15,8 @@
 #include "v8_to_v9_database_convertor.h"
 #include "version.h"
 #include "windows_service.h"
+#include "network_message_processor.h"
+#include "tcp_connection.h"
 #include "zuredu_dovado.h"
 #include "zuredu_dovado_config.h"
 #include "zuredu_dovado_idle_detector.h"
@@ -198,6 +200,9 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         config.m_webApiSessionTimeoutInSec = args.webApiSessionTimeout();
         config.m_mobileSessionTimeoutInSec = args.mobileSessionTimeout();
         m_server = new ZureduDovado(config, m_engine, this);
+        auto *networkMessageProcessor = new NetworkMessageProcessor(m_server, m_server);
+        connect(m_server, &ZureduDovado::networkMessage, networkMessageProcessor,
+                &NetworkMessageProcessor::onNetworkMessage);
         // A port that cannot be taken ends the event loop with exit code 1 from inside the server.
         m_server->restartTcpUdpListeners();
     } catch (const DataLayerException &exception) {
