@@ -1,11 +1,14 @@
 #include "zuredu_dovado.h"
 
+#include "attachment_file_storage.h"
+#include "attachment_upload_progress_event.h"
 #include "can_users_change_password_change_watcher.h"
 #include "intercom_summary_manager.h"
 #include "network_message.h"
 #include "presence_status_manager.h"
 #include "ssl_certificate_manager.h"
 #include "tcp_connection.h"
+#include "tcp_connection_finder.h"
 #include "tcp_connection_pool.h"
 #include "tcp_listener.h"
 #include "udp_crypt_key_changed_event.h"
@@ -45,6 +48,12 @@ ZureduDovado::ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QOb
     m_userSessionPool = new UserSessionPool(this);
     m_presenceStatusManager = new PresenceStatusManager(this);
     m_intercomSummaryManager = new IntercomSummaryManager(this);
+    // Attachment files: their upload progress goes to the members of the attachment's room.
+    m_attachmentFileStorage = AttachmentFileStorage::create(m_engine, m_config.m_attachmentsDir, this);
+    connect(m_attachmentFileStorage, &AttachmentFileStorage::uploadProgressForRoomMembers, this,
+            [this](qint64 roomId, const client_server_protocol::AttachmentUploadProgressEvent &event) {
+                TcpConnectionFinder(this).connectionsOfRoomMembers(roomId).sendToClients(event);
+            });
     m_healthProbe = new ZureduDovadoHealthProbe(m_engine, m_config.m_attachmentsDir, this);
     m_sslCertificateManager = new SslCertificateManager(m_config.m_sslCertificateFileOptions, m_engine, this);
 

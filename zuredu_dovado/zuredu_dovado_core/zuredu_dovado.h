@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+class AttachmentFileStorage;
 class Engine;
 class IntercomSummaryManager;
 class PresenceStatusManager;
@@ -41,6 +42,7 @@ public:
     PresenceStatusManager *presenceStatusManager() const { return m_presenceStatusManager; }
     IntercomSummaryManager *intercomSummaryManager() const { return m_intercomSummaryManager; }
     UdpDatagramProcessor *udpDatagramProcessor() const { return m_udpDatagramProcessor; }
+    AttachmentFileStorage *attachmentFileStorage() const { return m_attachmentFileStorage; }
     ZureduDovadoHealthProbe *healthProbe() const { return m_healthProbe; }
     SslCertificateManager *sslCertificateManager() const { return m_sslCertificateManager; }
 
@@ -79,6 +81,7 @@ private:
     PresenceStatusManager *m_presenceStatusManager = nullptr;
     IntercomSummaryManager *m_intercomSummaryManager = nullptr;
     UdpDatagramProcessor *m_udpDatagramProcessor = nullptr;
+    AttachmentFileStorage *m_attachmentFileStorage = nullptr;
     TcpListener *m_tcpListener = nullptr;
     ZureduDovadoHealthProbe *m_healthProbe = nullptr;
     SslCertificateManager *m_sslCertificateManager = nullptr;
