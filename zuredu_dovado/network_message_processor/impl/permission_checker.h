@@ -5,8 +5,11 @@
 class Engine;
 
 namespace client_server_protocol {
+class CreateAttachmentRequest;
+class CreateTextMessageRequest;
 class NetworkMessage;
-}
+class UpdateTextMessageRequest;
+} // namespace client_server_protocol
 
 namespace network_message_processor_impl {
 
@@ -20,6 +23,12 @@ public:
     Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage) const;
 
 private:
+    // The types the checker decides itself, from what the engine holds.
+    Permission checkCreateAttachment(const client_server_protocol::CreateAttachmentRequest &request) const;
+    Permission checkCreateTextMessage(const client_server_protocol::CreateTextMessageRequest &request) const;
+    Permission checkUpdateTextMessage(const client_server_protocol::UpdateTextMessageRequest &request) const;
+    Permission checkUserSessionInfos(qint64 targetUserId) const;
+
     qint64 m_userId;
     Engine *m_engine;
 };
