@@ -1,0 +1,62 @@
+#include "text_message/sync/text_message_bundle_request_handler.h"
+
+#include "attachment_engine.h"
+#include "attachment_set.h"
+#include "engine.h"
+#include "engine_text.h"
+#include "flat_set.h"
+#include "text_message_bundle_response.h"
+#include "text_message_engine.h"
+#include "text_message_set.h"
+#include "user_to_room_relation_engine.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+void TextMessageBundleRequestHandler::startAndDeleteLater()
+{
+    const FlatSet<qint64> ownRoomIds(m_server->engine()->userToRoomRelationEngine()->roomIdsByUserId(m_userId));
+    // Rooms come in ascending id and each room's messages in ascending id: the lists grow in order.
+    QList<TextMessage> textMessages;
+    QList<Attachment> attachments;
+    const QMap<qint64, qint64> &wanted = m_request.roomIdToMinTextMessageIdMap();
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        if (textMessages.size() >= MaxBundleSize)
+            break;
+        if (!ownRoomIds.contains(it.key())) {
+            qWarning() << "Attempt to retrieve TextMessage-s from not own room:" << it.key();
+            continue;
+        }
+        textMessagesWithTheirAttachments(it.key(), it.value(), &textMessages, &attachments);
+    }
+    finalize(new TextMessageBundleResponse(m_request.requestId(), TextMessageSet(textMessages),
+                                           AttachmentSet(attachments)));
+}
+
+void TextMessageBundleRequestHandler::textMessagesWithTheirAttachments(qint64 roomId, qint64 minTextMessageId,
+                                                                       QList<TextMessage> *textMessages,
+                                                                       QList<Attachment> *attachments)
+{
+    Engine *engine = m_server->engine();
+    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
+    AttachmentEngine *attachmentEngine = engine->attachmentEngine();
+    const DiscussionChart chart = textMessageEngine->discussionChartRowsByRoomId(roomId);
+    const QMap<qint64, qint64> &createdByTextMessageId = chart.createdUtcMillisByTextMessageId();
+    for (auto it = createdByTextMessageId.lowerBound(minTextMessageId); it != createdByTextMessageId.cend(); ++it) {
+        if (textMessages->size() >= MaxBundleSize)
+            return;
+        const TextMessage textMessage = textMessageEngine->textMessageByTextMessageId(it.key());
+        if (textMessage.isNull()) {
+            qCritical().noquote() << EngineText::textMessageNotFound(it.key());
+            return;
+        }
+        textMessages->append(textMessage);
+        attachments->append(attachmentEngine->attachmentsByTextMessageId(it.key()).attachments());
+    }
+}
+
+} // namespace network_message_processor_impl

@@ -1,0 +1,86 @@
+#include "text_message/sync/text_messages_request_handlers.h"
+
+#include "text_message/text_message_handler_util.h"
+
+#include "attachment_engine.h"
+#include "attachment_set.h"
+#include "engine.h"
+#include "latest_text_messages_in_room_response.h"
+#include "text_message_engine.h"
+#include "text_message_set.h"
+#include "text_messages_in_room_response.h"
+#include "text_messages_response.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+namespace {
+
+// A page is at most MaxPageLimit messages, whatever the client asks for.
+int boundedPageLimit(qint32 limit)
+{
+    return qMin(limit, qint32(TextMessageHandlerUtil::MaxPageLimit));
+}
+
+} // namespace
+
+AttachmentSet attachmentsOfTextMessages(Engine *engine, const TextMessageSet &textMessages)
+{
+    AttachmentEngine *attachmentEngine = engine->attachmentEngine();
+    QList<Attachment> attachments;
+    for (const TextMessage &textMessage : textMessages)
+        attachments.append(attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments());
+    return AttachmentSet(attachments);
+}
+
+void TextMessagesRequestHandler::startAndDeleteLater()
+{
+    QList<qint64> textMessageIds = m_request.textMessageIds().values();
+    if (textMessageIds.size() > TextMessageHandlerUtil::MaxIdCount) {
+        qWarning().noquote() << "TextMessagesRequest names" << textMessageIds.size() << "ids; answered for the first"
+                             << TextMessageHandlerUtil::MaxIdCount;
+        textMessageIds.resize(TextMessageHandlerUtil::MaxIdCount);
+    }
+    const TextMessageSet textMessages =
+        m_server->engine()->textMessageEngine()->textMessagesByTextMessageIdsForUser(textMessageIds, m_userId);
+    finalize(new TextMessagesResponse(m_request.requestId(), textMessages));
+}
+
+void LatestTextMessagesInRoomRequestHandler::startAndDeleteLater()
+{
+    Engine *engine = m_server->engine();
+    const TextMessageSet textMessages = engine->textMessageEngine()->textMessagesByRoomIdAfterTextMessageId(
+        m_request.roomId(), m_request.greaterThanTextMessageId(), boundedPageLimit(m_request.maxTextMessagesLimit()));
+    finalize(new LatestTextMessagesInRoomResponse(m_request.requestId(), m_request.roomId(), textMessages,
+                                                  attachmentsOfTextMessages(engine, textMessages)));
+}
+
+void TextMessagesInRoomRequestHandler::startAndDeleteLater()
+{
+    Engine *engine = m_server->engine();
+    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
+    const qint64 roomId = m_request.roomId();
+    const qint64 parentTextMessageId = m_request.parentTextMessageId();
+    const int limit = boundedPageLimit(m_request.maxTextMessagesLimit());
+    const TextMessageSet textMessages = m_request.direction() == TextMessagesInRoomRequest::Next
+        ? textMessageEngine->discussionTextMessagesAfter(roomId, parentTextMessageId,
+                                                         m_request.boundaryTextMessageId(), limit)
+        : textMessageEngine->discussionTextMessagesBefore(roomId, parentTextMessageId,
+                                                          m_request.boundaryTextMessageId(), limit);
+
+    const DiscussionChart chart = textMessageEngine->discussionChartRowsByRoomId(roomId);
+    QMap<qint64, qint32> commentCounts;
+    for (const TextMessage &textMessage : textMessages) {
+        const qint64 textMessageId = textMessage.textMessageId();
+        commentCounts.insert(commentCounts.constEnd(), textMessageId,
+                             qint32(chart.discussionTextMessageIds(textMessageId).size()));
+    }
+    finalize(new TextMessagesInRoomResponse(m_request.requestId(), roomId, parentTextMessageId, textMessages,
+                                            attachmentsOfTextMessages(engine, textMessages), commentCounts));
+}
+
+} // namespace network_message_processor_impl

@@ -1,0 +1,72 @@
+#pragma once
+
+// The handlers that hand whole messages to a client: by id, the newest of a room, and one page of a room's
+// top-level messages or of one discussion. Each answers within its start.
+
+#include "request_handler.h"
+
+#include "latest_text_messages_in_room_request.h"
+#include "text_messages_in_room_request.h"
+#include "text_messages_request.h"
+
+class AttachmentSet;
+class Engine;
+class TextMessageSet;
+
+namespace network_message_processor_impl {
+
+// The messages among the ids that lie in the requester's rooms; the others are left out without a word.
+class TextMessagesRequestHandler : public RequestHandler
+{
+public:
+    using RequestType = client_server_protocol::TextMessagesRequest;
+
+    explicit TextMessagesRequestHandler(const RequestType &request)
+        : m_request(request)
+    {
+    }
+
+    void startAndDeleteLater() override;
+
+private:
+    RequestType m_request;
+};
+
+// The room's newest messages after an id, top-level and discussion alike, with their attachments.
+class LatestTextMessagesInRoomRequestHandler : public RequestHandler
+{
+public:
+    using RequestType = client_server_protocol::LatestTextMessagesInRoomRequest;
+
+    explicit LatestTextMessagesInRoomRequestHandler(const RequestType &request)
+        : m_request(request)
+    {
+    }
+
+    void startAndDeleteLater() override;
+
+private:
+    RequestType m_request;
+};
+
+// One page of one discussion level of a room, with the attachments and the size of each message's discussion.
+class TextMessagesInRoomRequestHandler : public RequestHandler
+{
+public:
+    using RequestType = client_server_protocol::TextMessagesInRoomRequest;
+
+    explicit TextMessagesInRoomRequestHandler(const RequestType &request)
+        : m_request(request)
+    {
+    }
+
+    void startAndDeleteLater() override;
+
+private:
+    RequestType m_request;
+};
+
+// The attachments of all the messages, in one set.
+AttachmentSet attachmentsOfTextMessages(Engine *engine, const TextMessageSet &textMessages);
+
+} // namespace network_message_processor_impl

@@ -1,0 +1,84 @@
+#include "text_message/text_message_handler_util.h"
+
+#include "engine.h"
+#include "engine_event.h"
+#include "permission.h"
+#include "text_message.h"
+#include "text_message_engine_events.h"
+#include "text_message_permission_watchers.h"
+#include "text_message_properties.h"
+#include "user_to_room_relation_engine.h"
+
+#include <QDateTime>
+
+namespace network_message_processor_impl {
+
+qint64 TextMessageHandlerUtil::nowUtcMillis()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QString TextMessageHandlerUtil::checkTextSize(const QString &text)
+{
+    // A UTF-16 unit takes at most three bytes of UTF-8: most texts pass without being converted.
+    if (text.size() * 3 <= MaxTextUtf8Bytes)
+        return QString();
+    const qsizetype utf8Bytes = text.toUtf8().size();
+    if (utf8Bytes <= MaxTextUtf8Bytes)
+        return QString();
+    return QStringLiteral("Text too long: %1 bytes of UTF-8, at most %2 allowed").arg(utf8Bytes).arg(MaxTextUtf8Bytes);
+}
+
+TextMessage TextMessageHandlerUtil::withProperties(const TextMessage &textMessage,
+                                                   const TextMessageProperties &properties)
+{
+    return TextMessage(textMessage.textMessageId(), textMessage.userId(), textMessage.roomId(),
+                       textMessage.parentTextMessageId(), textMessage.textMessageType(),
+                       textMessage.textMarkupType(), textMessage.text(), properties, textMessage.createdUtcMillis(),
+                       textMessage.lastModifiedUtcMillis());
+}
+
+bool TextMessageHandlerUtil::isRoomMember(Engine *engine, qint64 userId, qint64 roomId)
+{
+    return !engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId).isNull();
+}
+
+Permission TextMessageHandlerUtil::typeChangePermission(Engine *engine, qint64 requesterUserId,
+                                                        const TextMessage &textMessage,
+                                                        const TextMessageType &newType)
+{
+    if (newType == textMessage.textMessageType())
+        return Permission::granted();
+    if (newType == TextMessageType::Issue)
+        return CreateIssuesPermissionWatcher::decide(textMessage.roomId(), requesterUserId, engine);
+    if (newType == TextMessageType::Meeting)
+        return CreateMeetingsPermissionWatcher::decide(textMessage.roomId(), textMessage.isDiscussionTextMessage(),
+                                                       requesterUserId, engine);
+    return Permission::granted();
+}
+
+TextMessageUpdateWatch::TextMessageUpdateWatch(Engine *engine, qint64 textMessageId)
+    : m_textMessageId(textMessageId)
+{
+    m_connection = QObject::connect(engine, &Engine::engineEvent, [this](const EngineEvent &event) {
+        if (event.type() != EngineEventType::TextMessagesUpdated)
+            return;
+        const auto &updated = static_cast<const TextMessagesUpdatedEngineEvent &>(event);
+        for (const TextMessage &textMessage : updated.textMessages()) {
+            if (textMessage.textMessageId() == m_textMessageId)
+                m_isUpdated = true;
+        }
+    });
+}
+
+TextMessageUpdateWatch::~TextMessageUpdateWatch()
+{
+    QObject::disconnect(m_connection);
+}
+
+QString TextMessageUpdateWatch::refusedText(qint64 textMessageId)
+{
+    return QStringLiteral("TextMessage not updated by textMessageId=%1.").arg(textMessageId);
+}
+
+} // namespace network_message_processor_impl

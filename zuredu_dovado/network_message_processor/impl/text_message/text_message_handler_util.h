@@ -1,0 +1,71 @@
+#pragma once
+
+// What the text message handlers share: the bounds they hold requests to, the time they stamp with, and the
+// watch that tells whether the engine really stored a change.
+
+#include <QMetaObject>
+#include <QString>
+#include <QtGlobal>
+
+class Engine;
+class Permission;
+class TextMessage;
+class TextMessageType;
+class TextMessageProperties;
+
+namespace network_message_processor_impl {
+
+class TextMessageHandlerUtil
+{
+public:
+    // A message text may hold at most this many bytes of UTF-8. The largest message must still travel alone in
+    // one TextMessagesResponse (7549747 bytes): the text leaves more than 6 MB to the record's fixed fields and
+    // to the read marks and reactions that the message gathers later.
+    static constexpr qsizetype MaxTextUtf8Bytes = 1048576;
+    // The most messages one page request is answered with.
+    static constexpr int MaxPageLimit = 1000;
+    // The most ids one request may name.
+    static constexpr qsizetype MaxIdCount = 10000;
+    // How long a meeting lasts when a message becomes one.
+    static constexpr qint64 DefaultMeetingDurationMillis = 1800000;
+    // Read times before this one (2022-07-23 21:00:00 UTC) are raised to it.
+    static constexpr qint64 EarliestReadTimestampUtcMillis = 1658610000000;
+
+    static qint64 nowUtcMillis();
+
+    // The refusal text for a text over the bound, or an empty text when it fits.
+    static QString checkTextSize(const QString &text);
+
+    // The message with other properties; every other field stays.
+    static TextMessage withProperties(const TextMessage &textMessage, const TextMessageProperties &properties);
+
+    static bool isRoomMember(Engine *engine, qint64 userId, qint64 roomId);
+
+    // A message that becomes an issue or a meeting needs the right to create one where it lies, whoever asks;
+    // keeping the type, or going back to a regular message, asks for nothing more.
+    static Permission typeChangePermission(Engine *engine, qint64 requesterUserId, const TextMessage &textMessage,
+                                           const TextMessageType &newType);
+};
+
+// Watches the engine while it lives and notes whether it announced a change of the message: the engine refuses
+// some writes only with a log line of its own, and a client must not be told that a refused change was made.
+class TextMessageUpdateWatch
+{
+public:
+    TextMessageUpdateWatch(Engine *engine, qint64 textMessageId);
+    ~TextMessageUpdateWatch();
+    TextMessageUpdateWatch(const TextMessageUpdateWatch &) = delete;
+    TextMessageUpdateWatch &operator=(const TextMessageUpdateWatch &) = delete;
+
+    bool isUpdated() const { return m_isUpdated; }
+
+    // The error text of a change the engine did not store.
+    static QString refusedText(qint64 textMessageId);
+
+private:
+    QMetaObject::Connection m_connection;
+    qint64 m_textMessageId;
+    bool m_isUpdated = false;
+};
+
+} // namespace network_message_processor_impl

@@ -1,0 +1,106 @@
+#include "text_message/text_message_property_setter_handlers.h"
+
+#include "text_message/text_message_handler_util.h"
+
+#include "engine.h"
+#include "engine_text.h"
+#include "permission.h"
+#include "room_permission_watchers.h"
+#include "text_message.h"
+#include "text_message_engine.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+ResponseError TextMessagePropertySetterBase::changeTextMessage(qint64 textMessageId, const QString &requestName)
+{
+    const auto refuse = [&requestName](const QString &errorText) {
+        qWarning().noquote() << requestName << "refused:" << errorText;
+        return ResponseError(errorText);
+    };
+
+    Engine *engine = m_server->engine();
+    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
+    TextMessage textMessage = textMessageEngine->textMessageByTextMessageId(textMessageId);
+    if (textMessage.isNull())
+        return refuse(EngineText::textMessageNotFound(textMessageId));
+    TextMessageProperties properties = textMessage.properties();
+    const QString errorText = change(&textMessage, &properties);
+    if (!errorText.isEmpty())
+        return refuse(errorText);
+    textMessage = TextMessageHandlerUtil::withProperties(textMessage, properties);
+    if (stamp() == Stamp::ModifiedByRequester)
+        textMessage.markAsModifiedBy(m_userId);
+    else
+        textMessage.setLastModifiedUtcMillis(TextMessageHandlerUtil::nowUtcMillis());
+
+    TextMessageUpdateWatch watch(engine, textMessageId);
+    textMessageEngine->updateTextMessage(textMessage);
+    if (!watch.isUpdated())
+        return refuse(TextMessageUpdateWatch::refusedText(textMessageId));
+    return ResponseError();
+}
+
+QString SetTextMessageTypeRequestHandler::change(TextMessage *textMessage, TextMessageProperties *properties)
+{
+    const TextMessageType newType = m_request.textMessageType();
+    const Permission permission =
+        TextMessageHandlerUtil::typeChangePermission(m_server->engine(), m_userId, *textMessage, newType);
+    if (!permission.isGranted())
+        return permission.toString();
+    textMessage->setTextMessageType(newType);
+    if (newType == TextMessageType::Issue) {
+        properties->setIssueAssignees(FlatSet<qint64>{m_userId});
+    } else if (newType == TextMessageType::Meeting) {
+        properties->setDateTimeDuration(DateTimeDuration(TextMessageHandlerUtil::nowUtcMillis(),
+                                                         TextMessageHandlerUtil::DefaultMeetingDurationMillis));
+    }
+    return QString();
+}
+
+QString SetTextMessagePriorityRequestHandler::change(TextMessage *, TextMessageProperties *properties)
+{
+    properties->setPriority(m_request.textMessagePriority());
+    return QString();
+}
+
+QString SetIssueTypeRequestHandler::change(TextMessage *, TextMessageProperties *properties)
+{
+    properties->setIssueType(m_request.issueType());
+    return QString();
+}
+
+QString SetIssueStatusRequestHandler::change(TextMessage *, TextMessageProperties *properties)
+{
+    properties->setIssueStatus(m_request.issueStatus());
+    return QString();
+}
+
+QString SetIssueAssigneesRequestHandler::change(TextMessage *, TextMessageProperties *properties)
+{
+    properties->setIssueAssignees(m_request.issueAssigneesUserIds());
+    return QString();
+}
+
+QString SetMeetingDateTimeDurationRequestHandler::change(TextMessage *, TextMessageProperties *properties)
+{
+    properties->setDateTimeDuration(m_request.meetingDateTimeDuration());
+    return QString();
+}
+
+QString SetTextMessageUserReactionRequestHandler::change(TextMessage *textMessage, TextMessageProperties *properties)
+{
+    // Reacting shows that one has read the message: it takes the right to read the room's messages.
+    const ReadRoomContentPermissionWatcher watcher(textMessage->roomId(), m_userId, m_server->engine());
+    const Permission permission = watcher.permission();
+    if (!permission.isGranted())
+        return permission.toString();
+    properties->userReactions().setUserReaction(m_userId, m_request.reactionUnicodeText());
+    return QString();
+}
+
+} // namespace network_message_processor_impl

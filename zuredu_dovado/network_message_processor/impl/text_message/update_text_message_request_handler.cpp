@@ -1,0 +1,62 @@
+#include "text_message/update_text_message_request_handler.h"
+
+#include "text_message/text_message_handler_util.h"
+
+#include "engine.h"
+#include "engine_text.h"
+#include "permission.h"
+#include "text_message_engine.h"
+#include "update_text_message_response.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+Response *UpdateTextMessageRequestHandler::handle()
+{
+    const quint32 requestId = m_request.requestId();
+    const qint64 textMessageId = m_request.textMessageId();
+    const auto refuse = [requestId](const QString &errorText) {
+        qWarning().noquote() << "UpdateTextMessageRequest refused:" << errorText;
+        return new UpdateTextMessageResponse(requestId, ResponseError(errorText));
+    };
+
+    const QString sizeError = TextMessageHandlerUtil::checkTextSize(m_request.text());
+    if (!sizeError.isEmpty())
+        return refuse(sizeError);
+    Engine *engine = m_server->engine();
+    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
+    TextMessage textMessage = textMessageEngine->textMessageByTextMessageId(textMessageId);
+    if (textMessage.isNull())
+        return refuse(EngineText::textMessageNotFound(textMessageId));
+    const Permission typeChange =
+        TextMessageHandlerUtil::typeChangePermission(engine, m_userId, textMessage, m_request.textMessageType());
+    if (!typeChange.isGranted())
+        return refuse(typeChange.toString());
+
+    textMessage.setTextMessageType(m_request.textMessageType());
+    textMessage.setTextMarkupType(m_request.textMarkupType());
+    textMessage.setText(m_request.text());
+    const TextMessageProperties sent = TextMessageProperties::fromByteArray(m_request.properties());
+    TextMessageProperties properties = textMessage.properties();
+    properties.setLastEditedUtcMillis(TextMessageHandlerUtil::nowUtcMillis());
+    properties.setPriority(sent.priority());
+    properties.setIssueType(sent.issueType());
+    properties.setIssueStatus(sent.issueStatus());
+    properties.setIssueAssignees(sent.issueAssignees());
+    properties.setDateTimeDuration(sent.dateTimeDuration());
+    properties.setRepliedToTextMessageId(sent.repliedToTextMessageId());
+    textMessage = TextMessageHandlerUtil::withProperties(textMessage, properties);
+    textMessage.markAsModifiedBy(m_userId);
+
+    TextMessageUpdateWatch watch(engine, textMessageId);
+    textMessageEngine->updateTextMessage(textMessage);
+    if (!watch.isUpdated())
+        return refuse(TextMessageUpdateWatch::refusedText(textMessageId));
+    return new UpdateTextMessageResponse(requestId, textMessageId);
+}
+
+} // namespace network_message_processor_impl

@@ -1,0 +1,90 @@
+#pragma once
+
+// Two members of a room, ann and bob, and carl, who is only in another room, over a real server with the
+// processor attached. Handlers are made by the processor's own factory and started directly, as the processor
+// starts them once a request has passed its permission check.
+
+#include "processor_fixture.h"
+
+#include "request_handler_factories.h"
+#include "request_handler.h"
+
+#include "attachment.h"
+#include "attachment_dao.h"
+#include "engine.h"
+#include "engine_event_handler.h"
+#include "tcp_connection.h"
+#include "text_message.h"
+#include "text_message_engine.h"
+
+#include <memory>
+
+class TextMessageHandlerFixture : public ProcessorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        // The server core's fan-out of engine changes to the members' clients.
+        new EngineEventHandler(server(), server());
+        m_ann = insertUser(QStringLiteral("ann")).userId();
+        m_bob = insertUser(QStringLiteral("bob")).userId();
+        m_carl = insertUser(QStringLiteral("carl")).userId();
+        m_room = insertRoom(QStringLiteral("one")).roomId();
+        m_otherRoom = insertRoom(QStringLiteral("two")).roomId();
+        addMember(m_ann, m_room);
+        addMember(m_bob, m_room);
+        addMember(m_carl, m_otherRoom);
+    }
+
+    // The answer of the request's handler for the user; null when the handler answered nothing in time or
+    // answered with another type.
+    template <class ResponseType>
+    std::unique_ptr<ResponseType> handle(qint64 userId, const client_server_protocol::Request &request)
+    {
+        RequestHandler *handler = network_message_processor_impl::createRequestHandler(request, userId, QByteArray(),
+                                                                                       server(), QByteArray());
+        if (!handler)
+            return nullptr;
+        auto answer = std::make_shared<std::unique_ptr<client_server_protocol::Response>>();
+        QObject::connect(handler, &RequestHandler::responseCreated, server(),
+                         [answer](client_server_protocol::Response *response) { answer->reset(response); });
+        handler->startAndDeleteLater();
+        waitFor([&] { return *answer != nullptr; });
+        auto *typed = dynamic_cast<ResponseType *>(answer->get());
+        if (!typed)
+            return nullptr;
+        answer->release();
+        return std::unique_ptr<ResponseType>(typed);
+    }
+
+    // A logged-in client past its handshake: it receives events.
+    LoggedInClient memberClient(qint64 userId)
+    {
+        LoggedInClient client = loggedInClient(userId);
+        client.connection->setClientProtocolVersion(1);
+        return client;
+    }
+
+    // An attachment of the message, stored behind the engine.
+    Attachment insertAttachmentOf(const TextMessage &textMessage)
+    {
+        AttachmentDao *dao = storage()->attachmentDao();
+        const qint64 id = dao->nextAttachmentId();
+        const Attachment attachment(id, textMessage.textMessageId(), textMessage.roomId(),
+                                    AttachmentState::ReadyForDownloadFromServerToClient,
+                                    QStringLiteral("file%1.txt").arg(id), 10, QByteArray(), AttachmentProperties(), 100,
+                                    200);
+        dao->insertAttachment(attachment);
+        return attachment;
+    }
+
+    TextMessageEngine *messages() const { return engine()->textMessageEngine(); }
+    TextMessage stored(qint64 textMessageId) const { return messages()->textMessageByTextMessageId(textMessageId); }
+
+    qint64 m_ann = 0;
+    qint64 m_bob = 0;
+    qint64 m_carl = 0;
+    qint64 m_room = 0;
+    qint64 m_otherRoom = 0;
+};
