@@ -1,0 +1,138 @@
+#include "room/membership_handlers.h"
+
+#include "engine.h"
+#include "engine_text.h"
+#include "user_engine.h"
+#include "user_to_room_relation_engine.h"
+#include "zuredu_dovado.h"
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+namespace {
+
+// Whether the requester may add somebody other than himself to the room: its moderator, or an active
+// administrator. Everybody else came in through the room's self-add setting, which covers only himself.
+bool mayAddOtherUsers(Engine *engine, qint64 requesterUserId, qint64 roomId)
+{
+    const User requester = engine->userEngine()->userByUserId(requesterUserId);
+    if (!requester.isNull() && requester.isAdmin() && requester.status() == UserStatus::Active)
+        return true;
+    return engine->userToRoomRelationEngine()
+        ->userToRoomRelationByUserIdAndRoomId(requesterUserId, roomId)
+        .properties()
+        .isModerator();
+}
+
+QString onlySelfAddText()
+{
+    return QStringLiteral("Only moderators and administrators may add other users to the room.");
+}
+
+// The membership with one change, or the error of its absence.
+template <class Response, class Change>
+Response *changeMembership(Engine *engine, quint32 requestId, qint64 userId, qint64 roomId, Change change)
+{
+    UserToRoomRelationEngine *relations = engine->userToRoomRelationEngine();
+    UserToRoomRelation relation = relations->userToRoomRelationByUserIdAndRoomId(userId, roomId);
+    if (relation.isNull())
+        return new Response(requestId, ResponseError(EngineText::userToRoomRelationNotFound(userId, roomId)));
+    UserToRoomRelationProperties properties = relation.properties();
+    change(properties);
+    relation.setProperties(properties);
+    relations->updateUserToRoomRelation(relation);
+    return new Response(requestId, ResponseError());
+}
+
+} // namespace
+
+Response *AddUserToPublicRoomRequestHandler::handle()
+{
+    Engine *engine = m_server->engine();
+    if (m_request.userId() != m_userId && !mayAddOtherUsers(engine, m_userId, m_request.roomId()))
+        return new AddUserToPublicRoomResponse(m_request.requestId(), ResponseError(onlySelfAddText()));
+    // A membership that exists meanwhile stays as it is.
+    engine->userToRoomRelationEngine()->createUserToRoomRelation(
+        UserToRoomRelation(m_request.userId(), m_request.roomId(), UserToRoomRelationProperties()));
+    return new AddUserToPublicRoomResponse(m_request.requestId(), ResponseError());
+}
+
+Response *AddUserToPublicRoomsRequestHandler::handle()
+{
+    Engine *engine = m_server->engine();
+    if (m_request.userId() != m_userId) {
+        for (qint64 roomId : m_request.roomIds()) {
+            if (!mayAddOtherUsers(engine, m_userId, roomId))
+                return new AddUserToPublicRoomsResponse(m_request.requestId(), ResponseError(onlySelfAddText()));
+        }
+    }
+    UserToRoomRelationEngine *relations = engine->userToRoomRelationEngine();
+    QList<qint64> addedRoomIds;
+    addedRoomIds.reserve(m_request.roomIds().size());
+    for (qint64 roomId : m_request.roomIds()) {
+        relations->createUserToRoomRelation(
+            UserToRoomRelation(m_request.userId(), roomId, UserToRoomRelationProperties()));
+        addedRoomIds.append(roomId);
+    }
+    return new AddUserToPublicRoomsResponse(m_request.requestId(), ResponseError(), addedRoomIds);
+}
+
+Response *RemoveUserFromPublicRoomRequestHandler::handle()
+{
+    UserToRoomRelationEngine *relations = m_server->engine()->userToRoomRelationEngine();
+    if (relations->userToRoomRelationByUserIdAndRoomId(m_request.userId(), m_request.roomId()).isNull()) {
+        return new RemoveUserFromPublicRoomResponse(m_request.requestId(),
+                                                    ResponseError(QStringLiteral("User already removed from room")));
+    }
+    relations->deleteUserToRoomRelationByUserIdAndRoomId(m_request.userId(), m_request.roomId());
+    return new RemoveUserFromPublicRoomResponse(m_request.requestId(), ResponseError());
+}
+
+Response *SetPersonalRoomPermissionsRequestHandler::handle()
+{
+    // The permission check looks only at the requester; this lookup is the one test of the target.
+    return changeMembership<SetPersonalRoomPermissionsResponse>(
+        m_server->engine(), m_request.requestId(), m_request.userId(), m_request.roomId(),
+        [this](UserToRoomRelationProperties &properties) {
+            properties.setPersonalRoomPermissions(m_request.personalRoomPermissions());
+        });
+}
+
+Response *SetPublicRoomModeratorRequestHandler::handle()
+{
+    return changeMembership<SetPublicRoomModeratorResponse>(
+        m_server->engine(), m_request.requestId(), m_request.targetUserId(), m_request.roomId(),
+        [this](UserToRoomRelationProperties &properties) { properties.setIsModerator(m_request.isModerator()); });
+}
+
+Response *SetRoomArchivedRequestHandler::handle()
+{
+    return changeMembership<SetRoomArchivedResponse>(m_server->engine(), m_request.requestId(), m_userId,
+                                                     m_request.roomId(),
+                                                     [this](UserToRoomRelationProperties &properties) {
+                                                         properties.setIsArchived(m_request.isRoomArchived());
+                                                         properties.setIsPinned(false);
+                                                     });
+}
+
+Response *SetRoomPinnedRequestHandler::handle()
+{
+    return changeMembership<SetRoomPinnedResponse>(m_server->engine(), m_request.requestId(), m_userId,
+                                                   m_request.roomId(),
+                                                   [this](UserToRoomRelationProperties &properties) {
+                                                       properties.setIsPinned(m_request.isRoomPinned());
+                                                       properties.setIsArchived(false);
+                                                   });
+}
+
+Response *SetRoomNotificationsMutedRequestHandler::handle()
+{
+    return changeMembership<SetRoomNotificationsMutedResponse>(
+        m_server->engine(), m_request.requestId(), m_userId, m_request.roomId(),
+        [this](UserToRoomRelationProperties &properties) {
+            properties.setIsNotificationsMuted(m_request.isRoomNotificationsMuted());
+        });
+}
+
+} // namespace network_message_processor_impl

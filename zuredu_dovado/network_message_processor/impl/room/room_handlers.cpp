@@ -1,0 +1,251 @@
+#include "room/room_handlers.h"
+
+#include "engine.h"
+#include "engine_text.h"
+#include "room_engine.h"
+#include "user_engine.h"
+#include "user_to_room_relation_engine.h"
+#include "zuredu_dovado.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QTimer>
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+namespace {
+
+const QString &emptyRoomNameText()
+{
+    static const QString text = QStringLiteral("Room name is empty.");
+    return text;
+}
+
+qint64 nowUtcMillis()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// The room as stored with new properties (or name) and modified now.
+Room modifiedRoom(Room room)
+{
+    room.setLastModifiedUtcMillis(nowUtcMillis());
+    return room;
+}
+
+// One of a public room's self-service flags. Setting the value it already has writes nothing, so no client is
+// told to synchronise for nothing.
+template <class Response>
+Response *setRoomFlag(Engine *engine, quint32 requestId, qint64 roomId, bool value,
+                      bool (RoomProperties::*flag)() const, void (RoomProperties::*setFlag)(bool))
+{
+    RoomEngine *rooms = engine->roomEngine();
+    const Room room = rooms->roomByRoomId(roomId);
+    if (room.isNull()) {
+        const QString text = EngineText::roomNotFound(roomId);
+        qCritical().noquote() << text;
+        return new Response(requestId, ResponseError(text));
+    }
+    if ((room.properties().*flag)() != value) {
+        RoomProperties properties = room.properties();
+        (properties.*setFlag)(value);
+        Room changed = modifiedRoom(room);
+        changed.setProperties(properties);
+        rooms->updateRoom(changed);
+    }
+    return new Response(requestId, ResponseError());
+}
+
+} // namespace
+
+Response *CreatePublicRoomRequestHandler::handle()
+{
+    const QString roomName = m_request.roomName().trimmed();
+    if (roomName.isEmpty())
+        return new CreatePublicRoomResponse(m_request.requestId(), ResponseError(emptyRoomNameText()));
+
+    RoomEngine *rooms = m_server->engine()->roomEngine();
+    const qint64 roomId = rooms->nextRoomId();
+    const qint64 now = nowUtcMillis();
+    UserToRoomRelationProperties moderator;
+    moderator.setIsModerator(true);
+    rooms->createRoom(Room(roomId, RoomType::Public, roomName, RoomProperties(), now, now),
+                      UserToRoomRelationSet({UserToRoomRelation(m_userId, roomId, moderator)}));
+    if (rooms->roomByRoomId(roomId).isNull()) {
+        return new CreatePublicRoomResponse(m_request.requestId(),
+                                            ResponseError(QStringLiteral("Cannot create room in database.")));
+    }
+    return new CreatePublicRoomResponse(m_request.requestId(), roomId);
+}
+
+Response *CreatePrivateRoomRequestHandler::handle()
+{
+    Engine *engine = m_server->engine();
+    RoomEngine *rooms = engine->roomEngine();
+    const qint64 otherUserId = m_request.userId();
+
+    Room room = rooms->findPrivateRoomByUserIds(m_userId, otherUserId);
+    if (room.isNull()) {
+        // The permission check does not look for the other user; the engine would refuse without telling why.
+        if (engine->userEngine()->userByUserId(otherUserId).isNull())
+            return new CreatePrivateRoomResponse(m_request.requestId(),
+                                                 ResponseError(EngineText::userNotFound(otherUserId)));
+        rooms->createPrivateRoom(m_userId, otherUserId);
+        room = rooms->findPrivateRoomByUserIds(m_userId, otherUserId);
+        if (room.isNull()) {
+            return new CreatePrivateRoomResponse(m_request.requestId(),
+                                                 ResponseError(QStringLiteral("Cannot create room in database.")));
+        }
+        return new CreatePrivateRoomResponse(m_request.requestId(), room.roomId());
+    }
+
+    // The chat exists: only a requester who archived it may open it again, with the defaults of a new member.
+    UserToRoomRelationEngine *relations = engine->userToRoomRelationEngine();
+    const UserToRoomRelation relation = relations->userToRoomRelationByUserIdAndRoomId(m_userId, room.roomId());
+    if (relation.isNull()) {
+        return new CreatePrivateRoomResponse(
+            m_request.requestId(), ResponseError(EngineText::userToRoomRelationNotFound(m_userId, room.roomId())));
+    }
+    if (!relation.properties().isArchived()) {
+        return new CreatePrivateRoomResponse(
+            m_request.requestId(), ResponseError(QStringLiteral("UserToRoomRelationState::Abandoned expected")), -1);
+    }
+    relations->updateUserToRoomRelation(UserToRoomRelation(m_userId, room.roomId(), UserToRoomRelationProperties()));
+    return new CreatePrivateRoomResponse(m_request.requestId(), room.roomId());
+}
+
+Response *ClonePublicRoomRequestHandler::handle()
+{
+    const QString roomName = m_request.clonedRoomName().trimmed();
+    if (roomName.isEmpty())
+        return new ClonePublicRoomResponse(m_request.requestId(), ResponseError(emptyRoomNameText()), -1);
+
+    Engine *engine = m_server->engine();
+    RoomEngine *rooms = engine->roomEngine();
+    const qint64 sourceRoomId = m_request.roomIdToBeCloned();
+    if (rooms->roomByRoomId(sourceRoomId).isNull())
+        return new ClonePublicRoomResponse(m_request.requestId(), ResponseError(EngineText::roomNotFound(sourceRoomId)),
+                                           -1);
+
+    const qint64 roomId = rooms->nextRoomId();
+    QList<UserToRoomRelation> members;
+    for (const UserToRoomRelation &source :
+         engine->userToRoomRelationEngine()->userToRoomRelationsByRoomId(sourceRoomId)) {
+        UserToRoomRelationProperties properties = source.properties();
+        if (source.userId() == m_userId)
+            properties.setIsModerator(true);
+        members.append(UserToRoomRelation(source.userId(), roomId, properties));
+    }
+    // The source's own settings, picture and messages stay with the source.
+    const qint64 now = nowUtcMillis();
+    rooms->createRoom(Room(roomId, RoomType::Public, roomName, RoomProperties(), now, now),
+                      UserToRoomRelationSet(members));
+    return new ClonePublicRoomResponse(m_request.requestId(), roomId);
+}
+
+Response *RenamePublicRoomRequestHandler::handle()
+{
+    const QString roomName = m_request.roomName().trimmed();
+    if (roomName.isEmpty())
+        return new RenamePublicRoomResponse(m_request.requestId(), ResponseError(emptyRoomNameText()));
+
+    RoomEngine *rooms = m_server->engine()->roomEngine();
+    const Room room = rooms->roomByRoomId(m_request.roomId());
+    if (room.isNull())
+        return new RenamePublicRoomResponse(m_request.requestId(),
+                                            ResponseError(EngineText::roomNotFound(m_request.roomId())));
+    Room renamed = modifiedRoom(room);
+    renamed.setRoomName(roomName);
+    rooms->updateRoom(renamed);
+    return new RenamePublicRoomResponse(m_request.requestId(), ResponseError());
+}
+
+Response *DeleteRoomRequestHandler::handle()
+{
+    Engine *engine = m_server->engine();
+    RoomEngine *rooms = engine->roomEngine();
+    const qint64 roomId = m_request.roomId();
+    if (rooms->roomByRoomId(roomId).isNull())
+        return new DeleteRoomResponse(m_request.requestId(), ResponseError(EngineText::roomNotFound(roomId)));
+
+    rooms->deleteRoomByRoomId(roomId);
+    qDebug().noquote() << QStringLiteral("Room Deleted, room ID: '%1', user '%2'")
+                              .arg(roomId)
+                              .arg(engine->userEngine()->userByUserId(m_userId).userName());
+    return new DeleteRoomResponse(m_request.requestId(), ResponseError());
+}
+
+Response *ClearChatHistoryRequestHandler::handle()
+{
+    // A minimum age is -1 (none) or a real age; any other negative value would reach into the future.
+    if (m_request.minTopLevelTextMessageAgeMillis() < -1) {
+        return new ClearChatHistoryResponse(
+            m_request.requestId(), ResponseError(QStringLiteral("Minimum message age must be -1 or not negative.")));
+    }
+    // Measured from now, not from when the clearing runs.
+    const TimeRange range = m_request.toLocalTimeTopLevelTextMessageCreatedTimeRange();
+    if (range.isNull() || range.start() > range.end()) {
+        return new ClearChatHistoryResponse(m_request.requestId(),
+                                            ResponseError(QStringLiteral("Time range to clear is empty.")));
+    }
+
+    // The answer goes first; the deletion follows once it is on its way, and is dropped with the server.
+    ZureduDovado *server = m_server;
+    const qint64 roomId = m_request.roomId();
+    QTimer::singleShot(100, Qt::PreciseTimer, server,
+                       [server, roomId, range] { server->engine()->roomEngine()->clearChatHistory(roomId, range); });
+    return new ClearChatHistoryResponse(m_request.requestId(), ResponseError());
+}
+
+Response *SetAutoAddNewUsersToRoomRequestHandler::handle()
+{
+    return setRoomFlag<SetAutoAddNewUsersToRoomResponse>(
+        m_server->engine(), m_request.requestId(), m_request.roomId(), m_request.autoAddNewUsersToRoom(),
+        &RoomProperties::autoAddNewUsersToThisRoom, &RoomProperties::setAutoAddNewUsersToThisRoom);
+}
+
+Response *SetCanUsersSelfAddToRoomRequestHandler::handle()
+{
+    return setRoomFlag<SetCanUsersSelfAddToRoomResponse>(
+        m_server->engine(), m_request.requestId(), m_request.roomId(), m_request.canUsersSelfAddToRoom(),
+        &RoomProperties::canUserSelfAddToThisRoom, &RoomProperties::setCanUserSelfAddToThisRoom);
+}
+
+Response *SetCanUsersSelfRemoveFromRoomRequestHandler::handle()
+{
+    return setRoomFlag<SetCanUsersSelfRemoveFromRoomResponse>(
+        m_server->engine(), m_request.requestId(), m_request.roomId(), m_request.canUsersSelfRemoveFromRoom(),
+        &RoomProperties::canUserSelfRemoveFromThisRoom, &RoomProperties::setCanUserSelfRemoveFromThisRoom);
+}
+
+Response *SetSpecificRoomPermissionsRequestHandler::handle()
+{
+    RoomEngine *rooms = m_server->engine()->roomEngine();
+    const Room room = rooms->roomByRoomId(m_request.roomId());
+    if (room.isNull())
+        return new SetSpecificRoomPermissionsResponse(m_request.requestId(),
+                                                      ResponseError(EngineText::roomNotFound(m_request.roomId())));
+    // Written even when nothing changes.
+    RoomProperties properties = room.properties();
+    properties.setSpecificRoomPermissions(m_request.specificRoomPermissions());
+    Room changed = modifiedRoom(room);
+    changed.setProperties(properties);
+    rooms->updateRoom(changed);
+    return new SetSpecificRoomPermissionsResponse(m_request.requestId(), ResponseError());
+}
+
+Response *RoomsByRoomIdsRequestHandler::handle()
+{
+    Engine *engine = m_server->engine();
+    UserToRoomRelationEngine *relations = engine->userToRoomRelationEngine();
+    // Administrators too see only their own rooms here.
+    const RoomSet rooms = engine->roomEngine()
+                              ->roomsByRoomIds(m_request.roomIds().values())
+                              .filteredByRoomIds(relations->roomIdsByUserId(m_userId));
+    const UserToRoomRelationSet members = relations->userToRoomRelationsByRoomIds(rooms.roomIds().values());
+    return new RoomsByRoomIdsResponse(m_request.requestId(), rooms, members);
+}
+
+} // namespace network_message_processor_impl
