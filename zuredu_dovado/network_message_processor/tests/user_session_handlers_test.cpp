@@ -1,7 +1,16 @@
 #include "session_handler_fixture.h"
 
 #include "delete_user_session_request.h"
+#include "firebase_options_request.h"
+#include "firebase_options_response.h"
 #include "log_capture.h"
+#include "presence_statuses_request.h"
+#include "presence_statuses_response.h"
+#include "set_client_device_token_request.h"
+#include "set_idle_state_request.h"
+#include "set_presence_status_request.h"
+#include "set_push_notification_encryption_key_request.h"
+#include "set_user_push_notification_options_request.h"
 #include "user.h"
 #include "user_engine.h"
 #include "user_session_deleted_event.h"
@@ -10,6 +19,8 @@
 #include "user_session_pool.h"
 
 #include <QPointer>
+
+#include <functional>
 
 using namespace client_server_protocol;
 
@@ -148,6 +159,46 @@ TEST_F(UserSessionHandlersTest, AnotherUsersSessionIsEndedOnlyByAnActiveAdminist
     const auto events = eventsOf<UserSessionDeletedEvent>(bob);
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events.at(0).userSessionIdHash(), hash);
+}
+
+// Each request of a session's own settings and sessions comes back from its handler over the connection.
+TEST_F(UserSessionHandlersTest, EveryRequestIsAnsweredOverTheConnection)
+{
+    const LoggedInClient ann = loggedInClient(m_ann, ClientType::Android);
+    const QList<std::pair<const char *, std::function<bool()>>> cases = {
+        {"encryption key",
+         [&] {
+             return call<SetPushNotificationEncryptionKeyResponse>(
+                        ann, SetPushNotificationEncryptionKeyRequest(21, QByteArray(32, 'k')))
+                 != nullptr;
+         }},
+        {"push options",
+         [&] {
+             return call<SetUserPushNotificationOptionsResponse>(
+                        ann, SetUserPushNotificationOptionsRequest(22, UserPushNotificationOptions()))
+                 != nullptr;
+         }},
+        {"idle state", [&] { return call<SetIdleStateResponse>(ann, SetIdleStateRequest(23, true)) != nullptr; }},
+        {"presence status",
+         [&] {
+             return call<SetPresenceStatusResponse>(ann, SetPresenceStatusRequest(24, PresenceStatus::Away)) != nullptr;
+         }},
+        {"device token",
+         [&] { return call<SetClientDeviceTokenResponse>(ann, SetClientDeviceTokenRequest(25, "t")) != nullptr; }},
+        {"firebase options", [&] { return call<FirebaseOptionsResponse>(ann, FirebaseOptionsRequest(26)) != nullptr; }},
+        {"presence statuses",
+         [&] { return call<PresenceStatusesResponse>(ann, PresenceStatusesRequest(27, {})) != nullptr; }},
+        {"session list",
+         [&] { return call<UserSessionInfosResponse>(ann, UserSessionInfosRequest(28, m_ann)) != nullptr; }},
+        {"session end",
+         [&] {
+             return call<DeleteUserSessionResponse>(ann, DeleteUserSessionRequest(29, QByteArray(16, 'u'))) != nullptr;
+         }},
+    };
+    for (const auto &[name, answered] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(answered());
+    }
 }
 
 } // namespace
