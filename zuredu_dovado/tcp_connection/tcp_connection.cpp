@@ -1,6 +1,5 @@
 #include "tcp_connection.h"
 
-#include "shared_outgoing_message.h"
 #include "impl/tcp_socket_worker.h"
 #include "impl/tcp_socket_worker_thread.h"
 #include "network_message.h"
@@ -23,8 +22,6 @@ TcpConnection::TcpConnection(QTcpSocket *socket, QObject *parent)
 
     connect(this, &TcpConnection::sendToClientWithDeletionRequested, m_worker,
             &TcpSocketWorker::sendToClientWithDeletion);
-    // Queued on the same worker as the signal above: messages of both kinds keep their order.
-    connect(this, &TcpConnection::sendSharedToClientRequested, m_worker, &TcpSocketWorker::sendSharedToClient);
     // By name, not by function pointer: such a connection has no slot object of ours, which the worker's thread
     // would otherwise release when it next emits after this object has gone.
     connect(m_worker, SIGNAL(networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)), this,
@@ -85,11 +82,6 @@ void TcpConnection::sendToClientWithDeletion(NetworkMessage *networkMessage)
     const QSharedPointer<NetworkMessage> pointer(networkMessage);
     TsanAnnotations::release(networkMessage); // it and its shared pointer are read and deleted on the worker's thread
     emit sendToClientWithDeletionRequested(pointer);
-}
-
-void TcpConnection::sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message)
-{
-    emit sendSharedToClientRequested(message);
 }
 
 void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage> &networkMessage)

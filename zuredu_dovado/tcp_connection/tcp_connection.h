@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shared_outgoing_message.h"
-
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -47,7 +45,6 @@ public slots:
     void sendToClientWithDeletion(client_server_protocol::NetworkMessage *networkMessage);
 
 signals:
-    void sendSharedToClientRequested(QSharedPointer<const SharedOutgoingMessage>);
     void sendToClientWithDeletionRequested(QSharedPointer<client_server_protocol::NetworkMessage>);
     void userSessionIdSet(TcpConnection *signalSender);
     void networkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *signalSender);
@@ -59,9 +56,8 @@ private slots:
     void onDisconnectedFromHost();
 
 private:
+    // Broadcasts hand a shared message to the workers directly, one event per worker thread.
     friend class TcpConnectionList;
-    // Hands the worker a message whose encoded frame other connections share.
-    void sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message);
 
     QByteArray m_id;
     int m_clientProtocolVersion = -1;

@@ -1,5 +1,6 @@
 #include "tcp_connection_list.h"
 
+#include "impl/shared_message_batch.h"
 #include "shared_outgoing_message.h"
 #include "network_message.h"
 #include "tcp_connection.h"
@@ -56,6 +57,9 @@ void TcpConnectionList::sendToClients(const client_server_protocol::NetworkMessa
     const auto shared = QSharedPointer<const SharedOutgoingMessage>::create(
         QSharedPointer<const client_server_protocol::NetworkMessage>(copy));
     TsanAnnotations::release(shared.data()); // read, encoded and deleted on the workers' threads
-    for (TcpConnection *connection : recipients)
-        connection->sendSharedToClient(shared);
+    QList<tcp_connection_impl::TcpSocketWorker *> workers;
+    workers.reserve(recipients.size());
+    for (const TcpConnection *connection : recipients)
+        workers.append(connection->m_worker);
+    tcp_connection_impl::sendSharedToWorkers(shared, workers);
 }

@@ -41,7 +41,8 @@ public:
 
     // Frames and writes one message; reached through the owning connection's queued signal.
     void sendToClientWithDeletion(const QSharedPointer<client_server_protocol::NetworkMessage> &networkMessage);
-    // Writes the frame of a message shared with other connections, in the form this client takes.
+    // Writes the frame of a message shared with other connections, in the form this client takes; reached through
+    // the batch receiver of the worker's thread.
     void sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message);
 
     void onPingTimeout();

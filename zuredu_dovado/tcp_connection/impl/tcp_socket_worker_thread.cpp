@@ -1,6 +1,7 @@
 #include "tcp_socket_worker_thread.h"
 
 #include "execution_monitor.h"
+#include "shared_message_batch.h"
 #include "string_util.h"
 #include "tcp_socket_worker.h"
 #include "tsan_annotations.h"
@@ -15,7 +16,10 @@
 namespace tcp_connection_impl {
 
 TcpSocketWorkerThread::TcpSocketWorkerThread()
+    : m_sharedMessageBatchReceiver(new SharedMessageBatchReceiver)
 {
+    TsanAnnotations::release(m_sharedMessageBatchReceiver);
+    m_sharedMessageBatchReceiver->moveToThread(this);
     setObjectName(StringUtil::shortClassNameFromFullMethodName(
                       QStringLiteral("tcp_connection_impl::TcpSocketWorkerThread::TcpSocketWorkerThread"))
                   + QStringLiteral("-") + QString::number(reinterpret_cast<quintptr>(this), 16));
@@ -25,6 +29,8 @@ TcpSocketWorkerThread::~TcpSocketWorkerThread()
 {
     quit();
     wait();
+    // Nothing runs on the thread any more.
+    delete m_sharedMessageBatchReceiver;
 }
 
 void TcpSocketWorkerThread::run()

@@ -5,6 +5,7 @@
 
 namespace tcp_connection_impl {
 
+class SharedMessageBatchReceiver;
 class TcpSocketWorker;
 
 // One of the threads on which the socket workers live: an event loop run under the execution monitor, so
@@ -18,8 +19,14 @@ public:
     // Asks the event loop to quit and waits for the thread without a time limit.
     ~TcpSocketWorkerThread() override;
 
+    // Lives on this thread; takes the batches of shared messages for the thread's workers.
+    SharedMessageBatchReceiver *sharedMessageBatchReceiver() const { return m_sharedMessageBatchReceiver; }
+
 protected:
     void run() override;
+
+private:
+    SharedMessageBatchReceiver *m_sharedMessageBatchReceiver;
 };
 
 // The process-wide set of worker threads, one per logical processor, made and started on first use and

@@ -1,0 +1,74 @@
+#include "shared_message_batch.h"
+
+#include "shared_outgoing_message.h"
+#include "tcp_socket_worker.h"
+#include "tcp_socket_worker_thread.h"
+#include "tsan_annotations.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHash>
+
+namespace tcp_connection_impl {
+
+namespace {
+
+const QEvent::Type kBatchEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class SharedMessageBatchEvent : public QEvent
+{
+public:
+    explicit SharedMessageBatchEvent(const QSharedPointer<const SharedOutgoingMessage> &message)
+        : QEvent(kBatchEventType)
+        , m_message(message)
+    {
+    }
+
+    QSharedPointer<const SharedOutgoingMessage> m_message;
+    QList<TcpSocketWorker *> m_workers;
+};
+
+} // namespace
+
+void sendSharedToWorkers(const QSharedPointer<const SharedOutgoingMessage> &message,
+                         const QList<TcpSocketWorker *> &workers)
+{
+    QHash<QThread *, SharedMessageBatchEvent *> batches;
+    for (TcpSocketWorker *worker : workers) {
+        SharedMessageBatchEvent *&batch = batches[worker->thread()];
+        if (batch == nullptr)
+            batch = new SharedMessageBatchEvent(message);
+        batch->m_workers.append(worker);
+    }
+    for (auto it = batches.cbegin(); it != batches.cend(); ++it) {
+        auto *thread = qobject_cast<TcpSocketWorkerThread *>(it.key());
+        if (thread == nullptr) {
+            qCritical() << "A socket worker outside the socket worker threads; the message is not sent to it.";
+            delete it.value();
+            continue;
+        }
+        TsanAnnotations::release(it.value()); // read and deleted on the worker's thread
+        QCoreApplication::postEvent(thread->sharedMessageBatchReceiver(), it.value());
+    }
+}
+
+SharedMessageBatchReceiver::~SharedMessageBatchReceiver()
+{
+    TsanAnnotations::acquire(this); // made on the main thread, deleted on its own
+}
+
+bool SharedMessageBatchReceiver::event(QEvent *event)
+{
+    // Before anything of the event is read: a batch is filled on the main thread (for other events the
+    // annotation orders nothing).
+    TsanAnnotations::acquire(event);
+    if (event->type() != kBatchEventType)
+        return QObject::event(event);
+    TsanAnnotations::acquire(this); // made on the main thread
+    const auto *batch = static_cast<const SharedMessageBatchEvent *>(event);
+    for (TcpSocketWorker *worker : batch->m_workers)
+        worker->sendSharedToClient(batch->m_message);
+    return true;
+}
+
+} // namespace tcp_connection_impl
