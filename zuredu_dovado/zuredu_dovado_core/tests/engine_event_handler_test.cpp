@@ -76,8 +76,8 @@ protected:
         return client;
     }
 
-    // What each client received since the previous call, in order, without what sessions coming and going send
-    // (UDP keys, presence): a marker sent to every client closes what the changes before it sent.
+    // What each client received since the previous call, in order, of the events that engine changes cause (what
+    // sessions coming and going cause is left out): a marker sent to every client closes what came before it.
     QList<QList<std::shared_ptr<NetworkMessage>>> drain(const QList<Client> &clients)
     {
         EXPECT_TRUE(waitFor([this] { return !dataSync()->hasPendingUserIds(); }));
@@ -110,8 +110,16 @@ protected:
 
     static bool isAboutSessions(NetworkMessageType type)
     {
-        return type == NetworkMessageType::UdpCryptKeyChangedEvent
-            || type == NetworkMessageType::PresenceStatusChangedEvent;
+        using T = NetworkMessageType;
+        static const QSet<int> engineChangeTypes{
+            T::UserPictureChangedEvent, T::RoomPictureChangedEvent, T::TextMessageCreatedEvent,
+            T::TextMessageChangedEvent, T::TextMessageDeletedEvent, T::AttachmentCreatedEvent,
+            T::AttachmentChangedEvent, T::AttachmentDeletedEvent, T::DataSyncRequiredEvent,
+            T::BasicGlobalPermissionsChangedEvent, T::BasicPublicRoomPermissionsChangedEvent,
+            T::BasicPrivateRoomPermissionsChangedEvent, T::ServerPushNotificationOptionsChangedEvent,
+            T::FirebaseOptionsChangedEvent, T::DirectoryServerOptionsChangedEvent, T::SmtpServerOptionsChangedEvent,
+            T::WebClientOptionsChangedEvent};
+        return !engineChangeTypes.contains(type.toInt());
     }
 
     static QList<int> types(const QList<std::shared_ptr<NetworkMessage>> &messages)
