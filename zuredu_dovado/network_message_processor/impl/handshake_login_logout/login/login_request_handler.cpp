@@ -1,0 +1,166 @@
+#include "handshake_login_logout/login/login_request_handler.h"
+
+#include "handshake_login_logout/connection_binding.h"
+#include "handshake_login_logout/login/login_throttle.h"
+#include "handshake_login_logout/login/login_via_local_database_routine.h"
+
+#include "directory_server_options.h"
+#include "engine.h"
+#include "server_property_engine.h"
+#include "tcp_connection.h"
+#include "udp_crypt_key_changed_event.h"
+#include "user_engine.h"
+#include "user_session.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+#include <QTimer>
+
+using client_server_protocol::LoginResponse;
+using client_server_protocol::UdpCryptKeyChangedEvent;
+
+namespace network_message_processor_impl {
+
+LoginRequestHandler::LoginRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+void LoginRequestHandler::startAndDeleteLater()
+{
+    // The password check outlives this turn: the handler goes with the server, and its routine with it, so that
+    // neither answers into a server that is gone.
+    setParent(m_server);
+    if (TcpConnection *connection = this->connection())
+        m_peerAddress = connection->peerAddress();
+    QTimer::singleShot(0, this, &LoginRequestHandler::chooseRoutine);
+}
+
+void LoginRequestHandler::chooseRoutine()
+{
+    TcpConnection *connection = this->connection();
+    if (!m_connectionId.isEmpty() && !connection) {
+        qDebug().noquote() << "The connection closed before the login of" << requester() << "was checked";
+        answerFailure(LoginResponseStatus::UnknownError);
+        return;
+    }
+    if (connection) {
+        const ConnectionBinding binding(connection, m_server);
+        if (!binding.mayBind()) {
+            qWarning().noquote() << "The login of" << requester() << "is refused: its connection is bound to"
+                                 << (binding.isBoundToLiveUserSession() ? "a live" : "an ended") << "session";
+            answerFailure(LoginResponseStatus::UnknownError);
+            return;
+        }
+    }
+
+    LoginThrottle *throttle = LoginThrottle::of(m_server);
+    const qint64 lockoutMsec = throttle->lockoutRemainingMsec(m_request.userName(), m_peerAddress);
+    if (lockoutMsec > 0) {
+        qWarning().noquote() << "The login of" << requester()
+                             << "is refused without a password check: locked out by failed logins for another"
+                             << (lockoutMsec + 999) / 1000 << "s";
+        QTimer::singleShot(throttle->refusalDelayMsec(), this,
+                           [this] { answerFailure(LoginResponseStatus::InvalidPasswordError); });
+        return;
+    }
+
+    Engine *engine = m_server->engine();
+    const User user = engine->userEngine()->userByUserName(m_request.userName());
+    if (engine->serverPropertyEngine()->directoryServerOptions().isDirectoryServerEnabled()
+        && (user.isNull() || user.properties().isUserFromDirectoryServer())) {
+        // Logins against the directory server are not available yet: the local user table decides, as it does
+        // when no directory is configured.
+        qDebug().noquote() << "The login of" << requester() << "is checked against the local user table";
+    }
+    m_routine = new LoginViaLocalDatabaseRoutine(m_request, m_server);
+    m_routine->setParent(this);
+    connect(m_routine, &LoginViaLocalDatabaseRoutine::done, this, &LoginRequestHandler::onRoutineDone);
+    m_routine->startAndDeleteLater();
+}
+
+void LoginRequestHandler::onRoutineDone(const LoginResponse &loginResponse, UserSession *userSessionOrNullptr)
+{
+    countOutcome(loginResponse.status());
+    UserSession *session = userSessionOrNullptr;
+    if (!session) {
+        answer(loginResponse);
+        return;
+    }
+    const QString sessionIdHash = QString::fromLatin1(session->userSessionIdHash().toHex());
+    if (!mayBindAfterwards(session)) {
+        answerFailure(LoginResponseStatus::UnknownError);
+        return;
+    }
+    qInfo().noquote() << "The login of" << requester() << "succeeded with user session" << sessionIdHash;
+    answer(loginResponse);
+
+    // The answer is on its way first, so that the client knows its session before the session's events come.
+    TcpConnection *connection = this->connection();
+    if (!connection)
+        return;
+    ConnectionBinding(connection, m_server).bind(session->userSessionId());
+    // A reused session has its key already; a new one draws it on the next turn, and the server core
+    // announces it then.
+    if (!session->udpCryptKey().isEmpty())
+        connection->sendToClient(UdpCryptKeyChangedEvent(session->udpCryptKey()));
+}
+
+void LoginRequestHandler::countOutcome(const LoginResponseStatus &status)
+{
+    LoginThrottle *throttle = LoginThrottle::of(m_server);
+    switch (status.value()) {
+    case LoginResponseStatus::Success:
+        throttle->recordSuccess(m_request.userName(), m_peerAddress);
+        return;
+    case LoginResponseStatus::NoSuchUserError:
+    case LoginResponseStatus::InvalidPasswordError: {
+        qWarning().noquote() << "The login of" << requester() << "failed:" << status.name();
+        const qint64 lockoutMsec = throttle->recordFailure(m_request.userName(), m_peerAddress);
+        if (lockoutMsec > 0) {
+            qWarning().noquote() << "Logins of" << requester() << "are locked out for" << lockoutMsec / 1000
+                                 << "s after repeated failures";
+        }
+        return;
+    }
+    default:
+        qInfo().noquote() << "The login of" << requester() << "is refused:" << status.name();
+        return;
+    }
+}
+
+bool LoginRequestHandler::mayBindAfterwards(UserSession *session) const
+{
+    if (m_connectionId.isEmpty())
+        return true;
+    TcpConnection *connection = this->connection();
+    if (connection && ConnectionBinding(connection, m_server).mayBind())
+        return true;
+    qWarning().noquote() << "The login of" << requester() << "is dropped: its connection"
+                         << (connection ? "was bound to another session" : "closed") << "during the password check";
+    if (m_routine && m_routine->hasCreatedUserSession())
+        session->deleteLater();
+    return false;
+}
+
+void LoginRequestHandler::answer(const LoginResponse &loginResponse)
+{
+    finalize(new LoginResponse(loginResponse));
+}
+
+void LoginRequestHandler::answerFailure(const LoginResponseStatus &status)
+{
+    answer(LoginResponse(m_request.requestId(), status, QByteArray(), -1, m_server->config().m_isCloudMode));
+}
+
+QString LoginRequestHandler::requester() const
+{
+    QString text = QStringLiteral("user \"%1\"").arg(m_request.userName());
+    if (!m_peerAddress.isNull())
+        text += QStringLiteral(" from ") + m_peerAddress.toString();
+    else if (m_connectionId.isEmpty())
+        text += QStringLiteral(" through the web API");
+    return text;
+}
+
+} // namespace network_message_processor_impl

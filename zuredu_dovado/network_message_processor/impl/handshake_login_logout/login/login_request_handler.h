@@ -1,0 +1,52 @@
+#pragma once
+
+#include "request_handler.h"
+
+#include "login_request.h"
+#include "login_response.h"
+#include "login_response_status.h"
+
+#include <QHostAddress>
+#include <QPointer>
+
+class UserSession;
+
+namespace network_message_processor_impl {
+
+class LoginViaLocalDatabaseRoutine;
+
+// A login: refused at once on a connection that already serves a live session and, after a delay, while the
+// account or the peer address is locked out by failed logins; otherwise checked by a login routine, answered
+// when the check completes, and the connection bound to the session the routine found or made. Without a
+// connection (the web API) only the answer is produced.
+class LoginRequestHandler : public RequestHandler
+{
+    Q_OBJECT
+
+public:
+    using RequestType = client_server_protocol::LoginRequest;
+
+    explicit LoginRequestHandler(const RequestType &request);
+
+    void startAndDeleteLater() override;
+
+private slots:
+    void chooseRoutine();
+    void onRoutineDone(const client_server_protocol::LoginResponse &loginResponse, UserSession *userSessionOrNullptr);
+
+private:
+    void countOutcome(const LoginResponseStatus &status);
+    // Whether the session can still be bound: not when the connection closed or was bound during the check, and
+    // then a session made for it is ended again. Always true without a connection.
+    bool mayBindAfterwards(UserSession *session) const;
+    void answer(const client_server_protocol::LoginResponse &loginResponse);
+    void answerFailure(const LoginResponseStatus &status);
+    // The account and the peer address, for the log.
+    QString requester() const;
+
+    RequestType m_request;
+    QHostAddress m_peerAddress;
+    QPointer<LoginViaLocalDatabaseRoutine> m_routine;
+};
+
+} // namespace network_message_processor_impl

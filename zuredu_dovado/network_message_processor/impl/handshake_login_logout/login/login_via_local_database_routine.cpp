@@ -1,0 +1,120 @@
+#include "handshake_login_logout/login/login_via_local_database_routine.h"
+
+#include "engine.h"
+#include "user_engine.h"
+#include "user_session.h"
+#include "user_session_pool.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+using client_server_protocol::LoginRequest;
+using client_server_protocol::LoginResponse;
+
+namespace network_message_processor_impl {
+
+LoginViaLocalDatabaseRoutine::LoginViaLocalDatabaseRoutine(const LoginRequest &request, ZureduDovado *server)
+    : m_request(request)
+    , m_server(server)
+{
+}
+
+void LoginViaLocalDatabaseRoutine::startAndDeleteLater()
+{
+    const User user = m_server->engine()->userEngine()->userByUserName(m_request.userName());
+    if (user.isNull()) {
+        finish(LoginResponseStatus::NoSuchUserError);
+        return;
+    }
+    // The account comes before the password: a suspended user learns nothing about the password sent.
+    if (user.status().value() != UserStatus::Active) {
+        finish(LoginResponseStatus::AccountIsNotActiveError);
+        return;
+    }
+    const bool mayBeHash = looksLikePasswordHash(m_request.password());
+    checkPassword(user, User::passwordHashFromPassword(m_request.password()), !mayBeHash);
+}
+
+bool LoginViaLocalDatabaseRoutine::looksLikePasswordHash(const QString &password)
+{
+    if (password.size() != 40)
+        return false;
+    return std::all_of(password.cbegin(), password.cend(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
+
+void LoginViaLocalDatabaseRoutine::checkPassword(const User &user, const QString &candidateHash,
+                                                 bool isLastCandidate)
+{
+    const qint64 userId = user.userId();
+    const QString storedForm = user.passwordHash();
+    PasswordStore::checkAsync(storedForm, candidateHash, this,
+                              [this, user, userId, storedForm, isLastCandidate](PasswordStore::CheckResult result) {
+                                  if (result != PasswordStore::CheckResult::Mismatch)
+                                      onPasswordMatched(userId, storedForm);
+                                  else if (isLastCandidate)
+                                      finish(LoginResponseStatus::InvalidPasswordError);
+                                  else
+                                      checkPassword(user, m_request.password(), true);
+                              });
+}
+
+void LoginViaLocalDatabaseRoutine::onPasswordMatched(qint64 userId, const QString &checkedStoredForm)
+{
+    // The check took a while: the account may have changed meanwhile, and then the login counts for what it is
+    // now. A match of a bare legacy hash is not rewrapped here, since a changed hash ends the user's sessions.
+    const User user = m_server->engine()->userEngine()->userByUserId(userId);
+    if (user.isNull() || user.userName() != m_request.userName()) {
+        finish(LoginResponseStatus::NoSuchUserError);
+        return;
+    }
+    if (user.status().value() != UserStatus::Active) {
+        finish(LoginResponseStatus::AccountIsNotActiveError);
+        return;
+    }
+    if (user.passwordHash() != checkedStoredForm) {
+        finish(LoginResponseStatus::InvalidPasswordError);
+        return;
+    }
+    finish(findOrCreateUserSession(userId));
+}
+
+UserSession *LoginViaLocalDatabaseRoutine::findOrCreateUserSession(qint64 userId)
+{
+    UserSessionPool *pool = m_server->userSessionPool();
+    const ClientType clientType = m_request.clientType();
+    // A phone keeps its session across logins by its push token; without a token nothing tells two devices apart.
+    if (clientType.isMobile() && !m_request.clientDeviceToken().isEmpty()) {
+        for (UserSession *session : pool->allByUserId(userId)) {
+            if (session->clientType() == clientType && session->clientDeviceToken() == m_request.clientDeviceToken()) {
+                qDebug().noquote() << "UserSession found for" << QLatin1Char('"') + clientType.name() + QLatin1Char('"')
+                                   << "mobile device";
+                return session;
+            }
+        }
+    }
+    m_hasCreatedUserSession = true;
+    return pool->createUserSession(userId, UserSession::generateUserSessionId(), clientType,
+                                   m_request.clientDeviceToken(), QString(), QByteArray(),
+                                   m_request.isClientSignedByProductionCertificate());
+}
+
+void LoginViaLocalDatabaseRoutine::finish(const LoginResponseStatus &status)
+{
+    emit done(LoginResponse(m_request.requestId(), status, QByteArray(), -1, m_server->config().m_isCloudMode),
+              nullptr);
+    deleteLater();
+}
+
+void LoginViaLocalDatabaseRoutine::finish(UserSession *session)
+{
+    emit done(LoginResponse(m_request.requestId(), LoginResponseStatus::Success, session->userSessionId(),
+                            session->userId(), m_server->config().m_isCloudMode),
+              session);
+    deleteLater();
+}
+
+} // namespace network_message_processor_impl

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "login_request.h"
+#include "login_response.h"
+#include "login_response_status.h"
+#include "password_store.h"
+#include "user.h"
+
+#include <QObject>
+
+class UserSession;
+class ZureduDovado;
+
+namespace network_message_processor_impl {
+
+// Checks a login against the local user table and finds or makes the user session. The password is checked on
+// the password store's pool, so the answer comes on a later turn: done is emitted once, and the routine deletes
+// itself after it. Main thread only.
+class LoginViaLocalDatabaseRoutine : public QObject
+{
+    Q_OBJECT
+
+public:
+    LoginViaLocalDatabaseRoutine(const client_server_protocol::LoginRequest &request, ZureduDovado *server);
+
+    void startAndDeleteLater();
+
+    // Whether the session done carried was made by this login rather than reused.
+    bool hasCreatedUserSession() const { return m_hasCreatedUserSession; }
+
+signals:
+    void done(const client_server_protocol::LoginResponse &loginResponse, UserSession *userSessionOrNullptr);
+
+private:
+    // The client sends the password or, as older clients do, the hash the table is keyed on.
+    static bool looksLikePasswordHash(const QString &password);
+
+    void checkPassword(const User &user, const QString &candidateHash, bool isLastCandidate);
+    void onPasswordMatched(qint64 userId, const QString &checkedStoredForm);
+    UserSession *findOrCreateUserSession(qint64 userId);
+    void finish(const LoginResponseStatus &status);
+    void finish(UserSession *session);
+
+    client_server_protocol::LoginRequest m_request;
+    ZureduDovado *m_server;
+    bool m_hasCreatedUserSession = false;
+};
+
+} // namespace network_message_processor_impl
