@@ -3,6 +3,7 @@
 #include "attachment_file_storage.h"
 #include "attachment_upload_progress_event.h"
 #include "can_users_change_password_change_watcher.h"
+#include "engine_event_handler.h"
 #include "intercom_summary_manager.h"
 #include "network_message.h"
 #include "presence_status_manager.h"
@@ -63,6 +64,7 @@ ZureduDovado::ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QOb
     // The watchers that turn session changes and engine events into client messages and snapshots.
     new UserSessionInfoWatcher(this);
     new UserSessionPreserver(this);
+    m_engineEventHandler = new EngineEventHandler(this, this);
     new UsersIntercomPermissionsChangeWatcher(this);
     new CanUsersChangePasswordChangeWatcher(this);
 

@@ -7,6 +7,7 @@
 
 class AttachmentFileStorage;
 class Engine;
+class EngineEventHandler;
 class IntercomSummaryManager;
 class PresenceStatusManager;
 class QTcpSocket;
@@ -43,6 +44,7 @@ public:
     IntercomSummaryManager *intercomSummaryManager() const { return m_intercomSummaryManager; }
     UdpDatagramProcessor *udpDatagramProcessor() const { return m_udpDatagramProcessor; }
     AttachmentFileStorage *attachmentFileStorage() const { return m_attachmentFileStorage; }
+    EngineEventHandler *engineEventHandler() const { return m_engineEventHandler; }
     ZureduDovadoHealthProbe *healthProbe() const { return m_healthProbe; }
     SslCertificateManager *sslCertificateManager() const { return m_sslCertificateManager; }
 
@@ -82,6 +84,7 @@ private:
     IntercomSummaryManager *m_intercomSummaryManager = nullptr;
     UdpDatagramProcessor *m_udpDatagramProcessor = nullptr;
     AttachmentFileStorage *m_attachmentFileStorage = nullptr;
+    EngineEventHandler *m_engineEventHandler = nullptr;
     TcpListener *m_tcpListener = nullptr;
     ZureduDovadoHealthProbe *m_healthProbe = nullptr;
     SslCertificateManager *m_sslCertificateManager = nullptr;

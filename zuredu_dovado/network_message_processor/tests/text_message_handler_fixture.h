@@ -25,8 +25,9 @@ protected:
     void SetUp() override
     {
         ProcessorFixture::SetUp();
-        // The server core's fan-out of engine changes to the members' clients.
-        new EngineEventHandler(server(), server());
+        // The server core's fan-out of engine changes to the members' clients (the server builds its own).
+        if (!server()->engineEventHandler())
+            new EngineEventHandler(server(), server());
         m_ann = insertUser(QStringLiteral("ann")).userId();
         m_bob = insertUser(QStringLiteral("bob")).userId();
         m_carl = insertUser(QStringLiteral("carl")).userId();

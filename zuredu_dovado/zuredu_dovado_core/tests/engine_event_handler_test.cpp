@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         ServerFixture::SetUp();
-        m_handler = new EngineEventHandler(server(), server());
+        m_handler = server()->engineEventHandler();
         m_ann = insertUser(QStringLiteral("ann")).userId();
         m_bob = insertUser(QStringLiteral("bob")).userId();
         m_carl = insertUser(QStringLiteral("carl")).userId();
