@@ -2,6 +2,7 @@
 
 #include "flat_set.h"
 #include "impl/shared_tls_context.h"
+#include "impl/socket_buffer_release.h"
 #include "ipv4_util.h"
 #include "ssl_socket_logger.h"
 #include "tcp_socket_protocol_resolver.h"
@@ -73,6 +74,8 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
         socket->deleteLater();
         return;
     }
+    // Thousands of connections sit idle at a time: their drained buffers are not kept for them.
+    qtaux_network_impl::releaseDrainedBuffers(socket);
     const quint32 peer = ipv4Value(socket->peerAddress());
     if (blockedPeers().contains(peer)) {
         qDebug() << "Blocked:" << Ipv4Util::toString(peer);
