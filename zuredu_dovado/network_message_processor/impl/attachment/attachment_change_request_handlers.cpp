@@ -1,0 +1,147 @@
+#include "attachment/attachment_change_request_handlers.h"
+
+#include "attachment/attachment_handler_util.h"
+#include "permission_checker.h"
+
+#include "attachment_engine.h"
+#include "create_attachment_response.h"
+#include "delete_text_message_request.h"
+#include "engine.h"
+#include "engine_text.h"
+#include "text_message.h"
+#include "text_message_engine.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+Response *CreateAttachmentRequestHandler::handle()
+{
+    const quint32 requestId = m_request.requestId();
+    if (m_request.fileSize() < 0) {
+        qWarning() << "CreateAttachmentRequest refused: negative fileSize" << m_request.fileSize();
+        return new CreateAttachmentResponse(requestId, Attachment());
+    }
+    const QString fileNameError = AttachmentHandlerUtil::fileNameError(m_request.fileName());
+    if (!fileNameError.isEmpty()) {
+        qWarning().noquote() << "CreateAttachmentRequest refused:" << fileNameError;
+        return new CreateAttachmentResponse(requestId, Attachment());
+    }
+    Engine *engine = m_server->engine();
+    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
+    TextMessage textMessage = m_request.textMessageId() == CreateAttachmentRequest::LatestTextMessageOfUser
+        ? textMessageEngine->latestTextMessageByUserIdAndRoomId(m_userId, m_request.roomId())
+        : textMessageEngine->textMessageByTextMessageId(m_request.textMessageId());
+    if (textMessage.isNull()) {
+        qCritical() << "Attempt to create attachments for non-existent TextMessage.";
+        return new CreateAttachmentResponse(requestId, Attachment());
+    }
+    const Attachment attachment = engine->attachmentEngine()->createAttachment(
+        textMessage.textMessageId(), m_request.fileName(), m_request.fileSize());
+    if (attachment.isNull()) {
+        qCritical() << "Cannot create Attachment.";
+        return new CreateAttachmentResponse(requestId, Attachment());
+    }
+    textMessage.markAsModifiedBy(m_userId);
+    textMessageEngine->updateTextMessage(textMessage);
+    return new CreateAttachmentResponse(requestId, attachment);
+}
+
+Response *DeleteAttachmentRequestHandler::handle()
+{
+    const qint64 attachmentId = m_request.attachmentId();
+    Engine *engine = m_server->engine();
+    AttachmentEngine *attachmentEngine = engine->attachmentEngine();
+    const Attachment attachment = attachmentEngine->attachmentByAttachmentId(attachmentId);
+    if (attachment.isNull())
+        return new DeleteAttachmentResponse(m_request.requestId(),
+                                            ResponseError(EngineText::attachmentNotFound(attachmentId)));
+    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
+    TextMessage textMessage = textMessageEngine->textMessageByTextMessageId(attachment.textMessageId());
+    attachmentEngine->deleteAttachmentByAttachmentId(attachmentId);
+    // An attachment whose message is gone leaves nothing further to change.
+    if (textMessage.isNull())
+        return new DeleteAttachmentResponse(m_request.requestId(), ResponseError());
+    const bool mayDeleteTextMessage = PermissionChecker(m_userId, engine)
+                                          .checkPermission(DeleteTextMessageRequest(0, textMessage.textMessageId()))
+                                          .isGranted();
+    const bool isEmptied = textMessage.text().isEmpty()
+        && attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments().isEmpty();
+    if (isEmptied && mayDeleteTextMessage) {
+        textMessageEngine->deleteTextMessageByTextMessageId(textMessage.textMessageId());
+    } else {
+        textMessage.markAsModifiedBy(m_userId);
+        textMessageEngine->updateTextMessage(textMessage);
+    }
+    return new DeleteAttachmentResponse(m_request.requestId(), ResponseError());
+}
+
+Response *MoveAttachmentToAnotherTextMessageRequestHandler::handle()
+{
+    m_server->engine()->attachmentEngine()->moveAttachmentToAnotherTextMessage(m_request.attachmentIdToBeMoved(),
+                                                                               m_request.textMessageIdToMoveInto());
+    return new MoveAttachmentToAnotherTextMessageResponse(m_request.requestId(), ResponseError());
+}
+
+Response *RenameAttachmentRequestHandler::handle()
+{
+    const qint64 attachmentId = m_request.attachmentId();
+    AttachmentEngine *attachmentEngine = m_server->engine()->attachmentEngine();
+    const Attachment attachment = attachmentEngine->attachmentByAttachmentId(attachmentId);
+    if (attachment.isNull())
+        return new RenameAttachmentResponse(m_request.requestId(),
+                                            ResponseError(EngineText::attachmentNotFound(attachmentId)));
+    const QString &fileName = m_request.attachmentFileName();
+    if (fileName.isEmpty())
+        return new RenameAttachmentResponse(m_request.requestId(),
+                                            ResponseError(QStringLiteral("Attachment filename cannot be empty")));
+    const QString fileNameError = AttachmentHandlerUtil::fileNameError(fileName);
+    if (!fileNameError.isEmpty())
+        return new RenameAttachmentResponse(m_request.requestId(), ResponseError(fileNameError));
+    attachmentEngine->updateAttachment(AttachmentHandlerUtil::withFileName(attachment, fileName));
+    return new RenameAttachmentResponse(m_request.requestId(), ResponseError());
+}
+
+namespace {
+
+// The states that follow the client's own work; the others record what the server found.
+bool isClientSideState(const AttachmentState &state)
+{
+    switch (state.value()) {
+    case AttachmentState::Initial:
+    case AttachmentState::ChecksumCalculationOnClientSideInProgress:
+    case AttachmentState::ChecksumCalculationOnClientSideFailed:
+    case AttachmentState::UploadFromClientToServerInProgress:
+    case AttachmentState::UploadFromClientToServerFailed:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Response *UpdateAttachmentStateRequestHandler::handle()
+{
+    AttachmentEngine *attachmentEngine = m_server->engine()->attachmentEngine();
+    const Attachment attachment = attachmentEngine->attachmentByAttachmentId(m_request.attachmentId());
+    if (attachment.isNull())
+        return new UpdateAttachmentStateResponse(
+            m_request.requestId(), ResponseError(QStringLiteral("Attachment not found by attachmentId.")));
+    if (attachment.attachmentState() == AttachmentState::ReadyForDownloadFromServerToClient)
+        return new UpdateAttachmentStateResponse(
+            m_request.requestId(), ResponseError(QStringLiteral("AttachmentState is in it's final state.")));
+    const AttachmentState state = m_request.attachmentState();
+    if (!isClientSideState(state)) {
+        return new UpdateAttachmentStateResponse(
+            m_request.requestId(),
+            ResponseError(QStringLiteral("AttachmentState %1 is set by the server only").arg(state.name())));
+    }
+    attachmentEngine->updateAttachmentState(attachment.attachmentId(), state);
+    return new UpdateAttachmentStateResponse(m_request.requestId(), ResponseError());
+}
+
+} // namespace network_message_processor_impl

@@ -1,0 +1,102 @@
+#include "attachment/attachment_content_request_handlers.h"
+
+#include "attachment/attachment_handler_util.h"
+
+#include "attachment_chunk_response.h"
+#include "attachment_engine.h"
+#include "attachment_file_info_response.h"
+#include "attachment_file_storage.h"
+#include "attachment_permission_watchers.h"
+#include "attachment_thumbnail_response.h"
+#include "engine.h"
+#include "engine_text.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+Response *SetAttachmentFileChecksumRequestHandler::handle()
+{
+    AttachmentEngine *attachmentEngine = m_server->engine()->attachmentEngine();
+    const Attachment attachment = attachmentEngine->attachmentByAttachmentId(m_request.attachmentId());
+    if (attachment.isNull())
+        return new SetAttachmentFileChecksumResponse(
+            m_request.requestId(), ResponseError(QStringLiteral("Attachment not found by attachmentId.")));
+    if (!attachment.fileChecksum().isEmpty())
+        return new SetAttachmentFileChecksumResponse(m_request.requestId(),
+                                                     ResponseError(QStringLiteral("Attachment already has checksum")));
+    attachmentEngine->updateAttachment(AttachmentHandlerUtil::withChecksum(
+        attachment, m_request.attachmentFileChecksum(), AttachmentState::UploadFromClientToServerInProgress));
+    return new SetAttachmentFileChecksumResponse(m_request.requestId(), ResponseError());
+}
+
+Response *AttachmentFileInfoRequestHandler::handle()
+{
+    const qint64 attachmentId = m_request.attachmentId();
+    Engine *engine = m_server->engine();
+    const Attachment attachment = engine->attachmentEngine()->attachmentByAttachmentId(attachmentId);
+    if (attachment.isNull()) {
+        qCritical().noquote() << "Attachment not fount by attachmentId=" + QString::number(attachmentId);
+        return new AttachmentFileInfoResponse(m_request.requestId(), attachmentId, false, 0);
+    }
+    if (!AttachmentHandlerUtil::isRoomMember(engine, m_userId, attachment.roomId())) {
+        qWarning().noquote() << "AttachmentFileInfoRequest refused:"
+                             << EngineText::userToRoomRelationNotFound(m_userId, attachment.roomId());
+        return new AttachmentFileInfoResponse(m_request.requestId(), attachmentId, false, 0);
+    }
+    const QFileInfo file(m_server->attachmentFileStorage()->attachmentFilePath(attachmentId));
+    const bool isFile = file.isFile();
+    return new AttachmentFileInfoResponse(m_request.requestId(), attachmentId, isFile, isFile ? file.size() : 0);
+}
+
+Response *AttachmentChunkRequestHandler::handle()
+{
+    const AttachmentChunkRequest request(
+        m_request.requestId(), m_request.attachmentId(), m_request.dataChunkOffset(),
+        qMin(m_request.dataChunkLength(), AttachmentHandlerUtil::MaxDownloadChunkLength));
+    return new AttachmentChunkResponse(m_server->attachmentFileStorage()->readAttachmentChunk(request));
+}
+
+Response *SetAttachmentThumbnailRequestHandler::handle()
+{
+    const qint64 attachmentId = m_request.attachmentId();
+    Engine *engine = m_server->engine();
+    AttachmentEngine *attachmentEngine = engine->attachmentEngine();
+    const Attachment attachment = attachmentEngine->attachmentByAttachmentId(attachmentId);
+    if (attachment.isNull()) {
+        const QString text = EngineText::attachmentNotFound(attachmentId);
+        qCritical().noquote() << text;
+        return new SetAttachmentThumbnailResponse(m_request.requestId(), ResponseError(text));
+    }
+    // The thumbnail is part of the upload: the same people may set it.
+    const Permission permission = UploadAttachmentPermissionWatcher(attachmentId, m_userId, engine).permission();
+    if (!permission.isGranted()) {
+        qWarning().noquote() << "SetAttachmentThumbnailRequest refused:" << permission.toString();
+        return new SetAttachmentThumbnailResponse(m_request.requestId(), ResponseError(permission.toString()));
+    }
+    if (!m_server->attachmentFileStorage()->writeAttachmentThumbnail(attachmentId, m_request.thumbnailImageData())) {
+        const QString text = QStringLiteral("Cannot set attachment thumbnail");
+        qCritical().noquote() << text;
+        return new SetAttachmentThumbnailResponse(m_request.requestId(), ResponseError(text));
+    }
+    attachmentEngine->updateAttachment(AttachmentHandlerUtil::withThumbnail(attachment));
+    return new SetAttachmentThumbnailResponse(m_request.requestId(), ResponseError());
+}
+
+Response *AttachmentThumbnailRequestHandler::handle()
+{
+    const qint64 attachmentId = m_request.attachmentId();
+    QByteArray data;
+    if (!m_server->attachmentFileStorage()->readAttachmentThumbnail(attachmentId, &data)) {
+        return new AttachmentThumbnailResponse(m_request.requestId(),
+                                               ResponseError(QStringLiteral("Cannot read attachment thumbnail")),
+                                               attachmentId, QByteArray());
+    }
+    return new AttachmentThumbnailResponse(m_request.requestId(), ResponseError(), attachmentId, data);
+}
+
+} // namespace network_message_processor_impl

@@ -1,0 +1,46 @@
+#pragma once
+
+// What the attachment handlers share: the bounds they hold requests to, the check of file names, membership, and
+// the changed copies of an attachment record they store.
+
+#include "attachment.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+class Engine;
+
+namespace network_message_processor_impl {
+
+class AttachmentHandlerUtil
+{
+public:
+    // The most attachments one synchronisation page holds, whatever the client asks for.
+    static constexpr qint32 MaxPageLimit = 1000;
+    // The most ids one request is answered for.
+    static constexpr qsizetype MaxIdCount = 10000;
+    // The longest download chunk: a larger request gets a shorter chunk.
+    static constexpr int MaxDownloadChunkLength = 4 * 1024 * 1024;
+    // The longest file name, in bytes of UTF-8, as common file systems allow it.
+    static constexpr qsizetype MaxFileNameUtf8Bytes = 255;
+
+    static qint64 nowUtcMillis();
+
+    static qint32 pageLimit(qint32 requested) { return qMin(requested, MaxPageLimit); }
+
+    // The refusal text of a file name a client's file system could not hold or that would climb out of a
+    // download folder: control characters, path separators, or too long. Empty for an acceptable name (the empty
+    // name included: callers decide about that).
+    static QString fileNameError(const QString &fileName);
+
+    static bool isRoomMember(Engine *engine, qint64 userId, qint64 roomId);
+
+    // The attachment with one field changed and now as its modification time; every other field stays.
+    static Attachment withFileName(const Attachment &attachment, const QString &fileName);
+    static Attachment withChecksum(const Attachment &attachment, const QByteArray &fileChecksum,
+                                   const AttachmentState &attachmentState);
+    static Attachment withThumbnail(const Attachment &attachment);
+};
+
+} // namespace network_message_processor_impl

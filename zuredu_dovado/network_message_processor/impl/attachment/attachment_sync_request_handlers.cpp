@@ -1,0 +1,74 @@
+#include "attachment/attachment_sync_request_handlers.h"
+
+#include "attachment/attachment_handler_util.h"
+
+#include "attachment_engine.h"
+#include "attachment_id_to_last_modified_response.h"
+#include "attachment_pages_response.h"
+#include "attachment_summary_checksums_response.h"
+#include "attachments_response.h"
+#include "engine.h"
+#include "engine_text.h"
+#include "user_to_room_relation_engine.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+Response *AttachmentSummaryChecksumsRequestHandler::handle()
+{
+    Engine *engine = m_server->engine();
+    AttachmentEngine *attachmentEngine = engine->attachmentEngine();
+    const qint32 pageLimit = AttachmentHandlerUtil::pageLimit(m_request.attachmentsPerPage());
+    QMap<qint64, QByteArray> checksums;
+    for (qint64 roomId : engine->userToRoomRelationEngine()->roomIdsByUserId(m_userId))
+        checksums.insert(checksums.constEnd(), roomId,
+                         attachmentEngine->attachmentPagesChecksumByRoomId(roomId, pageLimit));
+    return new AttachmentSummaryChecksumsResponse(m_request.requestId(), checksums);
+}
+
+Response *AttachmentPagesRequestHandler::handle()
+{
+    const qint64 roomId = m_request.roomId();
+    Engine *engine = m_server->engine();
+    if (!AttachmentHandlerUtil::isRoomMember(engine, m_userId, roomId)) {
+        qWarning().noquote() << "AttachmentPagesRequest refused:"
+                             << EngineText::userToRoomRelationNotFound(m_userId, roomId);
+        return new AttachmentPagesResponse(m_request.requestId(), roomId, EntityPageList());
+    }
+    return new AttachmentPagesResponse(m_request.requestId(), roomId,
+                                       engine->attachmentEngine()->attachmentPagesByRoomId(
+                                           roomId, AttachmentHandlerUtil::pageLimit(m_request.attachmentsPerPage())));
+}
+
+Response *AttachmentIdToLastModifiedRequestHandler::handle()
+{
+    const qint64 roomId = m_request.roomId();
+    const EntityIdRange &range = m_request.attachmentIdRange();
+    Engine *engine = m_server->engine();
+    EntityIdToLastModifiedMap map;
+    if (!AttachmentHandlerUtil::isRoomMember(engine, m_userId, roomId)) {
+        qWarning().noquote() << "AttachmentIdToLastModifiedRequest refused:"
+                             << EngineText::userToRoomRelationNotFound(m_userId, roomId);
+    } else if (!range.isNull() && range.firstEntityId() <= range.lastEntityId()) {
+        map = engine->attachmentEngine()->attachmentIdToLastModifiedByRoomIdAndRange(roomId, range);
+    }
+    return new AttachmentIdToLastModifiedResponse(m_request.requestId(), roomId, range, map);
+}
+
+Response *AttachmentsRequestHandler::handle()
+{
+    QList<qint64> attachmentIds = m_request.attachmentIds().values();
+    if (attachmentIds.size() > AttachmentHandlerUtil::MaxIdCount) {
+        qWarning() << "AttachmentsRequest names" << attachmentIds.size() << "ids; answered for the first"
+                   << AttachmentHandlerUtil::MaxIdCount;
+        attachmentIds.resize(AttachmentHandlerUtil::MaxIdCount);
+    }
+    return new AttachmentsResponse(m_request.requestId(),
+                                   m_server->engine()->attachmentEngine()->attachmentsByAttachmentIds(attachmentIds));
+}
+
+} // namespace network_message_processor_impl
