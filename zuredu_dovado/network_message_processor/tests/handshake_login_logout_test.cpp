@@ -281,18 +281,6 @@ TEST_F(HandshakeLoginLogoutTest, ALoginOnABoundConnectionIsRefusedAndMakesNoSess
     EXPECT_EQ(client.connection->userSessionId(), client.session->userSessionId());
 }
 
-TEST_F(HandshakeLoginLogoutTest, AConnectionWhoseSessionEndedMayLogInAgain)
-{
-    GTEST_SKIP() << "TcpConnection binds a connection once, also after its session ended";
-    const LoggedInClient client = loggedInClient(m_bob);
-    client.session->deleteLater();
-    processEvents();
-    const auto response = login(client, QStringLiteral("bob"), kBobPassword);
-    ASSERT_NE(response, nullptr);
-    EXPECT_EQ(response->status().value(), LoginResponseStatus::Success);
-    EXPECT_EQ(client.connection->userSessionId(), response->userSessionId());
-}
-
 TEST_F(HandshakeLoginLogoutTest, APhoneWithADeviceTokenKeepsItsSession)
 {
     struct Case
@@ -400,7 +388,8 @@ TEST_F(HandshakeLoginLogoutTest, AConnectionInitialisationThatCannotBindIsRefuse
 
 // Logout
 
-TEST_F(HandshakeLoginLogoutTest, ALogoutEndsTheSessionAndKeepsTheConnection)
+// The end of a session ends its connections (the connection is the session's); the answer still arrives first.
+TEST_F(HandshakeLoginLogoutTest, ALogoutEndsTheSessionAndItsConnectionAfterTheAnswer)
 {
     const Client client = connectClient();
     const auto loggedIn = login(client, QStringLiteral("bob"), kBobPassword);
@@ -408,27 +397,17 @@ TEST_F(HandshakeLoginLogoutTest, ALogoutEndsTheSessionAndKeepsTheConnection)
     ASSERT_EQ(loggedIn->status().value(), LoginResponseStatus::Success);
     const QPointer<UserSession> loggedInSession = session(loggedIn->userSessionId());
 
-    const auto response = runWithoutConnection<LogoutResponse>(m_processor->createLoggedInRequestHandler(
-        LogoutRequest(21), m_bob, loggedIn->userSessionId()));
+    const auto response = call<LogoutResponse>(client, LogoutRequest(21));
     ASSERT_NE(response, nullptr);
-    EXPECT_EQ(response->requestId(), 21u);
     EXPECT_EQ(response->error(), ResponseError());
     EXPECT_TRUE(waitFor([&] { return loggedInSession.isNull(); }));
-    EXPECT_TRUE(client.client->isConnected());
+    EXPECT_TRUE(client.client->waitForDisconnected());
 
-    // Once more: nothing is left to end, and that is no error.
+    // Once more, for the web API: nothing is left to end, and that is no error.
     const auto again = runWithoutConnection<LogoutResponse>(m_processor->createLoggedInRequestHandler(
         LogoutRequest(22), m_bob, loggedIn->userSessionId()));
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->error(), ResponseError());
-
-    // The connection stays, but asks for a login now.
-    const LogoutRequest onTheConnection(23);
-    client.client->send(onTheConnection);
-    const auto refusal = waitForMessage<ServerErrorEvent>(client);
-    ASSERT_NE(refusal, nullptr);
-    EXPECT_EQ(refusal->explanation(),
-              QStringLiteral("You need to login first to perform this action: ") + onTheConnection.toString());
 }
 
 // Web API tokens

@@ -16,5 +16,8 @@ ProcessorFixture::LoggedInClient ProcessorFixture::loggedInClient(qint64 userId,
     client.session = createSession(userId, clientType);
     client.userId = userId;
     static_cast<Client &>(client) = connectToSession(client.session);
+    // As after a handshake: events reach only connections whose client announced a protocol version.
+    if (client.connection)
+        client.connection->setClientProtocolVersion(kClientProtocolVersion);
     return client;
 }

@@ -41,5 +41,7 @@ protected:
         return found;
     }
 
+    static constexpr int kClientProtocolVersion = 21;
+
     NetworkMessageProcessor *m_processor = nullptr;
 };

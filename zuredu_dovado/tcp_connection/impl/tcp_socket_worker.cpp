@@ -34,6 +34,12 @@ TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket)
 TcpSocketWorker::~TcpSocketWorker()
 {
     TsanAnnotations::acquire(this); // the owning connection let go of it before asking for the deletion
+    // A connection ended by the server (its session ended, say) still delivers what was queued before the end,
+    // such as the answer that ended it, as far as the system takes it without waiting; then it closes.
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->flush();
+        m_socket->disconnectFromHost();
+    }
     delete m_socket;
     m_trafficStatistics.stop();
     qDebug() << "Destroyed;" << m_trafficStatistics.toString();
