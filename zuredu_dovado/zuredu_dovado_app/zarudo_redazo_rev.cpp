@@ -15,6 +15,7 @@
 #include "v8_to_v9_database_convertor.h"
 #include "version.h"
 #include "windows_service.h"
+#include "initial_data_filler.h"
 #include "network_message_processor.h"
 #include "tcp_connection.h"
 #include "zuredu_dovado.h"
@@ -214,4 +215,7 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
 
     if (args.cloud() && args.idleTimeoutInSec() != 0)
         new ZureduDovadoIdleDetector(args.idleTimeoutInSec(), m_server->tcpConnectionPool(), this);
+
+    // A database without users gets its first administrator, test users and rooms.
+    InitialDataFiller::fillIfEmpty(args.testDataFillerConfig(), args.cloud(), m_server);
 }
