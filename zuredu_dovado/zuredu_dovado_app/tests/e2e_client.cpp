@@ -1,0 +1,90 @@
+#include "e2e_client.h"
+
+#include "handshake_request.h"
+#include "handshake_response.h"
+#include "login_request.h"
+#include "presence_statuses_request.h"
+#include "presence_statuses_response.h"
+#include "server_error_event.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <algorithm>
+
+using namespace client_server_protocol;
+
+E2eClient::E2eClient(quint16 port)
+    : m_socket(port)
+{
+}
+
+bool E2eClient::handshake(qint32 protocolVersion)
+{
+    // The types of a current desktop client, compressed messages among them.
+    const auto response = call<HandshakeResponse>(
+        HandshakeRequest(nextRequestId(), protocolVersion, HostPort(), NetworkMessageType::allTypes().values()));
+    return response && response->error().errorCode() == 0;
+}
+
+LoginResponse E2eClient::login(const QString &userName, const QString &password, ClientType clientType,
+                               const QString &clientDeviceToken)
+{
+    const auto response =
+        call<LoginResponse>(LoginRequest(nextRequestId(), userName, password, clientType, clientDeviceToken, true));
+    if (!response)
+        return LoginResponse();
+    if (response->status() == LoginResponseStatus::Success) {
+        m_userId = response->userId();
+        m_userSessionId = response->userSessionId();
+    }
+    return *response;
+}
+
+bool E2eClient::roundTrip()
+{
+    // The presence lookup is cheap, answered at once and open to every logged-in user.
+    return call<PresenceStatusesResponse>(PresenceStatusesRequest(nextRequestId(), FlatSet<qint64>{m_userId}))
+        != nullptr;
+}
+
+QStringList E2eClient::serverErrors()
+{
+    QStringList explanations;
+    for (const auto &event : received<ServerErrorEvent>())
+        explanations.append(event->explanation());
+    return explanations;
+}
+
+std::string E2eClient::describeReceived(qsizetype count)
+{
+    QStringList lines;
+    const auto &all = messages();
+    for (qsizetype i = std::max<qsizetype>(0, all.size() - count); i < all.size(); ++i)
+        lines.append(all.at(i)->toString().left(300));
+    return QStringLiteral("received (last %1 of %2):\n").arg(lines.size()).arg(all.size()).toStdString()
+        + lines.join(u'\n').toStdString();
+}
+
+const QList<std::shared_ptr<NetworkMessage>> &E2eClient::messages()
+{
+    const QList<QByteArray> &payloads = m_socket.payloads();
+    for (; m_decodedPayloads < payloads.size(); ++m_decodedPayloads) {
+        NetworkMessage *message = NetworkMessage::createFromByteArray(payloads.at(m_decodedPayloads));
+        if (message)
+            m_messages.append(std::shared_ptr<NetworkMessage>(message));
+    }
+    return m_messages;
+}
+
+bool E2eClient::waitFor(const std::function<bool()> &condition, int timeoutMsec)
+{
+    const QDeadlineTimer deadline(timeoutMsec);
+    for (;;) {
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+// A messenger client for the end-to-end tests: one framed-protocol connection to the running server program, with
+// the handshake and login a real client makes, requests answered by id and the events the server pushed.
+
+#include "framed_test_client.h"
+
+#include "client_type.h"
+#include "login_response.h"
+#include "network_message.h"
+#include "request.h"
+#include "response.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class E2eClient
+{
+public:
+    // The protocol version the server speaks.
+    static constexpr qint32 ProtocolVersion = 21;
+    // How long a test waits for an answer or an event before it gives up.
+    static constexpr int WaitMsec = 20000;
+
+    explicit E2eClient(quint16 port);
+
+    bool waitForEncrypted() { return m_socket.waitForEncrypted(); }
+    bool waitForDisconnected() { return m_socket.waitForDisconnected(); }
+    bool isConnected() const { return m_socket.isConnected(); }
+
+    // Handshake with the version; true when the server answered without an error.
+    bool handshake(qint32 protocolVersion = ProtocolVersion);
+    // Login as a desktop client unless told otherwise; the answer, or a null one when none came. On success the
+    // client remembers the user and session ids.
+    client_server_protocol::LoginResponse login(const QString &userName, const QString &password,
+                                                ClientType clientType = ClientType::Windows,
+                                                const QString &clientDeviceToken = QString());
+
+    qint64 userId() const { return m_userId; }
+    const QByteArray &userSessionId() const { return m_userSessionId; }
+
+    // A fresh request id of this client.
+    quint32 nextRequestId() { return ++m_lastRequestId; }
+
+    void send(const client_server_protocol::NetworkMessage &message) { m_socket.send(message); }
+
+    // Sends the request and waits for the response of the type carrying the request's id; null when none came
+    // in time or the connection closed first.
+    template <class ResponseType>
+    std::shared_ptr<ResponseType> call(const client_server_protocol::Request &request)
+    {
+        send(request);
+        std::shared_ptr<ResponseType> found;
+        waitFor([&] {
+            for (const auto &message : messages()) {
+                auto typed = std::dynamic_pointer_cast<ResponseType>(message);
+                if (typed && typed->requestId() == request.requestId()) {
+                    found = typed;
+                    return true;
+                }
+            }
+            return !isConnected();
+        });
+        return found;
+    }
+
+    // The first message of the type received since the client started that the predicate accepts, waiting for
+    // it; null when none came in time or the connection closed first.
+    template <class MessageType>
+    std::shared_ptr<MessageType> waitForEvent(const std::function<bool(const MessageType &)> &accepts = {})
+    {
+        std::shared_ptr<MessageType> found;
+        waitFor([&] {
+            found = firstReceived<MessageType>(accepts);
+            return found != nullptr || !isConnected();
+        });
+        return found;
+    }
+
+    // The messages of the type received so far that the predicate accepts, without waiting.
+    template <class MessageType>
+    QList<std::shared_ptr<MessageType>> received(const std::function<bool(const MessageType &)> &accepts = {})
+    {
+        QList<std::shared_ptr<MessageType>> found;
+        for (const auto &message : messages()) {
+            auto typed = std::dynamic_pointer_cast<MessageType>(message);
+            if (typed && (!accepts || accepts(*typed)))
+                found.append(typed);
+        }
+        return found;
+    }
+
+    // A round trip behind everything the server queued for this connection so far: what the server sent
+    // this client before the call has arrived when it returns true.
+    bool roundTrip();
+
+    // The explanations of the server error events received so far.
+    QStringList serverErrors();
+
+    // The last messages received, one a line, for failure messages.
+    std::string describeReceived(qsizetype count = 10);
+
+    // Every message decoded so far, in the order of arrival.
+    const QList<std::shared_ptr<client_server_protocol::NetworkMessage>> &messages();
+
+    // Runs the event loop until the condition holds or the time runs out.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMsec = WaitMsec);
+
+private:
+    template <class MessageType>
+    std::shared_ptr<MessageType> firstReceived(const std::function<bool(const MessageType &)> &accepts)
+    {
+        for (const auto &message : messages()) {
+            auto typed = std::dynamic_pointer_cast<MessageType>(message);
+            if (typed && (!accepts || accepts(*typed)))
+                return typed;
+        }
+        return nullptr;
+    }
+
+    FramedTestClient m_socket;
+    QList<std::shared_ptr<client_server_protocol::NetworkMessage>> m_messages;
+    qsizetype m_decodedPayloads = 0;
+    quint32 m_lastRequestId = 0;
+    qint64 m_userId = -1;
+    QByteArray m_userSessionId;
+};

@@ -1,0 +1,185 @@
+#include "e2e_fixture.h"
+
+#include "initial_data_filler.h"
+
+#include "add_user_to_public_room_request.h"
+#include "create_public_room_request.h"
+#include "create_public_room_response.h"
+#include "latest_text_messages_in_room_request.h"
+#include "latest_text_messages_in_room_response.h"
+#include "users_to_rooms_chart_request.h"
+#include "users_to_rooms_chart_response.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSslSocket>
+#include <QThread>
+
+#include <csignal>
+#include <iostream>
+
+using namespace client_server_protocol;
+
+std::unique_ptr<QTemporaryDir> E2eFixture::s_dir;
+std::unique_ptr<ServerProcess> E2eFixture::s_server;
+quint16 E2eFixture::s_port = 0;
+QHash<QString, QString> E2eFixture::s_passwords;
+QString E2eFixture::s_setUpFailure;
+
+void E2eFixture::SetUpTestSuite()
+{
+    s_setUpFailure.clear();
+    s_passwords.clear();
+    if (startServer())
+        readTestUserPasswords();
+}
+
+void E2eFixture::TearDownTestSuite()
+{
+    if (s_server) {
+        // Whatever the tests did, the server still runs and shuts down normally.
+        EXPECT_TRUE(s_server->isRunning()) << "the server ended during the suite:\n"
+                                           << s_server->output().right(20000).toStdString();
+        const ProcessResult result = s_server->stop(SIGTERM);
+        EXPECT_FALSE(result.crashed) << result.output().right(20000).toStdString();
+        EXPECT_EQ(result.exitCode, 0) << result.standardError.right(20000).toStdString();
+        EXPECT_FALSE(result.standardError.contains(QStringLiteral("Sanitizer")))
+            << result.standardError.right(20000).toStdString();
+    }
+    s_server.reset();
+    s_dir.reset();
+}
+
+void E2eFixture::SetUp()
+{
+    ASSERT_TRUE(s_setUpFailure.isEmpty()) << s_setUpFailure.toStdString();
+}
+
+void E2eFixture::TearDown()
+{
+    if (HasFailure() && s_server)
+        std::cerr << "--- the server's recent output ---\n"
+                  << s_server->output().right(8000).toStdString() << "\n--- end of the server's output ---\n";
+}
+
+QString E2eFixture::storage()
+{
+    return s_dir->filePath(QStringLiteral("storage"));
+}
+
+QString E2eFixture::adminPasswordFilePath()
+{
+    return QDir(storage()).filePath(QLatin1String(InitialDataFiller::kAdminPasswordFileName));
+}
+
+bool E2eFixture::startServer()
+{
+    s_dir = std::make_unique<QTemporaryDir>();
+    s_port = freeLocalPort();
+    s_server = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--listen"),
+                                                           QStringLiteral("127.0.0.1:%1").arg(s_port),
+                                                           QStringLiteral("--storage-dir"), storage()});
+    // Ready once a TLS handshake on the port succeeds.
+    const QDeadlineTimer deadline(60000);
+    bool ready = false;
+    while (!ready && !deadline.hasExpired() && s_server->isRunning()) {
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), s_port);
+        ready = socket.waitForEncrypted(2000);
+        if (!ready)
+            QThread::msleep(50);
+    }
+    if (!ready) {
+        s_setUpFailure = QStringLiteral("the server did not start:\n") + s_server->output();
+        return false;
+    }
+
+    QFile passwordFile(adminPasswordFilePath());
+    if (!passwordFile.open(QIODevice::ReadOnly)) {
+        s_setUpFailure = QStringLiteral("no administrator password file in ") + storage();
+        return false;
+    }
+    s_passwords.insert(QStringLiteral("admin"), QString::fromUtf8(passwordFile.readAll()).trimmed());
+    return true;
+}
+
+bool E2eFixture::readTestUserPasswords()
+{
+    E2eClient admin(s_port);
+    if (!admin.waitForEncrypted() || !admin.handshake()) {
+        s_setUpFailure = QStringLiteral("the administrator's client cannot shake hands");
+        return false;
+    }
+    const LoginResponse login = admin.login(QStringLiteral("admin"), password(QStringLiteral("admin")));
+    if (login.status() != LoginResponseStatus::Success) {
+        s_setUpFailure = QStringLiteral("the administrator cannot log in: ") + login.toString();
+        return false;
+    }
+    const auto chart = admin.call<UsersToRoomsChartResponse>(UsersToRoomsChartRequest(admin.nextRequestId(), {}));
+    if (!chart) {
+        s_setUpFailure = QStringLiteral("the administrator got no users-to-rooms chart");
+        return false;
+    }
+    // The greetings of the test users name their accounts and passwords.
+    static const QRegularExpression credentials(
+        QStringLiteral("user name <em>([^<]+)</em> and the password <em>([^<]+)</em>"));
+    for (const qint64 roomId : chart->chart().roomIdToLastModifiedPairs().keys()) {
+        const auto latest = admin.call<LatestTextMessagesInRoomResponse>(
+            LatestTextMessagesInRoomRequest(admin.nextRequestId(), roomId, 0, 100));
+        if (!latest)
+            continue;
+        for (const TextMessage &message : latest->textMessages().textMessages()) {
+            const QRegularExpressionMatch match = credentials.match(message.text());
+            if (match.hasMatch())
+                s_passwords.insert(match.captured(1), match.captured(2));
+        }
+    }
+    for (const char *name : {"bob", "alice"}) {
+        if (!s_passwords.contains(QLatin1String(name))) {
+            s_setUpFailure = QStringLiteral("no greeting names the password of ") + QLatin1String(name);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<E2eClient> E2eFixture::connectClient()
+{
+    auto client = std::make_unique<E2eClient>(s_port);
+    EXPECT_TRUE(client->waitForEncrypted());
+    EXPECT_TRUE(client->handshake());
+    return client;
+}
+
+std::unique_ptr<E2eClient> E2eFixture::loginAs(const QString &userName, ClientType clientType,
+                                               const QString &clientDeviceToken)
+{
+    auto client = connectClient();
+    const LoginResponse response = client->login(userName, password(userName), clientType, clientDeviceToken);
+    EXPECT_EQ(response.status(), LoginResponseStatus::Success) << userName.toStdString();
+    return client;
+}
+
+qint64 E2eFixture::createPublicRoom(E2eClient &moderator, const QString &name, const QList<qint64> &memberIds)
+{
+    const auto created =
+        moderator.call<CreatePublicRoomResponse>(CreatePublicRoomRequest(moderator.nextRequestId(), name));
+    if (!created || created->error().errorCode() != 0) {
+        ADD_FAILURE() << "cannot create the room " << name.toStdString() << ": "
+                      << (created ? created->toString().toStdString() : "no answer");
+        return -1;
+    }
+    for (const qint64 userId : memberIds) {
+        const auto added = moderator.call<AddUserToPublicRoomResponse>(
+            AddUserToPublicRoomRequest(moderator.nextRequestId(), userId, created->createdRoomId()));
+        if (!added || added->error().errorCode() != 0) {
+            ADD_FAILURE() << "cannot add user " << userId
+                          << " to the room: " << (added ? added->toString().toStdString() : "no answer");
+            return -1;
+        }
+    }
+    return created->createdRoomId();
+}

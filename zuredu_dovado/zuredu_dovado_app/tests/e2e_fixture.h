@@ -1,0 +1,59 @@
+#pragma once
+
+// The end-to-end fixture: the real server program on 127.0.0.1 with a fresh storage folder, started once for a test
+// suite and shared by its tests, and clients of the accounts a first start creates (admin, bob and alice). The
+// administrator's password comes from the file the server writes; the test users' passwords from their greetings,
+// which the administrator reads in the private rooms like any client would.
+//
+// A suite of a new feature derives its own class from E2eFixture and gets a server of its own.
+
+#include "e2e_client.h"
+#include "process_helpers.h"
+
+#include <QHash>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class E2eFixture : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static quint16 port() { return s_port; }
+    static QString storage();
+    // Where a first start leaves the administrator's password.
+    static QString adminPasswordFilePath();
+    static ServerProcess &server() { return *s_server; }
+
+    // The password of "admin", "bob" or "alice".
+    static QString password(const QString &userName) { return s_passwords.value(userName); }
+
+    // A new connection past its handshake, not logged in.
+    static std::unique_ptr<E2eClient> connectClient();
+    // A new connection logged in as the user with its password (a desktop client unless told otherwise); fails the
+    // test when the login does not succeed.
+    static std::unique_ptr<E2eClient> loginAs(const QString &userName, ClientType clientType = ClientType::Windows,
+                                              const QString &clientDeviceToken = QString());
+
+    // A public room made by the moderator's client, with the users added by the moderator; -1 on failure.
+    static qint64 createPublicRoom(E2eClient &moderator, const QString &name, const QList<qint64> &memberIds);
+
+private:
+    static bool startServer();
+    static bool readTestUserPasswords();
+
+    static std::unique_ptr<QTemporaryDir> s_dir;
+    static std::unique_ptr<ServerProcess> s_server;
+    static quint16 s_port;
+    static QHash<QString, QString> s_passwords;
+    static QString s_setUpFailure;
+};
