@@ -1,0 +1,48 @@
+// End to end: a user's presence as the clients of room mates see it: coming online, a status chosen, gone.
+#include "e2e_fixture.h"
+
+#include "presence_status_changed_event.h"
+#include "presence_statuses_request.h"
+#include "presence_statuses_response.h"
+#include "set_presence_status_request.h"
+
+using namespace client_server_protocol;
+
+namespace {
+
+using E2ePresenceTest = E2eFixture;
+
+// Until the client hears that the user has the status.
+bool hears(E2eClient &client, qint64 userId, PresenceStatus status)
+{
+    return client.waitForEvent<PresenceStatusChangedEvent>([&](const PresenceStatusChangedEvent &event) {
+        return event.presenceStatuses().value(userId, PresenceStatus::Undefined) == status;
+    }) != nullptr;
+}
+
+TEST_F(E2ePresenceTest, RoomMatesFollowAUsersPresence)
+{
+    // bob and alice share the welcome room of a first start.
+    const auto alice = loginAs(QStringLiteral("alice"));
+    qint64 bobId = -1;
+    {
+        const auto bob = loginAs(QStringLiteral("bob"));
+        bobId = bob->userId();
+        EXPECT_TRUE(hears(*alice, bobId, PresenceStatus::Available));
+
+        const auto chosen = bob->call<SetPresenceStatusResponse>(
+            SetPresenceStatusRequest(bob->nextRequestId(), PresenceStatus::BusyWorking));
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->error().errorCode(), 0) << chosen->error().errorText().toStdString();
+        EXPECT_TRUE(hears(*alice, bobId, PresenceStatus::BusyWorking));
+
+        const auto lookup = alice->call<PresenceStatusesResponse>(
+            PresenceStatusesRequest(alice->nextRequestId(), FlatSet<qint64>{bobId}));
+        ASSERT_TRUE(lookup);
+        EXPECT_EQ(lookup->presenceStatuses().value(bobId, PresenceStatus::Undefined), PresenceStatus::BusyWorking);
+    }
+    SCOPED_TRACE("bob's only connection closes");
+    EXPECT_TRUE(hears(*alice, bobId, PresenceStatus::Offline));
+}
+
+} // namespace
