@@ -7,6 +7,9 @@
 #include "delete_text_message_request.h"
 #include "latest_text_messages_in_room_request.h"
 #include "latest_text_messages_in_room_response.h"
+#include "set_issue_assignees_request.h"
+#include "set_issue_status_request.h"
+#include "set_meeting_date_time_duration_request.h"
 #include "set_text_message_user_reaction_request.h"
 #include "set_text_messages_read_timestamps_request.h"
 #include "text_message_changed_event.h"
@@ -18,6 +21,8 @@
 #include "text_messages_in_room_response.h"
 #include "update_text_message_request.h"
 #include "update_text_message_response.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <limits>
@@ -46,11 +51,10 @@ protected:
 
     // The id of the message the client created in the room; -1 when refused.
     static qint64 send(E2eClient &client, qint64 roomId, const QString &text, qint64 parentId = 0,
-                       QString *errorText = nullptr)
+                       QString *errorText = nullptr, TextMessageType type = TextMessageType::Regular)
     {
-        const auto response = client.call<CreateTextMessageResponse>(
-            CreateTextMessageRequest(client.nextRequestId(), roomId, parentId, TextMessageType::Regular,
-                                     TextMarkupType::TextPlain, text, QByteArray()));
+        const auto response = client.call<CreateTextMessageResponse>(CreateTextMessageRequest(
+            client.nextRequestId(), roomId, parentId, type, TextMarkupType::TextPlain, text, QByteArray()));
         if (!response)
             return -1;
         if (errorText)
@@ -240,6 +244,64 @@ TEST_F(E2eTextMessagesTest, ARoomIsPagedAndSynchronisedByItsMembersOnly)
                         return event.textMessage().textMessageId() == secret;
                     })
                     .isEmpty());
+}
+
+TEST_F(E2eTextMessagesTest, IssuesAndMeetingsAreFollowedByTheRoom)
+{
+    const qint64 issue =
+        send(*m_alice, m_room, QStringLiteral("The login page is slow"), 0, nullptr, TextMessageType::Issue);
+    ASSERT_GT(issue, 0);
+    const auto created = m_bob->waitForEvent<TextMessageCreatedEvent>(
+        [&](const TextMessageCreatedEvent &event) { return event.textMessage().textMessageId() == issue; });
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->textMessage().textMessageType(), TextMessageType::Issue);
+
+    const auto status = m_alice->call<SetIssueStatusResponse>(
+        SetIssueStatusRequest(m_alice->nextRequestId(), issue, IssueStatus::InProgress));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->error().errorCode(), 0) << status->error().errorText().toStdString();
+    const auto assigned = m_alice->call<SetIssueAssigneesResponse>(
+        SetIssueAssigneesRequest(m_alice->nextRequestId(), issue, FlatSet<qint64>{m_bob->userId()}));
+    ASSERT_TRUE(assigned);
+    EXPECT_EQ(assigned->error().errorCode(), 0) << assigned->error().errorText().toStdString();
+    const qint64 bobId = m_bob->userId();
+    EXPECT_TRUE(waitForChange(*m_bob, issue, [bobId](const TextMessage &message) {
+        return message.properties().issueStatus() == IssueStatus::InProgress
+            && message.properties().issueAssignees().contains(bobId);
+    })) << m_bob->describeReceived();
+
+    const qint64 meeting = send(*m_alice, m_room, QStringLiteral("Planning"), 0, nullptr, TextMessageType::Meeting);
+    ASSERT_GT(meeting, 0);
+    const DateTimeDuration slot(QDateTime::currentMSecsSinceEpoch() + 86400000, 3600000);
+    const auto scheduled = m_alice->call<SetMeetingDateTimeDurationResponse>(
+        SetMeetingDateTimeDurationRequest(m_alice->nextRequestId(), meeting, slot));
+    ASSERT_TRUE(scheduled);
+    EXPECT_EQ(scheduled->error().errorCode(), 0) << scheduled->error().errorText().toStdString();
+    EXPECT_TRUE(waitForChange(*m_bob, meeting, [&](const TextMessage &message) {
+        return message.properties().dateTimeDuration().dateTimeUtcMillis() == slot.dateTimeUtcMillis()
+            && message.properties().dateTimeDuration().durationMillis() == slot.durationMillis();
+    })) << m_bob->describeReceived();
+}
+
+TEST_F(E2eTextMessagesTest, TheLargestTextTravelsWholeAndALargerOneIsRefused)
+{
+    // 1 MiB of UTF-8 made of two-byte characters, so that only a count in bytes finds the limit.
+    const QString largest(1048576 / 2, QChar(0x00E9));
+    const qint64 id = send(*m_alice, m_room, largest);
+    ASSERT_GT(id, 0);
+    const auto created = m_bob->waitForEvent<TextMessageCreatedEvent>(
+        [&](const TextMessageCreatedEvent &event) { return event.textMessage().textMessageId() == id; });
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->textMessage().text(), largest);
+    const auto latest = m_bob->call<LatestTextMessagesInRoomResponse>(
+        LatestTextMessagesInRoomRequest(m_bob->nextRequestId(), m_room, id - 1, 10));
+    ASSERT_TRUE(latest);
+    ASSERT_EQ(latest->textMessages().textMessages().size(), 1);
+    EXPECT_EQ(latest->textMessages().textMessages().first().text(), largest);
+
+    QString errorText;
+    EXPECT_EQ(send(*m_alice, m_room, largest + QLatin1Char('a'), 0, &errorText), -1);
+    EXPECT_TRUE(errorText.contains(QStringLiteral("1048576"))) << errorText.toStdString();
 }
 
 } // namespace
