@@ -157,6 +157,31 @@ TEST_F(E2eLoginTest, SessionsOfOneUserAreToldOfEachOther)
     EXPECT_EQ(sessionCount(*first), 1);
 }
 
+TEST_F(E2eLoginTest, APhoneKeepsItsSessionOnlyByADeviceToken)
+{
+    const struct {
+        const char *label;
+        ClientType clientType;
+        QString firstToken;
+        QString secondToken;
+        bool sameSession;
+    } cases[] = {
+        {"an Android phone with its token", ClientType::Android, QStringLiteral("token-1"), QStringLiteral("token-1"),
+         true},
+        {"an Android phone with another token", ClientType::Android, QStringLiteral("token-2"),
+         QStringLiteral("token-3"), false},
+        {"an Android phone without a token", ClientType::Android, QString(), QString(), false},
+        {"a desktop client", ClientType::Windows, QStringLiteral("token-4"), QStringLiteral("token-4"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto first = loginAs(QStringLiteral("bob"), c.clientType, c.firstToken);
+        const auto second = loginAs(QStringLiteral("bob"), c.clientType, c.secondToken);
+        ASSERT_FALSE(first->userSessionId().isEmpty());
+        EXPECT_EQ(first->userSessionId() == second->userSessionId(), c.sameSession);
+    }
+}
+
 TEST_F(E2eLoginTest, ANewConnectionContinuesALiveSession)
 {
     const auto owner = loginAs(QStringLiteral("alice"));
