@@ -100,11 +100,14 @@ TEST_F(ZureduDovadoTest, UdpSharesThePortAndAnswersASessionsPingUnderTheKeyItsCl
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(response->requestId(), 41u);
 
-    // Once the session has ended, its datagrams find nobody.
+    // Once the session has ended, its datagrams find nobody (as soon as the UDP thread has heard of the end,
+    // which comes in its own time).
     delete session;
-    processEvents();
-    udp.send(clientDatagram(udpSession, client_server_protocol::UdpPingRequest(42)), port());
-    EXPECT_EQ(udp.receiveMessage(udpSession, 300), nullptr);
+    quint32 requestId = 42;
+    EXPECT_TRUE(waitFor([&] {
+        udp.send(clientDatagram(udpSession, client_server_protocol::UdpPingRequest(requestId++)), port());
+        return udp.receiveMessage(udpSession, 200) == nullptr;
+    }));
 }
 
 // The subject of the certificate that `openssl s_client` is served on the port; the event loop runs meanwhile.
