@@ -144,15 +144,7 @@ BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CopyWithCp(benchmark::State &state)
 {
     Fixture &f = fixture();
-    const QString target = f.database.filePath(QStringLiteral("copy.bin"));
-    for (auto _ : state) {
-        if (QProcess::execute(QStringLiteral("cp"), {f.sourcePath, target}) != 0)
-            state.SkipWithError("cp failed");
-        state.PauseTiming();
-        QFile::remove(target);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(state.iterations() * kFileSize);
+    bench_support::copyWithCp(state, f.sourcePath, f.database.filePath(QStringLiteral("copy.bin")), kFileSize);
 }
 BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,6 +1,10 @@
 #include "bench_support.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 
 #include <malloc.h>
 
@@ -53,6 +57,18 @@ void runCleanUps()
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         (*it)();
     list.clear();
+}
+
+void copyWithCp(benchmark::State &state, const QString &sourcePath, const QString &targetPath, qint64 fileSize)
+{
+    for (auto _ : state) {
+        if (QProcess::execute(QStringLiteral("cp"), {sourcePath, targetPath}) != 0)
+            state.SkipWithError("cp failed");
+        state.PauseTiming();
+        QFile::remove(targetPath);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * fileSize);
 }
 
 } // namespace bench_support

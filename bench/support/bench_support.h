@@ -4,9 +4,14 @@
 // QCoreApplication, keeps debug and info lines off the output, runs the benchmarks named on the command line and
 // then the clean-ups registered here, while the application still exists.
 
+#include <QString>
 #include <QtGlobal>
 
 #include <functional>
+
+namespace benchmark {
+class State;
+}
 
 namespace bench_support {
 
@@ -18,6 +23,10 @@ qint64 heapInUse();
 
 // Kilobytes of the process's peak resident set; -1 when unknown.
 qint64 peakRssKb();
+
+// The yardstick of file transfers: each iteration copies the file with the cp command (its start included) and
+// removes the copy again with the clock stopped.
+void copyWithCp(benchmark::State &state, const QString &sourcePath, const QString &targetPath, qint64 fileSize);
 
 // Runs after the benchmarks, before the application object goes (e.g. deleting an engine a fixture built).
 void atExit(std::function<void()> cleanUp);
