@@ -89,13 +89,13 @@ ApplicationLoggerImpl::~ApplicationLoggerImpl()
 
 ApplicationLoggerConfig ApplicationLoggerImpl::config() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> locker(m_mutex);
     return m_config;
 }
 
 void ApplicationLoggerImpl::setConfig(const ApplicationLoggerConfig &config)
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> locker(m_mutex);
     if (config == m_config)
         return;
     m_config = config;
@@ -118,7 +118,7 @@ void ApplicationLoggerImpl::deleteCrashReports()
 
 QString ApplicationLoggerImpl::bufferedLogText(int maxLength) const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> locker(m_mutex);
     QByteArray text;
     text.reserve(m_bufferSize);
     for (const QByteArray &line : m_buffer)
@@ -130,19 +130,19 @@ QString ApplicationLoggerImpl::bufferedLogText(int maxLength) const
 
 QList<QFileInfo> ApplicationLoggerImpl::logFileNames() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> locker(m_mutex);
     return logFilesIn(logsDirOf(m_config));
 }
 
 QList<QFileInfo> ApplicationLoggerImpl::crashReportFileNames() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> locker(m_mutex);
     return CrashReportUtil::crashReportFileNames();
 }
 
 QDir ApplicationLoggerImpl::logsDir() const
 {
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> locker(m_mutex);
     return logsDirOf(m_config);
 }
 
@@ -188,7 +188,7 @@ void ApplicationLoggerImpl::handleMessage(QtMsgType type, const QMessageLogConte
 
     const LogEvent event = LogEvent::fromMessage(type, context, message);
 
-    QMutexLocker locker(&m_mutex);
+    const std::lock_guard<std::recursive_mutex> locker(m_mutex);
     if (m_config.m_severity.toInt() < event.m_severity.toInt())
         return;
     if (m_config.m_filterEnabled && !matchesFilters(m_filters, event.shortFunctionName()))

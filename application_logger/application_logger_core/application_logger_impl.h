@@ -4,8 +4,9 @@
 
 #include <QByteArrayList>
 #include <QList>
-#include <QRecursiveMutex>
 #include <QRegExp>
+
+#include <mutex>
 
 namespace application_logger_impl {
 
@@ -50,7 +51,9 @@ private:
     void appendToBuffer(const QByteArray &bytes);
     void closeLogFile();
 
-    mutable QRecursiveMutex m_mutex;
+    // A standard mutex, which the thread sanitizer sees (it does not see the ones inside Qt): lines come from
+    // every thread.
+    mutable std::recursive_mutex m_mutex;
     ApplicationLoggerConfig m_config;
     QList<QRegExp> m_filters;
     QByteArrayList m_buffer;
