@@ -3,6 +3,7 @@
 #include "response.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
+#include "tsan_annotations.h"
 #include "user_session.h"
 #include "user_session_pool.h"
 #include "zuredu_dovado.h"
@@ -46,6 +47,8 @@ client_server_protocol::Response *RequestHandler::handle()
 
 void RequestHandler::finalize(client_server_protocol::Response *response)
 {
+    // An answer may have been made by a task on another thread (which released it).
+    TsanAnnotations::acquire(response);
     if (response) {
         // Nobody may be left to take it (the connection closed while the handler worked): then it is released here.
         if (isSignalConnected(QMetaMethod::fromSignal(&RequestHandler::responseCreated)))

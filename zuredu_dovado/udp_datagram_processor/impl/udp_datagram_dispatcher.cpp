@@ -17,6 +17,11 @@ void UdpDatagramDispatcher::setUserToRoomRelations(const UserToRoomRelationSet &
     m_userIdsByRoomId = relations.userIdsByRoomId();
 }
 
+void UdpDatagramDispatcher::setUserIdsByRoomId(const QMap<qint64, FlatSet<qint64>> &userIdsByRoomId)
+{
+    m_userIdsByRoomId = userIdsByRoomId;
+}
+
 QList<UdpConnection *> UdpDatagramDispatcher::audioRecipients(UdpConnection *sender, const FlatSet<qint64> &roomIds)
 {
     QList<UdpConnection *> recipients;

@@ -25,6 +25,7 @@ public:
 
     // Replaces the room members by those of the relations.
     void setUserToRoomRelations(const UserToRoomRelationSet &relations);
+    void setUserIdsByRoomId(const QMap<qint64, FlatSet<qint64>> &userIdsByRoomId);
 
     // The recipients, each once: by target room ascending, then by member ascending, then in the pool's order of
     // the member's sessions.

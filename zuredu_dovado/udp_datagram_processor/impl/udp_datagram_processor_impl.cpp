@@ -54,7 +54,13 @@ UdpDatagramProcessorImpl::UdpDatagramProcessorImpl()
     m_clock.start();
 }
 
-UdpDatagramProcessorImpl::~UdpDatagramProcessorImpl() = default;
+UdpDatagramProcessorImpl::~UdpDatagramProcessorImpl()
+{
+    // Deleted by the thread that ended the UDP thread; taking the lock orders the thread's last use of the queue
+    // before the queue goes (the end of a thread is something the thread sanitizer does not see through Qt).
+    const std::lock_guard<std::mutex> lock(m_postedOperationsMutex);
+    m_postedOperations.clear();
+}
 
 void UdpDatagramProcessorImpl::post(std::function<void()> operation)
 {
@@ -127,6 +133,11 @@ void UdpDatagramProcessorImpl::setUdpConnectionUserIntercomSummary(const QByteAr
 {
     if (UdpConnection *connection = m_udpConnectionPool->findByUserSessionId(userSessionId))
         connection->setUserIntercomSummary(summary);
+}
+
+void UdpDatagramProcessorImpl::setUserIdsByRoomId(const QMap<qint64, FlatSet<qint64>> &userIdsByRoomId)
+{
+    m_udpDatagramDispatcher->setUserIdsByRoomId(userIdsByRoomId);
 }
 
 void UdpDatagramProcessorImpl::setUserToRoomRelations(const UserToRoomRelationSet &relations)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "flat_set.h"
 #include "host_port.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMap>
 #include <QObject>
 
 #include <atomic>
@@ -52,6 +54,8 @@ public:
     void setUdpConnectionCryptKey(const QByteArray &userSessionId, const QByteArray &udpCryptKey);
     void setUdpConnectionUserIntercomSummary(const QByteArray &userSessionId, const UserIntercomSummary &summary);
     void setUserToRoomRelations(const UserToRoomRelationSet &relations);
+    // The members of each room, as the relations give them.
+    void setUserIdsByRoomId(const QMap<qint64, FlatSet<qint64>> &userIdsByRoomId);
     // Closes the socket and binds it again; a failure ends the application's event loop with exit code 1.
     void restartUdpListener(const HostPort &hostPort);
 

@@ -69,7 +69,11 @@ void UdpDatagramProcessorThread::setUdpConnectionUserIntercomSummary(const QByte
 
 void UdpDatagramProcessorThread::setUserToRoomRelations(const UserToRoomRelationSet &relations)
 {
-    post([impl = m_impl, relations] { impl->setUserToRoomRelations(relations); });
+    // The members of each room are read here, on the calling thread: the relations share their data with the
+    // storage cache, which that thread goes on changing, and only a value made here belongs to the UDP thread alone.
+    post([impl = m_impl, userIdsByRoomId = relations.userIdsByRoomId()] {
+        impl->setUserIdsByRoomId(userIdsByRoomId);
+    });
 }
 
 void UdpDatagramProcessorThread::restartUdpListener(const HostPort &hostPort)

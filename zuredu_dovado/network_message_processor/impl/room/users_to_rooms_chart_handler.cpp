@@ -1,6 +1,6 @@
 #include "room/users_to_rooms_chart_handler.h"
 
-#include "execution_monitor.h"
+#include "tsan_annotations.h"
 #include "users_to_rooms_chart_builder.h"
 #include "zuredu_dovado.h"
 
@@ -16,7 +16,7 @@ void UsersToRoomsChartRequestHandler::startAndDeleteLater()
     auto *task = new CreateUsersToRoomsChartResponseTask(m_request, chart);
     // Emitted on the pool thread, so finalize runs queued on this one.
     connect(task, &CreateUsersToRoomsChartResponseTask::done, this, &UsersToRoomsChartRequestHandler::finalize);
-    QThreadPool::globalInstance()->start(task, 0);
+    SmartRunnable::start(QThreadPool::globalInstance(), task);
 }
 
 CreateUsersToRoomsChartResponseTask::CreateUsersToRoomsChartResponseTask(const UsersToRoomsChartRequest &request,
@@ -27,14 +27,14 @@ CreateUsersToRoomsChartResponseTask::CreateUsersToRoomsChartResponseTask(const U
     setAutoDelete(true);
 }
 
-void CreateUsersToRoomsChartResponseTask::run()
+void CreateUsersToRoomsChartResponseTask::execute()
 {
-    ExecutionMonitor::execute([this] {
-        // An empty checksum, as the web API sends, never matches.
-        const QByteArray &clientChecksum = m_request.slaveChartChecksum();
-        const bool current = !clientChecksum.isEmpty() && clientChecksum == m_chart.checksum();
-        emit done(new UsersToRoomsChartResponse(m_request.requestId(), current ? UsersToRoomsChart() : m_chart));
-    });
+    // An empty checksum, as the web API sends, never matches.
+    const QByteArray &clientChecksum = m_request.slaveChartChecksum();
+    const bool current = !clientChecksum.isEmpty() && clientChecksum == m_chart.checksum();
+    auto *response = new UsersToRoomsChartResponse(m_request.requestId(), current ? UsersToRoomsChart() : m_chart);
+    TsanAnnotations::release(response); // made here, read on the main thread and the socket worker's
+    emit done(response);
 }
 
 } // namespace network_message_processor_impl

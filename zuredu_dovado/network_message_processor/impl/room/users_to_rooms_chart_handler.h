@@ -10,8 +10,9 @@
 #include "users_to_rooms_chart_request.h"
 #include "users_to_rooms_chart_response.h"
 
+#include "smart_runnable.h"
+
 #include <QObject>
-#include <QRunnable>
 
 namespace network_message_processor_impl {
 
@@ -33,7 +34,7 @@ private:
 };
 
 // Runs once on a pool thread, which deletes it afterwards. It reads only its own copies, which nobody changes.
-class CreateUsersToRoomsChartResponseTask : public QObject, public QRunnable
+class CreateUsersToRoomsChartResponseTask : public QObject, public SmartRunnable
 {
     Q_OBJECT
 
@@ -41,7 +42,7 @@ public:
     CreateUsersToRoomsChartResponseTask(const client_server_protocol::UsersToRoomsChartRequest &request,
                                         const UsersToRoomsChart &chart);
 
-    void run() override;
+    void execute() override;
 
 signals:
     // The receiver takes the response over.

@@ -5,6 +5,7 @@
 #include "engine.h"
 #include "engine_text.h"
 #include "text_message_engine.h"
+#include "tsan_annotations.h"
 #include "zuredu_dovado.h"
 
 #include <QDebug>
@@ -43,8 +44,10 @@ CreateTextMessagePagesResponseTask::CreateTextMessagePagesResponseTask(const Tex
 
 void CreateTextMessagePagesResponseTask::execute()
 {
-    emit done(new TextMessagePagesResponse(m_request.requestId(), m_request.roomId(),
-                                           m_map.toEntityPageList(m_request.textMessagesPerPage())));
+    auto *response = new TextMessagePagesResponse(m_request.requestId(), m_request.roomId(),
+                                                  m_map.toEntityPageList(m_request.textMessagesPerPage()));
+    TsanAnnotations::release(response); // made here, read on the main thread and the socket worker's
+    emit done(response);
 }
 
 } // namespace network_message_processor_impl
