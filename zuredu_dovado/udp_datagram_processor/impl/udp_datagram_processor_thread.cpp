@@ -8,6 +8,8 @@
 
 #include <future>
 
+#include <openssl/crypto.h>
+
 namespace udp_datagram_processor_impl {
 
 UdpDatagramProcessorThread::UdpDatagramProcessorThread(QObject *parent)
@@ -65,6 +67,13 @@ void UdpDatagramProcessorThread::setUdpConnectionUserIntercomSummary(const QByte
     post([impl = m_impl, userSessionId, summary] {
         impl->setUdpConnectionUserIntercomSummary(userSessionId, summary);
     });
+}
+
+void UdpDatagramProcessorThread::run()
+{
+    exec();
+    // Rather than rely on the library's thread-exit hook, which at process exit may already be gone.
+    OPENSSL_thread_stop();
 }
 
 void UdpDatagramProcessorThread::setUserToRoomRelations(const UserToRoomRelationSet &relations)

@@ -23,6 +23,12 @@ public:
     // implementation.
     ~UdpDatagramProcessorThread() override;
 
+protected:
+    // The event loop; at its end the thread frees the state that its ciphers left in OpenSSL.
+    void run() override;
+
+public:
+
     void createUdpConnection(qint64 userId, const QByteArray &userSessionId, const QByteArray &userSessionIdHash);
     void deleteUdpConnectionByUserSessionId(const QByteArray &userSessionId);
     void setUdpConnectionVoiceEchoEnabled(const QByteArray &userSessionId, bool isVoiceEchoEnabled);
