@@ -32,8 +32,8 @@ class AttachmentContentRequestHandlersTest : public AttachmentHandlerFixture
 // the server verifies it; bob sees it come and downloads it.
 TEST_F(AttachmentContentRequestHandlersTest, AnUploadInChunksIsVerifiedAndDownloadedByAnotherMember)
 {
-    const LoggedInClient ann = memberClient(m_ann);
-    const LoggedInClient bob = memberClient(m_bob);
+    const LoggedInClient ann = loggedInClient(m_ann);
+    const LoggedInClient bob = loggedInClient(m_bob);
     const qint64 textMessageId = postMessage(m_ann, m_room);
     constexpr qsizetype kChunk = 65536;
     const QByteArray file = content(3 * kChunk + 1000);
@@ -242,7 +242,7 @@ TEST_F(AttachmentContentRequestHandlersTest, OnlyMembersOfTheRoomLearnHowMuchOfA
 
 TEST_F(AttachmentContentRequestHandlersTest, TheUploaderSetsAThumbnailThatMembersRead)
 {
-    const LoggedInClient bob = memberClient(m_bob);
+    const LoggedInClient bob = loggedInClient(m_bob);
     const qint64 id = createAttachment(m_ann, postMessage(m_ann, m_room), 10).attachmentId();
     const QByteArray png("\x89PNG thumbnail");
 

@@ -43,33 +43,12 @@ protected:
         addMember(m_carl, m_otherRoom);
     }
 
-    // The answer of the request's handler for the user; null when the handler answered nothing in time or
-    // answered with another type.
+    // The answer of the request's handler for the user; null when the handler answered nothing or another type.
     template <class ResponseType>
-    std::unique_ptr<ResponseType> handle(qint64 userId, const client_server_protocol::Request &request)
+    std::shared_ptr<ResponseType> handle(qint64 userId, const client_server_protocol::Request &request)
     {
-        RequestHandler *handler =
-            network_message_processor_impl::createRequestHandler(request, userId, QByteArray(), server(), QByteArray());
-        if (!handler)
-            return nullptr;
-        auto answer = std::make_shared<std::unique_ptr<client_server_protocol::Response>>();
-        QObject::connect(handler, &RequestHandler::responseCreated, server(),
-                         [answer](client_server_protocol::Response *response) { answer->reset(response); });
-        handler->startAndDeleteLater();
-        waitFor([&] { return *answer != nullptr; });
-        auto *typed = dynamic_cast<ResponseType *>(answer->get());
-        if (!typed)
-            return nullptr;
-        answer->release();
-        return std::unique_ptr<ResponseType>(typed);
-    }
-
-    // A logged-in client past its handshake: it receives events.
-    LoggedInClient memberClient(qint64 userId)
-    {
-        LoggedInClient client = loggedInClient(userId);
-        client.connection->setClientProtocolVersion(21);
-        return client;
+        return answerOf<ResponseType>(network_message_processor_impl::createRequestHandler(
+            request, userId, QByteArray(), server(), QByteArray()));
     }
 
     AttachmentEngine *attachments() const { return engine()->attachmentEngine(); }

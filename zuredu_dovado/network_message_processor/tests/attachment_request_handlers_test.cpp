@@ -166,7 +166,7 @@ TEST_F(AttachmentRequestHandlersTest, AClientSetsOnlyTheStatesOfItsOwnWork)
 
 TEST_F(AttachmentRequestHandlersTest, DeletingTheLastAttachmentOfAnEmptyMessageDeletesItWhereTheRequesterMay)
 {
-    const LoggedInClient bob = memberClient(m_bob);
+    const LoggedInClient bob = loggedInClient(m_bob);
     const qint64 emptied = postMessage(m_ann, m_room);
     const qint64 single = createAttachment(m_ann, emptied, 1).attachmentId();
     const qint64 twoFiles = postMessage(m_ann, m_room);

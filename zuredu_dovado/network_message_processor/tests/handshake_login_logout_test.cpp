@@ -100,14 +100,7 @@ protected:
     std::shared_ptr<ResponseType> runWithoutConnection(RequestHandler *handler)
     {
         EXPECT_NE(handler, nullptr);
-        if (!handler)
-            return nullptr;
-        auto answer = std::make_shared<std::shared_ptr<Response>>();
-        QObject::connect(handler, &RequestHandler::responseCreated,
-                         [answer](Response *response) { answer->reset(response); });
-        handler->startAndDeleteLater();
-        waitFor([&] { return *answer != nullptr; });
-        return std::dynamic_pointer_cast<ResponseType>(*answer);
+        return answerOf<ResponseType>(handler);
     }
 
     UserSession *session(const QByteArray &userSessionId) const

@@ -5,10 +5,13 @@
 // sent by such a client go the whole way: socket worker, connection, server, processor, handler, and back.
 
 #include "network_message_processor.h"
+#include "request_handler.h"
 #include "server_fixture.h"
 
 #include "request.h"
 #include "response.h"
+
+#include <QPointer>
 
 class UserSession;
 
@@ -39,6 +42,22 @@ protected:
             return found != nullptr;
         });
         return found;
+    }
+
+    // Starts the handler as the processor starts it and waits for its answer, until the handler has ended; null
+    // when there is no handler, or it answered nothing or something of another type.
+    template <class ResponseType>
+    static std::shared_ptr<ResponseType> answerOf(RequestHandler *handler)
+    {
+        if (!handler)
+            return nullptr;
+        auto answer = std::make_shared<std::shared_ptr<client_server_protocol::Response>>();
+        QObject::connect(handler, &RequestHandler::responseCreated, handler,
+                         [answer](client_server_protocol::Response *response) { answer->reset(response); });
+        const QPointer<RequestHandler> running = handler;
+        handler->startAndDeleteLater();
+        waitFor([&] { return *answer != nullptr || running.isNull(); });
+        return std::dynamic_pointer_cast<ResponseType>(*answer);
     }
 
     static constexpr int kClientProtocolVersion = 21;

@@ -74,14 +74,7 @@ protected:
     {
         RequestHandler *handler = m_processor->createLoggedInRequestHandler(request, userId, QByteArray("session"));
         EXPECT_NE(handler, nullptr) << request.toString().toStdString();
-        if (!handler)
-            return nullptr;
-        auto answer = std::make_shared<std::shared_ptr<Response>>();
-        QObject::connect(handler, &RequestHandler::responseCreated, server(),
-                         [answer](Response *response) { answer->reset(response); });
-        handler->startAndDeleteLater();
-        waitFor([&] { return *answer != nullptr; });
-        return std::dynamic_pointer_cast<ResponseType>(*answer);
+        return answerOf<ResponseType>(handler);
     }
 
     // The error text of a response; "no response" when none came.

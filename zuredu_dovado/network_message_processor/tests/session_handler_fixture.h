@@ -31,17 +31,7 @@ protected:
     std::shared_ptr<ResponseType> answer(qint64 userId, const QByteArray &userSessionId,
                                          const client_server_protocol::Request &request)
     {
-        RequestHandler *handler = m_processor->createLoggedInRequestHandler(request, userId, userSessionId);
-        if (!handler)
-            return nullptr;
-        std::shared_ptr<ResponseType> found;
-        QObject::connect(handler, &RequestHandler::responseCreated, handler,
-                         [&found](client_server_protocol::Response *response) {
-                             std::shared_ptr<client_server_protocol::Response> owned(response);
-                             found = std::dynamic_pointer_cast<ResponseType>(owned);
-                         });
-        handler->startAndDeleteLater();
-        return found;
+        return answerOf<ResponseType>(m_processor->createLoggedInRequestHandler(request, userId, userSessionId));
     }
     template <class ResponseType>
     std::shared_ptr<ResponseType> answer(const LoggedInClient &client, const client_server_protocol::Request &request)

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(TextMessageRequestHandlersTest, ACreatedMessageKeepsOnlyTheAuthorsChoicesAndReachesTheOtherMembers)
 {
-    const LoggedInClient bob = memberClient(m_bob);
+    const LoggedInClient bob = loggedInClient(m_bob);
     TextMessageProperties sent;
     sent.setPriority(TextMessagePriority::High);
     sent.setIssueType(IssueType::Bug);
@@ -156,7 +156,7 @@ TEST_F(TextMessageRequestHandlersTest, ACreationThatCannotBeStoredIsAnsweredWith
 
 TEST_F(TextMessageRequestHandlersTest, AnUpdateRewritesTheContentKeepsTheReactionsAndMakesTheEditorTheOnlyReader)
 {
-    const LoggedInClient ann = memberClient(m_ann);
+    const LoggedInClient ann = loggedInClient(m_ann);
     const qint64 textMessageId = create(m_ann, m_room);
     TextMessageProperties sent;
     sent.setPriority(TextMessagePriority::Low);
@@ -234,7 +234,7 @@ TEST_F(TextMessageRequestHandlersTest, AnUpdateIsRefusedForAMissingMessageATooLo
 struct SetterCase
 {
     const char *name;
-    std::function<std::unique_ptr<Response>(qint64 textMessageId)> send;
+    std::function<std::shared_ptr<Response>(qint64 textMessageId)> send;
     std::function<void(const TextMessage &)> check;
 };
 
@@ -399,7 +399,7 @@ TEST_F(TextMessageRequestHandlersTest, ASetterWhoseChangeTheEngineRefusesAnswers
 
 TEST_F(TextMessageRequestHandlersTest, ReadTimestampsAreHeldBetweenTheEarliestTimeAndNow)
 {
-    const LoggedInClient ann = memberClient(m_ann);
+    const LoggedInClient ann = loggedInClient(m_ann);
     const qint64 first = create(m_ann, m_room);
     const qint64 second = create(m_ann, m_room);
     const qint64 elsewhere = create(m_carl, m_otherRoom);
@@ -455,7 +455,7 @@ TEST_F(TextMessageRequestHandlersTest, ReadTimestampsAreHeldBetweenTheEarliestTi
 
 TEST_F(TextMessageRequestHandlersTest, ADeletionTakesTheDiscussionAlongAndIsAnnouncedToTheMembers)
 {
-    const LoggedInClient bob = memberClient(m_bob);
+    const LoggedInClient bob = loggedInClient(m_bob);
     const qint64 topLevel = create(m_ann, m_room);
     const qint64 discussion = create(m_bob, m_room, topLevel);
     const auto response = handle<DeleteTextMessageResponse>(m_ann, DeleteTextMessageRequest(11, topLevel));
