@@ -13,6 +13,7 @@
 #include "data_frame.h"
 #include "ssl_certificate_factory.h"
 #include "tcp_listener.h"
+#include "tls_bench_clients.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +47,14 @@
 
 namespace {
 
+using tls_bench::canConnect;
+using tls_bench::clientContext;
+using tls_bench::connectTo;
+using tls_bench::freePort;
+using tls_bench::readLineFrom;
+using tls_bench::runHandshakeClient;
+using tls_bench::setNonBlocking;
+
 QByteArray benchFrame()
 {
     return DataFrame(QByteArray(64, 'x')).toByteArray();
@@ -72,12 +81,6 @@ int runListener(const QString &certificatePath, const QString &keyPath)
     std::printf("port %d\n", int(listener.serverPort()));
     std::fflush(stdout);
     return QCoreApplication::exec();
-}
-
-bool setNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL, 0);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 // One SSL_CTX for every connection, as small a server as OpenSSL allows: handshake, then read and discard.
@@ -158,65 +161,6 @@ int runMinimal(const QString &certificatePath, const QString &keyPath)
 }
 
 // ---- Clients ------------------------------------------------------------------------------------------------
-
-SSL_CTX *clientContext()
-{
-    SSL_CTX *context = SSL_CTX_new(TLS_client_method());
-    SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
-    // Every handshake is a full one.
-    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
-    SSL_CTX_set_options(context, SSL_OP_NO_TICKET);
-    return context;
-}
-
-int connectTo(quint16 port, bool blocking)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (!blocking)
-        setNonBlocking(fd);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Full handshakes one after another; each sends a frame, closes its sending side and waits for the server to
-// close, so that the server has finished with a connection before the next one starts.
-int runHandshakeClient(quint16 port, int count)
-{
-    SSL_CTX *context = clientContext();
-    const QByteArray frame = benchFrame();
-    int failures = 0;
-    char discard[4096];
-    for (int i = 0; i < count; ++i) {
-        const int fd = connectTo(port, true);
-        SSL *ssl = SSL_new(context);
-        SSL_set_fd(ssl, fd);
-        if (fd < 0 || SSL_connect(ssl) != 1 || SSL_write(ssl, frame.constData(), int(frame.size())) <= 0) {
-            ++failures;
-        } else {
-            ::shutdown(fd, SHUT_WR);
-            while (::read(fd, discard, sizeof discard) > 0) {
-            }
-        }
-        SSL_free(ssl);
-        ERR_clear_error();
-        if (fd >= 0)
-            ::close(fd);
-    }
-    std::printf("done %d failures %d\n", count, failures);
-    std::fflush(stdout);
-    return failures == 0 ? 0 : 1;
-}
 
 // Opens `count` connections (a few dozen handshakes in flight at a time), completes their handshakes, sends
 // the frame when asked, reports "ready" and keeps them until its standard input closes.
@@ -312,33 +256,6 @@ ProcessStats statsOf(qint64 pid)
         }
     }
     return stats;
-}
-
-QByteArray readLineFrom(QProcess *process, int msec = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!process->canReadLine()) {
-        if (timer.elapsed() > msec || !process->waitForReadyRead(int(msec - timer.elapsed())))
-            return {};
-    }
-    return process->readLine().trimmed();
-}
-
-bool canConnect(quint16 port)
-{
-    const int fd = connectTo(port, true);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 class Driver
@@ -529,7 +446,7 @@ int main(int argc, char **argv)
     if (mode == "minimal" && arguments.size() == 3)
         return runMinimal(arguments.at(1), arguments.at(2));
     if (mode == "handshake-client" && arguments.size() == 3)
-        return runHandshakeClient(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt());
+        return runHandshakeClient(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt(), benchFrame());
     if (mode == "idle-client" && arguments.size() == 4)
         return runIdleClient(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt(), arguments.at(3) == "frame");
     bool ok = true;

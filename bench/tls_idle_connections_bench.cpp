@@ -25,6 +25,7 @@
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
 #include "tcp_listener.h"
+#include "tls_bench_clients.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +66,14 @@ using client_server_protocol::NetworkMessageType;
 using client_server_protocol::ResponseError;
 
 namespace {
+
+using tls_bench::canConnect;
+using tls_bench::clientContext;
+using tls_bench::connectTo;
+using tls_bench::freePort;
+using tls_bench::readLineFrom;
+using tls_bench::runHandshakeClient;
+using tls_bench::setNonBlocking;
 
 // Descriptors for every connection and some to spare: the soft limit raised as far as the hard one allows.
 qint64 raiseDescriptorLimit()
@@ -170,80 +179,13 @@ int runServer(const QString &certificatePath, const QString &keyPath)
 
 // ---- The clients ----------------------------------------------------------------------------------------------
 
-bool setNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL, 0);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
-SSL_CTX *clientContext()
-{
-    SSL_CTX *context = SSL_CTX_new(TLS_client_method());
-    SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
-    // Every handshake is a full one.
-    SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
-    SSL_CTX_set_options(context, SSL_OP_NO_TICKET);
-    // The client process holds thousands of connections too.
-    SSL_CTX_set_mode(context, SSL_MODE_RELEASE_BUFFERS);
-    return context;
-}
-
-int connectTo(quint16 port, bool blocking)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (!blocking)
-        setNonBlocking(fd);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Full handshakes one after another; each sends the handshake request, closes its sending side and reads until
-// the server closes, so that the server has finished with a connection before the next one starts.
-int runHandshakeClient(quint16 port, int count)
-{
-    SSL_CTX *context = clientContext();
-    const QByteArray frame = handshakeRequestFrame();
-    int failures = 0;
-    char discard[4096];
-    for (int i = 0; i < count; ++i) {
-        const int fd = connectTo(port, true);
-        SSL *ssl = SSL_new(context);
-        SSL_set_fd(ssl, fd);
-        if (fd < 0 || SSL_connect(ssl) != 1 || SSL_write(ssl, frame.constData(), int(frame.size())) <= 0) {
-            ++failures;
-        } else {
-            ::shutdown(fd, SHUT_WR);
-            while (::read(fd, discard, sizeof discard) > 0) {
-            }
-        }
-        SSL_free(ssl);
-        ERR_clear_error();
-        if (fd >= 0)
-            ::close(fd);
-    }
-    std::printf("done %d failures %d\n", count, failures);
-    std::fflush(stdout);
-    return failures == 0 ? 0 : 1;
-}
-
 // Opens `count` connections, a few dozen in progress at a time; each completes the handshake, sends the handshake
 // request and reads the response (one that waits more than 10 s for it is counted as unanswered and kept as it is).
 // Reports "ready" and keeps the connections until standard input closes.
 int runIdleClient(quint16 port, int count)
 {
     raiseDescriptorLimit();
-    SSL_CTX *context = clientContext();
+    SSL_CTX *context = clientContext(true); // the client process holds thousands of connections too
     const QByteArray frame = handshakeRequestFrame();
     enum class Stage { Handshake, Answer, Idle, Failed };
     struct Connection
@@ -324,33 +266,6 @@ int runIdleClient(quint16 port, int count)
 }
 
 // ---- The driver -----------------------------------------------------------------------------------------------
-
-QByteArray readLineFrom(QProcess *process, int msec = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!process->canReadLine()) {
-        if (timer.elapsed() > msec || !process->waitForReadyRead(int(msec - timer.elapsed())))
-            return {};
-    }
-    return process->readLine().trimmed();
-}
-
-bool canConnect(quint16 port)
-{
-    const int fd = connectTo(port, true);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 struct ServerStats
 {
@@ -584,7 +499,7 @@ int main(int argc, char **argv)
     if (mode == "server" && arguments.size() == 3)
         return runServer(arguments.at(1), arguments.at(2));
     if (mode == "handshake-client" && arguments.size() == 3)
-        return runHandshakeClient(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt());
+        return runHandshakeClient(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt(), handshakeRequestFrame());
     if (mode == "idle-client" && arguments.size() == 3)
         return runIdleClient(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt());
     bool ok = true;

@@ -1,0 +1,31 @@
+#pragma once
+
+// What the TLS benchmark tools share: plain OpenSSL clients on 127.0.0.1 that the tools run as processes of their
+// own, and the driver's small helpers.
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <openssl/ssl.h>
+
+class QProcess;
+
+namespace tls_bench {
+
+bool setNonBlocking(int fd);
+// A client context that never verifies and never resumes: every handshake is a full one. With releaseBuffers the
+// connections give their record buffers back while idle (a client process that holds thousands of them).
+SSL_CTX *clientContext(bool releaseBuffers = false);
+// A TCP connection to 127.0.0.1:port; -1 on failure. A non-blocking one may still be connecting.
+int connectTo(quint16 port, bool blocking);
+// Full handshakes one after another; each sends the frame, closes its sending side and reads until the server
+// closes, so that the server has finished with a connection before the next one starts. Prints "done N failures F";
+// 0 when every handshake succeeded.
+int runHandshakeClient(quint16 port, int count, const QByteArray &frame);
+
+// The next line the process writes, trimmed; empty when none comes in time.
+QByteArray readLineFrom(QProcess *process, int msec = 60000);
+bool canConnect(quint16 port);
+quint16 freePort();
+
+} // namespace tls_bench
