@@ -18,6 +18,7 @@ constexpr GroupFactory kPreLoginGroups[] = {
 constexpr GroupFactory kLoggedInGroups[] = {
     &createHandshakeLoginLogoutRequestHandler, &createPresenceStatusesRequestHandler, &createUserRequestHandler,
     &createTextMessageRequestHandler,          &createAttachmentRequestHandler,       &createRoomRequestHandler,
+    &createCallRequestHandler,                 &createDiagnosticsRequestHandler,
 };
 
 template <std::size_t N>

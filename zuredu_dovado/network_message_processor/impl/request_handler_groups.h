@@ -18,5 +18,7 @@ RequestHandler *createUserRequestHandler(const client_server_protocol::Request &
 RequestHandler *createTextMessageRequestHandler(const client_server_protocol::Request &request);
 RequestHandler *createAttachmentRequestHandler(const client_server_protocol::Request &request);
 RequestHandler *createRoomRequestHandler(const client_server_protocol::Request &request);
+RequestHandler *createCallRequestHandler(const client_server_protocol::Request &request);
+RequestHandler *createDiagnosticsRequestHandler(const client_server_protocol::Request &request);
 
 } // namespace network_message_processor_impl
