@@ -1,0 +1,94 @@
+#include "http_response.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFileDevice>
+
+HttpResponse::HttpResponse(QObject *parent) : QObject(parent)
+{
+    m_headers.append(HttpNameValuePair(QStringLiteral("Connection"), QStringLiteral("keep-alive")));
+}
+
+void HttpResponse::setContentType(const QString &contentType)
+{
+    m_headers.setHeader(QStringLiteral("Content-Type"), contentType);
+}
+
+void HttpResponse::addCookie(const HttpCookie &cookie)
+{
+    m_headers.addHeader(QStringLiteral("Set-Cookie"), cookie.toSetCookieValue());
+}
+
+void HttpResponse::dropMessageBody()
+{
+    if (!m_messageBody)
+        return;
+    m_messageBody->close();
+    m_messageBody->deleteLater();
+    m_messageBody = nullptr;
+}
+
+void HttpResponse::setMessageBody(const QByteArray &bytes)
+{
+    dropMessageBody();
+    auto *buffer = new QBuffer(this);
+    if (!buffer->open(QIODevice::ReadWrite)) {
+        qCritical() << "Failed to open QBuffer for Read/Write";
+        delete buffer;
+        return;
+    }
+    buffer->write(bytes);
+    buffer->seek(0);
+    m_messageBody = buffer;
+}
+
+void HttpResponse::setMessageBody(QIODevice *device)
+{
+    if (!device)
+        return;
+    dropMessageBody();
+    if (device->isOpen()) {
+        device->setParent(this);
+        device->seek(0);
+        m_messageBody = device;
+        if (m_headers.contentType() == QLatin1String("application/octet-stream")) {
+            auto *file = qobject_cast<QFileDevice *>(device);
+            Q_ASSERT(file);
+            if (file) {
+                const QByteArray stamp =
+                    file->fileName().toUtf8()
+                    + file->fileTime(QFileDevice::FileModificationTime).toUTC().toString(Qt::ISODateWithMs).toUtf8();
+                m_headers.setHeader(QStringLiteral("ETag"),
+                                    QString::fromLatin1(QCryptographicHash::hash(stamp, QCryptographicHash::Sha1).toHex()));
+            }
+        }
+    } else {
+        qCritical() << "Failed to set QIODevice for Read/Write";
+    }
+    emit responseReady();
+}
+
+void HttpResponse::send(HttpResponseStatusCode statusCode)
+{
+    m_statusCode = statusCode;
+    emit responseReady();
+}
+
+void HttpResponse::send(const QByteArray &bytes)
+{
+    setMessageBody(bytes);
+    emit responseReady();
+}
+
+void HttpResponse::redirect(const QString &location, HttpResponseStatusCode statusCode)
+{
+    m_statusCode = statusCode.isRedirection() ? statusCode : HttpResponseStatusCode(303);
+    m_headers.setHeader(QStringLiteral("Location"), location);
+    emit responseReady();
+}
+
+QByteArray HttpResponse::statusLine() const
+{
+    return "HTTP/1.1 " + QByteArray::number(m_statusCode.value()) + ' ' + m_statusCode.reasonPhrase().toUtf8();
+}

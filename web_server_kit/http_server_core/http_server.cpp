@@ -1,0 +1,70 @@
+#include "http_server.h"
+
+#include "http_request_context.h"
+#include "http_session.h"
+#include "http_session_pool.h"
+#include "impl/server_socket_handler.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+
+HttpServer::HttpServer(QObject *parent)
+    : QObject(parent), m_sessionPool(new HttpSessionPool(this)), m_waitForCompleteBody(true)
+{
+}
+
+HttpServer::~HttpServer() = default;
+
+int HttpServer::openConnectionCount() const
+{
+    int count = 0;
+    for (int n : m_connectionsPerPeer)
+        count += n;
+    return count;
+}
+
+HttpRequestContext *HttpServer::createHttpRequestContext(HttpRequest *request)
+{
+    return new HttpRequestContext(this, request);
+}
+
+HttpSession *HttpServer::createHttpSession()
+{
+    return new HttpSession(nullptr);
+}
+
+bool HttpServer::acceptRequestHead(HttpRequest *request, HttpResponseStatusCode *refusalStatus)
+{
+    Q_UNUSED(request);
+    Q_UNUSED(refusalStatus);
+    return true;
+}
+
+void HttpServer::handleIncomingConnection(QTcpSocket *socket)
+{
+    if (!socket)
+        return;
+    auto *handler = new http_server_core_impl::ServerSocketHandler(socket, this);
+    connect(handler, &http_server_core_impl::ServerSocketHandler::httpRequest, this, &HttpServer::httpRequest);
+}
+
+bool HttpServer::addPeerConnection(const QString &peer)
+{
+    int &count = m_connectionsPerPeer[peer];
+    if (count >= m_maxConnectionsPerPeer) {
+        if (count == 0)
+            m_connectionsPerPeer.remove(peer);
+        return false;
+    }
+    ++count;
+    return true;
+}
+
+void HttpServer::removePeerConnection(const QString &peer)
+{
+    const auto it = m_connectionsPerPeer.find(peer);
+    if (it == m_connectionsPerPeer.end())
+        return;
+    if (--it.value() <= 0)
+        m_connectionsPerPeer.erase(it);
+}

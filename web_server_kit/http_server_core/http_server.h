@@ -1,0 +1,90 @@
+#pragma once
+
+#include "http_response_status_code.h"
+
+#include <QHash>
+#include <QObject>
+
+class HttpRequest;
+class HttpRequestContext;
+class HttpSession;
+class HttpSessionPool;
+class QTcpSocket;
+
+namespace http_server_core_impl {
+class ServerSocketHandler;
+}
+
+// The HTTP/1.1 server of the kit. It listens on nothing itself: connections come in through
+// handleIncomingConnection (the kit owns the socket from then on), and every complete request is announced
+// through httpRequest. The receiver answers through the context's response, on any later turn of the event loop.
+// Responses on one connection go out in the order of their requests.
+class HttpServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 kDefaultMaxRequestBodySize = 209715200;
+    static constexpr int kDefaultRequestHeadTimeoutMsec = 10000;
+    static constexpr int kDefaultBodyProgressTimeoutMsec = 60000;
+    static constexpr int kDefaultKeepAliveIdleTimeoutMsec = 60000;
+    static constexpr int kDefaultMaxConnectionsPerPeer = 64;
+
+    explicit HttpServer(QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    HttpSessionPool *sessionPool() const { return m_sessionPool; }
+    bool waitForCompleteBody() const { return m_waitForCompleteBody; }
+
+    // Limits. They apply to connections handed over afterwards (the time-outs to requests read afterwards).
+    // The largest body of declared length, and the largest multipart body, in bytes.
+    qint64 maxRequestBodySize() const { return m_maxRequestBodySize; }
+    void setMaxRequestBodySize(qint64 bytes) { m_maxRequestBodySize = bytes; }
+    // From the first byte of a request to the end of its head.
+    int requestHeadTimeout() const { return m_requestHeadTimeoutMsec; }
+    void setRequestHeadTimeout(int msec) { m_requestHeadTimeoutMsec = msec; }
+    // The longest pause in the arrival of a body.
+    int bodyProgressTimeout() const { return m_bodyProgressTimeoutMsec; }
+    void setBodyProgressTimeout(int msec) { m_bodyProgressTimeoutMsec = msec; }
+    // How long a kept-alive connection may wait, with every response written, for its next request.
+    int keepAliveIdleTimeout() const { return m_keepAliveIdleTimeoutMsec; }
+    void setKeepAliveIdleTimeout(int msec) { m_keepAliveIdleTimeoutMsec = msec; }
+    // Open connections from one peer address; more are closed at once.
+    int maxConnectionsPerPeer() const { return m_maxConnectionsPerPeer; }
+    void setMaxConnectionsPerPeer(int count) { m_maxConnectionsPerPeer = count; }
+    int openConnectionCount() const;
+
+    virtual HttpRequestContext *createHttpRequestContext(HttpRequest *request);
+    // A new session without a parent.
+    virtual HttpSession *createHttpSession();
+
+    // Called when a request's head (request line and headers) is complete, before any byte of its body is
+    // taken from the connection. Returning false refuses the request: the kit answers *refusalStatus with an
+    // empty body and "Connection: close", closes the connection after it and never reads the body.
+    // The default accepts every request.
+    virtual bool acceptRequestHead(HttpRequest *request, HttpResponseStatusCode *refusalStatus);
+
+public slots:
+    void handleIncomingConnection(QTcpSocket *socket);
+
+signals:
+    // A request has been read completely.
+    void httpRequest(HttpRequestContext *ctx);
+
+private:
+    HttpSessionPool *m_sessionPool;
+    const bool m_waitForCompleteBody;
+    qint64 m_maxRequestBodySize = kDefaultMaxRequestBodySize;
+    int m_requestHeadTimeoutMsec = kDefaultRequestHeadTimeoutMsec;
+    int m_bodyProgressTimeoutMsec = kDefaultBodyProgressTimeoutMsec;
+    int m_keepAliveIdleTimeoutMsec = kDefaultKeepAliveIdleTimeoutMsec;
+    int m_maxConnectionsPerPeer = kDefaultMaxConnectionsPerPeer;
+    // Open connections per peer address (as text).
+    QHash<QString, int> m_connectionsPerPeer;
+
+    // Counts the open connections of each peer address; false when the peer has too many already.
+    bool addPeerConnection(const QString &peer);
+    void removePeerConnection(const QString &peer);
+
+    friend class http_server_core_impl::ServerSocketHandler;
+};
