@@ -168,6 +168,10 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     const QCommandLineOption controlServerOption(QStringLiteral("control-server"),
         QStringLiteral("Causes the Tesmar Server to connect to Control Server on HOST:PORT when run in daemon mode."),
         QStringLiteral("HOST:PORT"));
+    const QCommandLineOption controlServerCaFileOption(QStringLiteral("control-server-ca-file"),
+        QStringLiteral("A PEM file with the certificate of the Control Server or of the CA that signed it, trusted "
+                       "in addition to the system's trust store (for a private or self-signed certificate)."),
+        QStringLiteral("PEM_FILE"));
     const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout-in-sec"),
         QStringLiteral("Causes the Tesmar Server to quit if not connections for specified seconds."),
         QStringLiteral("IDLE_TIMEOUT"));
@@ -206,6 +210,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     parser.addOption(passwordOption);
     if (m_cloud) {
         parser.addOption(controlServerOption);
+        parser.addOption(controlServerCaFileOption);
         parser.addOption(idleTimeoutOption);
     }
     parser.addOption(webApiSessionTimeoutOption);
@@ -306,6 +311,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
             failQuoted(QLatin1String("Invalid ") + reference(controlServerOption.names().first())
                        + QLatin1String(" option. ") + controlServerOption.valueName()
                        + QLatin1String(" format is expected."));
+        m_controlServerCaFile = parser.value(controlServerCaFileOption);
         m_idleTimeoutInSec =
             timeoutValue(idleTimeoutOption.names().first(), parser.value(idleTimeoutOption), 0, 0);
     }

@@ -30,6 +30,8 @@ public:
     // "--password -" has it read from standard input: one line, without its line end.
     const QString &password() const { return m_password; }
     const HostPort &controlServer() const { return m_controlServer; }
+    // Empty unless the operator trusts a control server certificate beyond the system's trust store.
+    const QString &controlServerCaFile() const { return m_controlServerCaFile; }
     int idleTimeoutInSec() const { return m_idleTimeoutInSec; }
     int webApiSessionTimeout() const { return m_webApiSessionTimeout; }
     int mobileSessionTimeout() const { return m_mobileSessionTimeout; }
@@ -54,6 +56,7 @@ private:
     QString m_userName;
     QString m_password;
     HostPort m_controlServer;
+    QString m_controlServerCaFile;
     int m_idleTimeoutInSec = 0;
     int m_webApiSessionTimeout = 1800;
     int m_mobileSessionTimeout = 604800;

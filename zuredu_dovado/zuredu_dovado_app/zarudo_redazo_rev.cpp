@@ -20,12 +20,14 @@
 #include "tcp_connection.h"
 #include "zuredu_dovado.h"
 #include "zuredu_dovado_config.h"
+#include "zuredu_dovado_control_executor.h"
 #include "zuredu_dovado_idle_detector.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSslCertificate>
 #include <QThread>
 #include <QTimer>
 
@@ -215,6 +217,22 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
 
     if (args.cloud() && args.idleTimeoutInSec() != 0)
         new ZureduDovadoIdleDetector(args.idleTimeoutInSec(), m_server->tcpConnectionPool(), this);
+    if (args.cloud() && !args.controlServer().isNull()) {
+        QList<QSslCertificate> trusted;
+        if (!args.controlServerCaFile().isEmpty()) {
+            trusted = QSslCertificate::fromPath(args.controlServerCaFile(), QSsl::Pem,
+                                                QSslCertificate::PatternSyntax::FixedString);
+            if (trusted.isEmpty()) {
+                qCritical() << "No certificate could be read from the control server CA file:"
+                            << args.controlServerCaFile();
+                fail();
+                return;
+            }
+        }
+        ZureduDovadoControlExecutor::create(m_engine, args.controlServer(), m_server->listeningHostPort(), trusted,
+                                            this)
+            ->start();
+    }
 
     // A database without users gets its first administrator, test users and rooms.
     InitialDataFiller::fillIfEmpty(args.testDataFillerConfig(), args.cloud(), m_server);

@@ -1,6 +1,7 @@
 // The server's start-up and shut-down as a person sees them on a console: the program starts, serves TLS on its
 // port until SIGTERM or SIGINT asks it to close, and then ends with exit code 0 after its normal shut-down, which
 // leaves the database complete and takes the lock file away.
+#include "control_messages.h"
 #include "database_lock.h"
 #include "process_helpers.h"
 
@@ -146,6 +147,56 @@ TEST_F(StartUpProgramTest, ACloudServerWithoutClientsQuitsAfterItsIdleTimeout)
     EXPECT_TRUE(result.output().contains(QStringLiteral("Idle timeout is set to 1 seconds.")));
     EXPECT_TRUE(result.output().contains(QStringLiteral("Quit by idle timeout")));
     EXPECT_FALSE(QFileInfo::exists(lockFile()));
+}
+
+TEST_F(StartUpProgramTest, ACloudServerReportsToTheControlServerItsOperatorTrusts)
+{
+    using namespace zuredu_dovado_control_protocol;
+    QTemporaryDir certs;
+    ASSERT_EQ(runProcess(QStringLiteral("openssl"),
+                         {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
+                          certs.filePath("control.key"), "-out", certs.filePath("control.pem"), "-subj",
+                          "/CN=localhost", "-addext", "subjectAltName=DNS:localhost", "-days", "30"})
+                  .exitCode,
+              0);
+    QProcess control;
+    control.start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral(TESMAR_SOURCE_DIR "/zuredu_dovado/server_control_executor/tests/control_server.py"),
+                   "--cert", certs.filePath("control.pem"), "--key", certs.filePath("control.key"), "--send",
+                   QString::fromLatin1(ServerInitialInfoRequest(4).toByteArray().toHex())});
+    ASSERT_TRUE(control.waitForReadyRead(30000));
+    const QByteArray portLine = control.readLine().trimmed();
+    ASSERT_TRUE(portLine.startsWith("PORT ")) << portLine.toStdString();
+
+    const quint16 port = freeLocalPort();
+    ServerProcess server(arguments(port) << QStringLiteral("--cloud") << QStringLiteral("--control-server")
+                                         << QStringLiteral("localhost:") + QString::fromLatin1(portLine.mid(5))
+                                         << QStringLiteral("--control-server-ca-file")
+                                         << certs.filePath("control.pem"));
+    // The ping on connecting, then the answer to the control server's question.
+    std::unique_ptr<NetworkMessage> answer;
+    const QDeadlineTimer deadline(60000);
+    while (!answer && !deadline.hasExpired() && server.isRunning()) {
+        control.waitForReadyRead(500);
+        while (control.canReadLine()) {
+            const QByteArray line = control.readLine().trimmed();
+            if (!line.startsWith("RECV "))
+                continue;
+            std::unique_ptr<NetworkMessage> message(
+                NetworkMessage::createFromByteArray(QByteArray::fromHex(line.mid(5))));
+            if (message && message->type() == NetworkMessageType::ServerInitialInfoResponse)
+                answer = std::move(message);
+        }
+    }
+    control.kill();
+    control.waitForFinished();
+    ASSERT_NE(answer, nullptr) << server.output().toStdString();
+    const auto &info = static_cast<const ServerInitialInfoResponse &>(*answer);
+    EXPECT_EQ(info.requestId(), 4);
+    EXPECT_EQ(info.m_processId, server.processId());
+    EXPECT_EQ(info.m_port, port);
+    const ProcessResult result = server.stop(SIGTERM);
+    EXPECT_EQ(result.exitCode, 0) << result.output().toStdString();
 }
 
 } // namespace
