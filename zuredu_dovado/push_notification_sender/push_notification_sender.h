@@ -8,6 +8,7 @@
 // Main thread only.
 
 #include "push_notification_recipient.h"
+#include "push_service_settings.h"
 #include "text_message.h"
 
 #include <QObject>
@@ -19,6 +20,8 @@ class PushNotificationSender : public QObject
 public:
     // The one sender of the server, owned by parent; it needs only the engine.
     static PushNotificationSender *create(Engine *engine, QObject *parent);
+    // The same with deployment values of its own (other push endpoints, topic or delay).
+    static PushNotificationSender *create(Engine *engine, const PushServiceSettings &settings, QObject *parent);
 
     // A new message: queued, and sent about five seconds later unless the recipient has read it (or it was
     // deleted) by then.
