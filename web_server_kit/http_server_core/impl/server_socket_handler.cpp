@@ -1,6 +1,16 @@
 #include "server_socket_handler.h"
 
+#include "http_request.h"
+#include "http_request_body.h"
+#include "http_request_context.h"
+#include "http_request_stream_reader.h"
+#include "http_response.h"
+#include "http_response_stream_writer.h"
+
+#include <QDebug>
+#include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace http_server_core_impl {
 
@@ -9,7 +19,157 @@ ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server)
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::disconnected, m_socket, &QObject::deleteLater);
     connect(m_socket, &QObject::destroyed, this, &QObject::deleteLater);
+
+    m_peer = m_socket->peerAddress().toString();
+    if (!server->addPeerConnection(m_peer)) {
+        qWarning() << "Too many HTTP connections from" << m_peer << "- connection closed";
+        m_socket->abort();
+        m_socket->deleteLater();
+        return;
+    }
+    m_peerCounted = true;
+
+    HttpRequestReaderLimits limits;
+    limits.maxBodySize = server->maxRequestBodySize();
+    limits.headTimeoutMsec = server->requestHeadTimeout();
+    limits.bodyProgressTimeoutMsec = server->bodyProgressTimeout();
+    limits.idleTimeoutMsec = server->keepAliveIdleTimeout();
+    m_reader = new HttpRequestStreamReader(m_socket, limits, this);
+    m_writer = new HttpResponseStreamWriter(m_socket, this);
+    QPointer<HttpServer> guardedServer(server);
+    m_reader->setHeadFilter([guardedServer](HttpRequest *request, HttpResponseStatusCode *status) {
+        return !guardedServer || guardedServer->acceptRequestHead(request, status);
+    });
+
+    connect(m_reader, &HttpRequestStreamReader::httpRequestReady, this,
+            &ServerSocketHandler::onHttpRequestStreamReaderHttpRequestReady);
+    connect(m_writer, &HttpResponseStreamWriter::finished, this,
+            &ServerSocketHandler::onHttpResponseStreamWriterFinished);
+    connect(m_reader, &HttpRequestStreamReader::error, this, &ServerSocketHandler::onHttpRequestStreamReaderError);
+    connect(m_writer, &HttpResponseStreamWriter::error, this, &ServerSocketHandler::onHttpResponseStreamWriterError);
+    connect(m_reader, &HttpRequestStreamReader::requestRefused, this,
+            &ServerSocketHandler::onHttpRequestStreamReaderRequestRefused);
+    connect(m_reader, &HttpRequestStreamReader::timedOut, this,
+            &ServerSocketHandler::onHttpRequestStreamReaderTimedOut);
+}
+
+ServerSocketHandler::~ServerSocketHandler()
+{
+    if (m_peerCounted && m_server)
+        m_server->removePeerConnection(m_peer);
+}
+
+void ServerSocketHandler::onHttpRequestStreamReaderHttpRequestReady(HttpRequest *request)
+{
+    if (m_server && m_server->waitForCompleteBody() && !request->body()->isComplete()) {
+        connect(request->body(), &HttpRequestBody::readyRead, this,
+                &ServerSocketHandler::onHttpRequestRequestBodyReadyRead, Qt::UniqueConnection);
+        return;
+    }
+    announce(request);
+}
+
+void ServerSocketHandler::onHttpRequestRequestBodyReadyRead()
+{
+    auto *body = qobject_cast<HttpRequestBody *>(sender());
+    if (!body)
+        return;
+    if (auto *request = qobject_cast<HttpRequest *>(body->parent()))
+        onHttpRequestStreamReaderHttpRequestReady(request);
+}
+
+void ServerSocketHandler::announce(HttpRequest *request)
+{
+    if (!m_server)
+        return;
+    HttpRequestContext *ctx = m_server->createHttpRequestContext(request);
+    ctx->setParent(this);
+    m_pending.append(Pending{ctx, false, false});
+    updateBusy();
+    connect(ctx, &HttpRequestContext::responseReady, this, &ServerSocketHandler::onHttpRequestContextResponseReady);
+    emit httpRequest(ctx);
+}
+
+void ServerSocketHandler::onHttpRequestContextResponseReady()
+{
+    auto *ctx = qobject_cast<HttpRequestContext *>(sender());
+    for (Pending &pending : m_pending) {
+        if (pending.ctx == ctx) {
+            pending.ready = true;
+            break;
+        }
+    }
+    writeNext();
+}
+
+void ServerSocketHandler::writeNext()
+{
+    if (m_writer->isWriting())
+        return;
+    while (!m_pending.isEmpty() && !m_pending.first().ctx)
+        m_pending.removeFirst();
+    if (m_pending.isEmpty() || !m_pending.first().ready)
+        return;
+    const Pending &next = m_pending.first();
+    if (!m_writer->writeResponse(next.ctx, !next.refusal)) {
+        qCritical() << "HttpResponseStreamWriter error occured.";
+        closeSocket();
+    }
+}
+
+void ServerSocketHandler::onHttpResponseStreamWriterFinished(bool keepAliveConnection)
+{
+    if (!m_pending.isEmpty())
+        m_pending.removeFirst();
+    updateBusy();
+    if (!keepAliveConnection) {
+        QTimer::singleShot(0, m_socket, [socket = m_socket] { socket->close(); });
+        return;
+    }
+    writeNext();
+}
+
+void ServerSocketHandler::onHttpRequestStreamReaderRequestRefused(HttpRequest *request, int status)
+{
+    if (!m_server) {
+        closeSocket();
+        return;
+    }
+    // The kit's own context: the web layer's would expect a request it has accepted.
+    auto *ctx = new HttpRequestContext(m_server, request);
+    ctx->setParent(this);
+    ctx->response()->setStatusCode(status);
+    m_pending.append(Pending{ctx, true, true});
+    updateBusy();
+    writeNext();
+}
+
+void ServerSocketHandler::onHttpRequestStreamReaderError()
+{
+    qCritical() << "HttpRequestStreamReader error occurred.";
+    closeSocket();
+}
+
+void ServerSocketHandler::onHttpResponseStreamWriterError()
+{
+    qCritical() << "HttpResponseStreamWriter error occured.";
+    closeSocket();
+}
+
+void ServerSocketHandler::onHttpRequestStreamReaderTimedOut()
+{
+    qWarning() << "HTTP connection from" << m_peer << "timed out";
+    closeSocket();
+}
+
+void ServerSocketHandler::closeSocket()
+{
     m_socket->close();
+}
+
+void ServerSocketHandler::updateBusy()
+{
+    m_reader->setConnectionBusy(!m_pending.isEmpty());
 }
 
 } // namespace http_server_core_impl
