@@ -107,14 +107,9 @@ TrustedTestCa::~TrustedTestCa()
 
 TestKeyPair makeTestKeyPair(OpensslTool &openssl, const QString &name, const QString &keyKind)
 {
-    const QStringList kind = keyKind.split(QLatin1Char(':'));
-    QStringList genpkey = {"genpkey", "-algorithm", kind.at(0).toUpper()};
-    if (kind.at(0) == QLatin1String("rsa"))
-        genpkey << "-pkeyopt" << "rsa_keygen_bits:" + kind.at(1);
-    else
-        genpkey << "-pkeyopt" << "ec_paramgen_curve:" + kind.at(1);
-    genpkey << "-out" << name + ".key";
-    if (!openssl.run(genpkey) || !openssl.run({"pkey", "-in", name + ".key", "-pubout", "-out", name + ".pub"}))
+    // The self-signed certificate that comes with the key is not used.
+    if (!openssl.makeSelfSigned(name, keyKind) ||
+        !openssl.run({"pkey", "-in", name + ".key", "-pubout", "-out", name + ".pub"}))
         return TestKeyPair();
     return TestKeyPair{openssl.read(name + ".key"), openssl.read(name + ".pub")};
 }
