@@ -182,9 +182,11 @@ void SmtpSessionEstablisher::onNewSmtpLine(const SmtpLine &line)
             break;
         }
         const QString prompt = QString::fromUtf8(QByteArray::fromBase64(line.m_keyword.toLatin1()));
-        if (prompt.startsWith(QLatin1String("USERNAME"), Qt::CaseInsensitive)) {
+        // Servers word the prompts differently ("Username:", "User Name"); blanks do not count.
+        const QString promptWord = QString(prompt).remove(QLatin1Char(' '));
+        if (promptWord.startsWith(QLatin1String("USERNAME"), Qt::CaseInsensitive)) {
             setState(SendingAuthLoginUser);
-        } else if (prompt.startsWith(QLatin1String("PASSWORD"), Qt::CaseInsensitive)) {
+        } else if (promptWord.startsWith(QLatin1String("PASSWORD"), Qt::CaseInsensitive)) {
             setState(SendingAuthLoginPassword);
         } else {
             qWarning() << "SMTP AUTH LOGIN procedure failed, server requested unknown credential:" << prompt;
