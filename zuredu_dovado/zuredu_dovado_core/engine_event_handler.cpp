@@ -8,12 +8,14 @@
 #include "engine.h"
 #include "engine_text.h"
 #include "presence_status_manager.h"
+#include "push_notification_sender.h"
 #include "room_engine.h"
 #include "room_engine_events.h"
 #include "room_picture_changed_event.h"
 #include "room_picture_engine.h"
 #include "room_set.h"
 #include "server_data_engine_events.h"
+#include "server_property_engine.h"
 #include "server_property_changed_engine_event_handler.h"
 #include "tcp_connection_finder.h"
 #include "text_message_changed_event.h"
@@ -163,6 +165,22 @@ void EngineEventHandler::handle(const TextMessagesCreatedEngineEvent &event)
     for (const TextMessage &textMessage : event.textMessages().textMessages()) {
         // The author's own sessions get it too: the author's other devices show it.
         finder.connectionsOfRoomMembers(textMessage.roomId()).sendToClients(TextMessageCreatedEvent(textMessage));
+        sendTextMessagePushNotifications(textMessage);
+    }
+}
+
+void EngineEventHandler::sendTextMessagePushNotifications(const TextMessage &textMessage)
+{
+    Engine *engine = m_server->engine();
+    if (!engine->serverPropertyEngine()->serverPushNotificationOptions().isPushNotificationsEnabledForAnyPlatform())
+        return;
+    PushNotificationSender *sender = m_server->pushNotificationSender();
+    UserSessionPool *pool = m_server->userSessionPool();
+    for (const qint64 userId : engine->userEngine()->userIdsByRoomId(textMessage.roomId())) {
+        for (UserSession *session : pool->allByUserId(userId)) {
+            if (isEligibleForTextMessagePushNotification(session, textMessage))
+                sender->sendTextMessagePushNotification(textMessage, session->pushNotificationRecipient());
+        }
     }
 }
 

@@ -43,6 +43,9 @@ public:
     // of the room who did not write the message, did not mute the room, wants pushes and shows a presence status
     // that the session wants pushes in.
     bool isEligibleForTextMessagePushNotification(UserSession *userSession, const TextMessage &textMessage);
+    // Hands the message to the push sender for every eligible session of the room's users, while pushes are
+    // enabled for any platform.
+    void sendTextMessagePushNotifications(const TextMessage &textMessage);
 
 public slots:
     void onEngineEvent(const EngineEvent &event);

@@ -4,6 +4,7 @@
 #include "engine.h"
 #include "random_util.h"
 #include "remote_control_access_keeper.h"
+#include "server_property_engine.h"
 #include "svc_video_quality_manager.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
@@ -134,6 +135,14 @@ UserSessionInfo UserSession::toUserSessionInfo() const
             ipV4Address = address;
     }
     return UserSessionInfo(m_userSessionIdHash, m_userSessionCreatedUtcInMillis, ipV4Address, m_clientType);
+}
+
+PushNotificationRecipient UserSession::pushNotificationRecipient() const
+{
+    const QByteArray serverId = m_server->engine()->serverPropertyEngine()->serverId();
+    return PushNotificationRecipient(QString::fromLatin1(serverId.toHex()), m_userId, m_clientType, m_clientDeviceToken,
+                                     m_voIpDeviceToken, m_isClientSignedByProductionCertificate,
+                                     m_pushNotificationEncryptionKey);
 }
 
 const QString &UserSession::deviceTokenForVoIpPush() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client_type.h"
+#include "push_notification_recipient.h"
 #include "ping_times.h"
 #include "user_intercom_summary.h"
 #include "user_push_notification_options.h"
@@ -70,6 +71,9 @@ public:
     UserSessionInfo toUserSessionInfo() const;
     // Where incoming-call pushes go: the device token on Android, the VoIP token elsewhere.
     const QString &deviceTokenForVoIpPush() const;
+    // A snapshot of the session for one push: the server id as it is now (in hexadecimal), the user, client type,
+    // tokens, certificate flag and push key.
+    PushNotificationRecipient pushNotificationRecipient() const;
 
     // The session's last connection is going away: its intercom and echo choices end with it, and the session
     // too, unless it is a mobile session that push notifications still reach.

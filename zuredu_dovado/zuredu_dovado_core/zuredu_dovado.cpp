@@ -7,6 +7,7 @@
 #include "intercom_summary_manager.h"
 #include "network_message.h"
 #include "presence_status_manager.h"
+#include "push_notification_sender.h"
 #include "ssl_certificate_manager.h"
 #include "tcp_connection.h"
 #include "tcp_connection_finder.h"
@@ -51,6 +52,7 @@ ZureduDovado::ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QOb
     m_intercomSummaryManager = new IntercomSummaryManager(this);
     // Attachment files: their upload progress goes to the members of the attachment's room.
     m_attachmentFileStorage = AttachmentFileStorage::create(m_engine, m_config.m_attachmentsDir, this);
+    m_pushNotificationSender = PushNotificationSender::create(m_engine, this);
     connect(m_attachmentFileStorage, &AttachmentFileStorage::uploadProgressForRoomMembers, this,
             [this](qint64 roomId, const client_server_protocol::AttachmentUploadProgressEvent &event) {
                 TcpConnectionFinder(this).connectionsOfRoomMembers(roomId).sendToClients(event);
@@ -84,6 +86,13 @@ ZureduDovado::~ZureduDovado()
     m_userSessionPool = nullptr;
     delete m_tcpConnectionPool;
     m_tcpConnectionPool = nullptr;
+}
+
+void ZureduDovado::setPushNotificationSender(PushNotificationSender *sender)
+{
+    delete m_pushNotificationSender;
+    m_pushNotificationSender = sender;
+    sender->setParent(this);
 }
 
 HostPort ZureduDovado::listeningHostPort() const

@@ -10,6 +10,7 @@ class Engine;
 class EngineEventHandler;
 class IntercomSummaryManager;
 class PresenceStatusManager;
+class PushNotificationSender;
 class QTcpSocket;
 class SslCertificateManager;
 class TcpConnection;
@@ -44,6 +45,9 @@ public:
     IntercomSummaryManager *intercomSummaryManager() const { return m_intercomSummaryManager; }
     UdpDatagramProcessor *udpDatagramProcessor() const { return m_udpDatagramProcessor; }
     AttachmentFileStorage *attachmentFileStorage() const { return m_attachmentFileStorage; }
+    PushNotificationSender *pushNotificationSender() const { return m_pushNotificationSender; }
+    // Replaces the push sender, which the server then owns (tests record pushes with a sender of their own).
+    void setPushNotificationSender(PushNotificationSender *sender);
     EngineEventHandler *engineEventHandler() const { return m_engineEventHandler; }
     ZureduDovadoHealthProbe *healthProbe() const { return m_healthProbe; }
     SslCertificateManager *sslCertificateManager() const { return m_sslCertificateManager; }
@@ -84,6 +88,7 @@ private:
     IntercomSummaryManager *m_intercomSummaryManager = nullptr;
     UdpDatagramProcessor *m_udpDatagramProcessor = nullptr;
     AttachmentFileStorage *m_attachmentFileStorage = nullptr;
+    PushNotificationSender *m_pushNotificationSender = nullptr;
     EngineEventHandler *m_engineEventHandler = nullptr;
     TcpListener *m_tcpListener = nullptr;
     ZureduDovadoHealthProbe *m_healthProbe = nullptr;

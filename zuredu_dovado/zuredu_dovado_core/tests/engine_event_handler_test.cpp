@@ -9,6 +9,7 @@
 #include "log_capture.h"
 #include "network_message.h"
 #include "presence_status_manager.h"
+#include "push_notification_sender.h"
 #include "room_engine.h"
 #include "room_picture_changed_event.h"
 #include "room_picture_engine.h"
@@ -586,6 +587,50 @@ TEST_F(EngineEventHandlerTest, PushEligibilityFollowsTokenAuthorshipMembershipMu
                                                         .arg(userId)
                                                         .arg(m_room)});
     }
+}
+
+// Records the text-message pushes it is given.
+class RecordingPushNotificationSender : public PushNotificationSender
+{
+public:
+    RecordingPushNotificationSender() : PushNotificationSender(nullptr) {}
+
+    void sendTextMessagePushNotification(const TextMessage &textMessage,
+                                         const PushNotificationRecipient &recipient) override
+    {
+        m_textMessagePushes.append({textMessage.textMessageId(), recipient});
+    }
+    void sendNudgePushNotification(qint64, qint64, const PushNotificationRecipient &) override {}
+    void sendVoIPPushNotification(qint64, qint64, const PushNotificationRecipient &) override {}
+    void sendTestPushNotification(const PushNotificationRecipient &) override {}
+
+    QList<QPair<qint64, PushNotificationRecipient>> m_textMessagePushes;
+};
+
+TEST_F(EngineEventHandlerTest, ANewMessageIsPushedToTheEligibleSessionsWhilePushesAreEnabled)
+{
+    auto *sender = new RecordingPushNotificationSender;
+    server()->setPushNotificationSender(sender);
+    processEvents(); // the start-up's restoring of stored sessions has run
+    UserSession *phone = createSession(m_bob, ClientType::Android, QStringLiteral("bob-token"));
+    createSession(m_bob, ClientType::Windows);
+    createSession(m_ann, ClientType::iOS, QStringLiteral("ann-token"));
+    processEvents();
+
+    const TextMessage message = writeMessage(m_ann);
+    processEvents();
+    ASSERT_EQ(sender->m_textMessagePushes.size(), 1);
+    EXPECT_EQ(sender->m_textMessagePushes[0].first, message.textMessageId());
+    EXPECT_EQ(sender->m_textMessagePushes[0].second, phone->pushNotificationRecipient());
+    EXPECT_EQ(phone->pushNotificationRecipient().serverId(),
+              QString::fromLatin1(engine()->serverPropertyEngine()->serverId().toHex()));
+    EXPECT_EQ(phone->pushNotificationRecipient().clientDeviceToken(), QStringLiteral("bob-token"));
+
+    engine()->serverPropertyEngine()->setServerPushNotificationOptions(ServerPushNotificationOptions(
+        false, false, false, false, CustomPushOptionsForAndroid(), CustomPushOptionsForIOS()));
+    writeMessage(m_ann);
+    processEvents();
+    EXPECT_EQ(sender->m_textMessagePushes.size(), 1);
 }
 
 } // namespace
