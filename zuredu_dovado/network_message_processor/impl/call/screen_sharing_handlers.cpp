@@ -1,0 +1,82 @@
+#include "call/screen_sharing_handlers.h"
+
+#include "call/call_handler_util.h"
+
+#include "key_frame_for_screen_sharing_required_event.h"
+#include "permission.h"
+#include "remote_control_access_keeper.h"
+#include "screen_video_frame_event.h"
+#include "tcp_connection_finder.h"
+#include "user_session.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+SendScreenVideoFrameRequestHandler::SendScreenVideoFrameRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *SendScreenVideoFrameRequestHandler::handle()
+{
+    if (const UserSession *session = userSession()) {
+        TcpConnectionList recipients = TcpConnectionFinder(m_server).connectionsOfRoomMembers(m_request.roomId());
+        if (!session->userSessionDiagnosticSettings().isScreenSharingEchoEnabled())
+            recipients.removeAllByUserSessionId(session->userSessionId());
+        recipients.sendToClients(
+            ScreenVideoFrameEvent(m_request.roomId(), session->userId(), m_request.screenVideoFrameData()));
+    }
+    return new SendScreenVideoFrameResponse(m_request.requestId(), ResponseError());
+}
+
+KeyFrameForScreenSharingRequiredRequestHandler::KeyFrameForScreenSharingRequiredRequestHandler(
+    const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *KeyFrameForScreenSharingRequiredRequestHandler::handle()
+{
+    Engine *engine = m_server->engine();
+    if (!CallHandlerUtil::isRoomMember(engine, m_userId, m_request.roomId())
+        || !CallHandlerUtil::isRoomMember(engine, m_request.screenPublisherUserId(), m_request.roomId())) {
+        qWarning().nospace() << "Key frame in roomId=" << m_request.roomId()
+                             << " not asked of userId=" << m_request.screenPublisherUserId()
+                             << " for userId=" << m_userId << ": both must be members";
+        return new KeyFrameForScreenSharingRequiredResponse(m_request.requestId(),
+                                                            ResponseError(Permission::denied().toString()));
+    }
+    TcpConnectionFinder(m_server)
+        .connectionsOfUser(m_request.screenPublisherUserId())
+        .sendToClients(KeyFrameForScreenSharingRequiredEvent(m_request.roomId()));
+    return new KeyFrameForScreenSharingRequiredResponse(m_request.requestId(), ResponseError());
+}
+
+SetRemoteControlEnabledRequestHandler::SetRemoteControlEnabledRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *SetRemoteControlEnabledRequestHandler::handle()
+{
+    const qint64 roomId = m_request.roomId();
+    Engine *engine = m_server->engine();
+    const bool isWithdrawal = m_request.enabledUserIds().isEmpty();
+    if (!isWithdrawal && !CallHandlerUtil::isRoomMember(engine, m_userId, roomId)) {
+        qWarning().nospace() << "Remote control in roomId=" << roomId << " not granted by userId=" << m_userId
+                             << ": not a member";
+        return new SetRemoteControlEnabledResponse(m_request.requestId(),
+                                                   ResponseError(Permission::denied().toString()));
+    }
+    if (UserSession *session = userSession()) {
+        session->remoteControlAccessKeeper()->setEnabledUserIds(
+            roomId, CallHandlerUtil::roomMembersAmong(engine, roomId, m_request.enabledUserIds()));
+    }
+    return new SetRemoteControlEnabledResponse(m_request.requestId(), ResponseError());
+}
+
+} // namespace network_message_processor_impl
