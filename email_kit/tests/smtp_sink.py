@@ -21,12 +21,15 @@ def main():
     parser.add_argument('--user', default='')
     parser.add_argument('--password', default='')
     parser.add_argument('--exclude-mechanism', action='append', default=[])
+    parser.add_argument('--no-record', action='store_true', help='accept mails without keeping them')
     args = parser.parse_args()
 
     recorder = MailRecorder(args.dir)
 
     class Handler:
         async def handle_DATA(self, server, session, envelope):
+            if args.no_record:
+                return '250 OK'
             recorder.record(envelope.original_content, envelope.mail_from, envelope.rcpt_tos,
                             envelope.mail_options)
             return '250 OK'
