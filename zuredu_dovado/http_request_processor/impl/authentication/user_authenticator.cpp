@@ -1,0 +1,255 @@
+#include "authentication/user_authenticator.h"
+
+#include "authentication/basic_login_throttle.h"
+#include "request_context/secret_hex.h"
+#include "request_context/tesmar_user_session_id_cookie.h"
+
+#include "engine.h"
+#include "engine_text.h"
+#include "http_cookie.h"
+#include "http_headers.h"
+#include "http_request.h"
+#include "password_store.h"
+#include "server_property_engine.h"
+#include "user_engine.h"
+#include "user_session.h"
+#include "user_session_expirer.h"
+#include "user_session_pool.h"
+#include "web_api_access_tokens.h"
+#include "zuredu_dovado.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QMessageAuthenticationCode>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace http_request_processor_impl {
+
+namespace {
+
+const QString kAuthorization = QStringLiteral("Authorization");
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+UserAuthenticator::UserAuthenticator(ZureduDovado *server, QObject *parent)
+    : QObject(parent)
+    , m_server(server)
+{
+    m_clock = [timer = std::make_shared<QElapsedTimer>()] {
+        if (!timer->isValid())
+            timer->start();
+        return timer->elapsed();
+    };
+    m_credentialKeySecret.resize(32);
+    QRandomGenerator::system()->generate(m_credentialKeySecret.begin(), m_credentialKeySecret.end());
+}
+
+UserAuthenticator::~UserAuthenticator() = default;
+
+bool UserAuthenticator::presentsCredentials(const HttpHeaders &headers)
+{
+    if (!headers.header(kAuthorization).isEmpty())
+        return true;
+    return !HttpCookies::fromCookieHeader(headers.cookie()).find(QLatin1String(TesmarUserSessionIdCookie::name())).isNull();
+}
+
+void UserAuthenticator::authenticate(const HttpRequest *request, QObject *context, Done done)
+{
+    const QString authorization = request->headers().header(kAuthorization);
+    if (authorization.isEmpty()) {
+        const QByteArray userSessionId = TesmarUserSessionIdCookie::getFrom(request).userSessionId();
+        if (userSessionId.isEmpty()) {
+            done(UserAuthenticationResult::failure(
+                UserAuthenticationResult::BadRequest,
+                QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")));
+            return;
+        }
+        done(authenticateBearer(QString::fromLatin1(userSessionId.toHex())));
+        return;
+    }
+
+    static const QRegularExpression expression(QStringLiteral("^\\s*(\\w+)\\s+([^\\r\\n]+)$"));
+    const QRegularExpressionMatch match = expression.match(authorization);
+    if (!match.hasMatch()) {
+        done(UserAuthenticationResult::failure(UserAuthenticationResult::BadRequest,
+                                               QStringLiteral("Malformed the Authorization HTTP-header value")));
+        return;
+    }
+    const QString scheme = match.captured(1);
+    const QString credentials = match.captured(2);
+    if (scheme.compare(QLatin1String("Bearer"), Qt::CaseInsensitive) == 0) {
+        done(authenticateBearer(credentials));
+        return;
+    }
+    if (scheme.compare(QLatin1String("Basic"), Qt::CaseInsensitive) == 0) {
+        QTcpSocket *socket = request->tcpSocket();
+        authenticateBasic(credentials, socket ? socket->peerAddress() : QHostAddress(), context, std::move(done));
+        return;
+    }
+    done(UserAuthenticationResult::failure(UserAuthenticationResult::BadRequest,
+                                           QStringLiteral("Unsupported Authorization scheme: ") + scheme));
+}
+
+UserAuthenticationResult UserAuthenticator::authenticateBearer(const QString &token)
+{
+    QByteArray bytes;
+    if (!secretFromHex(token.toUtf8(), &bytes)) {
+        return UserAuthenticationResult::failure(UserAuthenticationResult::BadRequest,
+                                                 QStringLiteral("The Bearer must be in hex format"));
+    }
+
+    qint64 userId = -1;
+    QByteArray userSessionId;
+    if (UserSession *session = m_server->userSessionPool()->findByUserSessionId(bytes)) {
+        userId = session->userId();
+        userSessionId = session->userSessionId();
+        session->userSessionExpirer()->prolong();
+    }
+    Engine *engine = m_server->engine();
+    if (userId == -1) {
+        userSessionId.clear();
+        const QByteArray tokenHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        userId = engine->serverPropertyEngine()->webApiAccessTokens().userIdByAccessToken(tokenHash);
+        if (userId == -1) {
+            return UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
+                                                     QStringLiteral("Wrong Bearer, please renew Web API Access Token"));
+        }
+    }
+
+    const User user = engine->userEngine()->userByUserId(userId);
+    if (user.isNull())
+        return UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized, EngineText::userNotFound(userId));
+    if (user.status().value() != UserStatus::Active) {
+        return UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
+                                                 QStringLiteral("User status must be active for user ")
+                                                     + user.userName());
+    }
+    return UserAuthenticationResult::success(user, userSessionId);
+}
+
+void UserAuthenticator::authenticateBasic(const QString &credentials, const QHostAddress &peerAddress,
+                                          QObject *context, Done done)
+{
+    const auto decoding =
+        QByteArray::fromBase64Encoding(credentials.toUtf8(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray decoded = decoding ? decoding.decoded : QByteArray();
+    const QList<QByteArray> parts = decoded.split(':');
+    if (parts.size() != 2) {
+        done(UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
+                                               QStringLiteral("Invalid authentication parameters")));
+        return;
+    }
+    const QString userName = QString::fromUtf8(parts.at(0));
+    const QString password = QString::fromUtf8(parts.at(1));
+
+    if (m_throttle) {
+        const qint64 lockoutMsec = m_throttle->lockoutRemainingMsec(userName, peerAddress);
+        if (lockoutMsec > 0) {
+            qWarning().noquote() << "Basic credentials of user" << quoted(userName)
+                                 << "are refused without a password check: locked out by failed logins for another"
+                                 << (lockoutMsec + 999) / 1000 << "s";
+            QTimer::singleShot(m_throttle->refusalDelayMsec(), context,
+                               [this, done = std::move(done)] { done(basicRefusal()); });
+            return;
+        }
+    }
+
+    const QByteArray key = credentialKey(decoded);
+    const qint64 now = m_clock();
+    const auto remembered = m_remembered.constFind(key);
+    if (remembered != m_remembered.constEnd() && remembered->expiresAt > now) {
+        const User user = m_server->engine()->userEngine()->userByUserId(remembered->userId);
+        // A changed password, name or account ends what was remembered of it.
+        if (!user.isNull() && user.userName() == userName && user.passwordHash() == remembered->storedPasswordForm) {
+            done(basicSuccessOrStatusFailure(user));
+            return;
+        }
+    }
+    if (remembered != m_remembered.constEnd())
+        m_remembered.remove(key);
+
+    const User user = m_server->engine()->userEngine()->userByUserName(userName);
+    if (user.isNull()) {
+        if (m_throttle)
+            m_throttle->recordFailure(userName, peerAddress);
+        done(basicRefusal());
+        return;
+    }
+    checkBasicPassword(user, password, key, peerAddress, context, done);
+}
+
+void UserAuthenticator::checkBasicPassword(const User &user, const QString &password, const QByteArray &credentialKey,
+                                           const QHostAddress &peerAddress, QObject *context, const Done &done)
+{
+    const qint64 userId = user.userId();
+    const QString userName = user.userName();
+    const QString storedForm = user.passwordHash();
+    // The check runs for the authenticator, so that its outcome is counted even when the client has gone; only
+    // the answer needs the caller.
+    const QPointer<QObject> caller = context;
+    PasswordStore::checkAsync(
+        storedForm, User::passwordHashFromPassword(password), this,
+        [this, userId, userName, storedForm, credentialKey, peerAddress, caller, done](PasswordStore::CheckResult result) {
+            // The check took a while: the account counts as it is now.
+            const User current = m_server->engine()->userEngine()->userByUserId(userId);
+            const bool matches = result != PasswordStore::CheckResult::Mismatch && !current.isNull()
+                && current.userName() == userName && current.passwordHash() == storedForm;
+            if (!matches) {
+                if (m_throttle)
+                    m_throttle->recordFailure(userName, peerAddress);
+                if (caller)
+                    done(basicRefusal());
+                return;
+            }
+            if (m_throttle)
+                m_throttle->recordSuccess(userName, peerAddress);
+            remember(credentialKey, current);
+            if (caller)
+                done(basicSuccessOrStatusFailure(current));
+        });
+}
+
+UserAuthenticationResult UserAuthenticator::basicSuccessOrStatusFailure(const User &user) const
+{
+    if (user.status().value() != UserStatus::Active) {
+        return UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
+                                                 QStringLiteral("User status must be active for user ")
+                                                     + quoted(user.userName()));
+    }
+    return UserAuthenticationResult::success(user, QByteArray());
+}
+
+UserAuthenticationResult UserAuthenticator::basicRefusal() const
+{
+    // One text for an unknown user and a wrong password, so that the answer does not tell which names exist.
+    return UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
+                                             QStringLiteral("Invalid user name or password"));
+}
+
+QByteArray UserAuthenticator::credentialKey(const QByteArray &credentials) const
+{
+    return QMessageAuthenticationCode::hash(credentials, m_credentialKeySecret, QCryptographicHash::Sha256);
+}
+
+void UserAuthenticator::remember(const QByteArray &credentialKey, const User &user)
+{
+    const qint64 now = m_clock();
+    if (m_remembered.size() >= kMaxRemembered) {
+        m_remembered.removeIf([now](const auto &entry) { return entry.value().expiresAt <= now; });
+        if (m_remembered.size() >= kMaxRemembered)
+            m_remembered.clear();
+    }
+    m_remembered.insert(credentialKey, RememberedCheck{user.userId(), user.passwordHash(), now + kRememberMsec});
+}
+
+} // namespace http_request_processor_impl

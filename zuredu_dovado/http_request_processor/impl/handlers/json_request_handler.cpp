@@ -1,0 +1,153 @@
+#include "handlers/json_request_handler.h"
+
+#include "request_context/tesmar_http_request_context.h"
+
+#include "http_request.h"
+#include "http_request_body.h"
+#include "network_message_processor.h"
+#include "permission.h"
+#include "request.h"
+#include "request_handler.h"
+#include "response.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+
+using client_server_protocol::Request;
+using client_server_protocol::Response;
+
+namespace http_request_processor_impl {
+
+JsonRequestHandler::JsonRequestHandler() = default;
+
+JsonRequestHandler::~JsonRequestHandler() = default;
+
+void JsonRequestHandler::setRequestContext(qint64 userId, const QByteArray &userSessionId,
+                                           HttpRequestContext *context)
+{
+    m_userId = userId;
+    m_userSessionId = userSessionId;
+    m_context = context;
+    // The server and the processor outlive every request; they are kept so that an answer computed after the
+    // client went away still finds the engine.
+    if (auto *tesmarContext = qobject_cast<TesmarHttpRequestContext *>(context)) {
+        m_server = tesmarContext->server();
+        m_networkMessageProcessor = tesmarContext->networkMessageProcessor();
+    }
+}
+
+TesmarHttpRequestContext *JsonRequestHandler::requestContext() const
+{
+    return qobject_cast<TesmarHttpRequestContext *>(m_context.data());
+}
+
+HttpRequest *JsonRequestHandler::request() const
+{
+    return m_context ? m_context->request() : nullptr;
+}
+
+void JsonRequestHandler::start()
+{
+    JsonResponse error;
+    const std::unique_ptr<Request> request = tryCreateRequest(&error);
+    if (!request) {
+        sendAndFinish(error);
+        return;
+    }
+    RequestHandler *requestHandler = tryCreateRequestHandler(*request, m_userSessionId, &error);
+    if (!requestHandler) {
+        sendAndFinish(error);
+        return;
+    }
+    connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandler::onResponseCreated);
+    requestHandler->startAndDeleteLater();
+}
+
+RequestHandler *JsonRequestHandler::tryCreateRequestHandler(const Request &request, const QByteArray &userSessionId,
+                                                            JsonResponse *error) const
+{
+    const QString typeName = request.type().name();
+    if (!m_networkMessageProcessor) {
+        *error = JsonResponse::internalError(QStringLiteral("Cannot create RequestHandler for ") + typeName);
+        return nullptr;
+    }
+    if (m_userId != -1) {
+        const Permission permission = m_networkMessageProcessor->checkPermission(request, m_userId);
+        if (!permission.isGranted()) {
+            qCritical().noquote() << "Permission denied for" << typeName << ";" << permission.toString();
+            *error = JsonResponse(403, permission.toString());
+            return nullptr;
+        }
+    }
+    RequestHandler *requestHandler = m_userId == -1
+        ? m_networkMessageProcessor->createPreLoginRequestHandler(request)
+        : m_networkMessageProcessor->createLoggedInRequestHandler(request, m_userId, userSessionId);
+    if (!requestHandler) {
+        qCritical().noquote() << "Cannot create RequestHandler for" << typeName;
+        *error = JsonResponse::internalError(QStringLiteral("Cannot create RequestHandler for ") + typeName);
+    }
+    return requestHandler;
+}
+
+std::unique_ptr<Request> JsonRequestHandler::tryCreateRequest(JsonResponse *error)
+{
+    std::unique_ptr<Request> request = createRequest();
+    if (!request)
+        *error = JsonResponse::badRequest(QStringLiteral("Cannot create Request"));
+    return request;
+}
+
+std::unique_ptr<Request> JsonRequestHandler::createRequest()
+{
+    return nullptr;
+}
+
+QJsonObject JsonRequestHandler::responseToJson(const Response &)
+{
+    return {};
+}
+
+JsonResponse JsonRequestHandler::handleResponse(const Response &response)
+{
+    // A refusal travels in the response's error; the framed client reads its text, and so does the browser.
+    if (response.error().errorCode() != 0)
+        return JsonResponse::badRequest(response.error().errorText());
+    return JsonResponse(responseToJson(response));
+}
+
+void JsonRequestHandler::onResponseCreated(Response *response)
+{
+    const std::unique_ptr<Response> owned(response);
+    sendAndFinish(handleResponse(*owned));
+}
+
+void JsonRequestHandler::sendAndFinish(const JsonResponse &response)
+{
+    if (m_hasAnswered)
+        return;
+    m_hasAnswered = true;
+    deleteLater();
+    if (m_context)
+        response.writeTo(m_context->response());
+}
+
+bool JsonRequestHandler::pathId(qint64 *id) const
+{
+    HttpRequest *request = this->request();
+    return request && request->pathElementToInt64(3, id);
+}
+
+bool JsonRequestHandler::jsonBody(QJsonObject *object) const
+{
+    HttpRequest *request = this->request();
+    if (!request)
+        return false;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(request->body()->data(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    *object = document.object();
+    return true;
+}
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "json_response/json_response.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class HttpRequest;
+class HttpRequestContext;
+class NetworkMessageProcessor;
+class RequestHandler;
+class ZureduDovado;
+
+namespace client_server_protocol {
+class Request;
+class Response;
+} // namespace client_server_protocol
+
+namespace http_request_processor_impl {
+
+class TesmarHttpRequestContext;
+
+// The base of the web API's handlers; one object answers one HTTP request. The common road builds a
+// client/server request from the HTTP request, lets the network message processor check the caller's permission
+// and make the request handler the framed protocol would use, runs it and turns its response into JSON. A
+// subclass overrides only the steps that differ; handlers that need no request, or several, replace start.
+//
+// The handler answers once and then deletes itself on the event loop. Its request context belongs to the kit and
+// may go away at any time (the client disconnected): the answer is then dropped. Main thread only.
+class JsonRequestHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    JsonRequestHandler();
+    ~JsonRequestHandler() override;
+
+    // Called once by the API dispatch before start: the authenticated user (-1 for a route without
+    // authentication), the session the caller presented (empty when none) and the request's context.
+    void setRequestContext(qint64 userId, const QByteArray &userSessionId, HttpRequestContext *context);
+
+    virtual void start();
+
+    // The request handler for the request, run as the handler's user with the given session; null when the user
+    // may not send it (error 403 with the denial's text) or no handler serves its type (error 500).
+    RequestHandler *tryCreateRequestHandler(const client_server_protocol::Request &request,
+                                            const QByteArray &userSessionId, JsonResponse *error) const;
+
+    qint64 userId() const { return m_userId; }
+    const QByteArray &userSessionId() const { return m_userSessionId; }
+    ZureduDovado *server() const { return m_server; }
+    NetworkMessageProcessor *networkMessageProcessor() const { return m_networkMessageProcessor; }
+    // Null once the kit has let the request go.
+    TesmarHttpRequestContext *requestContext() const;
+    HttpRequest *request() const;
+
+    // Writes the answer while the context still exists, then ends the handler.
+    void sendAndFinish(const JsonResponse &response);
+
+protected:
+    // The request, or null with the error 400 "Cannot create Request".
+    virtual std::unique_ptr<client_server_protocol::Request> tryCreateRequest(JsonResponse *error);
+    virtual std::unique_ptr<client_server_protocol::Request> createRequest();
+    virtual QJsonObject responseToJson(const client_server_protocol::Response &response);
+    // 200 with responseToJson, or 400 with the text of the response's error.
+    virtual JsonResponse handleResponse(const client_server_protocol::Response &response);
+
+    // Inputs as every handler reads them.
+    // The number of the path element at index 3 (after "api", "v1" and the collection).
+    bool pathId(qint64 *id) const;
+    // The body as a JSON object; false for an empty body or one that is no JSON object.
+    bool jsonBody(QJsonObject *object) const;
+
+protected slots:
+    // Takes the response over.
+    virtual void onResponseCreated(client_server_protocol::Response *response);
+
+private:
+    qint64 m_userId = -1;
+    QByteArray m_userSessionId;
+    QPointer<HttpRequestContext> m_context;
+    ZureduDovado *m_server = nullptr;
+    NetworkMessageProcessor *m_networkMessageProcessor = nullptr;
+    bool m_hasAnswered = false;
+};
+
+} // namespace http_request_processor_impl

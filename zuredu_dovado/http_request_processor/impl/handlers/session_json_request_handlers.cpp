@@ -1,0 +1,125 @@
+#include "handlers/session_json_request_handlers.h"
+
+#include "request_context/tesmar_http_request_context.h"
+#include "request_context/tesmar_user_session_id_cookie.h"
+
+#include "client_type.h"
+#include "http_request_context.h"
+#include "login_request.h"
+#include "login_response.h"
+#include "logout_request.h"
+#include "server_health_request.h"
+#include "server_health_response.h"
+
+using client_server_protocol::LoginRequest;
+using client_server_protocol::LoginResponse;
+using client_server_protocol::LogoutRequest;
+using client_server_protocol::Request;
+using client_server_protocol::Response;
+using client_server_protocol::ServerHealthRequest;
+using client_server_protocol::ServerHealthResponse;
+
+namespace http_request_processor_impl {
+
+const WebApiRoute &PostLoginJsonRequestHandler::route()
+{
+    static const WebApiRoute route(HttpRequestMethod::Post, QStringLiteral("^login$"));
+    return route;
+}
+
+std::unique_ptr<Request> PostLoginJsonRequestHandler::createRequest()
+{
+    QJsonObject body;
+    if (!jsonBody(&body))
+        return nullptr;
+    return std::make_unique<LoginRequest>(Request::nextRequestId(), body.value(QStringLiteral("userName")).toString(),
+                                          body.value(QStringLiteral("password")).toString(), ClientType::Web,
+                                          QString(), false);
+}
+
+QJsonObject PostLoginJsonRequestHandler::responseToJson(const Response &response)
+{
+    const auto *loginResponse = dynamic_cast<const LoginResponse *>(&response);
+    QJsonObject json;
+    if (loginResponse)
+        json.insert(QStringLiteral("userId"), loginResponse->userId());
+    return json;
+}
+
+JsonResponse PostLoginJsonRequestHandler::handleResponse(const Response &response)
+{
+    const auto *loginResponse = dynamic_cast<const LoginResponse *>(&response);
+    if (!loginResponse || loginResponse->status().value() != LoginResponseStatus::Success)
+        return JsonResponse(401, QStringLiteral("The username or password is invalid."));
+    return JsonResponse(responseToJson(response));
+}
+
+void PostLoginJsonRequestHandler::onResponseCreated(Response *response)
+{
+    const auto *loginResponse = dynamic_cast<const LoginResponse *>(response);
+    if (TesmarHttpRequestContext *context = requestContext()) {
+        const bool isSuccess = loginResponse && loginResponse->status().value() == LoginResponseStatus::Success;
+        TesmarUserSessionIdCookie(isSuccess ? loginResponse->userSessionId() : QByteArray())
+            .setTo(context->response());
+    }
+    JsonRequestHandler::onResponseCreated(response);
+}
+
+const WebApiRoute &PostLogoutJsonRequestHandler::route()
+{
+    static const WebApiRoute route(HttpRequestMethod::Post, QStringLiteral("^logout$"));
+    return route;
+}
+
+std::unique_ptr<Request> PostLogoutJsonRequestHandler::createRequest()
+{
+    return std::make_unique<LogoutRequest>(0);
+}
+
+const WebApiRoute &GetStatusJsonRequestHandler::route()
+{
+    static const WebApiRoute route(HttpRequestMethod::Get, QStringLiteral("^status$"));
+    return route;
+}
+
+void GetStatusJsonRequestHandler::start()
+{
+    sendAndFinish(JsonResponse(QJsonObject{{QStringLiteral("userId"), userId()}}));
+}
+
+const WebApiRoute &GetServerHealthJsonRequestHandler::route()
+{
+    static const WebApiRoute route(HttpRequestMethod::Get, QStringLiteral("^server-health$"));
+    return route;
+}
+
+std::unique_ptr<Request> GetServerHealthJsonRequestHandler::createRequest()
+{
+    return std::make_unique<ServerHealthRequest>(0);
+}
+
+QJsonObject GetServerHealthJsonRequestHandler::responseToJson(const Response &response)
+{
+    const auto *healthResponse = dynamic_cast<const ServerHealthResponse *>(&response);
+    if (!healthResponse)
+        return {};
+    const ZureduDovadoHealth &health = healthResponse->zureduDovadoHealth();
+    return QJsonObject{
+        {QStringLiteral("uptime"), health.serverUptimeInMillis()},
+        {QStringLiteral("timestamp"), health.samplingTimestampInMillis()},
+        {QStringLiteral("totalDiskSpace"), health.totalDiskSpaceInBytes()},
+        {QStringLiteral("diskSpaceUsedByDatabase"), health.diskSpaceUsedByDatabaseInBytes()},
+        {QStringLiteral("diskSpaceUsedByAttachments"), health.diskSpaceUsedByAttachmentsInBytes()},
+        {QStringLiteral("totalRam"), health.totalRamInBytes()},
+        {QStringLiteral("freeRam"), health.freeRamInBytes()},
+        {QStringLiteral("ramUsedByCurrentProcess"), health.ramUsedByCurrentProcessInBytes()},
+        {QStringLiteral("totalCpuUsage"), health.totalCpuUsageInPercents()},
+        {QStringLiteral("cpuUsageByCurrentProcess"), health.cpuUsageByCurrentProcessInPercents()},
+        {QStringLiteral("cpuUsageByMainThread"), health.cpuUsageByMainThreadInPercents()},
+        {QStringLiteral("serverVersion"), healthResponse->zureduDovadoVersion()},
+        {QStringLiteral("minProtocolVersion"), healthResponse->zureduDovadoMinProtocolVersion()},
+        {QStringLiteral("maxProtocolVersion"), healthResponse->zureduDovadoMaxProtocolVersion()},
+    };
+}
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "handlers/json_request_handler.h"
+#include "routes/web_api_route.h"
+
+#include <QJsonArray>
+
+namespace http_request_processor_impl {
+
+// POST rooms/{id}/messages: a plain-text message with the body's "content".
+class PostTextMessageJsonRequestHandler : public JsonRequestHandler
+{
+    Q_OBJECT
+
+public:
+    static const WebApiRoute &route();
+
+protected:
+    std::unique_ptr<client_server_protocol::Request> createRequest() override;
+};
+
+// A page of messages from the query items "cursor", "limit" and "direction" (and "parent" for a room's page).
+class TextMessagePageJsonRequestHandler : public JsonRequestHandler
+{
+    Q_OBJECT
+
+protected:
+    struct Paging
+    {
+        qint64 parentTextMessageId = 0;
+        qint64 boundaryTextMessageId = 0;
+        qint32 limit = 0;
+        bool isNext = true;
+    };
+    Paging paging() const;
+    // The messages of the page that are comments (or, with false, top-level ones) in their JSON form.
+    static QJsonArray messagesToJson(const client_server_protocol::Response &response, bool comments);
+};
+
+// GET rooms/{id}/messages.
+class GetTextMessagesJsonRequestHandler : public TextMessagePageJsonRequestHandler
+{
+    Q_OBJECT
+
+public:
+    static const WebApiRoute &route();
+
+protected:
+    std::unique_ptr<client_server_protocol::Request> createRequest() override;
+    QJsonObject responseToJson(const client_server_protocol::Response &response) override;
+};
+
+// GET messages/{id}/comments: the discussion under a message, in the message's room.
+class GetCommentsJsonRequestHandler : public TextMessagePageJsonRequestHandler
+{
+    Q_OBJECT
+
+public:
+    static const WebApiRoute &route();
+
+protected:
+    std::unique_ptr<client_server_protocol::Request> createRequest() override;
+    QJsonObject responseToJson(const client_server_protocol::Response &response) override;
+};
+
+// POST messages/{id}/read: marks the message read by the caller.
+class ReadTextMessageJsonRequestHandler : public JsonRequestHandler
+{
+    Q_OBJECT
+
+public:
+    static const WebApiRoute &route();
+
+protected:
+    std::unique_ptr<client_server_protocol::Request> createRequest() override;
+};
+
+// DELETE messages/{id}.
+class DeleteTextMessageJsonRequestHandler : public JsonRequestHandler
+{
+    Q_OBJECT
+
+public:
+    static const WebApiRoute &route();
+
+protected:
+    std::unique_ptr<client_server_protocol::Request> createRequest() override;
+};
+
+// POST messages/{id}/comments: a plain-text comment under the message, in the message's room.
+class PostCommentJsonRequestHandler : public JsonRequestHandler
+{
+    Q_OBJECT
+
+public:
+    static const WebApiRoute &route();
+
+protected:
+    std::unique_ptr<client_server_protocol::Request> createRequest() override;
+};
+
+// DELETE attachments/{id}.
+class DeleteAttachmentJsonRequestHandler : public JsonRequestHandler
+{
+    Q_OBJECT
+
+public:
+    static const WebApiRoute &route();
+
+protected:
+    std::unique_ptr<client_server_protocol::Request> createRequest() override;
+};
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,41 @@
+#include "json_response/json_response.h"
+
+#include "http_response.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace http_request_processor_impl {
+
+JsonResponse::JsonResponse(const QJsonObject &json)
+    : m_json(json)
+{
+}
+
+JsonResponse::JsonResponse(int statusCode, const QString &errorText)
+    : m_statusCode(statusCode)
+    , m_errorText(errorText)
+{
+}
+
+JsonResponse JsonResponse::jsonParseError(const QJsonParseError &error)
+{
+    return badRequest(QStringLiteral("JSON Parse Error: ") + error.errorString());
+}
+
+QByteArray JsonResponse::body() const
+{
+    QJsonObject object = m_json;
+    object.insert(QStringLiteral("httpStatusCode"), m_statusCode);
+    if (!m_errorText.isEmpty())
+        object.insert(QStringLiteral("errorText"), m_errorText);
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+void JsonResponse::writeTo(HttpResponse *response) const
+{
+    response->setStatusCode(HttpResponseStatusCode(m_statusCode));
+    response->send(body());
+}
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+class HttpResponse;
+class QJsonParseError;
+
+namespace http_request_processor_impl {
+
+// One answer of the web API: an HTTP status, a JSON object and an error text. Writing it puts the status into
+// the status line and into the body as "httpStatusCode", and a non-empty error text as "errorText".
+class JsonResponse
+{
+public:
+    JsonResponse() = default;
+    explicit JsonResponse(const QJsonObject &json);
+    JsonResponse(int statusCode, const QString &errorText);
+
+    static JsonResponse ok() { return JsonResponse(); }
+    static JsonResponse badRequest(const QString &errorText) { return JsonResponse(400, errorText); }
+    static JsonResponse internalError(const QString &errorText) { return JsonResponse(500, errorText); }
+    static JsonResponse jsonParseError(const QJsonParseError &error);
+
+    bool isOk() const { return m_statusCode == 200; }
+    int statusCode() const { return m_statusCode; }
+    const QJsonObject &json() const { return m_json; }
+    const QString &errorText() const { return m_errorText; }
+
+    // The body as it goes out: indented JSON in UTF-8, members sorted by key.
+    QByteArray body() const;
+    // Sets the status and sends the body; the content type is the caller's.
+    void writeTo(HttpResponse *response) const;
+
+private:
+    int m_statusCode = 200;
+    QJsonObject m_json;
+    QString m_errorText;
+};
+
+} // namespace http_request_processor_impl
