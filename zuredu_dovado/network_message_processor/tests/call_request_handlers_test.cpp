@@ -6,6 +6,7 @@
 #include "end_call_request.h"
 #include "incoming_call_event.h"
 #include "intercom_summary_manager.h"
+#include "log_capture.h"
 #include "nudge_event.h"
 #include "send_nudge_request.h"
 #include "set_user_intercom_summary_request.h"
@@ -72,6 +73,41 @@ TEST_F(CallRequestHandlersTest, AStartedCallRingsEverySessionOfTheMembersNotYetI
     ASSERT_NE(answer<StartCallResponse>(ann, StartCallRequest(18, m_talk, FlatSet<qint64>({m_ann, m_bob}))), nullptr);
     EXPECT_EQ(callersOf(eventsOf<IncomingCallEvent>(annPhone)), QList<qint64>({m_ann}));
     EXPECT_EQ(callersOf(eventsOf<IncomingCallEvent>(bobDesk)), QList<qint64>({m_ann, m_ann}));
+}
+
+// A session without a connection is rung by push when it has a token for it: the device token of an Android
+// client, the VoIP token of any other.
+TEST_F(CallRequestHandlersTest, SessionsWithoutConnectionAreRungByPush)
+{
+    const LoggedInClient ann = listeningClient(m_ann);
+    const LoggedInClient bobDesk = listeningClient(m_bob);
+    createSession(m_bob, ClientType::iOS)->setVoIpDeviceToken(QStringLiteral("voip-token"));
+    createSession(m_bob, ClientType::Android, QStringLiteral("device-token"));
+    createSession(m_bob, ClientType::iOS, QStringLiteral("device-token-without-voip"));
+    UserSession *cidPhone = createSession(m_cid, ClientType::iOS);
+    cidPhone->setVoIpDeviceToken(QStringLiteral("voip-token"));
+    createSession(m_dan, ClientType::iOS)->setVoIpDeviceToken(QStringLiteral("voip-token"));
+
+    const auto ring = [&](quint32 requestId) {
+        LogCapture log(QtDebugMsg);
+        EXPECT_NE(answer<StartCallResponse>(ann, StartCallRequest(requestId, m_talk, {m_bob, m_cid, m_dan})), nullptr);
+        QStringList pushed;
+        for (const QString &line : log.messages()) {
+            if (line.startsWith(QStringLiteral("Sent VoIP push notification to user ")))
+                pushed.append(line.section(QLatin1Char(' '), 6, 6));
+        }
+        return pushed;
+    };
+    const QString bob = QString::number(m_bob);
+    const QString cid = QString::number(m_cid);
+    EXPECT_EQ(ring(1), QStringList({bob, bob, cid}));
+    EXPECT_EQ(eventsOf<IncomingCallEvent>(bobDesk).size(), 1);
+
+    // A cleared token is no longer pushed.
+    const auto cleared =
+        answer<SetVoIPDeviceTokenResponse>(m_cid, cidPhone->userSessionId(), SetVoIPDeviceTokenRequest(2, QString()));
+    ASSERT_NE(cleared, nullptr);
+    EXPECT_EQ(ring(3), QStringList({bob, bob}));
 }
 
 TEST_F(CallRequestHandlersTest, ARequesterWithoutSessionRingsNobody)
