@@ -1,6 +1,7 @@
 #include "impl/mail_content.h"
 #include "smtp_client_error.h"
 #include "impl/smtp_line_reader.h"
+#include "impl/smtp_session_establisher.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -239,4 +240,23 @@ TEST(MailContentTest, EightBitOnlyWhenAllowed)
     for (char c : sevenBit.m_bytes)
         EXPECT_LT(static_cast<unsigned char>(c), 0x80);
     EXPECT_TRUE(sevenBit.m_bytes.endsWith("\r\n.\r\n"));
+}
+
+TEST(SmtpSessionTest, EhloNamesTheHostOrItsAddress)
+{
+    const struct {
+        QString hostName;
+        QString address;
+        QString expected;
+    } cases[] = {
+        {"mail.example.com", "127.0.0.1", "mail.example.com"},
+        {"shorthost", "192.0.2.7", "[192.0.2.7]"},
+        {"", "::ffff:10.0.0.1", "[10.0.0.1]"},
+        {"bad_name.example.com", "2001:db8::1", "[IPv6:2001:db8::1]"},
+        {"trailing.", "::1", "[IPv6:::1]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.hostName.toStdString());
+        EXPECT_EQ(SmtpSessionEstablisher::ehloName(c.hostName, QHostAddress(c.address)), c.expected);
+    }
 }

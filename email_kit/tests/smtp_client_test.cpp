@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,8 @@ TEST_F(SmtpClientTest, FinalFailuresReportEveryMail)
         {"login refused", "smtp_script.py", {"--extensions", "auth login plain", "--auth-reply", "535 no"},
          SmtpClientConfig(SmtpClientConfig::SMTP, "127.0.0.1", 0, "user", "password", true),
          SmtpClientError::AuthError},
+        {"overlong reply line", "smtp_script.py", {"--extensions", QString(5000, QLatin1Char('X'))},
+         SmtpClientConfig(SmtpClientConfig::SMTP, "127.0.0.1", 0, "", "", true), SmtpClientError::SmtpServerError},
         {"greeting refused", "smtp_script.py", {"--greeting", "554 go away"},
          SmtpClientConfig(SmtpClientConfig::SMTP, "127.0.0.1", 0, "", "", true), SmtpClientError::SmtpServerError},
     };
@@ -225,6 +228,10 @@ TEST_F(SmtpClientTest, FinalFailuresReportEveryMail)
             if (c.error != SmtpClientError::AuthError) {
                 EXPECT_FALSE(line.contains(" AUTH")) << line.toStdString();
             }
+        }
+        if (c.error == SmtpClientError::AuthError) {
+            // Announced in lower case, PLAIN is still found.
+            EXPECT_EQ(transcript.filter(QRegularExpression("^1 AUTH PLAIN \\S+$")).size(), 1);
         }
         if (c.arguments.contains("--inject-after-starttls")) {
             ASSERT_FALSE(transcript.isEmpty());
@@ -294,6 +301,18 @@ TEST_F(SmtpClientTest, MailCutInDataIsSentAgainAfterReconnectingAndQuitEndsTheSe
     delete m_client;
     EXPECT_TRUE(waitUntil([this] { return m_peer.transcript().contains("2 QUIT"); }));
     EXPECT_EQ(m_peer.transcript().filter("<connected>").size(), 2);
+}
+
+TEST_F(SmtpClientTest, MailCutEveryTimeIsGivenUp)
+{
+    ASSERT_TRUE(m_peer.start("smtp_script.py", {"--drop-in-data", "-1"}));
+    SmtpClientConfig config(SmtpClientConfig::SMTP, "127.0.0.1", m_peer.port(), "", "", true);
+    config.m_maxFailedAttempts = 3;
+    createClient(config);
+    m_client->send(testMessage({"a@example.com"}), "a");
+    ASSERT_TRUE(m_reports->waitFor(1));
+    EXPECT_EQ(m_reports->m_reports, (Reports{{"a", SmtpClientError::ConnectionError}}));
+    EXPECT_EQ(m_peer.transcript().filter("<dropped in DATA>").size(), 3);
 }
 
 TEST_F(SmtpClientTest, RefusedMailsAreNeitherQueuedNorReported)

@@ -19,7 +19,8 @@ def main():
     parser.add_argument('--greeting', default='220 script.test ready', help='lines separated by |')
     parser.add_argument('--auth-reply', default='235 ok')
     parser.add_argument('--silent', action='store_true', help='never say anything')
-    parser.add_argument('--drop-in-data', type=int, default=0, help='close connection N after the first DATA line')
+    parser.add_argument('--drop-in-data', type=int, default=0,
+                        help='close connection N (-1: every connection) after the first DATA line')
     parser.add_argument('--inject-after-starttls', action='store_true')
     args = parser.parse_args()
 
@@ -85,7 +86,7 @@ def main():
                     raw = reader.readline()
                     if not raw:
                         return
-                    if first and number == args.drop_in_data:
+                    if first and args.drop_in_data in (number, -1):
                         with lock:
                             transcript.write('%d <dropped in DATA>\n' % number)
                         conn.shutdown(socket.SHUT_RDWR)
