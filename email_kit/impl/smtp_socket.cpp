@@ -75,7 +75,8 @@ void SmtpSocket::wakeUp()
         return;
     m_isResting = false;
     m_failedAttempts = 0;
-    reconnect();
+    // On the next turn: a failure of the attempt must not be reported from inside SmtpClient::send.
+    m_reconnectTimer->start(0);
 }
 
 void SmtpSocket::send(const QByteArray &bytes)

@@ -65,7 +65,7 @@ public:
     // Whether the established session's server announced 8BITMIME.
     bool isEightBitMimeSupported() const { return m_isEightBitMimeSupported; }
 
-    // A new round of attempts after resting; nothing otherwise.
+    // A new round of attempts (from the next turn of the event loop) after resting; nothing otherwise.
     void wakeUp();
     // Writes a command of the mail sender; only in state Ready, dropped in every other state.
     void send(const QByteArray &bytes);
