@@ -64,7 +64,10 @@ void HttpResponse::setMessageBody(QIODevice *device)
             }
         }
     } else {
+        // The caller handed the device over; it goes even when it cannot serve as the body.
         qCritical() << "Failed to set QIODevice for Read/Write";
+        device->setParent(this);
+        device->deleteLater();
     }
     emit responseReady();
 }

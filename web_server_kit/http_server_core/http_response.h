@@ -33,8 +33,8 @@ public:
 
     // Replaces the body with an in-memory copy of bytes; does not emit responseReady.
     void setMessageBody(const QByteArray &bytes);
-    // Replaces the body with an open device (the response adopts it) and emits responseReady; a null device does
-    // nothing. With Content-Type "application/octet-stream" (set it first) the device must be a file and an ETag
+    // Replaces the body with an open device and emits responseReady; a null device does nothing. The response
+    // takes every device it is given: one that is not open is deleted, and the response goes out without a body. With Content-Type "application/octet-stream" (set it first) the device must be a file and an ETag
     // is derived from its name and modification time.
     void setMessageBody(QIODevice *device);
 

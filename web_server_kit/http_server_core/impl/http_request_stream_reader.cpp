@@ -37,7 +37,7 @@ HttpRequestStreamReader::~HttpRequestStreamReader()
 {
     m_reader.reset();
     if (m_request && !m_request->parent())
-        m_request->deleteLater();
+        delete m_request;
 }
 
 void HttpRequestStreamReader::setConnectionBusy(bool busy)

@@ -1,0 +1,147 @@
+#include "http_multipart_part_device.h"
+#include "impl/http_multipart_readers.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace http_server_core_impl;
+
+namespace {
+
+// Feeds a body to the multipart reader in pieces of a given size, as a socket would deliver it.
+struct MultipartRun
+{
+    MultipartRun(const QByteArray &boundary, const QByteArray &bytes, qsizetype piece,
+                 qint64 maxBodySize = qint64(1) << 40)
+        : body(std::make_unique<HttpRequestMultipartRawBody>(boundary)), reader(body.get(), maxBodySize)
+    {
+        device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        for (qsizetype at = 0; at < bytes.size() && !failed && !reader.isDone(); at += piece) {
+            device.buffer().append(bytes.mid(at, piece));
+            failed = reader.read(&device);
+        }
+        if (failed)
+            status = reader.failureStatus().value();
+    }
+
+    QByteArray partContent(int index) const
+    {
+        std::unique_ptr<HttpMultipartPartDevice> part(body->partDevice(index));
+        if (!part || !part->open(QIODevice::ReadOnly))
+            return "<none>";
+        return part->readAll();
+    }
+
+    std::unique_ptr<HttpRequestMultipartRawBody> body;
+    HttpContentMultipartFormBodyReader reader;
+    QBuffer device;
+    bool failed = false;
+    int status = 0;
+};
+
+QByteArray part(const QByteArray &boundary, const QByteArray &name, const QByteArray &content)
+{
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + content + "\r\n";
+}
+
+} // namespace
+
+TEST(HttpMultipartTest, OneFilePart)
+{
+    const QByteArray bytes = "--b\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\n"
+                             "hello\r\n--b--\r\n";
+    for (qsizetype piece : {qsizetype(1), qsizetype(4), bytes.size()}) {
+        SCOPED_TRACE(piece);
+        MultipartRun run("b", bytes, piece);
+        ASSERT_FALSE(run.failed);
+        ASSERT_TRUE(run.body->isComplete());
+        std::unique_ptr<HttpMultipartPartDevice> device(run.body->partDevice(0));
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->dispositionParameters(), (QList<HttpNameValuePair>{{"name", "f"}, {"filename", "a.txt"}}));
+        EXPECT_EQ(device->partHeaders().contentDisposition(), "form-data; name=\"f\"; filename=\"a.txt\"");
+        EXPECT_EQ(run.partContent(0), "hello");
+        EXPECT_EQ(run.body->partDevice(1), nullptr);
+        EXPECT_TRUE(run.body->data().isEmpty());
+    }
+}
+
+TEST(HttpMultipartTest, ContentThatLooksLikeADelimiterIsKept)
+{
+    const QByteArray boundary = "xyz";
+    const QByteArray tricky = "a\r\nb\r\n-\r\n--\r\n--xy\r\n--xyq\r\r\n\r\n--x";
+    const QByteArray bytes = part(boundary, "one", tricky) + part(boundary, "two", "") + "--xyz--\r\nGET / HTTP/1.1";
+    for (qsizetype piece : {qsizetype(1), qsizetype(3), bytes.size()}) {
+        SCOPED_TRACE(piece);
+        MultipartRun run(boundary, bytes, piece);
+        ASSERT_FALSE(run.failed);
+        ASSERT_TRUE(run.body->isComplete());
+        EXPECT_EQ(run.partContent(0), tricky);
+        EXPECT_EQ(run.partContent(1), "");
+        EXPECT_EQ(run.body->partDevice(2), nullptr);
+        // What follows the body belongs to the next request.
+        const QByteArray rest = run.device.readAll();
+        EXPECT_TRUE(QByteArray("GET / HTTP/1.1").startsWith(rest)) << rest.toStdString();
+        if (piece == bytes.size()) {
+            EXPECT_EQ(rest, "GET / HTTP/1.1");
+        }
+    }
+}
+
+TEST(HttpMultipartTest, LargePartsAreStoredWhole)
+{
+    QByteArray big(1300000, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(big.data()), big.size() / 4);
+    const QByteArray bytes = part("B0undary", "big", big) + part("B0undary", "small", "s") + "--B0undary--\r\n";
+    for (qsizetype piece : {qsizetype(65536), qsizetype(700001), bytes.size()}) {
+        SCOPED_TRACE(piece);
+        MultipartRun run("B0undary", bytes, piece);
+        ASSERT_FALSE(run.failed);
+        ASSERT_TRUE(run.body->isComplete());
+        EXPECT_EQ(QCryptographicHash::hash(run.partContent(0), QCryptographicHash::Sha1),
+                  QCryptographicHash::hash(big, QCryptographicHash::Sha1));
+        EXPECT_EQ(run.partContent(1), "s");
+    }
+}
+
+TEST(HttpMultipartTest, PartFilesLiveWhileABodyOrDeviceDoes)
+{
+    MultipartRun run("b", part("b", "f", "data") + "--b--\r\n", 1000);
+    ASSERT_TRUE(run.body->isComplete());
+    std::unique_ptr<HttpMultipartPartDevice> device(run.body->partDevice(0));
+    const QString fileName = device->fileName();
+    ASSERT_TRUE(QFile::exists(fileName));
+    run.body.reset();
+    EXPECT_TRUE(QFile::exists(fileName));
+    device.reset();
+    EXPECT_FALSE(QFile::exists(fileName));
+}
+
+TEST(HttpMultipartTest, MalformedBodiesFail)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        qint64 maxBodySize;
+        int status;
+    } cases[] = {
+        {"wrong first line", "--c\r\n\r\nx\r\n--b--\r\n", 1 << 20, 400},
+        {"preamble", "preamble\r\n--b\r\n\r\nx\r\n--b--\r\n", 1 << 20, 400},
+        {"padding after a delimiter", "--b\r\n\r\nx\r\n--b  \r\n\r\ny\r\n--b--\r\n", 1 << 20, 400},
+        {"closing delimiter without its line end", "--b\r\n\r\nx\r\n--b--xx", 1 << 20, 400},
+        {"part header without a colon", "--b\r\nno colon\r\n\r\nx\r\n--b--\r\n", 1 << 20, 400},
+        {"over the size limit", part("b", "f", QByteArray(5000, 'x')) + "--b--\r\n", 4000, 413},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MultipartRun run("b", c.bytes, 7, c.maxBodySize);
+        EXPECT_TRUE(run.failed);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_FALSE(run.body->isComplete());
+    }
+}

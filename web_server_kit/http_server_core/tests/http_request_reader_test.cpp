@@ -1,0 +1,147 @@
+#include "http_request.h"
+#include "http_request_body.h"
+#include "impl/http_request_raw_body.h"
+#include "impl/http_request_stream_reader.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace http_server_core_impl;
+
+namespace {
+
+// A reader over bytes that are all there at once, run until it has nothing left to do.
+struct ReaderRun
+{
+    explicit ReaderRun(const QByteArray &bytes, qint64 maxBodySize = 209715200)
+    {
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        HttpRequestReaderLimits limits;
+        limits.maxBodySize = maxBodySize;
+        reader = std::make_unique<HttpRequestStreamReader>(&device, limits, nullptr);
+        QObject::connect(reader.get(), &HttpRequestStreamReader::httpRequestReady, reader.get(),
+                         [this](HttpRequest *request) {
+                             request->setParent(&owner);
+                             requests.append(request);
+                         });
+        QObject::connect(reader.get(), &HttpRequestStreamReader::requestRefused, reader.get(),
+                         [this](HttpRequest *request, int status) {
+                             request->setParent(&owner);
+                             refusal = status;
+                         });
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    QObject owner;
+    QBuffer device;
+    std::unique_ptr<HttpRequestStreamReader> reader;
+    QList<HttpRequest *> requests;
+    int refusal = 0;
+};
+
+QByteArray headerLines(qsizetype total)
+{
+    // "X: " + filler + CR LF lines, then the empty line, adding up to total bytes.
+    QByteArray lines;
+    const qsizetype body = total - 2;
+    while (lines.size() + 1000 <= body)
+        lines += "X: " + QByteArray(995, 'v') + "\r\n";
+    const qsizetype rest = body - lines.size();
+    if (rest > 0)
+        lines += "Y: " + QByteArray(rest - 5, 'w') + "\r\n";
+    return lines + "\r\n";
+}
+
+} // namespace
+
+TEST(HttpRequestReaderTest, RequestLinesAndHeaders)
+{
+    ReaderRun run("get /a?b=1 HTTP/1.1\r\nHost:srv1\r\nX-Pad:   srv2\r\nX-Port: a:8080\r\nX-Empty:\r\n\r\n");
+    ASSERT_EQ(run.requests.size(), 1);
+    HttpRequest *request = run.requests.first();
+    EXPECT_EQ(request->method(), HttpRequestMethod::Get);
+    EXPECT_EQ(request->target(), "/a?b=1");
+    EXPECT_EQ(request->path(), "/a");
+    EXPECT_EQ(request->protocolVersion(), "HTTP/1.1");
+    EXPECT_EQ(request->headers(),
+              (HttpHeaders{{"Host", "srv1"}, {"X-Pad", "srv2"}, {"X-Port", "a:8080"}, {"X-Empty", ""}}));
+    EXPECT_TRUE(request->body()->isComplete());
+    EXPECT_TRUE(request->body()->data().isEmpty());
+}
+
+TEST(HttpRequestReaderTest, MalformedHeadsAreRefused)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        int status;
+    } cases[] = {
+        {"unknown method", "FETCH / HTTP/1.1\r\n\r\n", 400},
+        {"two spaces", "GET  / HTTP/1.1\r\n\r\n", 400},
+        {"empty line first", "\r\nGET / HTTP/1.1\r\n\r\n", 400},
+        {"bare line feed", "GET / HTTP/1.1\n\n", 400},
+        {"header without colon", "GET / HTTP/1.1\r\nHost\r\n\r\n", 400},
+        {"request line too long", "GET /" + QByteArray(32760, 'a') + " HTTP/1.1\r\n\r\n", 400},
+        {"request line without end", "GET /" + QByteArray(40000, 'a'), 400},
+        {"headers over the limit", "GET / HTTP/1.1\r\n" + headerLines(32769), 431},
+        {"header without end", "GET / HTTP/1.1\r\nX: " + QByteArray(40000, 'a'), 431},
+        {"POST of JSON without length", "POST / HTTP/1.1\r\nContent-Type: application/json\r\n\r\n", 411},
+        {"chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: a/b\r\n\r\n", 501},
+        {"two lengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+        {"negative length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
+        {"over the body limit", "POST / HTTP/1.1\r\nContent-Length: 209715201\r\n\r\n", 413},
+        {"multipart without boundary", "POST / HTTP/1.1\r\nContent-Type: multipart/form-data; b=1\r\n\r\n", 400},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReaderRun run(c.bytes);
+        EXPECT_EQ(run.refusal, c.status);
+        EXPECT_TRUE(run.requests.isEmpty());
+        EXPECT_EQ(run.reader->phase(), HttpRequestStreamReader::Stopped);
+    }
+}
+
+TEST(HttpRequestReaderTest, LimitsAreInclusive)
+{
+    ReaderRun headers("GET / HTTP/1.1\r\n" + headerLines(32768));
+    EXPECT_EQ(headers.refusal, 0);
+    EXPECT_EQ(headers.requests.size(), 1);
+
+    ReaderRun line("GET /" + QByteArray(32768 - 16, 'a') + " HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(line.requests.size(), 1);
+
+    ReaderRun body("POST / HTTP/1.1\r\nContent-Length: 209715200\r\n\r\nabc");
+    ASSERT_EQ(body.requests.size(), 1);
+    auto *raw = qobject_cast<HttpRequestRawBody *>(body.requests.first()->body());
+    ASSERT_NE(raw, nullptr);
+    EXPECT_FALSE(raw->isComplete());
+    EXPECT_EQ(raw->missingSize(), 209715200 - 3);
+    EXPECT_LT(raw->capacity(), 4096);
+}
+
+TEST(HttpRequestReaderTest, RequestsInOnePacketAreReadOneAfterTheOther)
+{
+    ReaderRun run("POST /1 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc"
+                  "POST /2 HTTP/1.1\r\n\r\n"
+                  "GET /3 HTTP/1.1\r\nContent-Length: 2\r\n\r\nxy"
+                  "GET /4 HTTP/1.1\r\n\r\n");
+    ASSERT_EQ(run.requests.size(), 4);
+    EXPECT_EQ(run.requests.at(0)->body()->data(), "abc");
+    EXPECT_TRUE(run.requests.at(1)->body()->isComplete());
+    EXPECT_EQ(run.requests.at(2)->body()->data(), "xy");
+    EXPECT_EQ(run.requests.at(3)->path(), "/4");
+}
+
+TEST(HttpRequestReaderTest, NothingIsReadAfterARequestThatCloses)
+{
+    ReaderRun run("GET /1 HTTP/1.0\r\n\r\nGET /2 HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(run.requests.size(), 1);
+    ReaderRun kept("GET /1 HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET /2 HTTP/1.1\r\nConnection: close\r\n\r\n"
+                   "GET /3 HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(kept.requests.size(), 2);
+}

@@ -1,0 +1,298 @@
+#include "http_server_fixture.h"
+
+#include "http_request.h"
+#include "http_request_body.h"
+#include "http_request_context.h"
+#include "http_response.h"
+#include "impl/http_request_raw_body.h"
+#include "log_capture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace http_server_core_impl;
+
+namespace {
+
+// Both kinds of connection the listener hands over.
+class HttpServerTest : public HttpServerFixture, public testing::WithParamInterface<bool>
+{
+protected:
+    bool tls() const { return GetParam(); }
+    QString mode() const { return tls() ? "tls" : "plain"; }
+};
+
+QList<QByteArray> lines(const QByteArray &text)
+{
+    return text.trimmed().split('\n');
+}
+
+} // namespace
+
+TEST_P(HttpServerTest, KeepAliveServesSeveralUrlsOnOneConnection)
+{
+    const ProcessResult result = curl({"-D", "-", url(tls(), "/hello/1"), url(tls(), "/hello/2"), url(tls(), "/hello/3")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains("hello /hello/1")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("hello /hello/3"));
+    EXPECT_EQ(result.out.count("Connection: keep-alive"), 3);
+    EXPECT_EQ(m_connectionCount, 1);
+}
+
+TEST_P(HttpServerTest, Http10ClosesUnlessAskedToKeepAlive)
+{
+    // The second connection would resume the first one's TLS session, which the listener refuses with an
+    // internal-error alert; every connection here makes a full handshake.
+    const QStringList http10{"--http1.0", "--no-sessionid"};
+    ProcessResult result = curl(http10 + QStringList{"-D", "-", url(tls(), "/hello/1"), url(tls(), "/hello/2")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out.count("Connection: close"), 2) << result.out.toStdString();
+    EXPECT_EQ(m_connectionCount, 2);
+
+    result = curl(http10 + QStringList{"-H", "Connection: keep-alive", "-D", "-", url(tls(), "/hello/3"),
+                                       url(tls(), "/hello/4")});
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out.count("Connection: keep-alive"), 2) << result.out.toStdString();
+    EXPECT_EQ(m_connectionCount, 3);
+}
+
+TEST_P(HttpServerTest, ServesFilesWholeAndAsRanges)
+{
+    const QByteArray content = makeFile("big.bin", 3 * 1024 * 1024 + 17);
+    const struct {
+        QStringList arguments;
+        QByteArray status;
+        QByteArray expected;
+    } cases[] = {
+        {{}, "HTTP/1.1 200", content},
+        {{"-r", "100-"}, "HTTP/1.1 206", content.mid(100)},
+        {{"-r", "100-199"}, "HTTP/1.1 206", content.mid(100, 100)},
+        {{"-r", "3145000-99999999"}, "HTTP/1.1 206", content.mid(3145000)},
+        {{"-r", QString("%1-").arg(content.size() - 1)}, "HTTP/1.1 206", content.right(1)},
+        {{"-r", QString("%1-").arg(content.size())}, "HTTP/1.1 416", ""},
+        {{"-r", "-500"}, "HTTP/1.1 200", content},
+        {{"-r", "5-1"}, "HTTP/1.1 200", content},
+        {{"-H", "Range: bytes=100-", "-H", "If-Range: \"other\""}, "HTTP/1.1 200", content},
+        {{"-H", "Range: bytes=100-", "-H", "If-Range: Wed, 21 Oct 2015 07:28:00 GMT"}, "HTTP/1.1 200", content},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const QString body = filePath("out");
+        const ProcessResult result = curl(c.arguments + QStringList{"-D", "-", "-o", body, url(tls(), "/files/big.bin")});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.out.startsWith(c.status)) << result.out.toStdString();
+        QFile file(body);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == c.expected);
+        EXPECT_TRUE(result.out.contains("Content-Length: " + QByteArray::number(c.expected.size()) + "\r\n"));
+        if (c.status.endsWith("206")) {
+            EXPECT_TRUE(result.out.contains("Content-Range: bytes "));
+        }
+    }
+
+    // The range the entity tag guards is honoured.
+    const ProcessResult head = curl({"-I", url(tls(), "/files/big.bin")});
+    const qsizetype at = head.out.indexOf("ETag: ");
+    ASSERT_GE(at, 0);
+    const QByteArray etag = head.out.mid(at + 6, 40);
+    const ProcessResult guarded =
+        curl({"-D", "-", "-o", filePath("out"), "-H", "Range: bytes=7-9", "-H", "If-Range: " + etag, url(tls(), "/files/big.bin")});
+    EXPECT_TRUE(guarded.out.contains("Content-Range: bytes 7-9/" + QByteArray::number(content.size())))
+        << guarded.out.toStdString();
+}
+
+TEST_P(HttpServerTest, HeadGetsTheHeadOnlyWithTheBodysLength)
+{
+    makeFile("f.bin", 100000);
+    const ProcessResult result = curl({"-I", url(tls(), "/files/f.bin"), url(tls(), "/hello/next")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains("Content-Length: 100000\r\n")) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains("Content-Length: 17\r\n"));
+    EXPECT_EQ(m_connectionCount, 1);
+}
+
+TEST_P(HttpServerTest, MultipartUploadsOfLargeFiles)
+{
+    const QByteArray first = makeFile("first.bin", 5 * 1024 * 1024 + 3);
+    QByteArray tricky = "line\r\n--\r\n--X\r\n" + QByteArray(600000, '-') + "\r\n";
+    QFile trickyFile(filePath("tricky.bin"));
+    ASSERT_TRUE(trickyFile.open(QIODevice::WriteOnly));
+    trickyFile.write(tricky);
+    trickyFile.close();
+    const ProcessResult result =
+        curl({"-H", "Expect:", "-F", "a=@" + filePath("first.bin"), "-F", "b=@" + filePath("tricky.bin") + ";filename=\"x;y=z.bin\"",
+              "-F", "c=plain", url(tls(), "/upload"), url(tls(), "/hello/after")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QList<QByteArray> got = lines(result.out);
+    ASSERT_EQ(got.size(), 4) << result.out.toStdString();
+    auto sha = [](const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex(); };
+    EXPECT_EQ(got.at(0), "a first.bin " + QByteArray::number(first.size()) + ' ' + sha(first));
+    EXPECT_EQ(got.at(1), "b x;y=z.bin " + QByteArray::number(tricky.size()) + ' ' + sha(tricky));
+    EXPECT_TRUE(got.at(2).startsWith("c  5 ")) << got.at(2).toStdString();
+    EXPECT_EQ(got.at(3), "hello /hello/after");
+    EXPECT_EQ(m_connectionCount, 1);
+}
+
+TEST_P(HttpServerTest, PipelinedRequestsAreAnsweredInOrder)
+{
+    const ProcessResult result = peer({mode(), "pipelined"});
+    // The request after "Connection: close" is not answered.
+    const QList<QByteArray> got = lines(result.out);
+    ASSERT_EQ(got.size(), 5) << result.out.toStdString() << result.err.toStdString();
+    EXPECT_EQ(got.first(4), (QList<QByteArray>{"200 keep-alive 13 /later?ms=300", "200 keep-alive 14 hello /hello/2",
+                                               "200 keep-alive 5 fifth", "200 close 14 hello /hello/4"}))
+        << result.out.toStdString();
+    EXPECT_TRUE(got.at(4).startsWith("closed"));
+}
+
+TEST_P(HttpServerTest, MalformedHeadsAreAnsweredAndClosed)
+{
+    const struct {
+        const char *scenario;
+        const char *status;
+    } cases[] = {
+        {"bare_lf", "400"},
+        {"huge_header", "431"},
+        {"many_headers", "431"},
+        {"huge_request_line", "400"},
+        {"two_spaces", "400"},
+        {"header_without_colon", "400"},
+        {"json_without_length", "411"},
+        {"chunked", "501"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const ProcessResult result = peer({mode(), c.scenario});
+        const QList<QByteArray> got = lines(result.out);
+        ASSERT_EQ(got.size(), 2) << result.out.toStdString() << result.err.toStdString();
+        EXPECT_TRUE(got.at(0).startsWith(QByteArray(c.status) + " close 0")) << got.at(0).toStdString();
+        EXPECT_TRUE(got.at(1).startsWith("closed"));
+    }
+}
+
+TEST_P(HttpServerTest, BodiesAreFramedByTheirLengthWhateverTheMethod)
+{
+    ProcessResult result = peer({mode(), "get_with_body"});
+    EXPECT_EQ(lines(result.out).value(0), "200 keep-alive 14 hello /hello/a") << result.out.toStdString();
+    EXPECT_EQ(lines(result.out).value(1), "200 keep-alive 14 hello /hello/c");
+    result = peer({mode(), "no_length_no_type"});
+    EXPECT_EQ(lines(result.out).value(0), "200 keep-alive 0 ");
+}
+
+TEST_P(HttpServerTest, TimeOutsCloseSlowAndIdleClients)
+{
+    m_server->setRequestHeadTimeout(300);
+    m_server->setBodyProgressTimeout(300);
+    m_server->setKeepAliveIdleTimeout(300);
+    for (const char *scenario : {"stall_head", "short_body"}) {
+        SCOPED_TRACE(scenario);
+        const ProcessResult result = peer({mode(), scenario});
+        EXPECT_TRUE(result.out.startsWith("closed")) << result.out.toStdString() << result.err.toStdString();
+    }
+    const ProcessResult idle = peer({mode(), "idle"});
+    EXPECT_EQ(lines(idle.out).value(0), "200 keep-alive 14 hello /hello/1");
+    EXPECT_TRUE(lines(idle.out).value(1).startsWith("closed")) << idle.out.toStdString();
+}
+
+TEST_P(HttpServerTest, RefusedHeadsAreAnsweredWithoutReadingTheBody)
+{
+    QPointer<HttpRequest> refused;
+    m_server->headFilter = [&refused](HttpRequest *request, HttpResponseStatusCode *status) {
+        if (request->path() != "/refuse")
+            return true;
+        refused = request;
+        *status = 403;
+        return false;
+    };
+    int announced = 0;
+    m_handler = [this, &announced](HttpRequestContext *ctx) {
+        ++announced;
+        answer(ctx);
+    };
+    const ProcessResult result = peer({mode(), "refused"});
+    EXPECT_EQ(lines(result.out).value(0), "200 keep-alive 14 hello /hello/1");
+    EXPECT_EQ(lines(result.out).value(1), "403 close 0 ") << result.out.toStdString();
+    EXPECT_TRUE(lines(result.out).value(2).startsWith("closed"));
+    EXPECT_EQ(announced, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, HttpServerTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "Tls" : "Plain"; });
+
+class HttpServerSocketTest : public HttpServerFixture
+{
+protected:
+    std::unique_ptr<QTcpSocket> connectPlain(const QByteArray &firstBytes)
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost("127.0.0.1", port());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }, 10000));
+        socket->write(firstBytes);
+        return socket;
+    }
+};
+
+TEST_F(HttpServerSocketTest, AnnouncedLengthReservesNothing)
+{
+    QPointer<HttpRequest> request;
+    m_server->headFilter = [&request](HttpRequest *r, HttpResponseStatusCode *) {
+        request = r;
+        return true;
+    };
+    auto socket = connectPlain("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 200000000\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return request && request->body(); }, 10000));
+    auto *body = qobject_cast<HttpRequestRawBody *>(request->body());
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->expectedSize(), 200000000);
+    EXPECT_LT(body->capacity(), 4096);
+    socket->write(QByteArray(100000, 'x'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->missingSize() == 200000000 - 100000; }, 10000));
+    EXPECT_LT(body->capacity(), 1024 * 1024);
+    EXPECT_FALSE(body->isComplete());
+}
+
+TEST_F(HttpServerSocketTest, BodiesOverTheLimitAreRefused)
+{
+    m_server->setMaxRequestBodySize(1000);
+    auto socket = connectPlain("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1001\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 10000));
+    EXPECT_TRUE(socket->readAll().startsWith("HTTP/1.1 413 "));
+}
+
+TEST_F(HttpServerSocketTest, ConnectionsPerPeerAreLimited)
+{
+    m_server->setMaxConnectionsPerPeer(2);
+    const QByteArray request = "GET /never HTTP/1.1\r\nHost: x\r\n\r\n";
+    auto first = connectPlain(request);
+    auto second = connectPlain(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 2; }, 10000));
+    auto third = connectPlain(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third->state() == QAbstractSocket::UnconnectedState; }, 10000));
+    EXPECT_EQ(first->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(m_server->openConnectionCount(), 2);
+
+    // A closed connection frees its place.
+    first->abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 1; }, 10000));
+    auto fourth = connectPlain(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 2; }, 10000));
+}
+
+TEST_F(HttpServerSocketTest, ABodyArrivingInPiecesIsAnnouncedOnce)
+{
+    int announced = 0;
+    m_handler = [this, &announced](HttpRequestContext *ctx) {
+        ++announced;
+        answer(ctx);
+    };
+    auto socket = connectPlain("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 6\r\n\r\nab");
+    QTest::qWait(50);
+    socket->write("cd");
+    QTest::qWait(50);
+    EXPECT_EQ(announced, 0);
+    socket->write("ef");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesAvailable() > 0 && socket->readAll().endsWith("abcdef"); }, 10000));
+    EXPECT_EQ(announced, 1);
+}
