@@ -1,0 +1,193 @@
+#include "webapi_fixture.h"
+
+#include "authentication/user_authenticator.h"
+
+#include "engine.h"
+#include "log_capture.h"
+#include "server_property_engine.h"
+#include "user_session.h"
+#include "user_session_pool.h"
+#include "web_api_access_tokens.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+using http_request_processor_impl::UserAuthenticator;
+
+namespace {
+
+const QString kPassword = QStringLiteral("correct horse");
+
+class WebApiAuthenticationTest : public WebApiFixture
+{
+protected:
+    void SetUp() override
+    {
+        WebApiFixture::SetUp();
+        m_ann = addUser(QStringLiteral("ann"), kPassword);
+    }
+
+    qint64 statusUserId(const Headers &headers)
+    {
+        const Reply reply = get(QStringLiteral("/api/v1/status"), headers);
+        return reply.status == 200 ? reply.json.value(QStringLiteral("userId")).toInteger(-2) : -reply.status;
+    }
+
+    qint64 m_ann = 0;
+};
+
+TEST_F(WebApiAuthenticationTest, EachKindOfCredentialsNamesItsUser)
+{
+    const QByteArray sessionId = newSessionId(m_ann);
+    EXPECT_EQ(statusUserId(cookie(sessionId)), m_ann);
+    EXPECT_EQ(statusUserId(bearer(sessionId)), m_ann);
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), m_ann);
+
+    const QByteArray token = QByteArray(32, '\x5a');
+    WebApiAccessTokens tokens;
+    tokens.insert(WebApiAccessToken(m_ann, -1, QCryptographicHash::hash(token, QCryptographicHash::Sha1)));
+    engine()->serverPropertyEngine()->setWebApiAccessTokens(tokens);
+    EXPECT_EQ(statusUserId(bearer(token)), m_ann);
+    // The scheme's letter case does not matter.
+    EXPECT_EQ(statusUserId({{"Authorization", "bEARER " + sessionId.toHex()}}), m_ann);
+}
+
+TEST_F(WebApiAuthenticationTest, TheHeaderWinsOverTheCookieEvenWhenItFails)
+{
+    const QByteArray sessionId = newSessionId(m_ann);
+    Headers headers = cookie(sessionId);
+    headers.append(qMakePair(QByteArray("Authorization"), QByteArray("Bearer 00")));
+    const Reply reply = get(QStringLiteral("/api/v1/status"), headers);
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString(),
+              QStringLiteral("Wrong Bearer, please renew Web API Access Token"));
+}
+
+TEST_F(WebApiAuthenticationTest, RefusalsAnswerTheirStatusAndText)
+{
+    const QByteArray suspendedSession = newSessionId(addUser(QStringLiteral("sue"), kPassword, false,
+                                                             UserStatus::Suspended));
+    const struct
+    {
+        Headers headers;
+        int status;
+        QString errorText;
+    } cases[] = {
+        {{}, 400, QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")},
+        {{{"Cookie", "TesmarUserSessionId=zz"}}, 400,
+         QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")},
+        {{{"Cookie", "tesmarUserSessionId=00"}}, 400,
+         QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")},
+        {{{"Authorization", "Bearer"}}, 400, QStringLiteral("Malformed the Authorization HTTP-header value")},
+        {{{"Authorization", "Digest abc"}}, 400, QStringLiteral("Unsupported Authorization scheme: Digest")},
+        {{{"Authorization", "Bearer 0a0b "}}, 400, QStringLiteral("The Bearer must be in hex format")},
+        {{{"Authorization", "Bearer 0a0"}}, 400, QStringLiteral("The Bearer must be in hex format")},
+        {cookie(QByteArray(32, '\x01')), 401, QStringLiteral("Wrong Bearer, please renew Web API Access Token")},
+        {bearer(suspendedSession), 401, QStringLiteral("User status must be active for user sue")},
+        {basic(QStringLiteral("ann"), QStringLiteral("a:b")), 401, QStringLiteral("Invalid authentication parameters")},
+        {{{"Authorization", "Basic !!!"}}, 401, QStringLiteral("Invalid authentication parameters")},
+        {basic(QStringLiteral("sue"), kPassword), 401, QStringLiteral("User status must be active for user \"sue\"")},
+        // An unknown name and a wrong password are told apart by nothing.
+        {basic(QStringLiteral("nobody"), kPassword), 401, QStringLiteral("Invalid user name or password")},
+        {basic(QStringLiteral("ann"), QStringLiteral("wrong")), 401, QStringLiteral("Invalid user name or password")},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.headers.isEmpty() ? "none" : testCase.headers.first().second.constData());
+        const Reply reply = get(QStringLiteral("/api/v1/status"), testCase.headers);
+        EXPECT_EQ(reply.status, testCase.status);
+        EXPECT_EQ(reply.json.value(QStringLiteral("httpStatusCode")).toInt(), testCase.status);
+        EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString(), testCase.errorText);
+    }
+}
+
+TEST_F(WebApiAuthenticationTest, SecretsReachTheLogOnlyByTheirLength)
+{
+    LogCapture log;
+    const QByteArray secret = "0123456789abcdef0123456789abcdefXY";
+    get(QStringLiteral("/api/v1/status"), {{"Authorization", "Bearer " + secret}});
+    get(QStringLiteral("/api/v1/status"), {{"Cookie", "TesmarUserSessionId=" + secret}});
+    EXPECT_FALSE(log.contains(QString::fromLatin1(secret)));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot parse userSessionIdHex:")));
+}
+
+TEST_F(WebApiAuthenticationTest, ABearerSessionIsProlongedAndActsAsThatSession)
+{
+    const QByteArray sessionId = newSessionId(m_ann);
+    const QByteArray otherSessionId = newSessionId(m_ann);
+    const Reply reply = post(QStringLiteral("/api/v1/logout"), {}, bearer(sessionId));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(waitFor([&] { return server()->userSessionPool()->findByUserSessionId(sessionId) == nullptr; }));
+    EXPECT_NE(server()->userSessionPool()->findByUserSessionId(otherSessionId), nullptr);
+}
+
+TEST_F(WebApiAuthenticationTest, BasicChecksCountInTheThrottleAndALockoutRefusesWithoutACheck)
+{
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), QStringLiteral("wrong"))), -401);
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("nobody"), QStringLiteral("x"))), -401);
+    EXPECT_EQ(m_throttle.failures, (QStringList{QStringLiteral("ann"), QStringLiteral("nobody")}));
+    EXPECT_EQ(m_throttle.lastAddress, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), m_ann);
+    EXPECT_EQ(m_throttle.successes, QStringList{QStringLiteral("ann")});
+
+    // Even the right password, remembered or not, is refused while the account is locked out.
+    m_throttle.lockedOut = QStringList{QStringLiteral("ann")};
+    const Reply reply = get(QStringLiteral("/api/v1/status"), basic(QStringLiteral("ann"), kPassword));
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString(), QStringLiteral("Invalid user name or password"));
+    EXPECT_EQ(m_throttle.successes.size(), 1);
+}
+
+TEST_F(WebApiAuthenticationTest, ARememberedBasicCheckEndsWithTheAccountsChangeOrItsTime)
+{
+    qint64 now = 0;
+    m_authenticator->setClock([&now] { return now; });
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), m_ann);
+    EXPECT_EQ(m_authenticator->rememberedCount(), 1);
+    // Remembered: a second call is answered without another check, which the throttle would hear of.
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), m_ann);
+    EXPECT_EQ(m_throttle.successes.size(), 1);
+    // A suspension is seen at once.
+    setUserStatus(m_ann, UserStatus::Suspended);
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), -401);
+    setUserStatus(m_ann, UserStatus::Active);
+    // Once its time is over the password is checked again.
+    now += UserAuthenticator::kRememberMsec;
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), m_ann);
+    EXPECT_EQ(m_throttle.successes.size(), 2);
+}
+
+TEST_F(WebApiAuthenticationTest, ABodyWithoutCredentialsOrRouteIsRefusedOnItsHead)
+{
+    QByteArray output;
+    const QByteArray body(1 << 20, 'x');
+    const QString bodyFile = m_dir.filePath(QStringLiteral("body.bin"));
+    QFile file(bodyFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(body);
+    file.close();
+    const struct
+    {
+        QString path;
+        QStringList extra;
+        QByteArray status;
+    } cases[] = {
+        {QStringLiteral("/api/v1/logout"), {}, "401"},
+        {QStringLiteral("/api/v1/nowhere"), {}, "404"},
+        // With credentials the body is read and the request answered in full.
+        {QStringLiteral("/api/v1/logout"),
+         {QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + QString::fromLatin1(newSessionId(m_ann).toHex())},
+         "200"},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(qPrintable(testCase.path));
+        EXPECT_EQ(curl(QStringList{QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                                   QStringLiteral("%{http_code}"), QStringLiteral("--data-binary"),
+                                   QLatin1Char('@') + bodyFile, baseUrl() + testCase.path}
+                           + testCase.extra,
+                       &output),
+                  0);
+        EXPECT_EQ(output, testCase.status);
+    }
+}
+
+} // namespace

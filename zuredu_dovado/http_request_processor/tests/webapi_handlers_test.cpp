@@ -1,0 +1,253 @@
+#include "webapi_fixture.h"
+
+#include "engine.h"
+#include "log_capture.h"
+#include "server_property_engine.h"
+#include "text_message_engine.h"
+#include "web_client_options.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kPassword = QStringLiteral("correct horse");
+
+// Ann and bob share a room with two messages of bob's; carol is in no room; dan is an administrator outside it.
+class WebApiHandlersTest : public WebApiFixture
+{
+protected:
+    void SetUp() override
+    {
+        WebApiFixture::SetUp();
+        m_ann = addUser(QStringLiteral("ann"), kPassword);
+        m_bob = addUser(QStringLiteral("bob"), kPassword);
+        m_carol = addUser(QStringLiteral("carol"), kPassword);
+        m_dan = addUser(QStringLiteral("dan"), kPassword, true);
+        m_room = insertRoom(QStringLiteral("team")).roomId();
+        addMember(m_ann, m_room);
+        addMember(m_bob, m_room);
+        m_first = insertTextMessage(m_bob, m_room, 0, 1000, QStringLiteral("first")).textMessageId();
+        m_second = insertTextMessage(m_bob, m_room, 0, 2000, QStringLiteral("second")).textMessageId();
+        m_annSession = cookie(newSessionId(m_ann));
+    }
+
+    QString roomPath(const QString &rest = QString()) const
+    {
+        return QStringLiteral("/api/v1/rooms/%1/messages").arg(m_room) + rest;
+    }
+    static QStringList texts(const Reply &reply)
+    {
+        QStringList texts;
+        for (const QJsonValue &message : reply.json.value(QStringLiteral("messages")).toArray())
+            texts.append(message.toObject().value(QStringLiteral("text")).toString());
+        return texts;
+    }
+    static QString errorText(const Reply &reply) { return reply.json.value(QStringLiteral("errorText")).toString(); }
+
+    qint64 m_ann = 0, m_bob = 0, m_carol = 0, m_dan = 0, m_room = 0, m_first = 0, m_second = 0;
+    Headers m_annSession;
+};
+
+TEST_F(WebApiHandlersTest, ALoginSetsTheSessionCookieAndAFailedOneClearsIt)
+{
+    const Reply reply = post(QStringLiteral("/api/v1/login"),
+                             {{QStringLiteral("userName"), QStringLiteral("ann")}, {QStringLiteral("password"), kPassword}});
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.json.value(QStringLiteral("userId")).toInteger(), m_ann);
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^TesmarUserSessionId=([0-9a-f]{64});Path=/api/v1;Secure;HttpOnly;SameSite=Strict;$"))
+            .match(QString::fromLatin1(reply.header("Set-Cookie")));
+    ASSERT_TRUE(match.hasMatch()) << reply.header("Set-Cookie").constData();
+    const Reply status = get(QStringLiteral("/api/v1/status"),
+                             {{"Cookie", "TesmarUserSessionId=" + match.captured(1).toLatin1()}});
+    EXPECT_EQ(status.json.value(QStringLiteral("userId")).toInteger(), m_ann);
+
+    for (const QJsonObject &body : {QJsonObject{{QStringLiteral("userName"), QStringLiteral("ann")},
+                                                {QStringLiteral("password"), QStringLiteral("wrong")}},
+                                    QJsonObject{{QStringLiteral("password"), kPassword}}}) {
+        const Reply failed = post(QStringLiteral("/api/v1/login"), body);
+        EXPECT_EQ(failed.status, 401);
+        EXPECT_EQ(errorText(failed), QStringLiteral("The username or password is invalid."));
+        EXPECT_EQ(failed.header("Set-Cookie"), "TesmarUserSessionId=;Path=/api/v1;Secure;HttpOnly;SameSite=Strict;");
+    }
+}
+
+TEST_F(WebApiHandlersTest, ABrowserLikeClientLogsInPostsReadsAndLogsOut)
+{
+    const QString jar = m_dir.filePath(QStringLiteral("cookies.txt"));
+    const QStringList session{QStringLiteral("-b"), jar, QStringLiteral("-c"), jar};
+    QByteArray output;
+    ASSERT_EQ(curl(session + QStringList{QStringLiteral("-d"), QStringLiteral("{\"userName\":\"ann\",\"password\":\"correct horse\"}"),
+                                         baseUrl() + QStringLiteral("/api/v1/login")},
+                   &output),
+              0);
+    ASSERT_TRUE(output.contains("\"userId\"")) << output.constData();
+    ASSERT_EQ(curl(session + QStringList{QStringLiteral("-d"), QStringLiteral("{\"content\":\"from curl\"}"),
+                                         baseUrl() + roomPath()},
+                   &output),
+              0);
+    EXPECT_TRUE(output.contains("\"httpStatusCode\": 200")) << output.constData();
+    ASSERT_EQ(curl(session + QStringList{baseUrl() + roomPath(QStringLiteral("?direction=back&limit=1"))}, &output), 0);
+    EXPECT_TRUE(output.contains("\"text\": \"from curl\"")) << output.constData();
+    ASSERT_EQ(curl(session + QStringList{QStringLiteral("-X"), QStringLiteral("POST"),
+                                         baseUrl() + QStringLiteral("/api/v1/logout")},
+                   &output),
+              0);
+    ASSERT_EQ(curl(session + QStringList{baseUrl() + QStringLiteral("/api/v1/status")}, &output), 0);
+    EXPECT_TRUE(output.contains("\"httpStatusCode\": 401")) << output.constData();
+}
+
+TEST_F(WebApiHandlersTest, ARoomIsPagedByCursorLimitAndDirection)
+{
+    ASSERT_EQ(post(roomPath(), {{QStringLiteral("content"), QStringLiteral("third")}}, m_annSession).status, 200);
+    // Without "content" the text is empty.
+    ASSERT_EQ(post(roomPath(), {}, m_annSession).status, 200);
+    const struct
+    {
+        QString query;
+        QStringList texts;
+    } cases[] = {
+        {QString(), {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"), QString()}},
+        {QStringLiteral("?direction=back&limit=2"), {QString(), QStringLiteral("third")}},
+        {QStringLiteral("?limit=1&cursor=%1").arg(m_first), {QStringLiteral("second")}},
+        {QStringLiteral("?direction=backward&cursor=%1").arg(m_second), {QStringLiteral("first")}},
+        {QStringLiteral("?limit=-1&cursor=x"), {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third"), QString()}},
+        {QStringLiteral("?parent=%1").arg(m_first), {}},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(qPrintable(testCase.query));
+        const Reply reply = get(roomPath(testCase.query), m_annSession);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.json.value(QStringLiteral("roomId")).toInteger(), m_room);
+        QStringList sorted = texts(reply);
+        EXPECT_EQ(sorted.size(), testCase.texts.size());
+        EXPECT_EQ(QSet<QString>(sorted.cbegin(), sorted.cend()),
+                  QSet<QString>(testCase.texts.cbegin(), testCase.texts.cend()));
+    }
+    // A limit beyond 32 bits reads as 0, not as "no limit".
+    EXPECT_EQ(texts(get(roomPath(QStringLiteral("?limit=4294967296")), m_annSession)),
+              texts(get(roomPath(QStringLiteral("?limit=0")), m_annSession)));
+    EXPECT_LT(texts(get(roomPath(QStringLiteral("?limit=0")), m_annSession)).size(), 4);
+}
+
+TEST_F(WebApiHandlersTest, CommentsHangUnderTheirMessageAndAreCounted)
+{
+    const QString comments = QStringLiteral("/api/v1/messages/%1/comments").arg(m_first);
+    ASSERT_EQ(post(comments, {{QStringLiteral("content"), QStringLiteral("a comment")}}, m_annSession).status, 200);
+    const Reply page = get(comments, m_annSession);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.json.value(QStringLiteral("roomId")).toInteger(), m_room);
+    EXPECT_EQ(page.json.value(QStringLiteral("parentMessageId")).toInteger(), m_first);
+    EXPECT_EQ(texts(page), QStringList{QStringLiteral("a comment")});
+
+    const Reply room = get(roomPath(), m_annSession);
+    EXPECT_EQ(texts(room), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_EQ(room.json.value(QStringLiteral("messages")).toArray().at(0).toObject().value(QStringLiteral("commentCount")).toInt(), 1);
+
+    // Comments under a message that does not exist ask about room 0, which nobody may read.
+    EXPECT_EQ(get(QStringLiteral("/api/v1/messages/999999/comments"), m_annSession).status, 403);
+}
+
+TEST_F(WebApiHandlersTest, RoomsAndUsersComeFromTheCallersChart)
+{
+    const Reply rooms = get(QStringLiteral("/api/v1/rooms"), m_annSession);
+    ASSERT_EQ(rooms.status, 200);
+    const QJsonArray roomList = rooms.json.value(QStringLiteral("rooms")).toArray();
+    ASSERT_EQ(roomList.size(), 1);
+    const QJsonObject room = roomList.at(0).toObject();
+    EXPECT_EQ(room.value(QStringLiteral("roomId")).toInteger(), m_room);
+    EXPECT_EQ(room.value(QStringLiteral("unreadMessageCount")).toInt(), 2);
+    EXPECT_EQ(room.value(QStringLiteral("lastMessage")).toObject().value(QStringLiteral("messageId")).toInteger(), m_second);
+
+    const Reply users = get(QStringLiteral("/api/v1/users"), m_annSession);
+    ASSERT_EQ(users.status, 200);
+    QStringList names;
+    for (const QJsonValue &user : users.json.value(QStringLiteral("users")).toArray())
+        names.append(user.toObject().value(QStringLiteral("userName")).toString());
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("ann"), QStringLiteral("bob")}));
+    EXPECT_FALSE(users.body.contains("passwordHash"));
+
+    EXPECT_TRUE(get(QStringLiteral("/api/v1/rooms"), cookie(newSessionId(m_carol)))
+                    .json.value(QStringLiteral("rooms")).toArray().isEmpty());
+}
+
+TEST_F(WebApiHandlersTest, AReadMarkIsStoredForTheCaller)
+{
+    EXPECT_EQ(post(QStringLiteral("/api/v1/messages/%1/read").arg(m_second), {}, m_annSession).status, 200);
+    EXPECT_TRUE(waitFor([&] {
+        return engine()->textMessageEngine()->textMessageByTextMessageId(m_second).properties()
+            .textMessageReadTimestamps().contains(m_ann);
+    }));
+}
+
+TEST_F(WebApiHandlersTest, RefusalsAnswerTheirOwnStatus)
+{
+    const Headers carol = cookie(newSessionId(m_carol));
+    LogCapture log;
+    // A permission denial is 403 with the denial's text, and logged.
+    const Reply outsider = get(roomPath(), carol);
+    EXPECT_EQ(outsider.status, 403);
+    EXPECT_TRUE(errorText(outsider).startsWith(QStringLiteral("Permission denied"))) << qPrintable(errorText(outsider));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Permission denied for TextMessagesInRoomRequest")));
+    EXPECT_EQ(call("DELETE", QStringLiteral("/api/v1/messages/%1").arg(m_first), {}, carol).status, 403);
+    EXPECT_FALSE(engine()->textMessageEngine()->textMessageByTextMessageId(m_first).isNull());
+
+    // Bodies that are not JSON, and ids beyond a 64-bit number, cannot become a request.
+    const Reply notJson = call("POST", roomPath(), "not json", m_annSession);
+    EXPECT_EQ(notJson.status, 400);
+    EXPECT_EQ(errorText(notJson), QStringLiteral("Cannot create Request"));
+    EXPECT_EQ(errorText(get(QStringLiteral("/api/v1/rooms/99999999999999999999/messages"), m_annSession)),
+              QStringLiteral("Cannot create Request"));
+
+    // Paths no route takes, and a known path with a method no route has.
+    for (const auto &[method, path] : {std::pair{QByteArray("GET"), QStringLiteral("/api/version")},
+                                       std::pair{QByteArray("POST"), QStringLiteral("/api/v1/messages/15")},
+                                       std::pair{QByteArray("GET"), QStringLiteral("/api/v1//login")},
+                                       std::pair{QByteArray("GET"), QStringLiteral("/api/v1/attachments/1/a/b")}}) {
+        const Reply reply = call(method, path, {}, m_annSession);
+        EXPECT_EQ(reply.status, 400) << qPrintable(path);
+        EXPECT_EQ(errorText(reply), QStringLiteral("Wrong request path"));
+        EXPECT_EQ(reply.header("Content-Type"), "application/json");
+    }
+}
+
+TEST_F(WebApiHandlersTest, RoomPermissionsNeedMembershipOrAnActiveAdministrator)
+{
+    const QString path = QStringLiteral("/api/v1/room-permissions/%1").arg(m_room);
+    const Reply member = get(path, m_annSession);
+    ASSERT_EQ(member.status, 200);
+    const QJsonObject roomPermissions = member.json.value(QStringLiteral("roomPermissions")).toObject();
+    EXPECT_EQ(roomPermissions.value(QStringLiteral("roomId")).toInteger(), m_room);
+    EXPECT_EQ(roomPermissions.value(QStringLiteral("permissions")).toObject().size(), 24);
+
+    EXPECT_EQ(get(path, cookie(newSessionId(m_carol))).status, 403);
+    EXPECT_EQ(get(path, cookie(newSessionId(m_dan))).status, 200);
+    const Reply tooLong = get(QStringLiteral("/api/v1/room-permissions/99999999999999999999"), m_annSession);
+    EXPECT_EQ(tooLong.status, 400);
+    EXPECT_EQ(errorText(tooLong), QStringLiteral("Cannot parse roomId"));
+}
+
+TEST_F(WebApiHandlersTest, ServerHealthCarriesTheHealthRecordAndVersions)
+{
+    // Only administrators may ask.
+    EXPECT_EQ(get(QStringLiteral("/api/v1/server-health"), m_annSession).status, 403);
+    const Reply reply = get(QStringLiteral("/api/v1/server-health?x=1"), cookie(newSessionId(m_dan)));
+    ASSERT_EQ(reply.status, 200);
+    for (const char *key : {"uptime", "timestamp", "totalDiskSpace", "diskSpaceUsedByDatabase",
+                            "diskSpaceUsedByAttachments", "totalRam", "freeRam", "ramUsedByCurrentProcess",
+                            "totalCpuUsage", "cpuUsageByCurrentProcess", "cpuUsageByMainThread", "serverVersion",
+                            "minProtocolVersion", "maxProtocolVersion"})
+        EXPECT_TRUE(reply.json.contains(QLatin1String(key))) << key;
+}
+
+TEST_F(WebApiHandlersTest, WithTheWebApiSwitchedOffItsRequestsAreAborted)
+{
+    engine()->serverPropertyEngine()->setWebClientOptions(WebClientOptions(false, true));
+    EXPECT_EQ(get(QStringLiteral("/api/v1/status"), m_annSession).status, 0);
+    EXPECT_EQ(post(QStringLiteral("/api/v1/login"), {{QStringLiteral("userName"), QStringLiteral("ann")}}).status, 0);
+    EXPECT_EQ(get(QStringLiteral("/api/v1/nowhere")).status, 0);
+}
+
+} // namespace
