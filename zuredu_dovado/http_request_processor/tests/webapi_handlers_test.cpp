@@ -194,6 +194,14 @@ TEST_F(WebApiHandlersTest, RefusalsAnswerTheirOwnStatus)
     EXPECT_EQ(call("DELETE", QStringLiteral("/api/v1/messages/%1").arg(m_first), {}, carol).status, 403);
     EXPECT_FALSE(engine()->textMessageEngine()->textMessageByTextMessageId(m_first).isNull());
 
+    // A request the handler refuses answers 400 with the handler's own error text: comments hang only under
+    // top-level messages.
+    const qint64 comment = insertTextMessage(m_ann, m_room, m_first, 3000, QStringLiteral("comment")).textMessageId();
+    const Reply nested = post(QStringLiteral("/api/v1/messages/%1/comments").arg(comment),
+                              {{QStringLiteral("content"), QStringLiteral("nested")}}, m_annSession);
+    EXPECT_EQ(nested.status, 400);
+    EXPECT_FALSE(errorText(nested).isEmpty());
+
     // Bodies that are not JSON, and ids beyond a 64-bit number, cannot become a request.
     const Reply notJson = call("POST", roomPath(), "not json", m_annSession);
     EXPECT_EQ(notJson.status, 400);
