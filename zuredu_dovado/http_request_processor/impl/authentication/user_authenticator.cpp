@@ -1,5 +1,6 @@
 #include "authentication/user_authenticator.h"
 
+#include "authentication/authorization_header.h"
 #include "authentication/basic_login_throttle.h"
 #include "request_context/secret_hex.h"
 #include "request_context/tesmar_user_session_id_cookie.h"
@@ -24,7 +25,6 @@
 #include <QMessageAuthenticationCode>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -78,15 +78,14 @@ void UserAuthenticator::authenticate(const HttpRequest *request, QObject *contex
         return;
     }
 
-    static const QRegularExpression expression(QStringLiteral("^\\s*(\\w+)\\s+([^\\r\\n]+)$"));
-    const QRegularExpressionMatch match = expression.match(authorization);
-    if (!match.hasMatch()) {
+    const AuthorizationHeader header = AuthorizationHeader::parse(authorization);
+    if (!header.isValid) {
         done(UserAuthenticationResult::failure(UserAuthenticationResult::BadRequest,
                                                QStringLiteral("Malformed the Authorization HTTP-header value")));
         return;
     }
-    const QString scheme = match.captured(1);
-    const QString credentials = match.captured(2);
+    const QString &scheme = header.scheme;
+    const QString &credentials = header.credentials;
     if (scheme.compare(QLatin1String("Bearer"), Qt::CaseInsensitive) == 0) {
         done(authenticateBearer(credentials));
         return;
@@ -140,17 +139,14 @@ UserAuthenticationResult UserAuthenticator::authenticateBearer(const QString &to
 void UserAuthenticator::authenticateBasic(const QString &credentials, const QHostAddress &peerAddress,
                                           QObject *context, Done done)
 {
-    const auto decoding =
-        QByteArray::fromBase64Encoding(credentials.toUtf8(), QByteArray::AbortOnBase64DecodingErrors);
-    const QByteArray decoded = decoding ? decoding.decoded : QByteArray();
-    const QList<QByteArray> parts = decoded.split(':');
-    if (parts.size() != 2) {
+    QByteArray decoded;
+    QString userName;
+    QString password;
+    if (!decodeBasicCredentials(credentials, &decoded, &userName, &password)) {
         done(UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
                                                QStringLiteral("Invalid authentication parameters")));
         return;
     }
-    const QString userName = QString::fromUtf8(parts.at(0));
-    const QString password = QString::fromUtf8(parts.at(1));
 
     if (m_throttle) {
         const qint64 lockoutMsec = m_throttle->lockoutRemainingMsec(userName, peerAddress);

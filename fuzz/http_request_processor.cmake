@@ -1,0 +1,3 @@
+tesmar_fuzzer(http_request_processor_fuzzer ${CMAKE_CURRENT_LIST_DIR}/http_request_processor_fuzzer.cpp
+  LINK tesmar::http_request_processor)
+tesmar_private_headers(http_request_processor_fuzzer http_request_processor)
