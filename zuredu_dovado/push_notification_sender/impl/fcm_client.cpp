@@ -83,7 +83,9 @@ QJsonObject FcmClient::notificationBody(const QJsonObject &payloadJson, const Pu
 
 QJsonObject FcmClient::voIpBody(const VoIpPushPayload &payload, const PushNotificationRecipient &recipient)
 {
-    QJsonObject message{{QStringLiteral("token"), recipient.voIpDeviceToken()}};
+    // An Android phone takes call pushes on its one FCM registration token, the client device token; its session
+    // keeps no separate VoIP token.
+    QJsonObject message{{QStringLiteral("token"), recipient.clientDeviceToken()}};
     const QByteArray &key = recipient.pushNotificationEncryptionKey();
     if (!key.isEmpty()) {
         QJsonObject call{{QStringLiteral("serverId"), payload.serverId()},

@@ -2,7 +2,7 @@
 
 // Turns a payload into one request to the FCM HTTP v1 API. With the device's key the content travels encrypted in
 // the data; without it the alert pushes show only the kind's generic text and carry no payload, while a call push
-// carries its plain payload.
+// carries its plain payload. Every push, call pushes too, goes to the phone's FCM registration token.
 
 #include "push_payloads.h"
 #include "push_service_settings.h"

@@ -56,7 +56,7 @@ QString TestPushPayload::toString() const
 {
     ToStringBuilder builder(QStringLiteral("TestPushPayload"), PushPayload::toString());
     builder.add(QStringLiteral("m_title"), m_title);
-    builder.add(QStringLiteral("m_body"), m_body);
+    builder.add(QStringLiteral("m_body.size()"), number(m_body.size()));
     return builder.toString();
 }
 
@@ -89,7 +89,7 @@ QString TextMessagePushPayload::toString() const
 {
     ToStringBuilder builder(QStringLiteral("TextMessagePushPayload"), PushPayload::toString());
     builder.add(QStringLiteral("m_title"), m_title);
-    builder.add(QStringLiteral("m_body"), m_body);
+    builder.add(QStringLiteral("m_body.size()"), number(m_body.size()));
     builder.add(QStringLiteral("m_roomId"), number(m_roomId));
     builder.add(QStringLiteral("m_textMessageId"), number(m_textMessageId));
     return builder.toString();
@@ -125,7 +125,7 @@ QString NudgePushPayload::toString() const
 {
     ToStringBuilder builder(QStringLiteral("NudgePushPayload"), PushPayload::toString());
     builder.add(QStringLiteral("m_title"), m_title);
-    builder.add(QStringLiteral("m_body"), m_body);
+    builder.add(QStringLiteral("m_body.size()"), number(m_body.size()));
     builder.add(QStringLiteral("m_roomId"), number(m_roomId));
     builder.add(QStringLiteral("m_senderUserId"), number(m_senderUserId));
     return builder.toString();

@@ -22,6 +22,7 @@ public:
     const QString &serverId() const { return m_serverId; }
     qint64 recipientUserId() const { return m_recipientUserId; }
 
+    // Message texts appear by length only.
     virtual QString toString() const;
     virtual QJsonObject toJson() const;
 

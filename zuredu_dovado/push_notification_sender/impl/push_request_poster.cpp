@@ -49,10 +49,17 @@ void PushRequestPoster::post(const QNetworkRequest &request, const QJsonObject &
         m_networkAccessManager->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
     connect(reply, &QNetworkReply::sslErrors, this, &PushRequestPoster::onSslErrors);
     connect(reply, &QNetworkReply::finished, this, &PushRequestPoster::onNetworkReplyFinished);
+    ++m_inFlightCount;
+}
+
+void PushRequestPoster::closeIdleConnections()
+{
+    m_networkAccessManager->clearConnectionCache();
 }
 
 void PushRequestPoster::onNetworkReplyFinished()
 {
+    --m_inFlightCount;
     auto *reply = qobject_cast<QNetworkReply *>(sender());
     if (reply && reply->error() != QNetworkReply::NoError) {
         // Qt's error texts quote the URL, whose path carries the device token.

@@ -29,6 +29,11 @@ public:
     // The text of a request's URL fit for the log: its path, which holds device tokens, only by its length.
     static QString urlTextForLog(const QUrl &url);
 
+    // Requests posted and not finished yet.
+    int inFlightCount() const { return m_inFlightCount; }
+    // Closes the idle connections to the push services.
+    void closeIdleConnections();
+
 signals:
     // After each reply, successful or not; lets tests wait for the outcome.
     void requestFinished();
@@ -41,6 +46,7 @@ private:
     PushRequestPoster();
 
     QNetworkAccessManager *m_networkAccessManager;
+    int m_inFlightCount = 0;
 };
 
 } // namespace push_notification_sender_impl

@@ -99,13 +99,14 @@ TEST_F(PushClientsTest, ApnsCallGoesToTheVoipTopicWithoutAlert)
         EXPECT_EQ(object(request, "headers").value("apns-topic"), PushMockServer::kTopic + ".voip");
         EXPECT_FALSE(object(request, "body").contains("aps"));
     }
-    EXPECT_EQ(requests.at(0).value("path"), "/production/3/device/voip-device-1");
+    const QJsonObject encrypted = requestTo("voip-device-1");
+    EXPECT_EQ(encrypted.value("path"), "/production/3/device/voip-device-1");
     // Encrypted: the ids only, no caller name.
-    EXPECT_EQ(object(requests.at(0), "decrypted"),
+    EXPECT_EQ(object(encrypted, "decrypted"),
               (QJsonObject{{"serverId", "server-1"}, {"callerUserId", QString::number(m_ann)},
                            {"calleeUserId", "12"}, {"roomId", "3"}}));
     // Without a key the plain payload; an unknown caller has no name.
-    EXPECT_EQ(object(requests.at(1), "body"),
+    EXPECT_EQ(object(requestTo("voip-device-3"), "body"),
               (QJsonObject{{"type", "4"}, {"serverId", "server-1"}, {"recipientUserId", "12"},
                            {"callkit.messageType", "incoming-call"}, {"callkit.serverId", "server-1"},
                            {"callkit.callerUserId", "999"}, {"callkit.calleeUserId", "12"}, {"callkit.roomId", "3"}}));
@@ -114,9 +115,8 @@ TEST_F(PushClientsTest, ApnsCallGoesToTheVoipTopicWithoutAlert)
 TEST_F(PushClientsTest, FcmMessagesCarryDataWithAKeyAndANotificationWithout)
 {
     m_sender->sendNudgePushNotification(999, 3, recipient(12, ClientType::Android));
-    ASSERT_EQ(waitForRequests(1).size(), 1);
     m_sender->sendTestPushNotification(recipient(12, ClientType::Android, "device-2", false));
-    m_sender->sendVoIPPushNotification(3, m_ann, recipient(12, ClientType::Android));
+    m_sender->sendVoIPPushNotification(3, m_ann, recipient(12, ClientType::Android, "device-4"));
     const QList<QJsonObject> requests = waitForRequests(3);
     ASSERT_EQ(requests.size(), 3);
     for (const QJsonObject &request : requests) {
@@ -124,15 +124,15 @@ TEST_F(PushClientsTest, FcmMessagesCarryDataWithAKeyAndANotificationWithout)
         EXPECT_EQ(request.value("path"), "/v1/projects/tesmar-test/messages:send");
     }
 
-    const QJsonObject nudge = object(object(requests.at(0), "body"), "message");
+    const QJsonObject nudge = object(object(requestTo("device-1"), "body"), "message");
     EXPECT_EQ(nudge.value("token"), "device-1");
     EXPECT_EQ(object(nudge, "android"), (QJsonObject{{"priority", "high"}}));
-    EXPECT_EQ(object(requests.at(0), "decrypted"),
+    EXPECT_EQ(object(requestTo("device-1"), "decrypted"),
               (QJsonObject{{"type", "3"}, {"serverId", "server-1"}, {"recipientUserId", "12"},
                            {"title", "Unknown User"}, {"body", "Unknown User is nudging you"}, {"roomId", "3"},
                            {"senderUserId", "999"}, {"channel_id", "nudge"}}));
 
-    EXPECT_EQ(object(requests.at(1), "body"),
+    EXPECT_EQ(object(requestTo("device-2"), "body"),
               (QJsonObject{{"message", QJsonObject{{"token", "device-2"},
                                                    {"android", QJsonObject{{"priority", "high"},
                                                                            {"notification",
@@ -141,10 +141,10 @@ TEST_F(PushClientsTest, FcmMessagesCarryDataWithAKeyAndANotificationWithout)
                                                                                         {"sound", "default"},
                                                                                         {"channel_id", "default"}}}}}}}}));
 
-    const QJsonObject call = object(object(requests.at(2), "body"), "message");
-    EXPECT_EQ(call.value("token"), "voip-device-1");
+    // An Android phone takes calls on its one registration token.
+    const QJsonObject call = object(object(requestTo("device-4"), "body"), "message");
     EXPECT_EQ(object(call, "android"), (QJsonObject{{"priority", "high"}}));
-    EXPECT_EQ(object(requests.at(2), "decrypted"),
+    EXPECT_EQ(object(requestTo("device-4"), "decrypted"),
               (QJsonObject{{"serverId", "server-1"}, {"callerUserId", QString::number(m_ann)},
                            {"calleeUserId", "12"}, {"roomId", "3"}, {"callerUserName", "ann"}}));
 }
@@ -196,8 +196,8 @@ TEST_F(PushClientsTest, MissingTokensAndFailedRequestsAreLoggedWithoutSecrets)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 10000));
     const QList<QJsonObject> requests = mock().requests();
     ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests.at(0).value("status"), 400);
-    EXPECT_EQ(requests.at(1).value("status"), 410);
+    EXPECT_EQ(requestTo("bad-token").value("status"), 400);
+    EXPECT_EQ(requestTo("gone-token").value("status"), 410);
     EXPECT_EQ(log.count(QtWarningMsg, "Cannot send push notification:"), 2) << log.text().toStdString();
     EXPECT_TRUE(log.contains(QtWarningMsg, "BadDeviceToken"));
     EXPECT_TRUE(log.contains(QtWarningMsg, "Unregistered"));

@@ -53,7 +53,7 @@ TEST(PushPayloadsTest, JsonFormsCarryEveryValueAsString)
 TEST(PushPayloadsTest, DebugTextsNameTheKindAndItsFields)
 {
     EXPECT_EQ(TextMessagePushPayload(kRecipient, 12, "Ann", "hi", 3, 44).toString(),
-              "TextMessagePushPayload[m_type=2, m_serverId=S, m_recipientUserId=12, m_title=Ann, m_body=hi, "
+              "TextMessagePushPayload[m_type=2, m_serverId=S, m_recipientUserId=12, m_title=Ann, m_body.size()=2, "
               "m_roomId=3, m_textMessageId=44]");
     EXPECT_EQ(VoIpPushPayload(kRecipient, 12, "Ann", 5, 3).toString(),
               "VoIpPushPayload[m_type=4, m_serverId=S, m_recipientUserId=12, m_callerUserName=Ann, "

@@ -5,7 +5,8 @@
 #include "impl/push_access_tokens.h"
 #include "impl/push_request_poster.h"
 
-#include <QSignalSpy>
+using push_notification_sender_impl::PushRequestPoster;
+
 #include <QTest>
 
 PushMockServer *PushSenderFixture::s_mock = nullptr;
@@ -39,6 +40,9 @@ void PushSenderFixture::SetUpTestSuite()
 
 void PushSenderFixture::TearDownTestSuite()
 {
+    // The connections close before their server goes, while their leftovers can still be deleted.
+    PushRequestPoster::instance()->closeIdleConnections();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete s_trustedCa;
     s_trustedCa = nullptr;
     delete s_mock;
@@ -55,6 +59,8 @@ void PushSenderFixture::SetUp()
 void PushSenderFixture::TearDown()
 {
     m_sender.reset();
+    // No reply may still be on its way when the test program ends.
+    EXPECT_TRUE(QTest::qWaitFor([] { return PushRequestPoster::instance()->inFlightCount() == 0; }, 10000));
     EngineFixture::TearDown();
 }
 
@@ -89,4 +95,14 @@ QList<QJsonObject> PushSenderFixture::waitForRequests(qsizetype count)
 {
     EXPECT_TRUE(s_mock->waitForRequests(count)) << "requests: " << s_mock->requests().size();
     return s_mock->requests();
+}
+
+QJsonObject PushSenderFixture::requestTo(const QString &device) const
+{
+    for (const QJsonObject &request : s_mock->requests()) {
+        if (request.value(QStringLiteral("device")).toString() == device)
+            return request;
+    }
+    ADD_FAILURE() << "no request to " << device.toStdString();
+    return QJsonObject();
 }

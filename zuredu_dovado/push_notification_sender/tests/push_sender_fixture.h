@@ -36,8 +36,10 @@ protected:
                                                bool hasKey = true, bool isProduction = true);
 
     PushMockServer &mock() { return *s_mock; }
-    // Waits for count requests, then for the rest of the turn's requests to have been answered.
+    // Waits until count requests have arrived.
     QList<QJsonObject> waitForRequests(qsizetype count);
+    // The request received for the device token (requests may arrive in any order); empty when none.
+    QJsonObject requestTo(const QString &device) const;
 
     std::unique_ptr<push_notification_sender_impl::PushNotificationSenderImpl> m_sender;
 
