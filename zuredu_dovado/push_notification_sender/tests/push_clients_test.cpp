@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QSet>
 #include <QTest>
 
@@ -240,4 +241,23 @@ TEST_F(PushClientsTest, EachApnsRequestHasItsOwnId)
     for (const QJsonObject &request : waitForRequests(3))
         ids.insert(object(request, "headers").value("apns-id").toString());
     EXPECT_EQ(ids.size(), 3);
+}
+
+TEST_F(PushClientsTest, ServerWithoutTrustedCertificateGetsNothing)
+{
+    PushRequestPoster::instance()->closeIdleConnections();
+    const QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration untrusting = trusting;
+    untrusting.setCaCertificates(QSslConfiguration::systemCaCertificates());
+    QSslConfiguration::setDefaultConfiguration(untrusting);
+
+    QSignalSpy finished(PushRequestPoster::instance(), &PushRequestPoster::requestFinished);
+    LogCapture log;
+    m_sender->sendTestPushNotification(recipient(1, ClientType::iOS));
+    const bool isFinished = finished.wait(10000);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    ASSERT_TRUE(isFinished);
+    EXPECT_EQ(log.count(QtCriticalMsg, "TLS errors on a push notification request:"), 1) << log.text().toStdString();
+    EXPECT_EQ(log.count(QtWarningMsg, "Cannot send push notification:"), 1);
+    EXPECT_TRUE(mock().requests().isEmpty());
 }
