@@ -1,0 +1,86 @@
+#include "web_socket/web_socket_server.h"
+
+#include "request_context/secret_hex.h"
+#include "request_context/tesmar_user_session_id_cookie.h"
+#include "web_socket/web_socket_connection.h"
+#include "web_socket/web_socket_origin.h"
+
+#include "http_cookie.h"
+#include "user_session.h"
+#include "user_session_pool.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+#include <QNetworkRequest>
+#include <QWebSocket>
+
+namespace http_request_processor_impl {
+
+WebSocketServer::WebSocketServer(ZureduDovado *server, QObject *parent)
+    : QWebSocketServer(QStringLiteral("Tesmar WebSocket Server"), QWebSocketServer::SecureMode, parent)
+    , m_server(server)
+{
+    connect(this, &QWebSocketServer::newConnection, this, &WebSocketServer::onNewConnection);
+}
+
+WebSocketServer::~WebSocketServer()
+{
+    // The connections are children and go with the server; none may report its end to a half-destroyed set.
+    for (WebSocketConnection *connection : std::as_const(m_connections))
+        disconnect(connection, nullptr, this, nullptr);
+}
+
+void WebSocketServer::onNewConnection()
+{
+    while (QWebSocket *socket = nextPendingConnection()) {
+        const QNetworkRequest &request = socket->request();
+        if (!isWebSocketOriginAllowed(request.rawHeader("Origin"), request.rawHeader("Host"))) {
+            qWarning() << "WebSocket refused: its Origin" << request.rawHeader("Origin") << "is not of this server"
+                       << request.rawHeader("Host");
+            refuse(socket, QStringLiteral("Origin not allowed"));
+            continue;
+        }
+        UserSession *userSession = authenticate(socket);
+        if (!userSession) {
+            refuse(socket, QStringLiteral("Authentication failed"));
+            continue;
+        }
+        auto *connection = new WebSocketConnection(socket, userSession, this);
+        connect(connection, &WebSocketConnection::disconnected, this, [this, connection] {
+            m_connections.remove(connection);
+            connection->deleteLater();
+        });
+        connect(userSession, &QObject::destroyed, connection, &WebSocketConnection::closeOnUserSessionEnd);
+        m_connections.insert(connection);
+    }
+}
+
+UserSession *WebSocketServer::authenticate(QWebSocket *socket) const
+{
+    const HttpCookies cookies =
+        HttpCookies::fromCookieHeader(QString::fromLatin1(socket->request().rawHeader("Cookie")));
+    const QString cookieName = QLatin1String(TesmarUserSessionIdCookie::name());
+    for (const HttpCookie &cookie : cookies) {
+        if (cookie.name() != cookieName)
+            continue;
+        QByteArray userSessionId;
+        if (!secretFromHex(cookie.value().toLatin1(), &userSessionId)) {
+            // The value is a secret: only its length is written.
+            qCritical() << "Cannot parse userSessionIdHex: length" << cookie.value().size();
+            return nullptr;
+        }
+        if (UserSession *userSession = m_server->userSessionPool()->findByUserSessionId(userSessionId))
+            return userSession;
+    }
+    return nullptr;
+}
+
+void WebSocketServer::refuse(QWebSocket *socket, const QString &reason)
+{
+    // Owned here until its closing handshake ends; a peer that never ends it goes with the server.
+    socket->setParent(this);
+    connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+    socket->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+}
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,42 @@
+#pragma once
+
+// Completes the WebSocket upgrades that the shared port hands over and keeps the authenticated ones: a socket
+// must come from a page of this server (its Origin matches its Host) and carry the session cookie of a live user
+// session; otherwise it is closed with code 1008. The handshake's path is not examined.
+
+#include <QSet>
+#include <QWebSocketServer>
+
+class QWebSocket;
+class UserSession;
+class ZureduDovado;
+
+namespace http_request_processor_impl {
+
+class WebSocketConnection;
+
+class WebSocketServer : public QWebSocketServer
+{
+    Q_OBJECT
+
+public:
+    WebSocketServer(ZureduDovado *server, QObject *parent);
+    ~WebSocketServer() override;
+
+    // The live session named by the first session cookie of the handshake that names one; cookies of unknown
+    // sessions are passed over, a value that is not hexadecimal refuses at once.
+    UserSession *authenticate(QWebSocket *socket) const;
+
+    const QSet<WebSocketConnection *> &connections() const { return m_connections; }
+
+private slots:
+    void onNewConnection();
+
+private:
+    void refuse(QWebSocket *socket, const QString &reason);
+
+    ZureduDovado *m_server;
+    QSet<WebSocketConnection *> m_connections;
+};
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,227 @@
+#include "web_socket/web_socket_connection.h"
+#include "web_socket/web_socket_origin.h"
+#include "web_socket/web_socket_server.h"
+
+#include "processor_fixture.h"
+#include "websocket_peer.h"
+
+#include "create_text_message_request.h"
+#include "create_text_message_response.h"
+#include "engine.h"
+#include "log_capture.h"
+#include "user.h"
+#include "user_engine.h"
+#include "user_session.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QPointer>
+
+#include <memory>
+
+using namespace client_server_protocol;
+using namespace http_request_processor_impl;
+
+namespace {
+
+// The server's shared port hands WebSocket upgrades to a WebSocket server, as the web layer does; ann and bob are
+// members of the room, carl is not.
+class WebSocketServerTest : public ProcessorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        m_ann = insertUser(QStringLiteral("ann")).userId();
+        m_bob = insertUser(QStringLiteral("bob")).userId();
+        m_carl = insertUser(QStringLiteral("carl")).userId();
+        m_room = insertRoom(QStringLiteral("one")).roomId();
+        addMember(m_ann, m_room);
+        addMember(m_bob, m_room);
+        m_webSocketServer = new WebSocketServer(server(), server());
+        QObject::connect(server(), &ZureduDovado::newWebSocketConnection, m_webSocketServer,
+                         [this](QTcpSocket *socket) { m_webSocketServer->handleConnection(socket); });
+        // The server restores its saved sessions on its first turns; sessions made before would be restored twice.
+        processEvents();
+    }
+
+    static QString cookieOf(const UserSession *session)
+    {
+        return QStringLiteral("TesmarUserSessionId=") + QString::fromLatin1(session->userSessionId().toHex());
+    }
+
+    std::unique_ptr<WebSocketPeer> open(const std::optional<QString> &cookie,
+                                        const std::optional<QString> &origin = std::nullopt, bool plain = false)
+    {
+        return std::make_unique<WebSocketPeer>(WebSocketPeer::Options{port(), plain, cookie, origin});
+    }
+
+    // Waits until the peer is open and the server holds one more connection than before.
+    bool accepted(WebSocketPeer &peer, qsizetype connectionsBefore)
+    {
+        return waitFor([&] {
+            return peer.isOpen() && m_webSocketServer->connections().size() == connectionsBefore + 1;
+        }) && peer.ending().isEmpty();
+    }
+
+    bool forgetsAll()
+    {
+        return waitFor([&] { return m_webSocketServer->connections().isEmpty(); });
+    }
+
+    QString waitForEnding(WebSocketPeer &peer)
+    {
+        waitFor([&] { return !peer.ending().isEmpty(); });
+        return peer.ending();
+    }
+
+    WebSocketServer *m_webSocketServer = nullptr;
+    qint64 m_ann = 0;
+    qint64 m_bob = 0;
+    qint64 m_carl = 0;
+    qint64 m_room = 0;
+};
+
+} // namespace
+
+TEST_F(WebSocketServerTest, MemberHearsAMessagePostedOverTheFramedProtocolUntilTheSessionEnds)
+{
+    UserSession *annSession = createSession(m_ann, ClientType::Web);
+    auto ann = open(cookieOf(annSession));
+    ASSERT_TRUE(accepted(*ann, 0)) << ann->lines().join('\n').toStdString();
+    auto carl = open(cookieOf(createSession(m_carl, ClientType::Web)));
+    ASSERT_TRUE(accepted(*carl, 1));
+
+    const LoggedInClient bob = loggedInClient(m_bob);
+    const auto created = call<CreateTextMessageResponse>(
+        bob, CreateTextMessageRequest(Request::nextRequestId(), m_room, 0, TextMessageType::Regular,
+                                      TextMarkupType::TextPlain, QStringLiteral("hello browsers"), QByteArray()));
+    ASSERT_NE(created, nullptr);
+    ASSERT_TRUE(waitFor([&] { return !ann->events(QStringLiteral("RoomUpdated")).isEmpty(); }))
+        << ann->lines().join('\n').toStdString();
+
+    const QList<QJsonObject> events = ann->events();
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].value(QLatin1String("type")).toString(), QStringLiteral("TextMessagesCreated"));
+    const QJsonObject message =
+        events[0].value(QLatin1String("data")).toObject().value(QLatin1String("messages")).toArray().first().toObject();
+    EXPECT_EQ(message.value(QLatin1String("messageId")).toInteger(), created->createdTextMessageId());
+    EXPECT_EQ(message.value(QLatin1String("userId")).toInteger(), m_bob);
+    EXPECT_EQ(message.value(QLatin1String("text")).toString(), QStringLiteral("hello browsers"));
+    EXPECT_EQ(events[1].value(QLatin1String("data")).toObject().value(QLatin1String("room")).toObject().value(
+                  QLatin1String("unreadMessageCount")),
+              1);
+
+    // Nothing for carl: whatever his socket had been given went out in the same turn as ann's events.
+    EXPECT_TRUE(carl->events().isEmpty());
+
+    // The end of the session (a logout, an expiry) closes its socket normally, and the server forgets it.
+    delete annSession;
+    EXPECT_EQ(waitForEnding(*ann), QStringLiteral("CLOSED 1000 "));
+    EXPECT_TRUE(waitFor([&] { return m_webSocketServer->connections().size() == 1; }));
+
+    // A client that leaves is forgotten too.
+    carl->close();
+    EXPECT_EQ(waitForEnding(*carl), QStringLiteral("CLOSED 1000 "));
+    EXPECT_TRUE(forgetsAll());
+}
+
+TEST_F(WebSocketServerTest, UpgradeNeedsALiveSessionCookieAndAnOriginOfThisServer)
+{
+    const QString live = cookieOf(createSession(m_ann, ClientType::Web));
+    const QString unknown = QStringLiteral("TesmarUserSessionId=") + QString(64, QLatin1Char('a'));
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(port());
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> cookie;
+        std::optional<QString> origin;
+        bool plain;
+        const char *ending; // empty: accepted
+    };
+    const Case cases[] = {
+        {"live session", live, std::nullopt, false, ""},
+        {"live session over plain TCP", live, std::nullopt, true, ""},
+        {"page of this server", live, QStringLiteral("https://") + host, false, ""},
+        {"unknown session, then a live one", unknown + QStringLiteral("; ") + live, std::nullopt, false, ""},
+        {"no cookie", std::nullopt, std::nullopt, false, "CLOSED 1008 Authentication failed"},
+        {"unknown session", unknown, std::nullopt, false, "CLOSED 1008 Authentication failed"},
+        {"name in another case", QStringLiteral("tesmarUserSessionId=") + live.section('=', 1), std::nullopt, false,
+         "CLOSED 1008 Authentication failed"},
+        {"not hexadecimal, then a live one", QStringLiteral("TesmarUserSessionId=zz; ") + live, std::nullopt, false,
+         "CLOSED 1008 Authentication failed"},
+        {"page of another site", live, QStringLiteral("https://evil.example"), false, "CLOSED 1008 Origin not allowed"},
+        {"another port of this host", live, QStringLiteral("https://127.0.0.1:1"), false,
+         "CLOSED 1008 Origin not allowed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(forgetsAll());
+        auto peer = open(c.cookie, c.origin, c.plain);
+        if (*c.ending == 0) {
+            EXPECT_TRUE(accepted(*peer, 0)) << peer->lines().join('\n').toStdString();
+        } else {
+            EXPECT_EQ(waitForEnding(*peer), QLatin1String(c.ending));
+            EXPECT_TRUE(m_webSocketServer->connections().isEmpty());
+        }
+    }
+}
+
+TEST_F(WebSocketServerTest, UndecodableSessionCookieIsLoggedByLengthOnly)
+{
+    LogCapture log(QtCriticalMsg);
+    auto peer = open(QStringLiteral("TesmarUserSessionId=zz"));
+    EXPECT_EQ(waitForEnding(*peer), QStringLiteral("CLOSED 1008 Authentication failed"));
+    EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("Cannot parse userSessionIdHex: length 2")), 1)
+        << log.criticals().join('\n').toStdString();
+}
+
+TEST_F(WebSocketServerTest, SuspendedUserHearsNothingMoreAndIsClosed)
+{
+    auto ann = open(cookieOf(createSession(m_ann, ClientType::Web)));
+    ASSERT_TRUE(accepted(*ann, 0));
+
+    User user = engine()->userEngine()->userByUserId(m_ann);
+    engine()->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
+                                            user.isAdmin(), user.properties(), user.createdUtcMillis(),
+                                            user.lastModifiedUtcMillis()));
+    EXPECT_EQ(waitForEnding(*ann), QStringLiteral("CLOSED 1008 User is not active"));
+    EXPECT_TRUE(ann->events().isEmpty());
+}
+
+TEST(WebSocketOriginTest, OriginMustNameTheHostAndPortOfTheRequest)
+{
+    struct Case
+    {
+        const char *origin; // null: no Origin header
+        const char *host;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {nullptr, "127.0.0.1:7777", true},
+        {"https://127.0.0.1:7777", "127.0.0.1:7777", true},
+        {"http://127.0.0.1:7777", "127.0.0.1:7777", true},
+        {"https://Chat.Example.com", "chat.example.com", true},
+        {"https://chat.example.com:443", "chat.example.com", true},
+        {"https://chat.example.com", "chat.example.com:443", true},
+        {"https://[::1]:7777", "[::1]:7777", true},
+        {"https://chat.example.com", "chat.example.com:7777", false},
+        {"http://chat.example.com", "chat.example.com:443", false},
+        {"https://chat.example.com.evil.example", "chat.example.com", false},
+        {"https://evil.example", "chat.example.com", false},
+        {"null", "chat.example.com", false},
+        {"file://", "chat.example.com", false},
+        {"chrome-extension://abc", "chat.example.com", false},
+        {"https://user@chat.example.com", "chat.example.com", false},
+        {"https://chat.example.com/page", "chat.example.com", false},
+        {"", "chat.example.com", false},
+        {"https://chat.example.com", "", false},
+        {"https://chat.example.com", "chat.example.com/x", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.origin ? c.origin : "(none)") + " / " + c.host);
+        EXPECT_EQ(isWebSocketOriginAllowed(c.origin ? QByteArray(c.origin) : QByteArray(), QByteArray(c.host)),
+                  c.allowed);
+    }
+}
