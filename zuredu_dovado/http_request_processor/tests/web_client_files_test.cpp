@@ -150,7 +150,7 @@ TEST(WebClientFiles, UnreadableArchiveIsTriedAgainByTheNextRequest)
 }
 
 // A web root with a file outside it, links in and out, and a folder whose name looks like a page.
-class WebRootFiles : public ::testing::Test
+class WebClientWebRoot : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -173,7 +173,7 @@ protected:
     WebClientSources m_sources{QStringLiteral("/nonexistent/archive.zip"), nullptr};
 };
 
-TEST_F(WebRootFiles, FilesUnderTheRootAreServedWithTheirType)
+TEST_F(WebClientWebRoot, FilesUnderTheRootAreServedWithTheirType)
 {
     struct Case
     {
@@ -201,7 +201,7 @@ TEST_F(WebRootFiles, FilesUnderTheRootAreServedWithTheirType)
     EXPECT_FALSE(m_sources.isExtracted());
 }
 
-TEST_F(WebRootFiles, PathsLeavingTheRootOrMissingAre404WithoutPathsOnDisk)
+TEST_F(WebClientWebRoot, PathsLeavingTheRootOrMissingAre404WithoutPathsOnDisk)
 {
     const char *paths[] = {
         "/../secret.html",     // a step up
@@ -227,7 +227,7 @@ TEST_F(WebRootFiles, PathsLeavingTheRootOrMissingAre404WithoutPathsOnDisk)
     EXPECT_EQ(htmlPage(QStringLiteral("a&amp;b")), QByteArray("<html>\r\n<body>\r\na&amp;b\r\n</body>\r\n</html>\r\n"));
 }
 
-TEST_F(WebRootFiles, MissingWebRootAnswers404)
+TEST_F(WebClientWebRoot, MissingWebRootAnswers404)
 {
     const Answer answer = serve(QStringLiteral("/index.html"), m_dir.filePath(QStringLiteral("none")), &m_sources);
     EXPECT_EQ(answer.status, 404);
