@@ -1,6 +1,7 @@
 // The web API's request-line and credential parsing: the input is a method byte and up to three lines, a path,
 // an "Authorization" value and a "Cookie" value. Whatever matches must be consistent with what was matched.
 #include "authentication/authorization_header.h"
+#include "handlers/json_request_handler.h"
 #include "http_cookie.h"
 #include "request_context/secret_hex.h"
 #include "routes/web_api_route_table.h"
