@@ -1,0 +1,362 @@
+#include "ldap_client_impl.h"
+
+#include "ldap_socket.h"
+
+#include <QDebug>
+
+namespace ldap_impl {
+
+namespace {
+
+bool hasEmptyAttribute(const QList<LdapAttribute> &attributes, const char *operation)
+{
+    for (const LdapAttribute &attribute : attributes) {
+        if (attribute.values.isEmpty()) {
+            qCritical().noquote() << QStringLiteral("Can't do LDAP %1 operation with empty LdapAttribute values, "
+                                                    "LdapAttribute name: ")
+                                             .arg(QLatin1String(operation))
+                                         + attribute.type;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isFailedClientState(LdapClient::State state)
+{
+    return state == LdapClient::Disconnected || state == LdapClient::BindFailed || state == LdapClient::Error;
+}
+
+} // namespace
+
+LDAPClientImpl::LDAPClientImpl(QObject *parent)
+    : LdapClient(parent)
+    , m_socket(new LDAPSocket(this))
+{
+    QObject::connect(this, &LDAPClientImpl::newLDAPMessage, this, &LDAPClientImpl::onNewLDAPMessage);
+    m_bindTimer.setSingleShot(true);
+    QObject::connect(&m_bindTimer, &QTimer::timeout, this, &LDAPClientImpl::onBindTimeout);
+}
+
+LDAPClientImpl::~LDAPClientImpl() = default;
+
+void LDAPClientImpl::connect(const QString &host, quint16 port, bool useTls)
+{
+    if (m_state != Disconnected)
+        return;
+    if (port == 389 && useTls)
+        qWarning() << "You set LDAP port 389 AND using SSL, double check that you NEED SSL for this port.";
+    if (port == 636 && !useTls)
+        qWarning() << "You set LDAP port 636 AND NOT using SSL, double check that you DON'T NEED SSL for this port.";
+
+    delete m_socket;
+    m_socket = new LDAPSocket(this);
+    m_useTls = useTls;
+    if (useTls)
+        QObject::connect(m_socket, &QSslSocket::encrypted, this, &LDAPClientImpl::onSocketReady);
+    else
+        QObject::connect(m_socket, &QAbstractSocket::connected, this, &LDAPClientImpl::onSocketReady);
+    QObject::connect(m_socket, &QAbstractSocket::errorOccurred, this, &LDAPClientImpl::onSocketError);
+    QObject::connect(m_socket, &QAbstractSocket::disconnected, this, &LDAPClientImpl::onSocketDisconnected);
+    QObject::connect(m_socket, &QIODevice::readyRead, this, &LDAPClientImpl::onSocketReadyRead);
+    if (useTls)
+        m_socket->connectToHostEncrypted(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    else
+        m_socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+qint32 LDAPClientImpl::send(const LDAPMessage &message)
+{
+    m_socket->write(LDAPPacket::fromMessage(message).toByteArray());
+    return message.messageId();
+}
+
+void LDAPClientImpl::bind(const QString &dn, const QString &password)
+{
+    if (m_state != Connected)
+        return;
+    if (password.isEmpty()) {
+        // A simple bind without a password is an anonymous one, which directories answer with Success.
+        qWarning().noquote() << "LDAP bind refused before sending: empty password, DN:" << dn;
+        m_bindMessageId = -1;
+        // On the next turn: the caller is usually inside its own handler of stateChanged.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_state == Connected)
+                    setState(BindFailed);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!m_useTls)
+        qWarning().noquote() << "LDAP bind sends a password without TLS, connection:" << m_socket->peerText();
+    m_bindMessageId = send(LDAPMessageBindRequest(takeMessageId(), dn, password));
+    m_bindTimer.start(m_answerTimeoutMsec);
+}
+
+void LDAPClientImpl::unbind()
+{
+    if (m_state != Bound)
+        return;
+    send(LDAPMessageUnbindRequest(takeMessageId()));
+    setState(Connected);
+}
+
+LdapSearchResults *LDAPClientImpl::search(const LdapSearchParameters &parameters)
+{
+    const qint32 messageId = requestSearchPage(parameters, QByteArray());
+    if (messageId < 0)
+        return nullptr;
+    return new LDAPSearchResultsImpl(this, messageId, parameters);
+}
+
+qint32 LDAPClientImpl::requestSearchPage(const LdapSearchParameters &parameters, const QByteArray &cookie)
+{
+    if (m_state != Bound)
+        return -1;
+    LDAPPagedResults paging;
+    paging.pageSize = PageSize;
+    paging.cookie = cookie;
+    return send(LDAPMessageSearchRequest(takeMessageId(), parameters, paging));
+}
+
+LdapOperationResult *LDAPClientImpl::add(const QString &dn, const QList<LdapAttribute> &attributes)
+{
+    if (m_state != Bound || hasEmptyAttribute(attributes, "Add"))
+        return nullptr;
+    return new LDAPOperationResultImpl(this, send(LDAPMessageAddRequest(takeMessageId(), dn, attributes)));
+}
+
+LdapOperationResult *LDAPClientImpl::deleteEntry(const QString &dn)
+{
+    if (m_state != Bound)
+        return nullptr;
+    return new LDAPOperationResultImpl(this, send(LDAPMessageDeleteRequest(takeMessageId(), dn)));
+}
+
+LdapOperationResult *LDAPClientImpl::compare(const QString &dn, const QString &attributeDescription,
+                                             const QByteArray &assertionValue)
+{
+    if (m_state != Bound)
+        return nullptr;
+    return new LDAPOperationResultImpl(
+        this, send(LDAPMessageCompareRequest(takeMessageId(), dn, attributeDescription, assertionValue)));
+}
+
+LdapOperationResult *LDAPClientImpl::modifyDN(const QString &dn, const QString &newRdn, bool deleteOldRdn,
+                                              const QString &newSuperior)
+{
+    if (m_state != Bound)
+        return nullptr;
+    return new LDAPOperationResultImpl(
+        this, send(LDAPMessageModifyDNRequest(takeMessageId(), dn, newRdn, deleteOldRdn, newSuperior)));
+}
+
+LdapOperationResult *LDAPClientImpl::modify(const QString &dn, const QList<LdapModifyOption> &options)
+{
+    if (m_state != Bound)
+        return nullptr;
+    QList<LdapAttribute> attributes;
+    for (const LdapModifyOption &option : options)
+        attributes.append(option.attribute);
+    if (hasEmptyAttribute(attributes, "MODIFY"))
+        return nullptr;
+    return new LDAPOperationResultImpl(this, send(LDAPMessageModifyRequest(takeMessageId(), dn, options)));
+}
+
+void LDAPClientImpl::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void LDAPClientImpl::onSocketReady()
+{
+    setState(Connected);
+}
+
+void LDAPClientImpl::onSocketDisconnected()
+{
+    m_bindTimer.stop();
+    setState(Disconnected);
+}
+
+void LDAPClientImpl::onSocketError()
+{
+    enterError();
+}
+
+void LDAPClientImpl::enterError()
+{
+    if (m_state == Error)
+        return;
+    m_bindTimer.stop();
+    m_socket->disconnect();
+    m_readBuffer.clear();
+    setState(Error);
+}
+
+void LDAPClientImpl::onBindTimeout()
+{
+    if (m_state != Connected || m_bindMessageId < 0)
+        return;
+    qWarning().noquote() << "LDAP bind not answered in" << m_answerTimeoutMsec << "ms, connection:"
+                         << m_socket->peerText();
+    enterError();
+    m_socket->abort();
+}
+
+void LDAPClientImpl::onSocketReadyRead()
+{
+    if (m_state == Disconnected || m_state == Error)
+        return;
+    m_readBuffer.append(m_socket->readAll());
+    if (!m_readingPassQueued)
+        readingPass();
+}
+
+void LDAPClientImpl::readingPass()
+{
+    m_readingPassQueued = false;
+    if (m_state == Error)
+        return;
+    const LDAPPacket packet = LDAPPacket::takeFromBuffer(m_readBuffer);
+    if (packet.isNull())
+        return;
+    if (const std::unique_ptr<LDAPMessage> message = LDAPMessage::createFromByteArray(packet.contents()))
+        emit newLDAPMessage(*message);
+    // Also after a message that gave no object: complete messages behind it must not wait for new data.
+    m_readingPassQueued = true;
+    QTimer::singleShot(0, this, &LDAPClientImpl::readingPass);
+}
+
+void LDAPClientImpl::onNewLDAPMessage(const LDAPMessage &message)
+{
+    if (message.type() != LDAPMessage::BindResponse || message.messageId() != m_bindMessageId)
+        return;
+    m_bindMessageId = -1;
+    m_bindTimer.stop();
+    const LdapResult &result = static_cast<const LDAPMessageResultResponse &>(message).result();
+    if (result.code() != LdapResultCode::Success) {
+        qDebug().noquote() << "LDAP bind error, result:" << result.toString();
+        setState(BindFailed);
+    } else {
+        setState(Bound);
+    }
+}
+
+LDAPSearchResultsImpl::LDAPSearchResultsImpl(LDAPClientImpl *client, qint32 messageId,
+                                             const LdapSearchParameters &parameters)
+    : LdapSearchResults(parameters, client)
+    , m_client(client)
+    , m_messageId(messageId)
+{
+    QObject::connect(client, &LdapClient::stateChanged, this, &LDAPSearchResultsImpl::onClientStateChanged);
+    QObject::connect(client, &LDAPClientImpl::newLDAPMessage, this, &LDAPSearchResultsImpl::onNewLDAPMessage);
+    m_answerTimer.setSingleShot(true);
+    QObject::connect(&m_answerTimer, &QTimer::timeout, this, [this] {
+        qWarning().noquote() << "LDAP search not answered in" << m_client->answerTimeoutMsec()
+                             << "ms, base:" << this->parameters().baseObject;
+        setState(Failed);
+    });
+    m_answerTimer.start(client->answerTimeoutMsec());
+}
+
+void LDAPSearchResultsImpl::setState(State state)
+{
+    if (m_state != InProgress)
+        return;
+    m_answerTimer.stop();
+    m_state = state;
+    emit stateChanged();
+}
+
+void LDAPSearchResultsImpl::onClientStateChanged()
+{
+    if (m_state == InProgress && isFailedClientState(m_client->state()))
+        setState(Failed);
+}
+
+void LDAPSearchResultsImpl::onNewLDAPMessage(const LDAPMessage &message)
+{
+    if (message.messageId() != m_messageId || m_state != InProgress)
+        return;
+    // The time-out measures the directory's silence, so a long search that keeps answering goes on.
+    m_answerTimer.start(m_client->answerTimeoutMsec());
+    if (message.type() == LDAPMessage::SearchResultEntry) {
+        m_entries.append(static_cast<const LDAPMessageSearchResultEntry &>(message).entry());
+        return;
+    }
+    if (message.type() != LDAPMessage::SearchResultDone)
+        return;
+    const auto &done = static_cast<const LDAPMessageSearchResultDone &>(message);
+    m_result = done.result();
+    if (m_result.code() != LdapResultCode::Success) {
+        qDebug().noquote() << "LDAP search error, result:" << m_result.toString();
+        setState(Failed);
+        return;
+    }
+    if (!done.pagedResultsCookie().isEmpty()) {
+        const qint32 next = m_client->requestSearchPage(parameters(), done.pagedResultsCookie());
+        if (next < 0) {
+            setState(Failed);
+            return;
+        }
+        m_messageId = next;
+        return;
+    }
+    setState(Finished);
+}
+
+LDAPOperationResultImpl::LDAPOperationResultImpl(LDAPClientImpl *client, qint32 messageId)
+    : LdapOperationResult(client)
+    , m_client(client)
+    , m_messageId(messageId)
+{
+    QObject::connect(client, &LdapClient::stateChanged, this, &LDAPOperationResultImpl::onClientStateChanged);
+    QObject::connect(client, &LDAPClientImpl::newLDAPMessage, this, &LDAPOperationResultImpl::onNewLDAPMessage);
+    m_answerTimer.setSingleShot(true);
+    QObject::connect(&m_answerTimer, &QTimer::timeout, this, [this] {
+        qWarning().noquote() << "LDAP operation not answered in" << m_client->answerTimeoutMsec() << "ms";
+        setState(Failed);
+    });
+    m_answerTimer.start(client->answerTimeoutMsec());
+}
+
+void LDAPOperationResultImpl::setState(State state)
+{
+    m_answerTimer.stop();
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged();
+}
+
+void LDAPOperationResultImpl::onClientStateChanged()
+{
+    if (m_state == InProgress && isFailedClientState(m_client->state()))
+        setState(Failed);
+}
+
+void LDAPOperationResultImpl::onNewLDAPMessage(const LDAPMessage &message)
+{
+    if (message.messageId() != m_messageId || m_state == Failed)
+        return;
+    switch (message.type()) {
+    case LDAPMessage::ModifyResponse:
+    case LDAPMessage::AddResponse:
+    case LDAPMessage::DelResponse:
+    case LDAPMessage::ModifyDNResponse:
+    case LDAPMessage::CompareResponse:
+        m_result = static_cast<const LDAPMessageResultResponse &>(message).result();
+        setState(Finished);
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace ldap_impl

@@ -1,0 +1,71 @@
+#include "ldap_socket.h"
+
+#include <QDebug>
+
+namespace ldap_impl {
+
+LDAPSocket::LDAPSocket(QObject *parent)
+    : QSslSocket(parent)
+    , m_timer(new QTimer(this))
+{
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(ConnectTimeoutMsec);
+    // Made before the client connects its own handlers, so these run first.
+    QObject::connect(m_timer, &QTimer::timeout, this, &LDAPSocket::onTimeout);
+    QObject::connect(this, &QAbstractSocket::connected, this, &LDAPSocket::onConnected);
+    QObject::connect(this, &QSslSocket::encrypted, this, &LDAPSocket::onEncrypted);
+    QObject::connect(this, &QAbstractSocket::errorOccurred, this, &LDAPSocket::onError);
+    QObject::connect(this, &QSslSocket::sslErrors, this, &LDAPSocket::onSslErrors);
+    QObject::connect(this, &QAbstractSocket::stateChanged, this, &LDAPSocket::onStateChanged);
+}
+
+LDAPSocket::~LDAPSocket() = default;
+
+QString LDAPSocket::peerText() const
+{
+    return peerName() + QLatin1Char(':') + QString::number(peerPort());
+}
+
+void LDAPSocket::onStateChanged(QAbstractSocket::SocketState state)
+{
+    // One budget for lookup and connecting together; the TLS handshake after it is not timed here.
+    if (state == HostLookupState || state == ConnectingState) {
+        if (!m_timer->isActive())
+            m_timer->start();
+    } else {
+        m_timer->stop();
+    }
+}
+
+void LDAPSocket::onTimeout()
+{
+    setErrorString(QStringLiteral("The socket operation timed out."));
+    emit errorOccurred(SocketTimeoutError);
+}
+
+void LDAPSocket::onConnected()
+{
+    qInfo().noquote() << "Connected to:" << peerText();
+}
+
+void LDAPSocket::onEncrypted()
+{
+    qInfo().noquote() << "Encrypted connection:" << peerText();
+}
+
+void LDAPSocket::onError(QAbstractSocket::SocketError)
+{
+    qCritical().noquote() << "Error" << errorString() << ", connection:" << peerText();
+}
+
+void LDAPSocket::onSslErrors(const QList<QSslError> &errors)
+{
+    // Not ignored: the handshake fails and the client goes to Error. A private CA is added to the trust store.
+    QStringList texts;
+    for (const QSslError &error : errors)
+        texts.append(error.errorString());
+    qWarning().noquote() << "TLS errors of the directory server:" << texts.join(QStringLiteral("; "))
+                         << ", connection:" << peerText();
+}
+
+} // namespace ldap_impl
