@@ -50,7 +50,9 @@ void HttpResponse::setMessageBody(QIODevice *device)
     dropMessageBody();
     if (device->isOpen()) {
         device->setParent(this);
-        device->seek(0);
+        // A file device asks the system on every seek, even to where it already is.
+        if (device->isSequential() || device->pos() != 0)
+            device->seek(0);
         m_messageBody = device;
         if (m_headers.contentType() == QLatin1String("application/octet-stream")) {
             auto *file = qobject_cast<QFileDevice *>(device);

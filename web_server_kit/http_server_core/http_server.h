@@ -4,12 +4,12 @@
 
 #include <QHash>
 #include <QObject>
+#include <QTcpSocket>
 
 class HttpRequest;
 class HttpRequestContext;
 class HttpSession;
 class HttpSessionPool;
-class QTcpSocket;
 
 namespace http_server_core_impl {
 class ServerSocketHandler;

@@ -13,14 +13,25 @@ namespace {
 // The most the partition reads from its source for one write.
 constexpr qint64 kMaxReadSize = 65536;
 
+// A file device asks the system on every seek, even to where it already is.
+bool seekTo(QIODevice *device, qint64 position)
+{
+    return (!device->isSequential() && device->pos() == position) || device->seek(position);
+}
+
 } // namespace
 
 void HttpResponsePartitionReader::setSource(QIODevice *device)
 {
     if (device == m_source)
         return;
+    setSource(device, device ? device->size() : 0);
+}
+
+void HttpResponsePartitionReader::setSource(QIODevice *device, qint64 size)
+{
     m_source = device;
-    m_size = device ? device->size() : 0;
+    m_size = size;
     m_first = -1;
     m_last = -1;
 }
@@ -28,7 +39,7 @@ void HttpResponsePartitionReader::setSource(QIODevice *device)
 bool HttpResponsePartitionReader::setRange(qint64 first, qint64 last)
 {
     if (!isSourceOpen() || first < 0 || (last >= 0 && last < first) || first > m_size - 1
-        || !m_source->seek(first)) {
+        || !seekTo(m_source, first)) {
         m_source = nullptr;
         m_first = -1;
         m_last = -1;
@@ -62,15 +73,17 @@ bool HttpResponsePartitionReader::atEnd() const
 {
     if (!isSourceOpen() || m_first < 0)
         return true;
-    return m_source->pos() > m_last || m_source->atEnd();
+    // The size read when the source was set stands for its end: asking a file device would cost a stat call.
+    return m_source->pos() > m_last || (m_source->isSequential() && m_source->atEnd());
 }
 
 void HttpResponseSourceReader::setSource(QIODevice *device)
 {
     m_source = device;
+    m_sourceSize = device ? device->size() : 0;
     delete m_partition;
     m_partition = new HttpResponsePartitionReader(this);
-    m_partition->setSource(device);
+    m_partition->setSource(device, m_sourceSize);
 }
 
 qint64 HttpResponseSourceReader::writeTo(QIODevice *output, qint64 maxSize)
@@ -92,7 +105,9 @@ bool HttpResponseSourceReader::atEnd() const
 {
     if (!m_source || !m_source->isOpen())
         return true;
-    return m_source->atEnd() && m_partition->atEnd();
+    if (!m_partition->atEnd())
+        return false;
+    return m_source->isSequential() ? m_source->atEnd() : m_source->pos() >= m_sourceSize;
 }
 
 bool HttpResponseHeadersReader::compose(HttpRequestContext *ctx)
@@ -124,10 +139,10 @@ bool HttpResponseContentBodyReader::init(HttpRequestContext *ctx)
     if (!device || !device->isOpen())
         return false;
     setSource(device);
-    response->headers().setHeader(QStringLiteral("Content-Length"), QString::number(device->size()));
+    response->headers().setHeader(QStringLiteral("Content-Length"), QString::number(m_sourceSize));
     if (response->headers().contentType() == QLatin1String("application/octet-stream"))
         response->headers().setHeader(QStringLiteral("Accept-Ranges"), QStringLiteral("bytes"));
-    return device->seek(0);
+    return seekTo(device, 0);
 }
 
 bool HttpResponseRangeBodyReader::rangeApplies(HttpRequestContext *ctx)
@@ -154,7 +169,7 @@ bool HttpResponseRangeBodyReader::init(HttpRequestContext *ctx)
     const HttpByteRange range = HttpByteRange::fromRangeHeader(ctx->request()->headers().header(QStringLiteral("Range")));
     QIODevice *device = response->messageBody();
     setSource(device);
-    const qint64 size = device->size();
+    const qint64 size = m_sourceSize;
     if (range.first > size - 1) {
         response->setStatusCode(416);
         response->headers().setHeader(QStringLiteral("Content-Range"), QStringLiteral("bytes */%1").arg(size));
@@ -168,7 +183,7 @@ bool HttpResponseRangeBodyReader::init(HttpRequestContext *ctx)
     response->headers().setHeader(QStringLiteral("Content-Range"),
                                   QStringLiteral("bytes %1-%2/%3").arg(range.first).arg(m_last).arg(size));
     response->headers().setHeader(QStringLiteral("Content-Length"), QString::number(m_last - range.first + 1));
-    return device->seek(range.first);
+    return seekTo(device, range.first);
 }
 
 qint64 HttpResponseRangeBodyReader::writeTo(QIODevice *output, qint64 maxSize)

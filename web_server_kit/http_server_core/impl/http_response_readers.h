@@ -34,6 +34,8 @@ public:
     using HttpResponseAbstractReader::HttpResponseAbstractReader;
 
     void setSource(QIODevice *device) override;
+    // With the size the caller already knows.
+    void setSource(QIODevice *device, qint64 size);
     qint64 writeTo(QIODevice *output, qint64 maxSize) override;
     bool atEnd() const override;
 
@@ -68,6 +70,7 @@ protected:
     virtual bool boundedRanges() const = 0;
 
     QPointer<QIODevice> m_source;
+    qint64 m_sourceSize = 0;
     HttpResponsePartitionReader *m_partition = nullptr;
 };
 

@@ -19,10 +19,9 @@ void HttpResponseStreamWriter::reset()
 {
     if (m_ctx)
         m_ctx->deleteLater();
-    if (m_headReader)
-        m_headReader->deleteLater();
-    if (m_bodyReader)
-        m_bodyReader->deleteLater();
+    // The producers are the writer's own and never on the stack when it resets.
+    delete m_headReader;
+    delete m_bodyReader;
     m_ctx = nullptr;
     m_headReader = nullptr;
     m_bodyReader = nullptr;

@@ -29,7 +29,7 @@ SCENARIOS = {
     "header_without_colon": b"POST /echo HTTP/1.1\r\n" + HEAD + b"No colon here\r\n\r\n",
     "two_spaces": b"GET  / HTTP/1.1\r\n" + HEAD + b"\r\n",
     "short_body": b"POST /echo HTTP/1.1\r\n" + HEAD + b"Content-Length: 100\r\n\r\n" + b"x" * 50,
-    "stall_head": b"GET /hello HTTP/1.1\r\n" + HEAD,
+    "stall_head": b"POST /echo HTTP/1.1\r\n" + HEAD,
     "idle": b"GET /hello/1 HTTP/1.1\r\n" + HEAD + b"\r\n",
     "refused": b"GET /hello/1 HTTP/1.1\r\n" + HEAD + b"\r\n"
                + b"POST /refuse HTTP/1.1\r\n" + HEAD + b"Content-Length: 100000000\r\n\r\n",

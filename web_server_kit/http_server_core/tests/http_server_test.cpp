@@ -174,6 +174,7 @@ TEST_P(HttpServerTest, MalformedHeadsAreAnsweredAndClosed)
 
 TEST_P(HttpServerTest, BodiesAreFramedByTheirLengthWhateverTheMethod)
 {
+    m_server->setKeepAliveIdleTimeout(200);
     ProcessResult result = peer({mode(), "get_with_body"});
     EXPECT_EQ(lines(result.out).value(0), "200 keep-alive 14 hello /hello/a") << result.out.toStdString();
     EXPECT_EQ(lines(result.out).value(1), "200 keep-alive 14 hello /hello/c");
