@@ -1,0 +1,330 @@
+#include "user/user_account_handlers.h"
+
+#include "user/user_handler_util.h"
+
+#include "create_user_response.h"
+#include "engine.h"
+#include "engine_text.h"
+#include "force_user_to_change_its_password_response.h"
+#include "input_validators.h"
+#include "password_store.h"
+#include "search_user_response.h"
+#include "set_user_name_response.h"
+#include "set_user_password_response.h"
+#include "tesmar_user_name_input_validator.h"
+#include "user_admin_permission_watchers.h"
+#include "user_engine.h"
+#include "user_set.h"
+#include "zuredu_dovado.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+namespace {
+
+// The first failing rule's text, empty when both the name and the exact and case-blind uniqueness pass.
+QString userNameRefusal(Engine *engine, const QString &userName, qint64 exceptUserId)
+{
+    const InputValidationResult result = TesmarUserNameInputValidator(engine).validate(userName);
+    if (!result.isValid())
+        return result.errorText();
+    if (isUserNameTakenIgnoringCase(engine, userName, exceptUserId))
+        return userNameTakenText(userName);
+    return QString();
+}
+
+QString passwordRefusal(const QString &password)
+{
+    const InputValidationResult result = PasswordInputValidator(1).validate(password);
+    return result.isValid() ? QString() : result.errorText();
+}
+
+const QString kCannotCreateUser = QStringLiteral("Cannot create user");
+const QString kCurrentPasswordMismatch =
+    QStringLiteral("Provided current password and real current password do not match.");
+const QString kPasswordNotStored = QStringLiteral("The password could not be stored");
+
+} // namespace
+
+CreateUserRequestHandler::CreateUserRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+void CreateUserRequestHandler::startAndDeleteLater()
+{
+    QString refusal = userNameRefusal(m_server->engine(), m_request.userName(), 0);
+    if (refusal.isEmpty())
+        refusal = passwordRefusal(m_request.password());
+    if (!refusal.isEmpty()) {
+        answer(refusal, User());
+        return;
+    }
+    PasswordStore::makeStoredFormAsync(User::passwordHashFromPassword(m_request.password()), this,
+                                       [this](const QString &storedForm) { create(storedForm); });
+}
+
+void CreateUserRequestHandler::create(const QString &storedPassword)
+{
+    if (storedPassword.isEmpty()) {
+        answer(kCannotCreateUser, User());
+        return;
+    }
+    // The name may have been taken while the password was hashed.
+    Engine *engine = m_server->engine();
+    const QString refusal = userNameRefusal(engine, m_request.userName(), 0);
+    if (!refusal.isEmpty()) {
+        answer(refusal, User());
+        return;
+    }
+    UserEngine *users = engine->userEngine();
+    const qint64 userId = users->nextUserId();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    users->createUser(User(userId, m_request.userName(), storedPassword, UserStatus::Active, false,
+                           m_request.userProperties(), now, now));
+    const User created = users->userByUserId(userId);
+    if (created.isNull()) {
+        answer(kCannotCreateUser, User());
+        return;
+    }
+    qInfo().noquote() << "User" << created.userName() << "userId=" << userId << "created by userId=" << m_userId;
+    // Even the salted form of a password stays on the server.
+    answer(QString(), User(created.userId(), created.userName(), QString(), created.status(), created.isAdmin(),
+                           created.properties(), created.createdUtcMillis(), created.lastModifiedUtcMillis()));
+}
+
+void CreateUserRequestHandler::answer(const QString &errorText, const User &createdUser)
+{
+    finalize(new CreateUserResponse(m_request.requestId(),
+                                    errorText.isEmpty() ? ResponseError() : ResponseError(errorText), createdUser));
+}
+
+SetUserNameRequestHandler::SetUserNameRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *SetUserNameRequestHandler::handle()
+{
+    Engine *engine = m_server->engine();
+    const qint64 userId = m_request.userId();
+    const User user = engine->userEngine()->userByUserId(userId);
+    if (user.isNull())
+        return new SetUserNameResponse(m_request.requestId(), ResponseError(EngineText::userNotFound(userId)), userId);
+    const QString refusal = userNameRefusal(engine, m_request.userName(), userId);
+    if (!refusal.isEmpty())
+        return new SetUserNameResponse(m_request.requestId(), ResponseError(refusal), userId);
+    engine->userEngine()->updateUser(
+        rebuiltUser(user, m_request.userName(), user.passwordHash(), user.status(), user.isAdmin(), user.properties()));
+    return new SetUserNameResponse(m_request.requestId(), ResponseError(), userId);
+}
+
+SetUserPasswordRequestHandler::SetUserPasswordRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+void SetUserPasswordRequestHandler::startAndDeleteLater()
+{
+    UserEngine *users = m_server->engine()->userEngine();
+    const User target = users->userByUserId(m_request.userId());
+    if (target.isNull()) {
+        answer(EngineText::userNotFound(m_request.userId()));
+        return;
+    }
+    const bool isOwnPassword = m_request.userId() == m_userId;
+    if (!isOwnPassword && isActiveAdmin(users->userByUserId(m_userId))) {
+        setNewPassword(QString());
+        return;
+    }
+    const QString storedForm = target.passwordHash();
+    PasswordStore::checkAsync(storedForm, User::passwordHashFromPassword(m_request.currentPassword()), this,
+                              [this, storedForm](PasswordStore::CheckResult result) {
+                                  if (result == PasswordStore::CheckResult::Mismatch)
+                                      answer(kCurrentPasswordMismatch);
+                                  else
+                                      setNewPassword(storedForm);
+                              });
+}
+
+// checkedStoredForm: the stored form the current password matched; empty when none had to be given.
+void SetUserPasswordRequestHandler::setNewPassword(const QString &checkedStoredForm)
+{
+    const QString refusal = passwordRefusal(m_request.newPassword());
+    if (!refusal.isEmpty()) {
+        answer(refusal);
+        return;
+    }
+    PasswordStore::makeStoredFormAsync(
+        User::passwordHashFromPassword(m_request.newPassword()), this,
+        [this, checkedStoredForm](const QString &storedForm) { store(checkedStoredForm, storedForm); });
+}
+
+void SetUserPasswordRequestHandler::store(const QString &checkedStoredForm, const QString &newStoredForm)
+{
+    if (newStoredForm.isEmpty()) {
+        answer(kPasswordNotStored);
+        return;
+    }
+    UserEngine *users = m_server->engine()->userEngine();
+    const User target = users->userByUserId(m_request.userId());
+    if (target.isNull()) {
+        answer(EngineText::userNotFound(m_request.userId()));
+        return;
+    }
+    // A password changed by someone else meanwhile makes the given current password a stale one.
+    if (!checkedStoredForm.isEmpty() && target.passwordHash() != checkedStoredForm) {
+        answer(kCurrentPasswordMismatch);
+        return;
+    }
+    UserProperties properties = target.properties();
+    properties.setIsUserForcedToChangeItsPassword(false);
+    users->updateUser(
+        rebuiltUser(target, target.userName(), newStoredForm, target.status(), target.isAdmin(), properties));
+    qInfo() << "Password of userId=" << target.userId() << "changed by userId=" << m_userId;
+    answer();
+}
+
+void SetUserPasswordRequestHandler::answer(const QString &errorText)
+{
+    finalize(new SetUserPasswordResponse(m_request.requestId(),
+                                         errorText.isEmpty() ? ResponseError() : ResponseError(errorText),
+                                         m_request.userId()));
+}
+
+ForceUserToChangeItsPasswordRequestHandler::ForceUserToChangeItsPasswordRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+void ForceUserToChangeItsPasswordRequestHandler::startAndDeleteLater()
+{
+    const User target = m_server->engine()->userEngine()->userByUserId(m_request.userId());
+    if (target.isNull()) {
+        answer(EngineText::userNotFound(m_request.userId()));
+        return;
+    }
+    if (target.properties().isUserFromDirectoryServer()) {
+        answer(QStringLiteral("User password reset is not available when using Directory Server"));
+        return;
+    }
+    const QString temporaryPassword = randomPasswordHex();
+    PasswordStore::makeStoredFormAsync(
+        User::passwordHashFromPassword(temporaryPassword), this, [this, temporaryPassword](const QString &storedForm) {
+            if (storedForm.isEmpty()) {
+                answer(kPasswordNotStored);
+                return;
+            }
+            UserEngine *users = m_server->engine()->userEngine();
+            const User user = users->userByUserId(m_request.userId());
+            if (user.isNull()) {
+                answer(EngineText::userNotFound(m_request.userId()));
+                return;
+            }
+            UserProperties properties = user.properties();
+            properties.setIsUserForcedToChangeItsPassword(true);
+            users->updateUser(
+                rebuiltUser(user, user.userName(), storedForm, user.status(), user.isAdmin(), properties));
+            qInfo() << "Password of userId=" << user.userId() << "reset by userId=" << m_userId;
+            answer(QString(), temporaryPassword);
+        });
+}
+
+void ForceUserToChangeItsPasswordRequestHandler::answer(const QString &errorText, const QString &temporaryPassword)
+{
+    finalize(new ForceUserToChangeItsPasswordResponse(
+        m_request.requestId(), errorText.isEmpty() ? ResponseError() : ResponseError(errorText), m_request.userId(),
+        temporaryPassword));
+}
+
+SetUserProfileFieldsRequestHandler::SetUserProfileFieldsRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *SetUserProfileFieldsRequestHandler::handle()
+{
+    UserEngine *users = m_server->engine()->userEngine();
+    const User user = users->userByUserId(m_request.userId());
+    if (user.isNull())
+        return new SetUserProfileFieldsResponse(m_request.requestId(),
+                                                ResponseError(EngineText::userNotFound(m_request.userId())));
+    const UserProperties &fields = m_request.userProfileFields();
+    UserProperties properties = user.properties();
+    properties.setTitle(fields.title());
+    properties.setFirstName(fields.firstName());
+    properties.setMiddleName(fields.middleName());
+    properties.setLastName(fields.lastName());
+    properties.setNickname(fields.nickname());
+    properties.setDateOfBirth(fields.dateOfBirth());
+    properties.setJobTitle(fields.jobTitle());
+    properties.setJobDepartment(fields.jobDepartment());
+    properties.setJobDescription(fields.jobDescription());
+    properties.setPhoneNumbers(fields.phoneNumbers());
+    properties.setSocialProfileUrls(fields.socialProfileUrls());
+    properties.setPostalAddresses(fields.postalAddresses());
+    properties.setEmailAddresses({fields.emailAddress()});
+    users->updateUser(
+        rebuiltUser(user, user.userName(), user.passwordHash(), user.status(), user.isAdmin(), properties));
+    return new SetUserProfileFieldsResponse(m_request.requestId(), ResponseError());
+}
+
+SetUserStatusRequestHandler::SetUserStatusRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *SetUserStatusRequestHandler::handle()
+{
+    UserEngine *users = m_server->engine()->userEngine();
+    const User user = users->userByUserId(m_request.userId());
+    if (user.isNull())
+        return new SetUserStatusResponse(m_request.requestId(),
+                                         ResponseError(EngineText::userNotFound(m_request.userId())));
+    users->updateUser(rebuiltUser(user, user.userName(), user.passwordHash(), m_request.userStatus(), user.isAdmin(),
+                                  user.properties()));
+    qInfo().noquote() << "Status of userId=" << user.userId() << "set to" << m_request.userStatus().name()
+                      << "by userId=" << m_userId;
+    return new SetUserStatusResponse(m_request.requestId(), ResponseError());
+}
+
+SetUserAdminRoleRequestHandler::SetUserAdminRoleRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *SetUserAdminRoleRequestHandler::handle()
+{
+    UserEngine *users = m_server->engine()->userEngine();
+    const User user = users->userByUserId(m_request.userId());
+    if (user.isNull())
+        return new SetUserAdminRoleResponse(m_request.requestId(),
+                                            ResponseError(EngineText::userNotFound(m_request.userId())));
+    users->updateUser(rebuiltUser(user, user.userName(), user.passwordHash(), user.status(), m_request.isAdmin(),
+                                  user.properties()));
+    qInfo() << "Administrator role of userId=" << user.userId() << "set to" << m_request.isAdmin()
+            << "by userId=" << m_userId;
+    return new SetUserAdminRoleResponse(m_request.requestId(), ResponseError());
+}
+
+SearchUserRequestHandler::SearchUserRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *SearchUserRequestHandler::handle()
+{
+    Engine *engine = m_server->engine();
+    UserSet found = engine->userEngine()->allUsers().search(m_request.searchPhrase(), 10);
+    found.clearPasswordHashes();
+    const CanSeeOtherUsersPropertiesPersonalDetailsPermissionWatcher watcher(m_userId, engine);
+    if (!watcher.permission().isGranted())
+        found.hidePersonalDetails({m_userId});
+    return new SearchUserResponse(m_request.requestId(), found.users());
+}
+
+} // namespace network_message_processor_impl

@@ -1,0 +1,315 @@
+#include "user_handler_fixture.h"
+
+#include "create_user_request.h"
+#include "create_user_response.h"
+#include "directory_server_options.h"
+#include "force_user_to_change_its_password_request.h"
+#include "force_user_to_change_its_password_response.h"
+#include "search_user_request.h"
+#include "search_user_response.h"
+#include "server_property_engine.h"
+#include "set_basic_global_permissions_request.h"
+#include "set_user_admin_role_request.h"
+#include "set_user_name_request.h"
+#include "set_user_name_response.h"
+#include "set_user_password_request.h"
+#include "set_user_password_response.h"
+#include "set_user_profile_fields_request.h"
+#include "set_user_status_request.h"
+#include "user_session_pool.h"
+
+#include <QRegularExpression>
+
+using namespace client_server_protocol;
+
+namespace {
+
+using UserAccountHandlersTest = UserHandlerFixture;
+
+TEST_F(UserAccountHandlersTest, ACreatedUserIsActiveAndAnsweredWithoutItsPassword)
+{
+    const LoggedInClient root = loggedInClient(m_root);
+    UserProperties properties;
+    properties.setFirstName(QStringLiteral("Carol"));
+    properties.setIsUserForcedToChangeItsPassword(true);
+
+    const auto created =
+        call<CreateUserResponse>(root, CreateUserRequest(3, QStringLiteral("Carol"), QStringLiteral("s3cret!"), properties));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->error().errorCode(), 0) << errorOf(created).toStdString();
+    const User &answered = created->createdUser();
+    ASSERT_FALSE(answered.isNull());
+    EXPECT_EQ(answered.userName(), QStringLiteral("Carol")); // neither trimmed nor lower-cased
+    EXPECT_EQ(answered.status(), UserStatus(UserStatus::Active));
+    EXPECT_FALSE(answered.isAdmin());
+    EXPECT_EQ(answered.createdUtcMillis(), answered.lastModifiedUtcMillis());
+    EXPECT_TRUE(answered.properties().isUserForcedToChangeItsPassword());
+    EXPECT_TRUE(answered.passwordHash().isEmpty());
+
+    const User stored = storedUser(answered.userId());
+    EXPECT_EQ(stored.properties().firstName(), QStringLiteral("Carol"));
+    EXPECT_FALSE(stored.passwordHash().isEmpty());
+    EXPECT_NE(stored.passwordHash(), User::passwordHashFromPassword(QStringLiteral("s3cret!")));
+    EXPECT_TRUE(hasPassword(answered.userId(), QStringLiteral("s3cret!")));
+    EXPECT_FALSE(hasPassword(answered.userId(), QStringLiteral("s3cret")));
+}
+
+TEST_F(UserAccountHandlersTest, RefusedNamesAndPasswordsCreateNothing)
+{
+    const LoggedInClient root = loggedInClient(m_root);
+    const struct {
+        QString userName;
+        QString password;
+        QString error;
+    } cases[] = {
+        {QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("The \"ann\" username is already taken")},
+        // A name may not differ from an existing one by letter case alone.
+        {QStringLiteral("Ann"), QStringLiteral("pw"), QStringLiteral("The \"Ann\" username is already taken")},
+        {QString(), QStringLiteral("pw"), QStringLiteral("Must be at least 1 characters")},
+        {QStringLiteral("ann smith"), QStringLiteral("pw"), QStringLiteral("Use ASCII printable characters only")},
+        {QString(129, QLatin1Char('a')), QStringLiteral("pw"), QStringLiteral("Must be max 128 characters long")},
+        {QStringLiteral("dave"), QString(), QStringLiteral("Must be at least 1 characters")},
+        {QStringLiteral("dave"), QString(129, QLatin1Char('p')), QStringLiteral("Must be max 128 characters long")},
+        {QStringLiteral("dave"), QStringLiteral("pass word"),
+         QStringLiteral("Use Latin letters, numbers, and special characters")},
+    };
+    const qsizetype before = engine()->userEngine()->allUsers().users().size();
+    quint32 requestId = 10;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.userName.left(20).toStdString() + " / " + c.password.left(20).toStdString());
+        const auto response = call<CreateUserResponse>(root, CreateUserRequest(++requestId, c.userName, c.password, {}));
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->error().errorCode(), 1);
+        EXPECT_EQ(response->error().errorText(), c.error);
+        EXPECT_TRUE(response->createdUser().isNull());
+    }
+    EXPECT_EQ(engine()->userEngine()->allUsers().users().size(), before);
+}
+
+TEST_F(UserAccountHandlersTest, RenamingKeepsNamesUniqueIgnoringCase)
+{
+    const LoggedInClient root = loggedInClient(m_root);
+    const auto rename = [&](qint64 userId, const QString &userName) {
+        static quint32 requestId = 20;
+        const auto response = call<SetUserNameResponse>(root, SetUserNameRequest(++requestId, userId, userName));
+        EXPECT_NE(response, nullptr);
+        EXPECT_EQ(response ? response->userId() : 0, userId);
+        return response ? response->error().errorText() : QStringLiteral("no answer");
+    };
+    EXPECT_EQ(rename(424242, QStringLiteral("x")), QStringLiteral("User not found by userId=424242."));
+    EXPECT_EQ(rename(m_ann, QStringLiteral("ann")), QStringLiteral("The \"ann\" username is already taken"));
+    EXPECT_EQ(rename(m_ann, QStringLiteral("BOB")), QStringLiteral("The \"BOB\" username is already taken"));
+    EXPECT_EQ(rename(m_ann, QStringLiteral("a b")), QStringLiteral("Use ASCII printable characters only"));
+    EXPECT_EQ(storedUser(m_ann).userName(), QStringLiteral("ann"));
+
+    // A user's own name in other letters is no clash.
+    EXPECT_EQ(rename(m_ann, QStringLiteral("Ann")), QString());
+    EXPECT_EQ(storedUser(m_ann).userName(), QStringLiteral("Ann"));
+    EXPECT_EQ(rename(m_bob, QStringLiteral("robert")), QString());
+    EXPECT_EQ(storedUser(m_bob).userName(), QStringLiteral("robert"));
+}
+
+TEST_F(UserAccountHandlersTest, OwnPasswordChangesNeedTheCurrentPasswordAdministratorsToo)
+{
+    setPassword(m_ann, QStringLiteral("old-ann"));
+    setPassword(m_root, QStringLiteral("old-root"));
+    updateProperties(m_ann, [](UserProperties &p) { p.setIsUserForcedToChangeItsPassword(true); });
+    const LoggedInClient ann = loggedInClient(m_ann);
+    const LoggedInClient root = loggedInClient(m_root);
+    const QString mismatch = QStringLiteral("Provided current password and real current password do not match.");
+
+    const struct {
+        const LoggedInClient *client;
+        qint64 target;
+        QString current;
+        QString next;
+        QString error;
+    } cases[] = {
+        {&ann, m_ann, QStringLiteral("wrong"), QStringLiteral("new-ann"), mismatch},
+        {&root, m_root, QString(), QStringLiteral("new-root"), mismatch},
+        {&ann, m_ann, QStringLiteral("old-ann"), QStringLiteral("new ann"),
+         QStringLiteral("Use Latin letters, numbers, and special characters")},
+        {&ann, m_ann, QStringLiteral("old-ann"), QStringLiteral("new-ann"), QString()},
+        // Another user's password needs none from an administrator.
+        {&root, m_bob, QString(), QStringLiteral("new-bob"), QString()},
+        // Last: a changed password ends the user's sessions a second later.
+        {&root, m_root, QStringLiteral("old-root"), QStringLiteral("new-root"), QString()},
+    };
+    quint32 requestId = 30;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target);
+        SCOPED_TRACE(c.next.toStdString());
+        const auto response =
+            call<SetUserPasswordResponse>(*c.client, SetUserPasswordRequest(++requestId, c.target, c.current, c.next));
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->userId(), c.target);
+        EXPECT_EQ(response->error().errorText(), c.error);
+    }
+    EXPECT_TRUE(hasPassword(m_ann, QStringLiteral("new-ann")));
+    EXPECT_FALSE(storedUser(m_ann).properties().isUserForcedToChangeItsPassword());
+    // A target gone since admission.
+    EXPECT_EQ(errorOf(answer<SetUserPasswordResponse>(root, SetUserPasswordRequest(39, 424242, QString(), QStringLiteral("x")))),
+              QStringLiteral("User not found by userId=424242."));
+    EXPECT_TRUE(hasPassword(m_root, QStringLiteral("new-root")));
+    EXPECT_TRUE(hasPassword(m_bob, QStringLiteral("new-bob")));
+}
+
+// The reset's temporary password opens the way to a new one even where users may not change their passwords.
+TEST_F(UserAccountHandlersTest, AForcedResetGivesATemporaryPasswordThatTheUserMustReplace)
+{
+    const LoggedInClient root = loggedInClient(m_root);
+    engine()->serverPropertyEngine()->setBasicGlobalPermissions(
+        GlobalPermissions::Builder(GlobalPermissions::allGranted()).canChangePassword(PermissionState::Denied).build());
+
+    const auto reset = call<ForceUserToChangeItsPasswordResponse>(root, ForceUserToChangeItsPasswordRequest(40, m_ann));
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->error().errorCode(), 0) << errorOf(reset).toStdString();
+    EXPECT_EQ(reset->userId(), m_ann);
+    const QString temporary = reset->newTemporaryPassword();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(temporary).hasMatch()) << temporary.toStdString();
+    EXPECT_TRUE(storedUser(m_ann).properties().isUserForcedToChangeItsPassword());
+    EXPECT_TRUE(hasPassword(m_ann, temporary));
+
+    // A session made after the change outlives the end of those that existed then.
+    const LoggedInClient ann = loggedInClient(m_ann);
+    const auto changed =
+        call<SetUserPasswordResponse>(ann, SetUserPasswordRequest(41, m_ann, temporary, QStringLiteral("mine")));
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->error().errorCode(), 0) << errorOf(changed).toStdString();
+    EXPECT_FALSE(storedUser(m_ann).properties().isUserForcedToChangeItsPassword());
+    EXPECT_TRUE(hasPassword(m_ann, QStringLiteral("mine")));
+}
+
+// Only accounts of the directory server keep their passwords there; the server's own accounts may be reset while a
+// directory server is in use.
+TEST_F(UserAccountHandlersTest, AForcedResetIsRefusedOnlyForDirectoryUsers)
+{
+    engine()->serverPropertyEngine()->setDirectoryServerOptions(
+        DirectoryServerOptions(true, HostPort(QStringLiteral("127.0.0.1"), 389), false, QString(), QString(), QString(),
+                               QStringLiteral("uid"), false, 0, DirectoryFieldMapping()));
+    updateProperties(m_bob, [](UserProperties &p) { p.setIsUserFromDirectoryServer(true); });
+    const QString bobsHash = storedUser(m_bob).passwordHash();
+    const LoggedInClient root = loggedInClient(m_root);
+
+    const auto refused = call<ForceUserToChangeItsPasswordResponse>(root, ForceUserToChangeItsPasswordRequest(50, m_bob));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->error().errorText(),
+              QStringLiteral("User password reset is not available when using Directory Server"));
+    EXPECT_EQ(refused->userId(), m_bob);
+    EXPECT_TRUE(refused->newTemporaryPassword().isEmpty());
+    EXPECT_EQ(storedUser(m_bob).passwordHash(), bobsHash);
+
+    const auto unknown =
+        call<ForceUserToChangeItsPasswordResponse>(root, ForceUserToChangeItsPasswordRequest(51, 424242));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(unknown->error().errorText(), QStringLiteral("User not found by userId=424242."));
+
+    const auto own = call<ForceUserToChangeItsPasswordResponse>(root, ForceUserToChangeItsPasswordRequest(52, m_ann));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->error().errorCode(), 0) << errorOf(own).toStdString();
+    EXPECT_TRUE(hasPassword(m_ann, own->newTemporaryPassword()));
+}
+
+TEST_F(UserAccountHandlersTest, ProfileFieldsReplaceTheProfileAndKeepOnlyTheFirstAddress)
+{
+    const GlobalPermissions personal = GlobalPermissions::Builder().canCreatePublicRoom(PermissionState::Denied).build();
+    updateProperties(m_ann, [&](UserProperties &p) {
+        p.setIsUserForcedToChangeItsPassword(true);
+        p.setPersonalGlobalPermissions(personal);
+        p.setJobTitle(QStringLiteral("old title"));
+        p.setNickname(QStringLiteral("old nick"));
+    });
+    const LoggedInClient ann = loggedInClient(m_ann);
+
+    UserProperties fields;
+    fields.setFirstName(QStringLiteral("Ann"));
+    fields.setPhoneNumbers({QStringLiteral("+1 555")});
+    fields.setEmailAddresses({QStringLiteral("a@x.test"), QStringLiteral("b@x.test"), QStringLiteral("c@x.test")});
+    fields.setIsUserFromDirectoryServer(true);
+    fields.setIsUserForcedToChangeItsPassword(false);
+    const auto response = call<SetUserProfileFieldsResponse>(ann, SetUserProfileFieldsRequest(60, m_ann, fields));
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->error().errorCode(), 0) << errorOf(response).toStdString();
+
+    const UserProperties stored = storedUser(m_ann).properties();
+    EXPECT_EQ(stored.firstName(), QStringLiteral("Ann"));
+    EXPECT_EQ(stored.nickname(), QString());
+    EXPECT_EQ(stored.jobTitle(), QString());
+    EXPECT_EQ(stored.phoneNumbers(), QStringList{QStringLiteral("+1 555")});
+    EXPECT_EQ(stored.emailAddresses(), QStringList{QStringLiteral("a@x.test")});
+    EXPECT_TRUE(stored.isUserForcedToChangeItsPassword());
+    EXPECT_FALSE(stored.isUserFromDirectoryServer());
+    EXPECT_EQ(stored.personalGlobalPermissions(), personal);
+
+    const auto none = call<SetUserProfileFieldsResponse>(ann, SetUserProfileFieldsRequest(61, m_ann, UserProperties()));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(storedUser(m_ann).properties().emailAddresses(), QStringList{QString()});
+}
+
+TEST_F(UserAccountHandlersTest, StatusAndAdministratorRoleAreStored)
+{
+    const LoggedInClient root = loggedInClient(m_root);
+    const auto suspended = call<SetUserStatusResponse>(root, SetUserStatusRequest(70, m_ann, UserStatus::Suspended));
+    ASSERT_NE(suspended, nullptr);
+    EXPECT_EQ(suspended->error().errorCode(), 0) << errorOf(suspended).toStdString();
+    EXPECT_EQ(storedUser(m_ann).status(), UserStatus(UserStatus::Suspended));
+
+    const auto admin = call<SetUserAdminRoleResponse>(root, SetUserAdminRoleRequest(71, m_bob, true));
+    ASSERT_NE(admin, nullptr);
+    EXPECT_EQ(admin->error().errorCode(), 0) << errorOf(admin).toStdString();
+    EXPECT_TRUE(storedUser(m_bob).isAdmin());
+    const auto again = call<SetUserAdminRoleResponse>(root, SetUserAdminRoleRequest(72, m_bob, true));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->error().errorCode(), 1); // refused on admission
+
+    // Deletion in progress: answered, and the user is gone a second later.
+    const auto deleting =
+        call<SetUserStatusResponse>(root, SetUserStatusRequest(73, m_ann, UserStatus::DeletionInProgress));
+    ASSERT_NE(deleting, nullptr);
+    EXPECT_EQ(deleting->error().errorCode(), 0) << errorOf(deleting).toStdString();
+    EXPECT_TRUE(waitFor([&] { return storedUser(m_ann).isNull(); }));
+}
+
+TEST_F(UserAccountHandlersTest, SearchFindsByNameWithoutHashesAndHidesOthersDetails)
+{
+    for (int i = 0; i < 12; ++i)
+        insertUser(QStringLiteral("zed%1").arg(i, 2, 10, QLatin1Char('0')));
+    insertUser(QStringLiteral("a-zed"));
+    const qint64 zara = insertUser(QStringLiteral("x-zara")).userId();
+    updateProperties(m_ann, [](UserProperties &p) {
+        p.setNickname(QStringLiteral("ZEDdy"));
+        p.setPhoneNumbers({QStringLiteral("+1 555")});
+    });
+    updateProperties(zara, [](UserProperties &p) { p.setPhoneNumbers({QStringLiteral("+1 666")}); });
+    finishTurn();
+    engine()->serverPropertyEngine()->setBasicGlobalPermissions(GlobalPermissions::Builder(GlobalPermissions::allGranted())
+                                                                    .canSeeOtherUsersPropertiesPersonalDetails(
+                                                                        PermissionState::Denied)
+                                                                    .build());
+    const LoggedInClient ann = loggedInClient(m_ann);
+
+    const auto found = call<SearchUserResponse>(ann, SearchUserRequest(80, QStringLiteral("  Ze ")));
+    ASSERT_NE(found, nullptr);
+    const QList<User> &users = found->foundUsers();
+    ASSERT_EQ(users.size(), 10);
+    for (const User &user : users)
+        EXPECT_TRUE(user.passwordHash().isEmpty()) << user.userName().toStdString();
+    // The phrase at the start of a name comes before one further in.
+    for (const User &user : users)
+        EXPECT_NE(user.userName(), QStringLiteral("a-zed"));
+
+    const auto near = call<SearchUserResponse>(ann, SearchUserRequest(81, QStringLiteral("zar")));
+    ASSERT_NE(near, nullptr);
+    ASSERT_EQ(near->foundUsers().size(), 1);
+    EXPECT_TRUE(near->foundUsers().constFirst().properties().phoneNumbers().isEmpty());
+    const auto own = call<SearchUserResponse>(ann, SearchUserRequest(82, QStringLiteral("zeddy")));
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(own->foundUsers().size(), 1);
+    EXPECT_EQ(own->foundUsers().constFirst().properties().phoneNumbers(), QStringList{QStringLiteral("+1 555")});
+
+    const auto empty = call<SearchUserResponse>(ann, SearchUserRequest(83, QStringLiteral("   ")));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->foundUsers().isEmpty());
+}
+
+} // namespace
