@@ -1,0 +1,69 @@
+#include "user/permission_handlers.h"
+
+#include "user/user_handler_util.h"
+
+#include "basic_global_permissions_response.h"
+#include "basic_private_room_permissions_response.h"
+#include "basic_public_room_permissions_response.h"
+#include "engine.h"
+#include "engine_text.h"
+#include "server_property_engine.h"
+#include "user_engine.h"
+#include "zuredu_dovado.h"
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+Response *BasicGlobalPermissionsRequestHandler::handle()
+{
+    return new BasicGlobalPermissionsResponse(m_request.requestId(),
+                                              m_server->engine()->serverPropertyEngine()->basicGlobalPermissions());
+}
+
+Response *BasicPublicRoomPermissionsRequestHandler::handle()
+{
+    return new BasicPublicRoomPermissionsResponse(
+        m_request.requestId(), m_server->engine()->serverPropertyEngine()->basicPublicRoomPermissions());
+}
+
+Response *BasicPrivateRoomPermissionsRequestHandler::handle()
+{
+    return new BasicPrivateRoomPermissionsResponse(
+        m_request.requestId(), m_server->engine()->serverPropertyEngine()->basicPrivateRoomPermissions());
+}
+
+Response *SetBasicGlobalPermissionsRequestHandler::handle()
+{
+    m_server->engine()->serverPropertyEngine()->setBasicGlobalPermissions(m_request.basicGlobalPermissions());
+    return new SetBasicGlobalPermissionsResponse(m_request.requestId(), ResponseError());
+}
+
+Response *SetBasicPublicRoomPermissionsRequestHandler::handle()
+{
+    m_server->engine()->serverPropertyEngine()->setBasicPublicRoomPermissions(m_request.basicPublicRoomPermissions());
+    return new SetBasicPublicRoomPermissionsResponse(m_request.requestId(), ResponseError());
+}
+
+Response *SetBasicPrivateRoomPermissionsRequestHandler::handle()
+{
+    m_server->engine()->serverPropertyEngine()->setBasicPrivateRoomPermissions(
+        m_request.basicPrivateRoomPermissions());
+    return new SetBasicPrivateRoomPermissionsResponse(m_request.requestId(), ResponseError());
+}
+
+Response *SetPersonalGlobalPermissionsRequestHandler::handle()
+{
+    UserEngine *users = m_server->engine()->userEngine();
+    const User user = users->userByUserId(m_request.userId());
+    if (user.isNull())
+        return new SetPersonalGlobalPermissionsResponse(m_request.requestId(),
+                                                        ResponseError(EngineText::userNotFound(m_request.userId())));
+    UserProperties properties = user.properties();
+    properties.setPersonalGlobalPermissions(m_request.personalGlobalPermissions());
+    users->updateUser(
+        rebuiltUser(user, user.userName(), user.passwordHash(), user.status(), user.isAdmin(), properties));
+    return new SetPersonalGlobalPermissionsResponse(m_request.requestId(), ResponseError());
+}
+
+} // namespace network_message_processor_impl

@@ -1,0 +1,121 @@
+#include "user/user_picture_handlers.h"
+
+#include "room/room_picture_handlers.h"
+#include "user/user_handler_util.h"
+
+#include "engine.h"
+#include "user_admin_permission_watchers.h"
+#include "user_engine.h"
+#include "user_picture_engine.h"
+#include "user_picture_response.h"
+#include "user_pictures_checksum_response.h"
+#include "user_set.h"
+#include "user_thumbnails_response.h"
+#include "user_to_room_relation_engine.h"
+#include "users_by_user_ids_response.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+
+using namespace client_server_protocol;
+
+namespace network_message_processor_impl {
+
+namespace {
+
+// The same records as the room pictures' checksum: id and last-modified time, little-endian, ascending ids.
+QByteArray userPicturesChecksum(Engine *engine, const FlatSet<qint64> &userIds)
+{
+    return roomPicturesChecksum(engine->userPictureEngine()->userPictureLastModifiedByUserIds(userIds));
+}
+
+} // namespace
+
+SetUserPictureRequestHandler::SetUserPictureRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *SetUserPictureRequestHandler::handle()
+{
+    UserPictureEngine *pictures = m_server->engine()->userPictureEngine();
+    const QByteArray &imageData = m_request.userPictureData();
+    if (imageData.isEmpty()) {
+        pictures->deleteUserPictureByUserId(m_request.userId());
+        return new SetUserPictureResponse(m_request.requestId(), ResponseError());
+    }
+    const QString refusal = userPictureRefusal(imageData);
+    if (!refusal.isEmpty()) {
+        qWarning().noquote() << "Picture of userId=" << m_request.userId() << "refused:" << refusal << "- size"
+                             << imageData.size();
+        return new SetUserPictureResponse(m_request.requestId(), ResponseError(refusal));
+    }
+    pictures->createOrUpdateUserPicture(m_request.userId(), imageData, m_request.userPictureProperties());
+    return new SetUserPictureResponse(m_request.requestId(), ResponseError());
+}
+
+UserThumbnailsRequestHandler::UserThumbnailsRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *UserThumbnailsRequestHandler::handle()
+{
+    UserPictureEngine *pictures = m_server->engine()->userPictureEngine();
+    QMap<qint64, QByteArray> thumbnails;
+    for (const qint64 userId : m_request.userIds().values())
+        thumbnails.insert(userId, pictures->userThumbnailByUserId(userId));
+    return new UserThumbnailsResponse(m_request.requestId(), thumbnails);
+}
+
+UserPictureRequestHandler::UserPictureRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *UserPictureRequestHandler::handle()
+{
+    UserPictureEngine *pictures = m_server->engine()->userPictureEngine();
+    const qint64 userId = m_request.userId();
+    const qint64 lastModified = pictures->userPictureLastModifiedByUserId(userId);
+    if (lastModified == -1)
+        return new UserPictureResponse(m_request.requestId(), UserPictureResponse::Status::StatusNotFound, userId,
+                                       UserPicture());
+    if (lastModified != m_request.userPictureLastModifiedUtcMillis())
+        return new UserPictureResponse(m_request.requestId(), UserPictureResponse::Status::CreatedOrUpdated, userId,
+                                       pictures->userPictureByUserId(userId));
+    return new UserPictureResponse(m_request.requestId(), UserPictureResponse::Status::StatusNotModified, userId,
+                                   UserPicture());
+}
+
+UserPicturesChecksumRequestHandler::UserPicturesChecksumRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *UserPicturesChecksumRequestHandler::handle()
+{
+    Engine *engine = m_server->engine();
+    return new UserPicturesChecksumResponse(
+        m_request.requestId(),
+        userPicturesChecksum(engine, engine->userToRoomRelationEngine()->roomMateUserIdsByUserId(m_userId)),
+        userPicturesChecksum(engine, engine->userEngine()->allUsers().userIds()));
+}
+
+UsersByUserIdsRequestHandler::UsersByUserIdsRequestHandler(const RequestType &request)
+    : m_request(request)
+{
+}
+
+Response *UsersByUserIdsRequestHandler::handle()
+{
+    Engine *engine = m_server->engine();
+    UserSet users = engine->userEngine()->usersByUserIds(m_request.userIds());
+    users.clearPasswordHashes();
+    const CanSeeOtherUsersPropertiesPersonalDetailsPermissionWatcher watcher(m_userId, engine);
+    if (!watcher.permission().isGranted())
+        users.hidePersonalDetails({m_userId});
+    return new UsersByUserIdsResponse(m_request.requestId(), users);
+}
+
+} // namespace network_message_processor_impl
