@@ -38,6 +38,8 @@ Response *StartCallRequestHandler::handle()
     const qint64 roomId = m_request.roomId();
     const FlatSet<qint64> members =
         CallHandlerUtil::roomMembersAmong(m_server->engine(), roomId, m_request.calleeUserIds());
+    // Every callee gets the same event: it is handed over once for all, each socket worker woken once.
+    TcpConnectionList ringingConnections;
     for (const qint64 calleeUserId : members) {
         const UserIntercomSummary summary =
             m_server->intercomSummaryManager()->userIntercomSummaryByUserId(calleeUserId);
@@ -45,14 +47,15 @@ Response *StartCallRequestHandler::handle()
             continue;
         const QList<UserSession *> calleeSessions = m_server->userSessionPool()->allByUserId(calleeUserId);
         for (const UserSession *calleeSession : calleeSessions)
-            sendIncomingCallEvent(roomId, callerSession, calleeSession);
+            ringSession(roomId, callerSession, calleeSession, &ringingConnections);
     }
+    ringingConnections.sendToClients(IncomingCallEvent(roomId, callerSession->userId()));
     // The map of callee results stays empty: the caller learns who answers from the answers.
     return new StartCallResponse(m_request.requestId(), QMap<qint64, StartCallError>());
 }
 
-bool StartCallRequestHandler::sendIncomingCallEvent(qint64 roomId, const UserSession *callerSession,
-                                                    const UserSession *calleeSession)
+bool StartCallRequestHandler::ringSession(qint64 roomId, const UserSession *callerSession,
+                                          const UserSession *calleeSession, TcpConnectionList *ringingConnections)
 {
     TcpConnection *connection =
         TcpConnectionFinder(m_server).firstConnectionOfUserSession(calleeSession->userSessionId());
@@ -61,7 +64,7 @@ bool StartCallRequestHandler::sendIncomingCallEvent(qint64 roomId, const UserSes
 
     qDebug().nospace() << "Sending IncomingCallEvent to user " << calleeSession->userId()
                        << " for incoming call from user " << callerSession->userId() << " in room " << roomId;
-    connection->sendToClient(IncomingCallEvent(roomId, callerSession->userId()));
+    ringingConnections->append(connection);
     return true;
 }
 

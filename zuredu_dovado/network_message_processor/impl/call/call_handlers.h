@@ -9,6 +9,7 @@
 #include "accept_call_request.h"
 #include "end_call_request.h"
 #include "start_call_request.h"
+#include "tcp_connection_list.h"
 
 namespace network_message_processor_impl {
 
@@ -22,8 +23,10 @@ public:
     using RequestType = client_server_protocol::StartCallRequest;
     explicit StartCallRequestHandler(const RequestType &request);
 
-    // True when the callee's session was sent the event or pushed.
-    bool sendIncomingCallEvent(qint64 roomId, const UserSession *callerSession, const UserSession *calleeSession);
+    // True when the callee's session is rung: its first connection joins those that get the event, or, without
+    // a connection, the session is pushed.
+    bool ringSession(qint64 roomId, const UserSession *callerSession, const UserSession *calleeSession,
+                     TcpConnectionList *ringingConnections);
     // True when a push was asked for: the session has a token to ring.
     bool sendVoIPPushNotification(qint64 roomId, const UserSession *callerSession, const UserSession *calleeSession);
 
