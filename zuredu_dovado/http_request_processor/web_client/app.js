@@ -23,6 +23,7 @@
     reconnectDelay: RECONNECT_FIRST_MS,
     everConnected: false,
     usersRefresh: null,
+    askedForUsers: new Set(),  // unknown user ids the user list was read again for
   };
 
   const $ = (id) => document.getElementById(id);
@@ -145,6 +146,7 @@
     state.userId = null;
     disconnectEvents();
     state.users.clear();
+    state.askedForUsers.clear();
     state.rooms.clear();
     state.roomId = null;
     state.messages.clear();
@@ -184,7 +186,11 @@
   function userName(userId) {
     const user = state.users.get(userId);
     if (user) return user.displayName || user.userName;
-    refreshUsersSoon();
+    // Once per id: a former member is missing from the list for good.
+    if (!state.askedForUsers.has(userId)) {
+      state.askedForUsers.add(userId);
+      refreshUsersSoon();
+    }
     return `User ${userId}`;
   }
 
@@ -602,7 +608,7 @@
     // Enter sends, Shift+Enter starts a new line.
     for (const [textId, formId] of [['post-text', 'post-form'], ['comment-text', 'comment-form']]) {
       $(textId).addEventListener('keydown', (event) => {
-        if (event.key === 'Enter' && !event.shiftKey) {
+        if (event.key === 'Enter' && !event.shiftKey && !event.isComposing) {
           event.preventDefault();
           $(formId).requestSubmit();
         }
