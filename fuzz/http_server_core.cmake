@@ -1,0 +1,2 @@
+tesmar_fuzzer(http_server_core_fuzzer ${CMAKE_CURRENT_LIST_DIR}/http_server_core_fuzzer.cpp LINK http_server_core)
+tesmar_private_headers(http_server_core_fuzzer http_server_core)
