@@ -38,7 +38,11 @@ LDAPClientImpl::LDAPClientImpl(QObject *parent)
     QObject::connect(&m_bindTimer, &QTimer::timeout, this, &LDAPClientImpl::onBindTimeout);
 }
 
-LDAPClientImpl::~LDAPClientImpl() = default;
+LDAPClientImpl::~LDAPClientImpl()
+{
+    // The socket goes down with its QObject base, after this class: nothing it says then may reach us.
+    QObject::disconnect(m_socket, nullptr, this, nullptr);
+}
 
 void LDAPClientImpl::connect(const QString &host, quint16 port, bool useTls)
 {
@@ -186,6 +190,9 @@ void LDAPClientImpl::onSocketDisconnected()
 
 void LDAPClientImpl::onSocketError()
 {
+    // A peer that closes the connection is no error: disconnected follows and leads to Disconnected.
+    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+        return;
     enterError();
 }
 

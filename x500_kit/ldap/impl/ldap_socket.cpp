@@ -19,7 +19,11 @@ LDAPSocket::LDAPSocket(QObject *parent)
     QObject::connect(this, &QAbstractSocket::stateChanged, this, &LDAPSocket::onStateChanged);
 }
 
-LDAPSocket::~LDAPSocket() = default;
+LDAPSocket::~LDAPSocket()
+{
+    // The base classes still emit while they go down; this object's handlers must not hear that.
+    QObject::disconnect(this, nullptr, this, nullptr);
+}
 
 QString LDAPSocket::peerText() const
 {

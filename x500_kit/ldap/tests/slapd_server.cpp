@@ -4,6 +4,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -42,6 +44,26 @@ bool accepts(quint16 port)
 }
 
 } // namespace
+
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMsec)
+{
+    // The predicate is called until it first holds and never again: callers may take something in it.
+    if (predicate())
+        return true;
+    bool satisfied = false;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!satisfied && predicate()) {
+            satisfied = true;
+            loop.quit();
+        }
+    });
+    poll.start(1);
+    QTimer::singleShot(timeoutMsec, &loop, &QEventLoop::quit);
+    loop.exec();
+    return satisfied;
+}
 
 SlapdServer::SlapdServer(const Options &options)
     : m_options(options)

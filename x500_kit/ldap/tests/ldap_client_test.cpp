@@ -1,0 +1,430 @@
+#include "impl/ldap_client_impl.h"
+#include "impl/ldap_message.h"
+#include "ldap_client.h"
+
+#include "log_capture.h"
+#include "slapd_server.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace ldap_impl;
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+LdapSearchParameters everyone(const QString &base = QString::fromLatin1(SlapdServer::PeopleDn), qint32 sizeLimit = 0)
+{
+    return LdapSearchParameters(base, LdapSearchScope::WholeSubtree, LdapDerefAliases::DerefAlways, sizeLimit, 30,
+                                false, QSharedPointer<LdapSearchFilter>(new LdapSearchPresentFilter("uid")), {"uid"});
+}
+
+// A result-carrying response on the wire.
+QByteArray response(int type, qint32 id, int code, const QByteArray &controls = QByteArray())
+{
+    Asn1ArgList op;
+    op.appendEnumerated(code);
+    op.appendOctetString(QByteArray());
+    op.appendOctetString(QByteArray());
+    Asn1ArgList envelope;
+    envelope.appendInteger(id);
+    envelope.appendElement(Asn1Tag(Asn1Tag::Application, 1, quint32(type)), op.toByteArray());
+    if (!controls.isEmpty())
+        envelope.appendElement(Asn1Tag(Asn1Tag::ContextSpecific, 1, 0), controls);
+    Asn1ArgList packet;
+    packet.appendSequence(envelope);
+    return packet.toByteArray();
+}
+
+QByteArray entry(qint32 id, const QString &dn)
+{
+    Asn1ArgList op;
+    op.appendOctetString(dn);
+    op.appendSequence(Asn1ArgList());
+    Asn1ArgList envelope;
+    envelope.appendInteger(id);
+    envelope.appendElement(Asn1Tag(Asn1Tag::Application, 1, LDAPMessage::SearchResultEntry), op.toByteArray());
+    Asn1ArgList packet;
+    packet.appendSequence(envelope);
+    return packet.toByteArray();
+}
+
+QByteArray pagedCookie(const QByteArray &cookie)
+{
+    Asn1ArgList paging;
+    paging.appendInteger(0);
+    paging.appendOctetString(cookie);
+    Asn1ArgList value;
+    value.appendSequence(paging);
+    Asn1ArgList control;
+    control.appendOctetString(QByteArray(LDAPPagedResults::Oid));
+    control.appendOctetString(value.toByteArray());
+    Asn1ArgList controls;
+    controls.appendSequence(control);
+    return controls.toByteArray();
+}
+
+// A directory played by the test: it accepts one connection and hands over the requests it reads.
+class ScriptedDirectory
+{
+public:
+    struct Request
+    {
+        qint32 id = -1;
+        int type = -1;
+        QByteArray contents; // the whole envelope's contents
+    };
+
+    ScriptedDirectory()
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            m_socket = m_server.nextPendingConnection();
+            QObject::connect(m_socket, &QIODevice::readyRead, [this] { m_buffer += m_socket->readAll(); });
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    void send(const QByteArray &bytes) { m_socket->write(bytes); }
+    void close() { m_socket->close(); }
+
+    // The next request, waiting up to five seconds for it.
+    Request next()
+    {
+        Request request;
+        LDAPPacket packet;
+        EXPECT_TRUE(waitUntil([&] { return !(packet = LDAPPacket::takeFromBuffer(m_buffer)).isNull(); }, 5000));
+        Asn1ArgList envelope;
+        Asn1Tag tag;
+        if (!packet.isNull() && Asn1ArgList::fromByteArray(packet.contents(), &envelope)
+            && envelope.readInteger(0, &request.id) && envelope.tag(1, &tag)) {
+            request.type = int(tag.number);
+            request.contents = packet.contents();
+        }
+        return request;
+    }
+    bool hasUnreadBytes() const { return !m_buffer.isEmpty(); }
+
+private:
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_socket;
+    QByteArray m_buffer;
+};
+
+class LdapClientScriptedTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_client = static_cast<LDAPClientImpl *>(LdapClient::create(&m_parent));
+        m_client->connect(QStringLiteral("127.0.0.1"), m_directory.port(), false);
+        ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::Connected; }, 5000));
+    }
+
+    void bind()
+    {
+        m_client->bind(QStringLiteral("cn=x"), QStringLiteral("pw"));
+        const ScriptedDirectory::Request request = m_directory.next();
+        ASSERT_EQ(request.type, LDAPMessage::BindRequest);
+        m_directory.send(response(LDAPMessage::BindResponse, request.id, 0));
+        ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::Bound; }, 5000));
+    }
+
+    QObject m_parent;
+    ScriptedDirectory m_directory;
+    LDAPClientImpl *m_client = nullptr;
+};
+
+TEST_F(LdapClientScriptedTest, BindTakesOnlyTheAnswerWithItsOwnId)
+{
+    LogCapture log;
+    QSignalSpy spy(m_client, &LdapClient::stateChanged);
+    m_client->bind(QStringLiteral("cn=x"), QStringLiteral("pw"));
+    const ScriptedDirectory::Request request = m_directory.next();
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("without TLS")));
+    m_directory.send(response(LDAPMessage::BindResponse, request.id + 5, 0));
+    m_directory.send(response(LDAPMessage::BindResponse, request.id, 49));
+    ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::BindFailed; }, 5000));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(log.contains(QtDebugMsg, QStringLiteral("LDAP bind error, result: m_code=InvalidCredentials (49)")));
+}
+
+TEST_F(LdapClientScriptedTest, EmptyPasswordFailsTheBindWithoutSendingIt)
+{
+    m_client->bind(QStringLiteral("cn=x"), QString());
+    EXPECT_EQ(m_client->state(), LdapClient::Connected); // on the next turn, not inside the caller
+    ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::BindFailed; }, 5000));
+    QTest::qWait(50);
+    EXPECT_FALSE(m_directory.hasUnreadBytes());
+}
+
+TEST_F(LdapClientScriptedTest, WrongStatesAndEmptyValuesSendNothing)
+{
+    EXPECT_EQ(m_client->search(everyone()), nullptr);
+    EXPECT_EQ(m_client->deleteEntry(QStringLiteral("cn=x")), nullptr);
+    bind();
+    LogCapture log;
+    EXPECT_EQ(m_client->add(QStringLiteral("cn=x"), {LdapAttribute("cn", {"x"}), LdapAttribute("sn", {})}), nullptr);
+    EXPECT_EQ(log.singleCritical(),
+              QStringLiteral("Can't do LDAP Add operation with empty LdapAttribute values, LdapAttribute name: sn"));
+    EXPECT_EQ(m_client->modify(QStringLiteral("cn=x"), {LdapModifyOption(1, LdapAttribute("mail", {}))}), nullptr);
+    QTest::qWait(50);
+    EXPECT_FALSE(m_directory.hasUnreadBytes());
+}
+
+TEST_F(LdapClientScriptedTest, AnswersReachTheirHandlesByIdAndPagesFollowTheCookie)
+{
+    bind();
+    LdapSearchResults *first = m_client->search(everyone());
+    LdapSearchResults *second = m_client->search(everyone());
+    const ScriptedDirectory::Request a = m_directory.next();
+    const ScriptedDirectory::Request b = m_directory.next();
+    EXPECT_EQ(b.id, a.id + 1);
+    QSignalSpy firstSpy(first, &LdapSearchResults::stateChanged);
+    QSignalSpy secondSpy(second, &LdapSearchResults::stateChanged);
+
+    // Interleaved, in one write; an entry of an id nobody asked for is ignored.
+    m_directory.send(entry(b.id, "cn=b1") + entry(a.id, "cn=a1") + entry(99, "cn=stray")
+                     + response(LDAPMessage::SearchResultDone, a.id, 0, pagedCookie("next"))
+                     + response(LDAPMessage::SearchResultDone, b.id, 32));
+    ASSERT_TRUE(waitUntil([&] { return second->state() == LdapSearchResults::Failed; }, 5000));
+    EXPECT_EQ(second->result().code(), LdapResultCode::NoSuchObject);
+    EXPECT_EQ(second->entries().size(), 1);
+
+    const ScriptedDirectory::Request page = m_directory.next();
+    EXPECT_EQ(page.type, LDAPMessage::SearchRequest);
+    EXPECT_EQ(page.id, b.id + 1);
+    EXPECT_TRUE(page.contents.endsWith(hex("02 02 01 F4 04 04") + "next"));
+    EXPECT_EQ(first->state(), LdapSearchResults::InProgress);
+    m_directory.send(entry(page.id, "cn=a2") + response(LDAPMessage::SearchResultDone, page.id, 0)
+                     + response(LDAPMessage::SearchResultDone, page.id, 0));
+    ASSERT_TRUE(waitUntil([&] { return first->state() == LdapSearchResults::Finished; }, 5000));
+    QTest::qWait(20);
+    ASSERT_EQ(first->entries().size(), 2);
+    EXPECT_EQ(first->entries().at(1).objectName, QStringLiteral("cn=a2"));
+    EXPECT_EQ(firstSpy.count(), 1);
+    EXPECT_EQ(secondSpy.count(), 1);
+
+    // An operation takes its response whatever its kind; a second one changes nothing more.
+    LdapOperationResult *operation = m_client->deleteEntry(QStringLiteral("cn=x"));
+    const ScriptedDirectory::Request del = m_directory.next();
+    m_directory.send(response(LDAPMessage::DelResponse, del.id, 50));
+    ASSERT_TRUE(waitUntil([&] { return operation->state() == LdapOperationResult::Finished; }, 5000));
+    EXPECT_EQ(operation->result().code(), LdapResultCode::InsufficientAccessRights);
+}
+
+TEST_F(LdapClientScriptedTest, SilenceAndClosedConnectionsFailWhatWaits)
+{
+    m_client->setAnswerTimeoutMsec(300);
+    bind();
+    LdapOperationResult *compare = m_client->compare(QStringLiteral("cn=x"), QStringLiteral("uid"), "a");
+    EXPECT_EQ(m_directory.next().type, LDAPMessage::CompareRequest);
+    ASSERT_TRUE(waitUntil([&] { return compare->state() == LdapOperationResult::Failed; }, 5000));
+    EXPECT_TRUE(compare->result().isNull());
+
+    m_client->setAnswerTimeoutMsec(30000);
+    LdapSearchResults *search = m_client->search(everyone());
+    QSignalSpy spy(search, &LdapSearchResults::stateChanged);
+    const ScriptedDirectory::Request request = m_directory.next();
+    m_directory.send(entry(request.id, "cn=a1"));
+    ASSERT_TRUE(waitUntil([&] { return search->entries().size() == 1; }, 5000));
+    m_directory.close();
+    ASSERT_TRUE(waitUntil([&] { return search->state() == LdapSearchResults::Failed; }, 5000));
+    EXPECT_EQ(m_client->state(), LdapClient::Disconnected);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(search->entries().size(), 1);
+}
+
+TEST_F(LdapClientScriptedTest, UnansweredBindEndsInError)
+{
+    m_client->setAnswerTimeoutMsec(200);
+    m_client->bind(QStringLiteral("cn=x"), QStringLiteral("pw"));
+    ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::Error; }, 5000));
+}
+
+// Against slapd: 1,200 people, a size limit of 5 for searches without paging.
+class LdapClientSlapdTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QByteArray people;
+        for (int i = 0; i < 1200; ++i)
+            people += SlapdServer::person(QStringLiteral("p%1").arg(i), QStringLiteral("P%1").arg(i), "pw");
+        SlapdServer::Options options;
+        options.sizeLimit = 5;
+        s_slapd = new SlapdServer(options);
+        ASSERT_TRUE(s_slapd->start(SlapdServer::ldif(people)));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_slapd;
+        s_slapd = nullptr;
+    }
+
+    LdapClient *connected(const QString &dn, const QString &password, bool tls = false)
+    {
+        LdapClient *client = LdapClient::create(&m_parent);
+        client->connect(QStringLiteral("127.0.0.1"), tls ? s_slapd->tlsPort() : s_slapd->port(), tls);
+        EXPECT_TRUE(waitUntil([client] { return client->state() != LdapClient::Disconnected; }, 10000));
+        if (client->state() == LdapClient::Connected)
+            client->bind(dn, password);
+        EXPECT_TRUE(waitUntil([client] { return client->state() != LdapClient::Connected; }, 10000));
+        return client;
+    }
+
+    static SlapdServer *s_slapd;
+    QObject m_parent;
+};
+
+SlapdServer *LdapClientSlapdTest::s_slapd = nullptr;
+
+TEST_F(LdapClientSlapdTest, ServiceAccountBindsOnlyWithItsPassword)
+{
+    EXPECT_EQ(connected(SlapdServer::ServiceDn, SlapdServer::ServicePassword)->state(), LdapClient::Bound);
+    EXPECT_EQ(connected(SlapdServer::ServiceDn, QStringLiteral("wrong"))->state(), LdapClient::BindFailed);
+}
+
+TEST_F(LdapClientSlapdTest, PagedSearchGetsPastTheSizeLimit)
+{
+    LdapClient *client = connected(SlapdServer::ServiceDn, SlapdServer::ServicePassword);
+    LdapSearchResults *all = client->search(everyone());
+    ASSERT_TRUE(waitUntil([all] { return all->state() != LdapSearchResults::InProgress; }, 30000));
+    EXPECT_EQ(all->state(), LdapSearchResults::Finished);
+    EXPECT_EQ(all->entries().size(), 1200);
+    EXPECT_EQ(all->result().code(), LdapResultCode::Success);
+
+    // The directory ends a search over its own limit with an error: the entries it sent are no complete answer.
+    LdapSearchResults *limited = client->search(everyone(QString::fromLatin1(SlapdServer::PeopleDn), 3));
+    ASSERT_TRUE(waitUntil([&] { return limited->state() != LdapSearchResults::InProgress; }, 30000));
+    EXPECT_EQ(limited->state(), LdapSearchResults::Failed);
+    EXPECT_EQ(limited->result().code(), LdapResultCode::SizeLimitExceeded);
+
+    LdapSearchResults *missing = client->search(everyone(QStringLiteral("ou=nobody,dc=test")));
+    ASSERT_TRUE(waitUntil([&] { return missing->state() != LdapSearchResults::InProgress; }, 30000));
+    EXPECT_EQ(missing->state(), LdapSearchResults::Failed);
+    EXPECT_EQ(missing->result().code(), LdapResultCode::NoSuchObject);
+
+    client->unbind();
+    EXPECT_EQ(client->state(), LdapClient::Connected);
+    ASSERT_TRUE(waitUntil([client] { return client->state() == LdapClient::Disconnected; }, 10000));
+}
+
+TEST_F(LdapClientSlapdTest, EntryOperationsChangeTheDirectory)
+{
+    LdapClient *client = connected(SlapdServer::AdminDn, SlapdServer::AdminPassword);
+    ASSERT_EQ(client->state(), LdapClient::Bound);
+    const auto finish = [](LdapOperationResult *operation) {
+        EXPECT_TRUE(operation);
+        if (!operation)
+            return LdapResultCode(LdapResultCode::Other);
+        EXPECT_TRUE(waitUntil([operation] { return operation->state() != LdapOperationResult::InProgress; },
+                                    10000));
+        return operation->result().code();
+    };
+    const QString dn = QStringLiteral("uid=new,ou=people,dc=test");
+    EXPECT_EQ(finish(client->add(dn, {LdapAttribute("objectClass", {"inetOrgPerson"}), LdapAttribute("uid", {"new"}),
+                                      LdapAttribute("cn", {"Néw"}), LdapAttribute("sn", {"N"})})),
+              LdapResultCode::Success);
+    EXPECT_EQ(finish(client->add(dn, {LdapAttribute("objectClass", {"inetOrgPerson"}), LdapAttribute("uid", {"new"}),
+                                      LdapAttribute("cn", {"x"}), LdapAttribute("sn", {"N"})})),
+              LdapResultCode::EntryAlreadyExists);
+    EXPECT_EQ(finish(client->compare(dn, "cn", QStringLiteral("Néw").toUtf8())), LdapResultCode::CompareTrue);
+    EXPECT_EQ(finish(client->modify(dn, {LdapModifyOption(0, LdapAttribute("mail", {"a@x", "b@x"})),
+                                         LdapModifyOption(2, LdapAttribute("sn", {"M"}))})),
+              LdapResultCode::Success);
+    EXPECT_EQ(finish(client->compare(dn, "sn", "N")), LdapResultCode::CompareFalse);
+    EXPECT_EQ(finish(client->modifyDN(dn, "uid=renamed", true, QString())), LdapResultCode::Success);
+
+    LdapSearchResults *search = client->search(LdapSearchParameters(
+        QStringLiteral("uid=renamed,ou=people,dc=test"), LdapSearchScope::BaseObject, LdapDerefAliases::NeverDerefAliases,
+        0, 0, false, QSharedPointer<LdapSearchFilter>(new LdapSearchPresentFilter("objectClass")), {"mail", "uid"}));
+    ASSERT_TRUE(waitUntil([search] { return search->state() != LdapSearchResults::InProgress; }, 10000));
+    ASSERT_EQ(search->entries().size(), 1);
+    QList<LdapAttribute> attributes = search->entries().at(0).attributes;
+    std::sort(attributes.begin(), attributes.end(), [](auto &a, auto &b) { return a.type < b.type; });
+    EXPECT_EQ(attributes, (QList<LdapAttribute>{LdapAttribute("mail", {"a@x", "b@x"}),
+                                                LdapAttribute("uid", {"renamed"})}));
+
+    EXPECT_EQ(finish(client->deleteEntry(QStringLiteral("uid=renamed,ou=people,dc=test"))), LdapResultCode::Success);
+    EXPECT_EQ(finish(client->deleteEntry(QStringLiteral("uid=renamed,ou=people,dc=test"))),
+              LdapResultCode::NoSuchObject);
+}
+
+TEST_F(LdapClientSlapdTest, TlsPeersAreVerified)
+{
+    {
+        LogCapture log;
+        LdapClient *untrusted = connected(SlapdServer::ServiceDn, SlapdServer::ServicePassword, true);
+        EXPECT_EQ(untrusted->state(), LdapClient::Error);
+        EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("TLS errors of the directory server:")));
+    }
+
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificates(s_slapd->caCertificatePath());
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    LogCapture log;
+    LdapClient *trusted = connected(SlapdServer::ServiceDn, SlapdServer::ServicePassword, true);
+    QSslConfiguration::setDefaultConfiguration(saved);
+    EXPECT_EQ(trusted->state(), LdapClient::Bound);
+    EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("Encrypted connection: 127.0.0.1:")));
+    EXPECT_FALSE(log.contains(QStringLiteral("without TLS")));
+}
+
+TEST(LdapClientSlapdStop, SearchFailsWhenTheDirectoryStopsMidway)
+{
+    QByteArray people;
+    for (int i = 0; i < 3000; ++i)
+        people += SlapdServer::person(QStringLiteral("p%1").arg(i), QStringLiteral("P%1").arg(i), QString());
+    SlapdServer slapd;
+    ASSERT_TRUE(slapd.start(SlapdServer::ldif(people)));
+    QObject parent;
+    LdapClient *client = LdapClient::create(&parent);
+    client->connect(QStringLiteral("127.0.0.1"), slapd.port(), false);
+    ASSERT_TRUE(waitUntil([client] { return client->state() == LdapClient::Connected; }, 10000));
+    client->bind(SlapdServer::ServiceDn, SlapdServer::ServicePassword);
+    ASSERT_TRUE(waitUntil([client] { return client->state() == LdapClient::Bound; }, 10000));
+    LdapSearchResults *search = client->search(everyone());
+    QSignalSpy spy(search, &LdapSearchResults::stateChanged);
+    ASSERT_TRUE(waitUntil([search] { return !search->entries().isEmpty(); }, 10000));
+    slapd.kill();
+    ASSERT_TRUE(waitUntil([search] { return search->state() != LdapSearchResults::InProgress; }, 10000));
+    EXPECT_EQ(search->state(), LdapSearchResults::Failed);
+    EXPECT_LT(search->entries().size(), 3000);
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(LdapValues, ParametersResultCodesAndValueText)
+{
+    const LdapSearchParameters parameters(QString(), LdapSearchScope::BaseObject, LdapDerefAliases::DerefAlways, -5,
+                                          -1, false, nullptr, {});
+    EXPECT_EQ(parameters.sizeLimit, 0);
+    EXPECT_EQ(parameters.timeLimit, 0);
+
+    LdapResultCode code(LdapResultCode::Busy);
+    {
+        LogCapture log;
+        EXPECT_FALSE(LdapResultCode::fromInt(9, &code));
+        EXPECT_EQ(log.singleCritical(), QStringLiteral("Unexpected value: 9"));
+        EXPECT_EQ(code, LdapResultCode::Busy);
+    }
+    EXPECT_TRUE(LdapResultCode::fromInt(49, &code));
+    EXPECT_EQ(code.toString(), QStringLiteral("InvalidCredentials (49)"));
+    EXPECT_EQ(LdapResult(code, "dc=x", "bad").toString(),
+              QStringLiteral("m_code=InvalidCredentials (49), m_dn=dc=x, m_diagnosticMessage=bad"));
+    EXPECT_TRUE(LdapValueUtil::toStringList({}).isEmpty());
+    EXPECT_EQ(LdapValueUtil::toStringList({"a", QStringLiteral("é").toUtf8()}), (QStringList{"a", "é"}));
+}
+
+} // namespace
