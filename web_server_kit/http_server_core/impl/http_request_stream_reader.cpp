@@ -103,6 +103,7 @@ void HttpRequestStreamReader::fail(HttpResponseStatusCode status)
         m_device->skip(m_device->bytesAvailable());
     HttpRequestImpl *request = m_request;
     stop();
+    qCritical() << "HttpRequestStreamReader error occurred." << status.value();
     if (phase == Body) {
         // The head was announced already: the connection just ends.
         emit error();
@@ -149,7 +150,10 @@ void HttpRequestStreamReader::onTcpSocketReadyRead()
             m_reader.reset();
             HttpResponseStatusCode status = 400;
             if (m_headFilter && !m_headFilter(m_request, &status)) {
-                fail(status);
+                // The layer above refused it; nothing about the input is wrong.
+                HttpRequestImpl *request = m_request;
+                stop();
+                emit requestRefused(request, status.value());
                 return;
             }
             m_reader = createBodyReader(&status);

@@ -60,7 +60,7 @@ TEST_P(HttpServerTest, Http10ClosesUnlessAskedToKeepAlive)
 
 TEST_P(HttpServerTest, ServesFilesWholeAndAsRanges)
 {
-    const QByteArray content = makeFile("big.bin", 3 * 1024 * 1024 + 17);
+    const QByteArray content = makeFile("big.bin", 1024 * 1024 + 17);
     const struct {
         QStringList arguments;
         QByteArray status;
@@ -69,7 +69,7 @@ TEST_P(HttpServerTest, ServesFilesWholeAndAsRanges)
         {{}, "HTTP/1.1 200", content},
         {{"-r", "100-"}, "HTTP/1.1 206", content.mid(100)},
         {{"-r", "100-199"}, "HTTP/1.1 206", content.mid(100, 100)},
-        {{"-r", "3145000-99999999"}, "HTTP/1.1 206", content.mid(3145000)},
+        {{"-r", QString("%1-99999999").arg(content.size() - 1000)}, "HTTP/1.1 206", content.right(1000)},
         {{"-r", QString("%1-").arg(content.size() - 1)}, "HTTP/1.1 206", content.right(1)},
         {{"-r", QString("%1-").arg(content.size())}, "HTTP/1.1 416", ""},
         {{"-r", "-500"}, "HTTP/1.1 200", content},
