@@ -1,5 +1,7 @@
 #include "call/intercom_handlers.h"
 
+#include "call/call_handler_util.h"
+
 #include "engine.h"
 #include "intercom_summary_manager.h"
 #include "nudge_event.h"
@@ -24,13 +26,8 @@ SendNudgeRequestHandler::SendNudgeRequestHandler(const RequestType &request)
 Response *SendNudgeRequestHandler::handle()
 {
     const qint64 roomId = m_request.roomId();
-    const FlatSet<qint64> members = m_server->engine()->userToRoomRelationEngine()->userIdsByRoomId(roomId);
-    const TcpConnectionFinder finder(m_server);
-    const NudgeEvent event(roomId, m_userId);
-    for (const qint64 userId : m_request.userIds()) {
-        if (members.contains(userId))
-            finder.connectionsOfUser(userId).sendToClients(event);
-    }
+    const FlatSet<qint64> nudged = CallHandlerUtil::roomMembersAmong(m_server->engine(), roomId, m_request.userIds());
+    TcpConnectionFinder(m_server).connectionsOfUsers(nudged.values()).sendToClients(NudgeEvent(roomId, m_userId));
 
     // Phones are pushed whether or not they are connected: a connected app in the background shows nothing.
     const QList<UserSession *> sessions = m_server->userSessionPool()->allByRoomIds({roomId});
