@@ -3,6 +3,8 @@
 #include "engine.h"
 #include "file_util.h"
 #include "initial_data_texts.h"
+#include "impl/initial_test_data_filler.h"
+#include "impl/test_data_filler_context.h"
 #include "password_store.h"
 #include "random_util.h"
 #include "room_engine.h"
@@ -82,11 +84,14 @@ void InitialDataFiller::fillIfEmpty(const QString &testDataConfigPath, bool isCl
     Engine *engine = server->engine();
     if (!engine->userEngine()->allUsers().users().isEmpty())
         return;
-    if (!testDataConfigPath.isEmpty()) {
-        qWarning() << "This build does not generate test data; nothing is filled from" << testDataConfigPath;
+    if (testDataConfigPath.isEmpty()) {
+        fillDefaultData(engine, isCloud);
         return;
     }
-    fillDefaultData(engine, isCloud);
+    // The run goes on over the event loop; both objects go with the server.
+    auto *context = new initial_data_filler_impl::TestDataFillerContext(testDataConfigPath, server);
+    auto *filler = new initial_data_filler_impl::InitialTestDataFiller(context);
+    filler->start();
 }
 
 void InitialDataFiller::fillDefaultData(Engine *engine, bool isCloud)

@@ -22,8 +22,9 @@ public:
     // Characters in each generated password.
     static constexpr int kGeneratedPasswordLength = 20;
 
-    // Run once at the end of start-up. Changes nothing when the database holds any user. A test-data
-    // configuration is not read by this build: it is logged and nothing is filled.
+    // Run once at the end of start-up. Changes nothing when the database holds any user. Without a test-data
+    // configuration it fills the default data; with one it starts a test-data run, which goes on over the event
+    // loop after this returns (a configuration that cannot be read ends the process).
     static void fillIfEmpty(const QString &testDataConfigPath, bool isCloud, ZureduDovado *server);
 
     // In cloud mode the administrator's creation and modification times are 0. The passwords are hashed here, on

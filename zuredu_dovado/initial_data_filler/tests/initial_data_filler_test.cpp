@@ -153,14 +153,11 @@ TEST_F(InitialDataFillerTest, ASecondStartChangesNothing)
     EXPECT_EQ(file.readAll(), password);
 }
 
-TEST_F(InitialDataFillerTest, AnyUserOrATestDataConfigurationKeepsTheDatabaseAsItIs)
+TEST_F(InitialDataFillerTest, ADatabaseWithAnyUserIsKeptAsItIs)
 {
-    LogCapture log;
-    InitialDataFiller::fillIfEmpty(QStringLiteral("/no/such/config.json"), false, server());
-    EXPECT_EQ(counts(), (Counts{0, 0, 0, 0}));
-    EXPECT_TRUE(log.contains(QtWarningMsg, "does not generate test data"));
-
     insertUser(QStringLiteral("someone"));
+    // The configuration is not even looked for: a missing one would end the process.
+    InitialDataFiller::fillIfEmpty(QStringLiteral("/no/such/config.json"), false, server());
     InitialDataFiller::fillIfEmpty(QString(), false, server());
     EXPECT_EQ(counts(), (Counts{1, 0, 0, 0}));
     EXPECT_FALSE(QFileInfo::exists(passwordFilePath()));
