@@ -77,7 +77,10 @@ bool JsonEventFactory::canSeeRoom(qint64 roomId, Visibility *visibility) const
     const auto found = visibility->constFind(roomId);
     if (found != visibility->cend())
         return found.value();
-    const bool canSee = m_engine->userToRoomRelationEngine()->userIdsByRoomId(roomId).contains(m_userId);
+    // The user's own membership, found by its key: with a thousand browsers following one room, copying the
+    // room's member list for each of them would cost more than building their events.
+    const bool canSee =
+        !m_engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(m_userId, roomId).isNull();
     visibility->insert(roomId, canSee);
     return canSee;
 }

@@ -1,0 +1,238 @@
+// How fast one posted message reaches 1,000 browsers that follow its room over their WebSocket event streams.
+//
+// This process is the server side as the program runs it: the shared-port listener over TLS hands each upgrade to
+// the WebSocket server, which authenticates it by its session cookie and keeps a connection bound to the session;
+// the engine runs over a real SQLite file of 1,001 users who are all members of one public room. The browsers are
+// Python processes (websocket_fan_out_clients.py, python3-websockets), each holding a share of the streams, so
+// that the clients' own work is spread over several processes as it is over several machines.
+//
+// Each round the author's message is created through the engine, as a request handler creates it; every
+// connection builds and sends its events inside that call, and the event loop then writes them out. The text of
+// the message carries the post time, and each client measures the time from the post to its receipt of the
+// TextMessagesCreated event on the same clock. Printed: the delivery time over all streams and rounds (median,
+// p99, maximum) and the main thread's time inside the post (building and queueing every connection's events).
+//
+// Usage: websocket_fan_out_bench [streams [rounds [client processes]]]; defaults 1000, 30, 8. Build it in a
+// Release tree.
+#include "bench_support.h"
+#include "engine.h"
+#include "engine_population.h"
+#include "ssl_certificate.h"
+#include "ssl_certificate_factory.h"
+#include "tcp_listener.h"
+#include "text_message_engine.h"
+#include "user_session.h"
+#include "user_session_pool.h"
+#include "web_socket/web_socket_server.h"
+#include "zuredu_dovado.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace bench_support {
+void runCleanUps();
+}
+
+namespace {
+
+using http_request_processor_impl::WebSocketServer;
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+bool makeCertificate(const QString &certificatePath, const QString &keyPath)
+{
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30", "-newkey",
+                                              "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-keyout", keyPath, "-out",
+                                              certificatePath});
+    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+}
+
+// Runs the event loop until the predicate holds; false after the time limit.
+bool waitFor(const std::function<bool()> &predicate, int msec = 120000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!predicate()) {
+        if (timer.elapsed() > msec)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// One Python client process and the report lines it has printed so far.
+struct ClientProcess
+{
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    QByteArray pending;
+    QList<QByteArray> lines;
+
+    void read()
+    {
+        pending += process->readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            lines.append(pending.left(end));
+            pending.remove(0, end + 1);
+        }
+    }
+};
+
+double percentile(std::vector<double> sorted, double fraction)
+{
+    std::sort(sorted.begin(), sorted.end());
+    const size_t index = std::min(sorted.size() - 1, size_t(fraction * double(sorted.size() - 1) + 0.5));
+    return sorted[index];
+}
+
+int run(int streams, int rounds, int processCount)
+{
+    // Goes after the engine and the server, which the clean-ups delete in the reverse order of their registration.
+    auto *owned = new bench_population::EngineDatabase(QStringLiteral("websocket_fan_out.db"));
+    bench_support::atExit([owned] { delete owned; });
+    bench_population::EngineDatabase &database = *owned;
+    const QList<qint64> userIds = database.addUsers(streams + 1, -1);
+    const qint64 roomId = database.addRoom(RoomType::Public, QStringLiteral("all"));
+    for (qint64 userId : userIds)
+        database.relate(userId, roomId, false);
+    Engine *engine = database.startEngine();
+
+    ZureduDovadoConfig config;
+    config.m_listenHostPort = HostPort(QStringLiteral("127.0.0.1"), 0);
+    config.m_attachmentsDir = database.filePath(QStringLiteral("attachments"));
+    auto *server = new ZureduDovado(config, engine, nullptr);
+    bench_support::atExit([server] {
+        delete server;
+        bench_support::finishTurn();
+    });
+    // The server restores its saved sessions on its first turns.
+    bench_support::finishTurn();
+
+    const QString certificatePath = database.filePath(QStringLiteral("server.pem"));
+    const QString keyPath = database.filePath(QStringLiteral("server.key"));
+    if (!makeCertificate(certificatePath, keyPath))
+        return 2;
+    const SslCertificate certificate = SslCertificateFactory::createFromFile(certificatePath, keyPath, {}, nullptr);
+    auto *listener = new TcpListener(HostPort(QStringLiteral("127.0.0.1"), 0), certificate.certificate(),
+                                     certificate.privateKey(), server);
+    auto *webSocketServer = new WebSocketServer(server, server);
+    QObject::connect(listener, &TcpListener::newWebSocketConnection, webSocketServer,
+                     [webSocketServer](QTcpSocket *socket) { webSocketServer->handleConnection(socket); });
+
+    // The first user writes; every other one follows the room from a browser.
+    QFile ids(database.filePath(QStringLiteral("session_ids.txt")));
+    if (!ids.open(QIODevice::WriteOnly))
+        return 2;
+    for (int i = 1; i <= streams; ++i) {
+        const QByteArray sessionId = UserSession::generateUserSessionId();
+        server->userSessionPool()->createUserSession(userIds.at(i), sessionId, ClientType(ClientType::Web), {}, {}, {},
+                                                     false);
+        ids.write(sessionId.toHex() + '\n');
+    }
+    ids.close();
+
+    std::vector<ClientProcess> clients(static_cast<size_t>(processCount));
+    for (int p = 0; p < processCount; ++p) {
+        const int first = streams * p / processCount;
+        const int count = streams * (p + 1) / processCount - first;
+        clients[size_t(p)].process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        clients[size_t(p)].process->start(QStringLiteral("/usr/bin/python3"),
+                                          {QStringLiteral(TESMAR_WEBSOCKET_FAN_OUT_CLIENTS),
+                                           QString::number(listener->serverPort()), ids.fileName(),
+                                           QString::number(first), QString::number(count)});
+    }
+    const auto allReported = [&clients](const QByteArray &prefix) {
+        for (ClientProcess &client : clients) {
+            client.read();
+            if (std::none_of(client.lines.cbegin(), client.lines.cend(),
+                             [&prefix](const QByteArray &line) { return line.startsWith(prefix); })) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!waitFor([&] { return allReported("READY") && webSocketServer->connections().size() == streams; })) {
+        std::fprintf(stderr, "the streams did not open: %lld of %d\n",
+                     static_cast<long long>(webSocketServer->connections().size()), streams);
+        return 3;
+    }
+
+    const int warmUpRounds = 3;
+    std::vector<double> deliveryUs;
+    std::vector<double> postUs;
+    for (int round = 0; round < warmUpRounds + rounds; ++round) {
+        QElapsedTimer inPost;
+        inPost.start();
+        engine->textMessageEngine()->createTextMessageFromFields(
+            userIds.first(), roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+            QStringLiteral("%1 %2").arg(round).arg(nowNs()), TextMessageProperties());
+        const double postTimeUs = double(inPost.nsecsElapsed()) / 1000.0;
+        const QByteArray roundLine = "ROUND " + QByteArray::number(round) + ' ';
+        if (!waitFor([&] { return allReported(roundLine); })) {
+            std::fprintf(stderr, "round %d was not delivered to every stream\n", round);
+            return 3;
+        }
+        if (round < warmUpRounds)
+            continue;
+        postUs.push_back(postTimeUs);
+        for (ClientProcess &client : clients) {
+            for (const QByteArray &line : std::as_const(client.lines)) {
+                if (!line.startsWith(roundLine))
+                    continue;
+                const QList<QByteArray> fields = line.split(' ');
+                for (qsizetype i = 2; i < fields.size(); ++i)
+                    deliveryUs.push_back(fields.at(i).toDouble());
+            }
+        }
+    }
+    for (ClientProcess &client : clients) {
+        client.process->kill();
+        client.process->waitForFinished(10000);
+    }
+
+    std::printf("WebSocket fan-out: %d streams over TLS, %d client processes, %d rounds (after %d warm-up rounds)\n",
+                streams, processCount, rounds, warmUpRounds);
+    std::printf("  delivery from post to receipt: median %.1f ms, p99 %.1f ms, max %.1f ms (%zu receipts)\n",
+                percentile(deliveryUs, 0.5) / 1000, percentile(deliveryUs, 0.99) / 1000,
+                percentile(deliveryUs, 1.0) / 1000, deliveryUs.size());
+    std::printf("  main thread inside the post (events built and queued for every stream): median %.1f ms, "
+                "max %.1f ms\n",
+                percentile(postUs, 0.5) / 1000, percentile(postUs, 1.0) / 1000);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    bool ok = true;
+    const int streams = arguments.size() > 0 ? arguments.at(0).toInt(&ok) : 1000;
+    const int rounds = ok && arguments.size() > 1 ? arguments.at(1).toInt(&ok) : 30;
+    const int processes = ok && arguments.size() > 2 ? arguments.at(2).toInt(&ok) : 8;
+    if (!ok || streams <= 0 || rounds <= 0 || processes <= 0 || processes > streams) {
+        std::fprintf(stderr, "usage: %s [streams [rounds [client processes]]]\n", argv[0]);
+        return 1;
+    }
+    const int result = run(streams, rounds, processes);
+    bench_support::runCleanUps();
+    return result;
+}
