@@ -57,9 +57,9 @@ bool makeCertificate(const QString &certificatePath, const QString &keyPath)
 {
     QProcess openssl;
     openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30", "-newkey",
-                                              "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-keyout", keyPath, "-out",
-                                              certificatePath});
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30", "-newkey", "ec", "-pkeyopt",
+                   "ec_paramgen_curve:P-256", "-keyout", keyPath, "-out", certificatePath});
     return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
 }
 
@@ -77,8 +77,7 @@ bool waitFor(const std::function<bool()> &predicate, int msec = 120000)
 }
 
 // One Python client process and the report lines it has printed so far.
-struct ClientProcess
-{
+struct ClientProcess {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
     QByteArray pending;
     QList<QByteArray> lines;

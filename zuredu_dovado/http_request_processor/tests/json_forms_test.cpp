@@ -29,8 +29,8 @@ TextMessage message(qint64 id, const TextMessageType &type, const TextMessagePro
 
 Attachment attachment(qint64 id, qint64 textMessageId, AttachmentState::Value state, const QByteArray &checksum = {})
 {
-    return Attachment(id, textMessageId, 3, state, QStringLiteral("a.txt"), 5, checksum, AttachmentProperties(true),
-                      10, 20);
+    return Attachment(id, textMessageId, 3, state, QStringLiteral("a.txt"), 5, checksum, AttachmentProperties(true), 10,
+                      20);
 }
 
 } // namespace
@@ -127,8 +127,8 @@ namespace {
 template <size_t... I>
 RoomPermissions grantedAt(size_t index, std::index_sequence<I...>)
 {
-    return RoomPermissions((I == index ? PermissionState(PermissionState::Granted)
-                                       : PermissionState(PermissionState::Denied))...);
+    return RoomPermissions(
+        (I == index ? PermissionState(PermissionState::Granted) : PermissionState(PermissionState::Denied))...);
 }
 
 } // namespace

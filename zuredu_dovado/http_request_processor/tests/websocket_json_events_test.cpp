@@ -92,8 +92,14 @@ TEST_F(WebSocketJsonEventsTest, ReplyInDiscussionSendsItsParentAndItsRoom)
     messages()->deleteTextMessageByTextMessageId(reply);
     const JsonEventList deleted = takeAnnEvents();
     ASSERT_EQ(types(deleted), QStringList({"TextMessageDeleted", "TextMessagesUpdated", "RoomUpdated"}));
-    EXPECT_EQ(deleted[0].data(), QJsonDocument::fromJson(QStringLiteral(R"({"roomId":%1,"messageId":%2,
-        "parentMessageId":%3})").arg(m_room).arg(reply).arg(top).toUtf8()).object());
+    EXPECT_EQ(deleted[0].data(),
+              QJsonDocument::fromJson(QStringLiteral(R"({"roomId":%1,"messageId":%2,
+        "parentMessageId":%3})")
+                                          .arg(m_room)
+                                          .arg(reply)
+                                          .arg(top)
+                                          .toUtf8())
+                  .object());
     EXPECT_EQ(onlyMessage(deleted[1]).value(QLatin1String("commentCount")).toInteger(), 0);
 }
 
@@ -101,8 +107,8 @@ TEST_F(WebSocketJsonEventsTest, AnAttachmentAppearsOnlyWhenReadyAndGoesWithItsDe
 {
     const qint64 message = post(m_ann);
     const Attachment attachment = m_engine->attachmentEngine()->createAttachment(message, QStringLiteral("a.txt"), 5);
-    m_engine->attachmentEngine()->updateAttachmentState(
-        attachment.attachmentId(), AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    m_engine->attachmentEngine()->updateAttachmentState(attachment.attachmentId(),
+                                                        AttachmentState::ChecksumVerificationOnServerSideInProgress);
     takeAnnEvents();
 
     m_engine->attachmentEngine()->updateAttachmentState(attachment.attachmentId(),

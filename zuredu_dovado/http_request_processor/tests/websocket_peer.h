@@ -15,8 +15,7 @@
 class WebSocketPeer
 {
 public:
-    struct Options
-    {
+    struct Options {
         quint16 port = 0;
         bool plain = false;
         std::optional<QString> cookie;

@@ -60,9 +60,9 @@ protected:
     // Waits until the peer is open and the server holds one more connection than before.
     bool accepted(WebSocketPeer &peer, qsizetype connectionsBefore)
     {
-        return waitFor([&] {
-            return peer.isOpen() && m_webSocketServer->connections().size() == connectionsBefore + 1;
-        }) && peer.ending().isEmpty();
+        return waitFor(
+                   [&] { return peer.isOpen() && m_webSocketServer->connections().size() == connectionsBefore + 1; })
+            && peer.ending().isEmpty();
     }
 
     bool forgetsAll()
@@ -95,8 +95,9 @@ TEST_F(WebSocketServerTest, MemberHearsAMessagePostedOverTheFramedProtocolUntilT
 
     const LoggedInClient bob = loggedInClient(m_bob);
     const auto created = call<CreateTextMessageResponse>(
-        bob, CreateTextMessageRequest(Request::nextRequestId(), m_room, 0, TextMessageType::Regular,
-                                      TextMarkupType::TextPlain, QStringLiteral("hello browsers"), QByteArray()));
+        bob,
+        CreateTextMessageRequest(Request::nextRequestId(), m_room, 0, TextMessageType::Regular,
+                                 TextMarkupType::TextPlain, QStringLiteral("hello browsers"), QByteArray()));
     ASSERT_NE(created, nullptr);
     ASSERT_TRUE(waitFor([&] { return !ann->events(QStringLiteral("RoomUpdated")).isEmpty(); }))
         << ann->lines().join('\n').toStdString();
@@ -109,8 +110,12 @@ TEST_F(WebSocketServerTest, MemberHearsAMessagePostedOverTheFramedProtocolUntilT
     EXPECT_EQ(message.value(QLatin1String("messageId")).toInteger(), created->createdTextMessageId());
     EXPECT_EQ(message.value(QLatin1String("userId")).toInteger(), m_bob);
     EXPECT_EQ(message.value(QLatin1String("text")).toString(), QStringLiteral("hello browsers"));
-    EXPECT_EQ(events[1].value(QLatin1String("data")).toObject().value(QLatin1String("room")).toObject().value(
-                  QLatin1String("unreadMessageCount")),
+    EXPECT_EQ(events[1]
+                  .value(QLatin1String("data"))
+                  .toObject()
+                  .value(QLatin1String("room"))
+                  .toObject()
+                  .value(QLatin1String("unreadMessageCount")),
               1);
 
     // Nothing for carl: whatever his socket had been given went out in the same turn as ann's events.
@@ -132,8 +137,7 @@ TEST_F(WebSocketServerTest, UpgradeNeedsALiveSessionCookieAndAnOriginOfThisServe
     const QString live = cookieOf(createSession(m_ann, ClientType::Web));
     const QString unknown = QStringLiteral("TesmarUserSessionId=") + QString(64, QLatin1Char('a'));
     const QString host = QStringLiteral("127.0.0.1:%1").arg(port());
-    struct Case
-    {
+    struct Case {
         const char *name;
         std::optional<QString> cookie;
         std::optional<QString> origin;
@@ -192,8 +196,7 @@ TEST_F(WebSocketServerTest, SuspendedUserHearsNothingMoreAndIsClosed)
 
 TEST(WebSocketOriginTest, OriginMustNameTheHostAndPortOfTheRequest)
 {
-    struct Case
-    {
+    struct Case {
         const char *origin; // null: no Origin header
         const char *host;
         bool allowed;

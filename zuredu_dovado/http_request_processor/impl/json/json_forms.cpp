@@ -42,8 +42,7 @@ QJsonObject roomToJson(const Room &room, const UserToRoomRelation &relation, con
     return json;
 }
 
-QJsonObject textMessageToJson(const TextMessage &textMessage, const QList<Attachment> &attachments,
-                              qint64 commentCount)
+QJsonObject textMessageToJson(const TextMessage &textMessage, const QList<Attachment> &attachments, qint64 commentCount)
 {
     const TextMessageProperties &properties = textMessage.properties();
     QJsonObject json;

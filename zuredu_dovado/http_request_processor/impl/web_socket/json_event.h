@@ -20,7 +20,10 @@ public:
         RoomDeleted = 5
     };
 
-    constexpr JsonEventType(Value value) : m_value(value) {}
+    constexpr JsonEventType(Value value)
+        : m_value(value)
+    {
+    }
     // Holds any number; name() tells one outside the list.
     static constexpr JsonEventType fromInt(int value) { return JsonEventType(value); }
 
@@ -31,7 +34,10 @@ public:
     friend constexpr bool operator==(JsonEventType a, JsonEventType b) { return a.m_value == b.m_value; }
 
 private:
-    explicit constexpr JsonEventType(int value) : m_value(value) {}
+    explicit constexpr JsonEventType(int value)
+        : m_value(value)
+    {
+    }
 
     int m_value;
 };
@@ -39,7 +45,11 @@ private:
 class JsonEvent
 {
 public:
-    JsonEvent(JsonEventType type, const QJsonObject &data) : m_type(type), m_data(data) {}
+    JsonEvent(JsonEventType type, const QJsonObject &data)
+        : m_type(type)
+        , m_data(data)
+    {
+    }
 
     JsonEventType type() const { return m_type; }
     const QJsonObject &data() const { return m_data; }

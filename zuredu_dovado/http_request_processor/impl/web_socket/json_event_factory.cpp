@@ -104,7 +104,8 @@ QJsonObject JsonEventFactory::textMessageJson(const TextMessage &textMessage) co
         ? 0
         : textMessages->discussionTextMessageIdsByTopLevelTextMessageId(textMessage.textMessageId()).size();
     return textMessageToJson(
-        textMessage, m_engine->attachmentEngine()->attachmentsByTextMessageId(textMessage.textMessageId()).attachments(),
+        textMessage,
+        m_engine->attachmentEngine()->attachmentsByTextMessageId(textMessage.textMessageId()).attachments(),
         commentCount);
 }
 

@@ -19,7 +19,11 @@ namespace http_request_processor_impl {
 class JsonEventFactory
 {
 public:
-    JsonEventFactory(qint64 userId, Engine *engine) : m_userId(userId), m_engine(engine) {}
+    JsonEventFactory(qint64 userId, Engine *engine)
+        : m_userId(userId)
+        , m_engine(engine)
+    {
+    }
 
     qint64 userId() const { return m_userId; }
 
