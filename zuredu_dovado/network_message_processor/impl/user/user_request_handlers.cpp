@@ -7,6 +7,7 @@
 
 #include "user/import_users_request_handler.h"
 #include "user/permission_handlers.h"
+#include "user/server_settings_handlers.h"
 #include "user/user_account_handlers.h"
 #include "user/user_picture_handlers.h"
 #include "user/user_session_request_handlers.h"
@@ -68,6 +69,29 @@ RequestHandler *createUserRequestHandler(const client_server_protocol::Request &
 
     case NetworkMessageType::ImportUsersRequest:
         return newRequestHandler<ImportUsersRequestHandler>(request);
+
+    case NetworkMessageType::DirectoryServerOptionsRequest:
+        return newRequestHandler<DirectoryServerOptionsRequestHandler>(request);
+    case NetworkMessageType::SetDirectoryServerOptionsRequest:
+        return newRequestHandler<SetDirectoryServerOptionsRequestHandler>(request);
+    case NetworkMessageType::ServerPushNotificationOptionsRequest:
+        return newRequestHandler<ServerPushNotificationOptionsRequestHandler>(request);
+    case NetworkMessageType::SetServerPushNotificationOptionsRequest:
+        return newRequestHandler<SetServerPushNotificationOptionsRequestHandler>(request);
+    case NetworkMessageType::SmtpServerOptionsRequest:
+        return newRequestHandler<SmtpServerOptionsRequestHandler>(request);
+    case NetworkMessageType::SetSmtpServerOptionsRequest:
+        return newRequestHandler<SetSmtpServerOptionsRequestHandler>(request);
+    case NetworkMessageType::UserSelfRegistrationOptionsRequest:
+        return newRequestHandler<UserSelfRegistrationOptionsRequestHandler>(request);
+    case NetworkMessageType::SetUserSelfRegistrationOptionsRequest:
+        return newRequestHandler<SetUserSelfRegistrationOptionsRequestHandler>(request);
+    case NetworkMessageType::WebClientOptionsRequest:
+        return newRequestHandler<WebClientOptionsRequestHandler>(request);
+    case NetworkMessageType::SetWebClientOptionsRequest:
+        return newRequestHandler<SetWebClientOptionsRequestHandler>(request);
+    case NetworkMessageType::TestPushNotificationRequest:
+        return newRequestHandler<TestPushNotificationRequestHandler>(request);
     default:
         return nullptr;
     }
