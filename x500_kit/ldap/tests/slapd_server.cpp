@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 const char *const SlapdServer::BaseDn = "dc=test";
 const char *const SlapdServer::PeopleDn = "ou=people,dc=test";
 const char *const SlapdServer::ServiceDn = "cn=service,dc=test";
@@ -96,14 +98,20 @@ QByteArray SlapdServer::ldif(const QByteArray &entries)
 QByteArray SlapdServer::person(const QString &rdnUid, const QString &uid, const QString &password,
                                const QStringList &extraLines)
 {
-    QString text = QStringLiteral("dn: uid=%1,ou=people,dc=test\nobjectClass: inetOrgPerson\n"
-                                  "objectClass: messengerPerson\nuid: %2\ncn: %2\nsn: %2\n")
-                       .arg(rdnUid, uid);
+    // Values beyond ASCII are written in base64, as LDIF requires.
+    const QByteArray value = uid.toUtf8();
+    const bool isAscii = std::all_of(value.cbegin(), value.cend(), [](char c) { return c > 0 && c < 127; });
+    const QByteArray separator = isAscii ? ": " : ":: ";
+    const QByteArray written = isAscii ? value : value.toBase64();
+    QByteArray text = "dn: uid=" + rdnUid.toUtf8() + ",ou=people,dc=test\nobjectClass: inetOrgPerson\n"
+                      "objectClass: messengerPerson\n";
+    for (const char *name : {"uid", "cn", "sn"})
+        text += name + separator + written + '\n';
     if (!password.isEmpty())
-        text += QStringLiteral("userPassword: ") + password + QLatin1Char('\n');
+        text += "userPassword: " + password.toUtf8() + '\n';
     for (const QString &line : extraLines)
-        text += line + QLatin1Char('\n');
-    return text.toUtf8() + '\n';
+        text += line.toUtf8() + '\n';
+    return text + '\n';
 }
 
 QString SlapdServer::caCertificatePath() const

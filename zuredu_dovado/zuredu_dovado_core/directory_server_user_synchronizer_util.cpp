@@ -1,0 +1,184 @@
+#include "directory_server_user_synchronizer_util.h"
+
+#include "directory_server_options.h"
+#include "engine.h"
+#include "input_validators.h"
+#include "server_property_engine.h"
+#include "user.h"
+#include "user_engine.h"
+#include "user_picture.h"
+#include "user_picture_engine.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace {
+
+qint64 nowUtcMillis()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+QDate dateFromDirectory(const QString &value)
+{
+    QDate date = QDate::fromString(value, Qt::ISODate);
+    if (!date.isValid())
+        date = QDate::fromString(value, Qt::RFC2822Date);
+    if (!date.isValid()) // generalized time: 19800115000000Z
+        date = QDate::fromString(value.left(8), QStringLiteral("yyyyMMdd"));
+    return date;
+}
+
+} // namespace
+
+DirectoryServerUserSynchronizerUtil::DirectoryServerUserSynchronizerUtil(Engine *engine, const QString &userName,
+                                                                         const QString &passwordHash,
+                                                                         const QList<LdapAttribute> &attributes)
+    : m_engine(engine)
+    , m_userName(userName)
+    , m_passwordHash(passwordHash)
+    , m_attributes(attributes)
+{
+}
+
+QStringList DirectoryServerUserSynchronizerUtil::attributeNamesToFetch(Engine *engine)
+{
+    const DirectoryServerOptions options = engine->serverPropertyEngine()->directoryServerOptions();
+    QStringList names{options.attrNameForUserAuth()};
+    for (const UserPropertyKey &key : UserPropertyKey::allValues()) {
+        const QString name = options.fieldMapping().attributeName(key);
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+LdapAttribute DirectoryServerUserSynchronizerUtil::findAttribute(const QList<LdapAttribute> &attributes,
+                                                                 const QString &name)
+{
+    // Directories give attribute names in their own spelling (displayName, displayname): the case is not ours.
+    for (const LdapAttribute &attribute : attributes) {
+        if (attribute.type.compare(name, Qt::CaseInsensitive) == 0)
+            return attribute;
+    }
+    return LdapAttribute(name, {});
+}
+
+DirectoryServerUserSynchronizerUtil::Result DirectoryServerUserSynchronizerUtil::sync()
+{
+    if (!UserNameInputValidator().validate(m_userName).isValid()) {
+        qWarning().noquote() << "Can't synchronize User from Directory Server due to unsupported Tesmar user name "
+                                "(validation failure), userName:"
+                             << m_userName;
+        return Result::UnsupportedUserName;
+    }
+    const User user = m_engine->userEngine()->userByUserName(m_userName);
+    if (!user.isNull() && !user.properties().isUserFromDirectoryServer()) {
+        qWarning().noquote() << "Directory Server entry conflicts with a local account, left alone, userName:"
+                             << m_userName;
+        return Result::LocalAccount;
+    }
+    createOrUpdateUser();
+    createOrUpdateUserPicture();
+    return Result::Synchronized;
+}
+
+UserProperties DirectoryServerUserSynchronizerUtil::userPropertiesFromAttributes(const UserProperties &current) const
+{
+    const DirectoryFieldMapping mapping = m_engine->serverPropertyEngine()->directoryServerOptions().fieldMapping();
+    UserProperties properties = current;
+    for (const UserPropertyKey &key : UserPropertyKey::allValues()) {
+        const QString name = mapping.attributeName(key);
+        if (name.isEmpty())
+            continue;
+        const LdapAttribute attribute = findAttribute(m_attributes, name);
+        const QString value = attribute.values.isEmpty() ? QString() : QString::fromUtf8(attribute.values.first());
+        switch (key.value()) {
+        case UserPropertyKey::Title:
+            properties.setTitle(value);
+            break;
+        case UserPropertyKey::FirstName:
+            properties.setFirstName(value);
+            break;
+        case UserPropertyKey::MiddleName:
+            properties.setMiddleName(value);
+            break;
+        case UserPropertyKey::LastName:
+            properties.setLastName(value);
+            break;
+        case UserPropertyKey::Nickname:
+            properties.setNickname(value);
+            break;
+        case UserPropertyKey::JobTitle:
+            properties.setJobTitle(value);
+            break;
+        case UserPropertyKey::JobDepartment:
+            properties.setJobDepartment(value);
+            break;
+        case UserPropertyKey::JobDescription:
+            properties.setJobDescription(value);
+            break;
+        case UserPropertyKey::DateOfBirth:
+            properties.setDateOfBirth(dateFromDirectory(value));
+            break;
+        case UserPropertyKey::PhoneNumbers:
+            properties.setPhoneNumbers(LdapValueUtil::toStringList(attribute.values));
+            break;
+        case UserPropertyKey::SocialProfileUrls:
+            properties.setSocialProfileUrls(LdapValueUtil::toStringList(attribute.values));
+            break;
+        case UserPropertyKey::PostalAddresses:
+            properties.setPostalAddresses(LdapValueUtil::toStringList(attribute.values));
+            break;
+        case UserPropertyKey::EmailAddresses:
+            properties.setEmailAddresses({value});
+            break;
+        default:
+            break;
+        }
+    }
+    return properties;
+}
+
+void DirectoryServerUserSynchronizerUtil::createOrUpdateUser()
+{
+    UserEngine *users = m_engine->userEngine();
+    const User user = users->userByUserName(m_userName);
+    if (user.isNull()) {
+        qInfo().noquote() << "Creating User from Directory Server, userName:" << m_userName;
+        UserProperties properties = userPropertiesFromAttributes(UserProperties());
+        properties.setIsUserFromDirectoryServer(true);
+        const qint64 now = nowUtcMillis();
+        users->createUser(User(users->nextUserId(), m_userName, m_passwordHash, UserStatus::Active, false, properties,
+                               now, now));
+        return;
+    }
+    const UserProperties properties = userPropertiesFromAttributes(user.properties());
+    if (m_passwordHash == user.passwordHash() && properties == user.properties())
+        return;
+    users->updateUser(User(user.userId(), user.userName(), m_passwordHash, user.status(), user.isAdmin(), properties,
+                           user.createdUtcMillis(), nowUtcMillis()));
+}
+
+void DirectoryServerUserSynchronizerUtil::createOrUpdateUserPicture()
+{
+    const QString name = m_engine->serverPropertyEngine()->directoryServerOptions().fieldMapping().attributeName(
+        UserPropertyKey::UserAvatar);
+    if (name.isEmpty())
+        return;
+    const User user = m_engine->userEngine()->userByUserName(m_userName);
+    if (user.isNull())
+        return;
+    const LdapAttribute attribute = findAttribute(m_attributes, name);
+    const QByteArray image = attribute.values.isEmpty() ? QByteArray() : attribute.values.first();
+    UserPictureEngine *pictures = m_engine->userPictureEngine();
+    if (image.isEmpty()) {
+        if (!pictures->userPictureByUserId(user.userId()).isNull())
+            pictures->deleteUserPictureByUserId(user.userId());
+        return;
+    }
+    if (pictures->userPictureByUserId(user.userId()).imageData() == image)
+        return;
+    const qint64 now = nowUtcMillis();
+    pictures->createOrUpdateUserPicture(UserPicture(user.userId(), image, UserPictureProperties(), now, now));
+}

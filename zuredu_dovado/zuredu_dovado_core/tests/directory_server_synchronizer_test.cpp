@@ -1,0 +1,217 @@
+#include "directory_server_synchronizer.h"
+
+#include "directory_server_options.h"
+#include "engine_fixture.h"
+#include "log_capture.h"
+#include "password_store.h"
+#include "server_property_engine.h"
+#include "slapd_server.h"
+#include "user_engine.h"
+#include "user_picture_engine.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray Photo = QByteArray::fromHex("89504e470d0a1a0a00ff00fe0d0a");
+
+QByteArray directoryPeople()
+{
+    return SlapdServer::person("jsmith", "John.Smith", "pw",
+                               {"givenName: John", "mail: j1@example.com", "mail: j2@example.com",
+                                "mail: j3@example.com", "telephoneNumber: 1", "telephoneNumber: 2",
+                                "dateOfBirth: 1980-01-15", "title: Engineer", "department: Research",
+                                "thumbnailPhoto:: " + Photo.toBase64()})
+        + SlapdServer::person("jsmith2", "JOHN.SMITH", "pw", {"givenName: Duplicate"})
+        + SlapdServer::person("ann", "ann", "pw", {"dateOfBirth: 19800115000000Z"})
+        + SlapdServer::person("bob", "bob", "pw", {"dateOfBirth: some day"})
+        + SlapdServer::person("long", QString(129, QLatin1Char('a')), "pw")
+        + SlapdServer::person("juergen", QStringLiteral("jürgen"), "pw")
+        + SlapdServer::person("local", "local", "pw", {"givenName: FromDirectory"});
+}
+
+class DirectoryServerSynchronizerTest : public EngineFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_slapd = new SlapdServer();
+        ASSERT_TRUE(s_slapd->start(SlapdServer::ldif(directoryPeople())));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_slapd;
+        s_slapd = nullptr;
+    }
+
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        setOptions(options());
+    }
+    void TearDown() override
+    {
+        delete m_synchronizer;
+        EngineFixture::TearDown();
+    }
+
+    static DirectoryServerOptions options(const QString &password = QString::fromLatin1(SlapdServer::ServicePassword),
+                                          const QString &baseDn = QString::fromLatin1(SlapdServer::PeopleDn),
+                                          const QString &loginAttribute = QStringLiteral("uid"),
+                                          qint64 intervalMsec = 3600000, bool isSyncEnabled = true)
+    {
+        return DirectoryServerOptions(true, HostPort(QStringLiteral("127.0.0.1"), s_slapd->port()), false,
+                                      QString::fromLatin1(SlapdServer::ServiceDn), password, baseDn, loginAttribute,
+                                      isSyncEnabled, intervalMsec, mapping());
+    }
+    // The usual mapping, and the date of birth, which directories keep under no common name.
+    static DirectoryFieldMapping mapping()
+    {
+        DirectoryFieldMapping mapping = DirectoryFieldMapping::defaultMapping();
+        mapping.setAttributeName(UserPropertyKey::DateOfBirth, QStringLiteral("dateOfBirth"));
+        return mapping;
+    }
+    void setOptions(const DirectoryServerOptions &value) { engine()->serverPropertyEngine()->setDirectoryServerOptions(value); }
+
+    User addUser(const QString &userName, bool isFromDirectory)
+    {
+        UserProperties properties;
+        properties.setIsUserFromDirectoryServer(isFromDirectory);
+        properties.setFirstName(QStringLiteral("Before"));
+        const User user(engine()->userEngine()->nextUserId(), userName, QStringLiteral("!"), UserStatus::Active, false,
+                        properties, 1, 1);
+        engine()->userEngine()->createUser(user);
+        return user;
+    }
+    User user(const QString &userName) const { return engine()->userEngine()->userByUserName(userName); }
+
+    // Starts the synchronizer and waits for its first run to end.
+    void runOnce()
+    {
+        m_synchronizer = new DirectoryServerSynchronizer(engine(), nullptr);
+        ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 1; }, 20000));
+    }
+    int countEvents(EngineEventType type)
+    {
+        int count = 0;
+        for (qsizetype i = 0; i < events().size(); ++i)
+            count += events().at(i).type() == type ? 1 : 0;
+        return count;
+    }
+
+    static SlapdServer *s_slapd;
+    DirectoryServerSynchronizer *m_synchronizer = nullptr;
+};
+
+SlapdServer *DirectoryServerSynchronizerTest::s_slapd = nullptr;
+
+TEST_F(DirectoryServerSynchronizerTest, BringsDirectoryUsersInAndSuspendsThoseWhoLeft)
+{
+    const User gone = addUser(QStringLiteral("gone"), true);
+    const User keeper = addUser(QStringLiteral("keeper"), false);
+    const User local = addUser(QStringLiteral("local"), false);
+    LogCapture log;
+    runOnce();
+    ASSERT_EQ(m_synchronizer->completedRuns(), 1) << log.text().toStdString();
+
+    const User john = user(QStringLiteral("john.smith"));
+    ASSERT_FALSE(john.isNull());
+    EXPECT_EQ(john.status(), UserStatus(UserStatus::Active));
+    EXPECT_FALSE(john.isAdmin());
+    EXPECT_EQ(john.passwordHash(), PasswordStore::unusable());
+    EXPECT_TRUE(john.properties().isUserFromDirectoryServer());
+    EXPECT_EQ(john.properties().firstName(), QStringLiteral("John")); // the first of the duplicates wins
+    EXPECT_EQ(john.properties().emailAddresses(), QStringList{QStringLiteral("j1@example.com")});
+    EXPECT_EQ(john.properties().phoneNumbers(), (QStringList{"1", "2"}));
+    EXPECT_EQ(john.properties().jobTitle(), QStringLiteral("Engineer"));
+    EXPECT_EQ(john.properties().jobDepartment(), QStringLiteral("Research"));
+    EXPECT_EQ(john.properties().dateOfBirth(), QDate(1980, 1, 15));
+    EXPECT_EQ(engine()->userPictureEngine()->userPictureByUserId(john.userId()).imageData(), Photo);
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("duplicate userName : john.smith")), 1) << log.text().toStdString();
+
+    EXPECT_EQ(user(QStringLiteral("ann")).properties().dateOfBirth(), QDate(1980, 1, 15));
+    EXPECT_FALSE(user(QStringLiteral("bob")).properties().dateOfBirth().isValid());
+    EXPECT_TRUE(user(QString(129, QLatin1Char('a'))).isNull());
+    EXPECT_TRUE(user(QStringLiteral("jürgen")).isNull());
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("unsupported Tesmar user name")), 2);
+
+    // A local account of a directory user's name is neither updated nor suspended.
+    EXPECT_EQ(user(QStringLiteral("local")).properties(), local.properties());
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("conflicts with a local account, left alone, userName: local")));
+    EXPECT_EQ(user(QStringLiteral("keeper")).status(), UserStatus(UserStatus::Active));
+    EXPECT_EQ(user(QStringLiteral("gone")).status(), UserStatus(UserStatus::Suspended));
+    EXPECT_EQ(user(QStringLiteral("gone")).properties(), gone.properties());
+
+    // Nothing differs the second time: no user and no picture is written, the suspended user included.
+    events().clear();
+    m_synchronizer->restart();
+    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 2; }, 20000));
+    EXPECT_EQ(m_synchronizer->completedRuns(), 2);
+    EXPECT_EQ(countEvents(EngineEventType::UserCreated) + countEvents(EngineEventType::UserUpdated)
+                  + countEvents(EngineEventType::UserPictureCreated) + countEvents(EngineEventType::UserPictureChanged)
+                  + countEvents(EngineEventType::UserPictureDeleted),
+              0);
+    Q_UNUSED(keeper);
+}
+
+TEST_F(DirectoryServerSynchronizerTest, LoginAttributeNameIgnoresLetterCase)
+{
+    setOptions(options(QString::fromLatin1(SlapdServer::ServicePassword), QString::fromLatin1(SlapdServer::PeopleDn),
+                       QStringLiteral("UID")));
+    runOnce();
+    EXPECT_EQ(m_synchronizer->completedRuns(), 1);
+    EXPECT_FALSE(user(QStringLiteral("john.smith")).isNull());
+}
+
+TEST_F(DirectoryServerSynchronizerTest, FailedRunsSuspendNobody)
+{
+    const struct {
+        const char *name;
+        DirectoryServerOptions options;
+        const char *logged;
+    } cases[] = {
+        {"wrong service password", options(QStringLiteral("wrong")), "Directory Server binding failure, DN: cn=service"},
+        {"base DN that does not exist", options(QString::fromLatin1(SlapdServer::ServicePassword), "ou=nobody,dc=test"),
+         "Directory Server search failure"},
+        {"login attribute nobody has", options(QString::fromLatin1(SlapdServer::ServicePassword),
+                                               QString::fromLatin1(SlapdServer::PeopleDn), "employeeNumber"),
+         "Directory Server search found no users"},
+    };
+    addUser(QStringLiteral("gone"), true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setOptions(c.options);
+        LogCapture log;
+        runOnce();
+        EXPECT_EQ(m_synchronizer->completedRuns(), 0);
+        EXPECT_TRUE(log.contains(QLatin1String(c.logged))) << log.text().toStdString();
+        EXPECT_EQ(user(QStringLiteral("gone")).status(), UserStatus(UserStatus::Active));
+        delete m_synchronizer;
+        m_synchronizer = nullptr;
+    }
+}
+
+TEST_F(DirectoryServerSynchronizerTest, OptionsChangesRestartOrStopTheRuns)
+{
+    setOptions(options(QString::fromLatin1(SlapdServer::ServicePassword), QString::fromLatin1(SlapdServer::PeopleDn),
+                       QStringLiteral("uid"), 1000));
+    runOnce();
+    EXPECT_EQ(m_synchronizer->intervalMsec(), 30000);
+
+    // Thirty days do not fit 32 bits of milliseconds; they are kept whole.
+    const qint64 thirtyDays = qint64(30) * 24 * 3600 * 1000;
+    setOptions(options(QString::fromLatin1(SlapdServer::ServicePassword), QString::fromLatin1(SlapdServer::PeopleDn),
+                       QStringLiteral("uid"), thirtyDays));
+    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 2; }, 20000));
+    EXPECT_EQ(m_synchronizer->intervalMsec(), thirtyDays);
+
+    // Switched off while a run binds: that run is abandoned and none follows.
+    setOptions(options(QString::fromLatin1(SlapdServer::ServicePassword), QString::fromLatin1(SlapdServer::PeopleDn),
+                       QStringLiteral("uid"), thirtyDays, false));
+    QTest::qWait(300);
+    EXPECT_EQ(m_synchronizer->endedRuns(), 2);
+}
+
+} // namespace
