@@ -2,6 +2,7 @@
 
 #include "handshake_login_logout/connection_binding.h"
 #include "handshake_login_logout/login/login_throttle.h"
+#include "handshake_login_logout/login/login_via_directory_server_routine.h"
 #include "handshake_login_logout/login/login_via_local_database_routine.h"
 
 #include "directory_server_options.h"
@@ -69,9 +70,11 @@ void LoginRequestHandler::chooseRoutine()
     const User user = engine->userEngine()->userByUserName(m_request.userName());
     if (engine->serverPropertyEngine()->directoryServerOptions().isDirectoryServerEnabled()
         && (user.isNull() || user.properties().isUserFromDirectoryServer())) {
-        // Logins against the directory server are not available yet: the local user table decides, as it does
-        // when no directory is configured.
-        qDebug().noquote() << "The login of" << requester() << "is checked against the local user table";
+        m_directoryRoutine = new LoginViaDirectoryServerRoutine(m_request, m_server);
+        m_directoryRoutine->setParent(this);
+        connect(m_directoryRoutine, &LoginViaDirectoryServerRoutine::done, this, &LoginRequestHandler::onRoutineDone);
+        m_directoryRoutine->startAndDeleteLater();
+        return;
     }
     m_routine = new LoginViaLocalDatabaseRoutine(m_request, m_server);
     m_routine->setParent(this);
@@ -138,7 +141,8 @@ bool LoginRequestHandler::mayBindAfterwards(UserSession *session) const
         return true;
     qWarning().noquote() << "The login of" << requester() << "is dropped: its connection"
                          << (connection ? "was bound to another session" : "closed") << "during the password check";
-    if (m_routine && m_routine->hasCreatedUserSession())
+    if ((m_routine && m_routine->hasCreatedUserSession())
+        || (m_directoryRoutine && m_directoryRoutine->hasCreatedUserSession()))
         session->deleteLater();
     return false;
 }

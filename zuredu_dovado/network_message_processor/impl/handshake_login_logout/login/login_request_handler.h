@@ -13,6 +13,7 @@ class UserSession;
 
 namespace network_message_processor_impl {
 
+class LoginViaDirectoryServerRoutine;
 class LoginViaLocalDatabaseRoutine;
 
 // A login: refused at once on a connection that already serves a live session and, after a delay, while the
@@ -47,6 +48,7 @@ private:
     RequestType m_request;
     QHostAddress m_peerAddress;
     QPointer<LoginViaLocalDatabaseRoutine> m_routine;
+    QPointer<LoginViaDirectoryServerRoutine> m_directoryRoutine;
 };
 
 } // namespace network_message_processor_impl

@@ -37,6 +37,20 @@ void LoginViaLocalDatabaseRoutine::startAndDeleteLater()
     checkPassword(user, User::passwordHashFromPassword(m_request.password()), !mayBeHash);
 }
 
+void LoginViaLocalDatabaseRoutine::startWithPasswordCheckedElsewhere()
+{
+    const User user = m_server->engine()->userEngine()->userByUserName(m_request.userName());
+    if (user.isNull()) {
+        finish(LoginResponseStatus::NoSuchUserError);
+        return;
+    }
+    if (user.status().value() != UserStatus::Active) {
+        finish(LoginResponseStatus::AccountIsNotActiveError);
+        return;
+    }
+    finish(findOrCreateUserSession(user.userId()));
+}
+
 bool LoginViaLocalDatabaseRoutine::looksLikePasswordHash(const QString &password)
 {
     if (password.size() != 40)

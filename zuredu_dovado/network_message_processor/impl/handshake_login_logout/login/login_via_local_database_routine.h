@@ -24,6 +24,8 @@ public:
     LoginViaLocalDatabaseRoutine(const client_server_protocol::LoginRequest &request, ZureduDovado *server);
 
     void startAndDeleteLater();
+    // For a login whose password the directory server has just accepted: the account's status decides alone.
+    void startWithPasswordCheckedElsewhere();
 
     // Whether the session done carried was made by this login rather than reused.
     bool hasCreatedUserSession() const { return m_hasCreatedUserSession; }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "login_request.h"
+#include "login_response.h"
+#include "login_response_status.h"
+
+#include <QObject>
+#include <QPointer>
+
+class DirectoryServerSession;
+class EngineEvent;
+class UserSession;
+class ZureduDovado;
+
+namespace network_message_processor_impl {
+
+class LoginViaLocalDatabaseRoutine;
+
+// Checks a login against the directory server: binds with the service account, finds the user's entry by the
+// login attribute, binds as that entry with the password sent, brings the entry into the local user table and
+// lets the local routine find or make the session. The user name is taken in lower case throughout. A name
+// that belongs to a local account (not from the directory) and an empty password are refused before anything
+// is asked of the directory. done is emitted once; the routine deletes itself after it. Main thread only.
+class LoginViaDirectoryServerRoutine : public QObject
+{
+    Q_OBJECT
+
+public:
+    LoginViaDirectoryServerRoutine(const client_server_protocol::LoginRequest &request, ZureduDovado *server);
+    ~LoginViaDirectoryServerRoutine() override;
+
+    void startAndDeleteLater();
+
+    // Whether the session done carried was made by this login rather than reused.
+    bool hasCreatedUserSession() const;
+
+signals:
+    void done(const client_server_protocol::LoginResponse &loginResponse, UserSession *userSessionOrNullptr);
+
+private slots:
+    void onDirectoryServerAdminSessionStateChanged();
+    void onDirectoryServerUserSessionStateChanged();
+    void onDirectoryServerUserSearchResultsStateChanged();
+    void onEngineEvent(const EngineEvent &event);
+
+private:
+    // Whether a local account that is not from the directory holds the name.
+    bool isLocalAccount() const;
+    void handOver();
+    void finish(const LoginResponseStatus &status);
+
+    client_server_protocol::LoginRequest m_request; // with the user name in lower case
+    ZureduDovado *m_server;
+    DirectoryServerSession *m_adminSession = nullptr;
+    DirectoryServerSession *m_userSession = nullptr;
+    QPointer<LoginViaLocalDatabaseRoutine> m_localRoutine;
+    bool m_hasCreatedUserSession = false;
+    bool m_isFinished = false;
+};
+
+} // namespace network_message_processor_impl

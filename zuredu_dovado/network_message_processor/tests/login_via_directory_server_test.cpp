@@ -1,0 +1,160 @@
+#include "processor_fixture.h"
+
+#include "handshake_login_logout/login/login_via_directory_server_routine.h"
+
+#include "directory_server_options.h"
+#include "engine.h"
+#include "log_capture.h"
+#include "login_request.h"
+#include "login_response.h"
+#include "password_store.h"
+#include "server_property_engine.h"
+#include "slapd_server.h"
+#include "user_engine.h"
+#include "user_session.h"
+
+#include <QTcpServer>
+#include <QTest>
+
+using namespace client_server_protocol;
+using network_message_processor_impl::LoginViaDirectoryServerRoutine;
+
+namespace {
+
+const QString kLongName(129, QLatin1Char('l'));
+
+class DirectoryLoginTest : public ProcessorFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ProcessorFixture::SetUpTestSuite();
+        s_slapd = new SlapdServer();
+        ASSERT_TRUE(s_slapd->start(SlapdServer::ldif(
+            SlapdServer::person("jdoe", "JDoe", "jdoe-pw", {"givenName: Jane", "mail: jane@example.com"})
+            + SlapdServer::person("twin1", "twin", "pw") + SlapdServer::person("twin2", "twin", "pw")
+            + SlapdServer::person("alice", "alice", "alice-pw") + SlapdServer::person("long", kLongName, "pw"))));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_slapd;
+        s_slapd = nullptr;
+        ProcessorFixture::TearDownTestSuite();
+    }
+
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        setOptions(s_slapd->port(), QString::fromLatin1(SlapdServer::ServicePassword));
+        // A local account that the directory also holds.
+        engine()->userEngine()->createUser(User(engine()->userEngine()->nextUserId(), QStringLiteral("alice"),
+                                                QStringLiteral("!"), UserStatus::Active, false, UserProperties(), 1, 1));
+    }
+
+    void setOptions(quint16 port, const QString &servicePassword)
+    {
+        engine()->serverPropertyEngine()->setDirectoryServerOptions(DirectoryServerOptions(
+            true, HostPort(QStringLiteral("127.0.0.1"), port), false, QString::fromLatin1(SlapdServer::ServiceDn),
+            servicePassword, QString::fromLatin1(SlapdServer::PeopleDn), QStringLiteral("uid"), false, 3600000,
+            DirectoryFieldMapping::defaultMapping()));
+    }
+
+    std::shared_ptr<LoginResponse> login(const QString &userName, const QString &password)
+    {
+        return answerOf<LoginResponse>(m_processor->createPreLoginRequestHandler(
+            LoginRequest(++m_requestId, userName, password, ClientType(ClientType::Web), QString(), false)));
+    }
+    LoginResponseStatus::Value statusOf(const QString &userName, const QString &password)
+    {
+        const auto response = login(userName, password);
+        EXPECT_NE(response, nullptr);
+        return response ? response->status().value() : LoginResponseStatus::UnknownError;
+    }
+    User user(const QString &userName) const { return engine()->userEngine()->userByUserName(userName); }
+
+    static SlapdServer *s_slapd;
+    quint32 m_requestId = 10;
+};
+
+SlapdServer *DirectoryLoginTest::s_slapd = nullptr;
+
+TEST_F(DirectoryLoginTest, TheDirectoryChecksThePasswordAndTheLocalUserFollowsTheEntry)
+{
+    const auto first = login(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->status().value(), LoginResponseStatus::Success);
+    const User jdoe = user(QStringLiteral("jdoe"));
+    ASSERT_FALSE(jdoe.isNull());
+    EXPECT_EQ(first->userId(), jdoe.userId());
+    EXPECT_TRUE(jdoe.properties().isUserFromDirectoryServer());
+    EXPECT_EQ(jdoe.properties().firstName(), QStringLiteral("Jane"));
+    EXPECT_EQ(jdoe.passwordHash(), PasswordStore::unusable());
+
+    // The name in any letter case is the same user.
+    const auto second = login(QStringLiteral("JDoe"), QStringLiteral("jdoe-pw"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->status().value(), LoginResponseStatus::Success);
+    EXPECT_EQ(second->userId(), jdoe.userId());
+}
+
+TEST_F(DirectoryLoginTest, RefusalsCarryTheirReasons)
+{
+    const struct {
+        const char *name;
+        QString userName;
+        QString password;
+        LoginResponseStatus::Value status;
+    } cases[] = {
+        {"wrong password", "jdoe", "wrong", LoginResponseStatus::DirectoryServerInvalidCredentialsError},
+        {"empty password", "jdoe", "", LoginResponseStatus::InvalidPasswordError},
+        {"nobody", "nobody", "pw", LoginResponseStatus::NoSuchUserError},
+        {"two entries", "twin", "pw", LoginResponseStatus::DirectoryServerDuplicateUsersError},
+        {"local account", "Alice", "alice-pw", LoginResponseStatus::NoSuchUserError},
+        {"name too long", kLongName, "pw", LoginResponseStatus::DirectoryServerUnsupportedUserNameError},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(statusOf(c.userName, c.password), c.status);
+    }
+    EXPECT_TRUE(user(QStringLiteral("jdoe")).isNull());
+    EXPECT_TRUE(user(QStringLiteral("twin")).isNull());
+    EXPECT_FALSE(user(QStringLiteral("alice")).properties().isUserFromDirectoryServer());
+}
+
+TEST_F(DirectoryLoginTest, SuspendedDirectoryUsersAndBrokenDirectoriesAreRefused)
+{
+    ASSERT_EQ(statusOf(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")), LoginResponseStatus::Success);
+    User jdoe = user(QStringLiteral("jdoe"));
+    engine()->userEngine()->updateUser(User(jdoe.userId(), jdoe.userName(), jdoe.passwordHash(), UserStatus::Suspended,
+                                            false, jdoe.properties(), jdoe.createdUtcMillis(), 2));
+    EXPECT_EQ(statusOf(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")), LoginResponseStatus::AccountIsNotActiveError);
+
+    setOptions(s_slapd->port(), QStringLiteral("wrong"));
+    EXPECT_EQ(statusOf(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")),
+              LoginResponseStatus::DirectoryServerMisconfigurationError);
+
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    setOptions(port, QString::fromLatin1(SlapdServer::ServicePassword));
+    EXPECT_EQ(statusOf(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")),
+              LoginResponseStatus::DirectoryServerUnavailableError);
+}
+
+TEST_F(DirectoryLoginTest, ChangedSettingsEndAWaitingLogin)
+{
+    auto *routine = new LoginViaDirectoryServerRoutine(
+        LoginRequest(1, QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"), ClientType(ClientType::Web), QString(), false),
+        server());
+    QList<LoginResponseStatus::Value> statuses;
+    QObject::connect(routine, &LoginViaDirectoryServerRoutine::done,
+                     [&](const LoginResponse &response, UserSession *) { statuses.append(response.status().value()); });
+    routine->startAndDeleteLater();
+    setOptions(s_slapd->port() + 0, QStringLiteral("changed"));
+    EXPECT_EQ(statuses, QList<LoginResponseStatus::Value>{LoginResponseStatus::DirectoryServerUnavailableError});
+    QTest::qWait(200);
+    EXPECT_EQ(statuses.size(), 1);
+}
+
+} // namespace
