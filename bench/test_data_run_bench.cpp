@@ -69,8 +69,8 @@ bool writeFile(const QString &path, const QByteArray &data)
 
 const char *const kFirstNames[] = {"Anna", "Ben", "Clara", "David", "Eva", "Felix", "Greta", "Hugo", "Ida", "Jonas"};
 const char *const kLastNames[] = {"Lopez", "Berg", "Novak", "Olsen", "Rossi", "Kim", "Weber", "Silva", "Moreau", "Ito"};
-const char *const kWords[] = {"meeting", "release", "build", "review", "customer", "draft", "budget", "server",
-                              "design", "test", "lunch", "tomorrow", "report", "update", "question", "plan"};
+const char *const kWords[] = {"meeting", "release", "build", "review",   "customer", "draft",  "budget",   "server",
+                              "design",  "test",    "lunch", "tomorrow", "report",   "update", "question", "plan"};
 
 // Character pictures of 128 x 128 pixels, each of its own colour, named First_Last[_n].jpg.
 void writeCharacters(const QString &dir, int count)
@@ -141,7 +141,8 @@ int main(int argc, char **argv)
     writeCharacters(fixtures + QStringLiteral("/characters"), number(characters));
     QByteArray roomNames;
     for (int i = 0; i < 300; ++i)
-        roomNames += QByteArray(kWords[i % 16]) + ' ' + QByteArray(kWords[(i / 16) % 16]) + ' ' + QByteArray::number(i) + '\n';
+        roomNames +=
+            QByteArray(kWords[i % 16]) + ' ' + QByteArray(kWords[(i / 16) % 16]) + ' ' + QByteArray::number(i) + '\n';
     writeFile(fixtures + QStringLiteral("/names/rooms.txt"), roomNames);
     writeFile(fixtures + QStringLiteral("/texts/a.txt"), textLines(5000));
     writeFile(fixtures + QStringLiteral("/texts/b.txt"), textLines(3000));
@@ -198,8 +199,7 @@ int main(int argc, char **argv)
     if (wal.exists())
         databaseBytes += wal.size();
     std::printf("test data run: %d users, %d public rooms, %d private rooms per user, %d messages, %d attachments\n",
-                number(users), number(publicRooms), number(privateRoomsPerUser), number(messages),
-                number(attachments));
+                number(users), number(publicRooms), number(privateRoomsPerUser), number(messages), number(attachments));
     std::printf("  duration        %.1f s\n", double(runMsec) / 1000.0);
     std::printf("  messages/sec    %.0f\n", number(messages) * 1000.0 / double(runMsec));
     std::printf("  peak RSS        %.1f MiB (VmHWM)\n", double(peakRssKb()) / 1024.0);

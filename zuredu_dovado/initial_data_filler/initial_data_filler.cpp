@@ -2,9 +2,9 @@
 
 #include "engine.h"
 #include "file_util.h"
-#include "initial_data_texts.h"
 #include "impl/initial_test_data_filler.h"
 #include "impl/test_data_filler_context.h"
+#include "initial_data_texts.h"
 #include "password_store.h"
 #include "random_util.h"
 #include "room_engine.h"

@@ -30,8 +30,7 @@ AttachmentPopulator::AttachmentPopulator(TestDataFillerContext *context, QObject
 
 void AttachmentPopulator::prepare()
 {
-    m_progressCounter =
-        ProgressCounter(QStringLiteral("attachments"), m_context->config().totalNumberOfAttachments());
+    m_progressCounter = ProgressCounter(QStringLiteral("attachments"), m_context->config().totalNumberOfAttachments());
     m_candidateRoomIds = engine()->roomEngine()->allRooms().roomIds();
 }
 

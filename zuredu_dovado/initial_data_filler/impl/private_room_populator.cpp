@@ -16,7 +16,7 @@ PrivateRoomPopulator::PrivateRoomPopulator(TestDataFillerContext *context, QObje
 }
 
 QSet<PrivateRoomPopulator::UserPair> PrivateRoomPopulator::randomUserPairs(const QList<qint64> &userIds,
-                                                                          int roomsPerUser)
+                                                                           int roomsPerUser)
 {
     QSet<UserPair> pairs;
     const qint64 n = userIds.size();

@@ -21,8 +21,7 @@ namespace initial_data_filler_impl {
 PublicRoomPopulator::PublicRoomPopulator(TestDataFillerContext *context, QObject *parent)
     : Populator(context, parent)
 {
-    m_progressCounter =
-        ProgressCounter(QStringLiteral("public rooms"), m_context->config().totalNumberOfPublicRooms());
+    m_progressCounter = ProgressCounter(QStringLiteral("public rooms"), m_context->config().totalNumberOfPublicRooms());
 }
 
 void PublicRoomPopulator::prepare()

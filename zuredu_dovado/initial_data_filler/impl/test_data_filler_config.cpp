@@ -61,8 +61,8 @@ TestDataFillerConfig TestDataFillerConfig::fromJsonConfigFile(const QString &fil
     return config;
 }
 
-bool TestDataFillerConfig::fromJson(const QByteArray &json, const QString &configDirPath,
-                                    TestDataFillerConfig *config, QString *errorText)
+bool TestDataFillerConfig::fromJson(const QByteArray &json, const QString &configDirPath, TestDataFillerConfig *config,
+                                    QString *errorText)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);

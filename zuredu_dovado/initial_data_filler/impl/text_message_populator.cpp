@@ -104,8 +104,8 @@ void TextMessagePopulator::createTextMessage(const QString &text)
             properties.setIssueAssignees(FlatSet<qint64>(randomRoomMemberIds(roomId, 0, 5)));
         }
     }
-    messages->createTextMessage(TextMessage(textMessageId, authorId, roomId, parentId, type,
-                                            TextMarkupType::TextPlain, text, properties, created, lastModified));
+    messages->createTextMessage(TextMessage(textMessageId, authorId, roomId, parentId, type, TextMarkupType::TextPlain,
+                                            text, properties, created, lastModified));
 }
 
 qint64 TextMessagePopulator::randomRoomId() const

@@ -61,7 +61,8 @@ void UserPopulator::storeUser(const QString &userName, const QString &password, 
 {
     auto storedForm = m_storedForms.constFind(password);
     if (storedForm == m_storedForms.cend())
-        storedForm = m_storedForms.insert(password, PasswordStore::makeStoredForm(User::passwordHashFromPassword(password)));
+        storedForm =
+            m_storedForms.insert(password, PasswordStore::makeStoredForm(User::passwordHashFromPassword(password)));
     if (storedForm->isEmpty()) {
         qCritical() << "The test account could not be created, its password could not be stored:" << userName;
         return;

@@ -43,8 +43,7 @@ TestDataFillerConfig parse(const char *json, const QString &dir = QStringLiteral
 
 TEST(TestDataFillerConfigTest, WrongTypesAndMissingKeysGiveTheDefaults)
 {
-    const struct
-    {
+    const struct {
         const char *json;
         int users;
     } cases[] = {
@@ -157,8 +156,8 @@ TEST(TestDataUtilitiesTest, RandomizedMembershipsSetEachFlagInAboutOneCaseInFive
     std::array<int, 4> set{};
     constexpr int kDraws = 10000;
     for (int i = 0; i < kDraws; ++i) {
-        const UserToRoomRelation relation =
-            TestDataRandomUtil::randomizedRelation(UserToRoomRelation(7, 9, i % 2 ? pinned : UserToRoomRelationProperties()));
+        const UserToRoomRelation relation = TestDataRandomUtil::randomizedRelation(
+            UserToRoomRelation(7, 9, i % 2 ? pinned : UserToRoomRelationProperties()));
         ASSERT_EQ(relation.userId(), 7);
         ASSERT_EQ(relation.roomId(), 9);
         if (i % 2) {
@@ -192,8 +191,7 @@ TEST(TestDataUtilitiesTest, TheProgressLineShowsTheShareOnlyWithATotalAndTheRate
 
 TEST(TestDataUtilitiesTest, ACharactersFileNameGivesItsNames)
 {
-    const struct
-    {
+    const struct {
         const char *file;
         const char *userName;
         const char *displayName;
@@ -236,8 +234,7 @@ TEST(TestDataUtilitiesTest, CharactersAreTheJpgEntriesOfTheDirectoryTrees)
 
 TEST(TestDataUtilitiesTest, UserPairsAreDistinctAndAsManyAsAskedWhereThereAreEnough)
 {
-    const struct
-    {
+    const struct {
         int users;
         int roomsPerUser;
         qsizetype pairs;

@@ -174,8 +174,7 @@ TEST_F(TestDataRunTest, ASmallConfigurationFillsTheDatabase)
 
     // The administrator, then eight accounts: each of the four characters twice (the folder too, without a
     // picture); the character admin is numbered after the administrator and is an administrator as well.
-    const struct
-    {
+    const struct {
         const char *userName;
         const char *displayName;
         bool isAdmin;
