@@ -1,4 +1,4 @@
-// The pieces of a test-data run on their own: the configuration reader, the cyclic list, the random draws, the
+// The building blocks of a test-data run on their own: the configuration reader, the cyclic list, the random draws, the
 // progress line, characters from file names, user pairs and the text source.
 
 #include "impl/character_source.h"
