@@ -91,7 +91,7 @@ void report(const char *name, const QByteArray &output, double mainThreadSeconds
     const double requests = number(QStringLiteral("(\\d+) requests in")).toDouble();
     std::printf("%s\n  requests/s %s, latency p50 %s p99 %s, non-2xx %s\n  main thread %.1f us per request\n", name,
                 qPrintable(number(QStringLiteral("Requests/sec:\\s+([\\d.]+)"))),
-                qPrintable(number(QStringLiteral("50%\\s+(\\S+)"))), qPrintable(number(QStringLiteral("99%\\s+(\\S+)"))),
+                qPrintable(number(QStringLiteral("\\n\\s+50%\\s+(\\S+)"))), qPrintable(number(QStringLiteral("\\n\\s+99%\\s+(\\S+)"))),
                 qPrintable(number(QStringLiteral("Non-2xx or 3xx responses: (\\d+)"))),
                 requests > 0 ? mainThreadSeconds * 1e6 / requests : 0.0);
     std::fflush(stdout);
