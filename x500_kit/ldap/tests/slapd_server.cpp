@@ -145,9 +145,12 @@ bool SlapdServer::writeConfiguration() const
     conf += QStringLiteral("modulepath /usr/lib/ldap\nmoduleload back_mdb\n");
     conf += QStringLiteral("TLSCACertificateFile %1\nTLSCertificateFile %2\nTLSCertificateKeyFile %3\n")
                 .arg(m_openssl->path("ca.pem"), m_openssl->path("server.pem"), m_openssl->path("server.key"));
+    // slapd's own default is 500 entries, paged searches included.
     if (m_options.sizeLimit > 0) {
         conf += QStringLiteral("sizelimit size.soft=%1 size.hard=%1 size.pr=500 size.prtotal=unlimited\n")
                     .arg(m_options.sizeLimit);
+    } else {
+        conf += QStringLiteral("sizelimit unlimited\n");
     }
     conf += QStringLiteral("database mdb\nmaxsize 1073741824\nsuffix \"dc=test\"\nrootdn \"cn=admin,dc=test\"\n");
     conf += QStringLiteral("rootpw %1\n").arg(QLatin1String(AdminPassword));
