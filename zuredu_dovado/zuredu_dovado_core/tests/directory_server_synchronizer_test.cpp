@@ -2,6 +2,7 @@
 
 #include "directory_server_options.h"
 #include "engine_fixture.h"
+#include "ldap_client.h"
 #include "log_capture.h"
 #include "password_store.h"
 #include "server_property_engine.h"
@@ -29,7 +30,9 @@ QByteArray directoryPeople()
         + SlapdServer::person("bob", "bob", "pw", {"dateOfBirth: some day"})
         + SlapdServer::person("long", QString(129, QLatin1Char('a')), "pw")
         + SlapdServer::person("juergen", QStringLiteral("jürgen"), "pw")
-        + SlapdServer::person("local", "local", "pw", {"givenName: FromDirectory"});
+        + SlapdServer::person("local", "local", "pw", {"givenName: FromDirectory"})
+        + SlapdServer::person("ivy", "ivy", "pw",
+                              {"title: Architect", "department: Design", "thumbnailPhoto:: " + Photo.toBase64()});
 }
 
 class DirectoryServerSynchronizerTest : public EngineFixture
@@ -154,6 +157,45 @@ TEST_F(DirectoryServerSynchronizerTest, BringsDirectoryUsersInAndSuspendsThoseWh
                   + countEvents(EngineEventType::UserPictureDeleted),
               0);
     Q_UNUSED(keeper);
+}
+
+TEST_F(DirectoryServerSynchronizerTest, MissingAttributesClearWhatTheyMapAndUnmappedPropertiesStay)
+{
+    runOnce();
+    const User before = user(QStringLiteral("ivy"));
+    ASSERT_EQ(before.properties().jobTitle(), QStringLiteral("Architect"));
+    ASSERT_FALSE(engine()->userPictureEngine()->userPictureByUserId(before.userId()).isNull());
+
+    // The entry loses its title and photo (through the directory client itself); the department is unmapped.
+    LdapClient *admin = LdapClient::create(m_synchronizer);
+    admin->connect(QStringLiteral("127.0.0.1"), s_slapd->port(), false);
+    ASSERT_TRUE(waitUntil([admin] { return admin->state() == LdapClient::Connected; }));
+    admin->bind(SlapdServer::AdminDn, SlapdServer::AdminPassword);
+    ASSERT_TRUE(waitUntil([admin] { return admin->state() == LdapClient::Bound; }));
+    LdapOperationResult *change = admin->modify(
+        QStringLiteral("uid=ivy,ou=people,dc=test"),
+        {LdapModifyOption(1, LdapAttribute("title", {"Architect"})), LdapModifyOption(1, LdapAttribute("thumbnailPhoto", {Photo}))});
+    ASSERT_TRUE(waitUntil([change] { return change->state() == LdapOperationResult::Finished; }));
+    ASSERT_EQ(change->result().code(), LdapResultCode::Success);
+    DirectoryFieldMapping unmapped = mapping();
+    unmapped.setAttributeName(UserPropertyKey::JobDepartment, QString());
+    setOptions(DirectoryServerOptions(true, HostPort(QStringLiteral("127.0.0.1"), s_slapd->port()), false,
+                                      QString::fromLatin1(SlapdServer::ServiceDn),
+                                      QString::fromLatin1(SlapdServer::ServicePassword),
+                                      QString::fromLatin1(SlapdServer::PeopleDn), QStringLiteral("uid"), true, 3600000,
+                                      unmapped));
+    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 2; }, 20000));
+
+    const User after = user(QStringLiteral("ivy"));
+    EXPECT_TRUE(after.properties().jobTitle().isEmpty());
+    EXPECT_EQ(after.properties().jobDepartment(), QStringLiteral("Design"));
+    EXPECT_TRUE(engine()->userPictureEngine()->userPictureByUserId(after.userId()).isNull());
+
+    // Put back for the other tests of the suite.
+    LdapOperationResult *restore = admin->modify(
+        QStringLiteral("uid=ivy,ou=people,dc=test"),
+        {LdapModifyOption(0, LdapAttribute("title", {"Architect"})), LdapModifyOption(0, LdapAttribute("thumbnailPhoto", {Photo}))});
+    ASSERT_TRUE(waitUntil([restore] { return restore->state() == LdapOperationResult::Finished; }));
 }
 
 TEST_F(DirectoryServerSynchronizerTest, LoginAttributeNameIgnoresLetterCase)
