@@ -1,6 +1,8 @@
 #include "webapi_fixture.h"
 
 #include "authentication/user_authenticator.h"
+#include "request_context/tesmar_http_server.h"
+#include "http_request_context.h"
 
 #include "engine.h"
 #include "log_capture.h"
@@ -11,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QTcpSocket>
 
 using http_request_processor_impl::UserAuthenticator;
 
@@ -135,6 +138,23 @@ TEST_F(WebApiAuthenticationTest, BasicChecksCountInTheThrottleAndALockoutRefuses
     EXPECT_EQ(reply.status, 401);
     EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString(), QStringLiteral("Invalid user name or password"));
     EXPECT_EQ(m_throttle.successes.size(), 1);
+}
+
+TEST_F(WebApiAuthenticationTest, ACallerThatLeavesDuringThePasswordCheckIsStillCounted)
+{
+    // Plain HTTP on the same port; the client is gone long before the slow password hash is done.
+    bool announced = false;
+    // Connected after the dispatch: once this runs, the password check has begun.
+    QObject::connect(m_httpServer, &HttpServer::httpRequest, m_httpServer, [&announced] { announced = true; });
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port());
+    ASSERT_TRUE(waitFor([&socket] { return socket.state() == QAbstractSocket::ConnectedState; }));
+    socket.write("GET /api/v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic "
+                 + QByteArray("ann:wrong").toBase64() + "\r\n\r\n");
+    ASSERT_TRUE(waitFor([&announced] { return announced; }));
+    socket.abort();
+    EXPECT_TRUE(waitFor([this] { return m_throttle.failures == QStringList{QStringLiteral("ann")}; }));
+    processEvents();
 }
 
 TEST_F(WebApiAuthenticationTest, ARememberedBasicCheckEndsWithTheAccountsChangeOrItsTime)
