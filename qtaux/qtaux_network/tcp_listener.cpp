@@ -129,6 +129,10 @@ void TcpListener::onIncomingConnectionProtocolResolved()
         } else {
             sslSocket->setPrivateKey(m_privateKey);
             sslSocket->setLocalCertificate(m_certificate);
+            // No client certificate is asked for. Asking (Qt's default for a server) makes OpenSSL refuse every
+            // resumed session with an internal error, because the shared context has no session id context: a
+            // browser's second connection, which resumes the first one's session, would fail its handshake.
+            sslSocket->setPeerVerifyMode(QSslSocket::VerifyNone);
             m_tlsContext->lendTo(sslSocket);
             sslSocket->startServerEncryption();
             m_tlsContext->keepFrom(sslSocket);

@@ -225,6 +225,37 @@ TEST_F(TcpListenerTest, HttpPlainAndInsideTls)
     }
 }
 
+// A browser's second connection resumes the TLS session of its first; both TLS versions must accept that.
+TEST_F(TcpListenerTest, ResumedTlsSessionsAreAccepted)
+{
+    const char *script = R"(
+import socket, ssl, sys
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+context.check_hostname = False
+context.verify_mode = ssl.CERT_NONE
+context.maximum_version = ssl.TLSVersion.TLSv1_2 if sys.argv[2] == "1.2" else ssl.TLSVersion.TLSv1_3
+def connect(session):
+    tls = context.wrap_socket(socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=20), session=session)
+    tls.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n")
+    tls.recv(100)  # the answer also carries a TLS 1.3 session ticket
+    kept = (tls.session, tls.session_reused)
+    tls.close()
+    return kept
+first, _ = connect(None)
+_, reused = connect(first)
+print("reused" if reused else "not reused")
+)";
+    QObject::connect(m_listener, &TcpListener::newHttpConnection, m_listener,
+                     [](QTcpSocket *socket) { answerHttp(socket, "ok"); });
+    for (const QString version : {"1.2", "1.3"}) {
+        SCOPED_TRACE(version.toStdString());
+        QProcess *python = startProcess("/usr/bin/python3", {"-c", script, QString::number(port()), version});
+        ASSERT_TRUE(waitForFinished(python));
+        EXPECT_EQ(python->exitCode(), 0) << python->readAllStandardError().toStdString();
+        EXPECT_EQ(python->readAllStandardOutput(), "reused\n");
+    }
+}
+
 TEST_F(TcpListenerTest, WebSocketPlainAndInsideTlsReachTheWebSocketServerIntact)
 {
     QWebSocketServer server("test", QWebSocketServer::NonSecureMode);
