@@ -57,9 +57,14 @@ void LDAPSocket::onEncrypted()
     qInfo().noquote() << "Encrypted connection:" << peerText();
 }
 
-void LDAPSocket::onError(QAbstractSocket::SocketError)
+void LDAPSocket::onError(QAbstractSocket::SocketError error)
 {
-    qCritical().noquote() << "Error" << errorString() << ", connection:" << peerText();
+    // The directory closing its end (after an unbind, or going away) is reported by disconnected.
+    if (error == RemoteHostClosedError) {
+        qInfo().noquote() << "Connection closed by the directory server:" << peerText();
+        return;
+    }
+    qCritical().noquote() << QStringLiteral("Error %1, connection: %2").arg(errorString(), peerText());
 }
 
 void LDAPSocket::onSslErrors(const QList<QSslError> &errors)
@@ -68,8 +73,8 @@ void LDAPSocket::onSslErrors(const QList<QSslError> &errors)
     QStringList texts;
     for (const QSslError &error : errors)
         texts.append(error.errorString());
-    qWarning().noquote() << "TLS errors of the directory server:" << texts.join(QStringLiteral("; "))
-                         << ", connection:" << peerText();
+    qWarning().noquote() << QStringLiteral("TLS errors of the directory server: %1, connection: %2")
+                                .arg(texts.join(QStringLiteral("; ")), peerText());
 }
 
 } // namespace ldap_impl
