@@ -3,6 +3,7 @@
 #include "attachment_file_storage.h"
 #include "attachment_upload_progress_event.h"
 #include "can_users_change_password_change_watcher.h"
+#include "directory_server_synchronizer.h"
 #include "engine_event_handler.h"
 #include "intercom_summary_manager.h"
 #include "network_message.h"
@@ -53,6 +54,7 @@ ZureduDovado::ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QOb
     // Attachment files: their upload progress goes to the members of the attachment's room.
     m_attachmentFileStorage = AttachmentFileStorage::create(m_engine, m_config.m_attachmentsDir, this);
     m_pushNotificationSender = PushNotificationSender::create(m_engine, this);
+    m_directoryServerSynchronizer = new DirectoryServerSynchronizer(m_engine, this);
     connect(m_attachmentFileStorage, &AttachmentFileStorage::uploadProgressForRoomMembers, this,
             [this](qint64 roomId, const client_server_protocol::AttachmentUploadProgressEvent &event) {
                 TcpConnectionFinder(this).connectionsOfRoomMembers(roomId).sendToClients(event);

@@ -6,6 +6,7 @@
 #include <QObject>
 
 class AttachmentFileStorage;
+class DirectoryServerSynchronizer;
 class Engine;
 class EngineEventHandler;
 class IntercomSummaryManager;
@@ -46,6 +47,7 @@ public:
     UdpDatagramProcessor *udpDatagramProcessor() const { return m_udpDatagramProcessor; }
     AttachmentFileStorage *attachmentFileStorage() const { return m_attachmentFileStorage; }
     PushNotificationSender *pushNotificationSender() const { return m_pushNotificationSender; }
+    DirectoryServerSynchronizer *directoryServerSynchronizer() const { return m_directoryServerSynchronizer; }
     // Replaces the push sender, which the server then owns (tests record pushes with a sender of their own).
     void setPushNotificationSender(PushNotificationSender *sender);
     EngineEventHandler *engineEventHandler() const { return m_engineEventHandler; }
@@ -89,6 +91,7 @@ private:
     UdpDatagramProcessor *m_udpDatagramProcessor = nullptr;
     AttachmentFileStorage *m_attachmentFileStorage = nullptr;
     PushNotificationSender *m_pushNotificationSender = nullptr;
+    DirectoryServerSynchronizer *m_directoryServerSynchronizer = nullptr;
     EngineEventHandler *m_engineEventHandler = nullptr;
     TcpListener *m_tcpListener = nullptr;
     ZureduDovadoHealthProbe *m_healthProbe = nullptr;

@@ -1,7 +1,7 @@
 #include "handshake_login_logout/login/login_request_handler.h"
 
 #include "handshake_login_logout/connection_binding.h"
-#include "handshake_login_logout/login/login_throttle.h"
+#include "login_throttle.h"
 #include "handshake_login_logout/login/login_via_directory_server_routine.h"
 #include "handshake_login_logout/login/login_via_local_database_routine.h"
 
@@ -117,7 +117,9 @@ void LoginRequestHandler::countOutcome(const LoginResponseStatus &status)
         throttle->recordSuccess(m_request.userName(), m_peerAddress);
         return;
     case LoginResponseStatus::NoSuchUserError:
-    case LoginResponseStatus::InvalidPasswordError: {
+    case LoginResponseStatus::InvalidPasswordError:
+    // Guessing a directory password is slowed down like guessing a local one.
+    case LoginResponseStatus::DirectoryServerInvalidCredentialsError: {
         qWarning().noquote() << "The login of" << requester() << "failed:" << status.name();
         const qint64 lockoutMsec = throttle->recordFailure(m_request.userName(), m_peerAddress);
         if (lockoutMsec > 0) {
