@@ -1,6 +1,7 @@
 #include "network_message_processor.h"
 
 #include "impl/network_message_processor_impl.h"
+#include "impl/diagnostics/crash_report_handlers.h"
 
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::Request;
@@ -41,4 +42,9 @@ void NetworkMessageProcessor::onNetworkMessage(const NetworkMessage &networkMess
 RequestResult NetworkMessageProcessor::handleStatelessRequest(const Request &, qint64)
 {
     return {nullptr, QStringLiteral("Unsupported")};
+}
+
+void NetworkMessageProcessor::setCrashSimulationAllowed(bool isAllowed)
+{
+    network_message_processor_impl::SimulateServerCrashRequestHandler::setCrashSimulationAllowed(isAllowed);
 }

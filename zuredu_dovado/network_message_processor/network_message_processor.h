@@ -46,6 +46,10 @@ public:
                                                  const QByteArray &userSessionId) const;
     ZureduDovado *server() const;
 
+    // Whether a client may make the server crash on purpose (to test crash reports); off unless the command line
+    // allows it.
+    static void setCrashSimulationAllowed(bool isAllowed);
+
 public slots:
     void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *connection);
     RequestResult handleStatelessRequest(const client_server_protocol::Request &request, qint64 userId);

@@ -186,7 +186,7 @@ TEST(DiagnosticsMessagesTest, OptionalAndSurplusElements)
     const auto oldPing = expectDecoded<TcpPingRequest>(makeArgs(I32{-1}, I64{77}));
     EXPECT_EQ(oldPing.requestId(), 4294967295u);
     EXPECT_EQ(oldPing.clientTimestampUtcInMillis(), 77);
-    EXPECT_EQ(oldPing.previousRoundTripTimeInMillis(), 0);
+    EXPECT_EQ(oldPing.previousRoundTripTimeInMillis(), -1); // none to record
     const auto longPing = expectDecoded<TcpPingRequest>(makeArgs(I32{1}, I64{77}, I16{-5}, "surplus"));
     EXPECT_EQ(longPing.previousRoundTripTimeInMillis(), -5);
     EXPECT_EQ(longPing.toArgs().toByteArray(), makeArgs(I32{1}, I64{77}, I16{-5}).toByteArray());

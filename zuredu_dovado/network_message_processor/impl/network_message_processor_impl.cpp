@@ -1,6 +1,7 @@
 #include "network_message_processor_impl.h"
 
 #include "permission_checker.h"
+#include "call/relayed_message_handlers.h"
 #include "request_handler_factories.h"
 
 #include "engine.h"
@@ -86,6 +87,10 @@ void NetworkMessageProcessorImpl::processNetworkMessage(const NetworkMessage &ne
             return;
         }
     }
+
+    // Broadcasts and commands that are passed on to other clients rather than answered.
+    if (!request && relayNetworkMessage(networkMessage, m_server, session, connection))
+        return;
 
     connection->sendToClient(
         ServerErrorEvent(QStringLiteral("Unhandled case: ") + QString::number(networkMessage.type().toInt())));

@@ -13,6 +13,7 @@ using GroupFactory = RequestHandler *(*)(const client_server_protocol::Request &
 
 constexpr GroupFactory kPreLoginGroups[] = {
     &createHandshakeLoginLogoutPreLoginRequestHandler,
+    &createDiagnosticsPreLoginRequestHandler,
 };
 
 constexpr GroupFactory kLoggedInGroups[] = {

@@ -20,5 +20,7 @@ RequestHandler *createAttachmentRequestHandler(const client_server_protocol::Req
 RequestHandler *createRoomRequestHandler(const client_server_protocol::Request &request);
 RequestHandler *createCallRequestHandler(const client_server_protocol::Request &request);
 RequestHandler *createDiagnosticsRequestHandler(const client_server_protocol::Request &request);
+// The diagnostics requests a client may send before login (the TCP ping).
+RequestHandler *createDiagnosticsPreLoginRequestHandler(const client_server_protocol::Request &request);
 
 } // namespace network_message_processor_impl

@@ -121,8 +121,6 @@ TEST_F(DiagnosticsRequestHandlersTest, APingIsAnsweredBeforeLoginAndItsRoundTrip
     shortArgs.appendInt64(99);
     const TcpPingRequest shortPing = TcpPingRequest::fromArgs(shortArgs);
     ASSERT_FALSE(shortPing.isNull());
-    if (shortPing.previousRoundTripTimeInMillis() >= 0)
-        GTEST_SKIP() << "the ping message still reads a missing round-trip time as 0";
     ASSERT_NE(ping(ann, shortPing), nullptr);
     EXPECT_EQ(ann.session->pingTimes().lastPingTimes(PingTimes::MaxCount), QList<qint16>({40, 0}));
 }

@@ -1,6 +1,6 @@
 #include "request_handler_groups.h"
 
-#include "diagnostics/diagnostics_request_handlers.h"
+#include "request_handler_groups.h"
 
 #include "request_handler_factories.h"
 

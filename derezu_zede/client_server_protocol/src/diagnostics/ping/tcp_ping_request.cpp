@@ -22,7 +22,7 @@ auto TcpPingRequest::wireFields()
     return messageFields(
         field<"m_clientTimestampUtcInMillis">(&TcpPingRequest::m_clientTimestampUtcInMillis),
         whenPresent(
-            field<"m_previousRoundTripTimeInMillis">(&TcpPingRequest::m_previousRoundTripTimeInMillis).orElse(0)));
+            field<"m_previousRoundTripTimeInMillis">(&TcpPingRequest::m_previousRoundTripTimeInMillis).orElse(-1)));
 }
 
 TESMAR_MESSAGE_CODEC(TcpPingRequest)

@@ -24,7 +24,7 @@ private:
     static auto wireFields();
 
     qint64 m_clientTimestampUtcInMillis = 0;
-    qint16 m_previousRoundTripTimeInMillis = 0; // older clients leave it out
+    qint16 m_previousRoundTripTimeInMillis = -1; // older clients leave it out: no time to record
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TcpPingRequest)
