@@ -1,4 +1,4 @@
-#include "handshake_login_logout/login/login_throttle.h"
+#include "login_throttle.h"
 
 #include "zuredu_dovado.h"
 
@@ -6,8 +6,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-
-namespace network_message_processor_impl {
 
 namespace {
 
@@ -106,4 +104,3 @@ void LoginThrottle::forgetStale(qint64 now)
     });
 }
 
-} // namespace network_message_processor_impl

@@ -10,8 +10,6 @@
 
 class ZureduDovado;
 
-namespace network_message_processor_impl {
-
 // Slows password guessing down. Failed logins are counted per account (the user name as sent) and per peer
 // address; once one of them has failed kMaxFailures times within kFailureWindowMsec it is locked out. Each later
 // lock-out lasts twice as long as the one before, up to kMaxLockoutMsec, until a whole window has passed without a
@@ -67,4 +65,3 @@ private:
     qint64 m_lastSweep = 0;
 };
 
-} // namespace network_message_processor_impl

@@ -190,6 +190,9 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     const QCommandLineOption webRootDirOption(QStringLiteral("web-root-dir"),
         QStringLiteral("Specifies the path to the directory containing static web resources."),
         QStringLiteral("WEB_ROOT_DIR"));
+    const QCommandLineOption allowCrashSimulationOption(QStringLiteral("allow-crash-simulation"),
+        QStringLiteral("Lets administrators' clients make the server crash on purpose, to test crash reports. Never "
+                       "use it on a server people rely on."));
     const QCommandLineOption logDirOption(QStringLiteral("log-dir"),
         QStringLiteral("The directory where Tesmar Server will keep logs. Specifying this option enables log "
                        "write to a file."),
@@ -218,6 +221,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     parser.addOption(testDataFillerConfigOption);
     parser.addOption(webRootDirOption);
     parser.addOption(logDirOption);
+    parser.addOption(allowCrashSimulationOption);
 
     parser.setApplicationDescription(
         QLatin1String("\r\nThe Tesmar Server is the server-side part of Tesmar Corporate Messenger")
@@ -324,6 +328,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
 
     m_testDataFillerConfig = parser.value(testDataFillerConfigOption);
     m_webRootDir = parser.value(webRootDirOption);
+    m_allowCrashSimulation = parser.isSet(allowCrashSimulationOption);
     m_logDir = parser.value(logDirOption);
 
     if (!certificatePath.isEmpty())

@@ -37,6 +37,7 @@ public:
     int mobileSessionTimeout() const { return m_mobileSessionTimeout; }
     const QString &testDataFillerConfig() const { return m_testDataFillerConfig; }
     const QString &webRootDir() const { return m_webRootDir; }
+    bool allowCrashSimulation() const { return m_allowCrashSimulation; }
     const QString &logDir() const { return m_logDir; }
 
     // The installed service gets the private key password through its environment, never on its command
@@ -62,5 +63,6 @@ private:
     int m_mobileSessionTimeout = 604800;
     QString m_testDataFillerConfig;
     QString m_webRootDir;
+    bool m_allowCrashSimulation = false;
     QString m_logDir;
 };

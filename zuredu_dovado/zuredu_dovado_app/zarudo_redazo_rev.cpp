@@ -15,6 +15,7 @@
 #include "v8_to_v9_database_convertor.h"
 #include "version.h"
 #include "windows_service.h"
+#include "http_request_processor.h"
 #include "initial_data_filler.h"
 #include "network_message_processor.h"
 #include "tcp_connection.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSslCertificate>
+#include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -204,8 +206,15 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         config.m_mobileSessionTimeoutInSec = args.mobileSessionTimeout();
         m_server = new ZureduDovado(config, m_engine, this);
         auto *networkMessageProcessor = new NetworkMessageProcessor(m_server, m_server);
+        NetworkMessageProcessor::setCrashSimulationAllowed(args.allowCrashSimulation());
         connect(m_server, &ZureduDovado::networkMessage, networkMessageProcessor,
                 &NetworkMessageProcessor::onNetworkMessage);
+        HttpRequestProcessor *httpRequestProcessor =
+            HttpRequestProcessor::create(m_server, networkMessageProcessor, args.webRootDir(), m_server);
+        connect(m_server, &ZureduDovado::newHttpConnection, httpRequestProcessor,
+                &HttpRequestProcessor::handleHttpConnection);
+        connect(m_server, &ZureduDovado::newWebSocketConnection, httpRequestProcessor,
+                &HttpRequestProcessor::handleWebSocketConnection);
         // A port that cannot be taken ends the event loop with exit code 1 from inside the server.
         m_server->restartTcpUdpListeners();
     } catch (const DataLayerException &exception) {

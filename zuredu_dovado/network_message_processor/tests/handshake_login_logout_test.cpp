@@ -2,7 +2,7 @@
 #include "processor_fixture.h"
 #include "request_handler.h"
 
-#include "handshake_login_logout/login/login_throttle.h"
+#include "login_throttle.h"
 
 #include "engine.h"
 #include "handshake_request.h"
@@ -32,7 +32,6 @@
 #include <QPointer>
 
 using namespace client_server_protocol;
-using network_message_processor_impl::LoginThrottle;
 
 namespace {
 

@@ -1,11 +1,10 @@
-#include "handshake_login_logout/login/login_throttle.h"
+#include "login_throttle.h"
 
 #include <QHostAddress>
 #include <QObject>
 
 #include <gtest/gtest.h>
 
-using network_message_processor_impl::LoginThrottle;
 
 namespace {
 

@@ -1,0 +1,158 @@
+#include "processor/http_request_processor_impl.h"
+
+#include "authentication/user_authenticator.h"
+#include "processor/own_host_names.h"
+#include "request_context/tesmar_http_server.h"
+#include "routes/web_api_dispatcher.h"
+#include "web_client/web_client_files.h"
+#include "web_client/web_client_sources.h"
+#include "web_socket/web_socket_server.h"
+
+#include "authentication/basic_login_throttle.h"
+#include "engine.h"
+#include "http_request.h"
+#include "http_request_context.h"
+#include "http_response.h"
+#include "login_throttle.h"
+#include "server_property_engine.h"
+#include "zuredu_dovado.h"
+
+#include <QDebug>
+#include <QSslSocket>
+
+namespace http_request_processor_impl {
+
+namespace {
+
+// Basic credentials count against the same lock-outs as framed logins.
+class SharedLoginThrottle : public BasicLoginThrottle
+{
+public:
+    explicit SharedLoginThrottle(ZureduDovado *server) : m_server(server) {}
+
+    qint64 lockoutRemainingMsec(const QString &userName, const QHostAddress &address) override
+    {
+        return LoginThrottle::of(m_server)->lockoutRemainingMsec(userName, address);
+    }
+    void recordFailure(const QString &userName, const QHostAddress &address) override
+    {
+        LoginThrottle::of(m_server)->recordFailure(userName, address);
+    }
+    void recordSuccess(const QString &userName, const QHostAddress &address) override
+    {
+        LoginThrottle::of(m_server)->recordSuccess(userName, address);
+    }
+    int refusalDelayMsec() const override { return LoginThrottle::of(m_server)->refusalDelayMsec(); }
+
+private:
+    ZureduDovado *m_server;
+};
+
+// Owned by the processor with the authenticator that uses it.
+class SharedLoginThrottleHolder : public QObject
+{
+public:
+    SharedLoginThrottleHolder(ZureduDovado *server, QObject *parent) : QObject(parent), m_throttle(server) {}
+    SharedLoginThrottle m_throttle;
+};
+
+const QString kApiPrefix = QStringLiteral("/api/v");
+
+} // namespace
+
+HttpRequestProcessorImpl::HttpRequestProcessorImpl(ZureduDovado *server,
+                                                   NetworkMessageProcessor *networkMessageProcessor,
+                                                   const QString &webRootDir, QObject *parent)
+    : HttpRequestProcessor(parent),
+      m_server(server),
+      m_networkMessageProcessor(networkMessageProcessor),
+      m_webRootDir(webRootDir),
+      m_httpServer(new TesmarHttpServer(server, networkMessageProcessor, this)),
+      m_userAuthenticator(new UserAuthenticator(server, this)),
+      m_webSocketServer(new WebSocketServer(server, this)),
+      m_webClientSources(new WebClientSources(this)),
+      m_webApiDispatcher(new WebApiDispatcher(server, m_userAuthenticator, this))
+{
+    m_userAuthenticator->setLoginThrottle(&(new SharedLoginThrottleHolder(server, this))->m_throttle);
+    // Web API requests that carry a body are refused on their head when no route or no credentials can take them.
+    m_httpServer->setWebApiRoutes(&m_webApiDispatcher->routes());
+    connect(m_httpServer, &HttpServer::httpRequest, this, &HttpRequestProcessorImpl::onHttpRequest);
+}
+
+HttpRequestProcessorImpl::~HttpRequestProcessorImpl() = default;
+
+void HttpRequestProcessorImpl::handleHttpConnection(QTcpSocket *tcpSocket)
+{
+    // Small answers leave at once instead of waiting for the client's delayed acknowledgement.
+    tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_httpServer->handleIncomingConnection(tcpSocket);
+}
+
+void HttpRequestProcessorImpl::handleWebSocketConnection(QTcpSocket *tcpSocket)
+{
+    tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_webSocketServer->handleConnection(tcpSocket);
+}
+
+void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *ctx)
+{
+    HttpRequest *request = ctx->request();
+    HttpResponse *response = ctx->response();
+
+    const QString host = request->headers().header(QStringLiteral("host"));
+    if (host.isEmpty()) {
+        response->send(HttpResponseStatusCode(400));
+        return;
+    }
+
+    auto *sslSocket = qobject_cast<QSslSocket *>(request->tcpSocket());
+    if (sslSocket && !sslSocket->isEncrypted()) {
+        // The Location repeats the Host only when it names this server; anything else would let a request send a
+        // browser anywhere.
+        if (!OwnHostNames(m_server).contains(host)) {
+            response->send(HttpResponseStatusCode(400));
+            return;
+        }
+        response->redirect(QStringLiteral("https://") + host + request->target(), HttpResponseStatusCode(301));
+        return;
+    }
+
+    HttpHeaders &headers = response->headers();
+    headers.setHeader(QStringLiteral("Access-Control-Allow-Headers"),
+                      QStringLiteral("Authorization, Origin, X-Requested-With, Content-Type, Accept, X-Filter"));
+    headers.setHeader(QStringLiteral("Access-Control-Allow-Methods"),
+                      QStringLiteral("HEAD, GET, OPTIONS, POST, PUT, DELETE"));
+    headers.setHeader(QStringLiteral("Cache-Control"),
+                      QStringLiteral("private, max-age=0, s-maxage=0, no-cache, no-store"));
+    headers.removeHeader(QStringLiteral("Set-Cookie"));
+
+    if (request->method() == HttpRequestMethod::Options) {
+        // A browser's preflight: the common headers say what is allowed.
+        response->send(HttpResponseStatusCode(200));
+        return;
+    }
+
+    if (request->path().startsWith(kApiPrefix)) {
+        processWebApiRequest(ctx);
+        return;
+    }
+
+    if (!m_server->engine()->serverPropertyEngine()->webClientOptions().isWebClientEnabled()) {
+        WebApiDispatcher::abortRequest(ctx);
+        return;
+    }
+    if (!serveWebClientRequest(ctx, m_webRootDir, m_webClientSources)) {
+        // A path that no file of the browser client can have.
+        response->setStatusCode(HttpResponseStatusCode(404));
+        response->setContentType(QStringLiteral("text/plain; charset=utf-8"));
+        response->send(QByteArrayLiteral("Not found\n"));
+    }
+}
+
+void HttpRequestProcessorImpl::processWebApiRequest(HttpRequestContext *ctx)
+{
+    ctx->response()->setContentType(QStringLiteral("application/json"));
+    m_webApiDispatcher->dispatch(ctx);
+}
+
+} // namespace http_request_processor_impl
