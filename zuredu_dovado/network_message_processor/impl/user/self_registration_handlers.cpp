@@ -1,6 +1,7 @@
 #include "user/self_registration_handlers.h"
 
 #include "user/email_address_verification_data_pool.h"
+#include "user/mail_sending_handlers.h"
 #include "user/user_handler_util.h"
 
 #include "request_handler_factories.h"
@@ -38,6 +39,10 @@ RequestHandler *createUserPreLoginRequestHandler(const Request &request)
         return newRequestHandler<CheckEmailAddressVerificationCodeRequestHandler>(request);
     case NetworkMessageType::UserSelfRegistrationRequest:
         return newRequestHandler<UserSelfRegistrationRequestHandler>(request);
+#ifdef TESMAR_REQUEST_HANDLING_SENDS_MAIL
+    case NetworkMessageType::SendEmailAddressVerificationCodeRequest:
+        return newRequestHandler<SendEmailAddressVerificationCodeRequestHandler>(request);
+#endif
     default:
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include "request.h"
 
 #include "user/import_users_request_handler.h"
+#include "user/mail_sending_handlers.h"
 #include "user/permission_handlers.h"
 #include "user/server_settings_handlers.h"
 #include "user/user_account_handlers.h"
@@ -92,6 +93,10 @@ RequestHandler *createUserRequestHandler(const client_server_protocol::Request &
         return newRequestHandler<SetWebClientOptionsRequestHandler>(request);
     case NetworkMessageType::TestPushNotificationRequest:
         return newRequestHandler<TestPushNotificationRequestHandler>(request);
+#ifdef TESMAR_REQUEST_HANDLING_SENDS_MAIL
+    case NetworkMessageType::SendTestEmailRequest:
+        return newRequestHandler<SendTestEmailRequestHandler>(request);
+#endif
     default:
         return nullptr;
     }

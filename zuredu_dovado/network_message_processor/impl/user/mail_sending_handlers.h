@@ -1,0 +1,68 @@
+#pragma once
+
+// The two requests that send a mail: a verification code to a person registering, and an administrator's test
+// mail. Each makes its own SMTP client from the stored SMTP settings (STARTTLS required unless the settings allow a
+// plain connection, TLS from the start when they ask for it), answers once when the client reports or after
+// kMailTimeLimitMsec, whichever comes first, and takes the client with it when it ends.
+//
+// They are built while the SMTP client library is part of request handling's build. They declare no signals or
+// slots of their own, so the meta-object compiler need not see them.
+
+#if __has_include("smtp_client.h")
+#define TESMAR_REQUEST_HANDLING_SENDS_MAIL 1
+
+#include "request_handler.h"
+
+#include "send_email_address_verification_code_error.h"
+#include "send_email_address_verification_code_request.h"
+#include "send_test_email_request.h"
+#include "smtp_client_config.h"
+#include "smtp_client_error.h"
+
+class SmtpServerOptions;
+
+namespace network_message_processor_impl {
+
+inline constexpr int kMailTimeLimitMsec = 15000;
+
+// The settings' mail server, mode and account; no backup file.
+SmtpClientConfig smtpClientConfigOf(const SmtpServerOptions &options);
+
+// Sends a verification code while self-registration with verification is on, to a mailbox address that no user
+// holds, for a name that no user holds in any letter case; mails are rationed (EmailAddressVerificationDataPool),
+// and a mail over the ration is answered UnspecifiedError. The code is made before the mail goes and stays valid
+// whatever becomes of the mail.
+class SendEmailAddressVerificationCodeRequestHandler : public RequestHandler
+{
+public:
+    using RequestType = client_server_protocol::SendEmailAddressVerificationCodeRequest;
+    explicit SendEmailAddressVerificationCodeRequestHandler(const RequestType &request);
+    void startAndDeleteLater() override;
+
+private:
+    void onMailFinished(const QString &mailTag, const SmtpClientError &error);
+    void answer(const client_server_protocol::SendEmailAddressVerificationCodeError &error,
+                const QString &errorString = QString());
+
+    RequestType m_request;
+    bool m_isAnswered = false;
+};
+
+// An empty error text means the mail server took the mail.
+class SendTestEmailRequestHandler : public RequestHandler
+{
+public:
+    using RequestType = client_server_protocol::SendTestEmailRequest;
+    explicit SendTestEmailRequestHandler(const RequestType &request);
+    void startAndDeleteLater() override;
+
+private:
+    void answer(const QString &errorText);
+
+    RequestType m_request;
+    bool m_isAnswered = false;
+};
+
+} // namespace network_message_processor_impl
+
+#endif
