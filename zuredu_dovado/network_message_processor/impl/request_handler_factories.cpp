@@ -14,6 +14,7 @@ using GroupFactory = RequestHandler *(*)(const client_server_protocol::Request &
 constexpr GroupFactory kPreLoginGroups[] = {
     &createHandshakeLoginLogoutPreLoginRequestHandler,
     &createDiagnosticsPreLoginRequestHandler,
+    &createUserPreLoginRequestHandler,
 };
 
 constexpr GroupFactory kLoggedInGroups[] = {

@@ -22,5 +22,7 @@ RequestHandler *createCallRequestHandler(const client_server_protocol::Request &
 RequestHandler *createDiagnosticsRequestHandler(const client_server_protocol::Request &request);
 // The diagnostics requests a client may send before login (the TCP ping).
 RequestHandler *createDiagnosticsPreLoginRequestHandler(const client_server_protocol::Request &request);
+// Self-registration and its e-mail verification, which a client asks for before it has an account.
+RequestHandler *createUserPreLoginRequestHandler(const client_server_protocol::Request &request);
 
 } // namespace network_message_processor_impl

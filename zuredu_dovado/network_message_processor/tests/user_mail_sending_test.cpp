@@ -1,11 +1,10 @@
-// Mails of request handling, against a scripted mail server on 127.0.0.1. Built while request handling links the
-// SMTP client.
-#if __has_include("smtp_client.h")
+// Mails of request handling, against a scripted mail server on 127.0.0.1.
 
 #include "user_handler_fixture.h"
 
 #include "user/email_address_verification_data_pool.h"
 #include "user/self_registration_handlers.h"
+#include "request_handler_groups.h"
 
 #include "send_email_address_verification_code_request.h"
 #include "send_email_address_verification_code_response.h"
@@ -200,4 +199,3 @@ TEST_F(UserMailSendingTest, ATestMailReportsWhatTheMailServerSaid)
 
 } // namespace
 
-#endif

@@ -2,6 +2,7 @@
 
 #include "user/email_address_verification_data_pool.h"
 #include "user/self_registration_handlers.h"
+#include "request_handler_groups.h"
 
 #include "check_email_address_verification_code_request.h"
 #include "check_email_address_verification_code_response.h"

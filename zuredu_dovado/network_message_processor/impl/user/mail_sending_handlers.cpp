@@ -1,7 +1,5 @@
 #include "user/mail_sending_handlers.h"
 
-#ifdef TESMAR_REQUEST_HANDLING_SENDS_MAIL
-
 #include "user/email_address_verification_data_pool.h"
 #include "user/user_handler_util.h"
 
@@ -128,4 +126,3 @@ void SendTestEmailRequestHandler::answer(const QString &errorText)
 
 } // namespace network_message_processor_impl
 
-#endif

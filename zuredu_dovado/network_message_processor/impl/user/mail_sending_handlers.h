@@ -4,12 +4,6 @@
 // mail. Each makes its own SMTP client from the stored SMTP settings (STARTTLS required unless the settings allow a
 // plain connection, TLS from the start when they ask for it), answers once when the client reports or after
 // kMailTimeLimitMsec, whichever comes first, and takes the client with it when it ends.
-//
-// They are built while the SMTP client library is part of request handling's build. They declare no signals or
-// slots of their own, so the meta-object compiler need not see them.
-
-#if __has_include("smtp_client.h")
-#define TESMAR_REQUEST_HANDLING_SENDS_MAIL 1
 
 #include "request_handler.h"
 
@@ -65,4 +59,3 @@ private:
 
 } // namespace network_message_processor_impl
 
-#endif

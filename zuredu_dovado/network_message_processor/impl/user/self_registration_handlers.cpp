@@ -5,6 +5,7 @@
 #include "user/user_handler_util.h"
 
 #include "request_handler_factories.h"
+#include "request_handler_groups.h"
 
 #include "check_email_address_verification_code_response.h"
 #include "engine.h"
@@ -39,10 +40,8 @@ RequestHandler *createUserPreLoginRequestHandler(const Request &request)
         return newRequestHandler<CheckEmailAddressVerificationCodeRequestHandler>(request);
     case NetworkMessageType::UserSelfRegistrationRequest:
         return newRequestHandler<UserSelfRegistrationRequestHandler>(request);
-#ifdef TESMAR_REQUEST_HANDLING_SENDS_MAIL
     case NetworkMessageType::SendEmailAddressVerificationCodeRequest:
         return newRequestHandler<SendEmailAddressVerificationCodeRequestHandler>(request);
-#endif
     default:
         return nullptr;
     }

@@ -16,9 +16,6 @@
 
 namespace network_message_processor_impl {
 
-// The requests of this group that come before login; null for any other type.
-RequestHandler *createUserPreLoginRequestHandler(const client_server_protocol::Request &request);
-
 class UserSelfRegistrationRequirementsRequestHandler : public RequestHandler
 {
     Q_OBJECT

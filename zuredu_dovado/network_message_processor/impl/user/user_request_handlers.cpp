@@ -93,10 +93,8 @@ RequestHandler *createUserRequestHandler(const client_server_protocol::Request &
         return newRequestHandler<SetWebClientOptionsRequestHandler>(request);
     case NetworkMessageType::TestPushNotificationRequest:
         return newRequestHandler<TestPushNotificationRequestHandler>(request);
-#ifdef TESMAR_REQUEST_HANDLING_SENDS_MAIL
     case NetworkMessageType::SendTestEmailRequest:
         return newRequestHandler<SendTestEmailRequestHandler>(request);
-#endif
     default:
         return nullptr;
     }
