@@ -131,6 +131,15 @@ void JsonRequestHandler::sendAndFinish(const JsonResponse &response)
         response.writeTo(m_context->response());
 }
 
+HttpResponse *JsonRequestHandler::finishWithOwnAnswer()
+{
+    if (m_hasAnswered)
+        return nullptr;
+    m_hasAnswered = true;
+    deleteLater();
+    return m_context ? m_context->response() : nullptr;
+}
+
 bool JsonRequestHandler::pathId(qint64 *id) const
 {
     HttpRequest *request = this->request();

@@ -11,6 +11,7 @@
 
 class HttpRequest;
 class HttpRequestContext;
+class HttpResponse;
 class NetworkMessageProcessor;
 class RequestHandler;
 class ZureduDovado;
@@ -60,6 +61,10 @@ public:
 
     // Writes the answer while the context still exists, then ends the handler.
     void sendAndFinish(const JsonResponse &response);
+    // For an answer that is not JSON (a file, a picture): marks the one answer as given and ends the handler like
+    // sendAndFinish, and hands out the response to write it to; null when the kit has let the request go or an
+    // answer was given already.
+    HttpResponse *finishWithOwnAnswer();
 
 protected:
     // The request, or null with the error 400 "Cannot create Request".

@@ -1,6 +1,8 @@
 #include "routes/web_api_route_table.h"
 
 #include "authentication/user_authenticator.h"
+#include "file_handlers/download_json_request_handlers.h"
+#include "file_handlers/upload_json_request_handlers.h"
 #include "handlers/room_json_request_handlers.h"
 #include "handlers/session_json_request_handlers.h"
 #include "handlers/text_message_json_request_handlers.h"
@@ -20,9 +22,9 @@ void WebApiRouteTable::add()
 
 WebApiRouteTable::WebApiRouteTable()
 {
-    // No two routes share method and pattern, so the order is only that of the lookup. The file routes
-    // (share-files, attachment download, the avatars and attach-file) join this list with their handlers;
-    // share-files is the one route outside the web API proper, served while the web API is switched off.
+    // No two routes share method and pattern, so the order is only that of the lookup. Share-files is the one
+    // route outside the web API proper, served while the web API is switched off.
+    add<ShareFilesJsonRequestHandler, true, false>();
     add<PostLoginJsonRequestHandler, false, true>();
     add<GetServerHealthJsonRequestHandler, true, true>();
     add<GetRoomsJsonRequestHandler, true, true>();
@@ -33,8 +35,12 @@ WebApiRouteTable::WebApiRouteTable()
     add<ReadTextMessageJsonRequestHandler, true, true>();
     add<PostLogoutJsonRequestHandler, true, true>();
     add<GetStatusJsonRequestHandler, true, true>();
+    add<GetAttachmentJsonRequestHandler, true, true>();
+    add<GetUserAvatarJsonRequestHandler, true, true>();
     add<GetCommentsJsonRequestHandler, true, true>();
     add<PostCommentJsonRequestHandler, true, true>();
+    add<GetRoomAvatarJsonRequestHandler, true, true>();
+    add<PostAttachFileJsonRequestHandler, true, true>();
     add<DeleteAttachmentJsonRequestHandler, true, true>();
     add<GetRoomPermissionsJsonRequestHandler, true, true>();
 }

@@ -1,0 +1,172 @@
+#include "file_handlers/upload_json_request_handlers.h"
+
+#include "tasks/attachment_tasks.h"
+
+#include "engine.h"
+#include "http_multipart_part_device.h"
+#include "http_request.h"
+#include "http_request_body.h"
+#include "number_util.h"
+#include "text_message_engine.h"
+#include "zuredu_dovado.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace http_request_processor_impl {
+
+ShareFilesRequestContent parseShareFilesRequest(const HttpRequest *request, JsonResponse *error)
+{
+    const HttpRequestBody *body = request->body();
+    if (!body || !body->isComplete()) {
+        *error = JsonResponse::badRequest(QStringLiteral("Empty request body"));
+        return {};
+    }
+    const std::unique_ptr<HttpMultipartPartDevice> messagePart = findMessagePart(body, error);
+    if (!messagePart)
+        return {};
+    ShareFilesRequestContent content;
+    content.text = readTextMessagePart(messagePart.get(), error);
+    if (!error->isOk())
+        return {};
+    content.fileParts = collectAttachmentParts(body, error);
+    if (!error->isOk())
+        return {};
+    content.isNull = false;
+    return content;
+}
+
+std::unique_ptr<HttpMultipartPartDevice> findMessagePart(const HttpRequestBody *body, JsonResponse *error)
+{
+    for (int index = 0;; ++index) {
+        std::unique_ptr<HttpMultipartPartDevice> part(body->partDevice(index));
+        if (!part)
+            break;
+        if (!hasAttachmentFileName(part.get())
+            && part->partHeaders().contentType().startsWith(QLatin1String("application/json"), Qt::CaseInsensitive))
+            return part;
+    }
+    *error = JsonResponse::badRequest(QStringLiteral("Message part not found"));
+    return nullptr;
+}
+
+QString readTextMessagePart(HttpMultipartPartDevice *part, JsonResponse *error)
+{
+    if (part->size() == 0)
+        return QString();
+    if (!part->open(QIODevice::ReadOnly)) {
+        *error = JsonResponse::internalError(QStringLiteral("Failed to open HttpMultipartPartDevice"));
+        return QString();
+    }
+    const QByteArray bytes = part->readAll();
+    part->close();
+    if (bytes.isEmpty()) {
+        *error = JsonResponse::badRequest(QStringLiteral("Empty text message part"));
+        return QString();
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = JsonResponse::jsonParseError(parseError);
+        return QString();
+    }
+    return document.object().value(QStringLiteral("content")).toString();
+}
+
+const WebApiRoute &ShareFilesJsonRequestHandler::route()
+{
+    static const WebApiRoute route(HttpRequestMethod::Post, QStringLiteral("^share-files$"));
+    return route;
+}
+
+QList<qint64> ShareFilesJsonRequestHandler::roomIds() const
+{
+    const HttpRequest *request = this->request();
+    if (!request)
+        return {};
+    const QUrlQuery query(QUrl(request->target(), QUrl::TolerantMode));
+    QStringList values = query.allQueryItemValues(QStringLiteral("roomId"), QUrl::FullyDecoded);
+    if (values.isEmpty())
+        values = query.allQueryItemValues(QStringLiteral("rid"), QUrl::FullyDecoded);
+    QList<qint64> ids;
+    for (const QString &value : values) {
+        qint64 id = 0;
+        if (NumberUtil::parseInt64(value, &id, 10))
+            ids.append(id);
+    }
+    return ids;
+}
+
+void ShareFilesJsonRequestHandler::start()
+{
+    JsonResponse error;
+    m_roomIds = roomIds();
+    if (m_roomIds.isEmpty())
+        error = JsonResponse::badRequest(QStringLiteral("Room ID required"));
+    if (error.isOk()) {
+        m_content = parseShareFilesRequest(request(), &error);
+    }
+    if (error.isOk())
+        error = startTask(m_roomIds.at(0));
+    if (!error.isOk())
+        sendAndFinish(error);
+}
+
+JsonResponse ShareFilesJsonRequestHandler::startTask(qint64 roomId)
+{
+    auto *task = new CreateTextMessageTask(this, roomId, m_content.text, m_content.fileParts);
+    connect(task, &JsonRequestHandlerTask::finished, this, &ShareFilesJsonRequestHandler::onTaskFinished);
+    return task->start();
+}
+
+void ShareFilesJsonRequestHandler::onTaskFinished(const JsonResponse &result)
+{
+    if (!result.isOk() || m_roomIndex + 1 >= m_roomIds.size()) {
+        sendAndFinish(result);
+        return;
+    }
+    ++m_roomIndex;
+    const JsonResponse started = startTask(m_roomIds.at(m_roomIndex));
+    if (!started.isOk())
+        sendAndFinish(started);
+}
+
+const WebApiRoute &PostAttachFileJsonRequestHandler::route()
+{
+    static const WebApiRoute route(HttpRequestMethod::Post, QStringLiteral("^messages/\\d+/attachments$"));
+    return route;
+}
+
+void PostAttachFileJsonRequestHandler::start()
+{
+    JsonResponse error;
+    qint64 textMessageId = 0;
+    if (!pathId(&textMessageId))
+        error = JsonResponse::badRequest(QStringLiteral("Message ID required"));
+    QList<AttachmentPart> fileParts;
+    if (error.isOk()) {
+        const HttpRequest *request = this->request();
+        if (request && request->body())
+            fileParts = collectAttachmentParts(request->body(), &error);
+        if (error.isOk() && fileParts.isEmpty())
+            error = JsonResponse::badRequest(QStringLiteral("At least one attachment required"));
+    }
+    if (error.isOk()) {
+        const TextMessage textMessage =
+            server()->engine()->textMessageEngine()->textMessageByTextMessageId(textMessageId);
+        if (textMessage.isNull()) {
+            error = JsonResponse::badRequest(QStringLiteral("Invalid message ID"));
+        } else {
+            auto *task = new AddAttachmentsTask(this, textMessage.roomId(), textMessageId, fileParts);
+            connect(task, &JsonRequestHandlerTask::finished, this, &JsonRequestHandler::sendAndFinish);
+            error = task->start();
+        }
+    }
+    if (!error.isOk())
+        sendAndFinish(error);
+}
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,67 @@
+#include "tasks/json_request_handler_task.h"
+
+#include "handlers/json_request_handler.h"
+
+#include "engine.h"
+#include "request_handler.h"
+#include "response.h"
+#include "zuredu_dovado.h"
+
+#include <memory>
+
+namespace http_request_processor_impl {
+
+JsonRequestHandlerTask::JsonRequestHandlerTask(JsonRequestHandler *handler)
+    : QObject(handler)
+    , m_handler(handler)
+{
+}
+
+void JsonRequestHandlerTask::onResponseCreated(client_server_protocol::Response *response)
+{
+    delete response;
+}
+
+void JsonRequestHandlerTask::finish(const JsonResponse &result)
+{
+    if (m_hasFinished)
+        return;
+    m_hasFinished = true;
+    deleteLater();
+    emit finished(result);
+}
+
+bool JsonRequestHandlerTask::startRequestHandler(const client_server_protocol::Request &request, JsonResponse *error)
+{
+    RequestHandler *requestHandler = m_handler->tryCreateRequestHandler(request, QByteArray(), error);
+    if (!requestHandler)
+        return false;
+    connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandlerTask::onResponseCreated);
+    requestHandler->startAndDeleteLater();
+    return true;
+}
+
+void JsonRequestHandlerTask::startSubTask(JsonRequestHandlerTask *task)
+{
+    connect(task, &JsonRequestHandlerTask::finished, this, &JsonRequestHandlerTask::finish);
+    const JsonResponse started = task->start();
+    if (!started.isOk())
+        finish(started);
+}
+
+ZureduDovado *JsonRequestHandlerTask::server() const
+{
+    return m_handler->server();
+}
+
+AttachmentEngine *JsonRequestHandlerTask::attachmentEngine() const
+{
+    return server()->engine()->attachmentEngine();
+}
+
+AttachmentFileStorage *JsonRequestHandlerTask::attachmentFileStorage() const
+{
+    return server()->attachmentFileStorage();
+}
+
+} // namespace http_request_processor_impl

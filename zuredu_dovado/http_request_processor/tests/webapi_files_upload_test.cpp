@@ -1,0 +1,345 @@
+#include "webapi_fixture.h"
+
+#include "tasks/attachment_part.h"
+
+#include "attachment_engine.h"
+#include "attachment_file_storage.h"
+#include "engine.h"
+#include "file_util.h"
+#include "http_multipart_part_device.h"
+#include "log_capture.h"
+#include "text_message_engine.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+using namespace http_request_processor_impl;
+
+namespace {
+
+// A part device over a file of the test's choice, with the headers the test gives it.
+class FakePartDevice : public HttpMultipartPartDevice
+{
+public:
+    FakePartDevice(const QString &path, const HttpHeaders &headers)
+        : HttpMultipartPartDevice(path)
+        , m_headers(headers)
+    {
+    }
+    HttpHeaders partHeaders() const override { return m_headers; }
+    QList<HttpNameValuePair> dispositionParameters() const override { return {}; }
+
+private:
+    HttpHeaders m_headers;
+};
+
+TEST(WebApiFilesPartTest, TheFileNameAndTheDeclaredChecksumAreReadLeniently)
+{
+    const struct
+    {
+        QString disposition;
+        QString fileName;
+    } names[] = {
+        {QStringLiteral("form-data; name=\"f\"; filename=\"a b;c.txt\""), QStringLiteral("a b;c.txt")},
+        {QStringLiteral("form-data; name=\"f\"; FILENAME = \"caps.txt\""), QStringLiteral("caps.txt")},
+        {QStringLiteral("form-data; filename=plain.txt; name=f"), QStringLiteral("plain.txt")},
+        {QStringLiteral("form-data; filename=\"%41.txt\""), QStringLiteral("%41.txt")},
+        {QStringLiteral("form-data; name=\"f\"; filename=\"\""), QString()},
+        {QStringLiteral("form-data; name=\"message\""), QString()},
+    };
+    for (const auto &testCase : names) {
+        SCOPED_TRACE(qPrintable(testCase.disposition));
+        const FakePartDevice device(QString(), {{QStringLiteral("Content-Disposition"), testCase.disposition}});
+        EXPECT_EQ(attachmentFileNameOfPart(&device), testCase.fileName);
+        EXPECT_EQ(hasAttachmentFileName(&device), !testCase.fileName.isEmpty());
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("part"));
+    ASSERT_TRUE(FileUtil::writeAll(path, "bytes"));
+    const struct
+    {
+        QString header;
+        QByteArray sha1;
+    } checksums[] = {
+        {QString(), QByteArray()},
+        {QStringLiteral("0A:bc zz"), QByteArray::fromRawData("\x0a\xbc", 2)},
+        {QStringLiteral("abc"), QByteArray::fromRawData("\x0a\xbc", 2)},
+    };
+    for (const auto &testCase : checksums) {
+        SCOPED_TRACE(qPrintable(testCase.header));
+        HttpHeaders headers{{QStringLiteral("Content-Disposition"), QStringLiteral("form-data; filename=\"x\"")}};
+        if (!testCase.header.isNull())
+            headers.append({QStringLiteral("Content-SHA1"), testCase.header});
+        JsonResponse error;
+        const AttachmentPart part = parseAttachmentPart(std::make_shared<FakePartDevice>(path, headers), &error);
+        EXPECT_TRUE(error.isOk());
+        EXPECT_FALSE(part.isNull);
+        EXPECT_EQ(part.sha1, testCase.sha1);
+    }
+
+    JsonResponse error;
+    const HttpHeaders named{{QStringLiteral("Content-Disposition"), QStringLiteral("form-data; filename=x")}};
+    EXPECT_TRUE(parseAttachmentPart(std::make_shared<FakePartDevice>(dir.filePath(QStringLiteral("gone")), named), &error)
+                    .isNull);
+    EXPECT_EQ(error.statusCode(), 500);
+    EXPECT_EQ(error.errorText(), QStringLiteral("Failed to open HttpMultipartPartDevice"));
+    EXPECT_TRUE(parseAttachmentPart(std::make_shared<FakePartDevice>(path, HttpHeaders()), &error).isNull);
+    EXPECT_EQ(error.errorText(), QStringLiteral("Attachment file name required"));
+}
+
+const QString kPassword = QStringLiteral("correct horse");
+const QByteArray kBoundary = "tesmar-test-boundary";
+
+// Ann is in rooms one and three, bob in two; ann's message sits in room one.
+class WebApiFilesUploadTest : public WebApiFixture
+{
+protected:
+    void SetUp() override
+    {
+        WebApiFixture::SetUp();
+        m_ann = addUser(QStringLiteral("ann"), kPassword);
+        m_bob = addUser(QStringLiteral("bob"), kPassword);
+        for (qint64 *room : {&m_one, &m_two, &m_three})
+            *room = insertRoom().roomId();
+        addMember(m_ann, m_one);
+        addMember(m_bob, m_two);
+        addMember(m_ann, m_three);
+        m_message = insertTextMessage(m_ann, m_one, 0, 1000, QStringLiteral("existing")).textMessageId();
+        m_annSession = cookie(newSessionId(m_ann));
+    }
+
+    struct Part
+    {
+        QByteArray head;
+        QByteArray content;
+    };
+    static Part jsonPart(const QByteArray &json)
+    {
+        return {"Content-Disposition: form-data; name=\"message\"\r\nContent-Type: application/json", json};
+    }
+    static Part filePart(const QByteArray &fileName, const QByteArray &content, const QByteArray &sha1Header = {})
+    {
+        QByteArray head = "Content-Disposition: form-data; name=\"file\"; filename=\"" + fileName
+            + "\"\r\nContent-Type: application/octet-stream";
+        if (!sha1Header.isNull())
+            head += "\r\nContent-SHA1: " + sha1Header;
+        return {head, content};
+    }
+    Reply upload(const QString &path, const QList<Part> &parts, const Headers &session)
+    {
+        QByteArray body;
+        for (const Part &part : parts)
+            body += "--" + kBoundary + "\r\n" + part.head + "\r\n\r\n" + part.content + "\r\n";
+        body += "--" + kBoundary + "--\r\n";
+        return call("POST", path, body, session + Headers{{"Content-Type", "multipart/form-data; boundary=" + kBoundary}});
+    }
+    static QString sharePath(const QString &query) { return QStringLiteral("/api/v1/share-files") + query; }
+    QString attachPath(qint64 messageId) const { return QStringLiteral("/api/v1/messages/%1/attachments").arg(messageId); }
+
+    TextMessage latestOfAnn(qint64 roomId) const
+    {
+        return engine()->textMessageEngine()->latestTextMessageByUserIdAndRoomId(m_ann, roomId);
+    }
+    QList<Attachment> attachmentsOf(qint64 textMessageId) const
+    {
+        return engine()->attachmentEngine()->attachmentsByTextMessageId(textMessageId).attachments();
+    }
+    QByteArray storedFile(qint64 attachmentId) const
+    {
+        QByteArray data;
+        FileUtil::readAll(server()->attachmentFileStorage()->attachmentFilePath(attachmentId), &data);
+        return data;
+    }
+    static QByteArray sha1(const QByteArray &data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha1); }
+    static QString errorText(const Reply &reply) { return reply.json.value(QStringLiteral("errorText")).toString(); }
+
+    qint64 m_ann = 0, m_bob = 0, m_one = 0, m_two = 0, m_three = 0, m_message = 0;
+    Headers m_annSession;
+};
+
+TEST_F(WebApiFilesUploadTest, CurlSharesAMessageWithFilesThatAreStoredHashedAndReady)
+{
+    const QByteArray declared("declared by the browser\n");
+    QByteArray computed(300 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < computed.size(); ++i)
+        computed[i] = char(i * 7);
+    ASSERT_TRUE(FileUtil::writeAll(m_dir.filePath(QStringLiteral("a.txt")), declared));
+    ASSERT_TRUE(FileUtil::writeAll(m_dir.filePath(QStringLiteral("b.bin")), computed));
+
+    QByteArray output;
+    ASSERT_EQ(curl({QStringLiteral("-H"), QString::fromLatin1("Cookie: " + m_annSession.first().second),
+                    QStringLiteral("-w"), QStringLiteral("\n%{http_code}"),
+                    QStringLiteral("-F"), QStringLiteral("message={\"content\":\"two files\"};type=application/json"),
+                    QStringLiteral("-F"), QStringLiteral("file=@%1;headers=\"Content-SHA1: %2\"")
+                                              .arg(m_dir.filePath(QStringLiteral("a.txt")), QString::fromLatin1(sha1(declared).toHex())),
+                    QStringLiteral("-F"), QStringLiteral("file=@%1").arg(m_dir.filePath(QStringLiteral("b.bin"))),
+                    baseUrl() + sharePath(QStringLiteral("?roomId=%1").arg(m_one))},
+                   &output),
+              0);
+    EXPECT_TRUE(output.endsWith("\n200")) << output.constData();
+
+    const TextMessage message = latestOfAnn(m_one);
+    ASSERT_NE(message.textMessageId(), m_message);
+    EXPECT_EQ(message.text(), QStringLiteral("two files"));
+    const QList<Attachment> attachments = attachmentsOf(message.textMessageId());
+    ASSERT_EQ(attachments.size(), 2);
+    // In body order: the second file's record is made only after the first is stored and hashed.
+    EXPECT_EQ(attachments.at(0).fileName(), QStringLiteral("a.txt"));
+    EXPECT_EQ(attachments.at(1).fileName(), QStringLiteral("b.bin"));
+    EXPECT_LT(attachments.at(0).attachmentId(), attachments.at(1).attachmentId());
+    const QByteArray contents[] = {declared, computed};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Attachment &attachment = attachments.at(i);
+        EXPECT_EQ(attachment.attachmentState().value(), AttachmentState::ReadyForDownloadFromServerToClient);
+        EXPECT_EQ(attachment.fileSize(), contents[i].size());
+        // Declared or not, the stored checksum is the file's.
+        EXPECT_EQ(attachment.fileChecksum(), sha1(contents[i]));
+        EXPECT_EQ(storedFile(attachment.attachmentId()), contents[i]);
+    }
+}
+
+TEST_F(WebApiFilesUploadTest, AChecksumMismatchIsKeptAsSuchAndRefusedWithTheRestLeftOut)
+{
+    LogCapture log;
+    const Reply reply = upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
+                               {jsonPart(R"({"content":"bad"})"), filePart("a.txt", "abc", QByteArray(40, '0')),
+                                filePart("b.txt", "def")},
+                               m_annSession);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(errorText(reply), QStringLiteral("Attachment checksum mismatch: a.txt"));
+    const QList<Attachment> attachments = attachmentsOf(latestOfAnn(m_one).textMessageId());
+    ASSERT_EQ(attachments.size(), 1);
+    const Attachment &mismatched = attachments.first();
+    EXPECT_EQ(mismatched.attachmentState().value(), AttachmentState::ChecksumVerificationOnServerSideMismatch);
+    EXPECT_EQ(mismatched.fileChecksum(), QByteArray(20, '\0'));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("ChecksumVerificationOnServerSideMismatch:a.txt:")
+                                                + server()->attachmentFileStorage()->attachmentFilePath(mismatched.attachmentId())));
+}
+
+TEST_F(WebApiFilesUploadTest, RoomsAreServedInQueryOrderAndTheFirstRefusalEndsTheRequest)
+{
+    const Reply refused = upload(sharePath(QStringLiteral("?roomId=%1&roomId=%2&roomId=%3").arg(m_one).arg(m_two).arg(m_three)),
+                                 {jsonPart(R"({"content":"shared"})"), filePart("f.txt", "x")}, m_annSession);
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_TRUE(errorText(refused).startsWith(QStringLiteral("Permission denied"))) << qPrintable(errorText(refused));
+    EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("shared"));
+    EXPECT_EQ(attachmentsOf(latestOfAnn(m_one).textMessageId()).size(), 1);
+    EXPECT_TRUE(latestOfAnn(m_two).isNull());
+    EXPECT_TRUE(latestOfAnn(m_three).isNull());
+
+    // "rid" counts only without any "roomId"; every room gets a message of its own with the same files.
+    const Reply both = upload(sharePath(QStringLiteral("?rid=%1&roomId=%2&roomId=x&roomId=%2").arg(m_two).arg(m_three)),
+                              {jsonPart(R"({"content":"twice"})"), filePart("g.txt", "y")}, m_annSession);
+    EXPECT_EQ(both.status, 200);
+    EXPECT_EQ(both.json, (QJsonObject{{QStringLiteral("httpStatusCode"), 200}}));
+    EXPECT_EQ(latestOfAnn(m_three).text(), QStringLiteral("twice"));
+    const qint64 second = latestOfAnn(m_three).textMessageId();
+    EXPECT_EQ(attachmentsOf(second).size(), 1);
+    EXPECT_EQ(attachmentsOf(second - 1).size(), 1);
+    EXPECT_EQ(upload(sharePath(QStringLiteral("?rid=%1").arg(m_one)), {jsonPart(R"({"content":"by rid"})")}, m_annSession).status,
+              200);
+    EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("by rid"));
+}
+
+TEST_F(WebApiFilesUploadTest, ShareFilesBodiesThatCannotBeUsedAreRefused)
+{
+    const QString inOne = sharePath(QStringLiteral("?roomId=%1").arg(m_one));
+    const struct
+    {
+        const char *name;
+        QString path;
+        QList<Part> parts;
+        int status;
+        QString errorText;
+    } cases[] = {
+        {"no room", sharePath(QString()), {jsonPart("{}")}, 400, QStringLiteral("Room ID required")},
+        {"no usable room", sharePath(QStringLiteral("?roomId=one&roomId=")), {jsonPart("{}")}, 400,
+         QStringLiteral("Room ID required")},
+        {"only files", inOne, {filePart("f.txt", "x")}, 400, QStringLiteral("Message part not found")},
+        {"JSON without type",
+         inOne,
+         {{"Content-Disposition: form-data; name=\"message\"", "{}"}},
+         400,
+         QStringLiteral("Message part not found")},
+        {"not JSON", inOne, {jsonPart("{\"content\":")}, 400, QStringLiteral("JSON Parse Error: ")},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const Reply reply = upload(testCase.path, testCase.parts, m_annSession);
+        EXPECT_EQ(reply.status, testCase.status);
+        EXPECT_TRUE(errorText(reply).startsWith(testCase.errorText)) << qPrintable(errorText(reply));
+    }
+    EXPECT_EQ(latestOfAnn(m_one).textMessageId(), m_message);
+
+    // A raw body has no parts.
+    EXPECT_EQ(errorText(call("POST", inOne, R"({"content":"raw"})", m_annSession)), QStringLiteral("Message part not found"));
+}
+
+TEST_F(WebApiFilesUploadTest, AnEmptyMessagePartAndUnnamedPartsLeaveAMessageWithItsFilesOnly)
+{
+    const Reply reply = upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
+                               {jsonPart(QByteArray()),
+                                {"Content-Disposition: form-data; name=\"file\"; filename=\"\"\r\nContent-Type: text/plain", "skipped"},
+                                filePart("kept.txt", "kept")},
+                               m_annSession);
+    EXPECT_EQ(reply.status, 200);
+    const TextMessage message = latestOfAnn(m_one);
+    ASSERT_NE(message.textMessageId(), m_message);
+    EXPECT_TRUE(message.text().isEmpty());
+    const QList<Attachment> attachments = attachmentsOf(message.textMessageId());
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments.first().fileName(), QStringLiteral("kept.txt"));
+}
+
+TEST_F(WebApiFilesUploadTest, ARefusedAttachmentStopsTheChainWithoutARecordOrFileForIdZero)
+{
+    const Reply reply = upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
+                               {jsonPart(R"({"content":"bad name"})"), filePart("a\\b.txt", "x"), filePart("c.txt", "y")},
+                               m_annSession);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(errorText(reply), QStringLiteral("Attachment not created: a\\b.txt"));
+    EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("bad name"));
+    EXPECT_TRUE(attachmentsOf(latestOfAnn(m_one).textMessageId()).isEmpty());
+    EXPECT_TRUE(engine()->attachmentEngine()->attachmentByAttachmentId(0).isNull());
+    EXPECT_FALSE(QFile::exists(server()->attachmentFileStorage()->attachmentFilePath(0)));
+}
+
+TEST_F(WebApiFilesUploadTest, FilesAreAttachedToAnExistingMessage)
+{
+    const Reply reply = upload(attachPath(m_message), {filePart("one.txt", "1"), filePart("two.txt", "22")}, m_annSession);
+    EXPECT_EQ(reply.status, 200);
+    const QList<Attachment> attachments = attachmentsOf(m_message);
+    ASSERT_EQ(attachments.size(), 2);
+    EXPECT_EQ(storedFile(attachments.at(1).attachmentId()), "22");
+    EXPECT_EQ(attachments.at(1).attachmentState().value(), AttachmentState::ReadyForDownloadFromServerToClient);
+
+    const struct
+    {
+        const char *name;
+        QString path;
+        QList<Part> parts;
+        Headers session;
+        int status;
+        QString errorText;
+    } cases[] = {
+        {"id beyond 64 bits", QStringLiteral("/api/v1/messages/99999999999999999999/attachments"), {filePart("f", "x")},
+         m_annSession, 400, QStringLiteral("Message ID required")},
+        {"no file", attachPath(m_message), {jsonPart("{}")}, m_annSession, 400,
+         QStringLiteral("At least one attachment required")},
+        {"no message", attachPath(m_message + 1000), {filePart("f", "x")}, m_annSession, 400,
+         QStringLiteral("Invalid message ID")},
+        {"outsider", attachPath(m_message), {filePart("f", "x")}, cookie(newSessionId(m_bob)), 403,
+         QStringLiteral("Permission denied")},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const Reply refused = upload(testCase.path, testCase.parts, testCase.session);
+        EXPECT_EQ(refused.status, testCase.status);
+        EXPECT_TRUE(errorText(refused).startsWith(testCase.errorText)) << qPrintable(errorText(refused));
+    }
+    EXPECT_EQ(attachmentsOf(m_message).size(), 2);
+}
+
+} // namespace
