@@ -8,7 +8,9 @@
 #include "file_util.h"
 #include "http_multipart_part_device.h"
 #include "log_capture.h"
+#include "server_property_engine.h"
 #include "text_message_engine.h"
+#include "web_client_options.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -241,6 +243,13 @@ TEST_F(WebApiFilesUploadTest, RoomsAreServedInQueryOrderAndTheFirstRefusalEndsTh
     EXPECT_EQ(upload(sharePath(QStringLiteral("?rid=%1").arg(m_one)), {jsonPart(R"({"content":"by rid"})")}, m_annSession).status,
               200);
     EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("by rid"));
+
+    // Sharing is served while the web API proper is switched off; attaching to a message is not.
+    engine()->serverPropertyEngine()->setWebClientOptions(WebClientOptions(false, true));
+    EXPECT_EQ(upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)), {jsonPart(R"({"content":"off"})")}, m_annSession).status,
+              200);
+    EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("off"));
+    EXPECT_EQ(upload(attachPath(m_message), {filePart("f", "x")}, m_annSession).status, 0);
 }
 
 TEST_F(WebApiFilesUploadTest, ShareFilesBodiesThatCannotBeUsedAreRefused)
