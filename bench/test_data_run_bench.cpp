@@ -16,6 +16,8 @@
 #include "storage_impl.h"
 #include "zuredu_dovado.h"
 
+#include "bench_support.h"
+
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,8 +32,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -47,17 +47,6 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &m
         || message.startsWith(QLatin1String("Cannot read file:")))
         return;
     std::fprintf(stderr, "[%8.1f s] %s\n", double(g_clock.elapsed()) / 1000.0, qPrintable(message));
-}
-
-qint64 peakRssKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6));
-    }
-    return -1;
 }
 
 bool writeFile(const QString &path, const QByteArray &data)
@@ -202,7 +191,7 @@ int main(int argc, char **argv)
                 number(users), number(publicRooms), number(privateRoomsPerUser), number(messages), number(attachments));
     std::printf("  duration        %.1f s\n", double(runMsec) / 1000.0);
     std::printf("  messages/sec    %.0f\n", number(messages) * 1000.0 / double(runMsec));
-    std::printf("  peak RSS        %.1f MiB (VmHWM)\n", double(peakRssKb()) / 1024.0);
+    std::printf("  peak RSS        %.1f MiB (VmHWM)\n", double(bench_support::peakRssKb()) / 1024.0);
     std::printf("  database        %.1f MiB%s\n", double(databaseBytes) / 1048576.0,
                 parser.isSet(keepDatabase) ? qPrintable(QStringLiteral(", kept at ") + databasePath) : "");
     return 0;

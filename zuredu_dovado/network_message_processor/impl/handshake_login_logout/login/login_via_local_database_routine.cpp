@@ -21,34 +21,35 @@ LoginViaLocalDatabaseRoutine::LoginViaLocalDatabaseRoutine(const LoginRequest &r
 {
 }
 
-void LoginViaLocalDatabaseRoutine::startAndDeleteLater()
+User LoginViaLocalDatabaseRoutine::activeUserOrFinish()
 {
     const User user = m_server->engine()->userEngine()->userByUserName(m_request.userName());
     if (user.isNull()) {
         finish(LoginResponseStatus::NoSuchUserError);
-        return;
+        return User();
     }
     // The account comes before the password: a suspended user learns nothing about the password sent.
     if (user.status().value() != UserStatus::Active) {
         finish(LoginResponseStatus::AccountIsNotActiveError);
-        return;
+        return User();
     }
+    return user;
+}
+
+void LoginViaLocalDatabaseRoutine::startAndDeleteLater()
+{
+    const User user = activeUserOrFinish();
+    if (user.isNull())
+        return;
     const bool mayBeHash = looksLikePasswordHash(m_request.password());
     checkPassword(user, User::passwordHashFromPassword(m_request.password()), !mayBeHash);
 }
 
 void LoginViaLocalDatabaseRoutine::startWithPasswordCheckedElsewhere()
 {
-    const User user = m_server->engine()->userEngine()->userByUserName(m_request.userName());
-    if (user.isNull()) {
-        finish(LoginResponseStatus::NoSuchUserError);
-        return;
-    }
-    if (user.status().value() != UserStatus::Active) {
-        finish(LoginResponseStatus::AccountIsNotActiveError);
-        return;
-    }
-    finish(findOrCreateUserSession(user.userId()));
+    const User user = activeUserOrFinish();
+    if (!user.isNull())
+        finish(findOrCreateUserSession(user.userId()));
 }
 
 bool LoginViaLocalDatabaseRoutine::looksLikePasswordHash(const QString &password)

@@ -37,6 +37,8 @@ private:
     // The client sends the password or, as older clients do, the hash the table is keyed on.
     static bool looksLikePasswordHash(const QString &password);
 
+    // The requested account when it exists and is active; otherwise the null user, after finishing with the reason.
+    User activeUserOrFinish();
     void checkPassword(const User &user, const QString &candidateHash, bool isLastCandidate);
     void onPasswordMatched(qint64 userId, const QString &checkedStoredForm);
     UserSession *findOrCreateUserSession(qint64 userId);
