@@ -32,6 +32,8 @@
 #include "user_session_pool.h"
 #include "zuredu_dovado.h"
 
+#include "connected_sessions.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTcpSocket>
@@ -43,36 +45,11 @@
 #include <memory>
 
 using namespace client_server_protocol;
+using bench_connected_sessions::DiscardingSocket;
+using bench_connected_sessions::waitForWorkers;
 using tcp_connection_impl::TcpSocketWorker;
 
 namespace {
-
-class DiscardingSocket : public QTcpSocket
-{
-public:
-    DiscardingSocket()
-    {
-        setSocketState(QAbstractSocket::ConnectedState);
-        setOpenMode(QIODevice::ReadWrite);
-    }
-
-protected:
-    qint64 writeData(const char *, qint64 size) override { return size; }
-    qint64 readData(char *, qint64) override { return 0; }
-};
-
-// Runs the event loop until the workers have encoded everything handed to them: the count stops moving.
-void waitForWorkers()
-{
-    qint64 last = -1;
-    for (int quietTurns = 0; quietTurns < 3;) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-        const qint64 now = SharedOutgoingMessage::totalEncodedBytes();
-        quietTurns = now == last ? quietTurns + 1 : 0;
-        last = now;
-    }
-}
 
 struct Room {
     std::unique_ptr<bench_population::EngineDatabase> database;
