@@ -190,6 +190,10 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     const QCommandLineOption webRootDirOption(QStringLiteral("web-root-dir"),
         QStringLiteral("Specifies the path to the directory containing static web resources."),
         QStringLiteral("WEB_ROOT_DIR"));
+    const QCommandLineOption pushTokenServiceOption(QStringLiteral("push-token-service"),
+        QStringLiteral("The address (https://host[:port]) of the push-token service that gives the server its access "
+                       "tokens for Apple and Google push notifications."),
+        QStringLiteral("URL"));
     const QCommandLineOption allowCrashSimulationOption(QStringLiteral("allow-crash-simulation"),
         QStringLiteral("Lets administrators' clients make the server crash on purpose, to test crash reports. Never "
                        "use it on a server people rely on."));
@@ -221,6 +225,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     parser.addOption(testDataFillerConfigOption);
     parser.addOption(webRootDirOption);
     parser.addOption(logDirOption);
+    parser.addOption(pushTokenServiceOption);
     parser.addOption(allowCrashSimulationOption);
 
     parser.setApplicationDescription(
@@ -329,6 +334,13 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     m_testDataFillerConfig = parser.value(testDataFillerConfigOption);
     m_webRootDir = parser.value(webRootDirOption);
     m_allowCrashSimulation = parser.isSet(allowCrashSimulationOption);
+    if (parser.isSet(pushTokenServiceOption)) {
+        m_pushTokenService = QUrl(parser.value(pushTokenServiceOption), QUrl::StrictMode);
+        if (!m_pushTokenService.isValid() || m_pushTokenService.scheme() != QLatin1String("https")
+            || m_pushTokenService.host().isEmpty())
+            failQuoted(QLatin1String("Invalid ") + reference(pushTokenServiceOption.names().first())
+                       + QLatin1String(" option. An https address is expected."));
+    }
     m_logDir = parser.value(logDirOption);
 
     if (!certificatePath.isEmpty())

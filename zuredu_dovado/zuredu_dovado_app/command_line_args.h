@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 class QCoreApplication;
 
@@ -38,6 +39,8 @@ public:
     const QString &testDataFillerConfig() const { return m_testDataFillerConfig; }
     const QString &webRootDir() const { return m_webRootDir; }
     bool allowCrashSimulation() const { return m_allowCrashSimulation; }
+    // Empty unless given: the push sender's own default.
+    const QUrl &pushTokenService() const { return m_pushTokenService; }
     const QString &logDir() const { return m_logDir; }
 
     // The installed service gets the private key password through its environment, never on its command
@@ -64,5 +67,6 @@ private:
     QString m_testDataFillerConfig;
     QString m_webRootDir;
     bool m_allowCrashSimulation = false;
+    QUrl m_pushTokenService;
     QString m_logDir;
 };

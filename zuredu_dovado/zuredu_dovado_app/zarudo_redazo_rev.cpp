@@ -204,6 +204,7 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         config.m_attachmentsDir = QFileInfo(databaseFilePath).absolutePath() + QLatin1String("/attachments");
         config.m_webApiSessionTimeoutInSec = args.webApiSessionTimeout();
         config.m_mobileSessionTimeoutInSec = args.mobileSessionTimeout();
+        config.m_pushServiceSettings.m_pushTokenServiceAddress = args.pushTokenService();
         m_server = new ZureduDovado(config, m_engine, this);
         auto *networkMessageProcessor = new NetworkMessageProcessor(m_server, m_server);
         NetworkMessageProcessor::setCrashSimulationAllowed(args.allowCrashSimulation());

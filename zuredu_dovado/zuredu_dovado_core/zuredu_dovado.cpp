@@ -53,7 +53,7 @@ ZureduDovado::ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QOb
     m_intercomSummaryManager = new IntercomSummaryManager(this);
     // Attachment files: their upload progress goes to the members of the attachment's room.
     m_attachmentFileStorage = AttachmentFileStorage::create(m_engine, m_config.m_attachmentsDir, this);
-    m_pushNotificationSender = PushNotificationSender::create(m_engine, this);
+    m_pushNotificationSender = PushNotificationSender::create(m_engine, m_config.m_pushServiceSettings, this);
     m_directoryServerSynchronizer = new DirectoryServerSynchronizer(m_engine, this);
     connect(m_attachmentFileStorage, &AttachmentFileStorage::uploadProgressForRoomMembers, this,
             [this](qint64 roomId, const client_server_protocol::AttachmentUploadProgressEvent &event) {

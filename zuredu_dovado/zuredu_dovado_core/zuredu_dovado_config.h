@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host_port.h"
+#include "push_service_settings.h"
 #include "ssl_certificate_file_options.h"
 
 #include <QString>
@@ -15,4 +16,6 @@ struct ZureduDovadoConfig
     // Inactivity timeouts of web and mobile sessions.
     int m_webApiSessionTimeoutInSec = 1800;
     int m_mobileSessionTimeoutInSec = 604800;
+    // Where push notifications and their access tokens come from.
+    PushServiceSettings m_pushServiceSettings;
 };

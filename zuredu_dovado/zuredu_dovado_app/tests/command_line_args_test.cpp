@@ -116,6 +116,11 @@ TEST_F(CommandLineTest, CasesOfTheCommandLine)
         {{QStringLiteral("--cloud"), listen, address, storage, QStringLiteral("@"), QStringLiteral("--control-server"),
           QStringLiteral("ctl:1"), QStringLiteral("--idle-timeout-in-sec"), QStringLiteral("0")},
          0, served},
+        {{listen, address, QStringLiteral("--push-token-service"), QStringLiteral("http://tokens.example")}, 1,
+         QStringLiteral("\"Invalid '--push-token-service' option. An https address is expected.\"")},
+        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--push-token-service"),
+          QStringLiteral("https://tokens.example:8443")},
+         0, served},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -154,7 +159,8 @@ TEST_F(CommandLineTest, HelpListsTheOptionsInOrder)
         QStringLiteral("--change-password "), QStringLiteral("--run-as-service"), QStringLiteral("--install-service"),
         QStringLiteral("--uninstall-service"), QStringLiteral("--start-service"), QStringLiteral("--username"),
         QStringLiteral("--password"), QStringLiteral("--web-api-session-timeout"),
-        QStringLiteral("--mobile-session-timeout"), QStringLiteral("--web-root-dir"), QStringLiteral("--log-dir")};
+        QStringLiteral("--mobile-session-timeout"), QStringLiteral("--web-root-dir"), QStringLiteral("--log-dir"),
+        QStringLiteral("--push-token-service <URL>"), QStringLiteral("--allow-crash-simulation")};
     qsizetype position = help.indexOf(QStringLiteral("Options:"));
     for (const QString &option : order) {
         const qsizetype next = help.indexOf(option, position);
