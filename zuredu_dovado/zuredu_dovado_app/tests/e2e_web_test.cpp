@@ -1,0 +1,523 @@
+// End to end: browsers and scripts on the server's one TLS port. curl speaks the JSON web API (a session by its
+// cookie, Bearer and Basic credentials, rooms, paged messages, comments, files shared and downloaded in ranges, the
+// refusals), a WebSocket client follows the event stream, plain HTTP is sent to https only for the server's own
+// name, the browser client is served at "/", and headless Chromium uses it beside a framed-protocol client.
+#include "e2e_fixture.h"
+
+#include "create_text_message_request.h"
+#include "create_text_message_response.h"
+#include "text_message_created_event.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace client_server_protocol;
+
+namespace {
+
+// A program the test talks to through its output lines, run while the test's event loop keeps the framed clients
+// going; killed when the test leaves early.
+class PeerProcess
+{
+public:
+    PeerProcess(const QString &program, const QStringList &arguments)
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            m_standardOutput += m_process.readAllStandardOutput();
+        });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
+            m_standardError += m_process.readAllStandardError();
+        });
+        m_process.start(program, arguments);
+    }
+    ~PeerProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    PeerProcess(const PeerProcess &) = delete;
+    PeerProcess &operator=(const PeerProcess &) = delete;
+
+    // The complete output lines so far that start with the prefix.
+    QStringList lines(const QString &prefix) const
+    {
+        QStringList found;
+        const QStringList all = QString::fromUtf8(m_standardOutput).split(u'\n');
+        for (qsizetype i = 0; i + 1 < all.size(); ++i) {
+            if (all.at(i).startsWith(prefix))
+                found.append(all.at(i));
+        }
+        return found;
+    }
+    // The first output line that starts with the prefix; empty when none came in time or the program ended first.
+    QString waitForLine(const QString &prefix, int timeoutMsec = E2eClient::WaitMsec)
+    {
+        E2eClient::waitFor([&] { return !lines(prefix).isEmpty() || m_process.state() == QProcess::NotRunning; },
+                           timeoutMsec);
+        const QStringList found = lines(prefix);
+        return found.isEmpty() ? QString() : found.first();
+    }
+    bool waitForEnd(int timeoutMsec)
+    {
+        return E2eClient::waitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMsec);
+    }
+    bool succeeded() const
+    {
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
+            && m_process.exitCode() == 0;
+    }
+    void write(const QByteArray &bytes) { m_process.write(bytes); }
+    QByteArray standardOutput() const { return m_standardOutput; }
+    std::string output() const { return (m_standardOutput + "\n--- stderr ---\n" + m_standardError).toStdString(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_standardOutput;
+    QByteArray m_standardError;
+};
+
+// One HTTP exchange made by curl.
+struct HttpAnswer
+{
+    int status = 0; // 0: no answer came
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers; // of the last response, after any redirect followed
+
+    QByteArray header(const QByteArray &name) const
+    {
+        for (const auto &pair : headers) {
+            if (pair.first.compare(name, Qt::CaseInsensitive) == 0)
+                return pair.second;
+        }
+        return {};
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+    QString errorText() const { return json().value(QStringLiteral("errorText")).toString(); }
+    std::string describe() const { return QByteArray(QByteArray::number(status) + ' ' + body.left(500)).toStdString(); }
+};
+
+const QString kApi = QStringLiteral("/api/v1");
+
+// admin and bob share the room "Web"; alice is in none of the suite's rooms.
+class E2eWebTest : public E2eFixture
+{
+protected:
+    void SetUp() override
+    {
+        E2eFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_dir.isValid());
+        m_admin = loginAs(QStringLiteral("admin"));
+        m_bob = loginAs(QStringLiteral("bob"));
+        m_room = createPublicRoom(*m_admin, QStringLiteral("Web"), {m_bob->userId()});
+        ASSERT_GT(m_room, 0);
+    }
+
+    static QString url(const QString &path) { return QStringLiteral("https://127.0.0.1:%1").arg(port()) + path; }
+    QString messagesPath(const QString &query = QString()) const
+    {
+        return kApi + QStringLiteral("/rooms/%1/messages").arg(m_room) + query;
+    }
+
+    HttpAnswer curl(const QStringList &arguments)
+    {
+        const QString headersFile = m_dir.filePath(QStringLiteral("headers"));
+        const QString bodyFile = m_dir.filePath(QStringLiteral("body"));
+        QFile::remove(headersFile);
+        QFile::remove(bodyFile);
+        PeerProcess process(QStringLiteral("curl"), QStringList{QStringLiteral("-sk"), QStringLiteral("--max-time"),
+                                                                QStringLiteral("30"), QStringLiteral("-D"),
+                                                                headersFile, QStringLiteral("-o"), bodyFile}
+                                                        + arguments);
+        HttpAnswer answer;
+        EXPECT_TRUE(process.waitForEnd(40000)) << arguments.join(u' ').toStdString();
+        QFile headers(headersFile);
+        if (!headers.open(QIODevice::ReadOnly))
+            return answer;
+        for (const QByteArray &line : headers.readAll().split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (trimmed.startsWith("HTTP/")) {
+                // A new response (after a redirect or an interim answer) starts over.
+                answer.headers.clear();
+                answer.status = trimmed.split(' ').value(1).toInt();
+                continue;
+            }
+            const qsizetype colon = trimmed.indexOf(':');
+            if (colon > 0)
+                answer.headers.append({trimmed.left(colon), trimmed.mid(colon + 1).trimmed()});
+        }
+        QFile body(bodyFile);
+        if (body.open(QIODevice::ReadOnly))
+            answer.body = body.readAll();
+        return answer;
+    }
+
+    static QStringList jsonBody(const QJsonObject &object)
+    {
+        return {QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-raw"),
+                QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))};
+    }
+    static QStringList sessionCookie(const QString &userSessionIdHex)
+    {
+        return {QStringLiteral("-b"), QStringLiteral("TesmarUserSessionId=") + userSessionIdHex};
+    }
+
+    // A web session of the user made by the login route; its id in hex as the cookie carries it, or empty.
+    QString webLogin(const QString &userName)
+    {
+        const HttpAnswer login = curl(
+            jsonBody({{QStringLiteral("userName"), userName}, {QStringLiteral("password"), password(userName)}})
+            + QStringList{url(kApi + QStringLiteral("/login"))});
+        EXPECT_EQ(login.status, 200) << login.describe();
+        static const QRegularExpression cookie(QStringLiteral("^TesmarUserSessionId=([0-9a-f]{64});"));
+        return cookie.match(QString::fromLatin1(login.header("Set-Cookie"))).captured(1);
+    }
+
+    static QJsonArray messagesOf(const HttpAnswer &answer)
+    {
+        return answer.json().value(QStringLiteral("messages")).toArray();
+    }
+    static QStringList textsOf(const HttpAnswer &answer)
+    {
+        QStringList texts;
+        for (const QJsonValue &message : messagesOf(answer))
+            texts.append(message.toObject().value(QStringLiteral("text")).toString());
+        texts.sort();
+        return texts;
+    }
+    static qint64 idOf(const HttpAnswer &answer, const QString &text)
+    {
+        for (const QJsonValue &message : messagesOf(answer)) {
+            if (message.toObject().value(QStringLiteral("text")).toString() == text)
+                return message.toObject().value(QStringLiteral("messageId")).toInteger();
+        }
+        return -1;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<E2eClient> m_admin;
+    std::unique_ptr<E2eClient> m_bob;
+    qint64 m_room = -1;
+};
+
+TEST_F(E2eWebTest, ABrowserSessionReadsAndWritesItsRoomsBesideTheFramedClients)
+{
+    // curl keeps the cookie in a jar as a browser would: only for https and under the API's path.
+    const QString jar = m_dir.filePath(QStringLiteral("cookies.txt"));
+    const QStringList session{QStringLiteral("-b"), jar, QStringLiteral("-c"), jar};
+    const HttpAnswer login = curl(session
+                                  + jsonBody({{QStringLiteral("userName"), QStringLiteral("bob")},
+                                              {QStringLiteral("password"), password(QStringLiteral("bob"))}})
+                                  + QStringList{url(kApi + QStringLiteral("/login"))});
+    ASSERT_EQ(login.status, 200) << login.describe();
+    EXPECT_EQ(login.json().value(QStringLiteral("userId")).toInteger(), m_bob->userId());
+    const QRegularExpressionMatch cookie =
+        QRegularExpression(QStringLiteral("^TesmarUserSessionId=([0-9a-f]{64});Path=/api/v1;Secure;HttpOnly;"))
+            .match(QString::fromLatin1(login.header("Set-Cookie")));
+    ASSERT_TRUE(cookie.hasMatch()) << login.header("Set-Cookie").constData();
+
+    const HttpAnswer rooms = curl(session + QStringList{url(kApi + QStringLiteral("/rooms"))});
+    ASSERT_EQ(rooms.status, 200) << rooms.describe();
+    bool listed = false;
+    for (const QJsonValue &room : rooms.json().value(QStringLiteral("rooms")).toArray()) {
+        listed = listed
+            || (room.toObject().value(QStringLiteral("roomId")).toInteger() == m_room
+                && room.toObject().value(QStringLiteral("displayName")).toString() == QStringLiteral("Web"));
+    }
+    EXPECT_TRUE(listed) << rooms.describe();
+
+    for (const char *text : {"web 0", "web 1", "web 2"}) {
+        const HttpAnswer posted = curl(session + jsonBody({{QStringLiteral("content"), QLatin1String(text)}})
+                                       + QStringList{url(messagesPath())});
+        ASSERT_EQ(posted.status, 200) << posted.describe();
+    }
+    // The administrator's desktop hears of a message posted in the browser like of any other.
+    const qint64 bobId = m_bob->userId();
+    const auto heard = m_admin->waitForEvent<TextMessageCreatedEvent>([&](const TextMessageCreatedEvent &event) {
+        return event.textMessage().text() == QStringLiteral("web 2");
+    });
+    ASSERT_TRUE(heard) << m_admin->describeReceived();
+    EXPECT_EQ(heard->textMessage().userId(), bobId);
+    EXPECT_EQ(heard->textMessage().roomId(), m_room);
+
+    SCOPED_TRACE("paging back from the newest");
+    const HttpAnswer newest = curl(session + QStringList{url(messagesPath(QStringLiteral("?direction=back&limit=2")))});
+    ASSERT_EQ(newest.status, 200) << newest.describe();
+    EXPECT_EQ(textsOf(newest), (QStringList{QStringLiteral("web 1"), QStringLiteral("web 2")}));
+    const HttpAnswer older = curl(session
+                                  + QStringList{url(messagesPath(QStringLiteral("?direction=back&limit=2&cursor=%1")
+                                                                     .arg(idOf(newest, QStringLiteral("web 1")))))});
+    EXPECT_EQ(textsOf(older), QStringList{QStringLiteral("web 0")}) << older.describe();
+
+    SCOPED_TRACE("a comment under the first message");
+    const qint64 first = idOf(older, QStringLiteral("web 0"));
+    ASSERT_GT(first, 0);
+    const QString comments = kApi + QStringLiteral("/messages/%1/comments").arg(first);
+    const HttpAnswer commented = curl(session + jsonBody({{QStringLiteral("content"), QStringLiteral("a comment")}})
+                                      + QStringList{url(comments)});
+    ASSERT_EQ(commented.status, 200) << commented.describe();
+    EXPECT_EQ(textsOf(curl(session + QStringList{url(comments)})), QStringList{QStringLiteral("a comment")});
+    const auto comment = m_admin->waitForEvent<TextMessageCreatedEvent>([&](const TextMessageCreatedEvent &event) {
+        return event.textMessage().text() == QStringLiteral("a comment");
+    });
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->textMessage().parentTextMessageId(), first);
+
+    SCOPED_TRACE("after the logout the session's cookie opens nothing");
+    EXPECT_EQ(curl(session + QStringList{QStringLiteral("-X"), QStringLiteral("POST"),
+                                         url(kApi + QStringLiteral("/logout"))})
+                  .status,
+              200);
+    EXPECT_EQ(curl(sessionCookie(cookie.captured(1)) + QStringList{url(kApi + QStringLiteral("/status"))}).status,
+              401);
+}
+
+TEST_F(E2eWebTest, EveryKindOfCredentialsIsCheckedAndRefusalsSayWhy)
+{
+    const QString sessionId = webLogin(QStringLiteral("bob"));
+    ASSERT_FALSE(sessionId.isEmpty());
+    const QString bobBasic = QStringLiteral("bob:") + password(QStringLiteral("bob"));
+    const QString status = url(kApi + QStringLiteral("/status"));
+    const struct {
+        const char *label;
+        QStringList arguments;
+        int status;
+        QString errorText; // for refusals
+    } cases[] = {
+        {"the session cookie", sessionCookie(sessionId) + QStringList{status}, 200, {}},
+        {"the session as a Bearer",
+         {QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + sessionId, status},
+         200,
+         {}},
+        {"Basic credentials", {QStringLiteral("-u"), bobBasic, status}, 200, {}},
+        {"Basic credentials, again from memory", {QStringLiteral("-u"), bobBasic, status}, 200, {}},
+        {"a wrong Basic password",
+         {QStringLiteral("-u"), bobBasic + QLatin1Char('x'), status},
+         401,
+         QStringLiteral("Invalid user name or password")},
+        {"an unknown Bearer",
+         {QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + QString(64, u'0'), status},
+         401,
+         QStringLiteral("Wrong Bearer, please renew Web API Access Token")},
+        {"no credentials",
+         {status},
+         400,
+         QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")},
+        {"a body without credentials is refused on its head",
+         jsonBody({{QStringLiteral("content"), QStringLiteral("anonymous")}}) + QStringList{url(messagesPath())},
+         401,
+         {}},
+        {"a wrong login password",
+         jsonBody({{QStringLiteral("userName"), QStringLiteral("bob")}, {QStringLiteral("password"), QStringLiteral("x")}})
+             + QStringList{url(kApi + QStringLiteral("/login"))},
+         401,
+         QStringLiteral("The username or password is invalid.")},
+        {"a path no route takes",
+         {QStringLiteral("-u"), bobBasic, url(kApi + QStringLiteral("/nowhere"))},
+         400,
+         QStringLiteral("Wrong request path")},
+        {"a room of others",
+         {QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice")), url(messagesPath())},
+         403,
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const HttpAnswer answer = curl(c.arguments);
+        EXPECT_EQ(answer.status, c.status) << answer.describe();
+        if (c.status == 200) {
+            EXPECT_EQ(answer.json().value(QStringLiteral("userId")).toInteger(), m_bob->userId()) << answer.describe();
+        } else if (!c.errorText.isEmpty()) {
+            EXPECT_EQ(answer.errorText(), c.errorText) << answer.describe();
+        }
+    }
+    EXPECT_TRUE(m_admin->received<TextMessageCreatedEvent>([](const TextMessageCreatedEvent &event) {
+                           return event.textMessage().text() == QStringLiteral("anonymous");
+                       })
+                    .isEmpty());
+    // Credentials are never written to the log.
+    EXPECT_FALSE(server().output().contains(sessionId));
+    EXPECT_FALSE(server().output().contains(password(QStringLiteral("bob"))));
+}
+
+TEST_F(E2eWebTest, AWebSocketFollowsTheRoomsOfItsSessionAndRefusesOtherSites)
+{
+    const QString sessionId = webLogin(QStringLiteral("bob"));
+    ASSERT_FALSE(sessionId.isEmpty());
+    const QString client = QStringLiteral(TESMAR_SOURCE_DIR "/zuredu_dovado/http_request_processor/tests/websocket_client.py");
+    const QStringList common{client, QStringLiteral("--port"), QString::number(port()), QStringLiteral("--cookie"),
+                             QStringLiteral("TesmarUserSessionId=") + sessionId};
+
+    PeerProcess foreign(QStringLiteral("/usr/bin/python3"),
+                        common + QStringList{QStringLiteral("--origin"), QStringLiteral("https://elsewhere.example")});
+    PeerProcess events(QStringLiteral("/usr/bin/python3"),
+                       common + QStringList{QStringLiteral("--origin"), url(QString())});
+    ASSERT_FALSE(events.waitForLine(QStringLiteral("OPEN")).isEmpty()) << events.output();
+    // Another site's page is turned away: the socket closes with a policy violation before any event.
+    EXPECT_EQ(foreign.waitForLine(QStringLiteral("CLOSED")), QStringLiteral("CLOSED 1008 Origin not allowed"))
+        << foreign.output();
+
+    const auto created = m_admin->call<CreateTextMessageResponse>(
+        CreateTextMessageRequest(m_admin->nextRequestId(), m_room, 0, TextMessageType::Regular,
+                                 TextMarkupType::TextPlain, QStringLiteral("from the desktop"), QByteArray()));
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->error().errorCode(), 0) << created->error().errorText().toStdString();
+    const qint64 messageId = created->createdTextMessageId();
+
+    QJsonObject createdEvent;
+    E2eClient::waitFor([&] {
+        for (const QString &line : events.lines(QStringLiteral("MESSAGE "))) {
+            const QJsonObject event = QJsonDocument::fromJson(line.mid(8).toUtf8()).object();
+            if (event.value(QStringLiteral("type")).toString() == QStringLiteral("TextMessagesCreated"))
+                createdEvent = event;
+        }
+        return !createdEvent.isEmpty();
+    });
+    ASSERT_FALSE(createdEvent.isEmpty()) << events.output();
+    const QJsonObject message = createdEvent.value(QStringLiteral("data"))
+                                    .toObject()
+                                    .value(QStringLiteral("messages"))
+                                    .toArray()
+                                    .first()
+                                    .toObject();
+    EXPECT_EQ(message.value(QStringLiteral("messageId")).toInteger(), messageId);
+    EXPECT_EQ(message.value(QStringLiteral("roomId")).toInteger(), m_room);
+    EXPECT_EQ(message.value(QStringLiteral("userId")).toInteger(), m_admin->userId());
+    EXPECT_EQ(message.value(QStringLiteral("text")).toString(), QStringLiteral("from the desktop"));
+
+    EXPECT_TRUE(foreign.lines(QStringLiteral("MESSAGE")).isEmpty()) << foreign.output();
+
+    events.write("close\n");
+    EXPECT_FALSE(events.waitForLine(QStringLiteral("CLOSED")).isEmpty()) << events.output();
+}
+
+TEST_F(E2eWebTest, PlainHttpIsSentToHttpsOnlyForTheServersOwnNameAndTheBrowserClientIsServed)
+{
+    const QString own = QStringLiteral("127.0.0.1:%1").arg(port());
+    const HttpAnswer redirected = curl({QStringLiteral("http://") + own + QStringLiteral("/some/page?x=1")});
+    EXPECT_EQ(redirected.status, 301) << redirected.describe();
+    EXPECT_EQ(redirected.header("Location"), QStringLiteral("https://%1/some/page?x=1").arg(own).toLatin1());
+    const HttpAnswer foreign = curl({QStringLiteral("-H"), QStringLiteral("Host: elsewhere.example"),
+                                     QStringLiteral("http://") + own + QStringLiteral("/")});
+    EXPECT_EQ(foreign.status, 400) << foreign.describe();
+    EXPECT_TRUE(foreign.header("Location").isEmpty());
+
+    const HttpAnswer index = curl({url(QStringLiteral("/"))});
+    ASSERT_EQ(index.status, 200) << index.describe();
+    EXPECT_TRUE(index.header("Content-Type").startsWith("text/html")) << index.header("Content-Type").constData();
+    EXPECT_EQ(index.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_TRUE(index.body.contains("id=\"login-form\"")) << index.describe();
+
+    // Nothing outside the client's own files, and no answer names a folder of the server.
+    const HttpAnswer escaped =
+        curl({QStringLiteral("--path-as-is"), url(QStringLiteral("/../../../../../../etc/passwd"))});
+    EXPECT_EQ(escaped.status, 404) << escaped.describe();
+    EXPECT_FALSE(escaped.body.contains("root:")) << escaped.describe();
+    EXPECT_FALSE(escaped.body.contains(storage().toUtf8())) << escaped.describe();
+}
+
+TEST_F(E2eWebTest, AFileSharedByCurlIsDownloadedInRanges)
+{
+    const QString sessionId = webLogin(QStringLiteral("bob"));
+    ASSERT_FALSE(sessionId.isEmpty());
+    QByteArray content(200000, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
+    const QString upload = m_dir.filePath(QStringLiteral("upload.bin"));
+    {
+        QFile file(upload);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    const HttpAnswer shared = curl(
+        sessionCookie(sessionId)
+        + QStringList{QStringLiteral("-F"), QStringLiteral("message={\"content\":\"with a file\"};type=application/json"),
+                      QStringLiteral("-F"), QStringLiteral("file=@%1;filename=data.bin").arg(upload),
+                      url(kApi + QStringLiteral("/share-files?roomId=%1").arg(m_room))});
+    ASSERT_EQ(shared.status, 200) << shared.describe();
+
+    // The message carries the attachment once its checksum is settled.
+    const auto withFile = m_admin->waitForEvent<TextMessageCreatedEvent>([](const TextMessageCreatedEvent &event) {
+        return event.textMessage().text() == QStringLiteral("with a file");
+    });
+    ASSERT_TRUE(withFile) << m_admin->describeReceived();
+    EXPECT_EQ(withFile->textMessage().userId(), m_bob->userId());
+    qint64 attachmentId = -1;
+    E2eClient::waitFor([&] {
+        const HttpAnswer page = curl(sessionCookie(sessionId) + QStringList{url(messagesPath())});
+        for (const QJsonValue &message : messagesOf(page)) {
+            for (const QJsonValue &attachment : message.toObject().value(QStringLiteral("attachments")).toArray()) {
+                if (attachment.toObject().value(QStringLiteral("fileName")).toString() == QStringLiteral("data.bin"))
+                    attachmentId = attachment.toObject().value(QStringLiteral("attachmentId")).toInteger();
+            }
+        }
+        return attachmentId > 0;
+    });
+    ASSERT_GT(attachmentId, 0);
+
+    const QString download = url(kApi + QStringLiteral("/attachments/%1/data.bin").arg(attachmentId));
+    const HttpAnswer whole = curl(sessionCookie(sessionId) + QStringList{download});
+    ASSERT_EQ(whole.status, 200) << whole.describe();
+    EXPECT_EQ(whole.body, content);
+    EXPECT_TRUE(whole.header("Content-Disposition").startsWith("attachment;")) << whole.header("Content-Disposition").constData();
+    EXPECT_EQ(whole.header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(whole.header("Content-Security-Policy"), "sandbox");
+
+    const HttpAnswer range =
+        curl(sessionCookie(sessionId) + QStringList{QStringLiteral("-r"), QStringLiteral("1000-1999"), download});
+    EXPECT_EQ(range.status, 206) << range.describe();
+    EXPECT_EQ(range.body, content.mid(1000, 1000));
+    EXPECT_EQ(range.header("Content-Range"), QByteArray("bytes 1000-1999/200000"));
+
+    // A user outside the room gets nothing of the file.
+    const HttpAnswer outsider = curl({QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice")),
+                                      download});
+    EXPECT_NE(outsider.status, 200);
+    EXPECT_FALSE(outsider.body.contains(content.left(64)));
+}
+
+// The browser client in headless Chromium against the real program: bob logs in, follows the room "Browser" and
+// sees a message that the administrator's desktop posts; then he posts, comments, attaches and downloads a file
+// and logs out. A failure leaves the screenshot, the page and the browser's console in e2e_browser_artifacts/ of
+// the test's build folder.
+TEST_F(E2eWebTest, TheBrowserClientWorksBesideADesktopClient)
+{
+    const qint64 room = createPublicRoom(*m_admin, QStringLiteral("Browser"), {m_bob->userId()});
+    ASSERT_GT(room, 0);
+    const QString text = QStringLiteral("posted from the desktop %1").arg(QRandomGenerator::global()->generate());
+    PeerProcess browser(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(TESMAR_SOURCE_DIR "/zuredu_dovado/http_request_processor/tests/browser/web_client_scenario.py"),
+         QStringLiteral("--url"), url(QStringLiteral("/")), QStringLiteral("--user"), QStringLiteral("bob"),
+         QStringLiteral("--password"), password(QStringLiteral("bob")), QStringLiteral("--room"),
+         QStringLiteral("Browser"), QStringLiteral("--expect-text"), text, QStringLiteral("--artifacts-dir"),
+         QDir::current().filePath(QStringLiteral("e2e_browser_artifacts"))});
+    const QString ready = browser.waitForLine(QStringLiteral("READY "), 120000);
+    ASSERT_EQ(ready, QStringLiteral("READY %1").arg(room)) << browser.output();
+
+    const auto created = m_admin->call<CreateTextMessageResponse>(CreateTextMessageRequest(
+        m_admin->nextRequestId(), room, 0, TextMessageType::Regular, TextMarkupType::TextPlain, text, QByteArray()));
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->error().errorCode(), 0) << created->error().errorText().toStdString();
+
+    ASSERT_TRUE(browser.waitForEnd(180000)) << browser.output();
+    EXPECT_TRUE(browser.succeeded()) << browser.output();
+    EXPECT_FALSE(browser.lines(QStringLiteral("PASS")).isEmpty()) << browser.output();
+    // What the browser posted reached the desktop too.
+    EXPECT_TRUE(m_admin->waitForEvent<TextMessageCreatedEvent>([&](const TextMessageCreatedEvent &event) {
+        return event.textMessage().roomId() == room
+            && event.textMessage().text().startsWith(QStringLiteral("typed in the browser"));
+    })) << m_admin->describeReceived();
+}
+
+} // namespace
