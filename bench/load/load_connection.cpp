@@ -4,6 +4,9 @@
 #include "network_message.h"
 #include "tls_bench_clients.h"
 
+#include <openssl/err.h>
+
+#include <cerrno>
 #include <unistd.h>
 
 LoadConnection::~LoadConnection()
@@ -14,6 +17,7 @@ LoadConnection::~LoadConnection()
 bool LoadConnection::open(SSL_CTX *context, quint16 port)
 {
     close();
+    m_failure.clear();
     m_fd = tls_bench::connectTo(port, false);
     if (m_fd < 0)
         return false;
@@ -40,8 +44,16 @@ void LoadConnection::close()
     m_outPosition = 0;
 }
 
-void LoadConnection::fail()
+void LoadConnection::fail(int sslError)
 {
+    if (m_failure.isEmpty()) {
+        char text[256] = {};
+        ERR_error_string_n(ERR_peek_last_error(), text, sizeof text);
+        m_failure = QByteArray("TLS error ") + QByteArray::number(sslError) + " errno " + QByteArray::number(errno)
+            + " " + text;
+    }
+    // SSL_get_error reads this thread's error queue: what one connection left there must not fail the next.
+    ERR_clear_error();
     // The descriptor stays until close(), so that the owner can still take it out of its poll set.
     m_state = State::Closed;
 }
@@ -64,7 +76,7 @@ LoadConnection::State LoadConnection::service(QList<QByteArray> *payloads)
         if (result != 1) {
             const int error = SSL_get_error(m_ssl, result);
             if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
-                fail();
+                fail(error);
             return m_state;
         }
         m_state = State::Open;
@@ -83,7 +95,7 @@ LoadConnection::State LoadConnection::service(QList<QByteArray> *payloads)
         const int error = SSL_get_error(m_ssl, written);
         if (error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ)
             break;
-        fail();
+        fail(error);
         return m_state;
     }
     if (m_outPosition == m_out.size()) {
@@ -109,7 +121,7 @@ LoadConnection::State LoadConnection::service(QList<QByteArray> *payloads)
         const int error = SSL_get_error(m_ssl, count);
         if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
             break;
-        fail();
+        fail(error);
         break;
     }
     return m_state;

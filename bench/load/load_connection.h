@@ -44,9 +44,11 @@ public:
 
     bool hasPendingOutput() const { return m_outPosition < m_out.size(); }
     qint64 bytesReceived() const { return m_bytesReceived; }
+    // Why the connection failed: the first TLS error seen, or empty.
+    const QByteArray &failure() const { return m_failure; }
 
 private:
-    void fail();
+    void fail(int sslError);
 
     int m_fd = -1;
     SSL *m_ssl = nullptr;
@@ -56,4 +58,5 @@ private:
     QByteArray m_out;
     qsizetype m_outPosition = 0;
     qint64 m_bytesReceived = 0;
+    QByteArray m_failure;
 };

@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <chrono>
+#include <cstdio>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -142,7 +143,7 @@ void LoadWorker::startLogins(qint64 now)
         session->loginStartNs = now;
         ++m_loginsInFlight;
         if (!session->connection.open(m_context, m_plan->port)) {
-            loginEnded(session, false);
+            loginEnded(session, false, "no socket");
             continue;
         }
         session->stage = Stage::Connecting;
@@ -164,7 +165,7 @@ void LoadWorker::periodic(qint64 now, LoadPhase phase)
         case Stage::Handshake:
         case Stage::Login:
             if (now - session->loginStartNs > m_plan->loginTimeoutNs)
-                loginEnded(session, false);
+                loginEnded(session, false, "timed out");
             break;
         case Stage::Ready:
             if (now >= session->nextPingNs) {
@@ -256,7 +257,7 @@ void LoadWorker::handleMessage(Session *session, const NetworkMessage &message)
         if (session->stage != Stage::Handshake)
             return;
         if (static_cast<const HandshakeResponse &>(message).error().errorCode() != 0) {
-            loginEnded(session, false);
+            loginEnded(session, false, "handshake refused");
             return;
         }
         session->stage = Stage::Login;
@@ -269,7 +270,7 @@ void LoadWorker::handleMessage(Session *session, const NetworkMessage &message)
             return;
         const auto &response = static_cast<const LoginResponse &>(message);
         if (response.status() != LoginResponseStatus::Success) {
-            loginEnded(session, false);
+            loginEnded(session, false, qPrintable(response.toString()));
             return;
         }
         session->userId = response.userId();
@@ -320,8 +321,13 @@ void LoadWorker::handleMessage(Session *session, const NetworkMessage &message)
     }
 }
 
-void LoadWorker::loginEnded(Session *session, bool success)
+void LoadWorker::loginEnded(Session *session, bool success, const char *reason)
 {
+    // The first few failures of each thread are named; the summary counts them all.
+    if (!success && m_failuresShown < 5) {
+        ++m_failuresShown;
+        std::fprintf(stderr, "login of %s failed: %s\n", qPrintable(session->userName), reason ? reason : "?");
+    }
     --m_loginsInFlight;
     m_lastLoginNs = loadNowNs();
     if (success) {
@@ -343,12 +349,19 @@ void LoadWorker::loginEnded(Session *session, bool success)
 void LoadWorker::closed(Session *session)
 {
     if (session->stage == Stage::Ready) {
+        if (m_failuresShown < 5) {
+            ++m_failuresShown;
+            std::fprintf(stderr, "connection of %s lost: %s\n", qPrintable(session->userName),
+                         session->connection.failure().isEmpty() ? "closed by the server"
+                                                                 : session->connection.failure().constData());
+        }
         session->stage = Stage::Lost;
         ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, session->connection.fd(), nullptr);
         session->connection.close();
         lost.fetch_add(1, std::memory_order_relaxed);
     } else if (session->stage == Stage::Connecting || session->stage == Stage::Handshake
                || session->stage == Stage::Login) {
-        loginEnded(session, false);
+        loginEnded(session, false, session->stage == Stage::Connecting ? "connection closed in the TLS handshake"
+                                                                       : "connection closed before the answer");
     }
 }

@@ -113,7 +113,7 @@ private:
     void service(Session *session);
     void handle(Session *session, const QByteArray &payload);
     void handleMessage(Session *session, const client_server_protocol::NetworkMessage &message);
-    void loginEnded(Session *session, bool success);
+    void loginEnded(Session *session, bool success, const char *reason = nullptr);
     void closed(Session *session);
     quint32 nextRequestId() { return ++m_lastRequestId; }
 
@@ -127,6 +127,7 @@ private:
 
     size_t m_loginCursor = 0;
     int m_loginsInFlight = 0;
+    int m_failuresShown = 0;
     qint64 m_firstLoginNs = 0;
     qint64 m_lastLoginNs = 0;
     std::vector<int> m_loggedInRoomSlots;

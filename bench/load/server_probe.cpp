@@ -15,13 +15,10 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-double threadCpuSeconds(const QString &taskDirectory)
+double statCpuSeconds(const QString &directory)
 {
-    const QByteArray schedstat = readAll(taskDirectory + QStringLiteral("/schedstat"));
-    if (!schedstat.isEmpty())
-        return double(schedstat.split(' ').value(0).toLongLong()) / 1e9;
     // The command name in parentheses may hold spaces: the fields are counted after its closing one.
-    const QByteArray stat = readAll(taskDirectory + QStringLiteral("/stat"));
+    const QByteArray stat = readAll(directory + QStringLiteral("/stat"));
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0)
         return 0;
@@ -31,19 +28,23 @@ double threadCpuSeconds(const QString &taskDirectory)
     return double(ticks) / double(::sysconf(_SC_CLK_TCK));
 }
 
+double threadCpuSeconds(const QString &taskDirectory)
+{
+    const QByteArray schedstat = readAll(taskDirectory + QStringLiteral("/schedstat"));
+    if (!schedstat.isEmpty())
+        return double(schedstat.split(' ').value(0).toLongLong()) / 1e9;
+    return statCpuSeconds(taskDirectory);
+}
+
 } // namespace
 
 ServerProbe::Reading ServerProbe::read() const
 {
     Reading reading;
-    const QString taskRoot = QStringLiteral("/proc/%1/task").arg(m_pid);
-    for (const QString &task : QDir(taskRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const double seconds = threadCpuSeconds(taskRoot + QLatin1Char('/') + task);
-        reading.totalCpuSeconds += seconds;
-        if (task.toLongLong() == m_pid)
-            reading.mainThreadCpuSeconds = seconds;
-        ++reading.threads;
-    }
+    const QString root = QStringLiteral("/proc/%1").arg(m_pid);
+    reading.mainThreadCpuSeconds = threadCpuSeconds(root + QStringLiteral("/task/%1").arg(m_pid));
+    reading.totalCpuSeconds = statCpuSeconds(root);
+    reading.threads = int(QDir(root + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
     for (const QByteArray &line : readAll(QStringLiteral("/proc/%1/status").arg(m_pid)).split('\n')) {
         if (line.startsWith("VmRSS:"))
             reading.rssBytes = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;

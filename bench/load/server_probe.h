@@ -21,8 +21,10 @@ public:
     {
     }
 
-    // The scheduler's own account of each thread (task/*/schedstat, nanoseconds on a CPU) where the kernel keeps
-    // it, which is exact also for short bursts; otherwise utime + stime from task/*/stat, in clock ticks.
+    // The main thread from the scheduler's own account (task/<pid>/schedstat, nanoseconds on a CPU) where the
+    // kernel keeps it, which is exact also for short bursts, otherwise from its utime + stime. The total is the
+    // process's utime + stime from /proc/<pid>/stat, in clock ticks: unlike a sum over task/*, it keeps the time
+    // of threads that have ended (pool threads come and go).
     Reading read() const;
 
 private:
