@@ -4,6 +4,7 @@
 #include "e2e_fixture.h"
 
 #include "accept_call_request.h"
+#include "add_user_to_public_room_request.h"
 #include "call_accepted_event.h"
 #include "call_ended_event.h"
 #include "end_call_request.h"
@@ -17,8 +18,6 @@
 #include "tcp_ping_request.h"
 #include "tcp_ping_response.h"
 #include "typing_state_broadcast.h"
-
-#include "add_user_to_public_room_request.h"
 
 #include <QDateTime>
 
@@ -62,7 +61,7 @@ protected:
     static bool refused(E2eClient &client, const QString &errorText)
     {
         return errorText.startsWith(QStringLiteral("Permission denied"))
-            || client.serverErrors().filter(QStringLiteral("ermission denied")).size() > 0;
+            || !client.serverErrors().filter(QStringLiteral("ermission denied")).isEmpty();
     }
 
     std::unique_ptr<E2eClient> m_admin;
@@ -91,17 +90,17 @@ TEST_F(E2eCallsTest, ACallRingsEverySessionOfTheOtherMembersAndIsAcceptedAndEnde
     EXPECT_EQ(countOf<IncomingCallEvent>(*m_admin), 0) << "the caller rang itself";
 
     SCOPED_TRACE("bob accepts: the caller hears of it");
-    const auto accepted =
-        m_bob->call<AcceptCallResponse>(AcceptCallRequest(m_bob->nextRequestId(), m_room, adminId));
+    const auto accepted = m_bob->call<AcceptCallResponse>(AcceptCallRequest(m_bob->nextRequestId(), m_room, adminId));
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->error().errorCode(), 0) << accepted->error().errorText().toStdString();
     EXPECT_TRUE(m_admin->waitForEvent<CallAcceptedEvent>([&](const CallAcceptedEvent &event) {
-        return event.roomId() == m_room && event.callAccepterUserId() == bobId && event.callInitiatorUserId() == adminId;
+        return event.roomId() == m_room && event.callAccepterUserId() == bobId
+            && event.callInitiatorUserId() == adminId;
     })) << m_admin->describeReceived();
 
     SCOPED_TRACE("someone outside the room cannot end the call");
-    const auto foreignEnd = m_alice->call<EndCallResponse>(
-        EndCallRequest(m_alice->nextRequestId(), m_room, adminId, CallEndReason::Ended));
+    const auto foreignEnd =
+        m_alice->call<EndCallResponse>(EndCallRequest(m_alice->nextRequestId(), m_room, adminId, CallEndReason::Ended));
     ASSERT_TRUE(foreignEnd);
     EXPECT_TRUE(refused(*m_alice, foreignEnd->error().errorText())) << foreignEnd->toString().toStdString();
 
@@ -201,9 +200,10 @@ TEST_F(E2eCallsTest, RemoteInputComesOnlyFromTheGrantedMasterInTheRoom)
         EXPECT_EQ(m_alice->serverErrors().size() > errorsBefore, c.refused) << m_alice->describeReceived();
     }
     for (E2eClient *bobSession : {m_bob.get(), m_bobSecond.get()}) {
-        EXPECT_EQ(countOf<RemoteUserInputEvent>(*bobSession, [](const RemoteUserInputEvent &event) {
-                      return event.eventData() == QByteArrayLiteral("type secret");
-                  }),
+        EXPECT_EQ(countOf<RemoteUserInputEvent>(*bobSession,
+                                                [](const RemoteUserInputEvent &event) {
+                                                    return event.eventData() == QByteArrayLiteral("type secret");
+                                                }),
                   0)
             << bobSession->describeReceived();
     }

@@ -29,12 +29,10 @@ class PeerProcess
 public:
     PeerProcess(const QString &program, const QStringList &arguments)
     {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            m_standardOutput += m_process.readAllStandardOutput();
-        });
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] {
-            m_standardError += m_process.readAllStandardError();
-        });
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput,
+                         [this] { m_standardOutput += m_process.readAllStandardOutput(); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_standardError += m_process.readAllStandardError(); });
         m_process.start(program, arguments);
     }
     ~PeerProcess()
@@ -86,8 +84,7 @@ private:
 };
 
 // One HTTP exchange made by curl.
-struct HttpAnswer
-{
+struct HttpAnswer {
     int status = 0; // 0: no answer came
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers; // of the last response, after any redirect followed
@@ -135,10 +132,10 @@ protected:
         const QString bodyFile = m_dir.filePath(QStringLiteral("body"));
         QFile::remove(headersFile);
         QFile::remove(bodyFile);
-        PeerProcess process(QStringLiteral("curl"), QStringList{QStringLiteral("-sk"), QStringLiteral("--max-time"),
-                                                                QStringLiteral("30"), QStringLiteral("-D"),
-                                                                headersFile, QStringLiteral("-o"), bodyFile}
-                                                        + arguments);
+        PeerProcess process(QStringLiteral("curl"),
+                            QStringList{QStringLiteral("-sk"), QStringLiteral("--max-time"), QStringLiteral("30"),
+                                        QStringLiteral("-D"), headersFile, QStringLiteral("-o"), bodyFile}
+                                + arguments);
         HttpAnswer answer;
         EXPECT_TRUE(process.waitForEnd(40000)) << arguments.join(u' ').toStdString();
         QFile headers(headersFile);
@@ -175,9 +172,9 @@ protected:
     // A web session of the user made by the login route; its id in hex as the cookie carries it, or empty.
     QString webLogin(const QString &userName)
     {
-        const HttpAnswer login = curl(
-            jsonBody({{QStringLiteral("userName"), userName}, {QStringLiteral("password"), password(userName)}})
-            + QStringList{url(kApi + QStringLiteral("/login"))});
+        const HttpAnswer login =
+            curl(jsonBody({{QStringLiteral("userName"), userName}, {QStringLiteral("password"), password(userName)}})
+                 + QStringList{url(kApi + QStringLiteral("/login"))});
         EXPECT_EQ(login.status, 200) << login.describe();
         static const QRegularExpression cookie(QStringLiteral("^TesmarUserSessionId=([0-9a-f]{64});"));
         return cookie.match(QString::fromLatin1(login.header("Set-Cookie"))).captured(1);
@@ -243,9 +240,8 @@ TEST_F(E2eWebTest, ABrowserSessionReadsAndWritesItsRoomsBesideTheFramedClients)
     }
     // The administrator's desktop hears of a message posted in the browser like of any other.
     const qint64 bobId = m_bob->userId();
-    const auto heard = m_admin->waitForEvent<TextMessageCreatedEvent>([&](const TextMessageCreatedEvent &event) {
-        return event.textMessage().text() == QStringLiteral("web 2");
-    });
+    const auto heard = m_admin->waitForEvent<TextMessageCreatedEvent>(
+        [&](const TextMessageCreatedEvent &event) { return event.textMessage().text() == QStringLiteral("web 2"); });
     ASSERT_TRUE(heard) << m_admin->describeReceived();
     EXPECT_EQ(heard->textMessage().userId(), bobId);
     EXPECT_EQ(heard->textMessage().roomId(), m_room);
@@ -254,9 +250,10 @@ TEST_F(E2eWebTest, ABrowserSessionReadsAndWritesItsRoomsBesideTheFramedClients)
     const HttpAnswer newest = curl(session + QStringList{url(messagesPath(QStringLiteral("?direction=back&limit=2")))});
     ASSERT_EQ(newest.status, 200) << newest.describe();
     EXPECT_EQ(textsOf(newest), (QStringList{QStringLiteral("web 1"), QStringLiteral("web 2")}));
-    const HttpAnswer older = curl(session
-                                  + QStringList{url(messagesPath(QStringLiteral("?direction=back&limit=2&cursor=%1")
-                                                                     .arg(idOf(newest, QStringLiteral("web 1")))))});
+    const HttpAnswer older =
+        curl(session
+             + QStringList{url(messagesPath(
+                 QStringLiteral("?direction=back&limit=2&cursor=%1").arg(idOf(newest, QStringLiteral("web 1")))))});
     EXPECT_EQ(textsOf(older), QStringList{QStringLiteral("web 0")}) << older.describe();
 
     SCOPED_TRACE("a comment under the first message");
@@ -274,12 +271,11 @@ TEST_F(E2eWebTest, ABrowserSessionReadsAndWritesItsRoomsBesideTheFramedClients)
     EXPECT_EQ(comment->textMessage().parentTextMessageId(), first);
 
     SCOPED_TRACE("after the logout the session's cookie opens nothing");
-    EXPECT_EQ(curl(session + QStringList{QStringLiteral("-X"), QStringLiteral("POST"),
-                                         url(kApi + QStringLiteral("/logout"))})
-                  .status,
-              200);
-    EXPECT_EQ(curl(sessionCookie(cookie.captured(1)) + QStringList{url(kApi + QStringLiteral("/status"))}).status,
-              401);
+    EXPECT_EQ(
+        curl(session + QStringList{QStringLiteral("-X"), QStringLiteral("POST"), url(kApi + QStringLiteral("/logout"))})
+            .status,
+        200);
+    EXPECT_EQ(curl(sessionCookie(cookie.captured(1)) + QStringList{url(kApi + QStringLiteral("/status"))}).status, 401);
 }
 
 TEST_F(E2eWebTest, EveryKindOfCredentialsIsCheckedAndRefusalsSayWhy)
@@ -318,10 +314,10 @@ TEST_F(E2eWebTest, EveryKindOfCredentialsIsCheckedAndRefusalsSayWhy)
          401,
          {}},
         {"a wrong login password",
-         jsonBody({{QStringLiteral("userName"), QStringLiteral("bob")}, {QStringLiteral("password"), QStringLiteral("x")}})
+         jsonBody(
+             {{QStringLiteral("userName"), QStringLiteral("bob")}, {QStringLiteral("password"), QStringLiteral("x")}})
              + QStringList{url(kApi + QStringLiteral("/login"))},
-         401,
-         QStringLiteral("The username or password is invalid.")},
+         401, QStringLiteral("The username or password is invalid.")},
         {"a path no route takes",
          {QStringLiteral("-u"), bobBasic, url(kApi + QStringLiteral("/nowhere"))},
          400,
@@ -341,9 +337,10 @@ TEST_F(E2eWebTest, EveryKindOfCredentialsIsCheckedAndRefusalsSayWhy)
             EXPECT_EQ(answer.errorText(), c.errorText) << answer.describe();
         }
     }
-    EXPECT_TRUE(m_admin->received<TextMessageCreatedEvent>([](const TextMessageCreatedEvent &event) {
-                           return event.textMessage().text() == QStringLiteral("anonymous");
-                       })
+    EXPECT_TRUE(m_admin
+                    ->received<TextMessageCreatedEvent>([](const TextMessageCreatedEvent &event) {
+                        return event.textMessage().text() == QStringLiteral("anonymous");
+                    })
                     .isEmpty());
     // Credentials are never written to the log.
     EXPECT_FALSE(server().output().contains(sessionId));
@@ -354,7 +351,8 @@ TEST_F(E2eWebTest, AWebSocketFollowsTheRoomsOfItsSessionAndRefusesOtherSites)
 {
     const QString sessionId = webLogin(QStringLiteral("bob"));
     ASSERT_FALSE(sessionId.isEmpty());
-    const QString client = QStringLiteral(TESMAR_SOURCE_DIR "/zuredu_dovado/http_request_processor/tests/websocket_client.py");
+    const QString client =
+        QStringLiteral(TESMAR_SOURCE_DIR "/zuredu_dovado/http_request_processor/tests/websocket_client.py");
     const QStringList common{client, QStringLiteral("--port"), QString::number(port()), QStringLiteral("--cookie"),
                              QStringLiteral("TesmarUserSessionId=") + sessionId};
 
@@ -439,11 +437,12 @@ TEST_F(E2eWebTest, AFileSharedByCurlIsDownloadedInRanges)
         file.write(content);
     }
 
-    const HttpAnswer shared = curl(
-        sessionCookie(sessionId)
-        + QStringList{QStringLiteral("-F"), QStringLiteral("message={\"content\":\"with a file\"};type=application/json"),
-                      QStringLiteral("-F"), QStringLiteral("file=@%1;filename=data.bin").arg(upload),
-                      url(kApi + QStringLiteral("/share-files?roomId=%1").arg(m_room))});
+    const HttpAnswer shared =
+        curl(sessionCookie(sessionId)
+             + QStringList{QStringLiteral("-F"),
+                           QStringLiteral("message={\"content\":\"with a file\"};type=application/json"),
+                           QStringLiteral("-F"), QStringLiteral("file=@%1;filename=data.bin").arg(upload),
+                           url(kApi + QStringLiteral("/share-files?roomId=%1").arg(m_room))});
     ASSERT_EQ(shared.status, 200) << shared.describe();
 
     // The message carries the attachment once its checksum is settled.
@@ -469,7 +468,8 @@ TEST_F(E2eWebTest, AFileSharedByCurlIsDownloadedInRanges)
     const HttpAnswer whole = curl(sessionCookie(sessionId) + QStringList{download});
     ASSERT_EQ(whole.status, 200) << whole.describe();
     EXPECT_EQ(whole.body, content);
-    EXPECT_TRUE(whole.header("Content-Disposition").startsWith("attachment;")) << whole.header("Content-Disposition").constData();
+    EXPECT_TRUE(whole.header("Content-Disposition").startsWith("attachment;"))
+        << whole.header("Content-Disposition").constData();
     EXPECT_EQ(whole.header("X-Content-Type-Options"), "nosniff");
     EXPECT_EQ(whole.header("Content-Security-Policy"), "sandbox");
 
@@ -480,8 +480,8 @@ TEST_F(E2eWebTest, AFileSharedByCurlIsDownloadedInRanges)
     EXPECT_EQ(range.header("Content-Range"), QByteArray("bytes 1000-1999/200000"));
 
     // A user outside the room gets nothing of the file.
-    const HttpAnswer outsider = curl({QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice")),
-                                      download});
+    const HttpAnswer outsider =
+        curl({QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice")), download});
     EXPECT_NE(outsider.status, 200);
     EXPECT_FALSE(outsider.body.contains(content.left(64)));
 }
