@@ -54,9 +54,9 @@ bool makeCertificate(const QString &certificatePath, const QString &keyPath)
 {
     QProcess openssl;
     openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30", "-newkey",
-                                              "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-keyout", keyPath, "-out",
-                                              certificatePath});
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30", "-newkey", "ec", "-pkeyopt",
+                   "ec_paramgen_curve:P-256", "-keyout", keyPath, "-out", certificatePath});
     return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
 }
 
@@ -92,7 +92,8 @@ void report(const char *name, const QByteArray &output, double mainThreadSeconds
                 "  main thread %.0f us per download (%.2f ms per MiB)\n",
                 name, qPrintable(number(QStringLiteral("Requests/sec:\\s+([\\d.]+)"))),
                 qPrintable(number(QStringLiteral("Transfer/sec:\\s+(\\S+)"))),
-                qPrintable(number(QStringLiteral("\\n\\s+50%\\s+(\\S+)"))), qPrintable(number(QStringLiteral("\\n\\s+99%\\s+(\\S+)"))),
+                qPrintable(number(QStringLiteral("\\n\\s+50%\\s+(\\S+)"))),
+                qPrintable(number(QStringLiteral("\\n\\s+99%\\s+(\\S+)"))),
                 qPrintable(number(QStringLiteral("Non-2xx or 3xx responses: (\\d+)"))),
                 requests > 0 ? mainThreadSeconds * 1e6 / requests : 0.0,
                 requests > 0 ? mainThreadSeconds * 1e3 / requests / (double(kFileSize) / (1024 * 1024)) : 0.0);
@@ -127,7 +128,8 @@ int run(int seconds)
         content[i] = char((i * 131) >> 3);
     const Attachment attachment =
         engine->attachmentEngine()->createAttachment(messageId, QStringLiteral("data.bin"), kFileSize);
-    if (attachment.isNull() || !server->attachmentFileStorage()->writeAttachmentFile(attachment.attachmentId(), content))
+    if (attachment.isNull()
+        || !server->attachmentFileStorage()->writeAttachmentFile(attachment.attachmentId(), content))
         return 2;
     engine->attachmentEngine()->updateAttachmentState(attachment.attachmentId(),
                                                       AttachmentState::ReadyForDownloadFromServerToClient);
@@ -159,11 +161,11 @@ int run(int seconds)
     std::printf("serving %s\n", qPrintable(url));
     std::fflush(stdout);
     double mainThreadSeconds = 0;
-    const QByteArray output = runWrk({QStringLiteral("-t2"), QStringLiteral("-c8"), QStringLiteral("-d%1s").arg(seconds),
-                                      QStringLiteral("--latency"), QStringLiteral("-H"),
-                                      QStringLiteral("Cookie: TesmarUserSessionId=") + QString::fromLatin1(sessionId.toHex()),
-                                      url},
-                                     &mainThreadSeconds);
+    const QByteArray output =
+        runWrk({QStringLiteral("-t2"), QStringLiteral("-c8"), QStringLiteral("-d%1s").arg(seconds),
+                QStringLiteral("--latency"), QStringLiteral("-H"),
+                QStringLiteral("Cookie: TesmarUserSessionId=") + QString::fromLatin1(sessionId.toHex()), url},
+               &mainThreadSeconds);
     report("GET an attachment of 10 MiB, session cookie", output, mainThreadSeconds);
     return 0;
 }

@@ -41,7 +41,8 @@ protected:
         AttachmentEngine *attachments = engine()->attachmentEngine();
         const Attachment attachment = attachments->createAttachment(m_message, fileName, data.size());
         EXPECT_TRUE(server()->attachmentFileStorage()->writeAttachmentFile(attachment.attachmentId(), data));
-        attachments->updateAttachmentState(attachment.attachmentId(), AttachmentState::ReadyForDownloadFromServerToClient);
+        attachments->updateAttachmentState(attachment.attachmentId(),
+                                           AttachmentState::ReadyForDownloadFromServerToClient);
         return attachment.attachmentId();
     }
     static QString filePath(qint64 attachmentId, const QString &encodedName)
@@ -81,7 +82,8 @@ TEST_F(WebApiFilesDownloadTest, AnAttachmentIsItsJsonFormOrItsFileByExactName)
     EXPECT_EQ(file.header("Content-Security-Policy"), "sandbox");
     EXPECT_EQ(file.header("Cache-Control"), "private, max-age=86400");
 
-    for (const QString &wrongName : {QStringLiteral("REPORT.txt"), QStringLiteral("report.txt%20"), QStringLiteral("other")}) {
+    for (const QString &wrongName :
+         {QStringLiteral("REPORT.txt"), QStringLiteral("report.txt%20"), QStringLiteral("other")}) {
         SCOPED_TRACE(qPrintable(wrongName));
         const Reply missed = get(filePath(id, wrongName), m_annSession);
         EXPECT_EQ(missed.status, 404);
@@ -91,8 +93,7 @@ TEST_F(WebApiFilesDownloadTest, AnAttachmentIsItsJsonFormOrItsFileByExactName)
 
 TEST_F(WebApiFilesDownloadTest, OnlyRasterImagesAndPdfAreShownInlineAndNamesAreMadeSafeForTheHeader)
 {
-    const struct
-    {
+    const struct {
         QString fileName;
         QString requested;
         QByteArray contentType;
@@ -138,8 +139,7 @@ TEST_F(WebApiFilesDownloadTest, DownloadsResumeByByteRangesGuardedByTheEntityTag
     ASSERT_FALSE(etag.isEmpty());
     EXPECT_EQ(whole.header("Accept-Ranges"), "bytes");
 
-    const struct
-    {
+    const struct {
         Headers headers;
         int status;
         QByteArray body;
@@ -164,9 +164,9 @@ TEST_F(WebApiFilesDownloadTest, DownloadsResumeByByteRangesGuardedByTheEntityTag
         file.write(data.left(60000));
     }
     QByteArray output;
-    ASSERT_EQ(curl({QStringLiteral("-H"), QString::fromLatin1("Cookie: " + m_annSession.first().second), QStringLiteral("-C"),
-                    QStringLiteral("-"), QStringLiteral("-o"), partial, QStringLiteral("-w"), QStringLiteral("%{http_code}"),
-                    baseUrl() + path},
+    ASSERT_EQ(curl({QStringLiteral("-H"), QString::fromLatin1("Cookie: " + m_annSession.first().second),
+                    QStringLiteral("-C"), QStringLiteral("-"), QStringLiteral("-o"), partial, QStringLiteral("-w"),
+                    QStringLiteral("%{http_code}"), baseUrl() + path},
                    &output),
               0);
     EXPECT_EQ(output, "206");
@@ -179,8 +179,7 @@ TEST_F(WebApiFilesDownloadTest, DownloadRefusals)
 {
     const qint64 id = addAttachment(QStringLiteral("f.txt"), "x");
     const Attachment unfinished = engine()->attachmentEngine()->createAttachment(m_message, QStringLiteral("u.txt"), 5);
-    const struct
-    {
+    const struct {
         const char *name;
         QString path;
         Headers session;

@@ -37,8 +37,7 @@ private:
 
 TEST(WebApiFilesPartTest, TheFileNameAndTheDeclaredChecksumAreReadLeniently)
 {
-    const struct
-    {
+    const struct {
         QString disposition;
         QString fileName;
     } names[] = {
@@ -59,8 +58,7 @@ TEST(WebApiFilesPartTest, TheFileNameAndTheDeclaredChecksumAreReadLeniently)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("part"));
     ASSERT_TRUE(FileUtil::writeAll(path, "bytes"));
-    const struct
-    {
+    const struct {
         QString header;
         QByteArray sha1;
     } checksums[] = {
@@ -82,8 +80,9 @@ TEST(WebApiFilesPartTest, TheFileNameAndTheDeclaredChecksumAreReadLeniently)
 
     JsonResponse error;
     const HttpHeaders named{{QStringLiteral("Content-Disposition"), QStringLiteral("form-data; filename=x")}};
-    EXPECT_TRUE(parseAttachmentPart(std::make_shared<FakePartDevice>(dir.filePath(QStringLiteral("gone")), named), &error)
-                    .isNull);
+    EXPECT_TRUE(
+        parseAttachmentPart(std::make_shared<FakePartDevice>(dir.filePath(QStringLiteral("gone")), named), &error)
+            .isNull);
     EXPECT_EQ(error.statusCode(), 500);
     EXPECT_EQ(error.errorText(), QStringLiteral("Failed to open HttpMultipartPartDevice"));
     EXPECT_TRUE(parseAttachmentPart(std::make_shared<FakePartDevice>(path, HttpHeaders()), &error).isNull);
@@ -111,8 +110,7 @@ protected:
         m_annSession = cookie(newSessionId(m_ann));
     }
 
-    struct Part
-    {
+    struct Part {
         QByteArray head;
         QByteArray content;
     };
@@ -134,10 +132,14 @@ protected:
         for (const Part &part : parts)
             body += "--" + kBoundary + "\r\n" + part.head + "\r\n\r\n" + part.content + "\r\n";
         body += "--" + kBoundary + "--\r\n";
-        return call("POST", path, body, session + Headers{{"Content-Type", "multipart/form-data; boundary=" + kBoundary}});
+        return call("POST", path, body,
+                    session + Headers{{"Content-Type", "multipart/form-data; boundary=" + kBoundary}});
     }
     static QString sharePath(const QString &query) { return QStringLiteral("/api/v1/share-files") + query; }
-    QString attachPath(qint64 messageId) const { return QStringLiteral("/api/v1/messages/%1/attachments").arg(messageId); }
+    QString attachPath(qint64 messageId) const
+    {
+        return QStringLiteral("/api/v1/messages/%1/attachments").arg(messageId);
+    }
 
     TextMessage latestOfAnn(qint64 roomId) const
     {
@@ -171,10 +173,10 @@ TEST_F(WebApiFilesUploadTest, CurlSharesAMessageWithFilesThatAreStoredHashedAndR
 
     QByteArray output;
     ASSERT_EQ(curl({QStringLiteral("-H"), QString::fromLatin1("Cookie: " + m_annSession.first().second),
-                    QStringLiteral("-w"), QStringLiteral("\n%{http_code}"),
-                    QStringLiteral("-F"), QStringLiteral("message={\"content\":\"two files\"};type=application/json"),
-                    QStringLiteral("-F"), QStringLiteral("file=@%1;headers=\"Content-SHA1: %2\"")
-                                              .arg(m_dir.filePath(QStringLiteral("a.txt")), QString::fromLatin1(sha1(declared).toHex())),
+                    QStringLiteral("-w"), QStringLiteral("\n%{http_code}"), QStringLiteral("-F"),
+                    QStringLiteral("message={\"content\":\"two files\"};type=application/json"), QStringLiteral("-F"),
+                    QStringLiteral("file=@%1;headers=\"Content-SHA1: %2\"")
+                        .arg(m_dir.filePath(QStringLiteral("a.txt")), QString::fromLatin1(sha1(declared).toHex())),
                     QStringLiteral("-F"), QStringLiteral("file=@%1").arg(m_dir.filePath(QStringLiteral("b.bin"))),
                     baseUrl() + sharePath(QStringLiteral("?roomId=%1").arg(m_one))},
                    &output),
@@ -205,10 +207,10 @@ TEST_F(WebApiFilesUploadTest, CurlSharesAMessageWithFilesThatAreStoredHashedAndR
 TEST_F(WebApiFilesUploadTest, AChecksumMismatchIsKeptAsSuchAndRefusedWithTheRestLeftOut)
 {
     LogCapture log;
-    const Reply reply = upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
-                               {jsonPart(R"({"content":"bad"})"), filePart("a.txt", "abc", QByteArray(40, '0')),
-                                filePart("b.txt", "def")},
-                               m_annSession);
+    const Reply reply = upload(
+        sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
+        {jsonPart(R"({"content":"bad"})"), filePart("a.txt", "abc", QByteArray(40, '0')), filePart("b.txt", "def")},
+        m_annSession);
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(errorText(reply), QStringLiteral("Attachment checksum mismatch: a.txt"));
     const QList<Attachment> attachments = attachmentsOf(latestOfAnn(m_one).textMessageId());
@@ -216,14 +218,16 @@ TEST_F(WebApiFilesUploadTest, AChecksumMismatchIsKeptAsSuchAndRefusedWithTheRest
     const Attachment &mismatched = attachments.first();
     EXPECT_EQ(mismatched.attachmentState().value(), AttachmentState::ChecksumVerificationOnServerSideMismatch);
     EXPECT_EQ(mismatched.fileChecksum(), QByteArray(20, '\0'));
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("ChecksumVerificationOnServerSideMismatch:a.txt:")
-                                                + server()->attachmentFileStorage()->attachmentFilePath(mismatched.attachmentId())));
+    EXPECT_TRUE(log.contains(QtCriticalMsg,
+                             QStringLiteral("ChecksumVerificationOnServerSideMismatch:a.txt:")
+                                 + server()->attachmentFileStorage()->attachmentFilePath(mismatched.attachmentId())));
 }
 
 TEST_F(WebApiFilesUploadTest, RoomsAreServedInQueryOrderAndTheFirstRefusalEndsTheRequest)
 {
-    const Reply refused = upload(sharePath(QStringLiteral("?roomId=%1&roomId=%2&roomId=%3").arg(m_one).arg(m_two).arg(m_three)),
-                                 {jsonPart(R"({"content":"shared"})"), filePart("f.txt", "x")}, m_annSession);
+    const Reply refused =
+        upload(sharePath(QStringLiteral("?roomId=%1&roomId=%2&roomId=%3").arg(m_one).arg(m_two).arg(m_three)),
+               {jsonPart(R"({"content":"shared"})"), filePart("f.txt", "x")}, m_annSession);
     EXPECT_EQ(refused.status, 403);
     EXPECT_TRUE(errorText(refused).startsWith(QStringLiteral("Permission denied"))) << qPrintable(errorText(refused));
     EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("shared"));
@@ -240,14 +244,18 @@ TEST_F(WebApiFilesUploadTest, RoomsAreServedInQueryOrderAndTheFirstRefusalEndsTh
     const qint64 second = latestOfAnn(m_three).textMessageId();
     EXPECT_EQ(attachmentsOf(second).size(), 1);
     EXPECT_EQ(attachmentsOf(second - 1).size(), 1);
-    EXPECT_EQ(upload(sharePath(QStringLiteral("?rid=%1").arg(m_one)), {jsonPart(R"({"content":"by rid"})")}, m_annSession).status,
-              200);
+    EXPECT_EQ(
+        upload(sharePath(QStringLiteral("?rid=%1").arg(m_one)), {jsonPart(R"({"content":"by rid"})")}, m_annSession)
+            .status,
+        200);
     EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("by rid"));
 
     // Sharing is served while the web API proper is switched off; attaching to a message is not.
     engine()->serverPropertyEngine()->setWebClientOptions(WebClientOptions(false, true));
-    EXPECT_EQ(upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)), {jsonPart(R"({"content":"off"})")}, m_annSession).status,
-              200);
+    EXPECT_EQ(
+        upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)), {jsonPart(R"({"content":"off"})")}, m_annSession)
+            .status,
+        200);
     EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("off"));
     EXPECT_EQ(upload(attachPath(m_message), {filePart("f", "x")}, m_annSession).status, 0);
 }
@@ -255,8 +263,7 @@ TEST_F(WebApiFilesUploadTest, RoomsAreServedInQueryOrderAndTheFirstRefusalEndsTh
 TEST_F(WebApiFilesUploadTest, ShareFilesBodiesThatCannotBeUsedAreRefused)
 {
     const QString inOne = sharePath(QStringLiteral("?roomId=%1").arg(m_one));
-    const struct
-    {
+    const struct {
         const char *name;
         QString path;
         QList<Part> parts;
@@ -264,7 +271,10 @@ TEST_F(WebApiFilesUploadTest, ShareFilesBodiesThatCannotBeUsedAreRefused)
         QString errorText;
     } cases[] = {
         {"no room", sharePath(QString()), {jsonPart("{}")}, 400, QStringLiteral("Room ID required")},
-        {"no usable room", sharePath(QStringLiteral("?roomId=one&roomId=")), {jsonPart("{}")}, 400,
+        {"no usable room",
+         sharePath(QStringLiteral("?roomId=one&roomId=")),
+         {jsonPart("{}")},
+         400,
          QStringLiteral("Room ID required")},
         {"only files", inOne, {filePart("f.txt", "x")}, 400, QStringLiteral("Message part not found")},
         {"JSON without type",
@@ -283,16 +293,18 @@ TEST_F(WebApiFilesUploadTest, ShareFilesBodiesThatCannotBeUsedAreRefused)
     EXPECT_EQ(latestOfAnn(m_one).textMessageId(), m_message);
 
     // A raw body has no parts.
-    EXPECT_EQ(errorText(call("POST", inOne, R"({"content":"raw"})", m_annSession)), QStringLiteral("Message part not found"));
+    EXPECT_EQ(errorText(call("POST", inOne, R"({"content":"raw"})", m_annSession)),
+              QStringLiteral("Message part not found"));
 }
 
 TEST_F(WebApiFilesUploadTest, AnEmptyMessagePartAndUnnamedPartsLeaveAMessageWithItsFilesOnly)
 {
-    const Reply reply = upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
-                               {jsonPart(QByteArray()),
-                                {"Content-Disposition: form-data; name=\"file\"; filename=\"\"\r\nContent-Type: text/plain", "skipped"},
-                                filePart("kept.txt", "kept")},
-                               m_annSession);
+    const Reply reply =
+        upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
+               {jsonPart(QByteArray()),
+                {"Content-Disposition: form-data; name=\"file\"; filename=\"\"\r\nContent-Type: text/plain", "skipped"},
+                filePart("kept.txt", "kept")},
+               m_annSession);
     EXPECT_EQ(reply.status, 200);
     const TextMessage message = latestOfAnn(m_one);
     ASSERT_NE(message.textMessageId(), m_message);
@@ -304,9 +316,9 @@ TEST_F(WebApiFilesUploadTest, AnEmptyMessagePartAndUnnamedPartsLeaveAMessageWith
 
 TEST_F(WebApiFilesUploadTest, ARefusedAttachmentStopsTheChainWithoutARecordOrFileForIdZero)
 {
-    const Reply reply = upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
-                               {jsonPart(R"({"content":"bad name"})"), filePart("a\\b.txt", "x"), filePart("c.txt", "y")},
-                               m_annSession);
+    const Reply reply = upload(
+        sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
+        {jsonPart(R"({"content":"bad name"})"), filePart("a\\b.txt", "x"), filePart("c.txt", "y")}, m_annSession);
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(errorText(reply), QStringLiteral("Attachment not created: a\\b.txt"));
     EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("bad name"));
@@ -317,15 +329,15 @@ TEST_F(WebApiFilesUploadTest, ARefusedAttachmentStopsTheChainWithoutARecordOrFil
 
 TEST_F(WebApiFilesUploadTest, FilesAreAttachedToAnExistingMessage)
 {
-    const Reply reply = upload(attachPath(m_message), {filePart("one.txt", "1"), filePart("two.txt", "22")}, m_annSession);
+    const Reply reply =
+        upload(attachPath(m_message), {filePart("one.txt", "1"), filePart("two.txt", "22")}, m_annSession);
     EXPECT_EQ(reply.status, 200);
     const QList<Attachment> attachments = attachmentsOf(m_message);
     ASSERT_EQ(attachments.size(), 2);
     EXPECT_EQ(storedFile(attachments.at(1).attachmentId()), "22");
     EXPECT_EQ(attachments.at(1).attachmentState().value(), AttachmentState::ReadyForDownloadFromServerToClient);
 
-    const struct
-    {
+    const struct {
         const char *name;
         QString path;
         QList<Part> parts;
@@ -333,13 +345,29 @@ TEST_F(WebApiFilesUploadTest, FilesAreAttachedToAnExistingMessage)
         int status;
         QString errorText;
     } cases[] = {
-        {"id beyond 64 bits", QStringLiteral("/api/v1/messages/99999999999999999999/attachments"), {filePart("f", "x")},
-         m_annSession, 400, QStringLiteral("Message ID required")},
-        {"no file", attachPath(m_message), {jsonPart("{}")}, m_annSession, 400,
+        {"id beyond 64 bits",
+         QStringLiteral("/api/v1/messages/99999999999999999999/attachments"),
+         {filePart("f", "x")},
+         m_annSession,
+         400,
+         QStringLiteral("Message ID required")},
+        {"no file",
+         attachPath(m_message),
+         {jsonPart("{}")},
+         m_annSession,
+         400,
          QStringLiteral("At least one attachment required")},
-        {"no message", attachPath(m_message + 1000), {filePart("f", "x")}, m_annSession, 400,
+        {"no message",
+         attachPath(m_message + 1000),
+         {filePart("f", "x")},
+         m_annSession,
+         400,
          QStringLiteral("Invalid message ID")},
-        {"outsider", attachPath(m_message), {filePart("f", "x")}, cookie(newSessionId(m_bob)), 403,
+        {"outsider",
+         attachPath(m_message),
+         {filePart("f", "x")},
+         cookie(newSessionId(m_bob)),
+         403,
          QStringLiteral("Permission denied")},
     };
     for (const auto &testCase : cases) {

@@ -46,8 +46,8 @@ JsonResponse unexpectedResponse()
 bool isShownInline(const QString &mimeTypeName)
 {
     static const QStringList inlineTypes{
-        QStringLiteral("image/png"),  QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
-        QStringLiteral("image/webp"), QStringLiteral("image/bmp"),  QStringLiteral("image/avif"),
+        QStringLiteral("image/png"),       QStringLiteral("image/jpeg"), QStringLiteral("image/gif"),
+        QStringLiteral("image/webp"),      QStringLiteral("image/bmp"),  QStringLiteral("image/avif"),
         QStringLiteral("application/pdf"),
     };
     return inlineTypes.contains(mimeTypeName);
@@ -114,7 +114,8 @@ void GetAttachmentJsonRequestHandler::sendAttachment(const AttachmentsResponse &
 
 void GetAttachmentJsonRequestHandler::sendAttachmentFile(const Attachment &attachment)
 {
-    auto file = std::make_unique<QFile>(server()->attachmentFileStorage()->attachmentFilePath(attachment.attachmentId()));
+    auto file =
+        std::make_unique<QFile>(server()->attachmentFileStorage()->attachmentFilePath(attachment.attachmentId()));
     // A record whose file is missing (not uploaded yet, or gone) has nothing to send: an empty 200 would pass
     // for the file.
     if (!file->open(QIODevice::ReadOnly)) {
@@ -124,7 +125,8 @@ void GetAttachmentJsonRequestHandler::sendAttachmentFile(const Attachment &attac
     HttpResponse *response = finishWithOwnAnswer();
     if (!response)
         return;
-    const QString mimeTypeName = QMimeDatabase().mimeTypeForFile(attachment.fileName(), QMimeDatabase::MatchExtension).name();
+    const QString mimeTypeName =
+        QMimeDatabase().mimeTypeForFile(attachment.fileName(), QMimeDatabase::MatchExtension).name();
     HttpHeaders &headers = response->headers();
     headers.setHeader(QStringLiteral("Content-Length"), QString::number(attachment.fileSize()));
     headers.setHeader(QStringLiteral("Content-Type"), mimeTypeName);

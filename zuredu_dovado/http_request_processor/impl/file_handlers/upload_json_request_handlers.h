@@ -16,8 +16,7 @@ namespace http_request_processor_impl {
 
 // What a share-files body carries: the message text from its JSON part and the files. Null when the body could
 // not be read.
-struct ShareFilesRequestContent
-{
+struct ShareFilesRequestContent {
     bool isNull = true;
     QString text;
     QList<AttachmentPart> fileParts;

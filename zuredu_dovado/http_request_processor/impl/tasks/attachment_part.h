@@ -16,8 +16,7 @@ namespace http_request_processor_impl {
 // One uploaded file of a multipart request: the name the browser gave it, the SHA-1 it declared in the part
 // header "Content-SHA1" (empty when none) and the part's temporary file, which stays on disk as long as this
 // handle or the request body lives. Copies share the file.
-struct AttachmentPart
-{
+struct AttachmentPart {
     bool isNull = true;
     QString fileName;
     QByteArray sha1;

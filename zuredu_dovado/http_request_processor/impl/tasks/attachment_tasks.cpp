@@ -162,7 +162,8 @@ void AddAttachmentTask::onResponseCreated(Response *response)
         return;
     }
     AttachmentEngine *attachments = attachmentEngine();
-    attachments->updateAttachment(withState(attachment, AttachmentState::UploadFromClientToServerInProgress, m_part.sha1));
+    attachments->updateAttachment(
+        withState(attachment, AttachmentState::UploadFromClientToServerInProgress, m_part.sha1));
     const bool copied = attachmentFileStorage()->copyAttachmentFile(attachment.attachmentId(), m_part.device.get());
     attachments->updateAttachmentState(attachment.attachmentId(),
                                        copied ? AttachmentState::ChecksumVerificationOnServerSideInProgress
@@ -199,7 +200,8 @@ void CalculateAttachmentHashTask::onProgress(qint64 bytesProcessed, qint64)
         finish(JsonResponse::internalError(QStringLiteral("Attachment not found by attachment ID")));
         return;
     }
-    TcpConnectionFinder(server()).connectionsOfRoomMembers(attachment.roomId())
+    TcpConnectionFinder(server())
+        .connectionsOfRoomMembers(attachment.roomId())
         .sendToClients(AttachmentUploadProgressEvent(m_attachmentId, bytesProcessed));
 }
 
