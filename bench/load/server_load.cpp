@@ -407,7 +407,7 @@ int main(int argc, char **argv)
     const double idleTotalRate = (idleEnd.totalCpuSeconds - idleStart.totalCpuSeconds) / idleSeconds;
     const double sendMain = sendEnd.mainThreadCpuSeconds - sendStart.mainThreadCpuSeconds;
     const double sendTotal = sendEnd.totalCpuSeconds - sendStart.totalCpuSeconds;
-    const double perMessage = sent > 0 ? 1000.0 / double(sent) : 0;
+    const double perMessage = createdCount > 0 ? 1000.0 / double(createdCount) : 0;
     const double deliveryP50 = percentile(deliveryMicros, 0.50);
     const double deliveryP99 = percentile(deliveryMicros, 0.99);
     const double deliveryMax = maxOf(deliveryMicros);
@@ -442,6 +442,9 @@ int main(int argc, char **argv)
                 idleMainRate * 100, idleTotalRate * 100);
     std::printf("  %-38s %.2f s main (%.1f %%), %.2f s all (%.1f %%) over %.1f s\n", "server CPU while sending",
                 sendMain, sendMain / sendSeconds * 100, sendTotal, sendTotal / sendSeconds * 100, sendSeconds);
+    std::printf("  %-38s %.2f s (%.1f %% of the time)\n", "server threads waiting for a CPU",
+                sendEnd.waitSeconds - sendStart.waitSeconds,
+                (sendEnd.waitSeconds - sendStart.waitSeconds) / sendSeconds * 100);
     std::printf("  %-38s %.3f ms main thread, %.3f ms all threads (%.3f / %.3f above idle)\n",
                 "server CPU per message", sendMain * perMessage, sendTotal * perMessage,
                 (sendMain - idleMainRate * sendSeconds) * perMessage,
@@ -468,7 +471,7 @@ int main(int argc, char **argv)
                 file.write("date,label,sessions,room_size,rate,messages,logins_ok,logins_failed,login_s,lost,sent,"
                            "created,expected,delivered,delivery_p50_ms,delivery_p99_ms,delivery_max_ms,"
                            "create_p50_ms,create_p99_ms,main_cpu_s,total_cpu_s,send_s,main_ms_per_message,"
-                           "total_ms_per_message,idle_main_pct,rss_logged_in_mib,rss_peak_mib,log_bytes_per_min\n");
+                           "total_ms_per_message,idle_main_pct,rss_logged_in_mib,rss_peak_mib,log_bytes_per_min,cpu_wait_s\n");
             const QStringList fields{
                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate), o.label, QString::number(users.size()),
                 QString::number(o.roomSize), QString::number(o.rate), QString::number(o.messages),
@@ -482,7 +485,8 @@ int main(int argc, char **argv)
                 QString::number(sendSeconds, 'f', 1), QString::number(sendMain * perMessage, 'f', 3),
                 QString::number(sendTotal * perMessage, 'f', 3), QString::number(idleMainRate * 100, 'f', 1),
                 QString::number(double(afterLogins.rssBytes) / mib, 'f', 1), QString::number(double(peakRss) / mib, 'f', 1),
-                QString::number(double(logBytes) * 60.0 / sendSeconds, 'f', 0)};
+                QString::number(double(logBytes) * 60.0 / sendSeconds, 'f', 0),
+                QString::number(sendEnd.waitSeconds - sendStart.waitSeconds, 'f', 2)};
             file.write(fields.join(QLatin1Char(',')).toUtf8() + '\n');
         }
     }

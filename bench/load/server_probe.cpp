@@ -44,7 +44,12 @@ ServerProbe::Reading ServerProbe::read() const
     const QString root = QStringLiteral("/proc/%1").arg(m_pid);
     reading.mainThreadCpuSeconds = threadCpuSeconds(root + QStringLiteral("/task/%1").arg(m_pid));
     reading.totalCpuSeconds = statCpuSeconds(root);
-    reading.threads = int(QDir(root + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    const QString taskRoot = root + QStringLiteral("/task");
+    for (const QString &task : QDir(taskRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ++reading.threads;
+        const QByteArray schedstat = readAll(taskRoot + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
+        reading.waitSeconds += double(schedstat.split(' ').value(1).toLongLong()) / 1e9;
+    }
     for (const QByteArray &line : readAll(QStringLiteral("/proc/%1/status").arg(m_pid)).split('\n')) {
         if (line.startsWith("VmRSS:"))
             reading.rssBytes = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;

@@ -12,6 +12,9 @@ public:
     {
         double mainThreadCpuSeconds = 0;
         double totalCpuSeconds = 0;
+        // Time the live threads were ready to run but waited for a CPU (schedstat's second field): on a shared
+        // machine, how much of a slow figure is other processes' doing.
+        double waitSeconds = 0;
         qint64 rssBytes = 0;
         int threads = 0;
     };
