@@ -4,6 +4,7 @@
 // restart does, and measures the time until the last one is answered; "OneByOne" starts each when the previous
 // one is answered. per_login is the wall time of a run divided by its logins. The sessions are ended between
 // runs, outside the clock.
+#include "bench_server.h"
 #include "bench_support.h"
 #include "engine.h"
 #include "engine_population.h"
@@ -50,15 +51,8 @@ Fixture &fixture()
                                             UserStatus::Active, false, UserProperties(), 1, 1));
         }
         f->engine = f->database.startEngine();
-        ZureduDovadoConfig config;
-        config.m_attachmentsDir = f->database.filePath(QStringLiteral("attachments"));
-        f->server = new ZureduDovado(config, f->engine, nullptr);
+        f->server = bench_server::startServer(f->database, f->engine);
         f->processor = new NetworkMessageProcessor(f->server, f->server);
-        bench_support::finishTurn();
-        bench_support::atExit([server = f->server] {
-            delete server;
-            PasswordStore::waitForBackgroundWork();
-        });
         return f;
     }();
     return *instance;

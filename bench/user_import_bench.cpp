@@ -8,6 +8,7 @@
 // "NoPasswords" imports
 // accounts without passwords (the unusable stored form), so it measures the storing alone; "Passwords" gives every
 // account a password, each hashed into its salted stored form on the password store's pool first.
+#include "bench_server.h"
 #include "bench_support.h"
 #include "engine.h"
 #include "engine_event.h"
@@ -52,15 +53,8 @@ Fixture &fixture()
         for (int i = 0; i < RoomCount; ++i)
             f->roomIds.append(f->database.addRoom(RoomType::Public, QStringLiteral("room%1").arg(i)));
         f->engine = f->database.startEngine();
-        ZureduDovadoConfig config;
-        config.m_attachmentsDir = f->database.filePath(QStringLiteral("attachments"));
-        f->server = new ZureduDovado(config, f->engine, nullptr);
+        f->server = bench_server::startServer(f->database, f->engine);
         f->processor = new NetworkMessageProcessor(f->server, f->server);
-        bench_support::finishTurn();
-        bench_support::atExit([server = f->server] {
-            delete server;
-            PasswordStore::waitForBackgroundWork();
-        });
         return f;
     }();
     return *instance;

@@ -13,90 +13,30 @@
 // Usage: webapi_files_bench [seconds]; default 10. Build it in a Release tree.
 #include "attachment_engine.h"
 #include "attachment_file_storage.h"
-#include "bench_support.h"
+#include "bench_server.h"
 #include "engine.h"
 #include "engine_population.h"
-#include "ssl_certificate.h"
-#include "ssl_certificate_factory.h"
 #include "storage_cache.h"
 #include "tcp_listener.h"
 #include "text_message_dao.h"
-#include "user_session.h"
-#include "user_session_pool.h"
+#include "web_api_bench.h"
 #include "zuredu_dovado.h"
 
-#include "authentication/user_authenticator.h"
-#include "http_request_context.h"
-#include "network_message_processor.h"
-#include "request_context/tesmar_http_server.h"
-#include "routes/web_api_dispatcher.h"
-
-#include <QCoreApplication>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTcpSocket>
-
-#include <sys/resource.h>
-
 #include <cstdio>
-
-namespace bench_support {
-void runCleanUps();
-}
-
-using namespace http_request_processor_impl;
 
 namespace {
 
 constexpr qint64 kFileSize = 10 * 1024 * 1024;
 
-bool makeCertificate(const QString &certificatePath, const QString &keyPath)
+void report(const char *name, const bench_web_api::WrkRun &wrk)
 {
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30", "-newkey", "ec", "-pkeyopt",
-                   "ec_paramgen_curve:P-256", "-keyout", keyPath, "-out", certificatePath});
-    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
-}
-
-double threadCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Runs wrk while the event loop serves it; wrk's report.
-QByteArray runWrk(const QStringList &arguments, double *mainThreadSeconds)
-{
-    QProcess wrk;
-    wrk.setProcessChannelMode(QProcess::MergedChannels);
-    const double before = threadCpuSeconds();
-    wrk.start(QStringLiteral("wrk"), arguments);
-    while (wrk.state() != QProcess::NotRunning)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    *mainThreadSeconds = threadCpuSeconds() - before;
-    return wrk.readAll();
-}
-
-void report(const char *name, const QByteArray &output, double mainThreadSeconds)
-{
-    const auto number = [&output](const QString &pattern) {
-        const QRegularExpressionMatch match = QRegularExpression(pattern).match(QString::fromLatin1(output));
-        return match.hasMatch() ? match.captured(1) : QStringLiteral("?");
-    };
-    const double requests = number(QStringLiteral("(\\d+) requests in")).toDouble();
+    const double requests = wrk.requests();
     std::printf("%s\n  requests/s %s, transfer %s/s, latency p50 %s p99 %s, non-2xx %s\n"
                 "  main thread %.0f us per download (%.2f ms per MiB)\n",
-                name, qPrintable(number(QStringLiteral("Requests/sec:\\s+([\\d.]+)"))),
-                qPrintable(number(QStringLiteral("Transfer/sec:\\s+(\\S+)"))),
-                qPrintable(number(QStringLiteral("\\n\\s+50%\\s+(\\S+)"))),
-                qPrintable(number(QStringLiteral("\\n\\s+99%\\s+(\\S+)"))),
-                qPrintable(number(QStringLiteral("Non-2xx or 3xx responses: (\\d+)"))),
-                requests > 0 ? mainThreadSeconds * 1e6 / requests : 0.0,
-                requests > 0 ? mainThreadSeconds * 1e3 / requests / (double(kFileSize) / (1024 * 1024)) : 0.0);
+                name, qPrintable(wrk.requestsPerSecond()), qPrintable(wrk.transferPerSecond()),
+                qPrintable(wrk.latencyP50()), qPrintable(wrk.latencyP99()), qPrintable(wrk.non2xx()),
+                wrk.mainThreadUsPerRequest(),
+                requests > 0 ? wrk.mainThreadSeconds * 1e3 / requests / (double(kFileSize) / (1024 * 1024)) : 0.0);
     std::fflush(stdout);
 }
 
@@ -113,15 +53,7 @@ int run(int seconds)
                                             TextMessageProperties(), 1700000000000, 1700000000000));
     Engine *engine = database.startEngine();
 
-    ZureduDovadoConfig config;
-    config.m_listenHostPort = HostPort(QStringLiteral("127.0.0.1"), 0);
-    config.m_attachmentsDir = database.filePath(QStringLiteral("attachments"));
-    auto *server = new ZureduDovado(config, engine, nullptr);
-    bench_support::atExit([server] {
-        delete server;
-        bench_support::finishTurn();
-    });
-    bench_support::finishTurn();
+    ZureduDovado *server = bench_server::startServer(database, engine);
 
     QByteArray content(kFileSize, Qt::Uninitialized);
     for (qint64 i = 0; i < kFileSize; ++i)
@@ -134,39 +66,20 @@ int run(int seconds)
     engine->attachmentEngine()->updateAttachmentState(attachment.attachmentId(),
                                                       AttachmentState::ReadyForDownloadFromServerToClient);
 
-    const QString certificatePath = database.filePath(QStringLiteral("server.pem"));
-    const QString keyPath = database.filePath(QStringLiteral("server.key"));
-    if (!makeCertificate(certificatePath, keyPath))
+    TcpListener *listener = bench_server::startTlsListener(database, server);
+    if (!listener)
         return 2;
-    const SslCertificate certificate = SslCertificateFactory::createFromFile(certificatePath, keyPath, {}, nullptr);
-    auto *listener = new TcpListener(HostPort(QStringLiteral("127.0.0.1"), 0), certificate.certificate(),
-                                     certificate.privateKey(), server);
-    auto *processor = new NetworkMessageProcessor(server, server);
-    auto *httpServer = new TesmarHttpServer(server, processor, server);
-    auto *authenticator = new UserAuthenticator(server, server);
-    auto *dispatcher = new WebApiDispatcher(server, authenticator, server);
-    httpServer->setWebApiRoutes(&dispatcher->routes());
-    QObject::connect(listener, &TcpListener::newHttpConnection, httpServer, [httpServer](QTcpSocket *socket) {
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        httpServer->handleIncomingConnection(socket);
-    });
-    QObject::connect(httpServer, &HttpServer::httpRequest, dispatcher, &WebApiDispatcher::dispatch);
+    bench_web_api::serveWebApi(server, listener);
 
-    const QByteArray sessionId = UserSession::generateUserSessionId();
-    server->userSessionPool()->createUserSession(userIds.first(), sessionId, ClientType(ClientType::Web), {}, {}, {},
-                                                 false);
+    const QByteArray sessionId = bench_server::createWebSession(server, userIds.first());
     const QString url = QStringLiteral("https://127.0.0.1:%1/api/v1/attachments/%2/data.bin")
                             .arg(listener->serverPort())
                             .arg(attachment.attachmentId());
     std::printf("serving %s\n", qPrintable(url));
     std::fflush(stdout);
-    double mainThreadSeconds = 0;
-    const QByteArray output =
-        runWrk({QStringLiteral("-t2"), QStringLiteral("-c8"), QStringLiteral("-d%1s").arg(seconds),
-                QStringLiteral("--latency"), QStringLiteral("-H"),
-                QStringLiteral("Cookie: TesmarUserSessionId=") + QString::fromLatin1(sessionId.toHex()), url},
-               &mainThreadSeconds);
-    report("GET an attachment of 10 MiB, session cookie", output, mainThreadSeconds);
+    report("GET an attachment of 10 MiB, session cookie",
+           bench_web_api::runWrk(bench_web_api::wrkArguments(2, 8, seconds)
+                                 + QStringList{QStringLiteral("-H"), bench_web_api::sessionCookieHeader(sessionId), url}));
     return 0;
 }
 
@@ -174,9 +87,5 @@ int run(int seconds)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
-    const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 10;
-    const int result = run(seconds > 0 ? seconds : 10);
-    bench_support::runCleanUps();
-    return result;
+    return bench_web_api::runForSeconds(argc, argv, run);
 }

@@ -2,5 +2,4 @@
 # listener over TLS, the kit's HTTP server, the API dispatch and the request handler; a tool of its own, run
 # without arguments.
 tesmar_benchmark(webapi_requests_bench ${CMAKE_CURRENT_LIST_DIR}/webapi_requests_bench.cpp
-  LINK http_request_processor zuredu_dovado_core qtaux_network tesmar::bench_engine_population Qt6::Network)
-tesmar_private_headers(webapi_requests_bench http_request_processor)
+  LINK tesmar::bench_web_api zuredu_dovado_core engine_toolkit Qt6::Network)

@@ -14,15 +14,12 @@
 //
 // Usage: websocket_fan_out_bench [streams [rounds [client processes]]]; defaults 1000, 30, 8. Build it in a
 // Release tree.
+#include "bench_server.h"
 #include "bench_support.h"
 #include "engine.h"
 #include "engine_population.h"
-#include "ssl_certificate.h"
-#include "ssl_certificate_factory.h"
 #include "tcp_listener.h"
 #include "text_message_engine.h"
-#include "user_session.h"
-#include "user_session_pool.h"
 #include "web_socket/web_socket_server.h"
 #include "zuredu_dovado.h"
 
@@ -51,16 +48,6 @@ qint64 nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-bool makeCertificate(const QString &certificatePath, const QString &keyPath)
-{
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30", "-newkey", "ec", "-pkeyopt",
-                   "ec_paramgen_curve:P-256", "-keyout", keyPath, "-out", certificatePath});
-    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
 }
 
 // Runs the event loop until the predicate holds; false after the time limit.
@@ -112,24 +99,11 @@ int run(int streams, int rounds, int processCount)
         database.relate(userId, roomId, false);
     Engine *engine = database.startEngine();
 
-    ZureduDovadoConfig config;
-    config.m_listenHostPort = HostPort(QStringLiteral("127.0.0.1"), 0);
-    config.m_attachmentsDir = database.filePath(QStringLiteral("attachments"));
-    auto *server = new ZureduDovado(config, engine, nullptr);
-    bench_support::atExit([server] {
-        delete server;
-        bench_support::finishTurn();
-    });
     // The server restores its saved sessions on its first turns.
-    bench_support::finishTurn();
-
-    const QString certificatePath = database.filePath(QStringLiteral("server.pem"));
-    const QString keyPath = database.filePath(QStringLiteral("server.key"));
-    if (!makeCertificate(certificatePath, keyPath))
+    ZureduDovado *server = bench_server::startServer(database, engine);
+    TcpListener *listener = bench_server::startTlsListener(database, server);
+    if (!listener)
         return 2;
-    const SslCertificate certificate = SslCertificateFactory::createFromFile(certificatePath, keyPath, {}, nullptr);
-    auto *listener = new TcpListener(HostPort(QStringLiteral("127.0.0.1"), 0), certificate.certificate(),
-                                     certificate.privateKey(), server);
     auto *webSocketServer = new WebSocketServer(server, server);
     QObject::connect(listener, &TcpListener::newWebSocketConnection, webSocketServer,
                      [webSocketServer](QTcpSocket *socket) { webSocketServer->handleConnection(socket); });
@@ -139,10 +113,7 @@ int run(int streams, int rounds, int processCount)
     if (!ids.open(QIODevice::WriteOnly))
         return 2;
     for (int i = 1; i <= streams; ++i) {
-        const QByteArray sessionId = UserSession::generateUserSessionId();
-        server->userSessionPool()->createUserSession(userIds.at(i), sessionId, ClientType(ClientType::Web), {}, {}, {},
-                                                     false);
-        ids.write(sessionId.toHex() + '\n');
+        ids.write(bench_server::createWebSession(server, userIds.at(i)).toHex() + '\n');
     }
     ids.close();
 

@@ -1,0 +1,57 @@
+#include "bench_server.h"
+
+#include "bench_support.h"
+#include "client_type.h"
+#include "engine_population.h"
+#include "host_port.h"
+#include "password_store.h"
+#include "ssl_certificate.h"
+#include "ssl_certificate_factory.h"
+#include "tcp_listener.h"
+#include "user_session.h"
+#include "user_session_pool.h"
+#include "zuredu_dovado.h"
+
+#include <QProcess>
+
+namespace bench_server {
+
+ZureduDovado *startServer(bench_population::EngineDatabase &database, Engine *engine)
+{
+    ZureduDovadoConfig config;
+    config.m_listenHostPort = HostPort(QStringLiteral("127.0.0.1"), 0);
+    config.m_attachmentsDir = database.filePath(QStringLiteral("attachments"));
+    auto *server = new ZureduDovado(config, engine, nullptr);
+    bench_support::atExit([server] {
+        delete server;
+        bench_support::finishTurn();
+        PasswordStore::waitForBackgroundWork();
+    });
+    bench_support::finishTurn();
+    return server;
+}
+
+TcpListener *startTlsListener(bench_population::EngineDatabase &database, ZureduDovado *server)
+{
+    const QString certificatePath = database.filePath(QStringLiteral("server.pem"));
+    const QString keyPath = database.filePath(QStringLiteral("server.key"));
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30", "-newkey", "ec", "-pkeyopt",
+                   "ec_paramgen_curve:P-256", "-keyout", keyPath, "-out", certificatePath});
+    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+        return nullptr;
+    const SslCertificate certificate = SslCertificateFactory::createFromFile(certificatePath, keyPath, {}, nullptr);
+    return new TcpListener(HostPort(QStringLiteral("127.0.0.1"), 0), certificate.certificate(),
+                           certificate.privateKey(), server);
+}
+
+QByteArray createWebSession(ZureduDovado *server, qint64 userId)
+{
+    const QByteArray sessionId = UserSession::generateUserSessionId();
+    server->userSessionPool()->createUserSession(userId, sessionId, ClientType(ClientType::Web), {}, {}, {}, false);
+    return sessionId;
+}
+
+} // namespace bench_server
