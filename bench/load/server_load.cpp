@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 
 using namespace client_server_protocol;
@@ -213,6 +214,8 @@ int main(int argc, char **argv)
     QProcess server;
     server.setProcessChannelMode(QProcess::MergedChannels);
     server.setStandardOutputFile(serverLog);
+    // A tool that is stopped takes its server with it.
+    server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     QStringList serverArguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
                                 QStringLiteral("--storage-dir"), o.storage};
     if (o.cpus.isEmpty()) {
@@ -443,8 +446,8 @@ int main(int argc, char **argv)
     std::printf("  %-38s %.2f s main (%.1f %%), %.2f s all (%.1f %%) over %.1f s\n", "server CPU while sending",
                 sendMain, sendMain / sendSeconds * 100, sendTotal, sendTotal / sendSeconds * 100, sendSeconds);
     std::printf("  %-38s %.2f s (%.1f %% of the time)\n", "server threads waiting for a CPU",
-                sendEnd.waitSeconds - sendStart.waitSeconds,
-                (sendEnd.waitSeconds - sendStart.waitSeconds) / sendSeconds * 100);
+                ServerProbe::waitSecondsBetween(sendStart, sendEnd),
+                ServerProbe::waitSecondsBetween(sendStart, sendEnd) / sendSeconds * 100);
     std::printf("  %-38s %.3f ms main thread, %.3f ms all threads (%.3f / %.3f above idle)\n",
                 "server CPU per message", sendMain * perMessage, sendTotal * perMessage,
                 (sendMain - idleMainRate * sendSeconds) * perMessage,
@@ -486,7 +489,7 @@ int main(int argc, char **argv)
                 QString::number(sendTotal * perMessage, 'f', 3), QString::number(idleMainRate * 100, 'f', 1),
                 QString::number(double(afterLogins.rssBytes) / mib, 'f', 1), QString::number(double(peakRss) / mib, 'f', 1),
                 QString::number(double(logBytes) * 60.0 / sendSeconds, 'f', 0),
-                QString::number(sendEnd.waitSeconds - sendStart.waitSeconds, 'f', 2)};
+                QString::number(ServerProbe::waitSecondsBetween(sendStart, sendEnd), 'f', 2)};
             file.write(fields.join(QLatin1Char(',')).toUtf8() + '\n');
         }
     }

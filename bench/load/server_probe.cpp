@@ -48,11 +48,22 @@ ServerProbe::Reading ServerProbe::read() const
     for (const QString &task : QDir(taskRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         ++reading.threads;
         const QByteArray schedstat = readAll(taskRoot + QLatin1Char('/') + task + QStringLiteral("/schedstat"));
-        reading.waitSeconds += double(schedstat.split(' ').value(1).toLongLong()) / 1e9;
+        reading.waitSecondsByThread.insert(task.toLongLong(), double(schedstat.split(' ').value(1).toLongLong()) / 1e9);
     }
     for (const QByteArray &line : readAll(QStringLiteral("/proc/%1/status").arg(m_pid)).split('\n')) {
         if (line.startsWith("VmRSS:"))
             reading.rssBytes = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return reading;
+}
+
+double ServerProbe::waitSecondsBetween(const Reading &first, const Reading &second)
+{
+    double seconds = 0;
+    for (auto it = second.waitSecondsByThread.cbegin(); it != second.waitSecondsByThread.cend(); ++it) {
+        const auto before = first.waitSecondsByThread.constFind(it.key());
+        if (before != first.waitSecondsByThread.cend())
+            seconds += *it - *before;
+    }
+    return seconds;
 }

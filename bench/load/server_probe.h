@@ -3,6 +3,7 @@
 // What the server process spends, read from /proc: CPU time of its main thread (the thread whose id is the
 // process id) and of all its threads, and its resident set.
 
+#include <QHash>
 #include <QtGlobal>
 
 class ServerProbe
@@ -12,9 +13,9 @@ public:
     {
         double mainThreadCpuSeconds = 0;
         double totalCpuSeconds = 0;
-        // Time the live threads were ready to run but waited for a CPU (schedstat's second field): on a shared
-        // machine, how much of a slow figure is other processes' doing.
-        double waitSeconds = 0;
+        // Per live thread, the time it was ready to run but waited for a CPU (schedstat's second field): on a
+        // shared machine, how much of a slow figure is other processes' doing.
+        QHash<qint64, double> waitSecondsByThread;
         qint64 rssBytes = 0;
         int threads = 0;
     };
@@ -29,6 +30,9 @@ public:
     // process's utime + stime from /proc/<pid>/stat, in clock ticks: unlike a sum over task/*, it keeps the time
     // of threads that have ended (pool threads come and go).
     Reading read() const;
+
+    // The waiting of the threads that lived at both readings, between them.
+    static double waitSecondsBetween(const Reading &first, const Reading &second);
 
 private:
     qint64 m_pid;
