@@ -1,6 +1,7 @@
 // End to end: accounts. A person without an account registers through a connection that never logged in, with the
 // code the server mailed to a real SMTP server, and then logs in; the administrator's SMTP settings take effect at
-// once and the test mail arrives. The administrator creates accounts under names unique in any letter case, a user
+// once, their password never leaves the server and stays when they are stored again without one, and the test mail
+// arrives. The administrator creates accounts under names unique in any letter case, a user
 // changes the password only with the current one, and a suspended user is logged out and cannot log in.
 #include "e2e_fixture.h"
 
@@ -20,6 +21,9 @@
 #include "set_user_self_registration_options_request.h"
 #include "set_user_status_request.h"
 #include "smtp_server_options.h"
+#include "smtp_server_options_changed_event.h"
+#include "smtp_server_options_request.h"
+#include "smtp_server_options_response.h"
 #include "user_self_registration_options.h"
 #include "user_self_registration_request.h"
 #include "user_self_registration_requirements_request.h"
@@ -41,17 +45,19 @@ using namespace client_server_protocol;
 
 namespace {
 
-// The mail sink of the e-mail library's tests (aiosmtpd, plain SMTP on 127.0.0.1), which keeps each mail it takes
-// as mail-<n>.json in its folder before it answers the mail's data; killed when the test ends.
+// The mail sink of the e-mail library's tests (aiosmtpd, plain SMTP on 127.0.0.1, with the login it demands), which
+// keeps each mail it takes as mail-<n>.json in its folder before it answers the mail's data; killed when the test
+// ends.
 class MailSink
 {
 public:
-    MailSink()
+    explicit MailSink(const QStringList &arguments)
     {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(
-            QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral(TESMAR_SOURCE_DIR "/email_kit/tests/smtp_sink.py"), QStringLiteral("--dir"), m_dir.path()});
+        QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                         [this] { m_standardError += m_process.readAllStandardError(); });
+        const QString script = QStringLiteral(TESMAR_SOURCE_DIR "/email_kit/tests/smtp_sink.py");
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        QStringList{script, QStringLiteral("--dir"), m_dir.path()} + arguments);
         E2eClient::waitFor([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; });
         const QByteArray line = m_process.readLine().trimmed();
         if (line.startsWith("PORT "))
@@ -68,6 +74,8 @@ public:
     MailSink &operator=(const MailSink &) = delete;
 
     quint16 port() const { return m_port; }
+    // What the sink wrote to its standard error, for failure messages.
+    std::string errors() const { return m_standardError.toStdString(); }
 
     // The mails taken so far whose envelope names the recipient, each with its text decoded.
     QList<QJsonObject> mailsTo(const QString &recipient) const
@@ -92,6 +100,7 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    QByteArray m_standardError;
 };
 
 // The administrator, logged in.
@@ -125,8 +134,9 @@ protected:
 
 TEST_F(E2eAccountsTest, APersonRegistersWithTheMailedCodeAndLogsIn)
 {
-    MailSink sink;
-    ASSERT_NE(sink.port(), 0) << "the mail sink did not start";
+    const QString sinkPassword = QStringLiteral("sink-Secret");
+    MailSink sink({QStringLiteral("--user"), QStringLiteral("mailer"), QStringLiteral("--password"), sinkPassword});
+    ASSERT_NE(sink.port(), 0) << "the mail sink did not start: " << sink.errors();
     const QString carol = QStringLiteral("carol");
     const QString carolsAddress = QStringLiteral("carol@example.test");
     const auto guest = connectClient();
@@ -147,20 +157,37 @@ TEST_F(E2eAccountsTest, APersonRegistersWithTheMailedCodeAndLogsIn)
               SendEmailAddressVerificationCodeError::UserSelfRegistrationDisabled);
 
     SCOPED_TRACE("the administrator points the server at the mail sink and turns self-registration on");
-    store<SetSmtpServerOptionsResponse>(SetSmtpServerOptionsRequest(
-        m_admin->nextRequestId(),
-        SmtpServerOptions(QStringLiteral("127.0.0.1"), sink.port(), QString(), QString(),
-                          QStringLiteral("server@tesmar.test"), QStringLiteral("Tesmar"), false, true)));
+    const auto smtpOptions = [&](const QString &password, const QString &senderName) {
+        return SmtpServerOptions(QStringLiteral("127.0.0.1"), sink.port(), QStringLiteral("mailer"), password,
+                                 QStringLiteral("server@tesmar.test"), senderName, false, true);
+    };
+    store<SetSmtpServerOptionsResponse>(
+        SetSmtpServerOptionsRequest(m_admin->nextRequestId(), smtpOptions(sinkPassword, QStringLiteral("Tesmar"))));
+    // The password stays on the server: blank when read back or announced, kept when stored again without one.
+    const auto stored = m_admin->call<SmtpServerOptionsResponse>(SmtpServerOptionsRequest(m_admin->nextRequestId()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->smtpServerOptions().userName(), QStringLiteral("mailer"));
+    EXPECT_TRUE(stored->smtpServerOptions().password().isEmpty()) << "the SMTP password left the server";
+    ASSERT_TRUE(m_admin->waitForEvent<SmtpServerOptionsChangedEvent>()) << m_admin->describeReceived();
+    store<SetSmtpServerOptionsResponse>(
+        SetSmtpServerOptionsRequest(m_admin->nextRequestId(), smtpOptions(QString(), QStringLiteral("Tesmar Mail"))));
+    ASSERT_TRUE(m_admin->waitForEvent<SmtpServerOptionsChangedEvent>([](const SmtpServerOptionsChangedEvent &event) {
+        return event.smtpServerOptions().senderDisplayName() == QStringLiteral("Tesmar Mail");
+    })) << m_admin->describeReceived();
+    for (const auto &event : m_admin->received<SmtpServerOptionsChangedEvent>())
+        EXPECT_TRUE(event->smtpServerOptions().password().isEmpty()) << "the SMTP password left the server";
     store<SetUserSelfRegistrationOptionsResponse>(
         SetUserSelfRegistrationOptionsRequest(m_admin->nextRequestId(), UserSelfRegistrationOptions(true, true)));
     const QString adminsAddress = QStringLiteral("postmaster@example.test");
     const auto testMail =
         m_admin->call<SendTestEmailResponse>(SendTestEmailRequest(m_admin->nextRequestId(), adminsAddress));
     ASSERT_TRUE(testMail);
-    EXPECT_EQ(testMail->errorText(), QString());
-    ASSERT_EQ(sink.mailsTo(adminsAddress).size(), 1);
-    EXPECT_EQ(sink.mailsTo(adminsAddress).first().value(QStringLiteral("subject")).toString(),
-              QStringLiteral("Test Email from Tesmar server"));
+    EXPECT_TRUE(testMail->errorText().isEmpty()) << testMail->errorText().toStdString();
+    ASSERT_EQ(sink.mailsTo(adminsAddress).size(), 1) << sink.errors();
+    const QJsonObject mail = sink.mailsTo(adminsAddress).first();
+    EXPECT_EQ(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("Test Email from Tesmar server"));
+    EXPECT_EQ(mail.value(QStringLiteral("from")).toArray().at(0).toArray().at(0).toString(),
+              QStringLiteral("Tesmar Mail"));
 
     const auto on = guest->call<UserSelfRegistrationRequirementsResponse>(
         UserSelfRegistrationRequirementsRequest(guest->nextRequestId()));
