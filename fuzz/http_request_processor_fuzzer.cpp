@@ -1,10 +1,11 @@
-// The web API's request-line and credential parsing: the input is a method byte and up to three lines, a path,
-// an "Authorization" value and a "Cookie" value. Whatever matches must be consistent with what was matched.
+// The web API's route matcher and credential parsing: the input is a method byte and up to three lines, a path,
+// an "Authorization" value and a "Cookie" value. Whatever matches must be consistent with what was matched. The
+// routes are the shapes of the web API's table (fixed names, decimal ids, an optional file name); the table itself,
+// with every handler behind it, is tested with the web API's unit tests.
 #include "authentication/authorization_header.h"
-#include "handlers/json_request_handler.h"
 #include "http_cookie.h"
 #include "request_context/secret_hex.h"
-#include "routes/web_api_route_table.h"
+#include "routes/web_api_route.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,15 +31,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    static const WebApiRouteTable routes;
+    static const QList<WebApiRoute> routes = {
+        WebApiRoute(HttpRequestMethod::Post, QStringLiteral("^login$")),
+        WebApiRoute(HttpRequestMethod::Get, QStringLiteral("^rooms/\\d+/messages$")),
+        WebApiRoute(HttpRequestMethod::Delete, QStringLiteral("^messages/\\d+$")),
+        WebApiRoute(HttpRequestMethod::Get, QStringLiteral("^attachments/\\d+(?:/[^/]+)?$")),
+        WebApiRoute(HttpRequestMethod::Get, QStringLiteral("^users/\\d+/avatar.jpg$")),
+    };
     const HttpRequestMethod method(HttpRequestMethod::Value(data[0] % 9));
     const QList<QByteArray> lines = QByteArray(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1)).split('\n');
 
     const QString path = QString::fromUtf8(lines.value(0));
-    if (const WebApiRequestHandlerMapping *route = routes.find(method, path)) {
-        check(path.startsWith(QLatin1String("/api/v1/")));
-        check(route->matches(method, path));
-        check(route->createHandler() != nullptr);
+    for (const WebApiRoute &route : routes) {
+        const QString subPath = route.subPath(method, path);
+        if (subPath.isNull())
+            continue;
+        check(route.method().value() == method.value());
+        check(path == WebApiRoute::prefix() + subPath);
+        check(route.pattern().match(subPath).hasMatch());
     }
 
     const QString authorization = QString::fromUtf8(lines.value(1));
