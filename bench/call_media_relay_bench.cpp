@@ -14,10 +14,10 @@
 //
 // Every connection is a real TcpConnection on the real worker threads; the socket under it reports itself
 // connected and discards what is written, so the workers' cost stays that of framing and buffering.
+#include "bench_server.h"
 #include "bench_support.h"
 #include "engine.h"
 #include "engine_population.h"
-#include "impl/tcp_socket_worker.h"
 #include "network_message_processor.h"
 #include "request_handler.h"
 #include "response.h"
@@ -45,9 +45,7 @@
 #include <memory>
 
 using namespace client_server_protocol;
-using bench_connected_sessions::DiscardingSocket;
 using bench_connected_sessions::waitForWorkers;
-using tcp_connection_impl::TcpSocketWorker;
 
 namespace {
 
@@ -76,30 +74,9 @@ Room &room(int memberCount)
         r.database->relate(userId, r.roomId, false);
     Engine *engine = r.database->startEngine();
 
-    ZureduDovadoConfig config;
-    config.m_listenHostPort = HostPort(QStringLiteral("127.0.0.1"), 0);
-    config.m_attachmentsDir = r.database->filePath(QStringLiteral("attachments"));
-    r.server = new ZureduDovado(config, engine, nullptr);
+    r.server = bench_server::startServer(*r.database, engine);
     r.processor = new NetworkMessageProcessor(r.server, r.server);
-
-    TcpSocketWorker::setPingTimeoutMsec(24 * 3600 * 1000);
-    TcpConnection *created = nullptr;
-    QObject::connect(r.server->tcpConnectionPool(), &TcpConnectionPool::connectionCreated, r.server,
-                     [&created](TcpConnection *connection) { created = connection; });
-    for (qint64 userId : std::as_const(r.userIds)) {
-        UserSession *session = r.server->userSessionPool()->createUserSession(
-            userId, UserSession::generateUserSessionId(), ClientType(ClientType::Windows), {}, {}, {}, false);
-        r.server->tcpConnectionPool()->onNewDataFrameConnection(new DiscardingSocket);
-        created->setUserSessionId(session->userSessionId());
-        created->setClientProtocolVersion(21);
-        r.sessions.append(session);
-    }
-    // The first UDP keys of the new sessions go out on the next turns.
-    waitForWorkers();
-    bench_support::atExit([&r] {
-        delete r.server;
-        bench_support::finishTurn();
-    });
+    r.sessions = bench_server::connectSessions(r.server, r.userIds, 21);
     return r;
 }
 

@@ -7,13 +7,13 @@
 // Every connection is a real TcpConnection with its socket worker on the real worker threads; the socket under
 // it is a stand-in that reports itself connected and discards what is written, so that 10,000 connections need
 // no TLS handshakes and no file descriptors, and the workers' cost stays that of framing and buffering.
+#include "bench_server.h"
 #include "bench_support.h"
 #include "data_sync_required_event_sender.h"
 #include "engine.h"
 #include "engine_event_handler.h"
 #include "engine_population.h"
 #include "shared_outgoing_message.h"
-#include "impl/tcp_socket_worker.h"
 #include "room_properties.h"
 #include "tcp_connection.h"
 #include "tcp_connection_finder.h"
@@ -38,9 +38,7 @@
 #include <map>
 #include <memory>
 
-using bench_connected_sessions::DiscardingSocket;
 using bench_connected_sessions::waitForWorkers;
-using tcp_connection_impl::TcpSocketWorker;
 
 namespace {
 
@@ -69,30 +67,9 @@ Room &room(int memberCount)
     r.authorId = userIds.first();
     r.engine = r.database->startEngine();
 
-    ZureduDovadoConfig config;
-    config.m_listenHostPort = HostPort(QStringLiteral("127.0.0.1"), 0);
-    config.m_attachmentsDir = r.database->filePath(QStringLiteral("attachments"));
-    r.server = new ZureduDovado(config, r.engine, nullptr);
+    r.server = bench_server::startServer(*r.database, r.engine);
     r.handler = new EngineEventHandler(r.server, r.server);
-
-    TcpSocketWorker::setPingTimeoutMsec(24 * 3600 * 1000);
-    TcpConnection *created = nullptr;
-    QObject::connect(r.server->tcpConnectionPool(), &TcpConnectionPool::connectionCreated, r.server,
-                     [&created](TcpConnection *connection) { created = connection; });
-    for (qint64 userId : userIds) {
-        UserSession *session = r.server->userSessionPool()->createUserSession(
-            userId, UserSession::generateUserSessionId(), ClientType(ClientType::Windows), {}, {}, {}, false);
-        r.server->tcpConnectionPool()->onNewDataFrameConnection(new DiscardingSocket);
-        created->setUserSessionId(session->userSessionId());
-        created->setClientProtocolVersion(1);
-    }
-    // The first UDP keys of the new sessions go out on the next turns.
-    waitForWorkers();
-    // Before the engine, which the database's own clean-up (registered earlier, run later) deletes.
-    bench_support::atExit([&r] {
-        delete r.server;
-        bench_support::finishTurn();
-    });
+    bench_server::connectSessions(r.server, userIds, 1);
     return r;
 }
 

@@ -2,11 +2,15 @@
 
 #include "bench_support.h"
 #include "client_type.h"
+#include "connected_sessions.h"
 #include "engine_population.h"
 #include "host_port.h"
 #include "password_store.h"
 #include "ssl_certificate.h"
 #include "ssl_certificate_factory.h"
+#include "impl/tcp_socket_worker.h"
+#include "tcp_connection.h"
+#include "tcp_connection_pool.h"
 #include "tcp_listener.h"
 #include "user_session.h"
 #include "user_session_pool.h"
@@ -52,6 +56,28 @@ QByteArray createWebSession(ZureduDovado *server, qint64 userId)
     const QByteArray sessionId = UserSession::generateUserSessionId();
     server->userSessionPool()->createUserSession(userId, sessionId, ClientType(ClientType::Web), {}, {}, {}, false);
     return sessionId;
+}
+
+QList<UserSession *> connectSessions(ZureduDovado *server, const QList<qint64> &userIds, int clientProtocolVersion)
+{
+    tcp_connection_impl::TcpSocketWorker::setPingTimeoutMsec(24 * 3600 * 1000);
+    TcpConnection *created = nullptr;
+    const QMetaObject::Connection noted =
+        QObject::connect(server->tcpConnectionPool(), &TcpConnectionPool::connectionCreated, server,
+                         [&created](TcpConnection *connection) { created = connection; });
+    QList<UserSession *> sessions;
+    for (qint64 userId : userIds) {
+        UserSession *session = server->userSessionPool()->createUserSession(
+            userId, UserSession::generateUserSessionId(), ClientType(ClientType::Windows), {}, {}, {}, false);
+        server->tcpConnectionPool()->onNewDataFrameConnection(new bench_connected_sessions::DiscardingSocket);
+        created->setUserSessionId(session->userSessionId());
+        created->setClientProtocolVersion(clientProtocolVersion);
+        sessions.append(session);
+    }
+    QObject::disconnect(noted);
+    // The first UDP keys of the new sessions go out on the next turns.
+    bench_connected_sessions::waitForWorkers();
+    return sessions;
 }
 
 } // namespace bench_server

@@ -4,10 +4,12 @@
 // a TLS listener under a fresh certificate and web sessions.
 
 #include <QByteArray>
+#include <QList>
 #include <QtGlobal>
 
 class Engine;
 class TcpListener;
+class UserSession;
 class ZureduDovado;
 
 namespace bench_population {
@@ -27,5 +29,10 @@ TcpListener *startTlsListener(bench_population::EngineDatabase &database, Zuredu
 
 // A new web session of the user; its id.
 QByteArray createWebSession(ZureduDovado *server, qint64 userId);
+
+// A desktop session of each user, connected over a socket that discards what it is sent, its client speaking the
+// protocol version; the sessions in the order of the users. The connections are never pinged out, and the first
+// events of the new sessions have gone out when it returns.
+QList<UserSession *> connectSessions(ZureduDovado *server, const QList<qint64> &userIds, int clientProtocolVersion);
 
 } // namespace bench_server
