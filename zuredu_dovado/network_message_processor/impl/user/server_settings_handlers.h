@@ -5,7 +5,7 @@
 // directory service-account password, the custom Android private key and the SMTP password are answered empty,
 // and a setter keeps the stored secret unless a new one is given. The server core announces what changed.
 
-#include "request_handler.h"
+#include "synchronous_request_handler.h"
 
 #include "directory_server_options_request.h"
 #include "server_push_notification_options_request.h"
@@ -21,41 +21,21 @@
 
 namespace network_message_processor_impl {
 
-// Handlers of one shape: a copy of the request and a synchronous answer. They add no signals or slots of their own.
-#define TESMAR_SERVER_SETTINGS_HANDLER(Name)                                                                           \
-    class Name##Handler : public RequestHandler                                                                        \
-    {                                                                                                                  \
-    public:                                                                                                            \
-        using RequestType = client_server_protocol::Name;                                                              \
-        explicit Name##Handler(const RequestType &request)                                                             \
-            : m_request(request)                                                                                       \
-        {                                                                                                              \
-        }                                                                                                              \
-                                                                                                                       \
-    protected:                                                                                                         \
-        client_server_protocol::Response *handle() override;                                                           \
-                                                                                                                       \
-    private:                                                                                                           \
-        RequestType m_request;                                                                                         \
-    };
-
-TESMAR_SERVER_SETTINGS_HANDLER(DirectoryServerOptionsRequest)
+TESMAR_SYNCHRONOUS_REQUEST_HANDLER(DirectoryServerOptionsRequest)
 // The stored service-account password stays unless the request says it changes.
-TESMAR_SERVER_SETTINGS_HANDLER(SetDirectoryServerOptionsRequest)
-TESMAR_SERVER_SETTINGS_HANDLER(ServerPushNotificationOptionsRequest)
+TESMAR_SYNCHRONOUS_REQUEST_HANDLER(SetDirectoryServerOptionsRequest)
+TESMAR_SYNCHRONOUS_REQUEST_HANDLER(ServerPushNotificationOptionsRequest)
 // An empty custom Android private key keeps the stored one.
-TESMAR_SERVER_SETTINGS_HANDLER(SetServerPushNotificationOptionsRequest)
-TESMAR_SERVER_SETTINGS_HANDLER(SmtpServerOptionsRequest)
+TESMAR_SYNCHRONOUS_REQUEST_HANDLER(SetServerPushNotificationOptionsRequest)
+TESMAR_SYNCHRONOUS_REQUEST_HANDLER(SmtpServerOptionsRequest)
 // An empty password keeps the stored one.
-TESMAR_SERVER_SETTINGS_HANDLER(SetSmtpServerOptionsRequest)
-TESMAR_SERVER_SETTINGS_HANDLER(UserSelfRegistrationOptionsRequest)
-TESMAR_SERVER_SETTINGS_HANDLER(SetUserSelfRegistrationOptionsRequest)
-TESMAR_SERVER_SETTINGS_HANDLER(WebClientOptionsRequest)
-TESMAR_SERVER_SETTINGS_HANDLER(SetWebClientOptionsRequest)
+TESMAR_SYNCHRONOUS_REQUEST_HANDLER(SetSmtpServerOptionsRequest)
+TESMAR_SYNCHRONOUS_REQUEST_HANDLER(UserSelfRegistrationOptionsRequest)
+TESMAR_SYNCHRONOUS_REQUEST_HANDLER(SetUserSelfRegistrationOptionsRequest)
+TESMAR_SYNCHRONOUS_REQUEST_HANDLER(WebClientOptionsRequest)
+TESMAR_SYNCHRONOUS_REQUEST_HANDLER(SetWebClientOptionsRequest)
 // A test push to each of the requester's sessions, or to every session of the server; any other target is
 // refused. Whether a push can go out is the push sender's decision, and nothing is reported back.
-TESMAR_SERVER_SETTINGS_HANDLER(TestPushNotificationRequest)
-
-#undef TESMAR_SERVER_SETTINGS_HANDLER
+TESMAR_SYNCHRONOUS_REQUEST_HANDLER(TestPushNotificationRequest)
 
 } // namespace network_message_processor_impl
