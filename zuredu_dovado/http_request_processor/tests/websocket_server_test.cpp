@@ -2,7 +2,7 @@
 #include "web_socket/web_socket_origin.h"
 #include "web_socket/web_socket_server.h"
 
-#include "processor_fixture.h"
+#include "room_members_fixture.h"
 #include "websocket_peer.h"
 
 #include "create_text_message_request.h"
@@ -27,18 +27,12 @@ namespace {
 
 // The server's shared port hands WebSocket upgrades to a WebSocket server, as the web layer does; ann and bob are
 // members of the room, carl is not.
-class WebSocketServerTest : public ProcessorFixture
+class WebSocketServerTest : public RoomMembersFixture
 {
 protected:
     void SetUp() override
     {
-        ProcessorFixture::SetUp();
-        m_ann = insertUser(QStringLiteral("ann")).userId();
-        m_bob = insertUser(QStringLiteral("bob")).userId();
-        m_carl = insertUser(QStringLiteral("carl")).userId();
-        m_room = insertRoom(QStringLiteral("one")).roomId();
-        addMember(m_ann, m_room);
-        addMember(m_bob, m_room);
+        RoomMembersFixture::SetUp();
         m_webSocketServer = new WebSocketServer(server(), server());
         QObject::connect(server(), &ZureduDovado::newWebSocketConnection, m_webSocketServer,
                          [this](QTcpSocket *socket) { m_webSocketServer->handleConnection(socket); });
@@ -77,10 +71,6 @@ protected:
     }
 
     WebSocketServer *m_webSocketServer = nullptr;
-    qint64 m_ann = 0;
-    qint64 m_bob = 0;
-    qint64 m_carl = 0;
-    qint64 m_room = 0;
 };
 
 } // namespace

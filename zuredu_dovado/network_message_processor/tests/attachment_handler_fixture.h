@@ -5,7 +5,7 @@
 // started directly, as the processor starts them once a request has passed its permission check; clients send
 // through the whole processor.
 
-#include "processor_fixture.h"
+#include "room_members_fixture.h"
 
 #include "request_handler.h"
 #include "request_handler_factories.h"
@@ -27,19 +27,13 @@
 
 #include <memory>
 
-class AttachmentHandlerFixture : public ProcessorFixture
+class AttachmentHandlerFixture : public RoomMembersFixture
 {
 protected:
     void SetUp() override
     {
-        ProcessorFixture::SetUp();
-        m_ann = insertUser(QStringLiteral("ann")).userId();
-        m_bob = insertUser(QStringLiteral("bob")).userId();
-        m_carl = insertUser(QStringLiteral("carl")).userId();
-        m_room = insertRoom(QStringLiteral("one")).roomId();
+        RoomMembersFixture::SetUp();
         m_otherRoom = insertRoom(QStringLiteral("two")).roomId();
-        addMember(m_ann, m_room);
-        addMember(m_bob, m_room);
         addMember(m_carl, m_otherRoom);
     }
 
@@ -112,9 +106,5 @@ protected:
         return data;
     }
 
-    qint64 m_ann = 0;
-    qint64 m_bob = 0;
-    qint64 m_carl = 0;
-    qint64 m_room = 0;
     qint64 m_otherRoom = 0;
 };

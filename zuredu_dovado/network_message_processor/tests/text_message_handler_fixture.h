@@ -4,7 +4,7 @@
 // processor attached. Handlers are made by the processor's own factory and started directly, as the processor
 // starts them once a request has passed its permission check.
 
-#include "processor_fixture.h"
+#include "room_members_fixture.h"
 
 #include "request_handler_factories.h"
 #include "request_handler.h"
@@ -19,22 +19,16 @@
 
 #include <memory>
 
-class TextMessageHandlerFixture : public ProcessorFixture
+class TextMessageHandlerFixture : public RoomMembersFixture
 {
 protected:
     void SetUp() override
     {
-        ProcessorFixture::SetUp();
+        RoomMembersFixture::SetUp();
         // The server core's fan-out of engine changes to the members' clients (the server builds its own).
         if (!server()->engineEventHandler())
             new EngineEventHandler(server(), server());
-        m_ann = insertUser(QStringLiteral("ann")).userId();
-        m_bob = insertUser(QStringLiteral("bob")).userId();
-        m_carl = insertUser(QStringLiteral("carl")).userId();
-        m_room = insertRoom(QStringLiteral("one")).roomId();
         m_otherRoom = insertRoom(QStringLiteral("two")).roomId();
-        addMember(m_ann, m_room);
-        addMember(m_bob, m_room);
         addMember(m_carl, m_otherRoom);
     }
 
@@ -62,9 +56,5 @@ protected:
     TextMessageEngine *messages() const { return engine()->textMessageEngine(); }
     TextMessage stored(qint64 textMessageId) const { return messages()->textMessageByTextMessageId(textMessageId); }
 
-    qint64 m_ann = 0;
-    qint64 m_bob = 0;
-    qint64 m_carl = 0;
-    qint64 m_room = 0;
     qint64 m_otherRoom = 0;
 };
