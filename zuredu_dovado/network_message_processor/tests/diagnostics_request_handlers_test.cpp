@@ -38,22 +38,9 @@ using network_message_processor_impl::SimulateServerCrashRequestHandler;
 
 namespace {
 
-class DiagnosticsRequestHandlersTest : public SessionHandlerFixture
+class DiagnosticsRequestHandlersTest : public SharedRoomSessionFixture
 {
 protected:
-    void SetUp() override
-    {
-        SessionHandlerFixture::SetUp();
-        m_ann = insertUser(QStringLiteral("ann")).userId();
-        m_bob = insertUser(QStringLiteral("bob")).userId();
-        m_dan = insertUser(QStringLiteral("dan")).userId();
-        m_root = insertUser(QStringLiteral("root"), true).userId();
-        const qint64 room = insertRoom().roomId();
-        addMember(m_ann, room);
-        addMember(m_bob, room);
-        finishTurn();
-    }
-
     // As the processor starts a request that may come before login: user -1, no session of its own.
     std::shared_ptr<TcpPingResponse> ping(const Client &client, const TcpPingRequest &request)
     {
@@ -67,11 +54,6 @@ protected:
         for (const qint16 time : times)
             session->pingTimes().addPingTime(time);
     }
-
-    qint64 m_ann = 0;
-    qint64 m_bob = 0;
-    qint64 m_dan = 0;
-    qint64 m_root = 0;
 };
 
 TEST_F(DiagnosticsRequestHandlersTest, APingIsAnsweredBeforeLoginAndItsRoundTripTimeIsKeptAfter)

@@ -76,3 +76,26 @@ private:
         return count;
     }
 };
+
+// ann and bob share a room; dan shares none; root is an administrator outside every room.
+class SharedRoomSessionFixture : public SessionHandlerFixture
+{
+protected:
+    void SetUp() override
+    {
+        SessionHandlerFixture::SetUp();
+        m_ann = insertUser(QStringLiteral("ann")).userId();
+        m_bob = insertUser(QStringLiteral("bob")).userId();
+        m_dan = insertUser(QStringLiteral("dan")).userId();
+        m_root = insertUser(QStringLiteral("root"), true).userId();
+        const qint64 room = insertRoom().roomId();
+        addMember(m_ann, room);
+        addMember(m_bob, room);
+        finishTurn();
+    }
+
+    qint64 m_ann = 0;
+    qint64 m_bob = 0;
+    qint64 m_dan = 0;
+    qint64 m_root = 0;
+};

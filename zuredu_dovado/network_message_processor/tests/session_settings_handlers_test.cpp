@@ -26,23 +26,9 @@ using namespace client_server_protocol;
 
 namespace {
 
-// ann and bob share a room; dan shares none; root is an administrator outside every room.
-class SessionSettingsHandlersTest : public SessionHandlerFixture
+class SessionSettingsHandlersTest : public SharedRoomSessionFixture
 {
 protected:
-    void SetUp() override
-    {
-        SessionHandlerFixture::SetUp();
-        m_ann = insertUser(QStringLiteral("ann")).userId();
-        m_bob = insertUser(QStringLiteral("bob")).userId();
-        m_dan = insertUser(QStringLiteral("dan")).userId();
-        m_root = insertUser(QStringLiteral("root"), true).userId();
-        const qint64 room = insertRoom().roomId();
-        addMember(m_ann, room);
-        addMember(m_bob, room);
-        finishTurn();
-    }
-
     QMap<qint64, PresenceStatus> presenceStatuses(qint64 userId, const FlatSet<qint64> &userIds)
     {
         const auto response =
@@ -58,11 +44,6 @@ protected:
             map.insert(userId, PresenceStatus(status));
         return map;
     }
-
-    qint64 m_ann = 0;
-    qint64 m_bob = 0;
-    qint64 m_dan = 0;
-    qint64 m_root = 0;
 };
 
 TEST_F(SessionSettingsHandlersTest, APushEncryptionKeyIsTakenOnlyWithThirtyTwoBytes)
