@@ -11,28 +11,19 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("correct horse");
-
 // Ann and bob share the public room with bob's message, and a private room; carol is in neither.
-class WebApiFilesDownloadTest : public WebApiFixture
+class WebApiFilesDownloadTest : public WebApiTeamFixture
 {
 protected:
     void SetUp() override
     {
-        WebApiFixture::SetUp();
-        m_ann = addUser(QStringLiteral("ann"), kPassword);
-        m_bob = addUser(QStringLiteral("bob"), kPassword);
-        m_carol = addUser(QStringLiteral("carol"), kPassword);
-        m_room = insertRoom().roomId();
+        WebApiTeamFixture::SetUp();
         RoomDao *rooms = storage()->roomDao();
         m_private = rooms->nextRoomId();
         rooms->insertOrReplaceRoom(Room(m_private, RoomType::Private, QString(), RoomProperties(), 100, 200));
-        for (qint64 room : {m_room, m_private}) {
-            addMember(m_ann, room);
-            addMember(m_bob, room);
-        }
+        addMember(m_ann, m_private);
+        addMember(m_bob, m_private);
         m_message = insertTextMessage(m_bob, m_room).textMessageId();
-        m_annSession = cookie(newSessionId(m_ann));
     }
 
     // A finished upload of the bytes under the name.
@@ -60,8 +51,7 @@ protected:
         return bytes;
     }
 
-    qint64 m_ann = 0, m_bob = 0, m_carol = 0, m_room = 0, m_private = 0, m_message = 0;
-    Headers m_annSession;
+    qint64 m_private = 0, m_message = 0;
 };
 
 TEST_F(WebApiFilesDownloadTest, AnAttachmentIsItsJsonFormOrItsFileByExactName)

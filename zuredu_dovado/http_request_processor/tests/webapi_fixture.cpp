@@ -35,6 +35,18 @@ void WebApiFixture::SetUp()
     m_network = new QNetworkAccessManager;
 }
 
+void WebApiTeamFixture::SetUp()
+{
+    WebApiFixture::SetUp();
+    m_ann = addUser(QStringLiteral("ann"), kPassword);
+    m_bob = addUser(QStringLiteral("bob"), kPassword);
+    m_carol = addUser(QStringLiteral("carol"), kPassword);
+    m_room = insertRoom(QStringLiteral("team")).roomId();
+    addMember(m_ann, m_room);
+    addMember(m_bob, m_room);
+    m_annSession = cookie(newSessionId(m_ann));
+}
+
 void WebApiFixture::TearDown()
 {
     delete m_network;

@@ -85,3 +85,16 @@ protected:
     RecordingLoginThrottle m_throttle;
     QNetworkAccessManager *m_network = nullptr;
 };
+
+// Ann and bob, members of the room "team", and carol, who is in no room, all with the password kPassword; ann is
+// signed in with a web session.
+class WebApiTeamFixture : public WebApiFixture
+{
+protected:
+    static inline const QString kPassword = QStringLiteral("correct horse");
+
+    void SetUp() override;
+
+    qint64 m_ann = 0, m_bob = 0, m_carol = 0, m_room = 0;
+    Headers m_annSession;
+};

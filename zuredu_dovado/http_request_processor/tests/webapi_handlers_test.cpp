@@ -11,25 +11,16 @@
 
 namespace {
 
-const QString kPassword = QStringLiteral("correct horse");
-
 // Ann and bob share a room with two messages of bob's; carol is in no room; dan is an administrator outside it.
-class WebApiHandlersTest : public WebApiFixture
+class WebApiHandlersTest : public WebApiTeamFixture
 {
 protected:
     void SetUp() override
     {
-        WebApiFixture::SetUp();
-        m_ann = addUser(QStringLiteral("ann"), kPassword);
-        m_bob = addUser(QStringLiteral("bob"), kPassword);
-        m_carol = addUser(QStringLiteral("carol"), kPassword);
+        WebApiTeamFixture::SetUp();
         m_dan = addUser(QStringLiteral("dan"), kPassword, true);
-        m_room = insertRoom(QStringLiteral("team")).roomId();
-        addMember(m_ann, m_room);
-        addMember(m_bob, m_room);
         m_first = insertTextMessage(m_bob, m_room, 0, 1000, QStringLiteral("first")).textMessageId();
         m_second = insertTextMessage(m_bob, m_room, 0, 2000, QStringLiteral("second")).textMessageId();
-        m_annSession = cookie(newSessionId(m_ann));
     }
 
     QString roomPath(const QString &rest = QString()) const
@@ -45,8 +36,7 @@ protected:
     }
     static QString errorText(const Reply &reply) { return reply.json.value(QStringLiteral("errorText")).toString(); }
 
-    qint64 m_ann = 0, m_bob = 0, m_carol = 0, m_dan = 0, m_room = 0, m_first = 0, m_second = 0;
-    Headers m_annSession;
+    qint64 m_dan = 0, m_first = 0, m_second = 0;
 };
 
 TEST_F(WebApiHandlersTest, ALoginSetsTheSessionCookieAndAFailedOneClearsIt)
