@@ -42,7 +42,7 @@ void report(const char *name, const bench_web_api::WrkRun &wrk)
 
 int run(int seconds)
 {
-    bench_population::EngineDatabase database(QStringLiteral("webapi_files.db"));
+    bench_population::EngineDatabase &database = bench_server::keptDatabase(QStringLiteral("webapi_files.db"));
     const QList<qint64> userIds = database.addUsers(1, -1);
     const qint64 roomId = database.addRoom(RoomType::Public, QStringLiteral("files"));
     database.relate(userIds.first(), roomId, false);

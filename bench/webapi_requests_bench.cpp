@@ -38,7 +38,7 @@ void report(const char *name, const bench_web_api::WrkRun &wrk)
 
 int run(int seconds)
 {
-    bench_population::EngineDatabase database(QStringLiteral("webapi_requests.db"));
+    bench_population::EngineDatabase &database = bench_server::keptDatabase(QStringLiteral("webapi_requests.db"));
     const QList<qint64> userIds = database.addUsers(2, -1);
     const qint64 roomId = database.addRoom(RoomType::Public, QStringLiteral("all"));
     for (qint64 userId : userIds)

@@ -89,10 +89,7 @@ double percentile(std::vector<double> sorted, double fraction)
 
 int run(int streams, int rounds, int processCount)
 {
-    // Goes after the engine and the server, which the clean-ups delete in the reverse order of their registration.
-    auto *owned = new bench_population::EngineDatabase(QStringLiteral("websocket_fan_out.db"));
-    bench_support::atExit([owned] { delete owned; });
-    bench_population::EngineDatabase &database = *owned;
+    bench_population::EngineDatabase &database = bench_server::keptDatabase(QStringLiteral("websocket_fan_out.db"));
     const QList<qint64> userIds = database.addUsers(streams + 1, -1);
     const qint64 roomId = database.addRoom(RoomType::Public, QStringLiteral("all"));
     for (qint64 userId : userIds)

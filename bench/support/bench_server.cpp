@@ -20,6 +20,13 @@
 
 namespace bench_server {
 
+bench_population::EngineDatabase &keptDatabase(const QString &fileName)
+{
+    auto *database = new bench_population::EngineDatabase(fileName);
+    bench_support::atExit([database] { delete database; });
+    return *database;
+}
+
 ZureduDovado *startServer(bench_population::EngineDatabase &database, Engine *engine)
 {
     ZureduDovadoConfig config;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 class Engine;
@@ -17,6 +18,10 @@ class EngineDatabase;
 }
 
 namespace bench_server {
+
+// A database that stays until the clean-ups have deleted the server and the engine over it (they are deleted in the
+// reverse order of their registration), for the tools whose run returns before the clean-ups.
+bench_population::EngineDatabase &keptDatabase(const QString &fileName);
 
 // The server over the engine, its attachments in the database's folder and its listening address 127.0.0.1 on a
 // free port; its first turns (the restore of saved sessions) have run when it returns. It is deleted after the
