@@ -119,7 +119,8 @@ void LoadWorker::run()
             nextPeriodic = now + kPeriodicNs;
         }
         qint64 wakeNs = nextPeriodic;
-        if (phase == LoadPhase::Send) {
+        // A thread that fell behind its schedule sends the rest while the driver waits for the last deliveries.
+        if (phase == LoadPhase::Send || phase == LoadPhase::Drain) {
             sendDue(now);
             if (m_nextMessage >= 0 && m_nextMessage < m_plan->messageCount)
                 wakeNs = std::min(wakeNs, m_plan->sendStartNs + m_nextMessage * m_plan->messagePeriodNs);
@@ -197,8 +198,10 @@ void LoadWorker::sendDue(qint64 now)
         const qint64 key = m_nextMessage;
         m_nextMessage += workers;
         Session *sender = m_senders[size_t(key / workers) % m_senders.size()];
-        if (sender->stage != Stage::Ready || sender->roomSlot >= int(m_plan->roomIds.size()))
+        if (sender->stage != Stage::Ready || sender->roomSlot >= int(m_plan->roomIds.size())) {
+            unsent.fetch_add(1, std::memory_order_relaxed);
             continue;
+        }
         const quint32 requestId = nextRequestId();
         const qint64 sendNs = loadNowNs();
         // The recipients find the message's number and its send time in the text itself.

@@ -62,6 +62,7 @@ public:
     std::atomic<int> loginFailed{0};
     std::atomic<int> lost{0};
     std::atomic<qint64> sent{0};
+    std::atomic<qint64> unsent{0}; // due from a session that was no longer logged in
     std::atomic<qint64> created{0};
     std::atomic<qint64> createRefused{0};
     std::atomic<qint64> expectedDeliveries{0};

@@ -374,7 +374,8 @@ int main(int argc, char **argv)
     plan.phase.store(LoadPhase::Drain, std::memory_order_release);
     const QDeadlineTimer drainDeadline(qint64(o.drain * 1000));
     while (!drainDeadline.hasExpired() && server.state() == QProcess::Running
-           && (sum(&LoadWorker::delivered) < sum(&LoadWorker::expectedDeliveries)
+           && (sum(&LoadWorker::sent) + sum(&LoadWorker::unsent) < o.messages
+               || sum(&LoadWorker::delivered) < sum(&LoadWorker::expectedDeliveries)
                || sum(&LoadWorker::created) + sum(&LoadWorker::createRefused) < sum(&LoadWorker::sent))) {
         QThread::msleep(50);
         peakRss = std::max(peakRss, probe.read().rssBytes);
@@ -430,8 +431,9 @@ int main(int argc, char **argv)
                 afterLogins.totalCpuSeconds - beforeLogins.totalCpuSeconds);
     std::printf("  %-38s %lld%s\n", "connections lost", sum(&LoadWorker::lost),
                 serverAlive ? "" : " (the server ended)");
-    std::printf("  %-38s %lld sent, %lld created, %lld refused, %lld unanswered\n", "messages", sent, createdCount,
-                sum(&LoadWorker::createRefused), sent - createdCount - sum(&LoadWorker::createRefused));
+    std::printf("  %-38s %lld sent, %lld created, %lld refused, %lld unanswered, %lld not sent\n", "messages", sent,
+                createdCount, sum(&LoadWorker::createRefused), sent - createdCount - sum(&LoadWorker::createRefused),
+                o.messages - sent);
     std::printf("  %-38s %.2f / %.2f / %.2f ms\n", "create response p50 / p99 / max", createP50, createP99,
                 maxOf(createMicros));
     std::printf("  %-38s %lld of %lld expected\n", "deliveries", sum(&LoadWorker::delivered),
