@@ -127,7 +127,7 @@ TEST_F(CommandLineTest, CasesOfTheCommandLine)
         const ProcessResult result =
             c.exitCode == 0 && c.expectedText == served ? runUntilStarted(c.arguments, served) : run(c.arguments);
         EXPECT_FALSE(result.crashed);
-        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output().right(20000).toStdString();
         EXPECT_TRUE(result.standardOutput.contains(c.expectedText) || result.standardError.contains(c.expectedText))
             << result.standardOutput.toStdString() << result.standardError.toStdString();
     }
