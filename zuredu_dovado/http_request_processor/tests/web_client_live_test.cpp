@@ -61,10 +61,9 @@ protected:
     qint64 m_room = 0;
 };
 
-// Off for now: the shared port refuses resumed TLS sessions (an internal_error alert), and Chromium resumes the
-// session of its first connection for the WebSocket, so the page never hears an event; and the file routes
-// (share-files, attachment downloads) are not yet answered. Run it with --gtest_also_run_disabled_tests.
-TEST_F(WebClientLiveTest, DISABLED_BrowserSeesAMessageOfAFramedClientAndWorksTheRoom)
+// The browser client in headless Chromium against the web layer's real pieces: Chromium resumes its first TLS
+// session for the WebSocket, and the page posts, comments, shares a file and downloads it.
+TEST_F(WebClientLiveTest, BrowserSeesAMessageOfAFramedClientAndWorksTheRoom)
 {
     // Generous bounds for a loaded machine; the whole run takes some seconds.
     constexpr int kBrowserMsec = 180000;
