@@ -5,18 +5,10 @@
 #include "windows_service.h"
 #include "zarudo_redazo_rev.h"
 
-#include <QByteArray>
-#include <QtGlobal>
-
 #include <memory>
 
 int main(int argc, char *argv[])
 {
-    // Qt's own event dispatcher, not GLib's: GLib's looks up a socket's notifier among all of a thread's sockets
-    // each time a write switches it on or off, which made every frame cost more with thousands of connections per
-    // socket worker, and under that load a read notification could be lost. An operator may still choose GLib's.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
-        qputenv("QT_NO_GLIB", QByteArrayLiteral("1"));
     ExecutionMonitor::setCrashHandler(&CoreCrashReporter::onCrashReport);
     int exitCode = 0;
     const int monitorResult = ExecutionMonitor::execute([&argc, argv, &exitCode] {
