@@ -48,14 +48,6 @@ private:
     ZureduDovado *m_server;
 };
 
-// Owned by the processor with the authenticator that uses it.
-class SharedLoginThrottleHolder : public QObject
-{
-public:
-    SharedLoginThrottleHolder(ZureduDovado *server, QObject *parent) : QObject(parent), m_throttle(server) {}
-    SharedLoginThrottle m_throttle;
-};
-
 const QString kApiPrefix = QStringLiteral("/api/v");
 
 } // namespace
@@ -71,9 +63,10 @@ HttpRequestProcessorImpl::HttpRequestProcessorImpl(ZureduDovado *server,
       m_userAuthenticator(new UserAuthenticator(server, this)),
       m_webSocketServer(new WebSocketServer(server, this)),
       m_webClientSources(new WebClientSources(this)),
-      m_webApiDispatcher(new WebApiDispatcher(server, m_userAuthenticator, this))
+      m_webApiDispatcher(new WebApiDispatcher(server, m_userAuthenticator, this)),
+      m_loginThrottle(std::make_unique<SharedLoginThrottle>(server))
 {
-    m_userAuthenticator->setLoginThrottle(&(new SharedLoginThrottleHolder(server, this))->m_throttle);
+    m_userAuthenticator->setLoginThrottle(m_loginThrottle.get());
     // Web API requests that carry a body are refused on their head when no route or no credentials can take them.
     m_httpServer->setWebApiRoutes(&m_webApiDispatcher->routes());
     connect(m_httpServer, &HttpServer::httpRequest, this, &HttpRequestProcessorImpl::onHttpRequest);

@@ -2,10 +2,13 @@
 
 #include "http_request_processor.h"
 
+#include <memory>
+
 class HttpRequestContext;
 
 namespace http_request_processor_impl {
 
+class BasicLoginThrottle;
 class TesmarHttpServer;
 class UserAuthenticator;
 class WebApiDispatcher;
@@ -40,6 +43,8 @@ private:
     WebSocketServer *m_webSocketServer;
     WebClientSources *m_webClientSources;
     WebApiDispatcher *m_webApiDispatcher;
+    // Basic credentials count against the framed login's lock-outs through it.
+    std::unique_ptr<BasicLoginThrottle> m_loginThrottle;
 };
 
 } // namespace http_request_processor_impl
