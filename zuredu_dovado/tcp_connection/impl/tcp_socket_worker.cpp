@@ -1,5 +1,7 @@
 #include "tcp_socket_worker.h"
 
+#include "tcp_socket_worker_thread.h"
+
 #include "data_frame.h"
 #include "green_timer.h"
 #include "handshake_request.h"
@@ -34,9 +36,15 @@ TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket)
 TcpSocketWorker::~TcpSocketWorker()
 {
     TsanAnnotations::acquire(this); // the owning connection let go of it before asking for the deletion
+    if (m_scheduledFlushSlot >= 0) {
+        if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
+            workerThread->forgetFlush(m_scheduledFlushSlot, this);
+    }
     // A connection ended by the server (its session ended, say) still delivers what was queued before the end,
     // such as the answer that ended it, as far as the system takes it without waiting; then it closes.
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        if (!m_outBuffer.isEmpty())
+            m_socket->write(m_outBuffer);
         m_socket->flush();
         m_socket->disconnectFromHost();
     }
@@ -178,6 +186,22 @@ void TcpSocketWorker::writeFrame(const QByteArray &frame)
         abortConnection();
         return;
     }
+    scheduleFlush();
+}
+
+void TcpSocketWorker::scheduleFlush()
+{
+    if (m_scheduledFlushSlot >= 0)
+        return;
+    auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread());
+    m_scheduledFlushSlot = workerThread != nullptr ? workerThread->scheduleFlush(this) : -1;
+    if (m_scheduledFlushSlot < 0)
+        flushOutBuffer();
+}
+
+void TcpSocketWorker::writeScheduledFrames()
+{
+    m_scheduledFlushSlot = -1;
     flushOutBuffer();
 }
 

@@ -47,6 +47,9 @@ public:
 
     void onPingTimeout();
 
+    // Writes the frames gathered in this turn; called by the worker's thread at the end of the turn.
+    void writeScheduledFrames();
+
     // Process-wide settings, read by workers when they arm their ping timer or buffer a message; tests
     // shorten them. Values below 1 are raised to 1.
     static void setPingTimeoutMsec(qint64 msec);
@@ -68,7 +71,9 @@ private slots:
 
 private:
     void startOneShot(qint64 msec, void (TcpSocketWorker::*slot)());
+    // Appends the frame to what this turn writes.
     void writeFrame(const QByteArray &frame);
+    void scheduleFlush();
     // Everything written but not yet on the wire: our buffer and the socket's own (plain and encrypted).
     qint64 pendingOutBytes() const;
     void abortConnection();
@@ -82,6 +87,8 @@ private:
     QByteArray m_outBuffer;
     GreenTimer *m_pingTimer = nullptr;
     qint64 m_lastReadUtcMillis = 0;
+    // The worker's place in its thread's list of workers to write at the end of the turn (-1: not listed).
+    int m_scheduledFlushSlot = -1;
 
     static std::atomic<qint64> s_pingTimeoutMsec;
     static std::atomic<qint64> s_outBufferLimit;

@@ -1,5 +1,6 @@
 #include "tcp_socket_worker_thread.h"
 
+#include "epoll_event_dispatcher.h"
 #include "execution_monitor.h"
 #include "shared_message_batch.h"
 #include "string_util.h"
@@ -18,6 +19,14 @@ namespace tcp_connection_impl {
 TcpSocketWorkerThread::TcpSocketWorkerThread()
     : m_sharedMessageBatchReceiver(new SharedMessageBatchReceiver)
 {
+    auto *dispatcher = new EpollEventDispatcher;
+    if (dispatcher->isValid()) {
+        dispatcher->setTurnEndHandler([this] { flushScheduledWorkers(); });
+        setEventDispatcher(dispatcher);
+        m_hasTurnEnd = true;
+    } else {
+        delete dispatcher; // Qt's own dispatcher then, and every frame written at once
+    }
     TsanAnnotations::release(m_sharedMessageBatchReceiver);
     m_sharedMessageBatchReceiver->moveToThread(this);
     setObjectName(StringUtil::shortClassNameFromFullMethodName(
@@ -31,6 +40,34 @@ TcpSocketWorkerThread::~TcpSocketWorkerThread()
     wait();
     // Nothing runs on the thread any more.
     delete m_sharedMessageBatchReceiver;
+}
+
+int TcpSocketWorkerThread::scheduleFlush(TcpSocketWorker *worker)
+{
+    if (!m_hasTurnEnd)
+        return -1;
+    m_scheduledFlushes.push_back(worker);
+    return static_cast<int>(m_scheduledFlushes.size() - 1);
+}
+
+void TcpSocketWorkerThread::forgetFlush(int slot, const TcpSocketWorker *worker)
+{
+    if (slot >= 0 && static_cast<size_t>(slot) < m_scheduledFlushes.size()
+        && m_scheduledFlushes[static_cast<size_t>(slot)] == worker)
+        m_scheduledFlushes[static_cast<size_t>(slot)] = nullptr;
+}
+
+void TcpSocketWorkerThread::flushScheduledWorkers()
+{
+    if (m_scheduledFlushes.empty())
+        return;
+    // Writing schedules nothing, but a worker scheduled from here on belongs to the next list.
+    m_runningFlushes.swap(m_scheduledFlushes);
+    for (TcpSocketWorker *worker : m_runningFlushes) {
+        if (worker != nullptr)
+            worker->writeScheduledFrames();
+    }
+    m_runningFlushes.clear();
 }
 
 void TcpSocketWorkerThread::run()

@@ -3,13 +3,17 @@
 #include <QList>
 #include <QThread>
 
+#include <vector>
+
 namespace tcp_connection_impl {
 
 class SharedMessageBatchReceiver;
 class TcpSocketWorker;
 
 // One of the threads on which the socket workers live: an event loop run under the execution monitor, so
-// that a crash there becomes a crash report.
+// that a crash there becomes a crash report. Its event dispatcher is an epoll set, made for thousands of sockets.
+// The workers gather the frames of a turn of the loop and write them at its end: a connection that gets several
+// messages in one turn gets them in one write.
 class TcpSocketWorkerThread : public QThread
 {
     Q_OBJECT
@@ -22,11 +26,24 @@ public:
     // Lives on this thread; takes the batches of shared messages for the thread's workers.
     SharedMessageBatchReceiver *sharedMessageBatchReceiver() const { return m_sharedMessageBatchReceiver; }
 
+    // Called on this thread: the worker's gathered frames are written at the end of the current turn. Returns the
+    // worker's place in the list, for forgetFlush, or -1 when this thread's loop has no turn end (its own
+    // dispatcher could not be made): the worker then writes at once.
+    int scheduleFlush(TcpSocketWorker *worker);
+    // Called on this thread by a worker deleted before the end of the turn.
+    void forgetFlush(int slot, const TcpSocketWorker *worker);
+
 protected:
     void run() override;
 
 private:
+    void flushScheduledWorkers();
+
     SharedMessageBatchReceiver *m_sharedMessageBatchReceiver;
+    bool m_hasTurnEnd = false;
+    // This thread's only: the workers to write at the end of this turn, and those being written now.
+    std::vector<TcpSocketWorker *> m_scheduledFlushes;
+    std::vector<TcpSocketWorker *> m_runningFlushes;
 };
 
 // The process-wide set of worker threads, one per logical processor, made and started on first use and

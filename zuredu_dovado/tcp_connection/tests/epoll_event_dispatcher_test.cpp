@@ -1,0 +1,298 @@
+#include "impl/epoll_event_dispatcher.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QSemaphore>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using tcp_connection_impl::EpollEventDispatcher;
+
+namespace {
+
+constexpr int kWaitMsec = 10000;
+
+// A thread whose event loop runs on the epoll dispatcher; the test body reaches it through run().
+class DispatcherThread
+{
+public:
+    DispatcherThread()
+    {
+        m_dispatcher = new EpollEventDispatcher;
+        m_dispatcher->setTurnEndHandler([this] { ++m_turnEnds; });
+        m_thread.setEventDispatcher(m_dispatcher);
+        m_thread.start();
+        m_context.moveToThread(&m_thread);
+    }
+    ~DispatcherThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    // Runs the function on the thread and waits for it.
+    void run(const std::function<void()> &function)
+    {
+        QSemaphore done;
+        QMetaObject::invokeMethod(&m_context, [&] {
+            function();
+            done.release();
+        });
+        ASSERT_TRUE(done.tryAcquire(1, kWaitMsec));
+    }
+
+    QObject *context() { return &m_context; }
+    int turnEnds() const { return m_turnEnds.load(); }
+
+private:
+    QThread m_thread;
+    EpollEventDispatcher *m_dispatcher;
+    QObject m_context;
+    std::atomic<int> m_turnEnds{0};
+};
+
+// Waits on the test's thread until the condition holds; the dispatcher thread does the work.
+bool waitUntil(const std::function<bool()> &condition)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > kWaitMsec)
+            return false;
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+struct SocketPair
+{
+    SocketPair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0); }
+    ~SocketPair()
+    {
+        for (int fd : fds) {
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    int fds[2] = {-1, -1};
+};
+
+TEST(EpollEventDispatcherTest, QueuedCallsFromManyThreadsAllRunInOrderPerSender)
+{
+    DispatcherThread thread;
+    constexpr int kSenders = 4;
+    constexpr int kCalls = 2000;
+    std::vector<int> lastSeen(kSenders, -1);
+    std::atomic<int> outOfOrder{0};
+    std::atomic<int> total{0};
+    std::vector<std::unique_ptr<QThread>> senders;
+    for (int s = 0; s < kSenders; ++s) {
+        senders.emplace_back(QThread::create([&, s] {
+            for (int i = 0; i < kCalls; ++i) {
+                QMetaObject::invokeMethod(thread.context(), [&, s, i] {
+                    if (lastSeen[static_cast<size_t>(s)] != i - 1)
+                        ++outOfOrder;
+                    lastSeen[static_cast<size_t>(s)] = i;
+                    ++total;
+                });
+            }
+        }));
+        senders.back()->start();
+    }
+    for (auto &sender : senders)
+        sender->wait();
+    EXPECT_TRUE(waitUntil([&] { return total.load() == kSenders * kCalls; }));
+    EXPECT_EQ(outOfOrder.load(), 0);
+    EXPECT_GT(thread.turnEnds(), 0);
+}
+
+TEST(EpollEventDispatcherTest, TimersFireAtTheirIntervalAndStopWhenKilled)
+{
+    DispatcherThread thread;
+    std::atomic<int> singleShots{0};
+    std::atomic<int> repeats{0};
+    std::atomic<int> zeroTimerRuns{0};
+    std::atomic<qint64> singleShotAfterMsec{0};
+    QTimer *repeating = nullptr;
+    QTimer *zero = nullptr;
+    QElapsedTimer started;
+    thread.run([&] {
+        started.start();
+        QTimer::singleShot(30, thread.context(), [&] {
+            singleShotAfterMsec = started.elapsed();
+            ++singleShots;
+        });
+        repeating = new QTimer(thread.context());
+        repeating->setTimerType(Qt::PreciseTimer);
+        QObject::connect(repeating, &QTimer::timeout, [&] {
+            // Stopped from its own handler after the fifth time.
+            if (++repeats == 5)
+                repeating->stop();
+        });
+        repeating->start(5);
+        // A zero timer runs once per turn without starving the rest of the loop.
+        zero = new QTimer(thread.context());
+        QObject::connect(zero, &QTimer::timeout, [&] {
+            if (++zeroTimerRuns == 100)
+                zero->stop();
+        });
+        zero->start(0);
+    });
+    EXPECT_TRUE(waitUntil([&] { return singleShots.load() == 1 && repeats.load() == 5; }));
+    EXPECT_TRUE(waitUntil([&] { return zeroTimerRuns.load() == 100; }));
+    QThread::msleep(40);
+    EXPECT_EQ(singleShots.load(), 1);
+    EXPECT_EQ(repeats.load(), 5);
+    EXPECT_EQ(zeroTimerRuns.load(), 100);
+    EXPECT_GE(singleShotAfterMsec.load(), 29);
+
+    int remaining = -2;
+    int remainingOfStopped = -2;
+    thread.run([&] {
+        repeating->start(60000);
+        remaining = repeating->remainingTime();
+        repeating->stop();
+        remainingOfStopped = repeating->remainingTime();
+    });
+    EXPECT_GT(remaining, 59000);
+    EXPECT_LE(remaining, 60000);
+    EXPECT_EQ(remainingOfStopped, -1);
+}
+
+TEST(EpollEventDispatcherTest, TimersMoveWithTheirObjectToAnotherDispatcher)
+{
+    DispatcherThread first;
+    DispatcherThread second;
+    std::atomic<int> fired{0};
+    std::atomic<QThread *> firedOn{nullptr};
+    auto *object = new QTimer;
+    object->setInterval(20);
+    QObject::connect(object, &QTimer::timeout, [&] {
+        firedOn = QThread::currentThread();
+        ++fired;
+    });
+    object->moveToThread(first.context()->thread());
+    QThread *target = second.context()->thread();
+    first.run([&] {
+        object->start();
+        object->moveToThread(target);
+    });
+    EXPECT_TRUE(waitUntil([&] { return fired.load() >= 2; }));
+    EXPECT_EQ(firedOn.load(), target);
+    second.run([&] { delete object; });
+}
+
+TEST(EpollEventDispatcherTest, SocketNotifiersFollowReadinessAndTheirEnabledState)
+{
+    DispatcherThread thread;
+    SocketPair pair;
+    std::atomic<int> reads{0};
+    std::atomic<int> writes{0};
+    QSocketNotifier *readNotifier = nullptr;
+    QSocketNotifier *writeNotifier = nullptr;
+    thread.run([&] {
+        readNotifier = new QSocketNotifier(pair.fds[0], QSocketNotifier::Read, thread.context());
+        QObject::connect(readNotifier, &QSocketNotifier::activated, [&] {
+            char buffer[64];
+            while (read(pair.fds[0], buffer, sizeof(buffer)) > 0) {
+            }
+            ++reads;
+        });
+        // A write notifier on the same descriptor: switched on and off again within one turn it costs nothing
+        // and reports nothing; left on, it reports the writable socket once per turn until it is switched off.
+        writeNotifier = new QSocketNotifier(pair.fds[0], QSocketNotifier::Write, thread.context());
+        writeNotifier->setEnabled(false);
+        writeNotifier->setEnabled(true);
+        writeNotifier->setEnabled(false);
+        QObject::connect(writeNotifier, &QSocketNotifier::activated, [&] {
+            if (++writes == 3)
+                writeNotifier->setEnabled(false);
+        });
+    });
+    QThread::msleep(20);
+    EXPECT_EQ(reads.load(), 0);
+    EXPECT_EQ(writes.load(), 0);
+
+    ASSERT_EQ(write(pair.fds[1], "ping", 4), 4);
+    EXPECT_TRUE(waitUntil([&] { return reads.load() == 1; }));
+    thread.run([&] { writeNotifier->setEnabled(true); });
+    EXPECT_TRUE(waitUntil([&] { return writes.load() == 3; }));
+
+    // Disabled, the read notifier misses nothing: the data waits and is reported once it is enabled again.
+    thread.run([&] { readNotifier->setEnabled(false); });
+    ASSERT_EQ(write(pair.fds[1], "pong", 4), 4);
+    QThread::msleep(20);
+    EXPECT_EQ(reads.load(), 1);
+    thread.run([&] { readNotifier->setEnabled(true); });
+    EXPECT_TRUE(waitUntil([&] { return reads.load() == 2; }));
+    EXPECT_EQ(writes.load(), 3);
+
+    // The peer's close reaches the read notifier.
+    close(pair.fds[1]);
+    pair.fds[1] = -1;
+    EXPECT_TRUE(waitUntil([&] { return reads.load() >= 3; }));
+    thread.run([&] {
+        delete readNotifier;
+        delete writeNotifier;
+    });
+}
+
+TEST(EpollEventDispatcherTest, ADescriptorNumberReusedWithinOneTurnIsWatchedAgain)
+{
+    DispatcherThread thread;
+    SocketPair spare;
+    std::atomic<int> reads{0};
+    int reusedFd = -1;
+    int peerFd = -1;
+    thread.run([&] {
+        // The old socket's notifier goes away and the socket is closed; a new socket gets the same number and a
+        // notifier of its own before the dispatcher next waits.
+        int oldPair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, oldPair), 0);
+        auto *oldNotifier = new QSocketNotifier(oldPair[0], QSocketNotifier::Read);
+        QCoreApplication::processEvents(); // the old socket is in the epoll set now
+        delete oldNotifier;
+        close(oldPair[0]);
+        close(oldPair[1]);
+        int newPair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, newPair), 0);
+        reusedFd = newPair[0];
+        peerFd = newPair[1];
+        EXPECT_EQ(reusedFd, oldPair[0]);
+        auto *notifier = new QSocketNotifier(reusedFd, QSocketNotifier::Read, thread.context());
+        QObject::connect(notifier, &QSocketNotifier::activated, [&] {
+            char buffer[16];
+            while (read(reusedFd, buffer, sizeof(buffer)) > 0) {
+            }
+            ++reads;
+        });
+    });
+    ASSERT_EQ(write(peerFd, "x", 1), 1);
+    EXPECT_TRUE(waitUntil([&] { return reads.load() == 1; }));
+    thread.run([&] { qDeleteAll(thread.context()->findChildren<QSocketNotifier *>()); });
+    close(reusedFd);
+    close(peerFd);
+}
+
+TEST(EpollEventDispatcherTest, QuitEndsTheLoopWhileItWaits)
+{
+    auto thread = std::make_unique<QThread>();
+    thread->setEventDispatcher(new EpollEventDispatcher);
+    thread->start();
+    QThread::msleep(10);
+    thread->quit();
+    EXPECT_TRUE(thread->wait(kWaitMsec));
+}
+
+} // namespace
