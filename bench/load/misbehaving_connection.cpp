@@ -1,0 +1,167 @@
+#include "misbehaving_connection.h"
+
+#include "data_frame.h"
+#include "network_message.h"
+#include "tls_bench_clients.h"
+
+#include <openssl/err.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+MisbehavingConnection::~MisbehavingConnection()
+{
+    close();
+}
+
+bool MisbehavingConnection::open(SSL_CTX *context, quint16 port)
+{
+    close();
+    m_fd = tls_bench::connectTo(port, false);
+    if (m_fd < 0)
+        return false;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(m_fd, reinterpret_cast<sockaddr *>(&local), &length) == 0)
+        m_localPort = ntohs(local.sin_port);
+    m_tls = context != nullptr;
+    if (m_tls) {
+        m_ssl = SSL_new(context);
+        SSL_set_fd(m_ssl, m_fd);
+        SSL_set_connect_state(m_ssl);
+        m_state = State::Handshaking;
+    } else {
+        m_state = State::Open;
+    }
+    return true;
+}
+
+void MisbehavingConnection::close(bool abortive)
+{
+    if (m_ssl) {
+        SSL_free(m_ssl);
+        m_ssl = nullptr;
+    }
+    if (m_fd >= 0) {
+        if (abortive) {
+            // A zero linger time makes close() send a reset and drop whatever is still queued.
+            const linger noLinger{1, 0};
+            ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &noLinger, sizeof noLinger);
+        }
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_state = State::Closed;
+    m_in.clear();
+    m_out.clear();
+    m_outPosition = 0;
+}
+
+void MisbehavingConnection::fail()
+{
+    // SSL_get_error reads this thread's error queue: what one connection left there must not fail the next.
+    ERR_clear_error();
+    // The descriptor stays until close(), so that the owner can still take it out of its poll set.
+    m_state = State::Closed;
+}
+
+void MisbehavingConnection::send(const client_server_protocol::NetworkMessage &message)
+{
+    sendRaw(DataFrame(message.toByteArray(false)).toByteArray());
+}
+
+void MisbehavingConnection::sendRaw(const QByteArray &bytes)
+{
+    if (m_state != State::Closed)
+        m_out.append(bytes);
+}
+
+// False when the connection failed; *written is 0 when the socket is full.
+bool MisbehavingConnection::writeSome(const char *data, int size, int *written)
+{
+    *written = 0;
+    if (!m_tls) {
+        const ssize_t count = ::send(m_fd, data, size_t(size), MSG_NOSIGNAL);
+        if (count >= 0) {
+            *written = int(count);
+            return true;
+        }
+        return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    }
+    const int count = SSL_write(m_ssl, data, size);
+    if (count > 0) {
+        *written = count;
+        return true;
+    }
+    const int error = SSL_get_error(m_ssl, count);
+    return error == SSL_ERROR_WANT_WRITE || error == SSL_ERROR_WANT_READ;
+}
+
+MisbehavingConnection::State MisbehavingConnection::service(QList<QByteArray> *payloads, bool read)
+{
+    if (m_state == State::Handshaking) {
+        const int result = SSL_do_handshake(m_ssl);
+        if (result != 1) {
+            const int error = SSL_get_error(m_ssl, result);
+            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+                fail();
+            return m_state;
+        }
+        m_state = State::Open;
+    }
+    if (m_state != State::Open)
+        return m_state;
+
+    while (m_outPosition < m_out.size()) {
+        const int chunk = int(std::min<qsizetype>(m_out.size() - m_outPosition, 1 << 20));
+        int written = 0;
+        if (!writeSome(m_out.constData() + m_outPosition, chunk, &written)) {
+            fail();
+            return m_state;
+        }
+        if (written == 0)
+            break;
+        m_outPosition += written;
+    }
+    if (m_outPosition == m_out.size()) {
+        m_out.clear();
+        m_outPosition = 0;
+    }
+    if (!read)
+        return m_state;
+
+    // Reads until the socket is empty (edge-triggered polling needs that), cutting frames as they complete.
+    char buffer[16384];
+    for (;;) {
+        int count = 0;
+        if (m_tls) {
+            count = SSL_read(m_ssl, buffer, int(sizeof buffer));
+            if (count <= 0) {
+                const int error = SSL_get_error(m_ssl, count);
+                if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+                    fail();
+                break;
+            }
+        } else {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                    fail();
+                break;
+            }
+            count = int(got);
+        }
+        m_in.append(buffer, count);
+        for (;;) {
+            const DataFrame frame = DataFrame::readFrom(&m_in, DataFrame::MaxDataLength);
+            if (frame.isNull())
+                break;
+            payloads->append(frame.data());
+        }
+    }
+    return m_state;
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+// A thread of clients that misbehave while the well-behaved ones (LoadWorker) send and receive. It follows the
+// same phases (LoadPlan::phase): it logs its sessions in while the others do, and once sending starts each
+// session does what its role says until the phase ends:
+// - a staller stops reading its socket: silent (nothing more at all), pinging (keeps the server's ping time-out
+//   away) or greedy (also asks for large answers it never reads);
+// - a garbage session stays logged in and every few seconds sends a burst of one kind of garbage followed by a
+//   ping, and waits for the ping's answer;
+// - a garbage connection never logs in: it connects again and again, sending bytes that are no TLS, a compressed
+//   payload before its handshake, garbage frames before its handshake, or the start of a frame of the largest
+//   size, and sees whether the server still answers a ping or ends the connection;
+// - an uploader creates a message with an attachment, sends part of the file and disconnects in the middle of the
+//   upload (after an answered chunk, with chunks in flight, or inside a chunk's frame), then logs in again.
+
+#include "load_worker.h"
+#include "misbehaving_connection.h"
+#include "misbehaving_garbage.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+enum class MisbehaviourRole { SilentStaller, PingingStaller, GreedyStaller, GarbageSession, GarbageConnection, Uploader,
+                              Count };
+
+const char *misbehaviourRoleName(MisbehaviourRole role);
+
+enum class ConnectionGarbage { PlainBytes, CompressedBeforeHandshake, FramesBeforeHandshake, PartialLargestFrame,
+                               Count };
+
+const char *connectionGarbageName(ConnectionGarbage kind);
+
+enum class UploadBreak { AfterAnsweredChunk, WithChunksInFlight, InsideChunkFrame, Count };
+
+const char *uploadBreakName(UploadBreak kind);
+
+struct MisbehaviourSettings
+{
+    qint64 garbagePeriodNs = 2'000'000'000;    // between a garbage session's bursts
+    qint64 answerTimeoutNs = 5'000'000'000;    // how long a ping's answer may take before it counts as missing
+    qint64 stallerPingPeriodNs = 20'000'000'000; // a pinging staller's pings, well inside the server's time-out
+    qint64 greedyPeriodNs = 50'000'000;        // a greedy staller's requests
+    int greedyUserIds = 1000;                  // user ids each greedy request asks for
+    int greedyMaxRequests = 4000;
+    qint64 uploadSize = 1 << 20;
+    qint64 uploadChunk = 64 << 10;
+    qint64 uploadPauseNs = 1'000'000'000;      // between an uploader's disconnect and its next login
+    int uploadMaxCycles = 50;
+};
+
+class MisbehavingWorker
+{
+public:
+    MisbehavingWorker(int index, LoadPlan *plan, const MisbehaviourSettings &settings, SSL_CTX *context);
+    ~MisbehavingWorker();
+
+    void addSession(const QString &userName, const QString &password, int roomSlot, MisbehaviourRole role);
+    int loginCount() const { return m_loginCount; }
+
+    void start();
+    void join();
+
+    // Progress, readable at any time.
+    std::atomic<int> loginsDone{0};
+    std::atomic<int> loginFailed{0};
+    std::atomic<int> stalled{0};
+
+    // The stalled connections by the local port of each (published once they stop reading), for the driver's
+    // look at the server's side of each.
+    struct StalledConnection
+    {
+        quint16 localPort = 0;
+        MisbehaviourRole role = MisbehaviourRole::SilentStaller;
+        qint64 stalledNs = 0;
+    };
+    std::vector<StalledConnection> stalledConnections() const;
+
+    // The figures, read after join().
+    struct Figures
+    {
+        // Per role: sessions, and connections of the role that the server ended (seen by the client).
+        std::array<int, int(MisbehaviourRole::Count)> sessions{};
+        std::array<int, int(MisbehaviourRole::Count)> closedByServer{};
+        qint64 greedyRequests = 0;
+        qint64 stallerPings = 0;
+        // Garbage sessions, per kind: bursts sent, pings answered in time, answered only after the next bytes
+        // arrived, never answered, connection ended by the server.
+        struct Burst
+        {
+            qint64 sent = 0, answered = 0, answeredLate = 0, unanswered = 0, closed = 0;
+            qint64 maxAnswerNs = 0;
+        };
+        std::array<Burst, int(GarbageKind::Count)> bursts{};
+        // Garbage connections, per kind: attempts, ping answered, the server ended it, neither in time; a
+        // compressed ping answered before the handshake (which must not be).
+        struct Attempt
+        {
+            qint64 tried = 0, answered = 0, closed = 0, silent = 0, compressedAnswered = 0;
+        };
+        std::array<Attempt, int(ConnectionGarbage::Count)> attempts{};
+        // Uploads: attachments created, chunks answered, breaks per kind, logins again, refusals.
+        qint64 uploadsStarted = 0, chunksAnswered = 0, chunkErrors = 0, uploadRefusals = 0, uploadTimeouts = 0,
+               relogins = 0, reloginFailures = 0;
+        std::array<qint64, int(UploadBreak::Count)> breaks{};
+    };
+    const Figures &figures() const { return m_figures; }
+
+private:
+    enum class Stage { Waiting, Handshake, Login, Ready, Stalled, Pause, Closed, Failed };
+    enum class UploadStep { None, Message, Attachment, Chunks };
+    struct Session
+    {
+        QString userName;
+        QString password;
+        int roomSlot = -1;
+        MisbehaviourRole role = MisbehaviourRole::SilentStaller;
+        Stage stage = Stage::Waiting;
+        MisbehavingConnection connection;
+        qint64 stageStartNs = 0;
+        qint64 nextActionNs = 0;
+        bool relogin = false;
+        int cycle = 0;
+        // A ping whose answer is awaited (garbage sessions and connections).
+        quint32 awaitedPing = 0;
+        quint32 compressedPing = 0;
+        qint64 awaitSinceNs = 0;
+        bool nudged = false;
+        int kind = 0;
+        // The upload under way.
+        UploadStep step = UploadStep::None;
+        quint32 awaitedRequest = 0;
+        qint64 attachmentId = 0;
+        qint64 offset = 0;
+        int chunksInFlight = 0;
+        int greedyRequests = 0;
+    };
+
+    void run();
+    void startLogins(qint64 now);
+    void connect(Session *session, qint64 now, bool tls);
+    void beginMisbehaving(qint64 now);
+    void act(Session *session, qint64 now);
+    void service(Session *session, quint32 events);
+    void handle(Session *session, const QByteArray &payload, qint64 now);
+    void loginEnded(Session *session, bool success, const char *reason = nullptr);
+    void serverClosed(Session *session, qint64 now);
+    void drop(Session *session, bool abortive);
+    void watch(Session *session, bool reading);
+
+    void garbageBurst(Session *session, qint64 now);
+    void garbageConnection(Session *session, qint64 now);
+    void garbageConnectionEnded(Session *session, qint64 now, bool answered, bool closed);
+    void uploadStep(Session *session, qint64 now);
+    void breakUpload(Session *session, qint64 now, UploadBreak kind);
+    void sendChunk(Session *session);
+    // Writes what is queued without reading.
+    void flush(Session *session);
+
+    int m_index;
+    LoadPlan *m_plan;
+    MisbehaviourSettings m_settings;
+    SSL_CTX *m_context;
+    int m_epoll = -1;
+    std::thread m_thread;
+    std::vector<std::unique_ptr<Session>> m_sessions;
+    std::mt19937 m_random;
+    int m_loginCount = 0;
+    size_t m_loginCursor = 0;
+    int m_loginsInFlight = 0;
+    int m_failuresShown = 0;
+    bool m_misbehaving = false;
+    QByteArray m_chunkData;
+
+    mutable std::mutex m_stalledMutex;
+    std::vector<StalledConnection> m_stalled;
+    Figures m_figures;
+};
