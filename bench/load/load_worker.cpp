@@ -5,6 +5,8 @@
 #include "create_text_message_response.h"
 #include "handshake_request.h"
 #include "handshake_response.h"
+#include "init_connection_request.h"
+#include "init_connection_response.h"
 #include "login_request.h"
 #include "login_response.h"
 #include "network_message.h"
@@ -35,6 +37,7 @@ bool isWanted(int type)
     switch (type) {
     case NetworkMessageType::HandshakeResponse:
     case NetworkMessageType::LoginResponse:
+    case NetworkMessageType::InitConnectionResponse:
     case NetworkMessageType::TextMessageCreatedEvent:
     case NetworkMessageType::CreateTextMessageResponse:
     case NetworkMessageType::SetTextMessagesReadTimestampsResponse:
@@ -69,13 +72,25 @@ LoadWorker::~LoadWorker()
         ::close(m_epoll);
 }
 
-void LoadWorker::addSession(const QString &userName, const QString &password, int roomSlot)
+void LoadWorker::addSession(const QString &userName, const QString &password, int roomSlot,
+                            const QByteArray &userSessionId)
 {
     auto session = std::make_unique<Session>();
     session->userName = userName;
     session->password = password;
     session->roomSlot = roomSlot;
+    session->userSessionId = userSessionId;
     m_sessions.push_back(std::move(session));
+}
+
+QList<std::pair<QString, QByteArray>> LoadWorker::userSessionIds() const
+{
+    QList<std::pair<QString, QByteArray>> ids;
+    for (const auto &session : m_sessions) {
+        if (session->stage == Stage::Ready && !session->userSessionId.isEmpty())
+            ids.append({session->userName, session->userSessionId});
+    }
+    return ids;
 }
 
 void LoadWorker::start()
@@ -119,6 +134,10 @@ void LoadWorker::run()
             nextPeriodic = now + kPeriodicNs;
         }
         qint64 wakeNs = nextPeriodic;
+        if (m_plan->loginPeriodNs > 0 && m_loginCursor < m_sessions.size()) {
+            const qint64 global = qint64(m_loginCursor) * std::max(m_plan->workers, 1) + m_index;
+            wakeNs = std::min(wakeNs, m_plan->loginStartNs + global * m_plan->loginPeriodNs);
+        }
         // A thread that fell behind its schedule sends the rest while the driver waits for the last deliveries.
         if (phase == LoadPhase::Send || phase == LoadPhase::Drain) {
             sendDue(now);
@@ -137,7 +156,13 @@ void LoadWorker::run()
 
 void LoadWorker::startLogins(qint64 now)
 {
-    while (m_loginCursor < m_sessions.size() && m_loginsInFlight < m_plan->loginWindow) {
+    const bool byRate = m_plan->loginPeriodNs > 0;
+    while (m_loginCursor < m_sessions.size() && (byRate || m_loginsInFlight < m_plan->loginWindow)) {
+        if (byRate) {
+            const qint64 global = qint64(m_loginCursor) * std::max(m_plan->workers, 1) + m_index;
+            if (m_plan->loginStartNs + global * m_plan->loginPeriodNs > now)
+                break;
+        }
         Session *session = m_sessions[m_loginCursor++].get();
         if (m_firstLoginNs == 0)
             m_firstLoginNs = now;
@@ -264,8 +289,29 @@ void LoadWorker::handleMessage(Session *session, const NetworkMessage &message)
             return;
         }
         session->stage = Stage::Login;
+        if (m_plan->resume) {
+            session->connection.send(InitConnectionRequest(nextRequestId(), session->userSessionId));
+            return;
+        }
+        // A phone's token is what keeps its session across logins and restarts: one per user, as one device each.
+        const QString deviceToken =
+            m_plan->deviceTokens ? QStringLiteral("load-device-") + session->userName : QString();
         session->connection.send(LoginRequest(nextRequestId(), session->userName, session->password,
-                                              ClientType::Windows, QString(), true));
+                                              m_plan->clientType ? ClientType::fromInt(m_plan->clientType) : ClientType(ClientType::Windows),
+                                              deviceToken, true));
+        return;
+    }
+    case NetworkMessageType::InitConnectionResponse: {
+        if (session->stage != Stage::Login || !m_plan->resume)
+            return;
+        const auto &response = static_cast<const InitConnectionResponse &>(message);
+        if (response.status().value() != InitConnectionResponseStatusTraits::Success) {
+            if (response.status().value() == InitConnectionResponseStatusTraits::UserSessionNotFoundError)
+                sessionsNotFound.fetch_add(1, std::memory_order_relaxed);
+            loginEnded(session, false, qPrintable(response.toString()));
+            return;
+        }
+        loginEnded(session, true);
         return;
     }
     case NetworkMessageType::LoginResponse: {
@@ -277,6 +323,7 @@ void LoadWorker::handleMessage(Session *session, const NetworkMessage &message)
             return;
         }
         session->userId = response.userId();
+        session->userSessionId = response.userSessionId();
         loginEnded(session, true);
         return;
     }
@@ -334,6 +381,8 @@ void LoadWorker::loginEnded(Session *session, bool success, const char *reason)
     --m_loginsInFlight;
     m_lastLoginNs = loadNowNs();
     if (success) {
+        m_loginMicros.push_back(quint32(std::clamp<qint64>((m_lastLoginNs - session->loginStartNs) / 1000, 0,
+                                                           0xffffffffLL)));
         session->stage = Stage::Ready;
         std::uniform_int_distribution<qint64> spread(0, std::max<qint64>(m_plan->pingIntervalNs, 1));
         session->nextPingNs = m_lastLoginNs + spread(m_random);

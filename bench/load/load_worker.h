@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace client_server_protocol {
@@ -28,6 +29,15 @@ struct LoadPlan
 {
     quint16 port = 0;
     int loginWindow = 16;                 // logins in flight per worker
+    // Logins at a rate instead: session k of all (k = its index in the worker times workers plus the worker's
+    // index) connects at loginStartNs + k * loginPeriodNs, however many are still in flight; 0: by the window.
+    qint64 loginPeriodNs = 0;
+    qint64 loginStartNs = 0;
+    // How the sessions log in: the client type, and for a phone a push token of its own (a session the server
+    // keeps across its restart). With resume, a session does not log in but joins the session id it was given.
+    int clientType = 0;                   // ClientType::Windows when 0
+    bool deviceTokens = false;
+    bool resume = false;
     qint64 loginTimeoutNs = 0;            // a login that takes longer counts as failed
     qint64 pingIntervalNs = 0;
     qint64 readMarkIntervalNs = 0;        // 0: no read marks
@@ -50,7 +60,8 @@ public:
     LoadWorker(int index, LoadPlan *plan, SSL_CTX *context);
     ~LoadWorker();
 
-    void addSession(const QString &userName, const QString &password, int roomSlot);
+    void addSession(const QString &userName, const QString &password, int roomSlot,
+                    const QByteArray &userSessionId = QByteArray());
     int sessionCount() const { return int(m_sessions.size()); }
 
     void start();
@@ -74,6 +85,11 @@ public:
     // The room slot of each session that logged in; complete once loginsDone equals sessionCount().
     const std::vector<int> &loggedInRoomSlots() const { return m_loggedInRoomSlots; }
     qint64 loginNanoseconds() const { return m_lastLoginNs - m_firstLoginNs; }
+    // Read after join(): each logged-in session's user name and session id, and each successful login's time from
+    // its connection to the answer.
+    QList<std::pair<QString, QByteArray>> userSessionIds() const;
+    const std::vector<quint32> &loginMicros() const { return m_loginMicros; }
+    std::atomic<int> sessionsNotFound{0}; // resumes the server answered with no such session
 
     // The figures, read after join().
     struct SentMessage
@@ -101,6 +117,7 @@ private:
         Stage stage = Stage::Waiting;
         LoadConnection connection;
         qint64 userId = -1;
+        QByteArray userSessionId;
         qint64 loginStartNs = 0;
         qint64 nextPingNs = 0;
         qint64 nextReadMarkNs = 0;
@@ -132,6 +149,7 @@ private:
     qint64 m_firstLoginNs = 0;
     qint64 m_lastLoginNs = 0;
     std::vector<int> m_loggedInRoomSlots;
+    std::vector<quint32> m_loginMicros;
 
     std::vector<Session *> m_senders;
     qint64 m_nextMessage = -1; // the global number of this worker's next message

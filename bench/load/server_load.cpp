@@ -1,22 +1,36 @@
 // The load tool: the real server program under many clients on 127.0.0.1, as its operators would run it.
 //
 // It starts the server on a prepared storage folder (pinned to the given CPUs with taskset), logs the
-// administrator in, reads the users, puts them into public rooms of a given size, then logs every user in on a
-// TLS connection of its own (the clients are spread over a few threads, each with one epoll set). After a quiet
-// window that measures the idle cost, the sessions send messages at a given rate, each from a member into its
-// room, and set read marks for what they received. For every message and every member but its author, the time
-// from the create request to the arrival of the event is taken; the server's CPU time (main thread and all
-// threads) and resident set are read from /proc around the phases. One summary table on standard output, and with
-// --csv a line of figures appended to a file.
+// administrator in and reads the users, then runs one scenario:
+//
+// - messages (the default): puts the users into public rooms of a given size, logs every user in on a TLS
+//   connection of its own (the clients are spread over a few threads, each with one epoll set) and, after a quiet
+//   window that measures the idle cost, sends messages at a given rate, each from a member into its room, and sets
+//   read marks for what the sessions received. For every message and every member but its author, the time from
+//   the create request to the arrival of the event is taken.
+// - login-storm: password logins on new connections (TLS, handshake, login) at a given rate, by default all of
+//   them within 60 s, each kept connected once in.
+// - restart: phone sessions (each with a push token of its own, which the server keeps across a restart) log in,
+//   the server is stopped with SIGTERM as an operator stops it and started again on the same storage; the figures
+//   are the times from the start until a password login is accepted and until every session has rejoined its
+//   session id on a new connection, as the phones do when they come back.
+// - relation-storm: the administrator adds every user to one new room, a window of requests in flight, then
+//   deletes the room.
+//
+// In every scenario a probe connection pings the server every 20 ms and takes the round trips, which show how long
+// the server's main thread keeps a request waiting; the server's CPU time (main thread and all threads) and
+// resident set are read from /proc around the phases. One summary table on standard output, and with --csv a line
+// of figures appended to a file.
 //
 // The users are those of a test-data database (test_data_run_bench --keep-database), whose generated accounts
 // have their character's name as password: the user name without its trailing digits. --user-password gives one
 // password for all instead.
 //
 //   server_load --server build/rel/zuredu_dovado/zuredu_dovado_app/zuredu_dovado --storage DIR
-//               [--sessions 10000] [--room-size 50] [--rate 1000] [--duration 60] [--messages N] ...
+//               [--scenario messages] [--sessions 10000] [--room-size 50] [--rate 1000] [--duration 60] ...
 //
-// Every loop is bounded: the logins, the sending and the wait for the last deliveries each have a time limit.
+// Every loop is bounded: the logins, the sending, the wait for the last deliveries and every request have a time
+// limit.
 
 #include "admin_client.h"
 #include "load_worker.h"
@@ -24,8 +38,10 @@
 #include "tls_bench_clients.h"
 
 #include "add_user_to_public_room_request.h"
+#include "client_type.h"
 #include "create_public_room_request.h"
 #include "create_public_room_response.h"
+#include "delete_room_request.h"
 #include "users_by_user_ids_request.h"
 #include "users_by_user_ids_response.h"
 
@@ -45,6 +61,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -54,6 +71,7 @@ namespace {
 
 struct Options
 {
+    QString scenario;
     QString server;
     QString storage;
     QString cpus;
@@ -70,11 +88,14 @@ struct Options
     qint64 messages = 0;
     int workers = 0;
     int loginWindow = 0;
+    double loginRate = 0;
     double loginTimeout = 0;
     double readMarkInterval = 0;
     double pingInterval = 0;
     double idleWindow = 0;
     double drain = 0;
+    int adminWindow = 0;
+    int probeIntervalMs = 0;
 };
 
 struct LoadUser
@@ -82,6 +103,8 @@ struct LoadUser
     qint64 id = -1;
     QString name;
 };
+
+constexpr double kMiB = 1024.0 * 1024.0;
 
 QString passwordOf(const Options &options, const QString &userName)
 {
@@ -120,6 +143,18 @@ void say(const char *format, auto... args)
     std::fputc('\n', stderr);
 }
 
+void row(const char *figure, const char *format, auto... args)
+{
+    std::printf("  %-38s ", figure);
+    std::printf(format, args...);
+    std::printf("\n");
+}
+
+double seconds(qint64 fromNs, qint64 toNs)
+{
+    return double(toNs - fromNs) / 1e9;
+}
+
 // The users the administrator can see, read by id in chunks until enough ordinary active ones are found or a run
 // of ids holds none.
 QList<LoadUser> readUsers(AdminClient &admin, int wanted)
@@ -146,132 +181,225 @@ QList<LoadUser> readUsers(AdminClient &admin, int wanted)
     return users;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// The server program, pinned with taskset (which runs it in its own place, so the process id stays the server's).
+// Its output goes to one log file, appended to when it is started again.
+class ServerProcess
 {
-    QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Runs the server program under many TLS clients."));
-    parser.addHelpOption();
-    QList<QPair<QCommandLineOption, QString *>> texts;
-    QList<QPair<QCommandLineOption, double *>> numbers;
-    Options o;
-    const auto text = [&](const char *name, QString *target, const char *fallback, const char *help) {
-        texts.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("value"),
-                                         QLatin1String(fallback)),
-                      target});
-        parser.addOption(texts.last().first);
-    };
-    const auto number = [&](const char *name, double *target, const char *fallback, const char *help) {
-        numbers.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("n"),
-                                           QLatin1String(fallback)),
-                        target});
-        parser.addOption(numbers.last().first);
-    };
-    double sessions = 0, roomSize = 0, messages = 0, workers = 0, loginWindow = 0;
-    text("server", &o.server, "", "The server program.");
-    text("storage", &o.storage, "", "The server's storage folder, with its database (used as it is).");
-    text("cpus", &o.cpus, "0,1", "The CPUs the server runs on (taskset -c); empty: not pinned.");
-    text("admin", &o.adminName, "admin", "The administrator's name.");
-    text("admin-password", &o.adminPassword, "qevur", "The administrator's password.");
-    text("user-password", &o.userPassword, "", "One password for every user (default: the name without digits).");
-    text("csv", &o.csv, "", "A file to which a line of figures is appended.");
-    text("label", &o.label, "", "A name for the run in the CSV line.");
-    text("server-log", &o.serverLog, "", "Where the server's output goes (default: a temporary file).");
-    number("sessions", &sessions, "10000", "Sessions (users) to log in.");
-    number("room-size", &roomSize, "50", "Members per room.");
-    number("rate", &o.rate, "1000", "Messages per second, all rooms together.");
-    number("duration", &o.duration, "60", "Seconds of sending.");
-    number("messages", &messages, "0", "Messages to send (default: rate x duration).");
-    number("workers", &workers, "4", "Client threads.");
-    number("login-window", &loginWindow, "64", "Logins in flight at once, all threads together.");
-    number("login-timeout", &o.loginTimeout, "300", "Seconds a login may take.");
-    number("read-mark-interval", &o.readMarkInterval, "10", "Seconds between a session's read marks; 0: none.");
-    number("ping-interval", &o.pingInterval, "30", "Seconds between a session's pings.");
-    number("idle-window", &o.idleWindow, "10", "Seconds of quiet before sending, to measure the idle cost.");
-    number("drain", &o.drain, "15", "Seconds to wait for the last deliveries after the last send.");
-    parser.process(app);
-    for (const auto &[option, target] : texts)
-        *target = parser.value(option);
-    for (const auto &[option, target] : numbers)
-        *target = parser.value(option).toDouble();
-    o.sessions = int(sessions);
-    o.roomSize = std::max(1, int(roomSize));
-    o.workers = std::clamp(int(workers), 1, 64);
-    o.loginWindow = std::max(1, int(loginWindow));
-    o.messages = messages > 0 ? qint64(messages) : qint64(o.rate * o.duration);
-    if (o.server.isEmpty() || o.storage.isEmpty() || o.sessions <= 0 || o.rate <= 0) {
-        say("--server, --storage, a positive --sessions and --rate are needed (see --help)");
-        return 2;
-    }
-    raiseDescriptorLimit();
-
-    // ---- The server -----------------------------------------------------------------------------------------
-    QTemporaryDir work;
-    const QString serverLog = o.serverLog.isEmpty() ? work.filePath(QStringLiteral("server.log")) : o.serverLog;
-    const quint16 port = tls_bench::freePort();
-    QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.setStandardOutputFile(serverLog);
-    // A tool that is stopped takes its server with it.
-    server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    QStringList serverArguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                                QStringLiteral("--storage-dir"), o.storage};
-    if (o.cpus.isEmpty()) {
-        server.start(o.server, serverArguments);
-    } else {
-        // taskset runs the program in its own place, so the process id stays the server's.
-        server.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), o.cpus, o.server} + serverArguments);
-    }
-    if (!server.waitForStarted(10000)) {
-        say("the server did not start: %s", qPrintable(server.errorString()));
-        return 1;
-    }
-    const qint64 pid = server.processId();
-    const auto stopServer = [&server] {
-        if (server.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(server.processId()), SIGTERM);
-        if (!server.waitForFinished(60000))
-            server.kill();
-        server.waitForFinished(5000);
-    };
-    const ServerProbe probe(pid);
-
-    SSL_CTX *context = tls_bench::clientContext(true);
-    SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-
-    AdminClient admin;
-    QString error;
+public:
+    ServerProcess(const Options &options, quint16 port, const QString &logPath)
+        : m_options(options)
+        , m_port(port)
+        , m_logPath(logPath)
     {
-        const QDeadlineTimer deadline(120000);
-        bool ready = false;
-        while (!ready && !deadline.hasExpired() && server.state() == QProcess::Running) {
-            if (tls_bench::canConnect(port))
-                ready = admin.connectAndLogin(context, port, o.adminName, o.adminPassword, 30000, &error);
-            else
-                QThread::msleep(100);
-        }
-        if (!ready) {
-            say("the administrator could not log in: %s (server log %s)", qPrintable(error), qPrintable(serverLog));
-            stopServer();
-            return 1;
-        }
     }
-    const ServerProbe::Reading started = probe.read();
+    ~ServerProcess() { stop(); }
 
-    // ---- Users and rooms ------------------------------------------------------------------------------------
-    const QList<LoadUser> users = readUsers(admin, o.sessions);
-    if (users.size() < o.sessions)
-        say("only %lld users found; running with them", qlonglong(users.size()));
-    if (users.isEmpty()) {
-        stopServer();
-        return 1;
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(m_logPath, QIODevice::Append);
+        // A tool that is stopped takes its server with it.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        const QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+                                    QStringLiteral("--storage-dir"), m_options.storage};
+        if (m_options.cpus.isEmpty()) {
+            m_process.start(m_options.server, arguments);
+        } else {
+            m_process.start(QStringLiteral("taskset"),
+                            QStringList{QStringLiteral("-c"), m_options.cpus, m_options.server} + arguments);
+        }
+        if (!m_process.waitForStarted(10000)) {
+            say("the server did not start: %s", qPrintable(m_process.errorString()));
+            return false;
+        }
+        return true;
     }
+
+    // As an operator stops it: SIGTERM, then the wait for its own end (killed after two minutes). True when it
+    // ended by itself with exit code 0.
+    bool stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return true;
+        ::kill(pid_t(m_process.processId()), SIGTERM);
+        const bool ended = m_process.waitForFinished(120000);
+        if (!ended)
+            m_process.kill();
+        m_process.waitForFinished(5000);
+        return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    const QString &logPath() const { return m_logPath; }
+
+private:
+    const Options &m_options;
+    quint16 m_port;
+    QString m_logPath;
+    QProcess m_process;
+};
+
+// Waits until the server listens and the administrator's login is accepted; false (with the reason said) when
+// that did not happen within timeoutMs.
+bool logAdminIn(const ServerProcess &server, AdminClient &admin, SSL_CTX *context, quint16 port,
+                const Options &options, int timeoutMs)
+{
+    QString error;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && server.isRunning()) {
+        if (!tls_bench::canConnect(port)) {
+            QThread::msleep(5);
+            continue;
+        }
+        if (admin.connectAndLogin(context, port, options.adminName, options.adminPassword, 30000, &error))
+            return true;
+        QThread::msleep(100);
+    }
+    say("the administrator could not log in: %s (server log %s)", qPrintable(error), qPrintable(server.logPath()));
+    return false;
+}
+
+// Workers for the users, dealt in turn (user i to worker i % workers); roomSlotOf gives each user's room slot.
+std::vector<std::unique_ptr<LoadWorker>> makeWorkers(const Options &options, LoadPlan *plan, SSL_CTX *context,
+                                                     const QList<LoadUser> &users,
+                                                     const std::function<int(qsizetype)> &roomSlotOf,
+                                                     const QList<QByteArray> &userSessionIds = {})
+{
+    std::vector<std::unique_ptr<LoadWorker>> workers;
+    for (int w = 0; w < options.workers; ++w)
+        workers.push_back(std::make_unique<LoadWorker>(w, plan, context));
+    for (qsizetype i = 0; i < users.size(); ++i) {
+        workers[size_t(i % options.workers)]->addSession(users.at(i).name, passwordOf(options, users.at(i).name),
+                                                         roomSlotOf(i), userSessionIds.value(i));
+    }
+    return workers;
+}
+
+qint64 sumOf(const std::vector<std::unique_ptr<LoadWorker>> &workers, std::atomic<int> LoadWorker::*member)
+{
+    qint64 total = 0;
+    for (const auto &worker : workers)
+        total += (worker.get()->*member).load(std::memory_order_acquire);
+    return total;
+}
+
+qint64 sumOf(const std::vector<std::unique_ptr<LoadWorker>> &workers, std::atomic<qint64> LoadWorker::*member)
+{
+    qint64 total = 0;
+    for (const auto &worker : workers)
+        total += (worker.get()->*member).load(std::memory_order_acquire);
+    return total;
+}
+
+// Starts the workers and waits until every session's login has ended (or the time limit passed, or the server
+// ended), saying the progress every ten seconds. Returns the seconds it took.
+double runLogins(const std::vector<std::unique_ptr<LoadWorker>> &workers, qint64 count, const ServerProcess &server,
+                 const Options &options, const char *what)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (const auto &worker : workers)
+        worker->start();
+    qint64 lastReport = 0;
+    while (sumOf(workers, &LoadWorker::loginsDone) < count && server.isRunning()
+           && clock.elapsed() < qint64(options.loginTimeout * 1000) + 60000) {
+        QThread::msleep(5);
+        if (clock.elapsed() - lastReport >= 10000) {
+            lastReport = clock.elapsed();
+            say("[%5.0f s] %s %lld, failed %lld", double(lastReport) / 1000, what,
+                sumOf(workers, &LoadWorker::loggedIn), sumOf(workers, &LoadWorker::loginFailed));
+        }
+    }
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+std::vector<quint32> loginMicrosOf(const std::vector<std::unique_ptr<LoadWorker>> &workers)
+{
+    std::vector<quint32> micros;
+    for (const auto &worker : workers)
+        micros.insert(micros.end(), worker->loginMicros().begin(), worker->loginMicros().end());
+    return micros;
+}
+
+void stopWorkers(LoadPlan *plan, const std::vector<std::unique_ptr<LoadWorker>> &workers)
+{
+    plan->phase.store(LoadPhase::Stop, std::memory_order_release);
+    for (const auto &worker : workers)
+        worker->join();
+}
+
+void printProbe(const char *figure, const LoopLatencyProbe::Figures &figures)
+{
+    row(figure, "%.2f / %.2f / %.1f ms, %d over 50 ms (%d pings)", figures.p50Ms, figures.p99Ms, figures.maxMs,
+        figures.stalls, figures.samples);
+}
+
+void printCpu(const char *figure, const ServerProbe::Reading &from, const ServerProbe::Reading &to, double wallSeconds)
+{
+    const double waiting = ServerProbe::waitSecondsBetween(from, to);
+    row(figure, "%.2f s main thread, %.2f s all threads over %.1f s; %.1f s waiting for a CPU",
+        to.mainThreadCpuSeconds - from.mainThreadCpuSeconds, to.totalCpuSeconds - from.totalCpuSeconds, wallSeconds,
+        waiting);
+}
+
+// One line of name=value figures, with a header line when the file is new.
+void appendCsv(const QString &path, const QList<std::pair<QString, QString>> &fields)
+{
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    const bool fresh = !file.exists() || file.size() == 0;
+    if (!file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    QStringList names, values;
+    for (const auto &[name, value] : fields) {
+        names.append(name);
+        values.append(value);
+    }
+    if (fresh)
+        file.write(names.join(QLatin1Char(',')).toUtf8() + '\n');
+    file.write(values.join(QLatin1Char(',')).toUtf8() + '\n');
+}
+
+QString number(double value, int decimals = 2)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+QList<std::pair<QString, QString>> probeCsv(const QString &prefix, const LoopLatencyProbe::Figures &figures)
+{
+    return {{prefix + QStringLiteral("_rtt_p50_ms"), number(figures.p50Ms)},
+            {prefix + QStringLiteral("_rtt_p99_ms"), number(figures.p99Ms)},
+            {prefix + QStringLiteral("_rtt_max_ms"), number(figures.maxMs, 1)},
+            {prefix + QStringLiteral("_stalls"), QString::number(figures.stalls)}};
+}
+
+// What every scenario starts from: the server running, the administrator logged in, the users read and the
+// probe pinging.
+struct Rig
+{
+    const Options &options;
+    quint16 port;
+    SSL_CTX *context;
+    ServerProcess &server;
+    AdminClient &admin;
+    LoopLatencyProbe &probe;
+    QList<LoadUser> users;
+    ServerProbe::Reading started;
+};
+
+// ---- messages ---------------------------------------------------------------------------------------------------
+
+int runMessages(Rig &rig)
+{
+    const Options &o = rig.options;
+    const QList<LoadUser> &users = rig.users;
+    AdminClient &admin = rig.admin;
+    const ServerProbe probe(rig.server.pid());
     const int roomCount = int((users.size() + o.roomSize - 1) / o.roomSize);
     LoadPlan plan;
-    plan.port = port;
+    plan.port = rig.port;
     plan.workers = o.workers;
     plan.loginWindow = std::max(1, o.loginWindow / o.workers);
     plan.loginTimeoutNs = qint64(o.loginTimeout * 1e9);
@@ -289,14 +417,13 @@ int main(int argc, char **argv)
             CreatePublicRoomRequest(admin.nextRequestId(), QStringLiteral("load %1 %2").arg(runName).arg(room))));
         if (!answer || answer->error().errorCode() != 0) {
             say("room %d could not be created", room);
-            stopServer();
             return 1;
         }
         plan.roomIds[size_t(room)] = answer->createdRoomId();
     }
     int refusedMembers = 0;
     const bool added = admin.pipeline(
-        int(users.size()), 100,
+        int(users.size()), o.adminWindow,
         [&](int i) {
             return std::make_unique<AddUserToPublicRoomRequest>(admin.nextRequestId(), users.at(i).id,
                                                                 plan.roomIds[size_t(i / o.roomSize)]);
@@ -307,36 +434,14 @@ int main(int argc, char **argv)
     say("%d rooms of up to %d members set up in %.1f s", roomCount, o.roomSize, double(setUpClock.elapsed()) / 1000);
     admin.close();
 
-    // ---- Logins ---------------------------------------------------------------------------------------------
-    std::vector<std::unique_ptr<LoadWorker>> workerList;
-    for (int w = 0; w < o.workers; ++w)
-        workerList.push_back(std::make_unique<LoadWorker>(w, &plan, context));
-    for (qsizetype i = 0; i < users.size(); ++i) {
-        workerList[size_t(i % o.workers)]->addSession(users.at(i).name, passwordOf(o, users.at(i).name),
-                                                      int(i / o.roomSize));
-    }
-    const auto sum = [&workerList](auto member) {
-        qint64 total = 0;
-        for (const auto &worker : workerList)
-            total += (worker.get()->*member).load(std::memory_order_acquire);
-        return total;
-    };
+    // ---- Logins -------------------------------------------------------------------------------------------------
+    const auto workerList =
+        makeWorkers(o, &plan, rig.context, users, [&o](qsizetype i) { return int(i / o.roomSize); });
+    const auto sum = [&workerList](auto member) { return sumOf(workerList, member); };
     const ServerProbe::Reading beforeLogins = probe.read();
-    QElapsedTimer loginClock;
-    loginClock.start();
-    for (const auto &worker : workerList)
-        worker->start();
-    qint64 lastReport = 0;
-    while (sum(&LoadWorker::loginsDone) < users.size() && server.state() == QProcess::Running
-           && loginClock.elapsed() < qint64(o.loginTimeout * 1000) + 60000) {
-        QThread::msleep(100);
-        if (loginClock.elapsed() - lastReport >= 10000) {
-            lastReport = loginClock.elapsed();
-            say("[%5.0f s] logged in %lld, failed %lld", double(lastReport) / 1000, sum(&LoadWorker::loggedIn),
-                sum(&LoadWorker::loginFailed));
-        }
-    }
-    const double loginSeconds = double(loginClock.elapsed()) / 1000;
+    const qint64 loginStartNs = loadNowNs();
+    const double loginSeconds = runLogins(workerList, users.size(), rig.server, o, "logged in");
+    const qint64 loginEndNs = loadNowNs();
     const ServerProbe::Reading afterLogins = probe.read();
     plan.roomSessions.assign(size_t(roomCount), 0);
     if (sum(&LoadWorker::loginsDone) == users.size()) {
@@ -346,12 +451,14 @@ int main(int argc, char **argv)
         }
     }
 
-    // ---- The idle window, then the messages -----------------------------------------------------------------
+    // ---- The idle window, then the messages ---------------------------------------------------------------------
     plan.phase.store(LoadPhase::Idle, std::memory_order_release);
     const ServerProbe::Reading idleStart = probe.read();
+    const qint64 idleStartNs = loadNowNs();
     QThread::msleep(ulong(o.idleWindow * 1000));
+    const qint64 idleEndNs = loadNowNs();
     const ServerProbe::Reading idleEnd = probe.read();
-    const qint64 logBytesBefore = QFileInfo(serverLog).size();
+    const qint64 logBytesBefore = QFileInfo(rig.server.logPath()).size();
 
     plan.sendStartNs = loadNowNs() + 100'000'000;
     const ServerProbe::Reading sendStart = probe.read();
@@ -360,8 +467,8 @@ int main(int argc, char **argv)
     sendClock.start();
     qint64 peakRss = sendStart.rssBytes;
     const qint64 sendLimitMs = qint64(double(o.messages) / o.rate * 1000) + 100;
-    lastReport = 0;
-    while (sendClock.elapsed() < sendLimitMs && server.state() == QProcess::Running) {
+    qint64 lastReport = 0;
+    while (sendClock.elapsed() < sendLimitMs && rig.server.isRunning()) {
         QThread::msleep(200);
         peakRss = std::max(peakRss, probe.read().rssBytes);
         if (sendClock.elapsed() - lastReport >= 10000) {
@@ -373,7 +480,7 @@ int main(int argc, char **argv)
     }
     plan.phase.store(LoadPhase::Drain, std::memory_order_release);
     const QDeadlineTimer drainDeadline(qint64(o.drain * 1000));
-    while (!drainDeadline.hasExpired() && server.state() == QProcess::Running
+    while (!drainDeadline.hasExpired() && rig.server.isRunning()
            && (sum(&LoadWorker::sent) + sum(&LoadWorker::unsent) < o.messages
                || sum(&LoadWorker::delivered) < sum(&LoadWorker::expectedDeliveries)
                || sum(&LoadWorker::created) + sum(&LoadWorker::createRefused) < sum(&LoadWorker::sent))) {
@@ -381,15 +488,17 @@ int main(int argc, char **argv)
         peakRss = std::max(peakRss, probe.read().rssBytes);
     }
     const double sendSeconds = double(sendClock.elapsed()) / 1000;
+    const qint64 sendEndNs = loadNowNs();
     const ServerProbe::Reading sendEnd = probe.read();
-    const qint64 logBytes = QFileInfo(serverLog).size() - logBytesBefore;
-    plan.phase.store(LoadPhase::Stop, std::memory_order_release);
-    for (const auto &worker : workerList)
-        worker->join();
-    const bool serverAlive = server.state() == QProcess::Running;
-    stopServer();
+    const qint64 logBytes = QFileInfo(rig.server.logPath()).size() - logBytesBefore;
+    rig.probe.settle(sendEndNs, 10000);
+    const LoopLatencyProbe::Figures loginLoop = rig.probe.between(loginStartNs, loginEndNs);
+    const LoopLatencyProbe::Figures idleLoop = rig.probe.between(idleStartNs, idleEndNs);
+    const LoopLatencyProbe::Figures sendLoop = rig.probe.between(plan.sendStartNs, sendEndNs);
+    stopWorkers(&plan, workerList);
+    const bool serverAlive = rig.server.isRunning();
 
-    // ---- Figures --------------------------------------------------------------------------------------------
+    // ---- Figures ------------------------------------------------------------------------------------------------
     std::vector<quint32> deliveryMicros, createMicros;
     QHash<qint64, LoadWorker::Delivery> deliveries;
     QMap<qint64, LoadWorker::SentMessage> sentMessages;
@@ -417,48 +526,45 @@ int main(int argc, char **argv)
     const double deliveryMax = maxOf(deliveryMicros);
     const double createP50 = percentile(createMicros, 0.50);
     const double createP99 = percentile(createMicros, 0.99);
-    const double mib = 1024.0 * 1024.0;
 
     std::printf("server load: %lld sessions in %d rooms of up to %d, %lld messages at %g/s, %d client threads, "
                 "server on CPUs %s\n",
                 qlonglong(users.size()), roomCount, o.roomSize, qlonglong(o.messages), o.rate, o.workers,
                 o.cpus.isEmpty() ? "any" : qPrintable(o.cpus));
     std::printf("  %-38s %s\n", "figure", "value");
-    std::printf("  %-38s %lld ok, %lld failed in %.1f s (%.0f/s)\n", "logins", sum(&LoadWorker::loggedIn),
-                sum(&LoadWorker::loginFailed), loginSeconds, double(sum(&LoadWorker::loggedIn)) / loginSeconds);
-    std::printf("  %-38s %.1f s main thread, %.1f s all threads\n", "server CPU during the logins",
-                afterLogins.mainThreadCpuSeconds - beforeLogins.mainThreadCpuSeconds,
-                afterLogins.totalCpuSeconds - beforeLogins.totalCpuSeconds);
-    std::printf("  %-38s %lld%s\n", "connections lost", sum(&LoadWorker::lost),
-                serverAlive ? "" : " (the server ended)");
-    std::printf("  %-38s %lld sent, %lld created, %lld refused, %lld unanswered, %lld not sent\n", "messages", sent,
-                createdCount, sum(&LoadWorker::createRefused), sent - createdCount - sum(&LoadWorker::createRefused),
-                o.messages - sent);
-    std::printf("  %-38s %.2f / %.2f / %.2f ms\n", "create response p50 / p99 / max", createP50, createP99,
-                maxOf(createMicros));
-    std::printf("  %-38s %lld of %lld expected\n", "deliveries", sum(&LoadWorker::delivered),
-                sum(&LoadWorker::expectedDeliveries));
-    std::printf("  %-38s %.2f / %.2f / %.2f ms\n", "create-to-delivery p50 / p99 / max", deliveryP50, deliveryP99,
-                deliveryMax);
-    std::printf("  %-38s %lld sent, %lld refused\n", "read-mark requests", sum(&LoadWorker::readMarksSent),
-                sum(&LoadWorker::readMarksRefused));
-    std::printf("  %-38s %lld\n", "server error events", sum(&LoadWorker::serverErrors));
-    std::printf("  %-38s %.1f %% main thread, %.1f %% all threads (of one core)\n", "server CPU idle (baseline)",
-                idleMainRate * 100, idleTotalRate * 100);
-    std::printf("  %-38s %.2f s main (%.1f %%), %.2f s all (%.1f %%) over %.1f s\n", "server CPU while sending",
-                sendMain, sendMain / sendSeconds * 100, sendTotal, sendTotal / sendSeconds * 100, sendSeconds);
-    std::printf("  %-38s %.2f s (%.1f %% of the time)\n", "server threads waiting for a CPU",
-                ServerProbe::waitSecondsBetween(sendStart, sendEnd),
-                ServerProbe::waitSecondsBetween(sendStart, sendEnd) / sendSeconds * 100);
-    std::printf("  %-38s %.3f ms main thread, %.3f ms all threads (%.3f / %.3f above idle)\n",
-                "server CPU per message", sendMain * perMessage, sendTotal * perMessage,
-                (sendMain - idleMainRate * sendSeconds) * perMessage,
-                (sendTotal - idleTotalRate * sendSeconds) * perMessage);
-    std::printf("  %-38s %.1f / %.1f / %.1f / %.1f MiB (%.1f KiB per session)\n",
-                "server RSS start / logged in / peak / end", double(started.rssBytes) / mib,
-                double(afterLogins.rssBytes) / mib, double(peakRss) / mib, double(sendEnd.rssBytes) / mib,
-                double(afterLogins.rssBytes - started.rssBytes) / 1024.0 / double(std::max<qint64>(sum(&LoadWorker::loggedIn), 1)));
-    std::printf("  %-38s %.0f bytes per minute\n", "server log while sending", double(logBytes) * 60.0 / sendSeconds);
+    row("logins", "%lld ok, %lld failed in %.1f s (%.0f/s)", sum(&LoadWorker::loggedIn), sum(&LoadWorker::loginFailed),
+        loginSeconds, double(sum(&LoadWorker::loggedIn)) / loginSeconds);
+    row("server CPU during the logins", "%.1f s main thread, %.1f s all threads",
+        afterLogins.mainThreadCpuSeconds - beforeLogins.mainThreadCpuSeconds,
+        afterLogins.totalCpuSeconds - beforeLogins.totalCpuSeconds);
+    row("connections lost", "%lld%s", sum(&LoadWorker::lost), serverAlive ? "" : " (the server ended)");
+    row("messages", "%lld sent, %lld created, %lld refused, %lld unanswered, %lld not sent", sent, createdCount,
+        sum(&LoadWorker::createRefused), sent - createdCount - sum(&LoadWorker::createRefused), o.messages - sent);
+    row("create response p50 / p99 / max", "%.2f / %.2f / %.2f ms", createP50, createP99, maxOf(createMicros));
+    row("deliveries", "%lld of %lld expected", sum(&LoadWorker::delivered), sum(&LoadWorker::expectedDeliveries));
+    row("create-to-delivery p50 / p99 / max", "%.2f / %.2f / %.2f ms", deliveryP50, deliveryP99, deliveryMax);
+    row("read-mark requests", "%lld sent, %lld refused", sum(&LoadWorker::readMarksSent),
+        sum(&LoadWorker::readMarksRefused));
+    row("server error events", "%lld", sum(&LoadWorker::serverErrors));
+    row("server CPU idle (baseline)", "%.1f %% main thread, %.1f %% all threads (of one core)", idleMainRate * 100,
+        idleTotalRate * 100);
+    row("server CPU while sending", "%.2f s main (%.1f %%), %.2f s all (%.1f %%) over %.1f s", sendMain,
+        sendMain / sendSeconds * 100, sendTotal, sendTotal / sendSeconds * 100, sendSeconds);
+    row("server threads waiting for a CPU", "%.2f s (%.1f %% of the time)",
+        ServerProbe::waitSecondsBetween(sendStart, sendEnd),
+        ServerProbe::waitSecondsBetween(sendStart, sendEnd) / sendSeconds * 100);
+    row("server CPU per message", "%.3f ms main thread, %.3f ms all threads (%.3f / %.3f above idle)",
+        sendMain * perMessage, sendTotal * perMessage, (sendMain - idleMainRate * sendSeconds) * perMessage,
+        (sendTotal - idleTotalRate * sendSeconds) * perMessage);
+    row("server RSS start / logged in / peak / end", "%.1f / %.1f / %.1f / %.1f MiB (%.1f KiB per session)",
+        double(rig.started.rssBytes) / kMiB, double(afterLogins.rssBytes) / kMiB, double(peakRss) / kMiB,
+        double(sendEnd.rssBytes) / kMiB,
+        double(afterLogins.rssBytes - rig.started.rssBytes) / 1024.0
+            / double(std::max<qint64>(sum(&LoadWorker::loggedIn), 1)));
+    row("server log while sending", "%.0f bytes per minute", double(logBytes) * 60.0 / sendSeconds);
+    printProbe("main-thread round trip, logins", loginLoop);
+    printProbe("main-thread round trip, idle", idleLoop);
+    printProbe("main-thread round trip, sending", sendLoop);
     if (o.messages <= 20) {
         for (auto it = sentMessages.cbegin(); it != sentMessages.cend(); ++it) {
             const LoadWorker::Delivery delivery = deliveries.value(it.key());
@@ -468,35 +574,421 @@ int main(int argc, char **argv)
         }
     }
 
-    if (!o.csv.isEmpty()) {
-        QFile file(o.csv);
-        const bool fresh = !file.exists() || file.size() == 0;
-        if (file.open(QIODevice::Append | QIODevice::Text)) {
-            if (fresh)
-                file.write("date,label,sessions,room_size,rate,messages,logins_ok,logins_failed,login_s,lost,sent,"
-                           "created,expected,delivered,delivery_p50_ms,delivery_p99_ms,delivery_max_ms,"
-                           "create_p50_ms,create_p99_ms,main_cpu_s,total_cpu_s,send_s,main_ms_per_message,"
-                           "total_ms_per_message,idle_main_pct,rss_logged_in_mib,rss_peak_mib,log_bytes_per_min,cpu_wait_s\n");
-            const QStringList fields{
-                QDateTime::currentDateTimeUtc().toString(Qt::ISODate), o.label, QString::number(users.size()),
-                QString::number(o.roomSize), QString::number(o.rate), QString::number(o.messages),
-                QString::number(sum(&LoadWorker::loggedIn)), QString::number(sum(&LoadWorker::loginFailed)),
-                QString::number(loginSeconds, 'f', 1), QString::number(sum(&LoadWorker::lost)), QString::number(sent),
-                QString::number(createdCount), QString::number(sum(&LoadWorker::expectedDeliveries)),
-                QString::number(sum(&LoadWorker::delivered)), QString::number(deliveryP50, 'f', 2),
-                QString::number(deliveryP99, 'f', 2), QString::number(deliveryMax, 'f', 2),
-                QString::number(createP50, 'f', 2), QString::number(createP99, 'f', 2),
-                QString::number(sendMain, 'f', 2), QString::number(sendTotal, 'f', 2),
-                QString::number(sendSeconds, 'f', 1), QString::number(sendMain * perMessage, 'f', 3),
-                QString::number(sendTotal * perMessage, 'f', 3), QString::number(idleMainRate * 100, 'f', 1),
-                QString::number(double(afterLogins.rssBytes) / mib, 'f', 1), QString::number(double(peakRss) / mib, 'f', 1),
-                QString::number(double(logBytes) * 60.0 / sendSeconds, 'f', 0),
-                QString::number(ServerProbe::waitSecondsBetween(sendStart, sendEnd), 'f', 2)};
-            file.write(fields.join(QLatin1Char(',')).toUtf8() + '\n');
-        }
-    }
-    SSL_CTX_free(context);
+    QList<std::pair<QString, QString>> csv{
+        {QStringLiteral("date"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+        {QStringLiteral("label"), o.label},
+        {QStringLiteral("sessions"), QString::number(users.size())},
+        {QStringLiteral("room_size"), QString::number(o.roomSize)},
+        {QStringLiteral("rate"), QString::number(o.rate)},
+        {QStringLiteral("messages"), QString::number(o.messages)},
+        {QStringLiteral("logins_ok"), QString::number(sum(&LoadWorker::loggedIn))},
+        {QStringLiteral("logins_failed"), QString::number(sum(&LoadWorker::loginFailed))},
+        {QStringLiteral("login_s"), number(loginSeconds, 1)},
+        {QStringLiteral("lost"), QString::number(sum(&LoadWorker::lost))},
+        {QStringLiteral("sent"), QString::number(sent)},
+        {QStringLiteral("created"), QString::number(createdCount)},
+        {QStringLiteral("expected"), QString::number(sum(&LoadWorker::expectedDeliveries))},
+        {QStringLiteral("delivered"), QString::number(sum(&LoadWorker::delivered))},
+        {QStringLiteral("delivery_p50_ms"), number(deliveryP50)},
+        {QStringLiteral("delivery_p99_ms"), number(deliveryP99)},
+        {QStringLiteral("delivery_max_ms"), number(deliveryMax)},
+        {QStringLiteral("create_p50_ms"), number(createP50)},
+        {QStringLiteral("create_p99_ms"), number(createP99)},
+        {QStringLiteral("main_cpu_s"), number(sendMain)},
+        {QStringLiteral("total_cpu_s"), number(sendTotal)},
+        {QStringLiteral("send_s"), number(sendSeconds, 1)},
+        {QStringLiteral("main_ms_per_message"), number(sendMain * perMessage, 3)},
+        {QStringLiteral("total_ms_per_message"), number(sendTotal * perMessage, 3)},
+        {QStringLiteral("idle_main_pct"), number(idleMainRate * 100, 1)},
+        {QStringLiteral("rss_logged_in_mib"), number(double(afterLogins.rssBytes) / kMiB, 1)},
+        {QStringLiteral("rss_peak_mib"), number(double(peakRss) / kMiB, 1)},
+        {QStringLiteral("log_bytes_per_min"), number(double(logBytes) * 60.0 / sendSeconds, 0)},
+        {QStringLiteral("cpu_wait_s"), number(ServerProbe::waitSecondsBetween(sendStart, sendEnd))}};
+    csv += probeCsv(QStringLiteral("send"), sendLoop);
+    appendCsv(o.csv, csv);
     const bool complete = sum(&LoadWorker::loginFailed) == 0 && sum(&LoadWorker::lost) == 0
         && sum(&LoadWorker::delivered) >= sum(&LoadWorker::expectedDeliveries) && createdCount == sent;
     return complete ? 0 : 3;
+}
+
+// ---- login-storm ------------------------------------------------------------------------------------------------
+
+int runLoginStorm(Rig &rig)
+{
+    const Options &o = rig.options;
+    const QList<LoadUser> &users = rig.users;
+    rig.admin.close();
+    const ServerProbe probe(rig.server.pid());
+    const double offered = o.loginRate > 0 ? o.loginRate : double(users.size()) / 60.0;
+    LoadPlan plan;
+    plan.port = rig.port;
+    plan.workers = o.workers;
+    plan.loginTimeoutNs = qint64(o.loginTimeout * 1e9);
+    plan.pingIntervalNs = qint64(o.pingInterval * 1e9);
+    plan.loginPeriodNs = qint64(1e9 / offered);
+    const auto workers = makeWorkers(o, &plan, rig.context, users, [](qsizetype) { return -1; });
+
+    const ServerProbe::Reading before = probe.read();
+    const qint64 logBytesBefore = QFileInfo(rig.server.logPath()).size();
+    plan.loginStartNs = loadNowNs() + 100'000'000;
+    const double loginSeconds = runLogins(workers, users.size(), rig.server, o, "logged in");
+    const qint64 endNs = loadNowNs();
+    const ServerProbe::Reading after = probe.read();
+    const qint64 logBytes = QFileInfo(rig.server.logPath()).size() - logBytesBefore;
+    rig.probe.settle(endNs, 10000);
+    const LoopLatencyProbe::Figures loop = rig.probe.between(plan.loginStartNs, endNs);
+    stopWorkers(&plan, workers);
+
+    const qint64 ok = sumOf(workers, &LoadWorker::loggedIn);
+    const qint64 failed = sumOf(workers, &LoadWorker::loginFailed);
+    const double stormSeconds = seconds(plan.loginStartNs, endNs);
+    std::vector<quint32> loginMicros = loginMicrosOf(workers);
+    std::printf("server load, login storm: %lld password logins offered at %.1f/s on new connections, %d client "
+                "threads, server on CPUs %s\n",
+                qlonglong(users.size()), offered, o.workers, o.cpus.isEmpty() ? "any" : qPrintable(o.cpus));
+    row("logins", "%lld ok, %lld failed in %.1f s", ok, failed, stormSeconds);
+    row("logins per second reached", "%.1f (offered %.1f)", double(ok) / stormSeconds, offered);
+    row("login time p50 / p99 / max", "%.1f / %.1f / %.1f ms", percentile(loginMicros, 0.5),
+        percentile(loginMicros, 0.99), maxOf(loginMicros));
+    printCpu("server CPU during the storm", before, after, loginSeconds);
+    row("server RSS before / after", "%.1f / %.1f MiB", double(before.rssBytes) / kMiB,
+        double(after.rssBytes) / kMiB);
+    row("server log during the storm", "%.0f bytes per minute", double(logBytes) * 60.0 / stormSeconds);
+    printProbe("main-thread round trip, storm", loop);
+
+    QList<std::pair<QString, QString>> csv{
+        {QStringLiteral("date"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+        {QStringLiteral("label"), o.label},
+        {QStringLiteral("scenario"), o.scenario},
+        {QStringLiteral("logins"), QString::number(users.size())},
+        {QStringLiteral("offered_per_s"), number(offered, 1)},
+        {QStringLiteral("ok"), QString::number(ok)},
+        {QStringLiteral("failed"), QString::number(failed)},
+        {QStringLiteral("storm_s"), number(stormSeconds, 1)},
+        {QStringLiteral("reached_per_s"), number(double(ok) / stormSeconds, 1)},
+        {QStringLiteral("main_cpu_s"), number(after.mainThreadCpuSeconds - before.mainThreadCpuSeconds)},
+        {QStringLiteral("total_cpu_s"), number(after.totalCpuSeconds - before.totalCpuSeconds)},
+        {QStringLiteral("cpu_wait_s"), number(ServerProbe::waitSecondsBetween(before, after))}};
+    appendCsv(o.csv, csv + probeCsv(QStringLiteral("storm"), loop));
+    return failed == 0 && ok == users.size() ? 0 : 3;
+}
+
+// ---- restart ----------------------------------------------------------------------------------------------------
+
+int runRestart(Rig &rig)
+{
+    const Options &o = rig.options;
+    const QList<LoadUser> &users = rig.users;
+    rig.admin.close();
+
+    // Phones with push tokens: the sessions the server keeps across its restart.
+    LoadPlan plan;
+    plan.port = rig.port;
+    plan.workers = o.workers;
+    plan.loginWindow = std::max(1, o.loginWindow / o.workers);
+    plan.loginTimeoutNs = qint64(o.loginTimeout * 1e9);
+    plan.pingIntervalNs = qint64(o.pingInterval * 1e9);
+    plan.clientType = ClientType::Android;
+    plan.deviceTokens = true;
+    if (o.loginRate > 0) {
+        plan.loginPeriodNs = qint64(1e9 / o.loginRate);
+        plan.loginStartNs = loadNowNs();
+    }
+    const auto workers = makeWorkers(o, &plan, rig.context, users, [](qsizetype) { return -1; });
+    const qint64 loginStartNs = loadNowNs();
+    const double loginSeconds = runLogins(workers, users.size(), rig.server, o, "logged in");
+    const qint64 loginEndNs = loadNowNs();
+    rig.probe.settle(loginEndNs, 10000);
+    const LoopLatencyProbe::Figures loginLoop = rig.probe.between(loginStartNs, loginEndNs);
+    stopWorkers(&plan, workers);
+    QHash<QString, QByteArray> sessionIdByName;
+    for (const auto &worker : workers) {
+        for (const auto &[name, id] : worker->userSessionIds())
+            sessionIdByName.insert(name, id);
+    }
+    QList<LoadUser> resumers;
+    QList<QByteArray> resumeIds;
+    for (const LoadUser &user : users) {
+        if (sessionIdByName.contains(user.name)) {
+            resumers.append(user);
+            resumeIds.append(sessionIdByName.value(user.name));
+        }
+    }
+    const ServerProbe::Reading beforeStop = ServerProbe(rig.server.pid()).read();
+
+    // ---- The stop and the start ---------------------------------------------------------------------------------
+    const qint64 stopNs = loadNowNs();
+    const bool stoppedCleanly = rig.server.stop();
+    const qint64 stoppedNs = loadNowNs();
+    const qint64 startNs = loadNowNs();
+    if (!rig.server.start())
+        return 1;
+    const ServerProbe probe(rig.server.pid());
+    qint64 listeningNs = 0;
+    while (rig.server.isRunning() && loadNowNs() - startNs < 120'000'000'000LL) {
+        if (tls_bench::canConnect(rig.port)) {
+            listeningNs = loadNowNs();
+            break;
+        }
+        QThread::msleep(2);
+    }
+    // The phones come back as soon as the server answers, and the password login runs among them.
+    LoadPlan resumePlan;
+    resumePlan.port = rig.port;
+    resumePlan.workers = o.workers;
+    resumePlan.loginWindow = plan.loginWindow;
+    resumePlan.loginTimeoutNs = plan.loginTimeoutNs;
+    resumePlan.pingIntervalNs = plan.pingIntervalNs;
+    resumePlan.resume = true;
+    const auto resumeWorkers =
+        makeWorkers(o, &resumePlan, rig.context, resumers, [](qsizetype) { return -1; }, resumeIds);
+    for (const auto &worker : resumeWorkers)
+        worker->start();
+    AdminClient admin;
+    const bool adminIn = logAdminIn(rig.server, admin, rig.context, rig.port, o, 120000);
+    const qint64 loginAcceptedNs = loadNowNs();
+    admin.close();
+    // The resumes go on from where they are; runLogins only waits for them (its workers run already).
+    qint64 resumedNs = 0;
+    {
+        const QDeadlineTimer deadline(qint64(o.loginTimeout * 1000) + 60000);
+        while (sumOf(resumeWorkers, &LoadWorker::loginsDone) < resumers.size() && rig.server.isRunning()
+               && !deadline.hasExpired())
+            QThread::msleep(2);
+        resumedNs = loadNowNs();
+    }
+    const ServerProbe::Reading afterResume = probe.read();
+    rig.probe.settle(resumedNs, 10000);
+    const LoopLatencyProbe::Figures resumeLoop = rig.probe.between(startNs, resumedNs);
+    stopWorkers(&resumePlan, resumeWorkers);
+    double waitedSinceStart = 0;
+    for (const double waited : std::as_const(afterResume.waitSecondsByThread))
+        waitedSinceStart += waited;
+
+    const qint64 resumed = sumOf(resumeWorkers, &LoadWorker::loggedIn);
+    const qint64 resumeFailed = sumOf(resumeWorkers, &LoadWorker::loginFailed);
+    const qint64 notFound = sumOf(resumeWorkers, &LoadWorker::sessionsNotFound);
+    std::vector<quint32> resumeMicros = loginMicrosOf(resumeWorkers);
+    std::printf("server load, restart: %lld phone sessions with push tokens, stopped with SIGTERM and started on the "
+                "same storage, %d client threads, server on CPUs %s\n",
+                qlonglong(users.size()), o.workers, o.cpus.isEmpty() ? "any" : qPrintable(o.cpus));
+    row("logins before the stop", "%lld ok, %lld failed in %.1f s", sumOf(workers, &LoadWorker::loggedIn),
+        sumOf(workers, &LoadWorker::loginFailed), loginSeconds);
+    printProbe("main-thread round trip, logins", loginLoop);
+    row("server RSS before the stop", "%.1f MiB", double(beforeStop.rssBytes) / kMiB);
+    row("stop (SIGTERM to exit)", "%.2f s%s", seconds(stopNs, stoppedNs), stoppedCleanly ? "" : " (not clean)");
+    row("start to listening", "%.3f s", listeningNs ? seconds(startNs, listeningNs) : -1.0);
+    row("start to a login accepted", "%.3f s%s", seconds(startNs, loginAcceptedNs), adminIn ? "" : " (refused)");
+    row("start to every session resumed", "%.3f s", seconds(startNs, resumedNs));
+    row("sessions resumed", "%lld of %lld, %lld failed (%lld not found)", resumed, qlonglong(resumers.size()),
+        resumeFailed, notFound);
+    row("resume time p50 / p99 / max", "%.1f / %.1f / %.1f ms", percentile(resumeMicros, 0.5),
+        percentile(resumeMicros, 0.99), maxOf(resumeMicros));
+    row("server CPU from start to resumed", "%.2f s main thread, %.2f s all threads over %.1f s; %.1f s waiting "
+        "for a CPU", afterResume.mainThreadCpuSeconds, afterResume.totalCpuSeconds, seconds(startNs, resumedNs),
+        waitedSinceStart);
+    row("server RSS with the sessions resumed", "%.1f MiB", double(afterResume.rssBytes) / kMiB);
+    printProbe("main-thread round trip, restart", resumeLoop);
+
+    QList<std::pair<QString, QString>> csv{
+        {QStringLiteral("date"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+        {QStringLiteral("label"), o.label},
+        {QStringLiteral("scenario"), o.scenario},
+        {QStringLiteral("sessions"), QString::number(resumers.size())},
+        {QStringLiteral("stop_s"), number(seconds(stopNs, stoppedNs), 3)},
+        {QStringLiteral("listening_s"), number(listeningNs ? seconds(startNs, listeningNs) : -1.0, 3)},
+        {QStringLiteral("login_accepted_s"), number(seconds(startNs, loginAcceptedNs), 3)},
+        {QStringLiteral("all_resumed_s"), number(seconds(startNs, resumedNs), 3)},
+        {QStringLiteral("resumed"), QString::number(resumed)},
+        {QStringLiteral("resume_failed"), QString::number(resumeFailed)},
+        {QStringLiteral("main_cpu_s"), number(afterResume.mainThreadCpuSeconds)},
+        {QStringLiteral("total_cpu_s"), number(afterResume.totalCpuSeconds)}};
+    appendCsv(o.csv, csv + probeCsv(QStringLiteral("restart"), resumeLoop));
+    return adminIn && stoppedCleanly && resumed == resumers.size() && resumers.size() == users.size() ? 0 : 3;
+}
+
+// ---- relation-storm ---------------------------------------------------------------------------------------------
+
+int runRelationStorm(Rig &rig)
+{
+    const Options &o = rig.options;
+    const QList<LoadUser> &users = rig.users;
+    AdminClient &admin = rig.admin;
+    const ServerProbe probe(rig.server.pid());
+    const QString roomName = QStringLiteral("relation storm %1")
+                                 .arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss")));
+    const auto created = std::dynamic_pointer_cast<CreatePublicRoomResponse>(
+        admin.call(CreatePublicRoomRequest(admin.nextRequestId(), roomName)));
+    if (!created || created->error().errorCode() != 0) {
+        say("the room could not be created");
+        return 1;
+    }
+    const qint64 roomId = created->createdRoomId();
+
+    const ServerProbe::Reading addStart = probe.read();
+    const qint64 addStartNs = loadNowNs();
+    int refused = 0;
+    std::vector<quint32> answerMicros;
+    std::vector<qint64> sentNs(size_t(users.size()), 0);
+    const bool allAnswered = admin.pipeline(
+        int(users.size()), o.adminWindow,
+        [&](int i) {
+            sentNs[size_t(i)] = loadNowNs();
+            return std::make_unique<AddUserToPublicRoomRequest>(admin.nextRequestId(), users.at(i).id, roomId);
+        },
+        [&](int i, const Response *answer) {
+            refused += !answer || answer->error().errorCode() != 0;
+            answerMicros.push_back(quint32(std::max<qint64>((loadNowNs() - sentNs[size_t(i)]) / 1000, 0)));
+        });
+    const qint64 addEndNs = loadNowNs();
+    const ServerProbe::Reading addEnd = probe.read();
+    rig.probe.settle(addEndNs, 30000);
+
+    const ServerProbe::Reading deleteStart = probe.read();
+    const qint64 deleteStartNs = loadNowNs();
+    const auto deleted = admin.call(DeleteRoomRequest(admin.nextRequestId(), roomId), 600000);
+    const qint64 deleteEndNs = loadNowNs();
+    const ServerProbe::Reading deleteEnd = probe.read();
+    rig.probe.settle(deleteEndNs, 30000);
+    const bool deleteOk = deleted && deleted->error().errorCode() == 0;
+    const LoopLatencyProbe::Figures addLoop = rig.probe.between(addStartNs, addEndNs);
+    const LoopLatencyProbe::Figures deleteLoop = rig.probe.between(deleteStartNs, deleteEndNs);
+
+    std::printf("server load, relation storm: %lld users added to one room by the administrator (%d requests in "
+                "flight), then the room deleted; server on CPUs %s\n",
+                qlonglong(users.size()), o.adminWindow, o.cpus.isEmpty() ? "any" : qPrintable(o.cpus));
+    const double addSeconds = seconds(addStartNs, addEndNs);
+    row("members added", "%lld of %lld in %.2f s (%.0f/s)%s", qlonglong(users.size()) - refused,
+        qlonglong(users.size()), addSeconds, double(users.size() - refused) / addSeconds,
+        allAnswered ? "" : " (answers missing)");
+    row("add answer p50 / p99 / max", "%.1f / %.1f / %.1f ms", percentile(answerMicros, 0.5),
+        percentile(answerMicros, 0.99), maxOf(answerMicros));
+    printCpu("server CPU while adding", addStart, addEnd, addSeconds);
+    printProbe("main-thread round trip, adding", addLoop);
+    row("room deleted", "%s in %.3f s", deleteOk ? "yes" : "no", seconds(deleteStartNs, deleteEndNs));
+    printCpu("server CPU while deleting", deleteStart, deleteEnd, seconds(deleteStartNs, deleteEndNs));
+    printProbe("main-thread round trip, deleting", deleteLoop);
+    row("server RSS before / after", "%.1f / %.1f MiB", double(addStart.rssBytes) / kMiB,
+        double(deleteEnd.rssBytes) / kMiB);
+
+    QList<std::pair<QString, QString>> csv{
+        {QStringLiteral("date"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+        {QStringLiteral("label"), o.label},
+        {QStringLiteral("scenario"), o.scenario},
+        {QStringLiteral("members"), QString::number(users.size())},
+        {QStringLiteral("refused"), QString::number(refused)},
+        {QStringLiteral("add_s"), number(addSeconds, 3)},
+        {QStringLiteral("delete_s"), number(seconds(deleteStartNs, deleteEndNs), 3)},
+        {QStringLiteral("deleted"), deleteOk ? QStringLiteral("1") : QStringLiteral("0")}};
+    appendCsv(o.csv, csv + probeCsv(QStringLiteral("add"), addLoop) + probeCsv(QStringLiteral("delete"), deleteLoop));
+    return allAnswered && refused == 0 && deleteOk ? 0 : 3;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Runs the server program under many TLS clients."));
+    parser.addHelpOption();
+    QList<QPair<QCommandLineOption, QString *>> texts;
+    QList<QPair<QCommandLineOption, double *>> numbers;
+    Options o;
+    const auto text = [&](const char *name, QString *target, const char *fallback, const char *help) {
+        texts.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("value"),
+                                         QLatin1String(fallback)),
+                      target});
+        parser.addOption(texts.last().first);
+    };
+    const auto number = [&](const char *name, double *target, const char *fallback, const char *help) {
+        numbers.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("n"),
+                                           QLatin1String(fallback)),
+                        target});
+        parser.addOption(numbers.last().first);
+    };
+    double sessions = 0, roomSize = 0, messages = 0, workers = 0, loginWindow = 0, adminWindow = 0,
+           probeInterval = 0;
+    text("scenario", &o.scenario, "messages", "messages, login-storm, restart or relation-storm.");
+    text("server", &o.server, "", "The server program.");
+    text("storage", &o.storage, "", "The server's storage folder, with its database (used as it is).");
+    text("cpus", &o.cpus, "0,1", "The CPUs the server runs on (taskset -c); empty: not pinned.");
+    text("admin", &o.adminName, "admin", "The administrator's name.");
+    text("admin-password", &o.adminPassword, "qevur", "The administrator's password.");
+    text("user-password", &o.userPassword, "", "One password for every user (default: the name without digits).");
+    text("csv", &o.csv, "", "A file to which a line of figures is appended.");
+    text("label", &o.label, "", "A name for the run in the CSV line.");
+    text("server-log", &o.serverLog, "", "Where the server's output goes (default: a temporary file).");
+    number("sessions", &sessions, "10000", "Sessions (users) to log in; the users of the relation storm.");
+    number("room-size", &roomSize, "50", "Members per room.");
+    number("rate", &o.rate, "1000", "Messages per second, all rooms together.");
+    number("duration", &o.duration, "60", "Seconds of sending.");
+    number("messages", &messages, "0", "Messages to send (default: rate x duration).");
+    number("workers", &workers, "4", "Client threads.");
+    number("login-window", &loginWindow, "64", "Logins in flight at once, all threads together.");
+    number("login-rate", &o.loginRate, "0",
+           "Logins started per second, however many are in flight (login storm default: all within 60 s).");
+    number("login-timeout", &o.loginTimeout, "300", "Seconds a login may take.");
+    number("read-mark-interval", &o.readMarkInterval, "10", "Seconds between a session's read marks; 0: none.");
+    number("ping-interval", &o.pingInterval, "30", "Seconds between a session's pings.");
+    number("idle-window", &o.idleWindow, "10", "Seconds of quiet before sending, to measure the idle cost.");
+    number("drain", &o.drain, "15", "Seconds to wait for the last deliveries after the last send.");
+    number("admin-window", &adminWindow, "100", "The administrator's requests in flight at once.");
+    number("probe-interval", &probeInterval, "20", "Milliseconds between the main-thread probe's pings.");
+    parser.process(app);
+    for (const auto &[option, target] : texts)
+        *target = parser.value(option);
+    for (const auto &[option, target] : numbers)
+        *target = parser.value(option).toDouble();
+    o.sessions = int(sessions);
+    o.roomSize = std::max(1, int(roomSize));
+    o.workers = std::clamp(int(workers), 1, 64);
+    o.loginWindow = std::max(1, int(loginWindow));
+    o.adminWindow = std::max(1, int(adminWindow));
+    o.probeIntervalMs = std::max(1, int(probeInterval));
+    o.messages = messages > 0 ? qint64(messages) : qint64(o.rate * o.duration);
+    const QStringList scenarios{QStringLiteral("messages"), QStringLiteral("login-storm"), QStringLiteral("restart"),
+                                QStringLiteral("relation-storm")};
+    if (o.server.isEmpty() || o.storage.isEmpty() || o.sessions <= 0 || !scenarios.contains(o.scenario)
+        || (o.scenario == scenarios.first() && o.rate <= 0)) {
+        say("--server, --storage, a positive --sessions, a known --scenario and for messages a positive --rate are "
+            "needed (see --help)");
+        return 2;
+    }
+    raiseDescriptorLimit();
+
+    QTemporaryDir work;
+    const quint16 port = tls_bench::freePort();
+    ServerProcess server(o, port,
+                         o.serverLog.isEmpty() ? work.filePath(QStringLiteral("server.log")) : o.serverLog);
+    if (!server.start())
+        return 1;
+
+    SSL_CTX *context = tls_bench::clientContext(true);
+    SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    AdminClient admin;
+    if (!logAdminIn(server, admin, context, port, o, 120000))
+        return 1;
+    LoopLatencyProbe loop(context, port, o.probeIntervalMs);
+    loop.start();
+    Rig rig{o, port, context, server, admin, loop, {}, ServerProbe(server.pid()).read()};
+    rig.users = readUsers(admin, o.sessions);
+    if (rig.users.size() < o.sessions)
+        say("only %lld users found; running with them", qlonglong(rig.users.size()));
+    int result = 1;
+    if (!rig.users.isEmpty()) {
+        if (o.scenario == QLatin1String("login-storm"))
+            result = runLoginStorm(rig);
+        else if (o.scenario == QLatin1String("restart"))
+            result = runRestart(rig);
+        else if (o.scenario == QLatin1String("relation-storm"))
+            result = runRelationStorm(rig);
+        else
+            result = runMessages(rig);
+    }
+    loop.stop();
+    admin.close();
+    server.stop();
+    SSL_CTX_free(context);
+    return result;
 }
