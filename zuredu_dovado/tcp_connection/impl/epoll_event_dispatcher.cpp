@@ -56,6 +56,7 @@ EpollEventDispatcher::EpollEventDispatcher(QObject *parent)
 
 EpollEventDispatcher::~EpollEventDispatcher()
 {
+    TsanAnnotations::acquire(this); // the last interrupt, from the thread that ended the loop
     if (m_wakeUpFd >= 0)
         close(m_wakeUpFd);
     if (m_epollFd >= 0)
@@ -226,11 +227,13 @@ void EpollEventDispatcher::wakeUp()
     // Everything the calling thread posted before is now ordered before the posted events this thread sends
     // (the event queue's own lock is invisible to the thread sanitizer).
     TsanAnnotations::release(this);
-    if (m_isWakeUpPending.exchange(true))
-        return;
-    const quint64 one = 1;
-    if (write(m_wakeUpFd, &one, sizeof(one)) < 0 && errno != EAGAIN)
-        qCritical() << "Cannot wake a socket worker thread:" << std::strerror(errno);
+    if (!m_isWakeUpPending.exchange(true)) {
+        const quint64 one = 1;
+        if (write(m_wakeUpFd, &one, sizeof(one)) < 0 && errno != EAGAIN)
+            qCritical() << "Cannot wake a socket worker thread:" << std::strerror(errno);
+    }
+    // Again for the destructor, which may follow a wake-up that ended the loop.
+    TsanAnnotations::release(this);
 }
 
 void EpollEventDispatcher::interrupt()

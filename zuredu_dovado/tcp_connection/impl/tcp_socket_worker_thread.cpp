@@ -38,6 +38,7 @@ TcpSocketWorkerThread::~TcpSocketWorkerThread()
 {
     quit();
     wait();
+    TsanAnnotations::acquire(this); // everything the thread did, which wait() orders invisibly to the sanitizer
     // Nothing runs on the thread any more.
     delete m_sharedMessageBatchReceiver;
 }
@@ -73,6 +74,7 @@ void TcpSocketWorkerThread::flushScheduledWorkers()
 void TcpSocketWorkerThread::run()
 {
     ExecutionMonitor::execute([this] { exec(); });
+    TsanAnnotations::release(this);
     // The TLS sockets of this thread leave per-thread state in OpenSSL; free it now rather than rely on the
     // library's thread-exit hook, which at process exit may already be gone.
     OPENSSL_thread_stop();

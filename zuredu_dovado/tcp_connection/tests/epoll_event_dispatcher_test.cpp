@@ -1,8 +1,8 @@
 #include "impl/epoll_event_dispatcher.h"
+#include "tsan_annotations.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <QSemaphore>
 #include <QSocketNotifier>
 #include <QThread>
@@ -23,6 +23,32 @@ namespace {
 
 constexpr int kWaitMsec = 10000;
 
+// Runs its function when it reaches its receiver; the receiving thread deletes it, so nothing of it is shared.
+class RunEvent : public QEvent
+{
+public:
+    static inline const QEvent::Type kType = static_cast<QEvent::Type>(QEvent::registerEventType());
+    explicit RunEvent(std::function<void()> function)
+        : QEvent(kType)
+        , m_function(std::move(function))
+    {
+    }
+    std::function<void()> m_function;
+};
+
+class RunContext : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        TsanAnnotations::acquire(event); // built on the test's thread
+        if (event->type() != RunEvent::kType)
+            return QObject::event(event);
+        static_cast<RunEvent *>(event)->m_function();
+        return true;
+    }
+};
+
 // A thread whose event loop runs on the epoll dispatcher; the test body reaches it through run().
 class DispatcherThread
 {
@@ -30,7 +56,10 @@ public:
     DispatcherThread()
     {
         m_dispatcher = new EpollEventDispatcher;
-        m_dispatcher->setTurnEndHandler([this] { ++m_turnEnds; });
+        m_dispatcher->setTurnEndHandler([this] {
+            ++m_turnEnds;
+            TsanAnnotations::release(&m_turnEnds); // the thread's last word before it ends
+        });
         m_thread.setEventDispatcher(m_dispatcher);
         m_thread.start();
         m_context.moveToThread(&m_thread);
@@ -39,17 +68,22 @@ public:
     {
         m_thread.quit();
         m_thread.wait();
+        TsanAnnotations::acquire(&m_turnEnds);
     }
 
     // Runs the function on the thread and waits for it.
     void run(const std::function<void()> &function)
     {
         QSemaphore done;
-        QMetaObject::invokeMethod(&m_context, [&] {
+        auto *event = new RunEvent([&] {
             function();
+            TsanAnnotations::release(&done); // the semaphore orders nothing for the thread sanitizer
             done.release();
         });
+        TsanAnnotations::release(event);
+        QCoreApplication::postEvent(&m_context, event);
         ASSERT_TRUE(done.tryAcquire(1, kWaitMsec));
+        TsanAnnotations::acquire(&done);
     }
 
     QObject *context() { return &m_context; }
@@ -58,7 +92,7 @@ public:
 private:
     QThread m_thread;
     EpollEventDispatcher *m_dispatcher;
-    QObject m_context;
+    RunContext m_context;
     std::atomic<int> m_turnEnds{0};
 };
 
@@ -88,7 +122,7 @@ struct SocketPair
     int fds[2] = {-1, -1};
 };
 
-TEST(EpollEventDispatcherTest, QueuedCallsFromManyThreadsAllRunInOrderPerSender)
+TEST(EpollEventDispatcherTest, EventsPostedFromManyThreadsAllArriveInOrderPerSender)
 {
     DispatcherThread thread;
     constexpr int kSenders = 4;
@@ -100,12 +134,14 @@ TEST(EpollEventDispatcherTest, QueuedCallsFromManyThreadsAllRunInOrderPerSender)
     for (int s = 0; s < kSenders; ++s) {
         senders.emplace_back(QThread::create([&, s] {
             for (int i = 0; i < kCalls; ++i) {
-                QMetaObject::invokeMethod(thread.context(), [&, s, i] {
+                auto *event = new RunEvent([&, s, i] {
                     if (lastSeen[static_cast<size_t>(s)] != i - 1)
                         ++outOfOrder;
                     lastSeen[static_cast<size_t>(s)] = i;
                     ++total;
                 });
+                TsanAnnotations::release(event);
+                QCoreApplication::postEvent(thread.context(), event);
             }
         }));
         senders.back()->start();
