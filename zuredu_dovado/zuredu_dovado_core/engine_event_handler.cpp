@@ -33,7 +33,10 @@
 #include "zuredu_dovado.h"
 
 #include <QDebug>
+#include <QMetaObject>
 #include <QTimer>
+
+#include <utility>
 
 using client_server_protocol::AttachmentChangedEvent;
 using client_server_protocol::AttachmentCreatedEvent;
@@ -65,6 +68,7 @@ void EngineEventHandler::onEngineEvent(const EngineEvent &event)
         break;
     case EngineEventType::UserDeleted: {
         const auto &deleted = static_cast<const UserDeletedEngineEvent &>(event);
+        dropQueuedChangesOfDeletedTextMessages();
         endUserSessionsLater(deleted.userId());
         m_dataSyncRequiredEventSender->addUserIds(deleted.usersToNotify());
         break;
@@ -84,6 +88,7 @@ void EngineEventHandler::onEngineEvent(const EngineEvent &event)
             engine->userEngine()->userIdsByRoomId(static_cast<const RoomUpdatedEngineEvent &>(event).roomId()));
         break;
     case EngineEventType::RoomDeleted:
+        dropQueuedChangesOfDeletedTextMessages();
         m_dataSyncRequiredEventSender->addUserIds(static_cast<const RoomDeletedEngineEvent &>(event).usersToNotify());
         break;
     case EngineEventType::RoomPictureUpdated:
@@ -93,6 +98,7 @@ void EngineEventHandler::onEngineEvent(const EngineEvent &event)
         sendRoomPictureChanged(static_cast<const RoomPictureDeletedEngineEvent &>(event).roomId(), true);
         break;
     case EngineEventType::ChatHistoryCleared:
+        dropQueuedChangesOfDeletedTextMessages();
         m_dataSyncRequiredEventSender->addUserIds(
             static_cast<const ChatHistoryClearedEngineEvent &>(event).usersToNotify());
         break;
@@ -186,16 +192,69 @@ void EngineEventHandler::sendTextMessagePushNotifications(const TextMessage &tex
 
 void EngineEventHandler::handle(const TextMessagesUpdatedEngineEvent &event)
 {
-    const TcpConnectionFinder finder(m_server);
     for (const TextMessage &textMessage : event.textMessages().textMessages())
-        finder.connectionsOfRoomMembers(textMessage.roomId()).sendToClients(TextMessageChangedEvent(textMessage));
+        queueTextMessageChange(textMessage);
 }
 
 void EngineEventHandler::handle(const TextMessageDeletedEngineEvent &event)
 {
     const TextMessage &textMessage = event.deletedTextMessage();
+    dropQueuedTextMessageChange(textMessage.textMessageId());
     TcpConnectionFinder(m_server).connectionsOfRoomMembers(textMessage.roomId()).sendToClients(
         TextMessageDeletedEvent(textMessage.textMessageId()));
+}
+
+void EngineEventHandler::queueTextMessageChange(const TextMessage &textMessage)
+{
+    const qint64 textMessageId = textMessage.textMessageId();
+    auto it = m_queuedTextMessageChanges.find(textMessageId);
+    if (it != m_queuedTextMessageChanges.end()) {
+        it.value() = textMessage;
+    } else {
+        m_queuedTextMessageChanges.insert(textMessageId, textMessage);
+        m_queuedTextMessageChangeIds.append(textMessageId);
+    }
+    if (m_isTextMessageChangeSendScheduled)
+        return;
+    m_isTextMessageChangeSendScheduled = true;
+    // A queued call runs after everything already posted to this thread: the requests that came in with this one
+    // are handled by then.
+    QMetaObject::invokeMethod(this, &EngineEventHandler::sendQueuedTextMessageChanges, Qt::QueuedConnection);
+}
+
+void EngineEventHandler::sendQueuedTextMessageChanges()
+{
+    m_isTextMessageChangeSendScheduled = false;
+    const QList<qint64> textMessageIds = std::exchange(m_queuedTextMessageChangeIds, {});
+    QHash<qint64, TextMessage> changes = std::exchange(m_queuedTextMessageChanges, {});
+    const TcpConnectionFinder finder(m_server);
+    // The messages of one turn are mostly in few rooms: each room's recipients are looked up once.
+    QHash<qint64, TcpConnectionList> connectionsByRoomId;
+    for (const qint64 textMessageId : textMessageIds) {
+        const auto change = changes.constFind(textMessageId);
+        if (change == changes.cend())
+            continue; // dropped, or queued again after a deletion and sent at its first place
+        const TextMessage &textMessage = change.value();
+        const qint64 roomId = textMessage.roomId();
+        auto room = connectionsByRoomId.constFind(roomId);
+        if (room == connectionsByRoomId.cend())
+            room = connectionsByRoomId.insert(roomId, finder.connectionsOfRoomMembers(roomId));
+        room.value().sendToClients(TextMessageChangedEvent(textMessage));
+        changes.erase(change);
+    }
+}
+
+void EngineEventHandler::dropQueuedTextMessageChange(qint64 textMessageId)
+{
+    m_queuedTextMessageChanges.remove(textMessageId);
+}
+
+void EngineEventHandler::dropQueuedChangesOfDeletedTextMessages()
+{
+    TextMessageEngine *textMessages = m_server->engine()->textMessageEngine();
+    m_queuedTextMessageChanges.removeIf([textMessages](QHash<qint64, TextMessage>::iterator change) {
+        return textMessages->textMessageByTextMessageId(change.key()).isNull();
+    });
 }
 
 void EngineEventHandler::handle(const AttachmentCreatedEngineEvent &event)

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "text_message.h"
+
+#include <QHash>
+#include <QList>
 #include <QObject>
 
 class AttachmentCreatedEngineEvent;
@@ -8,7 +12,6 @@ class AttachmentUpdatedEngineEvent;
 class DataSyncRequiredEventSender;
 class EngineEvent;
 class ServerPropertyChangedEngineEventHandler;
-class TextMessage;
 class TextMessageDeletedEngineEvent;
 class TextMessagesCreatedEngineEvent;
 class TextMessagesUpdatedEngineEvent;
@@ -21,7 +24,8 @@ class ZureduDovado;
 // of the users concerned, resynchronisation requests (through the data-sync sender), the end of the sessions of a
 // user whose credentials or status changed or who was deleted, and the automatic membership of new users. It
 // handles each event while the engine emits it, so its sends go out before the request that made the change is
-// answered. Main thread only.
+// answered; the one exception are the changes of text messages, which are gathered until the rest of the turn of
+// the event loop has run and then go out once per message with its latest state (below). Main thread only.
 class EngineEventHandler : public QObject
 {
     Q_OBJECT
@@ -63,7 +67,25 @@ private:
     void sendRoomPictureChanged(qint64 roomId, bool isDeleted);
     void endUserSessionsLater(qint64 userId);
 
+    // Text message changes. Every read mark changes its message, and in a room where everyone reads everything
+    // each message changes once per member, each change carrying the read times of all so far: sent one by one
+    // that is a square of the room's size in events per message. The changes of one turn are queued instead, the
+    // later state of a message replacing the earlier, and sent at the end of the turn, one event per message and
+    // recipient. Clients take the event as the whole state of the message, so they see the same end state; and
+    // since a queued state is always the latest, the only event it could be stale against is a deletion.
+    void queueTextMessageChange(const TextMessage &textMessage);
+    void sendQueuedTextMessageChanges();
+    // A deleted message gets no change after its deletion.
+    void dropQueuedTextMessageChange(qint64 textMessageId);
+    // Drops the queued changes of messages that are no longer stored: rooms, histories and users are deleted
+    // with their messages but without an event for each message.
+    void dropQueuedChangesOfDeletedTextMessages();
+
     ZureduDovado *m_server;
     DataSyncRequiredEventSender *m_dataSyncRequiredEventSender;
     ServerPropertyChangedEngineEventHandler *m_serverPropertyChangedEngineEventHandler;
+    // The queued changes in the order of their first change; an id whose entry has gone is skipped.
+    QList<qint64> m_queuedTextMessageChangeIds;
+    QHash<qint64, TextMessage> m_queuedTextMessageChanges;
+    bool m_isTextMessageChangeSendScheduled = false;
 };

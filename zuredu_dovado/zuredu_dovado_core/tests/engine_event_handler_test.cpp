@@ -14,6 +14,7 @@
 #include "room_picture_changed_event.h"
 #include "room_picture_engine.h"
 #include "server_error_event.h"
+#include "text_message_changed_event.h"
 #include "server_property_engine.h"
 #include "server_push_notification_options_changed_event.h"
 #include "smtp_server_options_changed_event.h"
@@ -41,6 +42,7 @@ using client_server_protocol::RoomPictureChangedEvent;
 using client_server_protocol::ServerErrorEvent;
 using client_server_protocol::ServerPushNotificationOptionsChangedEvent;
 using client_server_protocol::SmtpServerOptionsChangedEvent;
+using client_server_protocol::TextMessageChangedEvent;
 using client_server_protocol::UserPictureChangedEvent;
 
 namespace {
@@ -81,6 +83,7 @@ protected:
     // sessions coming and going cause is left out): a marker sent to every client closes what came before it.
     QList<QList<std::shared_ptr<NetworkMessage>>> drain(const QList<Client> &clients)
     {
+        processEvents(); // the changes of text messages go out at the end of the turn
         EXPECT_TRUE(waitFor([this] { return !dataSync()->hasPendingUserIds(); }));
         for (const Client &client : clients)
             client.connection->sendToClient(ServerErrorEvent(QStringLiteral("marker")));
@@ -239,6 +242,91 @@ TEST_F(EngineEventHandlerTest, EachChangeReachesTheClientsConcerned)
         const auto got = drain(clients);
         for (qsizetype i = 0; i < clients.size(); ++i)
             EXPECT_EQ(types(got[i]), c.received[i]) << "client " << i;
+    }
+}
+
+// The changes of one turn go out at its end, one event per message with the message's latest state, in the order of
+// the messages' first changes; nobody outside the room hears of them.
+TEST_F(EngineEventHandlerTest, TheChangesOfOneMessageInATurnGoOutAsOneEventWithItsLatestState)
+{
+    const Client ann1 = connectUser(m_ann);
+    const Client ann2 = connectUser(m_ann, ClientType::Android);
+    const Client bob = connectUser(m_bob);
+    const Client carl = connectUser(m_carl);
+    const QList<Client> clients{ann1, ann2, bob, carl};
+    const TextMessage first = writeMessage(m_ann, QStringLiteral("first"));
+    const TextMessage second = writeMessage(m_bob, QStringLiteral("second"));
+    drain(clients);
+
+    TextMessageEngine *messages = engine()->textMessageEngine();
+    TextMessage edited = first;
+    edited.setText(QStringLiteral("edited"));
+    messages->updateTextMessage(edited);
+    messages->setTextMessageReadTimestamps(m_bob, {{first.textMessageId(), 1000}, {second.textMessageId(), 2000}});
+    messages->setTextMessageReadTimestamps(m_ann, {{first.textMessageId(), 3000}});
+    const TextMessage firstLatest = messages->textMessageByTextMessageId(first.textMessageId());
+    const TextMessage secondLatest = messages->textMessageByTextMessageId(second.textMessageId());
+    ASSERT_EQ(firstLatest.text(), QStringLiteral("edited"));
+    ASSERT_EQ(firstLatest.properties().textMessageReadTimestamps().size(), 2);
+
+    const auto got = drain(clients);
+    for (qsizetype i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(got[i].size(), 2);
+        const auto *firstEvent = dynamic_cast<const TextMessageChangedEvent *>(got[i][0].get());
+        const auto *secondEvent = dynamic_cast<const TextMessageChangedEvent *>(got[i][1].get());
+        ASSERT_TRUE(firstEvent && secondEvent);
+        EXPECT_EQ(firstEvent->textMessage(), firstLatest);
+        EXPECT_EQ(secondEvent->textMessage(), secondLatest);
+    }
+    EXPECT_TRUE(got[3].isEmpty());
+}
+
+// A message changed and then deleted in one turn, also by the deletion of its room's history or of its author, gets
+// no change after its deletion; a message written again under the id of a deleted one gets its own new state.
+TEST_F(EngineEventHandlerTest, AMessageDeletedInTheTurnOfItsChangeGetsNoChangeAfterItsDeletion)
+{
+    const Client ann = connectUser(m_ann);
+    const Client bob = connectUser(m_bob);
+    drain({ann, bob});
+
+    TextMessageEngine *messages = engine()->textMessageEngine();
+    using T = NetworkMessageType;
+    const QList<int> sync{T::DataSyncRequiredEvent};
+    const struct {
+        const char *deletion;
+        std::function<void(const TextMessage &)> remove;
+        QList<int> received;
+    } cases[] = {
+        {"the message", [&](const TextMessage &m) { messages->deleteTextMessageByTextMessageId(m.textMessageId()); },
+         {T::TextMessageDeletedEvent}},
+        {"the room's history",
+         [&](const TextMessage &) { engine()->roomEngine()->clearChatHistory(m_room, TimeRange(0, 1LL << 60)); },
+         sync},
+        {"the message, written again at once",
+         [&](const TextMessage &m) {
+             messages->deleteTextMessageByTextMessageId(m.textMessageId());
+             messages->createOrUpdateTextMessages({m});
+             TextMessage again = m;
+             again.setText(QStringLiteral("again"));
+             messages->updateTextMessage(again);
+         },
+         {T::TextMessageDeletedEvent, T::TextMessageCreatedEvent, T::TextMessageChangedEvent}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.deletion);
+        const TextMessage message = writeMessage(m_bob);
+        drain({ann, bob});
+        messages->setTextMessageReadTimestamps(m_ann, {{message.textMessageId(), 1000}});
+        c.remove(message);
+        const auto got = drain({ann, bob});
+        for (const auto &received : got)
+            EXPECT_EQ(types(received), c.received);
+        if (c.received.last() == T::TextMessageChangedEvent) {
+            const auto *changed = dynamic_cast<const TextMessageChangedEvent *>(got[0].last().get());
+            ASSERT_NE(changed, nullptr);
+            EXPECT_EQ(changed->textMessage().text(), QStringLiteral("again"));
+        }
     }
 }
 
