@@ -11,7 +11,9 @@
 
 #include <QDebug>
 #include <QMap>
-#include <QTimer>
+#include <QMetaObject>
+
+#include <utility>
 
 PresenceStatusManager::PresenceStatusManager(ZureduDovado *server)
     : QObject(server)
@@ -64,22 +66,48 @@ void PresenceStatusManager::scheduleRefresh(UserSession *userSession)
 
 void PresenceStatusManager::scheduleRefreshByUserId(qint64 userId)
 {
+    if (!m_userIdsToRefreshSet.contains(userId)) {
+        m_userIdsToRefreshSet.insert(userId);
+        m_userIdsToRefresh.append(userId);
+    }
+    if (m_isRefreshScheduled)
+        return;
+    m_isRefreshScheduled = true;
     // On the next turn the change that caused this has run to its end: a session being destroyed has left the
-    // pool, a connection going away has left the connection pool.
-    QTimer::singleShot(0, this, [this, userId] { refreshFinalPresenceStatus(userId); });
+    // pool, a connection going away has left the connection pool. A queued call runs after everything already
+    // posted, so the whole turn's changes are in by then.
+    QMetaObject::invokeMethod(this, &PresenceStatusManager::refreshScheduledFinalPresenceStatuses,
+                              Qt::QueuedConnection);
 }
 
-void PresenceStatusManager::refreshFinalPresenceStatus(qint64 userId)
+void PresenceStatusManager::refreshScheduledFinalPresenceStatuses()
 {
-    const PresenceStatus presenceStatus = computeFinalPresenceStatus(userId);
-    if (presenceStatus == m_finalPresenceStatuses.value(userId, PresenceStatus(PresenceStatus::Offline)))
-        return;
-    m_finalPresenceStatuses.insert(userId, presenceStatus);
+    m_isRefreshScheduled = false;
+    const QList<qint64> userIds = std::exchange(m_userIdsToRefresh, {});
+    m_userIdsToRefreshSet.clear();
 
-    QMap<qint64, PresenceStatus> presenceStatuses;
-    presenceStatuses.insert(userId, presenceStatus);
-    const client_server_protocol::PresenceStatusChangedEvent event(presenceStatuses);
-    TcpConnectionFinder(m_server).connectionsOfUsersRelatedTo(userId).sendToClients(event);
+    // Computed now, so a user who changed twice in the turn is published once, with the latest status.
+    QList<qint64> changedUserIds;
+    QList<PresenceStatus> changedStatuses;
+    for (const qint64 userId : userIds) {
+        const PresenceStatus presenceStatus = computeFinalPresenceStatus(userId);
+        if (presenceStatus == m_finalPresenceStatuses.value(userId, PresenceStatus(PresenceStatus::Offline)))
+            continue;
+        m_finalPresenceStatuses.insert(userId, presenceStatus);
+        changedUserIds.append(userId);
+        changedStatuses.append(presenceStatus);
+    }
+    if (changedUserIds.isEmpty())
+        return;
+
+    // One event per changed user, its map holding that user alone, encoded once for all its recipients.
+    const QList<TcpConnectionList> recipients =
+        TcpConnectionFinder(m_server).connectionsOfUsersRelatedToEach(changedUserIds);
+    for (qsizetype i = 0; i < changedUserIds.size(); ++i) {
+        QMap<qint64, PresenceStatus> presenceStatuses;
+        presenceStatuses.insert(changedUserIds.at(i), changedStatuses.at(i));
+        recipients.at(i).sendToClients(client_server_protocol::PresenceStatusChangedEvent(presenceStatuses));
+    }
 }
 
 PresenceStatus PresenceStatusManager::computeFinalPresenceStatus(qint64 userId) const

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 class TcpConnection;
 class UserSession;
@@ -14,7 +15,8 @@ class ZureduDovado;
 // derived from the user's sessions (Away when every desktop and mobile session is idle or unreachable,
 // BusyMeeting during an intercom conversation). Every change goes to the administrators and the user's room mates
 // as a PresenceStatusChangedEvent. Session changes take effect on the next turn of the event loop, once the change
-// has run to its end. Main thread only.
+// has run to its end; the users changed in one turn are refreshed together, so that a burst of logins into a big
+// room costs one look-up of the related connections per turn rather than one per login. Main thread only.
 class PresenceStatusManager : public QObject
 {
     Q_OBJECT
@@ -32,7 +34,7 @@ private slots:
     void onUserSessionIdSet(TcpConnection *connection);
     void scheduleRefresh(UserSession *userSession);
     void scheduleRefreshByUserId(qint64 userId);
-    void refreshFinalPresenceStatus(qint64 userId);
+    void refreshScheduledFinalPresenceStatuses();
 
 private:
     PresenceStatus computeFinalPresenceStatus(qint64 userId) const;
@@ -41,4 +43,8 @@ private:
     ZureduDovado *m_server;
     QHash<qint64, PresenceStatus> m_userSelectedPresenceStatuses;
     QHash<qint64, PresenceStatus> m_finalPresenceStatuses;
+    // The users to refresh on the next turn, in the order of their first change, each once.
+    QList<qint64> m_userIdsToRefresh;
+    QSet<qint64> m_userIdsToRefreshSet;
+    bool m_isRefreshScheduled = false;
 };

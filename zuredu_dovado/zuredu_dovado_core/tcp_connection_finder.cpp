@@ -11,6 +11,7 @@
 #include "user_to_room_relation_engine.h"
 #include "zuredu_dovado.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -66,20 +67,34 @@ TcpConnectionList TcpConnectionFinder::connectionsOfRoomMates(qint64 userId) con
 
 TcpConnectionList TcpConnectionFinder::connectionsOfUsersRelatedTo(qint64 userId) const
 {
-    QList<qint64> administratorIds;
-    for (const User &user : m_server->engine()->userEngine()->allUsers()) {
-        if (user.isAdmin())
-            administratorIds.append(user.userId());
-    }
-    std::sort(administratorIds.begin(), administratorIds.end());
-    const FlatSet<qint64> roomMateIds =
-        m_server->engine()->userToRoomRelationEngine()->roomMateUserIdsByUserId(userId);
+    return connectionsOfUsersRelatedToEach({userId}).constFirst();
+}
 
-    QList<qint64> userIds;
-    userIds.reserve(administratorIds.size() + roomMateIds.size());
-    std::set_union(administratorIds.cbegin(), administratorIds.cend(), roomMateIds.begin(), roomMateIds.end(),
-                   std::back_inserter(userIds));
-    return connectionsOfUsers(userIds);
+QList<TcpConnectionList> TcpConnectionFinder::connectionsOfUsersRelatedToEach(const QList<qint64> &userIds) const
+{
+    const QList<qint64> administrators = administratorIds();
+    UserToRoomRelationEngine *relations = m_server->engine()->userToRoomRelationEngine();
+    // Users in one room share most of their related users: each one's connections are looked up once.
+    QHash<qint64, TcpConnectionList> connectionsByUserId;
+    QList<TcpConnectionList> result;
+    result.reserve(userIds.size());
+    QList<qint64> relatedIds;
+    for (qint64 userId : userIds) {
+        const FlatSet<qint64> roomMateIds = relations->roomMateUserIdsByUserId(userId);
+        relatedIds.clear();
+        std::set_union(administrators.cbegin(), administrators.cend(), roomMateIds.begin(), roomMateIds.end(),
+                       std::back_inserter(relatedIds));
+        // Distinct users have distinct sessions and a connection serves one session: no connection comes twice.
+        TcpConnectionList connections;
+        for (qint64 relatedId : std::as_const(relatedIds)) {
+            auto it = connectionsByUserId.constFind(relatedId);
+            if (it == connectionsByUserId.cend())
+                it = connectionsByUserId.insert(relatedId, connectionsOfUser(relatedId));
+            connections.append(it.value());
+        }
+        result.append(connections);
+    }
+    return result;
 }
 
 TcpConnectionList TcpConnectionFinder::connectionsOfAllUserSessions() const
@@ -90,6 +105,17 @@ TcpConnectionList TcpConnectionFinder::connectionsOfAllUserSessions() const
 TcpConnectionList TcpConnectionFinder::connectionsOfClientType(const ClientType &clientType) const
 {
     return firstConnectionsOf(m_server->userSessionPool()->allByClientType(clientType));
+}
+
+QList<qint64> TcpConnectionFinder::administratorIds() const
+{
+    QList<qint64> administratorIds;
+    for (const User &user : m_server->engine()->userEngine()->allUsers()) {
+        if (user.isAdmin())
+            administratorIds.append(user.userId());
+    }
+    std::sort(administratorIds.begin(), administratorIds.end());
+    return administratorIds;
 }
 
 TcpConnection *TcpConnectionFinder::firstConnectionOf(const UserSession *session) const

@@ -30,10 +30,14 @@ public:
     TcpConnectionList connectionsOfRoomMates(qint64 userId) const;
     // The administrators and the user's room mates, in ascending user id order.
     TcpConnectionList connectionsOfUsersRelatedTo(qint64 userId) const;
+    // connectionsOfUsersRelatedTo of each of the users, in their order, worked out together: the administrators
+    // are found once and each related user's connections once, however many of the users they are related to.
+    QList<TcpConnectionList> connectionsOfUsersRelatedToEach(const QList<qint64> &userIds) const;
     TcpConnectionList connectionsOfAllUserSessions() const;
     TcpConnectionList connectionsOfClientType(const ClientType &clientType) const;
 
 private:
+    QList<qint64> administratorIds() const;
     TcpConnection *firstConnectionOf(const UserSession *session) const;
     TcpConnectionList firstConnectionsOf(const QList<UserSession *> &sessions) const;
 

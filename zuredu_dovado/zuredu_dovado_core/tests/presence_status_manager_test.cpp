@@ -145,6 +145,34 @@ TEST_F(PresenceStatusManagerTest, ChangesGoToAdministratorsAndRoomMatesAndTheCho
     EXPECT_TRUE(presenceEventsOf(loner).isEmpty());
 }
 
+// The changes of one turn go out together: each related connection hears of each changed user once, with the
+// status the user has at the end of the turn, and of nobody unrelated to it.
+TEST_F(PresenceStatusManagerTest, TheChangesOfOneTurnReachEachRelatedConnectionOncePerUser)
+{
+    const Client bob1 = handshakenClient();
+    logIn(bob1, m_bob);
+    const Client bob2 = handshakenClient();
+    logIn(bob2, m_bob, ClientType::Android);
+    const Client admin = handshakenClient();
+    logIn(admin, m_admin);
+    const Client loner = handshakenClient();
+    QList<qsizetype> before;
+    for (const Client &client : {bob1, bob2, admin})
+        before.append(presenceEventsOf(client).size());
+
+    // One turn: ann logs in and goes idle, the loner logs in.
+    const Client ann = handshakenClient();
+    logIn(ann, m_ann)->setIdleState(true);
+    logIn(loner, m_loner);
+
+    const auto annAway = presence(m_ann, PresenceStatus::Away);
+    EXPECT_EQ(presenceEventsOf(bob1).mid(before[0]), QList{annAway});
+    EXPECT_EQ(presenceEventsOf(bob2).mid(before[1]), QList{annAway});
+    EXPECT_EQ(presenceEventsOf(admin).mid(before[2]), (QList{annAway, presence(m_loner, PresenceStatus::Available)}));
+    EXPECT_EQ(presenceEventsOf(ann), QList{annAway});
+    EXPECT_TRUE(presenceEventsOf(loner).isEmpty()) << "in no room, the loner has nobody to hear of";
+}
+
 TEST_F(PresenceStatusManagerTest, AMobileSessionThatOutlivesItsConnectionIsAway)
 {
     const Client bob = handshakenClient();

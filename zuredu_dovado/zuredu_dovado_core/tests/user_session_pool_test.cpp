@@ -125,6 +125,16 @@ TEST_F(UserSessionPoolTest, TheFinderReachesEachSessionOnceByItsNewestConnection
     const TcpConnectionList related = finder.connectionsOfUsersRelatedTo(m_bob);
     EXPECT_EQ(related.size(), 4);
     EXPECT_EQ(related.back(), adminOnly.connection);
+
+    // Worked out together for several users, each gets its own list: a user in no room has the administrator alone.
+    const QList<TcpConnectionList> each = finder.connectionsOfUsersRelatedToEach({m_loner, m_ann, m_loner});
+    ASSERT_EQ(each.size(), 3);
+    EXPECT_EQ(each[0], TcpConnectionList{adminOnly.connection});
+    EXPECT_EQ(QSet<TcpConnection *>(each[1].begin(), each[1].end()),
+              (QSet<TcpConnection *>{ann1Newest.connection, ann2Only.connection, bobOnly.connection,
+                                     adminOnly.connection}));
+    EXPECT_EQ(each[1].size(), 4);
+    EXPECT_EQ(each[2], each[0]);
 }
 
 } // namespace
