@@ -13,10 +13,11 @@ QHash<quint16, int> serverSocketStates(quint16 serverPort)
     QFile file(QStringLiteral("/proc/net/tcp"));
     if (!file.open(QIODevice::ReadOnly))
         return states;
-    file.readLine(); // the header
-    // "  sl  local_address rem_address   st ...", addresses as HEXIP:HEXPORT.
-    while (!file.atEnd()) {
-        const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+    // The file reports no size: it is read to its end, not by lines until atEnd().
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    // "  sl  local_address rem_address   st ...", addresses as HEXIP:HEXPORT; the first line is the header.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = lines.at(i).simplified().split(' ');
         if (fields.size() < 4)
             continue;
         const QByteArray &local = fields.at(1);
@@ -63,8 +64,9 @@ StoredMessages readStoredMessages(const QString &databasePath, const QList<qint6
         return true;
     };
     const bool messages = query(
-        QStringLiteral("SELECT ROOM_ID, TEXT_MESSAGE_TEXT FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_TEXT LIKE 'load %' "
-                       "AND ROOM_ID IN (%1)")
+        // The text is kept as a blob of UTF-8.
+        QStringLiteral("SELECT ROOM_ID, CAST(TEXT_MESSAGE_TEXT AS TEXT) FROM TEXT_MESSAGE "
+                       "WHERE CAST(TEXT_MESSAGE_TEXT AS TEXT) LIKE 'load %' AND ROOM_ID IN (%1)")
             .arg(rooms),
         [&stored](sqlite3_stmt *statement) {
             const QByteArray text(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)),

@@ -376,6 +376,9 @@ int main(int argc, char **argv)
         MisbehaviourRole role;
         qint64 stalledNs = 0;
         qint64 droppedNs = 0;
+        // The kernel's table may skip a socket while others come and go between the reads of one listing:
+        // a socket counts as gone once two readings in a row miss it.
+        qint64 missedNs = 0;
     };
     QHash<quint16, Stall> stalls;
     qint64 peakRss = loggedIn.rssBytes;
@@ -384,7 +387,7 @@ int main(int argc, char **argv)
         for (const auto &worker : bad) {
             for (const auto &connection : worker->stalledConnections()) {
                 if (!stalls.contains(connection.localPort))
-                    stalls.insert(connection.localPort, Stall{connection.role, connection.stalledNs, 0});
+                    stalls.insert(connection.localPort, Stall{connection.role, connection.stalledNs, 0, 0});
             }
         }
         const QHash<quint16, int> states = misbehaving_checks::serverSocketStates(port);
@@ -394,8 +397,14 @@ int main(int argc, char **argv)
         peakServerSockets = std::max(peakServerSockets, established);
         const qint64 now = loadNowNs();
         for (auto it = stalls.begin(); it != stalls.end(); ++it) {
-            if (it->droppedNs == 0 && states.value(it.key(), 0) != misbehaving_checks::kEstablished)
-                it->droppedNs = now;
+            if (it->droppedNs != 0)
+                continue;
+            if (states.value(it.key(), 0) == misbehaving_checks::kEstablished)
+                it->missedNs = 0;
+            else if (it->missedNs == 0)
+                it->missedNs = now;
+            else
+                it->droppedNs = it->missedNs;
         }
         peakRss = std::max(peakRss, probe.read().rssBytes);
     };

@@ -15,8 +15,10 @@
 #include "network_message.h"
 #include "tcp_ping_request.h"
 #include "tcp_ping_response.h"
+#include "set_attachment_file_checksum_request.h"
 #include "users_by_user_ids_request.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QtEndian>
 
@@ -44,9 +46,13 @@ int payloadType(const QByteArray &payload)
     return payload.size() < 4 ? -1 : qFromLittleEndian<quint16>(payload.constData() + 2);
 }
 
-HandshakeRequest handshakeRequest(quint32 requestId)
+// The types of a current desktop client; without compression the server's answers take their full size.
+HandshakeRequest handshakeRequest(quint32 requestId, bool compression = true)
 {
-    return HandshakeRequest(requestId, kProtocolVersion, HostPort(), NetworkMessageType::allTypes().values());
+    QList<NetworkMessageType> types = NetworkMessageType::allTypes().values();
+    if (!compression)
+        types.removeAll(NetworkMessageType(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark));
+    return HandshakeRequest(requestId, kProtocolVersion, HostPort(), types);
 }
 
 TcpPingRequest pingRequest(quint32 requestId)
@@ -102,6 +108,11 @@ MisbehavingWorker::MisbehavingWorker(int index, LoadPlan *plan, const Misbehavio
     , m_random(quint32(index) * 104729u + 3u)
 {
     m_chunkData = randomBytes(int(m_settings.uploadChunk), m_random);
+    // The whole file is the chunk over and over; its checksum opens an upload.
+    QCryptographicHash file(QCryptographicHash::Sha1);
+    for (qint64 offset = 0; offset < m_settings.uploadSize; offset += m_settings.uploadChunk)
+        file.addData(QByteArrayView(m_chunkData).first(std::min(m_settings.uploadChunk, m_settings.uploadSize - offset)));
+    m_fileChecksum = file.result();
 }
 
 MisbehavingWorker::~MisbehavingWorker()
@@ -213,7 +224,8 @@ void MisbehavingWorker::startLogins(qint64 now)
             continue;
         }
         session->stage = Stage::Handshake;
-        session->connection.send(handshakeRequest(session->connection.nextRequestId()));
+        session->connection.send(handshakeRequest(session->connection.nextRequestId(),
+                                                  session->role != MisbehaviourRole::GreedyStaller));
         service(session, EPOLLOUT);
     }
 }
@@ -419,6 +431,7 @@ void MisbehavingWorker::handle(Session *session, const QByteArray &payload, qint
     case NetworkMessageType::TcpPingResponse:
     case NetworkMessageType::CreateTextMessageResponse:
     case NetworkMessageType::CreateAttachmentResponse:
+    case NetworkMessageType::SetAttachmentFileChecksumResponse:
     case NetworkMessageType::AppendAttachmentChunkResponse:
         break;
     default:
@@ -495,6 +508,22 @@ void MisbehavingWorker::handle(Session *session, const QByteArray &payload, qint
         }
         ++m_figures.uploadsStarted;
         session->attachmentId = attachment.attachmentId();
+        session->step = UploadStep::Checksum;
+        session->awaitedRequest = session->connection.nextRequestId();
+        session->awaitSinceNs = now;
+        session->connection.send(
+            SetAttachmentFileChecksumRequest(session->awaitedRequest, session->attachmentId, m_fileChecksum));
+        return;
+    }
+    case NetworkMessageType::SetAttachmentFileChecksumResponse: {
+        if (session->step != UploadStep::Checksum || response->requestId() != session->awaitedRequest)
+            return;
+        if (response->error().errorCode() != 0) {
+            ++m_figures.uploadRefusals;
+            session->step = UploadStep::None;
+            session->nextActionNs = now + m_settings.uploadPauseNs;
+            return;
+        }
         session->offset = 0;
         session->step = UploadStep::Chunks;
         session->kind = session->cycle % int(UploadBreak::Count);

@@ -46,9 +46,9 @@ struct MisbehaviourSettings
     qint64 garbagePeriodNs = 2'000'000'000;    // between a garbage session's bursts
     qint64 answerTimeoutNs = 5'000'000'000;    // how long a ping's answer may take before it counts as missing
     qint64 stallerPingPeriodNs = 20'000'000'000; // a pinging staller's pings, well inside the server's time-out
-    qint64 greedyPeriodNs = 50'000'000;        // a greedy staller's requests
-    int greedyUserIds = 1000;                  // user ids each greedy request asks for
-    int greedyMaxRequests = 4000;
+    qint64 greedyPeriodNs = 10'000'000;        // a greedy staller's requests
+    int greedyUserIds = 1000;                  // user ids each greedy request asks for (answered uncompressed)
+    int greedyMaxRequests = 8000;
     qint64 uploadSize = 1 << 20;
     qint64 uploadChunk = 64 << 10;
     qint64 uploadPauseNs = 1'000'000'000;      // between an uploader's disconnect and its next login
@@ -114,7 +114,7 @@ public:
 
 private:
     enum class Stage { Waiting, Handshake, Login, Ready, Stalled, Pause, Closed, Failed };
-    enum class UploadStep { None, Message, Attachment, Chunks };
+    enum class UploadStep { None, Message, Attachment, Checksum, Chunks };
     struct Session
     {
         QString userName;
@@ -177,6 +177,7 @@ private:
     int m_failuresShown = 0;
     bool m_misbehaving = false;
     QByteArray m_chunkData;
+    QByteArray m_fileChecksum;
 
     mutable std::mutex m_stalledMutex;
     std::vector<StalledConnection> m_stalled;
