@@ -2,6 +2,7 @@
 // under the service manager ("--run-as-service").
 #include "core_crash_reporter.h"
 #include "execution_monitor.h"
+#include "password_store.h"
 #include "windows_service.h"
 #include "zarudo_redazo_rev.h"
 
@@ -26,6 +27,10 @@ int main(int argc, char *argv[])
         ZarudoRedazoRev application(argc, argv);
         exitCode = QCoreApplication::exec();
     });
+    // Password checks still queued answer logins nobody waits for any more, and one still running must end
+    // before the process's static data goes away.
+    PasswordStore::dropQueuedWork();
+    PasswordStore::waitForBackgroundWork();
     // An exception that ended the run has been logged by the monitor; the process then ends with 1, not 0.
     return monitorResult != 0 ? monitorResult : exitCode;
 }

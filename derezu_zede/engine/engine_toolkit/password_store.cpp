@@ -113,16 +113,30 @@ void PasswordStore::makeStoredFormAsync(const QString &passwordHash, QObject *co
 }
 
 void PasswordStore::checkAsync(const QString &storedForm, const QString &candidatePasswordHash, QObject *context,
-                               std::function<void(CheckResult result)> done)
+                               std::function<void(CheckResult result)> done,
+                               std::shared_ptr<const std::atomic<bool>> abandoned)
 {
     runOnPool<CheckResult>(
-        "checkAsync", context, [storedForm, candidatePasswordHash] { return check(storedForm, candidatePasswordHash); },
-        [done = std::move(done)](const CheckResult &result) { done(result); });
+        "checkAsync", context,
+        [storedForm, candidatePasswordHash, abandoned] {
+            if (abandoned && abandoned->load())
+                return CheckResult::Mismatch; // never delivered
+            return check(storedForm, candidatePasswordHash);
+        },
+        [done = std::move(done), abandoned](const CheckResult &result) {
+            if (!abandoned || !abandoned->load())
+                done(result);
+        });
 }
 
 bool PasswordStore::waitForBackgroundWork(int msecs)
 {
     return pool().waitForDone(msecs);
+}
+
+void PasswordStore::dropQueuedWork()
+{
+    pool().clear();
 }
 
 const char *PasswordStore::name(CheckResult result)

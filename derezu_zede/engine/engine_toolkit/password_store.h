@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QObject;
 
@@ -44,11 +46,16 @@ public:
     // runs. A null context is refused with a logged line and nothing runs.
     static void makeStoredFormAsync(const QString &passwordHash, QObject *context,
                                     std::function<void(const QString &storedForm)> done);
+    // A check whose asker sets abandoned (on context's thread) is skipped when it has not started yet, and its done
+    // never runs: a login whose connection closed while it waited for the pool costs no hash.
     static void checkAsync(const QString &storedForm, const QString &candidatePasswordHash, QObject *context,
-                           std::function<void(CheckResult result)> done);
+                           std::function<void(CheckResult result)> done,
+                           std::shared_ptr<const std::atomic<bool>> abandoned = nullptr);
 
     // Waits until the pool has no work left (shut-down and tests); false when msecs ran out first.
     static bool waitForBackgroundWork(int msecs = -1);
+    // Drops the work not started yet, whose callbacks then never run (shut-down, once nobody waits for them).
+    static void dropQueuedWork();
 
     static const char *name(CheckResult result);
 };

@@ -30,6 +30,8 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QPointer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 using namespace client_server_protocol;
 
@@ -212,6 +214,44 @@ TEST_F(HandshakeLoginLogoutTest, ALoginIsCheckedAgainstTheStoredPassword)
         // Keep the address below the lock-out.
         throttle()->recordSuccess(c.userName, QHostAddress::LocalHost);
     }
+}
+
+TEST_F(HandshakeLoginLogoutTest, ALoginWhoseClientLeavesWhileItsCheckWaitsIsDroppedWithoutTheCheck)
+{
+    const int sessionsBefore = server()->userSessionPool()->userSessionCount();
+    LogCapture log;
+    const Client client = connectClient();
+    // Keep the password pool busy, so that the login's check waits in its queue.
+    QObject context;
+    int hashesDone = 0;
+    constexpr int kHashes = 40;
+    for (int i = 0; i < kHashes; ++i) {
+        PasswordStore::makeStoredFormAsync(User::passwordHashFromPassword(QStringLiteral("busy")), &context,
+                                           [&hashesDone](const QString &) { ++hashesDone; });
+    }
+    client.client->send(LoginRequest(++m_requestId, QStringLiteral("bob"), kBobPassword, ClientType(ClientType::Windows),
+                                     QString(), false));
+    // The request arrives and its check is queued behind the hashes.
+    QDeadlineTimer arrival(100);
+    while (!arrival.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    ASSERT_LT(hashesDone, kHashes / 2);
+    client.client->abort();
+
+    QDeadlineTimer deadline(15000);
+    const QString dropped = QStringLiteral("is dropped: its connection closed during the password check");
+    while (log.count(QtWarningMsg, dropped) == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    EXPECT_EQ(log.count(QtWarningMsg, dropped), 1);
+    // Dropped while the pool still works through the hashes queued before it, not after its own check.
+    EXPECT_LT(hashesDone, kHashes);
+    ASSERT_TRUE(PasswordStore::waitForBackgroundWork(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hashesDone, kHashes);
+    EXPECT_EQ(server()->userSessionPool()->userSessionCount(), sessionsBefore);
+    // Neither a failure for the lock-out nor a second answer.
+    EXPECT_EQ(log.count(QtWarningMsg, QStringLiteral("failed:")), 0);
+    EXPECT_EQ(log.count(QtWarningMsg, dropped), 1);
 }
 
 TEST_F(HandshakeLoginLogoutTest, AFailedLoginOfACloudServerCarriesTheCloudFlag)

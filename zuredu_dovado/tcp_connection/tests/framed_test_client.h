@@ -21,6 +21,8 @@ public:
     bool waitForEncrypted();
     bool waitForDisconnected();
     bool isConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
+    // Drops the connection at once, as a client that goes away.
+    void abort() { m_socket->abort(); }
 
     void send(const client_server_protocol::NetworkMessage &message, bool allowCompression = false);
     // Bytes as they are, in one write.

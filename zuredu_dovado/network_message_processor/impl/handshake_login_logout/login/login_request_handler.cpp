@@ -79,11 +79,32 @@ void LoginRequestHandler::chooseRoutine()
     m_routine = new LoginViaLocalDatabaseRoutine(m_request, m_server);
     m_routine->setParent(this);
     connect(m_routine, &LoginViaLocalDatabaseRoutine::done, this, &LoginRequestHandler::onRoutineDone);
+    // In a storm of logins the checks queue for the pool longer than clients wait: one whose client is gone is
+    // not worth its hash.
+    if (connection)
+        connect(connection, &TcpConnection::isAboutToBeDestroyed, this,
+                &LoginRequestHandler::onConnectionClosedDuringCheck);
     m_routine->startAndDeleteLater();
+}
+
+void LoginRequestHandler::onConnectionClosedDuringCheck()
+{
+    if (!m_routine || m_isRoutineDone)
+        return;
+    qWarning().noquote() << "The login of" << requester()
+                         << "is dropped: its connection closed during the password check";
+    m_routine->abandon();
+    delete m_routine;
+    answerFailure(LoginResponseStatus::UnknownError);
 }
 
 void LoginRequestHandler::onRoutineDone(const LoginResponse &loginResponse, UserSession *userSessionOrNullptr)
 {
+    // The routine has finished: the connection's end no longer concerns it.
+    if (TcpConnection *connection = this->connection())
+        disconnect(connection, &TcpConnection::isAboutToBeDestroyed, this,
+                   &LoginRequestHandler::onConnectionClosedDuringCheck);
+    m_isRoutineDone = true;
     countOutcome(loginResponse.status());
     UserSession *session = userSessionOrNullptr;
     if (!session) {

@@ -34,6 +34,8 @@ public:
 private slots:
     void chooseRoutine();
     void onRoutineDone(const client_server_protocol::LoginResponse &loginResponse, UserSession *userSessionOrNullptr);
+    // The connection went away while the local routine waited for or ran its password check.
+    void onConnectionClosedDuringCheck();
 
 private:
     void countOutcome(const LoginResponseStatus &status);
@@ -49,6 +51,7 @@ private:
     QHostAddress m_peerAddress;
     QPointer<LoginViaLocalDatabaseRoutine> m_routine;
     QPointer<LoginViaDirectoryServerRoutine> m_directoryRoutine;
+    bool m_isRoutineDone = false;
 };
 
 } // namespace network_message_processor_impl

@@ -74,7 +74,8 @@ void LoginViaLocalDatabaseRoutine::checkPassword(const User &user, const QString
                                       finish(LoginResponseStatus::InvalidPasswordError);
                                   else
                                       checkPassword(user, m_request.password(), true);
-                              });
+                              },
+                              m_isAbandoned);
 }
 
 void LoginViaLocalDatabaseRoutine::onPasswordMatched(qint64 userId, const QString &checkedStoredForm)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
+
 #include "login_request.h"
 #include "login_response.h"
 #include "login_response_status.h"
@@ -29,6 +32,9 @@ public:
 
     // Whether the session done carried was made by this login rather than reused.
     bool hasCreatedUserSession() const { return m_hasCreatedUserSession; }
+    // The login is given up (its connection closed): a password check not started yet is skipped, and the routine
+    // reports nothing any more.
+    void abandon() { m_isAbandoned->store(true); }
 
 signals:
     void done(const client_server_protocol::LoginResponse &loginResponse, UserSession *userSessionOrNullptr);
@@ -48,6 +54,7 @@ private:
     client_server_protocol::LoginRequest m_request;
     ZureduDovado *m_server;
     bool m_hasCreatedUserSession = false;
+    std::shared_ptr<std::atomic<bool>> m_isAbandoned = std::make_shared<std::atomic<bool>>(false);
 };
 
 } // namespace network_message_processor_impl
