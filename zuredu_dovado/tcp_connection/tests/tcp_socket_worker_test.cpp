@@ -140,6 +140,8 @@ TEST_F(TcpSocketWorkerTest, FramesAreCutFromAnyStream)
         m_received.clear();
         FramedTestClient *client = connectClient();
         client->sendChunks(c.chunks);
+        // Every whole frame is taken without waiting for further bytes, those behind a damaged one too.
+        ASSERT_TRUE(waitForReceived(c.expected.size()));
         client->send(ServerErrorEvent("end"));
         ASSERT_TRUE(waitForReceived(c.expected.size() + 1));
         QStringList explanations;
