@@ -31,7 +31,7 @@ const char kSelectLatestByUserIdAndRoomId[] =
     "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = (SELECT MAX(TEXT_MESSAGE_ID) FROM TEXT_MESSAGE WHERE "
     "USER_ID = ? AND ROOM_ID = ?)";
 const char kSelectLatestTopLevelByRoomId[] =
-    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID < 1 ORDER BY TEXT_MESSAGE_ID DESC "
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND +PARENT_TEXT_MESSAGE_ID < 1 ORDER BY TEXT_MESSAGE_ID DESC "
     "LIMIT 1";
 const char kSelectAllIds[] = "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE ORDER BY TEXT_MESSAGE_ID ASC";
 const char kSelectIdsByUserId[] =
@@ -106,6 +106,11 @@ TextMessageDaoImpl::TextMessageDaoImpl(DaoContext *context)
 {
     m_context->exec(StorageSchema::kCreateTextMessageTable);
     m_context->createIndexes(QStringLiteral("TEXT_MESSAGE"), {QStringLiteral("USER_ID"), QStringLiteral("ROOM_ID")});
+    // A discussion's pages are read by room and parent; by room alone every older message of a long history would
+    // be visited for the few of one discussion. (The newest top-level message keeps to the room's index, in id
+    // order: its parent condition is a range, which this index would have to sort.)
+    m_context->exec(QByteArrayLiteral("CREATE INDEX IF NOT EXISTS IDX_TEXT_MESSAGE_ROOM_ID_PARENT_TEXT_MESSAGE_ID "
+                                      "ON TEXT_MESSAGE (ROOM_ID, PARENT_TEXT_MESSAGE_ID)"));
 }
 
 qint64 TextMessageDaoImpl::nextTextMessageId()
