@@ -95,7 +95,8 @@ void LoginRequestHandler::onConnectionClosedDuringCheck()
                          << "is dropped: its connection closed during the password check";
     m_routine->abandon();
     delete m_routine;
-    answerFailure(LoginResponseStatus::UnknownError);
+    // Answered once the connection is gone, not from inside its destruction: the answer then goes nowhere.
+    QTimer::singleShot(0, this, [this] { answerFailure(LoginResponseStatus::UnknownError); });
 }
 
 void LoginRequestHandler::onRoutineDone(const LoginResponse &loginResponse, UserSession *userSessionOrNullptr)
