@@ -11,9 +11,9 @@
 //     time from /proc/<pid>/task/*/schedstat divided by the handshakes of a round (the least round, and the
 //     median). The same client against `openssl s_server` on the same certificate and key gives the reference.
 //
-// Usage: tls_idle_connections_bench [connections [handshakes]]  runs everything and prints the figures (0
-// connections: the handshakes only); the other modes (server, idle-client, handshake-client) are the processes it
-// starts. Build it in a Release tree.
+// Usage: tls_idle_connections_bench [--cpus LIST] [connections [handshakes]]  runs everything and prints the
+// figures (0 connections: the handshakes only); with --cpus the server and s_server run on those CPUs (taskset -c).
+// The other modes (server, idle-client, handshake-client) are the processes it starts. Build it in a Release tree.
 #include "bench_support.h"
 #include "data_frame.h"
 #include "handshake_request.h"
@@ -277,9 +277,10 @@ struct ServerStats
 class Driver
 {
 public:
-    Driver(int connections, int handshakes)
+    Driver(int connections, int handshakes, const QString &serverCpus)
         : m_connections(connections)
         , m_handshakes(handshakes)
+        , m_serverCpus(serverCpus)
     {
     }
 
@@ -358,9 +359,22 @@ private:
         return process;
     }
 
+    // A server process, on the server's CPUs when they are given; taskset runs the program in its own place, so
+    // the process id stays the server's.
+    void startPinned(QProcess *process, const QString &program, const QStringList &arguments) const
+    {
+        if (m_serverCpus.isEmpty())
+            process->start(program, arguments);
+        else
+            process->start("taskset", QStringList{"-c", m_serverCpus, program} + arguments);
+    }
+
     std::unique_ptr<QProcess> startServer(const QString &keyName)
     {
-        std::unique_ptr<QProcess> process(childProcess({"server", path(keyName + ".pem"), path(keyName + ".key")}));
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        startPinned(process.get(), QCoreApplication::applicationFilePath(),
+                    {"server", path(keyName + ".pem"), path(keyName + ".key")});
         const QByteArray line = readLineFrom(process.get());
         m_port = line.startsWith("port ") ? quint16(line.mid(5).toUInt()) : quint16(0);
         return process;
@@ -372,8 +386,9 @@ private:
         auto process = std::make_unique<QProcess>();
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
-        process->start("openssl", {"s_server", "-accept", QString("127.0.0.1:%1").arg(m_port), "-cert",
-                                   path(keyName + ".pem"), "-key", path(keyName + ".key"), "-quiet"});
+        startPinned(process.get(), "openssl",
+                    {"s_server", "-accept", QString("127.0.0.1:%1").arg(m_port), "-cert", path(keyName + ".pem"),
+                     "-key", path(keyName + ".key"), "-quiet"});
         bool listening = false;
         for (int i = 0; i < 100 && !listening; ++i) {
             listening = canConnect(m_port);
@@ -462,16 +477,19 @@ private:
     static constexpr int kRounds = 5;
     int m_connections;
     int m_handshakes;
+    QString m_serverCpus;
     quint16 m_port = 0;
     QTemporaryDir m_dir;
 };
 
-int runAll(int connections, int handshakes)
+int runAll(int connections, int handshakes, const QString &serverCpus)
 {
     const qint64 descriptors = raiseDescriptorLimit();
-    Driver driver(connections, handshakes);
+    Driver driver(connections, handshakes, serverCpus);
     if (!driver.makeCertificate("ec-p256", {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"})
-        || !driver.makeCertificate("rsa-2048", {"-newkey", "rsa:2048"}))
+        || !driver.makeCertificate("rsa-2048", {"-newkey", "rsa:2048"})
+        // The key of the certificate the server program makes for itself when it has none.
+        || !driver.makeCertificate("rsa-4096", {"-newkey", "rsa:4096"}))
         return 2;
     QTextStream(stdout) << "idle connections " << connections << ", handshakes " << handshakes
                         << ", descriptor limit " << descriptors << Qt::endl;
@@ -485,6 +503,7 @@ int runAll(int connections, int handshakes)
     }
     driver.measureHandshakes("ec-p256");
     driver.measureHandshakes("rsa-2048");
+    driver.measureHandshakes("rsa-4096");
     return 0;
 }
 
@@ -503,11 +522,18 @@ int main(int argc, char **argv)
     if (mode == "idle-client" && arguments.size() == 3)
         return runIdleClient(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt());
     bool ok = true;
-    const int connections = arguments.isEmpty() ? 10000 : arguments.at(0).toInt(&ok);
-    const int handshakes = arguments.size() < 2 ? 3000 : arguments.at(1).toInt(&ok);
+    QStringList counts = arguments;
+    QString serverCpus;
+    if (counts.value(0) == "--cpus") {
+        serverCpus = counts.value(1);
+        counts = counts.mid(2);
+        ok = !serverCpus.isEmpty();
+    }
+    const int connections = counts.isEmpty() ? 10000 : counts.at(0).toInt(&ok);
+    const int handshakes = counts.size() < 2 ? 3000 : counts.at(1).toInt(&ok);
     if (!ok || connections < 0 || handshakes <= 0) {
-        std::fprintf(stderr, "usage: %s [connections [handshakes]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--cpus LIST] [connections [handshakes]]\n", argv[0]);
         return 1;
     }
-    return runAll(connections, handshakes);
+    return runAll(connections, handshakes, serverCpus);
 }
