@@ -22,6 +22,7 @@
 #include "impl/udp_connection.h"
 #include "impl/udp_connection_pool.h"
 #include "impl/udp_datagram_processor_impl.h"
+#include "load/load_udp_drops.h"
 #include "transmit_opus_frame_command.h"
 #include "user_intercom_summary.h"
 #include "user_session_id_hash.h"
@@ -29,7 +30,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
 #include <QSet>
@@ -169,25 +169,7 @@ public:
     }
 
     // The datagrams the kernel dropped at these sockets, from the drops column of /proc/net/udp.
-    qint64 kernelDrops() const
-    {
-        QFile table(QStringLiteral("/proc/net/udp"));
-        if (!table.open(QIODevice::ReadOnly))
-            return -1;
-        QSet<quint16> ports(m_ports.cbegin(), m_ports.cend());
-        qint64 drops = 0;
-        for (const QByteArray &line : table.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ref pointer drops
-            if (fields.size() < 13 || !fields.at(1).startsWith("0100007F:"))
-                continue;
-            bool ok = false;
-            const quint16 port = quint16(fields.at(1).mid(9).toUInt(&ok, 16));
-            if (ok && ports.contains(port))
-                drops += fields.at(12).toLongLong();
-        }
-        return drops;
-    }
+    qint64 kernelDrops() const { return loopbackUdpDrops(QSet<quint16>(m_ports.cbegin(), m_ports.cend())); }
 
 private:
     void run(int cpu)

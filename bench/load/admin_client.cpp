@@ -5,6 +5,8 @@
 #include "handshake_response.h"
 #include "login_request.h"
 #include "login_response.h"
+#include "users_by_user_ids_request.h"
+#include "users_by_user_ids_response.h"
 
 #include <QDeadlineTimer>
 
@@ -96,4 +98,28 @@ bool AdminClient::pipeline(int count, int window, const std::function<std::uniqu
         }
     }
     return true;
+}
+
+QList<LoadUser> readUsers(AdminClient &admin, int wanted)
+{
+    constexpr qint64 kChunk = 1000;
+    QList<LoadUser> users;
+    int emptyChunks = 0;
+    for (qint64 first = 1; users.size() < wanted && emptyChunks < 3 && first < 100LL * wanted + 10000;
+         first += kChunk) {
+        QList<qint64> ids;
+        for (qint64 id = first; id < first + kChunk; ++id)
+            ids.append(id);
+        const auto answer = std::dynamic_pointer_cast<UsersByUserIdsResponse>(
+            admin.call(UsersByUserIdsRequest(admin.nextRequestId(), ids)));
+        if (!answer)
+            break;
+        const QList<::User> &found = answer->users().users();
+        emptyChunks = found.isEmpty() ? emptyChunks + 1 : 0;
+        for (const ::User &user : found) {
+            if (!user.isAdmin() && user.status() == UserStatus::Active && users.size() < wanted)
+                users.append(LoadUser{user.userId(), user.userName()});
+        }
+    }
+    return users;
 }

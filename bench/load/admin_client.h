@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -43,3 +44,14 @@ private:
     LoadConnection m_connection;
     QHash<quint32, std::shared_ptr<client_server_protocol::Response>> m_answers;
 };
+
+// An ordinary active user of the server's directory.
+struct LoadUser
+{
+    qint64 id = -1;
+    QString name;
+};
+
+// The ordinary active users the administrator can see, read by id in chunks until enough are found or a run of ids
+// holds none.
+QList<LoadUser> readUsers(AdminClient &admin, int wanted);

@@ -14,6 +14,8 @@
 // was lost while idle.
 
 #include "load_connection.h"
+#include "load_report.h"
+#include "load_server.h"
 #include "server_probe.h"
 #include "tls_bench_clients.h"
 
@@ -27,20 +29,15 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
 #include <openssl/ssl.h>
 
-#include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <sys/epoll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace client_server_protocol;
@@ -49,26 +46,6 @@ namespace {
 
 // The protocol version of a current desktop client.
 constexpr qint32 kProtocolVersion = 21;
-
-void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void say(const char *format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stdout, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-void raiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
 
 double mib(qint64 bytes)
 {
@@ -227,7 +204,7 @@ private:
         if (client->stage != Stage::Failed && client->stage != Stage::Lost && m_failuresShown < 5
             && !client->connection.failure().isEmpty()) {
             ++m_failuresShown;
-            say("connection ended: %s", client->connection.failure().constData());
+            sayOut("connection ended: %s", client->connection.failure().constData());
         }
         client->stage = stage;
         if (client->connection.fd() >= 0)
@@ -300,7 +277,7 @@ int main(int argc, char **argv)
     const int idleSeconds = qMax(1, parser.value(idleOption).toInt());
     const qint64 pingIntervalMs = qMax<qint64>(1000, qint64(parser.value(pingOption).toDouble() * 1000));
     if (serverPath.isEmpty() || storage.isEmpty() || connections <= 0) {
-        say("--server, --storage and a positive --connections are needed (see --help)");
+        sayOut("--server, --storage and a positive --connections are needed (see --help)");
         return 2;
     }
     raiseDescriptorLimit();
@@ -308,40 +285,17 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     const QString serverLog = work.filePath(QStringLiteral("server.log"));
     const quint16 port = tls_bench::freePort();
-    QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.setStandardOutputFile(serverLog);
-    // A tool that is stopped takes its server with it.
-    server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    const QStringList serverArguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                                      QStringLiteral("--storage-dir"), storage};
-    if (cpus.isEmpty())
-        server.start(serverPath, serverArguments);
-    else
-        // taskset runs the program in its own place, so the process id stays the server's.
-        server.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), cpus, serverPath} + serverArguments);
-    if (!server.waitForStarted(10000)) {
-        say("the server did not start: %s", qPrintable(server.errorString()));
+    ServerProcess server({serverPath, storage, cpus, serverLog}, port);
+    QString error;
+    if (!server.start(&error)) {
+        sayOut("the server did not start: %s", qPrintable(error));
         return 1;
     }
-    const ServerProbe probe(server.processId());
-    const auto stopServer = [&server] {
-        if (server.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(server.processId()), SIGTERM);
-        if (!server.waitForFinished(60000))
-            server.kill();
-        server.waitForFinished(5000);
-    };
-    {
-        const QDeadlineTimer deadline(120000);
-        while (!tls_bench::canConnect(port) && !deadline.hasExpired() && server.state() == QProcess::Running)
-            QThread::msleep(100);
-        if (!tls_bench::canConnect(port)) {
-            say("the server does not listen (log %s)", qPrintable(serverLog));
-            stopServer();
-            return 1;
-        }
+    const ServerProbe probe(server.pid());
+    if (!server.waitForPort(120000, 100)) {
+        sayOut("the server does not listen (log %s)", qPrintable(serverLog));
+        server.stop();
+        return 1;
     }
     // The client process holds thousands of connections too: their record buffers go back while idle.
     SSL_CTX *context = tls_bench::clientContext(true);
@@ -372,22 +326,22 @@ int main(int argc, char **argv)
     const int lost = clients.count(IdleClients::Stage::Lost);
     clients.closeAll();
     const ServerProbe::Reading released = settle(probe, nullptr);
-    stopServer();
+    server.stop();
 
     const double connectCpu = connected.totalCpuSeconds - before.totalCpuSeconds;
     const double connectMainCpu = connected.mainThreadCpuSeconds - before.mainThreadCpuSeconds;
     const double idleCpu = afterIdle.totalCpuSeconds - held.totalCpuSeconds;
-    say("| connections | %d idle, %d failed, %d lost while idle; made in %.1f s (%.0f/s), %d in flight |", idle,
-        failed, lost, connectSeconds, double(idle) / qMax(connectSeconds, 0.001), window);
-    say("| server CPU while connecting | %.2f s (main thread %.2f s): %.0f us per connection (main thread %.0f us); "
-        "waited %.2f s for a CPU |",
-        connectCpu, connectMainCpu, connectCpu * 1e6 / qMax(idle, 1), connectMainCpu * 1e6 / qMax(idle, 1),
-        ServerProbe::waitSecondsBetween(before, connected));
-    say("| server resident set | %.1f MiB before, %.1f MiB holding them, %.1f MiB after they closed |",
-        mib(before.rssBytes), mib(held.rssBytes), mib(released.rssBytes));
-    say("| per idle connection | %.1f KiB resident |",
-        double(held.rssBytes - before.rssBytes) / 1024.0 / qMax(idle, 1));
-    say("| idle CPU | %.1f %% of a core over %d s (%d threads) |", idleCpu * 100 / idleSeconds, idleSeconds,
-        held.threads);
+    sayOut("| connections | %d idle, %d failed, %d lost while idle; made in %.1f s (%.0f/s), %d in flight |", idle,
+           failed, lost, connectSeconds, double(idle) / qMax(connectSeconds, 0.001), window);
+    sayOut("| server CPU while connecting | %.2f s (main thread %.2f s): %.0f us per connection (main thread %.0f us); "
+           "waited %.2f s for a CPU |",
+           connectCpu, connectMainCpu, connectCpu * 1e6 / qMax(idle, 1), connectMainCpu * 1e6 / qMax(idle, 1),
+           ServerProbe::waitSecondsBetween(before, connected));
+    sayOut("| server resident set | %.1f MiB before, %.1f MiB holding them, %.1f MiB after they closed |",
+           mib(before.rssBytes), mib(held.rssBytes), mib(released.rssBytes));
+    sayOut("| per idle connection | %.1f KiB resident |",
+           double(held.rssBytes - before.rssBytes) / 1024.0 / qMax(idle, 1));
+    sayOut("| idle CPU | %.1f %% of a core over %d s (%d threads) |", idleCpu * 100 / idleSeconds, idleSeconds,
+           held.threads);
     return idle == connections && lost == 0 ? 0 : 1;
 }

@@ -2,11 +2,14 @@
 # marks), with create-to-delivery times and the server's CPU and memory from /proc. Build them in a Release tree;
 # bench/README.md says how each scenario is run.
 
-# What the load programs share: the administrator's client, the clients' connections and worker threads, and the
-# readings of the server process.
+# What the load programs share: the server process and its readings, the administrator's client, the clients'
+# connections and worker threads, and the report's figures and options.
 add_library(server_load_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/admin_client.cpp ${CMAKE_CURRENT_LIST_DIR}/admin_client.h
   ${CMAKE_CURRENT_LIST_DIR}/load_connection.cpp ${CMAKE_CURRENT_LIST_DIR}/load_connection.h
+  ${CMAKE_CURRENT_LIST_DIR}/load_report.cpp ${CMAKE_CURRENT_LIST_DIR}/load_report.h
+  ${CMAKE_CURRENT_LIST_DIR}/load_server.cpp ${CMAKE_CURRENT_LIST_DIR}/load_server.h
+  ${CMAKE_CURRENT_LIST_DIR}/load_udp_drops.h
   ${CMAKE_CURRENT_LIST_DIR}/load_worker.cpp ${CMAKE_CURRENT_LIST_DIR}/load_worker.h
   ${CMAKE_CURRENT_LIST_DIR}/server_probe.cpp ${CMAKE_CURRENT_LIST_DIR}/server_probe.h)
 target_include_directories(server_load_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})

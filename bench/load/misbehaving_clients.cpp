@@ -20,6 +20,8 @@
 // Every phase has a time limit.
 
 #include "admin_client.h"
+#include "load_report.h"
+#include "load_server.h"
 #include "load_worker.h"
 #include "misbehaving_checks.h"
 #include "misbehaving_worker.h"
@@ -30,7 +32,6 @@
 #include "create_public_room_request.h"
 #include "create_public_room_response.h"
 #include "users_by_user_ids_request.h"
-#include "users_by_user_ids_response.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -39,19 +40,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <openssl/ssl.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <random>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 
 using namespace client_server_protocol;
 
@@ -64,60 +60,6 @@ struct Options
     double stallShare = 0, greedy = 0, garbageSessions = 0, garbageConnections = 0, uploaders = 0;
     double loginWindow = 0, loginTimeout = 0, pingInterval = 0, idleWindow = 0, drain = 0, dropWait = 0;
 };
-
-struct LoadUser
-{
-    qint64 id = -1;
-    QString name;
-};
-
-QString passwordOf(const Options &options, const QString &userName)
-{
-    if (!options.userPassword.isEmpty())
-        return options.userPassword;
-    static const QRegularExpression trailingDigits(QStringLiteral("\\d+$"));
-    return QString(userName).remove(trailingDigits);
-}
-
-void say(const char *format, auto... args)
-{
-    std::fprintf(stderr, format, args...);
-    std::fputc('\n', stderr);
-}
-
-double percentile(std::vector<quint32> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    const size_t rank = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-    std::nth_element(values.begin(), values.begin() + qsizetype(rank), values.end());
-    return double(values[rank]) / 1000.0;
-}
-
-// The ordinary active users the administrator sees, read by id in chunks.
-QList<LoadUser> readUsers(AdminClient &admin, int wanted)
-{
-    constexpr qint64 kChunk = 1000;
-    QList<LoadUser> users;
-    int emptyChunks = 0;
-    for (qint64 first = 1; users.size() < wanted && emptyChunks < 3 && first < 100LL * wanted + 10000;
-         first += kChunk) {
-        QList<qint64> ids;
-        for (qint64 id = first; id < first + kChunk; ++id)
-            ids.append(id);
-        const auto answer = std::dynamic_pointer_cast<UsersByUserIdsResponse>(
-            admin.call(UsersByUserIdsRequest(admin.nextRequestId(), ids)));
-        if (!answer)
-            break;
-        const QList<::User> &found = answer->users().users();
-        emptyChunks = found.isEmpty() ? emptyChunks + 1 : 0;
-        for (const ::User &user : found) {
-            if (!user.isAdmin() && user.status() == UserStatus::Active && users.size() < wanted)
-                users.append(LoadUser{user.userId(), user.userName()});
-        }
-    }
-    return users;
-}
 
 // The roles of the users, spread over the rooms by a fixed shuffle; -1 is a well-behaved session.
 std::vector<int> assignRoles(const Options &o, int users)
@@ -154,50 +96,36 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Runs the server program under clients that misbehave."));
     parser.addHelpOption();
-    QList<QPair<QCommandLineOption, QString *>> texts;
-    QList<QPair<QCommandLineOption, double *>> numbers;
     Options o;
-    const auto text = [&](const char *name, QString *target, const char *fallback, const char *help) {
-        texts.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("value"),
-                                         QLatin1String(fallback)),
-                      target});
-        parser.addOption(texts.last().first);
-    };
-    const auto number = [&](const char *name, double *target, const char *fallback, const char *help) {
-        numbers.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("n"),
-                                           QLatin1String(fallback)),
-                        target});
-        parser.addOption(numbers.last().first);
-    };
-    text("server", &o.server, "", "The server program.");
-    text("storage", &o.storage, "", "The server's storage folder, with its database (used as it is).");
-    text("cpus", &o.cpus, "4,5", "The CPUs the server runs on (taskset -c); empty: not pinned.");
-    text("admin", &o.adminName, "admin", "The administrator's name.");
-    text("admin-password", &o.adminPassword, "qevur", "The administrator's password.");
-    text("user-password", &o.userPassword, "", "One password for every user (default: the name without digits).");
-    text("server-log", &o.serverLog, "", "Where the server's output goes (default: a temporary file).");
-    number("sessions", &o.sessions, "1000", "Users to log in, well-behaved and misbehaving together.");
-    number("room-size", &o.roomSize, "50", "Members per room.");
-    number("rate", &o.rate, "100", "Messages per second from the well-behaved sessions, all rooms together.");
-    number("duration", &o.duration, "60", "Seconds of sending.");
-    number("stall-share", &o.stallShare, "0.5", "Share of the sessions that stop reading.");
-    number("greedy", &o.greedy, "10", "Of those, how many keep asking for large answers.");
-    number("garbage-sessions", &o.garbageSessions, "40", "Logged-in sessions that send garbage.");
-    number("garbage-connections", &o.garbageConnections, "20", "Connections that send garbage without logging in.");
-    number("uploaders", &o.uploaders, "20", "Sessions that break off attachment uploads.");
-    number("workers", &o.workers, "2", "Client threads of the well-behaved sessions.");
-    number("misbehaving-workers", &o.misbehavingWorkers, "2", "Client threads of the misbehaving ones.");
-    number("login-window", &o.loginWindow, "64", "Logins in flight at once, all threads together.");
-    number("login-timeout", &o.loginTimeout, "300", "Seconds a login may take.");
-    number("ping-interval", &o.pingInterval, "30", "Seconds between a well-behaved session's pings.");
-    number("idle-window", &o.idleWindow, "2", "Seconds of quiet before sending.");
-    number("drain", &o.drain, "30", "Seconds to wait for the last deliveries after the last send.");
-    number("drop-wait", &o.dropWait, "60", "Seconds more to wait for the server to give up the stalled connections.");
+    LoadOptions flags(&parser);
+    flags.text("server", &o.server, "", "The server program.");
+    flags.text("storage", &o.storage, "", "The server's storage folder, with its database (used as it is).");
+    flags.text("cpus", &o.cpus, "4,5", "The CPUs the server runs on (taskset -c); empty: not pinned.");
+    flags.text("admin", &o.adminName, "admin", "The administrator's name.");
+    flags.text("admin-password", &o.adminPassword, "qevur", "The administrator's password.");
+    flags.text("user-password", &o.userPassword, "", "One password for every user (default: the name without digits).");
+    flags.text("server-log", &o.serverLog, "", "Where the server's output goes (default: a temporary file).");
+    flags.number("sessions", &o.sessions, "1000", "Users to log in, well-behaved and misbehaving together.");
+    flags.number("room-size", &o.roomSize, "50", "Members per room.");
+    flags.number("rate", &o.rate, "100", "Messages per second from the well-behaved sessions, all rooms together.");
+    flags.number("duration", &o.duration, "60", "Seconds of sending.");
+    flags.number("stall-share", &o.stallShare, "0.5", "Share of the sessions that stop reading.");
+    flags.number("greedy", &o.greedy, "10", "Of those, how many keep asking for large answers.");
+    flags.number("garbage-sessions", &o.garbageSessions, "40", "Logged-in sessions that send garbage.");
+    flags.number("garbage-connections", &o.garbageConnections, "20",
+                 "Connections that send garbage without logging in.");
+    flags.number("uploaders", &o.uploaders, "20", "Sessions that break off attachment uploads.");
+    flags.number("workers", &o.workers, "2", "Client threads of the well-behaved sessions.");
+    flags.number("misbehaving-workers", &o.misbehavingWorkers, "2", "Client threads of the misbehaving ones.");
+    flags.number("login-window", &o.loginWindow, "64", "Logins in flight at once, all threads together.");
+    flags.number("login-timeout", &o.loginTimeout, "300", "Seconds a login may take.");
+    flags.number("ping-interval", &o.pingInterval, "30", "Seconds between a well-behaved session's pings.");
+    flags.number("idle-window", &o.idleWindow, "2", "Seconds of quiet before sending.");
+    flags.number("drain", &o.drain, "30", "Seconds to wait for the last deliveries after the last send.");
+    flags.number("drop-wait", &o.dropWait, "60",
+                 "Seconds more to wait for the server to give up the stalled connections.");
     parser.process(app);
-    for (const auto &[option, target] : texts)
-        *target = parser.value(option);
-    for (const auto &[option, target] : numbers)
-        *target = parser.value(option).toDouble();
+    flags.read();
     const int sessions = int(o.sessions);
     const int roomSize = std::max(1, int(o.roomSize));
     const int goodWorkers = std::clamp(int(o.workers), 1, 64);
@@ -207,59 +135,28 @@ int main(int argc, char **argv)
         say("--server, --storage, a positive --sessions and --rate are needed (see --help)");
         return 2;
     }
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
+    raiseDescriptorLimit();
 
     // ---- The server -----------------------------------------------------------------------------------------
     QTemporaryDir work;
     const QString serverLog = o.serverLog.isEmpty() ? work.filePath(QStringLiteral("server.log")) : o.serverLog;
     const quint16 port = tls_bench::freePort();
-    QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.setStandardOutputFile(serverLog);
-    server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    const QStringList serverArguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                                      QStringLiteral("--storage-dir"), o.storage};
-    if (o.cpus.isEmpty())
-        server.start(o.server, serverArguments);
-    else
-        server.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), o.cpus, o.server} + serverArguments);
-    if (!server.waitForStarted(10000)) {
-        say("the server did not start: %s", qPrintable(server.errorString()));
+    ServerProcess server({o.server, o.storage, o.cpus, serverLog}, port);
+    QString error;
+    if (!server.start(&error)) {
+        say("the server did not start: %s", qPrintable(error));
         return 1;
     }
-    const ServerProbe probe(server.processId());
-    const auto stopServer = [&server] {
-        if (server.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(server.processId()), SIGTERM);
-        if (!server.waitForFinished(60000))
-            server.kill();
-        server.waitForFinished(5000);
-    };
+    const ServerProbe probe(server.pid());
 
     SSL_CTX *context = tls_bench::clientContext(true);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 
     AdminClient admin;
-    QString error;
-    {
-        const QDeadlineTimer deadline(120000);
-        bool ready = false;
-        while (!ready && !deadline.hasExpired() && server.state() == QProcess::Running) {
-            if (tls_bench::canConnect(port))
-                ready = admin.connectAndLogin(context, port, o.adminName, o.adminPassword, 30000, &error);
-            else
-                QThread::msleep(100);
-        }
-        if (!ready) {
-            say("the administrator could not log in: %s (server log %s)", qPrintable(error), qPrintable(serverLog));
-            stopServer();
-            return 1;
-        }
+    if (!server.logAdminIn(admin, context, o.adminName, o.adminPassword, 120000, &error)) {
+        say("the administrator could not log in: %s (server log %s)", qPrintable(error), qPrintable(serverLog));
+        server.stop();
+        return 1;
     }
     const ServerProbe::Reading started = probe.read();
 
@@ -268,7 +165,7 @@ int main(int argc, char **argv)
     if (users.size() < sessions)
         say("only %lld users found; running with them", qlonglong(users.size()));
     if (users.isEmpty()) {
-        stopServer();
+        server.stop();
         return 1;
     }
     const int roomCount = int((users.size() + roomSize - 1) / roomSize);
@@ -288,7 +185,7 @@ int main(int argc, char **argv)
             admin.nextRequestId(), QStringLiteral("misbehaving %1 %2").arg(runName).arg(room))));
         if (!answer || answer->error().errorCode() != 0) {
             say("room %d could not be created", room);
-            stopServer();
+            server.stop();
             return 1;
         }
         plan.roomIds[size_t(room)] = answer->createdRoomId();
@@ -318,10 +215,10 @@ int main(int argc, char **argv)
         const QString &name = users.at(i).name;
         const int slot = int(i / roomSize);
         if (roles[size_t(i)] < 0)
-            good[size_t(goodCount++ % goodWorkers)]->addSession(name, passwordOf(o, name), slot);
+            good[size_t(goodCount++ % goodWorkers)]->addSession(name, passwordOf(o.userPassword, name), slot);
         else
-            bad[size_t(badCount++ % badWorkers)]->addSession(name, passwordOf(o, name), slot,
-                                                              MisbehaviourRole(roles[size_t(i)]));
+            bad[size_t(badCount++ % badWorkers)]->addSession(name, passwordOf(o.userPassword, name), slot,
+                                                             MisbehaviourRole(roles[size_t(i)]));
     }
     for (int c = 0; c < int(o.garbageConnections); ++c)
         bad[size_t(c % badWorkers)]->addSession(QString(), QString(), -1, MisbehaviourRole::GarbageConnection);
@@ -352,7 +249,7 @@ int main(int argc, char **argv)
     for (const auto &worker : bad)
         worker->start();
     while ((sumGood(&LoadWorker::loginsDone) < goodCount || sumBad(&MisbehavingWorker::loginsDone) < badLogins)
-           && server.state() == QProcess::Running && clock.elapsed() < qint64(o.loginTimeout * 1000) + 60000)
+           && server.isRunning() && clock.elapsed() < qint64(o.loginTimeout * 1000) + 60000)
         QThread::msleep(100);
     const double loginSeconds = double(clock.elapsed()) / 1000;
     say("logins: %lld of %d well-behaved, %lld of %lld misbehaving in %.1f s", sumGood(&LoadWorker::loggedIn),
@@ -415,7 +312,7 @@ int main(int argc, char **argv)
     clock.restart();
     qint64 lastReport = 0;
     const qint64 sendLimitMs = qint64(o.duration * 1000) + 100;
-    while (clock.elapsed() < sendLimitMs && server.state() == QProcess::Running) {
+    while (clock.elapsed() < sendLimitMs && server.isRunning()) {
         QThread::msleep(500);
         sample();
         if (clock.elapsed() - lastReport >= 10000) {
@@ -432,7 +329,7 @@ int main(int argc, char **argv)
     }
     plan.phase.store(LoadPhase::Drain, std::memory_order_release);
     const QDeadlineTimer drainDeadline(qint64(o.drain * 1000));
-    while (!drainDeadline.hasExpired() && server.state() == QProcess::Running
+    while (!drainDeadline.hasExpired() && server.isRunning()
            && (sumGood(&LoadWorker::sent) + sumGood(&LoadWorker::unsent) < messages
                || sumGood(&LoadWorker::delivered) < sumGood(&LoadWorker::expectedDeliveries)
                || sumGood(&LoadWorker::created) + sumGood(&LoadWorker::createRefused) < sumGood(&LoadWorker::sent))) {
@@ -449,13 +346,13 @@ int main(int argc, char **argv)
             left += stall.droppedNs == 0 && stall.role != MisbehaviourRole::PingingStaller;
         return left;
     };
-    while (!dropDeadline.hasExpired() && server.state() == QProcess::Running && silentLeft() > 0) {
+    while (!dropDeadline.hasExpired() && server.isRunning() && silentLeft() > 0) {
         QThread::msleep(500);
         sample();
     }
 
     // ---- Is the server still answering? ---------------------------------------------------------------------
-    const bool aliveAfter = server.state() == QProcess::Running;
+    const bool aliveAfter = server.isRunning();
     double answerMs = -1;
     if (aliveAfter) {
         QElapsedTimer answerClock;
@@ -475,7 +372,7 @@ int main(int argc, char **argv)
     for (const auto &worker : bad)
         worker->join();
     const qint64 logBytes = QFileInfo(serverLog).size() - logBytesBefore;
-    stopServer();
+    server.stop();
     const bool cleanExit = server.exitStatus() == QProcess::NormalExit && server.exitCode() == 0;
     const QList<qint64> roomIdList(plan.roomIds.cbegin(), plan.roomIds.cend());
     const misbehaving_checks::StoredMessages stored = misbehaving_checks::readStoredMessages(

@@ -33,6 +33,8 @@
 // limit.
 
 #include "admin_client.h"
+#include "load_report.h"
+#include "load_server.h"
 #include "load_worker.h"
 #include "server_probe.h"
 #include "tls_bench_clients.h"
@@ -42,8 +44,6 @@
 #include "create_public_room_request.h"
 #include "create_public_room_response.h"
 #include "delete_room_request.h"
-#include "users_by_user_ids_request.h"
-#include "users_by_user_ids_response.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -51,8 +51,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -98,50 +96,7 @@ struct Options
     int probeIntervalMs = 0;
 };
 
-struct LoadUser
-{
-    qint64 id = -1;
-    QString name;
-};
-
 constexpr double kMiB = 1024.0 * 1024.0;
-
-QString passwordOf(const Options &options, const QString &userName)
-{
-    if (!options.userPassword.isEmpty())
-        return options.userPassword;
-    static const QRegularExpression trailingDigits(QStringLiteral("\\d+$"));
-    return QString(userName).remove(trailingDigits);
-}
-
-double percentile(std::vector<quint32> &values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    const size_t rank = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-    std::nth_element(values.begin(), values.begin() + qsizetype(rank), values.end());
-    return double(values[rank]) / 1000.0;
-}
-
-double maxOf(const std::vector<quint32> &values)
-{
-    return values.empty() ? 0 : double(*std::max_element(values.begin(), values.end())) / 1000.0;
-}
-
-void raiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
-void say(const char *format, auto... args)
-{
-    std::fprintf(stderr, format, args...);
-    std::fputc('\n', stderr);
-}
 
 void row(const char *figure, const char *format, auto... args)
 {
@@ -155,107 +110,23 @@ double seconds(qint64 fromNs, qint64 toNs)
     return double(toNs - fromNs) / 1e9;
 }
 
-// The users the administrator can see, read by id in chunks until enough ordinary active ones are found or a run
-// of ids holds none.
-QList<LoadUser> readUsers(AdminClient &admin, int wanted)
+bool startServer(ServerProcess &server)
 {
-    constexpr qint64 kChunk = 1000;
-    QList<LoadUser> users;
-    int emptyChunks = 0;
-    for (qint64 first = 1; users.size() < wanted && emptyChunks < 3 && first < 100LL * wanted + 10000;
-         first += kChunk) {
-        QList<qint64> ids;
-        for (qint64 id = first; id < first + kChunk; ++id)
-            ids.append(id);
-        const auto answer =
-            std::dynamic_pointer_cast<UsersByUserIdsResponse>(admin.call(UsersByUserIdsRequest(admin.nextRequestId(), ids)));
-        if (!answer)
-            break;
-        const QList<::User> &found = answer->users().users();
-        emptyChunks = found.isEmpty() ? emptyChunks + 1 : 0;
-        for (const ::User &user : found) {
-            if (!user.isAdmin() && user.status() == UserStatus::Active && users.size() < wanted)
-                users.append(LoadUser{user.userId(), user.userName()});
-        }
-    }
-    return users;
-}
-
-// The server program, pinned with taskset (which runs it in its own place, so the process id stays the server's).
-// Its output goes to one log file, appended to when it is started again.
-class ServerProcess
-{
-public:
-    ServerProcess(const Options &options, quint16 port, const QString &logPath)
-        : m_options(options)
-        , m_port(port)
-        , m_logPath(logPath)
-    {
-    }
-    ~ServerProcess() { stop(); }
-
-    bool start()
-    {
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.setStandardOutputFile(m_logPath, QIODevice::Append);
-        // A tool that is stopped takes its server with it.
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        const QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(m_port),
-                                    QStringLiteral("--storage-dir"), m_options.storage};
-        if (m_options.cpus.isEmpty()) {
-            m_process.start(m_options.server, arguments);
-        } else {
-            m_process.start(QStringLiteral("taskset"),
-                            QStringList{QStringLiteral("-c"), m_options.cpus, m_options.server} + arguments);
-        }
-        if (!m_process.waitForStarted(10000)) {
-            say("the server did not start: %s", qPrintable(m_process.errorString()));
-            return false;
-        }
+    QString error;
+    if (server.start(&error))
         return true;
-    }
-
-    // As an operator stops it: SIGTERM, then the wait for its own end (killed after two minutes). True when it
-    // ended by itself with exit code 0.
-    bool stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return true;
-        ::kill(pid_t(m_process.processId()), SIGTERM);
-        const bool ended = m_process.waitForFinished(120000);
-        if (!ended)
-            m_process.kill();
-        m_process.waitForFinished(5000);
-        return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
-    }
-
-    qint64 pid() const { return m_process.processId(); }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
-    const QString &logPath() const { return m_logPath; }
-
-private:
-    const Options &m_options;
-    quint16 m_port;
-    QString m_logPath;
-    QProcess m_process;
-};
+    say("the server did not start: %s", qPrintable(error));
+    return false;
+}
 
 // Waits until the server listens and the administrator's login is accepted; false (with the reason said) when
 // that did not happen within timeoutMs.
-bool logAdminIn(const ServerProcess &server, AdminClient &admin, SSL_CTX *context, quint16 port,
-                const Options &options, int timeoutMs)
+bool logAdminIn(const ServerProcess &server, AdminClient &admin, SSL_CTX *context, const Options &options,
+                int timeoutMs)
 {
     QString error;
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired() && server.isRunning()) {
-        if (!tls_bench::canConnect(port)) {
-            QThread::msleep(5);
-            continue;
-        }
-        if (admin.connectAndLogin(context, port, options.adminName, options.adminPassword, 30000, &error))
-            return true;
-        QThread::msleep(100);
-    }
+    if (server.logAdminIn(admin, context, options.adminName, options.adminPassword, timeoutMs, &error))
+        return true;
     say("the administrator could not log in: %s (server log %s)", qPrintable(error), qPrintable(server.logPath()));
     return false;
 }
@@ -270,7 +141,8 @@ std::vector<std::unique_ptr<LoadWorker>> makeWorkers(const Options &options, Loa
     for (int w = 0; w < options.workers; ++w)
         workers.push_back(std::make_unique<LoadWorker>(w, plan, context));
     for (qsizetype i = 0; i < users.size(); ++i) {
-        workers[size_t(i % options.workers)]->addSession(users.at(i).name, passwordOf(options, users.at(i).name),
+        workers[size_t(i % options.workers)]->addSession(users.at(i).name,
+                                                         passwordOf(options.userPassword, users.at(i).name),
                                                          roomSlotOf(i), userSessionIds.value(i));
     }
     return workers;
@@ -721,7 +593,7 @@ int runRestart(Rig &rig)
     const bool stoppedCleanly = rig.server.stop();
     const qint64 stoppedNs = loadNowNs();
     const qint64 startNs = loadNowNs();
-    if (!rig.server.start())
+    if (!startServer(rig.server))
         return 1;
     const ServerProbe probe(rig.server.pid());
     qint64 listeningNs = 0;
@@ -745,7 +617,7 @@ int runRestart(Rig &rig)
     for (const auto &worker : resumeWorkers)
         worker->start();
     AdminClient admin;
-    const bool adminIn = logAdminIn(rig.server, admin, rig.context, rig.port, o, 120000);
+    const bool adminIn = logAdminIn(rig.server, admin, rig.context, o, 120000);
     const qint64 loginAcceptedNs = loadNowNs();
     admin.close();
     // The resumes go on from where they are; runLogins only waits for them (its workers run already).
@@ -892,54 +764,38 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Runs the server program under many TLS clients."));
     parser.addHelpOption();
-    QList<QPair<QCommandLineOption, QString *>> texts;
-    QList<QPair<QCommandLineOption, double *>> numbers;
     Options o;
-    const auto text = [&](const char *name, QString *target, const char *fallback, const char *help) {
-        texts.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("value"),
-                                         QLatin1String(fallback)),
-                      target});
-        parser.addOption(texts.last().first);
-    };
-    const auto number = [&](const char *name, double *target, const char *fallback, const char *help) {
-        numbers.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("n"),
-                                           QLatin1String(fallback)),
-                        target});
-        parser.addOption(numbers.last().first);
-    };
+    LoadOptions flags(&parser);
     double sessions = 0, roomSize = 0, messages = 0, workers = 0, loginWindow = 0, adminWindow = 0,
            probeInterval = 0;
-    text("scenario", &o.scenario, "messages", "messages, login-storm, restart or relation-storm.");
-    text("server", &o.server, "", "The server program.");
-    text("storage", &o.storage, "", "The server's storage folder, with its database (used as it is).");
-    text("cpus", &o.cpus, "0,1", "The CPUs the server runs on (taskset -c); empty: not pinned.");
-    text("admin", &o.adminName, "admin", "The administrator's name.");
-    text("admin-password", &o.adminPassword, "qevur", "The administrator's password.");
-    text("user-password", &o.userPassword, "", "One password for every user (default: the name without digits).");
-    text("csv", &o.csv, "", "A file to which a line of figures is appended.");
-    text("label", &o.label, "", "A name for the run in the CSV line.");
-    text("server-log", &o.serverLog, "", "Where the server's output goes (default: a temporary file).");
-    number("sessions", &sessions, "10000", "Sessions (users) to log in; the users of the relation storm.");
-    number("room-size", &roomSize, "50", "Members per room.");
-    number("rate", &o.rate, "1000", "Messages per second, all rooms together.");
-    number("duration", &o.duration, "60", "Seconds of sending.");
-    number("messages", &messages, "0", "Messages to send (default: rate x duration).");
-    number("workers", &workers, "4", "Client threads.");
-    number("login-window", &loginWindow, "64", "Logins in flight at once, all threads together.");
-    number("login-rate", &o.loginRate, "0",
-           "Logins started per second, however many are in flight (login storm default: all within 60 s).");
-    number("login-timeout", &o.loginTimeout, "300", "Seconds a login may take.");
-    number("read-mark-interval", &o.readMarkInterval, "10", "Seconds between a session's read marks; 0: none.");
-    number("ping-interval", &o.pingInterval, "30", "Seconds between a session's pings.");
-    number("idle-window", &o.idleWindow, "10", "Seconds of quiet before sending, to measure the idle cost.");
-    number("drain", &o.drain, "15", "Seconds to wait for the last deliveries after the last send.");
-    number("admin-window", &adminWindow, "100", "The administrator's requests in flight at once.");
-    number("probe-interval", &probeInterval, "20", "Milliseconds between the main-thread probe's pings.");
+    flags.text("scenario", &o.scenario, "messages", "messages, login-storm, restart or relation-storm.");
+    flags.text("server", &o.server, "", "The server program.");
+    flags.text("storage", &o.storage, "", "The server's storage folder, with its database (used as it is).");
+    flags.text("cpus", &o.cpus, "0,1", "The CPUs the server runs on (taskset -c); empty: not pinned.");
+    flags.text("admin", &o.adminName, "admin", "The administrator's name.");
+    flags.text("admin-password", &o.adminPassword, "qevur", "The administrator's password.");
+    flags.text("user-password", &o.userPassword, "", "One password for every user (default: the name without digits).");
+    flags.text("csv", &o.csv, "", "A file to which a line of figures is appended.");
+    flags.text("label", &o.label, "", "A name for the run in the CSV line.");
+    flags.text("server-log", &o.serverLog, "", "Where the server's output goes (default: a temporary file).");
+    flags.number("sessions", &sessions, "10000", "Sessions (users) to log in; the users of the relation storm.");
+    flags.number("room-size", &roomSize, "50", "Members per room.");
+    flags.number("rate", &o.rate, "1000", "Messages per second, all rooms together.");
+    flags.number("duration", &o.duration, "60", "Seconds of sending.");
+    flags.number("messages", &messages, "0", "Messages to send (default: rate x duration).");
+    flags.number("workers", &workers, "4", "Client threads.");
+    flags.number("login-window", &loginWindow, "64", "Logins in flight at once, all threads together.");
+    flags.number("login-rate", &o.loginRate, "0",
+                 "Logins started per second, however many are in flight (login storm default: all within 60 s).");
+    flags.number("login-timeout", &o.loginTimeout, "300", "Seconds a login may take.");
+    flags.number("read-mark-interval", &o.readMarkInterval, "10", "Seconds between a session's read marks; 0: none.");
+    flags.number("ping-interval", &o.pingInterval, "30", "Seconds between a session's pings.");
+    flags.number("idle-window", &o.idleWindow, "10", "Seconds of quiet before sending, to measure the idle cost.");
+    flags.number("drain", &o.drain, "15", "Seconds to wait for the last deliveries after the last send.");
+    flags.number("admin-window", &adminWindow, "100", "The administrator's requests in flight at once.");
+    flags.number("probe-interval", &probeInterval, "20", "Milliseconds between the main-thread probe's pings.");
     parser.process(app);
-    for (const auto &[option, target] : texts)
-        *target = parser.value(option);
-    for (const auto &[option, target] : numbers)
-        *target = parser.value(option).toDouble();
+    flags.read();
     o.sessions = int(sessions);
     o.roomSize = std::max(1, int(roomSize));
     o.workers = std::clamp(int(workers), 1, 64);
@@ -959,15 +815,18 @@ int main(int argc, char **argv)
 
     QTemporaryDir work;
     const quint16 port = tls_bench::freePort();
-    ServerProcess server(o, port,
-                         o.serverLog.isEmpty() ? work.filePath(QStringLiteral("server.log")) : o.serverLog);
-    if (!server.start())
+    // Its output goes to one log file, appended to when it is started again.
+    ServerProcess server({o.server, o.storage, o.cpus,
+                          o.serverLog.isEmpty() ? work.filePath(QStringLiteral("server.log")) : o.serverLog, true,
+                          120000},
+                         port);
+    if (!startServer(server))
         return 1;
 
     SSL_CTX *context = tls_bench::clientContext(true);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     AdminClient admin;
-    if (!logAdminIn(server, admin, context, port, o, 120000))
+    if (!logAdminIn(server, admin, context, o, 120000))
         return 1;
     LoopLatencyProbe loop(context, port, o.probeIntervalMs);
     loop.start();

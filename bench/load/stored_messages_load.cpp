@@ -15,6 +15,8 @@
 // The database is changed by a run (messages and read marks are added): copy it for each run. Every loop is
 // bounded: the logins, the sending and the wait for the last answers each have a time limit.
 
+#include "load_report.h"
+#include "load_server.h"
 #include "server_probe.h"
 #include "stored_rooms.h"
 #include "stored_worker.h"
@@ -30,18 +32,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <openssl/ssl.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -71,43 +68,6 @@ struct Options
 
 const char *const kKindNames[kStoredRequestKinds] = {"page", "create", "read mark"};
 
-QString passwordOf(const Options &options, const QString &userName)
-{
-    if (!options.userPassword.isEmpty())
-        return options.userPassword;
-    static const QRegularExpression trailingDigits(QStringLiteral("\\d+$"));
-    return QString(userName).remove(trailingDigits);
-}
-
-double percentile(std::vector<quint32> values, double fraction)
-{
-    if (values.empty())
-        return 0;
-    const size_t rank = std::min(values.size() - 1, size_t(fraction * double(values.size())));
-    std::nth_element(values.begin(), values.begin() + qsizetype(rank), values.end());
-    return double(values[rank]) / 1000.0;
-}
-
-double maxOf(const std::vector<quint32> &values)
-{
-    return values.empty() ? 0 : double(*std::max_element(values.begin(), values.end())) / 1000.0;
-}
-
-void raiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
-void say(const char *format, auto... args)
-{
-    std::fprintf(stderr, format, args...);
-    std::fputc('\n', stderr);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -117,56 +77,41 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(
         QStringLiteral("Runs the server program on a large stored history under pages, creates and read marks."));
     parser.addHelpOption();
-    QList<QPair<QCommandLineOption, QString *>> texts;
-    QList<QPair<QCommandLineOption, double *>> numbers;
     Options o;
     StoredPlan plan;
-    const auto text = [&](const char *name, QString *target, const char *fallback, const char *help) {
-        texts.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("value"),
-                                         QLatin1String(fallback)),
-                      target});
-        parser.addOption(texts.last().first);
-    };
-    const auto number = [&](const char *name, double *target, const char *fallback, const char *help) {
-        numbers.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("n"),
-                                           QLatin1String(fallback)),
-                        target});
-        parser.addOption(numbers.last().first);
-    };
+    LoadOptions flags(&parser);
     double sessions = 0, rooms = 0, workers = 0, loginWindow = 0, sample = 0, pageSize = 0, readMarkIds = 0;
     double shares[kStoredRequestKinds] = {};
-    text("server", &o.server, "", "The server program.");
-    text("storage", &o.storage, "", "The server's storage folder, with its database (used as it is).");
-    text("database", &o.database, "", "The database file (default: the storage folder's).");
-    text("cpus", &o.cpus, "4,5", "The CPUs the server runs on (taskset -c); empty: not pinned.");
-    text("user-password", &o.userPassword, "", "One password for every user (default: the name without digits).");
-    text("csv", &o.csv, "", "A file to which a line of figures is appended.");
-    text("label", &o.label, "", "A name for the run in the CSV line.");
-    text("server-log", &o.serverLog, "", "Where the server's output goes (default: a temporary file).");
-    number("sessions", &sessions, "300", "Sessions to log in, members of the rooms taken.");
-    number("rooms", &rooms, "30", "Rooms taken, those with the most messages.");
-    number("rate", &o.rate, "500", "Requests per second, all sessions together.");
-    number("duration", &o.duration, "60", "Seconds of sending.");
-    number("page-share", &shares[0], "1", "Weight of page requests in the mix.");
-    number("create-share", &shares[1], "1", "Weight of message creates in the mix.");
-    number("read-mark-share", &shares[2], "1", "Weight of read marks in the mix.");
-    number("page-size", &pageSize, "50", "Messages asked for per page.");
-    number("latest-page-share", &plan.latestPageShare, "0.3", "Share of the pages that start at the newest message.");
-    number("discussion-page-share", &plan.discussionPageShare, "0.2", "Share of the pages of a discussion.");
-    number("read-mark-ids", &readMarkIds, "5", "Messages marked as read per request.");
-    number("sample", &sample, "2000", "Message ids sampled per room and kind for the requests.");
-    number("workers", &workers, "2", "Client threads.");
-    number("login-window", &loginWindow, "16", "Logins in flight at once, all threads together.");
-    number("login-timeout", &o.loginTimeout, "300", "Seconds a login may take.");
-    number("ping-interval", &o.pingInterval, "30", "Seconds between a session's pings.");
-    number("idle-window", &o.idleWindow, "3", "Seconds of quiet before sending, to measure the idle cost.");
-    number("drain", &o.drain, "15", "Seconds to wait for the last answers after the last request.");
-    number("warm-up", &o.warmUp, "10", "Seconds at the start of sending whose answers are counted apart.");
+    flags.text("server", &o.server, "", "The server program.");
+    flags.text("storage", &o.storage, "", "The server's storage folder, with its database (used as it is).");
+    flags.text("database", &o.database, "", "The database file (default: the storage folder's).");
+    flags.text("cpus", &o.cpus, "4,5", "The CPUs the server runs on (taskset -c); empty: not pinned.");
+    flags.text("user-password", &o.userPassword, "", "One password for every user (default: the name without digits).");
+    flags.text("csv", &o.csv, "", "A file to which a line of figures is appended.");
+    flags.text("label", &o.label, "", "A name for the run in the CSV line.");
+    flags.text("server-log", &o.serverLog, "", "Where the server's output goes (default: a temporary file).");
+    flags.number("sessions", &sessions, "300", "Sessions to log in, members of the rooms taken.");
+    flags.number("rooms", &rooms, "30", "Rooms taken, those with the most messages.");
+    flags.number("rate", &o.rate, "500", "Requests per second, all sessions together.");
+    flags.number("duration", &o.duration, "60", "Seconds of sending.");
+    flags.number("page-share", &shares[0], "1", "Weight of page requests in the mix.");
+    flags.number("create-share", &shares[1], "1", "Weight of message creates in the mix.");
+    flags.number("read-mark-share", &shares[2], "1", "Weight of read marks in the mix.");
+    flags.number("page-size", &pageSize, "50", "Messages asked for per page.");
+    flags.number("latest-page-share", &plan.latestPageShare, "0.3",
+                 "Share of the pages that start at the newest message.");
+    flags.number("discussion-page-share", &plan.discussionPageShare, "0.2", "Share of the pages of a discussion.");
+    flags.number("read-mark-ids", &readMarkIds, "5", "Messages marked as read per request.");
+    flags.number("sample", &sample, "2000", "Message ids sampled per room and kind for the requests.");
+    flags.number("workers", &workers, "2", "Client threads.");
+    flags.number("login-window", &loginWindow, "16", "Logins in flight at once, all threads together.");
+    flags.number("login-timeout", &o.loginTimeout, "300", "Seconds a login may take.");
+    flags.number("ping-interval", &o.pingInterval, "30", "Seconds between a session's pings.");
+    flags.number("idle-window", &o.idleWindow, "3", "Seconds of quiet before sending, to measure the idle cost.");
+    flags.number("drain", &o.drain, "15", "Seconds to wait for the last answers after the last request.");
+    flags.number("warm-up", &o.warmUp, "10", "Seconds at the start of sending whose answers are counted apart.");
     parser.process(app);
-    for (const auto &[option, target] : texts)
-        *target = parser.value(option);
-    for (const auto &[option, target] : numbers)
-        *target = parser.value(option).toDouble();
+    flags.read();
     o.sessions = int(sessions);
     o.rooms = std::max(1, int(rooms));
     o.workers = std::clamp(int(workers), 1, 64);
@@ -236,44 +181,19 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     const QString serverLog = o.serverLog.isEmpty() ? work.filePath(QStringLiteral("server.log")) : o.serverLog;
     const quint16 port = tls_bench::freePort();
-    QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.setStandardOutputFile(serverLog);
-    // A tool that is stopped takes its server with it.
-    server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    const QStringList serverArguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                                      QStringLiteral("--storage-dir"), o.storage};
+    ServerProcess server({o.server, o.storage, o.cpus, serverLog}, port);
     QElapsedTimer startClock;
     startClock.start();
-    if (o.cpus.isEmpty()) {
-        server.start(o.server, serverArguments);
-    } else {
-        // taskset runs the program in its own place, so the process id stays the server's.
-        server.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), o.cpus, o.server} + serverArguments);
-    }
-    if (!server.waitForStarted(10000)) {
-        say("the server did not start: %s", qPrintable(server.errorString()));
+    if (!server.start(&error)) {
+        say("the server did not start: %s", qPrintable(error));
         return 1;
     }
-    const qint64 pid = server.processId();
-    const auto stopServer = [&server] {
-        if (server.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(server.processId()), SIGTERM);
-        if (!server.waitForFinished(60000))
-            server.kill();
-        server.waitForFinished(5000);
-    };
+    const qint64 pid = server.pid();
     const ServerProbe probe(pid);
-    {
-        const QDeadlineTimer deadline(300000);
-        while (!tls_bench::canConnect(port) && !deadline.hasExpired() && server.state() == QProcess::Running)
-            QThread::msleep(50);
-        if (!tls_bench::canConnect(port)) {
-            say("the server does not listen (log %s)", qPrintable(serverLog));
-            stopServer();
-            return 1;
-        }
+    if (!server.waitForPort(300000, 50)) {
+        say("the server does not listen (log %s)", qPrintable(serverLog));
+        server.stop();
+        return 1;
     }
     const double listenSeconds = double(startClock.elapsed()) / 1000;
     say("server %lld listening after %.1f s", qlonglong(pid), listenSeconds);
@@ -295,7 +215,8 @@ int main(int argc, char **argv)
     for (int w = 0; w < o.workers; ++w)
         workerList.push_back(std::make_unique<StoredWorker>(w, &plan, context));
     for (size_t i = 0; i < users.size(); ++i)
-        workerList[i % size_t(o.workers)]->addSession(users[i].name, passwordOf(o, users[i].name), users[i].roomSlot);
+        workerList[i % size_t(o.workers)]->addSession(users[i].name, passwordOf(o.userPassword, users[i].name),
+                                                      users[i].roomSlot);
     const auto sum = [&workerList](auto member) {
         qint64 total = 0;
         for (const auto &worker : workerList)
@@ -306,7 +227,7 @@ int main(int argc, char **argv)
     loginClock.start();
     for (const auto &worker : workerList)
         worker->start();
-    while (sum(&StoredWorker::loginsDone) < qint64(users.size()) && server.state() == QProcess::Running
+    while (sum(&StoredWorker::loginsDone) < qint64(users.size()) && server.isRunning()
            && loginClock.elapsed() < qint64(o.loginTimeout * 1000) + 60000)
         QThread::msleep(50);
     const double loginSeconds = double(loginClock.elapsed()) / 1000;
@@ -329,7 +250,7 @@ int main(int argc, char **argv)
     qint64 peakRss = sendStart.rssBytes;
     const qint64 sendLimitMs = qint64(o.duration * 1000) + 100;
     qint64 lastReport = 0;
-    while (sendClock.elapsed() < sendLimitMs && server.state() == QProcess::Running) {
+    while (sendClock.elapsed() < sendLimitMs && server.isRunning()) {
         QThread::msleep(200);
         peakRss = std::max(peakRss, probe.read().rssBytes);
         if (sendClock.elapsed() - lastReport >= 10000) {
@@ -340,7 +261,7 @@ int main(int argc, char **argv)
     }
     plan.phase.store(StoredPhase::Drain, std::memory_order_release);
     const QDeadlineTimer drainDeadline(qint64(o.drain * 1000));
-    while (!drainDeadline.hasExpired() && server.state() == QProcess::Running
+    while (!drainDeadline.hasExpired() && server.isRunning()
            && sum(&StoredWorker::answered) < sum(&StoredWorker::sent)) {
         QThread::msleep(50);
         peakRss = std::max(peakRss, probe.read().rssBytes);
@@ -351,8 +272,8 @@ int main(int argc, char **argv)
     plan.phase.store(StoredPhase::Stop, std::memory_order_release);
     for (const auto &worker : workerList)
         worker->join();
-    const bool serverAlive = server.state() == QProcess::Running;
-    stopServer();
+    const bool serverAlive = server.isRunning();
+    server.stop();
 
     // ---- Figures --------------------------------------------------------------------------------------------
     std::vector<quint32> micros[kStoredRequestKinds];

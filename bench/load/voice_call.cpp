@@ -21,6 +21,10 @@
 
 #include "admin_client.h"
 #include "load_connection.h"
+#include "load_report.h"
+#include "load_server.h"
+#include "load_udp_drops.h"
+#include "load_worker.h"
 #include "server_probe.h"
 #include "tls_bench_clients.h"
 
@@ -41,8 +45,6 @@
 #include "udp_crypt_key_changed_event.h"
 #include "udp_ping_request.h"
 #include "user_session_id_hash.h"
-#include "users_by_user_ids_request.h"
-#include "users_by_user_ids_response.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -51,9 +53,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -63,15 +63,10 @@
 
 #include <arpa/inet.h>
 #include <atomic>
-#include <chrono>
-#include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/epoll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -86,66 +81,6 @@ constexpr qint32 kProtocolVersion = 21;
 // Room for a burst in each listener's receive queue (the system caps it at net.core.rmem_max).
 constexpr int kListenerReceiveBuffer = 1 << 20;
 constexpr qint64 kPingIntervalMs = 20000;
-
-void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void say(const char *format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    std::vfprintf(stdout, format, arguments);
-    va_end(arguments);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-void raiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-}
-
-QString passwordOf(const QString &fixedPassword, const QString &userName)
-{
-    if (!fixedPassword.isEmpty())
-        return fixedPassword;
-    static const QRegularExpression trailingDigits(QStringLiteral("\\d+$"));
-    return QString(userName).remove(trailingDigits);
-}
-
-struct VoiceUser
-{
-    qint64 id = -1;
-    QString name;
-};
-
-// The ordinary active users the administrator can see, read by id in chunks until enough are found or a run of
-// ids holds none.
-QList<VoiceUser> readUsers(AdminClient &admin, int wanted)
-{
-    constexpr qint64 kChunk = 1000;
-    QList<VoiceUser> users;
-    int emptyChunks = 0;
-    for (qint64 first = 1; users.size() < wanted && emptyChunks < 3 && first < 100LL * wanted + 10000;
-         first += kChunk) {
-        QList<qint64> ids;
-        for (qint64 id = first; id < first + kChunk; ++id)
-            ids.append(id);
-        const auto answer = std::dynamic_pointer_cast<UsersByUserIdsResponse>(
-            admin.call(UsersByUserIdsRequest(admin.nextRequestId(), ids)));
-        if (!answer)
-            break;
-        const QList<::User> &found = answer->users().users();
-        emptyChunks = found.isEmpty() ? emptyChunks + 1 : 0;
-        for (const ::User &user : found) {
-            if (!user.isAdmin() && user.status() == UserStatus::Active && users.size() < wanted)
-                users.append(VoiceUser{user.userId(), user.userName()});
-        }
-    }
-    return users;
-}
 
 int udpSocket()
 {
@@ -164,26 +99,6 @@ quint16 localPortOf(int fd)
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
     return ntohs(address.sin_port);
-}
-
-// The drops column of /proc/net/udp, summed over the sockets bound to 127.0.0.1 on these ports.
-qint64 kernelDropsAt(const QSet<quint16> &ports)
-{
-    QFile table(QStringLiteral("/proc/net/udp"));
-    if (!table.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 drops = 0;
-    for (const QByteArray &line : table.readAll().split('\n')) {
-        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ref pointer drops
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 13 || !fields.at(1).startsWith("0100007F:"))
-            continue;
-        bool ok = false;
-        const quint16 port = quint16(fields.at(1).mid(9).toUInt(&ok, 16));
-        if (ok && ports.contains(port))
-            drops += fields.at(12).toLongLong();
-    }
-    return drops;
 }
 
 // CPU seconds and name of each of the server's threads, from the scheduler's account.
@@ -207,18 +122,12 @@ QHash<qint64, ThreadTime> threadTimes(qint64 pid)
     return times;
 }
 
-qint64 steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // One user's client: the TLS connection of its session and its UDP socket.
 struct VoiceSession
 {
     enum class Stage { Waiting, Connecting, Handshake, Login, Summary, Ready, Failed };
 
-    VoiceUser user;
+    LoadUser user;
     bool talks = false;
     Stage stage = Stage::Waiting;
     LoadConnection connection;
@@ -255,7 +164,7 @@ public:
         ::close(m_epoll);
     }
 
-    void add(const VoiceUser &user, bool talks)
+    void add(const LoadUser &user, bool talks)
     {
         auto session = std::make_unique<VoiceSession>();
         session->user = user;
@@ -287,8 +196,8 @@ public:
             turn(100);
             if (m_clock.elapsed() - lastReport >= 10000) {
                 lastReport = m_clock.elapsed();
-                say("[%5.0f s] ready %d, failed %d", double(lastReport) / 1000, count(VoiceSession::Stage::Ready),
-                    count(VoiceSession::Stage::Failed));
+                sayOut("[%5.0f s] ready %d, failed %d", double(lastReport) / 1000, count(VoiceSession::Stage::Ready),
+                       count(VoiceSession::Stage::Failed));
             }
         }
         for (const auto &session : m_sessions) {
@@ -485,7 +394,7 @@ private:
             --m_inFlight;
         if (m_failuresShown < 5) {
             ++m_failuresShown;
-            say("%s: %s %s", qPrintable(session->user.name), reason, session->connection.failure().constData());
+            sayOut("%s: %s %s", qPrintable(session->user.name), reason, session->connection.failure().constData());
         }
         session->stage = VoiceSession::Stage::Failed;
         if (session->connection.fd() >= 0)
@@ -598,7 +507,7 @@ private:
                     if (count <= 0)
                         break;
                     m_received.fetch_add(count, std::memory_order_relaxed);
-                    m_lastReceiveNs.store(steadyNs(), std::memory_order_relaxed);
+                    m_lastReceiveNs.store(loadNowNs(), std::memory_order_relaxed);
                     if (count < kBatch)
                         break;
                 }
@@ -621,43 +530,27 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Runs the server program's voice relay under a call."));
     parser.addHelpOption();
-    QList<QPair<QCommandLineOption, QString *>> texts;
-    QList<QPair<QCommandLineOption, double *>> numbers;
-    const auto text = [&](const char *name, QString *target, const char *fallback, const char *help) {
-        texts.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("value"),
-                                         QLatin1String(fallback)),
-                      target});
-        parser.addOption(texts.last().first);
-    };
-    const auto number = [&](const char *name, double *target, const char *fallback, const char *help) {
-        numbers.append({QCommandLineOption(QLatin1String(name), QLatin1String(help), QStringLiteral("n"),
-                                           QLatin1String(fallback)),
-                        target});
-        parser.addOption(numbers.last().first);
-    };
+    LoadOptions flags(&parser);
     QString serverPath, storage, cpus, adminName, adminPassword, userPassword;
     double talkerCount = 0, listenerCount = 0, frameRate = 0, duration = 0, loginWindow = 0;
-    text("server", &serverPath, "", "The server program.");
-    text("storage", &storage, "", "The server's storage folder, with its database (used as it is).");
-    text("cpus", &cpus, "0,1", "The CPUs the server runs on (taskset -c); empty: not pinned.");
-    text("admin", &adminName, "admin", "The administrator's name.");
-    text("admin-password", &adminPassword, "qevur", "The administrator's password.");
-    text("user-password", &userPassword, "", "One password for every user (default: the name without digits).");
-    number("talkers", &talkerCount, "50", "Sessions that talk into the room.");
-    number("listeners", &listenerCount, "1000", "Sessions that listen in the room.");
-    number("frame-rate", &frameRate, "2500", "Frames per second, all talkers together (a talker sends 50).");
-    number("duration", &duration, "20", "Seconds of talking.");
-    number("login-window", &loginWindow, "64", "Logins in flight at once.");
+    flags.text("server", &serverPath, "", "The server program.");
+    flags.text("storage", &storage, "", "The server's storage folder, with its database (used as it is).");
+    flags.text("cpus", &cpus, "0,1", "The CPUs the server runs on (taskset -c); empty: not pinned.");
+    flags.text("admin", &adminName, "admin", "The administrator's name.");
+    flags.text("admin-password", &adminPassword, "qevur", "The administrator's password.");
+    flags.text("user-password", &userPassword, "", "One password for every user (default: the name without digits).");
+    flags.number("talkers", &talkerCount, "50", "Sessions that talk into the room.");
+    flags.number("listeners", &listenerCount, "1000", "Sessions that listen in the room.");
+    flags.number("frame-rate", &frameRate, "2500", "Frames per second, all talkers together (a talker sends 50).");
+    flags.number("duration", &duration, "20", "Seconds of talking.");
+    flags.number("login-window", &loginWindow, "64", "Logins in flight at once.");
     parser.process(app);
-    for (const auto &[option, target] : texts)
-        *target = parser.value(option);
-    for (const auto &[option, target] : numbers)
-        *target = parser.value(option).toDouble();
+    flags.read();
     const int talkers = int(talkerCount);
     const int listeners = int(listenerCount);
     if (serverPath.isEmpty() || storage.isEmpty() || talkers <= 0 || listeners <= 0 || frameRate <= 0
         || duration <= 0) {
-        say("--server, --storage and positive --talkers, --listeners, --frame-rate and --duration are needed");
+        sayOut("--server, --storage and positive --talkers, --listeners, --frame-rate and --duration are needed");
         return 2;
     }
     raiseDescriptorLimit();
@@ -666,66 +559,37 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     const QString serverLog = work.filePath(QStringLiteral("server.log"));
     const quint16 port = tls_bench::freePort();
-    QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.setStandardOutputFile(serverLog);
-    // A tool that is stopped takes its server with it.
-    server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    const QStringList serverArguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                                      QStringLiteral("--storage-dir"), storage};
-    if (cpus.isEmpty())
-        server.start(serverPath, serverArguments);
-    else
-        // taskset runs the program in its own place, so the process id stays the server's.
-        server.start(QStringLiteral("taskset"), QStringList{QStringLiteral("-c"), cpus, serverPath} + serverArguments);
-    if (!server.waitForStarted(10000)) {
-        say("the server did not start: %s", qPrintable(server.errorString()));
+    ServerProcess server({serverPath, storage, cpus, serverLog}, port);
+    QString error;
+    if (!server.start(&error)) {
+        sayOut("the server did not start: %s", qPrintable(error));
         return 1;
     }
-    const qint64 pid = server.processId();
-    const auto stopServer = [&server] {
-        if (server.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(server.processId()), SIGTERM);
-        if (!server.waitForFinished(60000))
-            server.kill();
-        server.waitForFinished(5000);
-    };
+    const qint64 pid = server.pid();
     SSL_CTX *context = tls_bench::clientContext(true);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // Declared before the connections, so freed after them.
     const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> contextOwner(context, SSL_CTX_free);
     AdminClient admin;
-    {
-        QString error;
-        const QDeadlineTimer deadline(120000);
-        bool ready = false;
-        while (!ready && !deadline.hasExpired() && server.state() == QProcess::Running) {
-            if (tls_bench::canConnect(port))
-                ready = admin.connectAndLogin(context, port, adminName, adminPassword, 30000, &error);
-            else
-                QThread::msleep(100);
-        }
-        if (!ready) {
-            say("the administrator could not log in: %s (server log %s)", qPrintable(error), qPrintable(serverLog));
-            stopServer();
-            return 1;
-        }
+    if (!server.logAdminIn(admin, context, adminName, adminPassword, 120000, &error)) {
+        sayOut("the administrator could not log in: %s (server log %s)", qPrintable(error), qPrintable(serverLog));
+        server.stop();
+        return 1;
     }
 
     // ---- The room and its members ---------------------------------------------------------------------------
-    const QList<VoiceUser> users = readUsers(admin, talkers + listeners);
+    const QList<LoadUser> users = readUsers(admin, talkers + listeners);
     if (users.size() < talkers + listeners) {
-        say("only %lld users found, %d needed", qlonglong(users.size()), talkers + listeners);
-        stopServer();
+        sayOut("only %lld users found, %d needed", qlonglong(users.size()), talkers + listeners);
+        server.stop();
         return 1;
     }
     const auto created = std::dynamic_pointer_cast<CreatePublicRoomResponse>(admin.call(CreatePublicRoomRequest(
         admin.nextRequestId(),
         QStringLiteral("voice %1").arg(QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"))))));
     if (!created || created->error().errorCode() != 0) {
-        say("the room could not be created");
-        stopServer();
+        sayOut("the room could not be created");
+        server.stop();
         return 1;
     }
     const qint64 roomId = created->createdRoomId();
@@ -735,7 +599,7 @@ int main(int argc, char **argv)
         [&](int i) { return std::make_unique<AddUserToPublicRoomRequest>(admin.nextRequestId(), users.at(i).id, roomId); },
         [&](int, const Response *answer) { refused += !answer || answer->error().errorCode() != 0; });
     if (refused > 0)
-        say("%d members could not be added", refused);
+        sayOut("%d members could not be added", refused);
     admin.close();
 
     // ---- Logins and the UDP hello ---------------------------------------------------------------------------
@@ -746,10 +610,10 @@ int main(int argc, char **argv)
     loginClock.start();
     clients.loginAll(int(loginWindow), 900000);
     const int ready = clients.count(VoiceSession::Stage::Ready);
-    say("| logins | %d of %lld ready in %.1f s |", ready, qlonglong(users.size()),
-        double(loginClock.elapsed()) / 1000);
+    sayOut("| logins | %d of %lld ready in %.1f s |", ready, qlonglong(users.size()),
+           double(loginClock.elapsed()) / 1000);
     const int answered = clients.helloAll(15000);
-    say("| UDP hello | %d of %d sessions answered |", answered, ready);
+    sayOut("| UDP hello | %d of %d sessions answered |", answered, ready);
 
     std::vector<VoiceSession *> talking;
     std::vector<int> listenerFds;
@@ -765,22 +629,22 @@ int main(int argc, char **argv)
         }
     }
     if (talking.empty() || listenerFds.empty()) {
-        say("no talker or no listener is ready");
-        stopServer();
+        sayOut("no talker or no listener is ready");
+        server.stop();
         return 1;
     }
 
     // ---- Talking --------------------------------------------------------------------------------------------
     const QSet<quint16> serverPorts{port};
     ListenerCounter counter(listenerFds);
-    const qint64 serverDropsBefore = kernelDropsAt(serverPorts);
-    const qint64 listenerDropsBefore = kernelDropsAt(listenerPorts);
+    const qint64 serverDropsBefore = loopbackUdpDrops(serverPorts);
+    const qint64 listenerDropsBefore = loopbackUdpDrops(listenerPorts);
     const QHash<qint64, ThreadTime> threadsBefore = threadTimes(pid);
     const ServerProbe probe(pid);
     const ServerProbe::Reading before = probe.read();
     const qint64 frameCount = qint64(frameRate * duration);
     const double framePeriodNs = 1e9 / frameRate;
-    const qint64 sendStartNs = steadyNs();
+    const qint64 sendStartNs = loadNowNs();
     QElapsedTimer sendClock;
     sendClock.start();
     qint64 sentFrames = 0;
@@ -799,11 +663,11 @@ int main(int argc, char **argv)
     const double relaySeconds = std::max(sendSeconds, double(counter.lastReceiveNs() - sendStartNs) / 1e9);
     const ServerProbe::Reading after = probe.read();
     const QHash<qint64, ThreadTime> threadsAfter = threadTimes(pid);
-    const qint64 serverDrops = kernelDropsAt(serverPorts) - serverDropsBefore;
-    const qint64 listenerDrops = kernelDropsAt(listenerPorts) - listenerDropsBefore;
+    const qint64 serverDrops = loopbackUdpDrops(serverPorts) - serverDropsBefore;
+    const qint64 listenerDrops = loopbackUdpDrops(listenerPorts) - listenerDropsBefore;
     const qint64 received = counter.received();
     const int lost = clients.count(VoiceSession::Stage::Failed) - (int(users.size()) - ready);
-    stopServer();
+    server.stop();
 
     // The busiest threads while talking; the UDP thread is the one that relays.
     QList<QPair<double, QString>> busiest;
@@ -820,20 +684,20 @@ int main(int argc, char **argv)
         threadsText += QStringLiteral("%1%2 %3 s").arg(i ? QStringLiteral(", ") : QString(), busiest.at(i).second)
                            .arg(busiest.at(i).first, 0, 'f', 2);
 
-    say("| talkers, listeners | %zu, %zu |", talking.size(), listenerFds.size());
-    say("| frames sent | %lld in %.1f s (%.0f/s); %lld send errors; %lld dropped at the server's socket |",
-        qlonglong(sentFrames), sendSeconds, double(sentFrames) / sendSeconds, qlonglong(clients.sendErrors()),
-        qlonglong(serverDrops));
-    say("| datagrams relayed | %lld of %lld expected (%.2f %%): %lld received, %lld dropped at the listeners' "
-        "sockets |",
-        qlonglong(relayed), qlonglong(expected), expected > 0 ? double(relayed) * 100 / double(expected) : 0.0,
-        qlonglong(received), qlonglong(listenerDrops));
-    say("| server CPU while talking | %.2f s in all, busiest threads: %s; waited %.2f s for a CPU |",
-        after.totalCpuSeconds - before.totalCpuSeconds, qPrintable(threadsText),
-        ServerProbe::waitSecondsBetween(before, after));
-    say("| relay rate | %.0f datagrams/s over %.1f s until the last arrived; %.0f datagrams per second of the "
-        "busiest thread's CPU |",
-        double(relayed) / relaySeconds, relaySeconds, relayCpu > 0 ? double(relayed) / relayCpu : 0.0);
-    say("| sessions lost while talking | %d |", lost);
+    sayOut("| talkers, listeners | %zu, %zu |", talking.size(), listenerFds.size());
+    sayOut("| frames sent | %lld in %.1f s (%.0f/s); %lld send errors; %lld dropped at the server's socket |",
+           qlonglong(sentFrames), sendSeconds, double(sentFrames) / sendSeconds, qlonglong(clients.sendErrors()),
+           qlonglong(serverDrops));
+    sayOut("| datagrams relayed | %lld of %lld expected (%.2f %%): %lld received, %lld dropped at the listeners' "
+           "sockets |",
+           qlonglong(relayed), qlonglong(expected), expected > 0 ? double(relayed) * 100 / double(expected) : 0.0,
+           qlonglong(received), qlonglong(listenerDrops));
+    sayOut("| server CPU while talking | %.2f s in all, busiest threads: %s; waited %.2f s for a CPU |",
+           after.totalCpuSeconds - before.totalCpuSeconds, qPrintable(threadsText),
+           ServerProbe::waitSecondsBetween(before, after));
+    sayOut("| relay rate | %.0f datagrams/s over %.1f s until the last arrived; %.0f datagrams per second of the "
+           "busiest thread's CPU |",
+           double(relayed) / relaySeconds, relaySeconds, relayCpu > 0 ? double(relayed) / relayCpu : 0.0);
+    sayOut("| sessions lost while talking | %d |", lost);
     return ready == users.size() && lost == 0 && relayed == expected ? 0 : 1;
 }
