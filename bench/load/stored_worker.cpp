@@ -1,57 +1,25 @@
 #include "stored_worker.h"
 
-#include "client_type.h"
 #include "create_text_message_request.h"
 #include "create_text_message_response.h"
-#include "handshake_request.h"
-#include "handshake_response.h"
-#include "load_worker.h"
-#include "login_request.h"
-#include "login_response.h"
 #include "network_message.h"
 #include "server_error_event.h"
 #include "set_text_messages_read_timestamps_request.h"
-#include "tcp_ping_request.h"
 #include "text_message_created_event.h"
 #include "text_messages_in_room_request.h"
 #include "text_messages_in_room_response.h"
 
-#include <QDateTime>
-#include <QtEndian>
-
+#include <algorithm>
 #include <cstdio>
-#include <sys/epoll.h>
-#include <unistd.h>
 
 using namespace client_server_protocol;
 
 namespace {
 
-// The protocol version of a current desktop client.
-constexpr qint32 kProtocolVersion = 21;
-// How often the worker looks at every session for pings and login time-outs.
-constexpr qint64 kPeriodicNs = 100'000'000;
 // A page boundary above every id the server will hand out during a run: the newest page.
 constexpr qint64 kAboveEveryId = qint64(1) << 62;
 // How many arrived messages a session remembers for its next read mark.
 constexpr qsizetype kUnreadKept = 64;
-
-bool isWanted(int type)
-{
-    switch (type) {
-    case NetworkMessageType::HandshakeResponse:
-    case NetworkMessageType::LoginResponse:
-    case NetworkMessageType::TextMessageCreatedEvent:
-    case NetworkMessageType::CreateTextMessageResponse:
-    case NetworkMessageType::SetTextMessagesReadTimestampsResponse:
-    case NetworkMessageType::TextMessagesInRoomResponse:
-    case NetworkMessageType::ServerErrorEvent:
-    case NetworkMessageType::NetworkMessageWithCompressedArgsDataMark:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // A fixed mapping of a request number to [0, 1), so that the mix of a run does not depend on the thread count.
 double unitOf(quint64 key)
@@ -72,9 +40,8 @@ T pick(const std::vector<T> &values, std::mt19937_64 &random)
 } // namespace
 
 StoredWorker::StoredWorker(int index, StoredPlan *plan, SSL_CTX *context)
-    : m_index(index)
+    : SessionWorker(index, plan, context)
     , m_plan(plan)
-    , m_context(context)
     , m_random(quint64(index) * 7919u + 29u)
 {
 }
@@ -82,112 +49,60 @@ StoredWorker::StoredWorker(int index, StoredPlan *plan, SSL_CTX *context)
 StoredWorker::~StoredWorker()
 {
     join();
-    if (m_epoll >= 0)
-        ::close(m_epoll);
 }
 
-void StoredWorker::addSession(const QString &userName, const QString &password, int roomSlot)
+bool StoredWorker::beginTurn(qint64)
 {
-    auto session = std::make_unique<Session>();
-    session->userName = userName;
-    session->password = password;
-    session->roomSlot = roomSlot;
-    m_sessions.push_back(std::move(session));
-}
-
-void StoredWorker::start()
-{
-    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    m_thread = std::thread([this] { run(); });
-}
-
-void StoredWorker::join()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
-
-void StoredWorker::run()
-{
-    epoll_event events[256];
-    qint64 nextPeriodic = 0;
-    StoredPhase lastPhase = StoredPhase::Login;
-    for (;;) {
-        const StoredPhase phase = m_plan->phase.load(std::memory_order_acquire);
-        if (phase == StoredPhase::Stop)
-            break;
-        qint64 now = loadNowNs();
-        if (phase == StoredPhase::Send && lastPhase != StoredPhase::Send) {
-            for (const auto &session : m_sessions) {
-                if (session->stage == Stage::Ready)
-                    m_senders.push_back(session.get());
-            }
-            m_nextRequest = m_index;
+    m_phase = m_plan->phase.load(std::memory_order_acquire);
+    if (m_phase == StoredPhase::Stop)
+        return false;
+    if (m_phase == StoredPhase::Send && m_lastPhase != StoredPhase::Send) {
+        for (const auto &session : m_sessions) {
+            if (session->stage == Stage::Ready)
+                m_senders.push_back(session.get());
         }
-        lastPhase = phase;
-
-        startLogins(now);
-        if (now >= nextPeriodic) {
-            periodic(now);
-            nextPeriodic = now + kPeriodicNs;
-        }
-        qint64 wakeNs = nextPeriodic;
-        if (phase == StoredPhase::Send) {
-            sendDue(now);
-            if (m_nextRequest >= 0 && m_nextRequest < m_plan->requestCount)
-                wakeNs = std::min(wakeNs, m_plan->sendStartNs + m_nextRequest * m_plan->periodNs);
-        }
-        now = loadNowNs();
-        const int timeoutMs = int(std::clamp<qint64>((wakeNs - now + 999'999) / 1'000'000, 0, 100));
-        const int count = ::epoll_wait(m_epoll, events, 256, timeoutMs);
-        for (int i = 0; i < count; ++i)
-            service(static_cast<Session *>(events[i].data.ptr));
+        m_nextRequest = m_index;
     }
-    for (const auto &session : m_sessions)
-        session->connection.close();
+    m_lastPhase = m_phase;
+    return true;
 }
 
-void StoredWorker::startLogins(qint64 now)
+qint64 StoredWorker::sendTurn(qint64 now, qint64 wakeNs)
 {
-    while (m_loginCursor < m_sessions.size() && m_loginsInFlight < m_plan->loginWindow) {
-        Session *session = m_sessions[m_loginCursor++].get();
-        session->loginStartNs = now;
-        ++m_loginsInFlight;
-        if (!session->connection.open(m_context, m_plan->port)) {
-            loginEnded(session, false, "no socket");
-            continue;
-        }
-        session->stage = Stage::Connecting;
-        epoll_event event{};
-        event.events = EPOLLIN | EPOLLOUT | EPOLLET | EPOLLRDHUP;
-        event.data.ptr = session;
-        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, session->connection.fd(), &event);
-        service(session);
+    if (m_phase == StoredPhase::Send) {
+        sendDue(now);
+        if (m_nextRequest >= 0 && m_nextRequest < m_plan->requestCount)
+            wakeNs = std::min(wakeNs, m_plan->sendStartNs + m_nextRequest * m_plan->periodNs);
+    }
+    return wakeNs;
+}
+
+bool StoredWorker::isWanted(int type) const
+{
+    switch (type) {
+    case NetworkMessageType::HandshakeResponse:
+    case NetworkMessageType::LoginResponse:
+    case NetworkMessageType::TextMessageCreatedEvent:
+    case NetworkMessageType::CreateTextMessageResponse:
+    case NetworkMessageType::SetTextMessagesReadTimestampsResponse:
+    case NetworkMessageType::TextMessagesInRoomResponse:
+    case NetworkMessageType::ServerErrorEvent:
+    case NetworkMessageType::NetworkMessageWithCompressedArgsDataMark:
+        return true;
+    default:
+        return false;
     }
 }
 
-void StoredWorker::periodic(qint64 now)
+qint64 StoredWorker::randomOffset(qint64 bound)
 {
-    for (const auto &owned : m_sessions) {
-        Session *session = owned.get();
-        switch (session->stage) {
-        case Stage::Connecting:
-        case Stage::Handshake:
-        case Stage::Login:
-            if (now - session->loginStartNs > m_plan->loginTimeoutNs)
-                loginEnded(session, false, "timed out");
-            break;
-        case Stage::Ready:
-            if (now >= session->nextPingNs) {
-                session->connection.send(TcpPingRequest(nextRequestId(), QDateTime::currentMSecsSinceEpoch(), 0));
-                session->nextPingNs = now + m_plan->pingIntervalNs;
-                service(session);
-            }
-            break;
-        default:
-            break;
-        }
-    }
+    std::uniform_int_distribution<qint64> spread(0, bound);
+    return spread(m_random);
+}
+
+void StoredWorker::payloadsReceived(qsizetype count)
+{
+    eventsReceived.fetch_add(count, std::memory_order_relaxed);
 }
 
 StoredRequestKind StoredWorker::kindOf(qint64 key) const
@@ -260,39 +175,6 @@ void StoredWorker::sendRequest(Session *session, StoredRequestKind kind)
     sent.fetch_add(1, std::memory_order_relaxed);
 }
 
-void StoredWorker::service(Session *session)
-{
-    QList<QByteArray> payloads;
-    for (int round = 0; round < 4; ++round) {
-        const Stage before = session->stage;
-        payloads.clear();
-        const LoadConnection::State state = session->connection.service(&payloads);
-        if (before == Stage::Connecting && state == LoadConnection::State::Open) {
-            session->stage = Stage::Handshake;
-            session->connection.send(HandshakeRequest(nextRequestId(), kProtocolVersion, HostPort(),
-                                                      NetworkMessageType::allTypes().values()));
-        }
-        eventsReceived.fetch_add(payloads.size(), std::memory_order_relaxed);
-        for (const QByteArray &payload : payloads)
-            handle(session, payload);
-        if (state == LoadConnection::State::Closed) {
-            closed(session);
-            return;
-        }
-        if (!session->connection.hasPendingOutput())
-            return;
-    }
-}
-
-void StoredWorker::handle(Session *session, const QByteArray &payload)
-{
-    if (payload.size() < 2 || !isWanted(qFromLittleEndian<quint16>(payload.constData())))
-        return;
-    std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
-    if (message)
-        handleMessage(session, *message);
-}
-
 void StoredWorker::answer(quint32 requestId, bool ok)
 {
     const auto pending = m_pending.constFind(requestId);
@@ -315,30 +197,6 @@ void StoredWorker::answer(quint32 requestId, bool ok)
 void StoredWorker::handleMessage(Session *session, const NetworkMessage &message)
 {
     switch (message.type().toInt()) {
-    case NetworkMessageType::HandshakeResponse: {
-        if (session->stage != Stage::Handshake)
-            return;
-        if (static_cast<const HandshakeResponse &>(message).error().errorCode() != 0) {
-            loginEnded(session, false, "handshake refused");
-            return;
-        }
-        session->stage = Stage::Login;
-        session->connection.send(LoginRequest(nextRequestId(), session->userName, session->password,
-                                              ClientType::Windows, QString(), true));
-        return;
-    }
-    case NetworkMessageType::LoginResponse: {
-        if (session->stage != Stage::Login)
-            return;
-        const auto &response = static_cast<const LoginResponse &>(message);
-        if (response.status() != LoginResponseStatus::Success) {
-            loginEnded(session, false, qPrintable(response.toString()));
-            return;
-        }
-        session->userId = response.userId();
-        loginEnded(session, true);
-        return;
-    }
     case NetworkMessageType::TextMessageCreatedEvent: {
         const TextMessage &textMessage = static_cast<const TextMessageCreatedEvent &>(message).textMessage();
         if (textMessage.userId() == session->userId)
@@ -370,47 +228,5 @@ void StoredWorker::handleMessage(Session *session, const NetworkMessage &message
         return;
     default:
         return;
-    }
-}
-
-void StoredWorker::loginEnded(Session *session, bool success, const char *reason)
-{
-    if (!success && m_failuresShown < 5) {
-        ++m_failuresShown;
-        std::fprintf(stderr, "login of %s failed: %s\n", qPrintable(session->userName), reason ? reason : "?");
-    }
-    --m_loginsInFlight;
-    if (success) {
-        session->stage = Stage::Ready;
-        std::uniform_int_distribution<qint64> spread(0, std::max<qint64>(m_plan->pingIntervalNs, 1));
-        session->nextPingNs = loadNowNs() + spread(m_random);
-        loggedIn.fetch_add(1, std::memory_order_relaxed);
-    } else {
-        session->stage = Stage::Failed;
-        if (session->connection.fd() >= 0)
-            ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, session->connection.fd(), nullptr);
-        session->connection.close();
-        loginFailed.fetch_add(1, std::memory_order_relaxed);
-    }
-    loginsDone.fetch_add(1, std::memory_order_release);
-}
-
-void StoredWorker::closed(Session *session)
-{
-    if (session->stage == Stage::Ready) {
-        if (m_failuresShown < 5) {
-            ++m_failuresShown;
-            std::fprintf(stderr, "connection of %s lost: %s\n", qPrintable(session->userName),
-                         session->connection.failure().isEmpty() ? "closed by the server"
-                                                                 : session->connection.failure().constData());
-        }
-        session->stage = Stage::Lost;
-        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, session->connection.fd(), nullptr);
-        session->connection.close();
-        lost.fetch_add(1, std::memory_order_relaxed);
-    } else if (session->stage == Stage::Connecting || session->stage == Stage::Handshake
-               || session->stage == Stage::Login) {
-        loginEnded(session, false, session->stage == Stage::Connecting ? "connection closed in the TLS handshake"
-                                                                       : "connection closed before the answer");
     }
 }

@@ -6,21 +6,15 @@
 // history, message creates and read marks, each from one of its sessions into that session's room, and takes the
 // time from each request to its response, per kind.
 
-#include "load_connection.h"
+#include "load_session_worker.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <atomic>
-#include <memory>
 #include <random>
-#include <thread>
 #include <vector>
-
-namespace client_server_protocol {
-class NetworkMessage;
-}
 
 enum class StoredPhase { Login, Idle, Send, Drain, Stop };
 
@@ -42,19 +36,16 @@ struct StoredRoom
 };
 
 // What every worker reads; the driver writes it before it moves the phase on, and never while a phase runs.
-struct StoredPlan
+struct StoredPlan : SessionPlan
 {
-    quint16 port = 0;
-    int loginWindow = 8;
-    qint64 loginTimeoutNs = 0;
-    qint64 pingIntervalNs = 0;
+    StoredPlan() { loginWindow = 8; }
+
     qint64 requestCount = 0;
     qint64 periodNs = 0;
     qint64 sendStartNs = 0;
     // The answers to requests sent before sendStartNs + warmUpNs are counted apart: the first requests of each
     // room find the server's caches cold.
     qint64 warmUpNs = 0;
-    int workers = 1;
     // Shares of the request kinds, summing to 1 (page, create, read mark).
     double shares[kStoredRequestKinds] = {1.0 / 3, 1.0 / 3, 1.0 / 3};
     int pageSize = 50;
@@ -67,23 +58,18 @@ struct StoredPlan
     std::atomic<StoredPhase> phase{StoredPhase::Login};
 };
 
-class StoredWorker
+class StoredWorker : public SessionWorker
 {
 public:
     StoredWorker(int index, StoredPlan *plan, SSL_CTX *context);
-    ~StoredWorker();
+    ~StoredWorker() override;
 
-    void addSession(const QString &userName, const QString &password, int roomSlot);
-    int sessionCount() const { return int(m_sessions.size()); }
-
-    void start();
-    void join();
+    void addSession(const QString &userName, const QString &password, int roomSlot)
+    {
+        SessionWorker::addSession(userName, password, roomSlot);
+    }
 
     // Progress, readable by the driver at any time.
-    std::atomic<int> loginsDone{0};
-    std::atomic<int> loggedIn{0};
-    std::atomic<int> loginFailed{0};
-    std::atomic<int> lost{0};
     std::atomic<qint64> sent{0};
     std::atomic<qint64> answered{0};
     std::atomic<qint64> refused{0};
@@ -102,55 +88,30 @@ public:
     qint64 emptyPages() const { return m_emptyPages; }
 
 private:
-    enum class Stage { Waiting, Connecting, Handshake, Login, Ready, Failed, Lost };
-    struct Session
-    {
-        QString userName;
-        QString password;
-        int roomSlot = -1;
-        Stage stage = Stage::Waiting;
-        LoadConnection connection;
-        qint64 userId = -1;
-        qint64 loginStartNs = 0;
-        qint64 nextPingNs = 0;
-        // The newest messages of others that arrived since the session's last read mark.
-        QList<qint64> unread;
-    };
     struct Pending
     {
         StoredRequestKind kind = StoredRequestKind::Page;
         qint64 sendNs = 0;
     };
 
-    void run();
-    void startLogins(qint64 now);
-    void periodic(qint64 now);
+    bool beginTurn(qint64 now) override;
+    qint64 sendTurn(qint64 now, qint64 wakeNs) override;
+    bool isWanted(int type) const override;
+    void handleMessage(Session *session, const client_server_protocol::NetworkMessage &message) override;
+    qint64 randomOffset(qint64 bound) override;
+    void payloadsReceived(qsizetype count) override;
     void sendDue(qint64 now);
     void sendRequest(Session *session, StoredRequestKind kind);
     StoredRequestKind kindOf(qint64 key) const;
-    void service(Session *session);
-    void handle(Session *session, const QByteArray &payload);
-    void handleMessage(Session *session, const client_server_protocol::NetworkMessage &message);
     void answer(quint32 requestId, bool ok);
-    void loginEnded(Session *session, bool success, const char *reason = nullptr);
-    void closed(Session *session);
-    quint32 nextRequestId() { return ++m_lastRequestId; }
 
-    int m_index;
     StoredPlan *m_plan;
-    SSL_CTX *m_context;
-    int m_epoll = -1;
-    std::thread m_thread;
-    std::vector<std::unique_ptr<Session>> m_sessions;
     std::mt19937_64 m_random;
-
-    size_t m_loginCursor = 0;
-    int m_loginsInFlight = 0;
-    int m_failuresShown = 0;
+    StoredPhase m_phase = StoredPhase::Login; // of this turn
+    StoredPhase m_lastPhase = StoredPhase::Login;
 
     std::vector<Session *> m_senders;
     qint64 m_nextRequest = -1; // the global number of this worker's next request
-    quint32 m_lastRequestId = 0;
     QHash<quint32, Pending> m_pending;
 
     std::vector<quint32> m_responseMicros[kStoredRequestKinds];
