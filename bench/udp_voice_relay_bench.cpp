@@ -22,7 +22,7 @@
 #include "impl/udp_connection.h"
 #include "impl/udp_connection_pool.h"
 #include "impl/udp_datagram_processor_impl.h"
-#include "load/load_udp_drops.h"
+#include "load/load_udp.h"
 #include "transmit_opus_frame_command.h"
 #include "user_intercom_summary.h"
 #include "user_session_id_hash.h"
@@ -176,32 +176,16 @@ private:
     {
         if (cpu >= 0)
             pinCurrentThread(cpu);
-        constexpr int kBatch = 64;
-        std::vector<char> buffers(size_t(kBatch) * 2048);
-        mmsghdr messages[kBatch];
-        iovec vectors[kBatch];
+        DatagramBatchReader reader;
         epoll_event events[256];
         while (!m_stop.load(std::memory_order_relaxed)) {
             // On a CPU of its own it polls without sleeping: on 127.0.0.1 the sending thread does the receiving
             // side's kernel work, and a reader asleep in epoll_wait would add a wake-up to every datagram the relay
             // sends. Sharing the relay's CPU, it sleeps instead.
             const int ready = ::epoll_wait(m_epoll, events, 256, cpu >= 0 ? 0 : 50);
-            for (int e = 0; e < ready; ++e) {
-                for (;;) {
-                    for (int i = 0; i < kBatch; ++i) {
-                        vectors[i] = iovec{buffers.data() + size_t(i) * 2048, 2048};
-                        messages[i] = mmsghdr{};
-                        messages[i].msg_hdr.msg_iov = &vectors[i];
-                        messages[i].msg_hdr.msg_iovlen = 1;
-                    }
-                    const int count = ::recvmmsg(events[e].data.fd, messages, kBatch, MSG_DONTWAIT, nullptr);
-                    if (count <= 0)
-                        break;
-                    m_received.fetch_add(count, std::memory_order_relaxed);
-                    if (count < kBatch)
-                        break;
-                }
-            }
+            for (int e = 0; e < ready; ++e)
+                reader.drain(events[e].data.fd,
+                             [this](int count) { m_received.fetch_add(count, std::memory_order_relaxed); });
             m_cpuSeconds.store(threadCpuSeconds(), std::memory_order_relaxed);
         }
     }

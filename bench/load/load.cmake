@@ -10,7 +10,7 @@ add_library(server_load_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/load_report.cpp ${CMAKE_CURRENT_LIST_DIR}/load_report.h
   ${CMAKE_CURRENT_LIST_DIR}/load_server.cpp ${CMAKE_CURRENT_LIST_DIR}/load_server.h
   ${CMAKE_CURRENT_LIST_DIR}/load_session_worker.cpp ${CMAKE_CURRENT_LIST_DIR}/load_session_worker.h
-  ${CMAKE_CURRENT_LIST_DIR}/load_udp_drops.h
+  ${CMAKE_CURRENT_LIST_DIR}/load_udp.h
   ${CMAKE_CURRENT_LIST_DIR}/load_worker.cpp ${CMAKE_CURRENT_LIST_DIR}/load_worker.h
   ${CMAKE_CURRENT_LIST_DIR}/server_probe.cpp ${CMAKE_CURRENT_LIST_DIR}/server_probe.h)
 target_include_directories(server_load_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})

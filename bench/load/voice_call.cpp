@@ -23,7 +23,7 @@
 #include "load_connection.h"
 #include "load_report.h"
 #include "load_server.h"
-#include "load_udp_drops.h"
+#include "load_udp.h"
 #include "load_worker.h"
 #include "server_probe.h"
 #include "tls_bench_clients.h"
@@ -486,31 +486,17 @@ public:
 private:
     void run()
     {
-        constexpr int kBatch = 64;
-        std::vector<char> buffers(size_t(kBatch) * 2048);
-        mmsghdr messages[kBatch];
-        iovec vectors[kBatch];
+        DatagramBatchReader reader;
         epoll_event events[256];
         while (!m_stop.load(std::memory_order_relaxed)) {
             // It polls without sleeping: on 127.0.0.1 the sending thread does the receiving side's kernel work, and
             // a reader asleep in epoll_wait would add a wake-up to every datagram the relay sends.
             const int ready = ::epoll_wait(m_epoll, events, 256, 0);
             for (int e = 0; e < ready; ++e) {
-                for (;;) {
-                    for (int i = 0; i < kBatch; ++i) {
-                        vectors[i] = iovec{buffers.data() + size_t(i) * 2048, 2048};
-                        messages[i] = mmsghdr{};
-                        messages[i].msg_hdr.msg_iov = &vectors[i];
-                        messages[i].msg_hdr.msg_iovlen = 1;
-                    }
-                    const int count = ::recvmmsg(events[e].data.fd, messages, kBatch, MSG_DONTWAIT, nullptr);
-                    if (count <= 0)
-                        break;
+                reader.drain(events[e].data.fd, [this](int count) {
                     m_received.fetch_add(count, std::memory_order_relaxed);
                     m_lastReceiveNs.store(loadNowNs(), std::memory_order_relaxed);
-                    if (count < kBatch)
-                        break;
-                }
+                });
             }
         }
     }
