@@ -119,14 +119,39 @@ void ServerSocketHandler::writeNext()
 
 void ServerSocketHandler::onHttpResponseStreamWriterFinished(bool keepAliveConnection)
 {
+    const bool wasRefusal = !m_pending.isEmpty() && m_pending.first().refusal;
     if (!m_pending.isEmpty())
         m_pending.removeFirst();
     updateBusy();
     if (!keepAliveConnection) {
-        QTimer::singleShot(0, m_socket, [socket = m_socket] { socket->close(); });
+        if (wasRefusal)
+            closeAfterUnreadInput();
+        else
+            QTimer::singleShot(0, m_socket, [socket = m_socket] { socket->close(); });
         return;
     }
     writeNext();
+}
+
+// A refused request's body may still be on its way, and closing a connection with unread input makes the system
+// reset it, which can take the answer from the client before it has read it. So the rest of the input is read and
+// dropped until the client closes, goes quiet for a moment, or a few seconds have passed; then the connection
+// closes.
+void ServerSocketHandler::closeAfterUnreadInput()
+{
+    static constexpr int kQuietMsec = 300;
+    static constexpr int kLongestMsec = 5000;
+    m_socket->setReadBufferSize(0);
+    auto *quiet = new QTimer(m_socket);
+    quiet->setSingleShot(true);
+    const auto drop = [socket = m_socket, quiet] {
+        socket->skip(socket->bytesAvailable());
+        quiet->start(kQuietMsec);
+    };
+    connect(m_socket, &QIODevice::readyRead, quiet, drop);
+    connect(quiet, &QTimer::timeout, m_socket, [socket = m_socket] { socket->close(); });
+    QTimer::singleShot(kLongestMsec, m_socket, [socket = m_socket] { socket->close(); });
+    drop();
 }
 
 void ServerSocketHandler::onHttpRequestStreamReaderRequestRefused(HttpRequest *request, int status)

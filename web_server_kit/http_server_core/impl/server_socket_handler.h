@@ -49,6 +49,8 @@ private:
     void announce(HttpRequest *request);
     void writeNext();
     void closeSocket();
+    // Closes once the input the server did not read has stopped coming (see the definition).
+    void closeAfterUnreadInput();
     void updateBusy();
 
     QPointer<HttpServer> m_server;
