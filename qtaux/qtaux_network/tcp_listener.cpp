@@ -1,7 +1,7 @@
 #include "tcp_listener.h"
 
 #include "flat_set.h"
-#include "impl/tls_handshake_threads.h"
+#include "impl/shared_tls_context.h"
 #include "impl/socket_buffer_release.h"
 #include "ipv4_util.h"
 #include "ssl_socket_logger.h"
@@ -46,6 +46,7 @@ TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certif
     , m_certificate(certificate)
     , m_privateKey(privateKey)
     , m_protocolResolveTimeoutMsec(TcpSocketProtocolResolver::DefaultTimeoutMsec)
+    , m_tlsContext(std::make_unique<qtaux_network_impl::SharedTlsContext>())
 {
     qDebug().noquote() << "Preparing TcpListener, address: " + hostPort.toAddressString() + "...";
     if (listen(QHostAddress(hostPort.host()), hostPort.port())) {
@@ -97,13 +98,9 @@ void TcpListener::onIncomingConnectionProtocolResolved()
         return;
     QTcpSocket *socket = resolver->takeSocket();
     resolver->deleteLater();
+    const TcpSocketProtocol protocol = resolver->protocol();
     if (socket == nullptr)
         return;
-    dispatch(socket, resolver->protocol(), resolver->remainingTime());
-}
-
-void TcpListener::dispatch(QTcpSocket *socket, TcpSocketProtocol protocol, qint64 remainingMsec)
-{
     auto *sslSocket = qobject_cast<QSslSocket *>(socket);
     const bool encrypted = sslSocket != nullptr && sslSocket->isEncrypted();
 
@@ -136,12 +133,11 @@ void TcpListener::dispatch(QTcpSocket *socket, TcpSocketProtocol protocol, qint6
             // resumed session with an internal error, because the shared context has no session id context: a
             // browser's second connection, which resumes the first one's session, would fail its handshake.
             sslSocket->setPeerVerifyMode(QSslSocket::VerifyNone);
-            if (!m_handshakeThreads) {
-                m_handshakeThreads = std::make_unique<qtaux_network_impl::TlsHandshakeThreads>(
-                    [this](QTcpSocket *resolved, TcpSocketProtocol inside) { dispatch(resolved, inside, 0); });
-            }
+            m_tlsContext->lendTo(sslSocket);
+            sslSocket->startServerEncryption();
+            m_tlsContext->keepFrom(sslSocket);
             // The handshake and the first bytes inside TLS get what is left of the connection's one limit.
-            m_handshakeThreads->handOver(sslSocket, remainingMsec);
+            onIncomingConnection(sslSocket, resolver->remainingTime());
         }
         return;
     case TcpSocketProtocol::Undetermined:

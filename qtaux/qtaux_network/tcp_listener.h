@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tcp_socket_protocol.h"
-
 #include "host_port.h"
 
 #include <QSslCertificate>
@@ -15,18 +13,15 @@ class QSslSocket;
 class QTcpSocket;
 
 namespace qtaux_network_impl {
-class TlsHandshakeThreads;
+class SharedTlsContext;
 }
 
 // The one listening port of the server. Every accepted connection is wrapped in a TLS-capable socket and
 // classified by its first bytes: a TLS ClientHello starts the server side of the handshake and the decrypted
 // stream is classified again; the framed protocol is accepted inside TLS only, HTTP and WebSocket plain or
 // inside TLS. A resolved connection leaves through one of the three signals; the receiver owns the socket
-// (it has no parent) and reads the stream from its first byte. The TLS handshakes, and the detection of what a
-// connection speaks inside TLS, run on a few threads of the listener's own, so that a crowd of connecting clients
-// does not hold the listener's thread; their sockets come back to it resolved. A peer address always meets the
-// same such thread, and the TLS connections of one thread share one TLS context built for the listener's
-// certificate, which keeps the sessions its peers may resume.
+// (it has no parent) and reads the stream from its first byte. All TLS connections share one TLS context
+// built for the listener's certificate.
 //
 // The constructor listens at once. When that fails it logs the reason and the listener stays idle: the owner
 // checks isListening() (and errorString()) and decides what to do.
@@ -62,12 +57,8 @@ private slots:
     void onIncomingConnectionProtocolResolved();
 
 private:
-    // A socket whose protocol is known, plain or inside TLS.
-    void dispatch(QTcpSocket *socket, TcpSocketProtocol protocol, qint64 remainingMsec);
-
     QSslCertificate m_certificate;
     QSslKey m_privateKey;
     qint64 m_protocolResolveTimeoutMsec;
-    // Made with the first TLS connection.
-    std::unique_ptr<qtaux_network_impl::TlsHandshakeThreads> m_handshakeThreads;
+    std::unique_ptr<qtaux_network_impl::SharedTlsContext> m_tlsContext;
 };

@@ -14,7 +14,6 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -426,9 +425,9 @@ TEST_F(TcpListenerTest, HeadArrivingByteByByteIsDetectedAndReadIntact)
     }
 }
 
-// The TLS connections of one peer share one TLS context, built for the first (they meet the same handshake
-// thread), and come back to the listener's thread; a changed default TLS configuration gets a context of its own.
-TEST_F(TcpListenerTest, TlsConnectionsOfOnePeerShareOneContext)
+// All TLS connections of a listener share one TLS context, built for the first; a changed default TLS
+// configuration gets a context of its own.
+TEST_F(TcpListenerTest, TlsConnectionsShareOneContext)
 {
     constexpr int kClients = 24;
     const QByteArray frame = DataFrame(QByteArray("shared")).toByteArray();
@@ -444,7 +443,6 @@ TEST_F(TcpListenerTest, TlsConnectionsOfOnePeerShareOneContext)
         SCOPED_TRACE(i);
         QTcpSocket *socket = m_received->at(i);
         EXPECT_EQ(m_received->kinds.at(i), "DataFrame");
-        EXPECT_EQ(socket->thread(), QThread::currentThread());
         EXPECT_EQ(qtaux_network_impl::SharedTlsContext::contextOf(qobject_cast<QSslSocket *>(socket)), context);
         QByteArray received;
         EXPECT_TRUE(QTest::qWaitFor(
