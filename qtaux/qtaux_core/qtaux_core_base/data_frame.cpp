@@ -137,3 +137,14 @@ DataFrame DataFrame::readFrom(QByteArray *buffer, qint32 maxDataLength)
     }
     return std::move(result.frame);
 }
+
+DataFrame DataFrame::readNextFrom(QByteArray *buffer, qint32 maxDataLength)
+{
+    for (;;) {
+        const qsizetype unreadBefore = buffer->size();
+        DataFrame frame = readFrom(buffer, maxDataLength);
+        // A null frame that consumed bytes was dropped (or junk skipped): what follows may be whole.
+        if (!frame.isNull() || buffer->size() >= unreadBefore)
+            return frame;
+    }
+}

@@ -32,6 +32,9 @@ public:
     static DataFrame readFrom(DataFrameBuffer *buffer, qint32 maxDataLength);
     // The same on a plain byte array whose consumed bytes are removed from its front.
     static DataFrame readFrom(QByteArray *buffer, qint32 maxDataLength);
+    // The next complete frame of a plain byte array, reading on past the frames dropped for their checksum; the
+    // null frame only when no complete frame is left.
+    static DataFrame readNextFrom(QByteArray *buffer, qint32 maxDataLength);
 
     static qint32 checksum(const char *data, qsizetype size);
     static qint32 checksum(const QByteArray &data) { return checksum(data.constData(), data.size()); }

@@ -160,14 +160,9 @@ void ClientConnection::onSocketReadyRead()
     }
     m_inBuffer.append(m_socket->readAll());
     for (;;) {
-        const qsizetype unreadBefore = m_inBuffer.size();
-        const DataFrame frame = DataFrame::readFrom(&m_inBuffer, DataFrame::MaxDataLength);
-        if (frame.isNull()) {
-            // A damaged frame is dropped with a null result: the whole frames behind it are read on now.
-            if (m_inBuffer.size() < unreadBefore)
-                continue;
+        const DataFrame frame = DataFrame::readNextFrom(&m_inBuffer, DataFrame::MaxDataLength);
+        if (frame.isNull())
             break;
-        }
         emit incomingMessage(frame.data());
     }
 }

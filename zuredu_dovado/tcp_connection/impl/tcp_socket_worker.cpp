@@ -114,14 +114,9 @@ void TcpSocketWorker::onSocketReadyRead()
     m_inBuffer.append(bytes);
 
     for (;;) {
-        const qsizetype unreadBefore = m_inBuffer.size();
-        const DataFrame frame = DataFrame::readFrom(&m_inBuffer, MaxIncomingPayloadSize);
-        if (frame.isNull()) {
-            // A damaged frame is dropped with a null result: the whole frames behind it are read on now.
-            if (m_inBuffer.size() < unreadBefore)
-                continue;
+        const DataFrame frame = DataFrame::readNextFrom(&m_inBuffer, MaxIncomingPayloadSize);
+        if (frame.isNull())
             break;
-        }
         const QByteArray &payload = frame.data();
         // The client learns whether we take compressed messages only from our handshake response; before its
         // handshake request nothing compressed is inflated.

@@ -181,6 +181,32 @@ TYPED_TEST(DataFrameReadTest, WrongChecksumDropsExactlyThatFrame)
     EXPECT_EQ(this->buffer.read(DataFrame::MaxDataLength).data(), QByteArray("next"));
 }
 
+TEST(DataFrameTest, ReadNextGoesOnPastDamagedFramesToTheNextWholeOne)
+{
+    LogCapture log;
+    QByteArray damaged = frameBytes("abc");
+    damaged[12] = char(damaged[12] + 1);
+    const QByteArray partial = frameBytes("partial").left(20);
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QByteArray expected; // null: no frame
+        QByteArray left;
+    } cases[] = {
+        {"two damaged, then a whole frame", damaged + damaged + frameBytes("next") + partial, "next", partial},
+        {"a damaged frame alone", damaged, QByteArray(), QByteArray()},
+        {"a damaged frame before a partial one", damaged + partial, QByteArray(), partial},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray buffer = c.bytes;
+        const DataFrame frame = DataFrame::readNextFrom(&buffer, DataFrame::MaxDataLength);
+        EXPECT_EQ(frame.isNull(), c.expected.isNull());
+        EXPECT_EQ(frame.data(), c.expected);
+        EXPECT_EQ(buffer, c.left);
+    }
+}
+
 TYPED_TEST(DataFrameReadTest, KeepsNoMoreUnframedBytesThanOneFrame)
 {
     const qint32 limit = 100;
