@@ -1,6 +1,7 @@
 // End to end: calls ring every session of the room's other members and nobody outside the room, are accepted and
 // ended; nudges, typing notices and remote input reach only whom they concern and are refused in another user's
-// name; a ping is answered before login.
+// name; a ping is answered before login, and at once when it follows a damaged frame in the same write.
+#include "data_frame.h"
 #include "e2e_fixture.h"
 
 #include "accept_call_request.h"
@@ -220,6 +221,26 @@ TEST_F(E2eCallsTest, APingIsAnsweredBeforeLogin)
     EXPECT_EQ(pong->clientTimestampUtcInMillis(), sent);
     EXPECT_GE(pong->serverTimestampUtcInMillis(), sent);
     EXPECT_LE(pong->serverTimestampUtcInMillis(), QDateTime::currentMSecsSinceEpoch());
+    EXPECT_TRUE(client->isConnected());
+}
+
+TEST_F(E2eCallsTest, APingBehindADamagedFrameIsAnsweredWithoutFurtherBytes)
+{
+    const auto client = connectClient();
+    const quint32 damagedId = client->nextRequestId();
+    const quint32 pingId = client->nextRequestId();
+    const qint64 sent = QDateTime::currentMSecsSinceEpoch();
+    QByteArray damaged = DataFrame(TcpPingRequest(damagedId, sent, 12).toByteArray(false)).toByteArray();
+    damaged[DataFrame::HeaderSize] = char(damaged[DataFrame::HeaderSize] + 1); // its checksum no longer fits
+    const QByteArray ping = DataFrame(TcpPingRequest(pingId, sent, 12).toByteArray(false)).toByteArray();
+    // One write, and nothing after it: the server must not wait for more bytes to read the ping.
+    client->sendRaw(damaged + ping);
+    const auto pong = client->waitForEvent<TcpPingResponse>();
+    ASSERT_TRUE(pong) << client->describeReceived();
+    EXPECT_EQ(pong->requestId(), pingId);
+    EXPECT_TRUE(client->received<TcpPingResponse>([&](const TcpPingResponse &response) {
+                          return response.requestId() == damagedId;
+                      }).isEmpty());
     EXPECT_TRUE(client->isConnected());
 }
 

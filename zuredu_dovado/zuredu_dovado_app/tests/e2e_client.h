@@ -46,6 +46,8 @@ public:
     quint32 nextRequestId() { return ++m_lastRequestId; }
 
     void send(const client_server_protocol::NetworkMessage &message) { m_socket.send(message); }
+    // Bytes as they are, in one write (damaged frames, several frames at once).
+    void sendRaw(const QByteArray &bytes) { m_socket.sendRaw(bytes); }
 
     // Sends the request and waits for the response of the type carrying the request's id; null when none came
     // in time or the connection closed first.
