@@ -1,0 +1,19 @@
+#pragma once
+
+// Ceilings of the waits in tests. Every wait is for a condition; its ceiling is reached only when the condition never
+// comes, that is on a real fault. Sanitizers and slow or busy machines stretch every duration alike, so each ceiling
+// is written for a quick machine and multiplied by one factor, which scripts/test sets from the build type and the
+// number of cores in TESMAR_TEST_TIME_FACTOR (1 when unset). Python peers read the same variable.
+
+#include <chrono>
+
+// The factor, at least 1.
+int testTimeFactor();
+
+// A ceiling in milliseconds, stretched by the factor (saturating at INT_MAX).
+int waitCeilingMs(int baseMs);
+
+inline std::chrono::milliseconds waitCeiling(std::chrono::milliseconds base)
+{
+    return std::chrono::milliseconds(static_cast<long long>(base.count()) * testTimeFactor());
+}
