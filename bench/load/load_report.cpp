@@ -7,6 +7,15 @@
 #include <cstdarg>
 #include <sys/resource.h>
 
+void say(const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+    std::fputc('\n', stderr);
+}
+
 void sayOut(const char *format, ...)
 {
     va_list arguments;

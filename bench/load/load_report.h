@@ -15,11 +15,7 @@
 class QCommandLineParser;
 
 // A line on stderr: progress and what went wrong.
-void say(const char *format, auto... args)
-{
-    std::fprintf(stderr, format, args...);
-    std::fputc('\n', stderr);
-}
+void say(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // A line on stdout, flushed at once: the programs whose table is their output.
 void sayOut(const char *format, ...) __attribute__((format(printf, 1, 2)));

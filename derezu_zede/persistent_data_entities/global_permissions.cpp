@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr int kKeys[] = {TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_PERMISSION_KEY)};
-static_assert(permission_set_fields::keysCountFromOne(kKeys));
+constexpr int kGlobalPermissionKeys[] = {TESMAR_GLOBAL_PERMISSIONS_FIELDS(TESMAR_PERMISSION_KEY)};
+static_assert(permission_set_fields::keysCountFromOne(kGlobalPermissionKeys));
 
 } // namespace
 

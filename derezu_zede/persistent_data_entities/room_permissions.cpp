@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr int kKeys[] = {TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_PERMISSION_KEY)};
-static_assert(permission_set_fields::keysCountFromOne(kKeys));
+constexpr int kRoomPermissionKeys[] = {TESMAR_ROOM_PERMISSIONS_FIELDS(TESMAR_PERMISSION_KEY)};
+static_assert(permission_set_fields::keysCountFromOne(kRoomPermissionKeys));
 
 } // namespace
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum Key : qint16 {
+enum TextMessagePropertyKey : qint16 {
     PriorityKey = 1,
     LastEditedKey = 2,
     ReadTimestampsKey = 3,

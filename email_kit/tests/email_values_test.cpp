@@ -2,24 +2,16 @@
 #include "smtp_client_error.h"
 #include "impl/smtp_line_reader.h"
 #include "impl/smtp_session_establisher.h"
+#include "log_capture.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace email_kit_impl;
-
-namespace {
-
-QStringList capturedLines;
-
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    capturedLines.append(text);
-}
-
-} // namespace
 
 TEST(SmtpClientErrorTest, NamesTextsAndDebugText)
 {
@@ -47,10 +39,10 @@ TEST(SmtpClientErrorTest, NamesTextsAndDebugText)
     QDebug(&debugText).nospace() << SmtpClientError(SmtpClientError::AuthError);
     EXPECT_EQ(debugText, QStringLiteral("SmtpClientError::AuthError"));
 
-    capturedLines.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    std::optional<LogCapture> log(std::in_place);
     const QString unknown = SmtpClientError::fromInt(9).name();
-    qInstallMessageHandler(previous);
+    const QStringList capturedLines = log->messages();
+    log.reset();
     EXPECT_EQ(unknown, QStringLiteral("Unknown(9)"));
     ASSERT_EQ(capturedLines.size(), 1);
     EXPECT_TRUE(capturedLines.first().startsWith(QStringLiteral("Unexpected SmtpClientError::m_value:")));

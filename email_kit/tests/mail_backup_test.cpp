@@ -1,4 +1,5 @@
 #include "impl/mail_message_queue_backupper.h"
+#include "log_capture.h"
 #include "smtp_peer.h"
 
 #include <QFile>
@@ -7,16 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace email_kit_impl;
 
 namespace {
-
-QStringList capturedLines;
-
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    capturedLines.append(text);
-}
 
 EmailMessage richMessage()
 {
@@ -87,10 +83,10 @@ TEST(MailBackupTest, UnreadableFilesStayAndTheirBytesNeverReachTheLog)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(bytes);
         }
-        capturedLines.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+        std::optional<LogCapture> log(std::in_place);
         const MailMessageQueue restored = MailMessageQueueBackupper::restore(session);
-        qInstallMessageHandler(previous);
+        const QStringList capturedLines = log->messages();
+        log.reset();
         if (bytes.isEmpty()) {
             // An empty file is a valid empty list: restored as nothing and removed.
             EXPECT_TRUE(restored.isEmpty());

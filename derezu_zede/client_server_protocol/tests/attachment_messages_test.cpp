@@ -36,11 +36,6 @@ using namespace message_test_support;
 
 namespace {
 
-QByteArray sha1(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-}
-
 Attachment attachment(qint64 attachmentId, AttachmentState state = AttachmentState::ReadyForDownloadFromServerToClient)
 {
     return Attachment(attachmentId, 70, 7, state, QStringLiteral("Bericht \u00fcber 2024.pdf"), 123456,
@@ -52,17 +47,6 @@ Attachment newAttachment(qint64 attachmentId)
 {
     return Attachment(attachmentId, -1, kMinId, AttachmentState::Initial, QString(), 0, QByteArray(),
                       AttachmentProperties(), 0, 0);
-}
-
-QByteArray packedIds(const QList<qint64> &ids)
-{
-    QByteArray bytes;
-    for (const qint64 id : ids) {
-        char raw[8];
-        qToLittleEndian<qint64>(id, raw);
-        bytes.append(raw, 8);
-    }
-    return bytes;
 }
 
 QByteArray timeRecords(const QList<std::pair<qint64, qint64>> &entries)

@@ -26,7 +26,7 @@ namespace {
 
 using Outcome = AppendAttachmentChunkError;
 
-const QByteArray kImage = QByteArray("\x89PNG\r\n\x1a\n thumbnail", 18);
+const QByteArray kThumbnailImage = QByteArray("\x89PNG\r\n\x1a\n thumbnail", 18);
 const ResponseError kReadError(QStringLiteral("Cannot read file of attachmentId=7"));
 
 // The serialized error of code 1, as a peer puts it into an error slot.
@@ -63,9 +63,9 @@ TEST(AttachmentTransferMessagesTest, RoundTrip)
                      AttachmentFileInfoResponse(kMaxRequestId, kMaxId, true, kMaxId),
                      AttachmentFileInfoResponse(5, -1, false, 0), AttachmentThumbnailRequest(kMaxRequestId, kMaxId),
                      AttachmentThumbnailRequest(6, kMinId),
-                     AttachmentThumbnailResponse(kMaxRequestId, ResponseError(), kMinId, kImage),
+                     AttachmentThumbnailResponse(kMaxRequestId, ResponseError(), kMinId, kThumbnailImage),
                      AttachmentThumbnailResponse(7, ResponseError(QStringLiteral("No thumbnail.")), 7, QByteArray()),
-                     SetAttachmentThumbnailRequest(kMaxRequestId, kMaxId, kImage),
+                     SetAttachmentThumbnailRequest(kMaxRequestId, kMaxId, kThumbnailImage),
                      SetAttachmentThumbnailRequest(8, 7, QByteArray()),
                      SetAttachmentThumbnailResponse(9, ResponseError()),
                      SetAttachmentThumbnailResponse(kMaxRequestId, ResponseError(QStringLiteral("Access denied."))));
@@ -116,7 +116,7 @@ TEST(AttachmentTransferMessagesTest, MalformedListsAreRefused)
     expectRefused<AttachmentFileInfoResponse>(makeArgs(I32{1}, I64{7}, I8{1}, I64{0}));
 
     expectRefused<AttachmentThumbnailResponse>(makeArgs(I32{1}, QByteArray(), I64{7}));
-    expectRefused<AttachmentThumbnailResponse>(makeArgs(I32{1}, I64{7}, kImage));
+    expectRefused<AttachmentThumbnailResponse>(makeArgs(I32{1}, I64{7}, kThumbnailImage));
 
     expectRefused<SetAttachmentThumbnailRequest>(makeArgs(I32{1}, I64{7}));
     expectRefused<SetAttachmentThumbnailRequest>(makeArgs(I32{1}, I64{7}, "image"));
@@ -210,10 +210,10 @@ TEST(AttachmentTransferMessagesTest, ContentPrintsByItsSizeOnly)
               QStringLiteral("AttachmentChunkResponse[m_requestId=4, m_error=ResponseError[m_errorCode=1, "
                              "m_errorText=Cannot read file of attachmentId=7], m_attachmentId=7, m_offset=0, "
                              "m_data.size()=0]"));
-    EXPECT_EQ(AttachmentThumbnailResponse(kMaxRequestId, ResponseError(), 7, kImage).toString(),
+    EXPECT_EQ(AttachmentThumbnailResponse(kMaxRequestId, ResponseError(), 7, kThumbnailImage).toString(),
               QStringLiteral("AttachmentThumbnailResponse[m_requestId=4294967295, m_error=ResponseError["
                              "m_errorCode=0, m_errorText=], m_attachmentId=7, m_thumbnailImageData.length()=18]"));
-    EXPECT_EQ(SetAttachmentThumbnailRequest(8, 7, kImage).toString(),
+    EXPECT_EQ(SetAttachmentThumbnailRequest(8, 7, kThumbnailImage).toString(),
               QStringLiteral("SetAttachmentThumbnailRequest[requestId()=8, m_attachmentId=7, "
                              "m_thumbnailImageData.length()=18]"));
     EXPECT_EQ(AttachmentFileInfoResponse(9, 7, true, 1048576).toString(),
@@ -234,7 +234,7 @@ TEST(AttachmentTransferMessagesTest, ContentPrintsByItsSizeOnly)
 
 TEST(AttachmentTransferMessagesTest, RefusedThumbnailIsAnsweredWithTheErrorForm)
 {
-    const auto response = Response::createErrorResponse(SetAttachmentThumbnailRequest(12, 7, kImage),
+    const auto response = Response::createErrorResponse(SetAttachmentThumbnailRequest(12, 7, kThumbnailImage),
                                                         ResponseError(QStringLiteral("Permission denied.")));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->type(), NetworkMessageType(NetworkMessageType::SetAttachmentThumbnailResponse));
@@ -242,7 +242,7 @@ TEST(AttachmentTransferMessagesTest, RefusedThumbnailIsAnsweredWithTheErrorForm)
     EXPECT_EQ(response->error().errorText(), QStringLiteral("Permission denied."));
 
     // A refused chunk is told in the chunk response's outcome by request handling, not by an error form.
-    EXPECT_FALSE(Response::createErrorResponse(AppendAttachmentChunkRequest(13, 7, 0, kImage),
+    EXPECT_FALSE(Response::createErrorResponse(AppendAttachmentChunkRequest(13, 7, 0, kThumbnailImage),
                                                ResponseError(QStringLiteral("x"))));
 }
 

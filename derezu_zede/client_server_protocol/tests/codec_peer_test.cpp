@@ -3,6 +3,7 @@
 #include "arg_list.h"
 #include "data_frame.h"
 #include "logout_request.h"
+#include "protocol_peer.h"
 #include "raw_args_message.h"
 #include "server_error_event.h"
 
@@ -22,22 +23,6 @@
 using namespace client_server_protocol;
 
 namespace {
-
-const QString kPeer = QStringLiteral(TESMAR_TEST_DATA_DIR "/protocol_peer.py");
-
-// Runs the peer and returns its exit code; its output goes to the test log.
-int runPeer(const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("/usr/bin/python3"), QStringList{kPeer} + arguments);
-    if (!process.waitForFinished(120000))
-        return -1;
-    const QByteArray output = process.readAll();
-    if (process.exitCode() != 0)
-        ADD_FAILURE() << output.toStdString();
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-}
 
 QString text(QRandomGenerator &random, int length)
 {
@@ -201,7 +186,7 @@ TEST(CodecPeerTest, PeerReadsAndRebuildsWhatTheCodecWrites)
     messagesFile.write(QJsonDocument(messages).toJson(QJsonDocument::Compact));
     messagesFile.close();
 
-    EXPECT_EQ(runPeer({QStringLiteral("check"), dir.path()}), 0);
+    EXPECT_EQ(runProtocolPeer({QStringLiteral("check"), dir.path()}), 0);
 }
 
 TEST(CodecPeerTest, CodecDecodesWhatThePeerWrites)
@@ -209,7 +194,7 @@ TEST(CodecPeerTest, CodecDecodesWhatThePeerWrites)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const int count = 300;
-    ASSERT_EQ(runPeer({QStringLiteral("generate"), dir.path(), QStringLiteral("7"), QString::number(count)}), 0);
+    ASSERT_EQ(runProtocolPeer({QStringLiteral("generate"), dir.path(), QStringLiteral("7"), QString::number(count)}), 0);
 
     QFile framesFile(dir.filePath(QStringLiteral("py_frames.bin")));
     QFile messagesFile(dir.filePath(QStringLiteral("py_messages.json")));

@@ -1,3 +1,4 @@
+#include "hex_bytes.h"
 #include "log_capture.h"
 #include "network_message_util.h"
 #include "user_to_room_relation_set.h"
@@ -8,11 +9,6 @@ using client_server_protocol_impl::NetworkMessageUtil;
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
 QByteArray le64(qint64 value)
 {
     QByteArray bytes(8, '\0');
@@ -21,7 +17,7 @@ QByteArray le64(qint64 value)
     return bytes;
 }
 
-UserToRoomRelation relation(qint64 userId, qint64 roomId, bool isModerator = false)
+UserToRoomRelation collectedRelation(qint64 userId, qint64 roomId, bool isModerator = false)
 {
     UserToRoomRelationProperties properties;
     properties.setIsModerator(isModerator);
@@ -49,7 +45,7 @@ TEST(CollectionSerializersTest, EmptyBytes)
     QMap<qint64, PresenceStatus> presence{{1, PresenceStatus::Away}};
     QMap<qint64, qint64> times{{1, 1}};
     QMap<qint64, QByteArray> checksums{{1, "x"}};
-    QList<UserToRoomRelation> relations{relation(1, 1)};
+    QList<UserToRoomRelation> relations{collectedRelation(1, 1)};
     EntityPageList pages(QList<EntityPage>{EntityPage(1, 1, "c")});
     EXPECT_TRUE(NetworkMessageUtil::fromByteArray(QByteArray(), &presence));
     EXPECT_TRUE(NetworkMessageUtil::fromByteArray(QByteArray(), &times));
@@ -140,7 +136,7 @@ TEST(CollectionSerializersTest, ChecksumMap)
 
 TEST(CollectionSerializersTest, RelationsPagesAndChartRoundTrip)
 {
-    const QList<UserToRoomRelation> relations{relation(2, 1, true), relation(1, 9)};
+    const QList<UserToRoomRelation> relations{collectedRelation(2, 1, true), collectedRelation(1, 9)};
     QList<UserToRoomRelation> decodedRelations;
     ASSERT_TRUE(NetworkMessageUtil::fromByteArray(NetworkMessageUtil::toByteArray(relations), &decodedRelations));
     EXPECT_EQ(decodedRelations, relations); // list order kept
@@ -156,7 +152,7 @@ TEST(CollectionSerializersTest, RelationsPagesAndChartRoundTrip)
     chartArgs.appendByteArray(NetworkMessageUtil::toByteArray(QMap<qint64, qint64>{{1, 10}, {2, 20}}));
     chartArgs.appendByteArray(NetworkMessageUtil::toByteArray(QMap<qint64, qint64>{{9, 90}}));
     chartArgs.appendByteArray(NetworkMessageUtil::toByteArray(
-        QList<UserToRoomRelation>{relation(2, 9), relation(1, 9, true), relation(2, 9)}));
+        QList<UserToRoomRelation>{collectedRelation(2, 9), collectedRelation(1, 9, true), collectedRelation(2, 9)}));
     UsersToRoomsChart chart;
     ASSERT_TRUE(NetworkMessageUtil::fromByteArray(chartArgs.toByteArray(), &chart));
     EXPECT_FALSE(chart.isNull());
@@ -164,7 +160,7 @@ TEST(CollectionSerializersTest, RelationsPagesAndChartRoundTrip)
     EXPECT_EQ(chart.userIdToLastModifiedPairs().size(), 2);
     EXPECT_EQ(chart.roomIdToLastModifiedPairs().value(9), 90);
     ASSERT_EQ(chart.userToRoomRelations().size(), 2);
-    EXPECT_EQ(chart.userToRoomRelations().at(0), relation(1, 9, true));
+    EXPECT_EQ(chart.userToRoomRelations().at(0), collectedRelation(1, 9, true));
 
     UsersToRoomsChart again;
     ASSERT_TRUE(NetworkMessageUtil::fromByteArray(NetworkMessageUtil::toByteArray(chart), &again));
@@ -185,10 +181,10 @@ TEST(CollectionSerializersTest, RelationsPagesAndChartRoundTrip)
 TEST(CollectionSerializersTest, UnreadableListsFailWholeAndKeepTheOutput)
 {
     ArgList notByteArray;
-    notByteArray.appendByteArray(NetworkMessageUtil::toByteArray(relation(1, 2)));
+    notByteArray.appendByteArray(NetworkMessageUtil::toByteArray(collectedRelation(1, 2)));
     notByteArray.appendInt64(3);
     ArgList notRelation;
-    notRelation.appendByteArray(NetworkMessageUtil::toByteArray(relation(1, 2)));
+    notRelation.appendByteArray(NetworkMessageUtil::toByteArray(collectedRelation(1, 2)));
     notRelation.appendByteArray(hex("0801"));
     const struct
     {
@@ -202,12 +198,12 @@ TEST(CollectionSerializersTest, UnreadableListsFailWholeAndKeepTheOutput)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QList<UserToRoomRelation> relations{relation(8, 8)};
+        QList<UserToRoomRelation> relations{collectedRelation(8, 8)};
         EntityPageList pages(QList<EntityPage>{EntityPage(8, 8, "p")});
         LogCapture log;
         EXPECT_FALSE(NetworkMessageUtil::fromByteArray(c.bytes, &relations));
         EXPECT_FALSE(NetworkMessageUtil::fromByteArray(c.bytes, &pages));
-        EXPECT_EQ(relations, QList<UserToRoomRelation>{relation(8, 8)});
+        EXPECT_EQ(relations, QList<UserToRoomRelation>{collectedRelation(8, 8)});
         EXPECT_EQ(pages, EntityPageList(QList<EntityPage>{EntityPage(8, 8, "p")}));
         EXPECT_TRUE(log.contains(QtCriticalMsg, QString::fromLatin1(c.line)));
     }

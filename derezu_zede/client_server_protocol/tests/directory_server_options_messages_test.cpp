@@ -32,7 +32,7 @@ DirectoryServerOptions emptyOptions()
                                   false, std::numeric_limits<qint64>::min(), DirectoryFieldMapping::emptyMapping());
 }
 
-QList<DirectoryServerOptions> nonNullOptions()
+QList<DirectoryServerOptions> nonNullDirectoryOptions()
 {
     return {fullOptions(), emptyOptions(), DirectoryServerOptions::defaultOptions()};
 }
@@ -45,12 +45,12 @@ TEST(DirectoryServerOptionsMessagesTest, RoundTrip)
         for (const ResponseError &error : {ResponseError(), denied})
             expectRoundTrip(SetDirectoryServerOptionsResponse(requestId, error));
     }
-    for (const DirectoryServerOptions &options : nonNullOptions() + QList{DirectoryServerOptions()}) {
+    for (const DirectoryServerOptions &options : nonNullDirectoryOptions() + QList{DirectoryServerOptions()}) {
         expectRoundTrip(DirectoryServerOptionsResponse(4294967295u, ResponseError(), options));
         expectRoundTrip(DirectoryServerOptionsResponse(2, denied, options));
         expectRoundTrip(DirectoryServerOptionsChangedEvent(options));
     }
-    for (const DirectoryServerOptions &options : nonNullOptions()) {
+    for (const DirectoryServerOptions &options : nonNullDirectoryOptions()) {
         for (const bool changeAdminPassword : {false, true})
             expectRoundTrip(SetDirectoryServerOptionsRequest(4294967295u, options, changeAdminPassword));
     }

@@ -1,5 +1,6 @@
 #include "arg_list.h"
 #include "attachment_serializer.h"
+#include "hex_bytes.h"
 #include "log_capture.h"
 #include "room_picture_serializer.h"
 #include "room_serializer.h"
@@ -15,18 +16,13 @@ using namespace client_server_protocol_impl;
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-Attachment attachment(qint64 id, const QString &fileName = QStringLiteral("report.pdf"))
+Attachment serializedAttachment(qint64 id, const QString &fileName = QStringLiteral("report.pdf"))
 {
     return Attachment(id, 20, 30, AttachmentState::UploadFromClientToServerInProgress, fileName, 4096, hex("00FF"),
                       AttachmentProperties(true), 1000, 2000);
 }
 
-Room room(qint64 id)
+Room serializedRoom(qint64 id)
 {
     RoomProperties properties;
     properties.setAutoAddNewUsersToThisRoom(true);
@@ -71,15 +67,15 @@ TEST(EntitySerializersTest, RoomPictureWorkedExampleAndUserPictureLayout)
 TEST(EntitySerializersTest, SingleEntitiesRoundTripAndNullIsEmpty)
 {
     Attachment decodedAttachment;
-    ASSERT_TRUE(AttachmentSerializer::fromByteArray(AttachmentSerializer::toByteArray(attachment(10)), &decodedAttachment));
-    EXPECT_EQ(AttachmentSerializer::toByteArray(decodedAttachment), AttachmentSerializer::toByteArray(attachment(10)));
+    ASSERT_TRUE(AttachmentSerializer::fromByteArray(AttachmentSerializer::toByteArray(serializedAttachment(10)), &decodedAttachment));
+    EXPECT_EQ(AttachmentSerializer::toByteArray(decodedAttachment), AttachmentSerializer::toByteArray(serializedAttachment(10)));
     EXPECT_TRUE(decodedAttachment.properties().hasThumbnail());
     EXPECT_EQ(decodedAttachment.fileChecksum(), hex("00FF"));
 
     Room decodedRoom;
-    ASSERT_TRUE(RoomSerializer::fromByteArray(RoomSerializer::toByteArray(room(3)), &decodedRoom));
+    ASSERT_TRUE(RoomSerializer::fromByteArray(RoomSerializer::toByteArray(serializedRoom(3)), &decodedRoom));
     EXPECT_EQ(decodedRoom.roomName(), QStringLiteral("Général"));
-    EXPECT_EQ(decodedRoom.properties(), room(3).properties());
+    EXPECT_EQ(decodedRoom.properties(), serializedRoom(3).properties());
     EXPECT_EQ(decodedRoom.roomType(), RoomType(RoomType::Public));
 
     LogCapture log;
@@ -95,7 +91,7 @@ TEST(EntitySerializersTest, SingleEntitiesRoundTripAndNullIsEmpty)
 
     // An eleventh element after a complete attachment is not read.
     ArgList longer;
-    ArgList::fromByteArray(AttachmentSerializer::toByteArray(attachment(10)), &longer);
+    ArgList::fromByteArray(AttachmentSerializer::toByteArray(serializedAttachment(10)), &longer);
     longer.appendString(QStringLiteral("future field"));
     ASSERT_TRUE(AttachmentSerializer::fromByteArray(longer.toByteArray(), &decodedAttachment));
     EXPECT_EQ(decodedAttachment.attachmentId(), 10);
@@ -153,9 +149,9 @@ TEST(EntitySerializersTest, CollectionsKeepTheirOrderRules)
 
     // Sets come out by id, one per id.
     ArgList twice;
-    twice.appendByteArray(AttachmentSerializer::toByteArray(attachment(9, QStringLiteral("first"))));
-    twice.appendByteArray(AttachmentSerializer::toByteArray(attachment(2)));
-    twice.appendByteArray(AttachmentSerializer::toByteArray(attachment(9, QStringLiteral("second"))));
+    twice.appendByteArray(AttachmentSerializer::toByteArray(serializedAttachment(9, QStringLiteral("first"))));
+    twice.appendByteArray(AttachmentSerializer::toByteArray(serializedAttachment(2)));
+    twice.appendByteArray(AttachmentSerializer::toByteArray(serializedAttachment(9, QStringLiteral("second"))));
     AttachmentSet attachments;
     ASSERT_TRUE(AttachmentSerializer::fromByteArray(twice.toByteArray(), &attachments));
     ASSERT_EQ(attachments.size(), 2);
@@ -164,7 +160,7 @@ TEST(EntitySerializersTest, CollectionsKeepTheirOrderRules)
     EXPECT_EQ(attachments.at(1).fileName(), QStringLiteral("first")); // the set keeps the first of equal ids
 
     RoomSet rooms;
-    ASSERT_TRUE(RoomSerializer::fromByteArray(RoomSerializer::toByteArray(RoomSet(QList<Room>{room(8), room(4)})), &rooms));
+    ASSERT_TRUE(RoomSerializer::fromByteArray(RoomSerializer::toByteArray(RoomSet(QList<Room>{serializedRoom(8), serializedRoom(4)})), &rooms));
     ASSERT_EQ(rooms.size(), 2);
     EXPECT_EQ(rooms.at(0).roomId(), 4);
     ASSERT_TRUE(RoomSerializer::fromByteArray(QByteArray(), &rooms));
@@ -178,10 +174,10 @@ TEST(EntitySerializersTest, RefusalsLeaveTheOutputAlone)
     wrongType.appendInt64(1);
     wrongType.appendInt16(1);
     ArgList setWithInt64;
-    setWithInt64.appendByteArray(AttachmentSerializer::toByteArray(attachment(1)));
+    setWithInt64.appendByteArray(AttachmentSerializer::toByteArray(serializedAttachment(1)));
     setWithInt64.appendInt64(5);
     ArgList setWithNull;
-    setWithNull.appendByteArray(RoomSerializer::toByteArray(room(1)));
+    setWithNull.appendByteArray(RoomSerializer::toByteArray(serializedRoom(1)));
     setWithNull.appendByteArray(QByteArray());
 
     const struct {
@@ -191,7 +187,7 @@ TEST(EntitySerializersTest, RefusalsLeaveTheOutputAlone)
     } cases[] = {
         {"room type Int16",
          [&] {
-             Room r = room(77);
+             Room r = serializedRoom(77);
              const bool ok = RoomSerializer::fromByteArray(wrongType.toByteArray(), &r);
              EXPECT_EQ(r.roomId(), 77);
              return ok;
@@ -207,7 +203,7 @@ TEST(EntitySerializersTest, RefusalsLeaveTheOutputAlone)
          "Cannot create ArgList from QByteArray"},
         {"set element not a ByteArray",
          [&] {
-             AttachmentSet set(QList<Attachment>{attachment(77)});
+             AttachmentSet set(QList<Attachment>{serializedAttachment(77)});
              const bool ok = AttachmentSerializer::fromByteArray(setWithInt64.toByteArray(), &set);
              EXPECT_EQ(set.size(), 1);
              EXPECT_EQ(set.at(0).attachmentId(), 77);

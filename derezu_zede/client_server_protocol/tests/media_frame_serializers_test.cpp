@@ -1,5 +1,6 @@
 #include "arg_list.h"
 #include "audio_frame_serializer.h"
+#include "hex_bytes.h"
 #include "log_capture.h"
 #include "opus_frame_serializer.h"
 #include "svc_video_frame_serializer.h"
@@ -10,11 +11,6 @@
 using namespace client_server_protocol_impl;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 TEST(OpusFrameSerializerTest, WorkedExampleNullAndTypes)
 {

@@ -1,4 +1,5 @@
 #include "data_frame.h"
+#include "hex_bytes.h"
 #include "log_capture.h"
 #include "logout_request.h"
 #include "network_message_dispatch.h"
@@ -14,11 +15,6 @@
 using namespace client_server_protocol;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 std::unique_ptr<NetworkMessage> decode(const QByteArray &payload)
 {

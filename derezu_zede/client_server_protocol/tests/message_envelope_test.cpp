@@ -1,3 +1,4 @@
+#include "hex_bytes.h"
 #include "log_capture.h"
 #include "logout_request.h"
 #include "request.h"
@@ -17,11 +18,6 @@
 using namespace client_server_protocol;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 TEST(ResponseErrorTest, ByteFormsRoundTrip)
 {

@@ -4,6 +4,7 @@
 #include "data_frame.h"
 #include "network_message.h"
 #include "network_message_dispatch.h"
+#include "protocol_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,27 +23,11 @@ using client_server_protocol_impl::NetworkMessageDispatch;
 
 namespace {
 
-const QString kPeer = QStringLiteral(TESMAR_TEST_DATA_DIR "/protocol_peer.py");
-
-bool runPeer(const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("/usr/bin/python3"), QStringList{kPeer} + arguments);
-    if (!process.waitForFinished(120000))
-        return false;
-    const QByteArray output = process.readAll();
-    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    if (!ok)
-        ADD_FAILURE() << output.toStdString();
-    return ok;
-}
-
 TEST(MessagePeerTest, EveryTypeDecodesAndReencodesWhatThePeerWrites)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(runPeer({QStringLiteral("generate-messages"), dir.path(), QStringLiteral("20241212"),
+    ASSERT_EQ(0, runProtocolPeer({QStringLiteral("generate-messages"), dir.path(), QStringLiteral("20241212"),
                          QStringLiteral("12")}));
 
     QFile framesFile(dir.filePath(QStringLiteral("py_typed_frames.bin")));
@@ -80,7 +65,7 @@ TEST(MessagePeerTest, EveryTypeDecodesAndReencodesWhatThePeerWrites)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(reencoded);
     out.close();
-    EXPECT_TRUE(runPeer({QStringLiteral("check-messages"), dir.path()}));
+    EXPECT_EQ(0, runProtocolPeer({QStringLiteral("check-messages"), dir.path()}));
 
     // The peer knows every type that has a message class.
     for (NetworkMessageType type : NetworkMessageType::allTypes()) {

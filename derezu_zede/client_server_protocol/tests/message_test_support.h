@@ -7,6 +7,9 @@
 #include "message_wires.h"
 #include "network_message.h"
 
+#include <QCryptographicHash>
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -18,6 +21,13 @@ namespace message_test_support {
 constexpr qint64 kMinId = std::numeric_limits<qint64>::min();
 constexpr qint64 kMaxId = std::numeric_limits<qint64>::max();
 constexpr quint32 kMaxRequestId = 4294967295u;
+constexpr qint32 kMinInt = std::numeric_limits<qint32>::min();
+constexpr qint32 kMaxInt = std::numeric_limits<qint32>::max();
+
+inline QByteArray sha1(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+}
 
 // Int8 element (a plain qint8 would need a cast at every call).
 struct I8 { qint8 value; };
@@ -114,6 +124,23 @@ void expectRefusedBySerializer(const ArgList &args)
 {
     expectRefused<Class>(args, QStringLiteral("Wrong args:"), 2);
 }
+
+// Ids as the wire packs them: 8 little-endian bytes each.
+inline QByteArray packedIds(const QList<qint64> &ids)
+{
+    QByteArray bytes(ids.size() * 8, Qt::Uninitialized);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        qToLittleEndian<qint64>(ids.at(i), bytes.data() + 8 * i);
+    return bytes;
+}
+
+// A row of a table of malformed lists: what is wrong, the refusal to expect (expectRefused<Class> or one like it)
+// and the list.
+struct RefusedCase {
+    const char *what;
+    void (*refuse)(const ArgList &, const QString &, int);
+    ArgList args;
+};
 
 // fromArgs accepts the list; the decoded object is returned for the caller's checks.
 template <typename Class>

@@ -34,9 +34,9 @@ using client_server_protocol_impl::RoomSerializer;
 
 namespace {
 
-const ResponseError kRefused(QStringLiteral("Room not found by roomId=9"));
+const ResponseError kRoomNotFound(QStringLiteral("Room not found by roomId=9"));
 
-RoomPermissions somePermissions()
+RoomPermissions someRoomPermissions()
 {
     return RoomPermissions::Builder()
         .canShareScreen(PermissionState::Denied)
@@ -45,59 +45,59 @@ RoomPermissions somePermissions()
         .build();
 }
 
-Room room(qint64 roomId, RoomType type, const QString &name)
+Room makeRoom(qint64 roomId, RoomType type, const QString &name)
 {
     RoomProperties properties;
-    properties.setSpecificRoomPermissions(somePermissions());
+    properties.setSpecificRoomPermissions(someRoomPermissions());
     properties.setAutoAddNewUsersToThisRoom(true);
     return Room(roomId, type, name, properties, 1700000000000, 1700000000999);
 }
 
-UserToRoomRelation relation(qint64 userId, qint64 roomId, bool isModerator)
+UserToRoomRelation roomRelation(qint64 userId, qint64 roomId, bool isModerator)
 {
     UserToRoomRelationProperties properties;
     properties.setIsModerator(isModerator);
     properties.setIsPinned(true);
-    properties.setPersonalRoomPermissions(somePermissions());
+    properties.setPersonalRoomPermissions(someRoomPermissions());
     return UserToRoomRelation(userId, roomId, properties);
 }
 
 
 TEST(RoomMessagesTest, RoundTrip)
 {
-    const RoomSet rooms({room(kMaxId, RoomType::Public, QStringLiteral("Général 中文")),
-                         room(3, RoomType::Private, QString()), room(kMinId, RoomType::Public, QStringLiteral("x"))});
+    const RoomSet rooms({makeRoom(kMaxId, RoomType::Public, QStringLiteral("Général 中文")),
+                         makeRoom(3, RoomType::Private, QString()), makeRoom(kMinId, RoomType::Public, QStringLiteral("x"))});
     const UserToRoomRelationSet relations(
-        {relation(7, 3, false), relation(kMinId, kMaxId, true), relation(7, kMinId, true)});
+        {roomRelation(7, 3, false), roomRelation(kMinId, kMaxId, true), roomRelation(7, kMinId, true)});
     expectRoundTrips(
         RoomsByRoomIdsRequest(kMaxRequestId, {}), RoomsByRoomIdsRequest(0, {kMaxId, 3, kMinId}),
         RoomsByRoomIdsResponse(1, RoomSet(), UserToRoomRelationSet()),
         RoomsByRoomIdsResponse(kMaxRequestId, rooms, relations), CreatePublicRoomRequest(kMaxRequestId, QString()),
         CreatePublicRoomRequest(2, QStringLiteral("Général 中文")), CreatePublicRoomResponse(3, 42),
-        CreatePublicRoomResponse(kMaxRequestId, kRefused), CreatePublicRoomResponse(4, kMinId),
+        CreatePublicRoomResponse(kMaxRequestId, kRoomNotFound), CreatePublicRoomResponse(4, kMinId),
         DeleteRoomRequest(kMaxRequestId, kMinId), DeleteRoomRequest(5, kMaxId), DeleteRoomResponse(6, ResponseError()),
-        DeleteRoomResponse(kMaxRequestId, kRefused), RenamePublicRoomRequest(7, 9, QStringLiteral("Team")),
+        DeleteRoomResponse(kMaxRequestId, kRoomNotFound), RenamePublicRoomRequest(7, 9, QStringLiteral("Team")),
         RenamePublicRoomRequest(kMaxRequestId, kMinId, QString()), RenamePublicRoomResponse(8, ResponseError()),
-        RenamePublicRoomResponse(9, kRefused), CreatePrivateRoomRequest(kMaxRequestId, kMaxId),
+        RenamePublicRoomResponse(9, kRoomNotFound), CreatePrivateRoomRequest(kMaxRequestId, kMaxId),
         CreatePrivateRoomRequest(10, 0), CreatePrivateRoomResponse(11, kMaxId),
-        CreatePrivateRoomResponse(kMaxRequestId, kRefused), SetSpecificRoomPermissionsRequest(12, 9, RoomPermissions()),
-        SetSpecificRoomPermissionsRequest(kMaxRequestId, kMinId, somePermissions()),
+        CreatePrivateRoomResponse(kMaxRequestId, kRoomNotFound), SetSpecificRoomPermissionsRequest(12, 9, RoomPermissions()),
+        SetSpecificRoomPermissionsRequest(kMaxRequestId, kMinId, someRoomPermissions()),
         SetSpecificRoomPermissionsRequest(13, kMaxId, RoomPermissions::allDenied()),
-        SetSpecificRoomPermissionsResponse(14, ResponseError()), SetSpecificRoomPermissionsResponse(15, kRefused),
+        SetSpecificRoomPermissionsResponse(14, ResponseError()), SetSpecificRoomPermissionsResponse(15, kRoomNotFound),
         ClearChatHistoryRequest(16, 9, 60000, TimeRange()),
         ClearChatHistoryRequest(kMaxRequestId, kMinId, kMaxId, TimeRange()),
         ClearChatHistoryRequest(17, kMaxId, -1, TimeRange(kMinId, kMaxId)),
         ClearChatHistoryRequest(18, 9, -1, TimeRange(0, 0)), ClearChatHistoryResponse(19, ResponseError()),
-        ClearChatHistoryResponse(kMaxRequestId, kRefused), SetAutoAddNewUsersToRoomRequest(20, 9, true),
+        ClearChatHistoryResponse(kMaxRequestId, kRoomNotFound), SetAutoAddNewUsersToRoomRequest(20, 9, true),
         SetAutoAddNewUsersToRoomRequest(kMaxRequestId, kMinId, false),
-        SetAutoAddNewUsersToRoomResponse(21, ResponseError()), SetAutoAddNewUsersToRoomResponse(22, kRefused),
+        SetAutoAddNewUsersToRoomResponse(21, ResponseError()), SetAutoAddNewUsersToRoomResponse(22, kRoomNotFound),
         SetCanUsersSelfAddToRoomRequest(23, kMaxId, true), SetCanUsersSelfAddToRoomRequest(kMaxRequestId, 9, false),
-        SetCanUsersSelfAddToRoomResponse(24, ResponseError()), SetCanUsersSelfAddToRoomResponse(25, kRefused),
+        SetCanUsersSelfAddToRoomResponse(24, ResponseError()), SetCanUsersSelfAddToRoomResponse(25, kRoomNotFound),
         SetCanUsersSelfRemoveFromRoomRequest(26, 9, false),
         SetCanUsersSelfRemoveFromRoomRequest(kMaxRequestId, kMinId, true),
-        SetCanUsersSelfRemoveFromRoomResponse(27, ResponseError()), SetCanUsersSelfRemoveFromRoomResponse(28, kRefused),
+        SetCanUsersSelfRemoveFromRoomResponse(27, ResponseError()), SetCanUsersSelfRemoveFromRoomResponse(28, kRoomNotFound),
         ClonePublicRoomRequest(29, 9, QStringLiteral("Copy")), ClonePublicRoomRequest(kMaxRequestId, kMinId, QString()),
-        ClonePublicRoomResponse(30, kMaxId), ClonePublicRoomResponse(kMaxRequestId, kRefused));
+        ClonePublicRoomResponse(30, kMaxId), ClonePublicRoomResponse(kMaxRequestId, kRoomNotFound));
 }
 
 TEST(RoomMessagesTest, MalformedListsAreRefused)
@@ -146,8 +146,8 @@ TEST(RoomMessagesTest, MalformedListsAreRefused)
 TEST(RoomMessagesTest, CarriedRecordsThatDoNotDecodeAreRefused)
 {
     // Each reader says why, then the message logs its failure record.
-    const QByteArray rooms = RoomSerializer::toByteArray(RoomSet({room(3, RoomType::Public, QStringLiteral("a"))}));
-    const QByteArray relations = NetworkMessageUtil::toByteArray(QList<UserToRoomRelation>{relation(7, 3, true)});
+    const QByteArray rooms = RoomSerializer::toByteArray(RoomSet({makeRoom(3, RoomType::Public, QStringLiteral("a"))}));
+    const QByteArray relations = NetworkMessageUtil::toByteArray(QList<UserToRoomRelation>{roomRelation(7, 3, true)});
     ArgList emptyRoomElement;
     emptyRoomElement.appendByteArray(QByteArray());
     expectRefusedBySerializer<RoomsByRoomIdsResponse>(makeArgs(I32{1}, QByteArray("not a list"), relations));
@@ -175,17 +175,17 @@ TEST(RoomMessagesTest, RoomsByRoomIds)
     // Sets built from what arrives: rooms by id, memberships by user and room, each once.
     ArgList roomList;
     for (const qint64 roomId : {9, 3, 9})
-        roomList.appendByteArray(RoomSerializer::toByteArray(room(roomId, RoomType::Public, QStringLiteral("r"))));
+        roomList.appendByteArray(RoomSerializer::toByteArray(makeRoom(roomId, RoomType::Public, QStringLiteral("r"))));
     const auto response = expectDecoded<RoomsByRoomIdsResponse>(
         makeArgs(I32{6}, roomList.toByteArray(),
                  NetworkMessageUtil::toByteArray(
-                     QList<UserToRoomRelation>{relation(8, 3, false), relation(7, 9, true), relation(7, 3, false)}),
+                     QList<UserToRoomRelation>{roomRelation(8, 3, false), roomRelation(7, 9, true), roomRelation(7, 3, false)}),
                  "surplus"));
     EXPECT_EQ(response.rooms().roomIds().values(), (QList<qint64>{3, 9}));
     ASSERT_EQ(response.userToRoomRelations().size(), 3);
-    EXPECT_EQ(response.userToRoomRelations().relations().at(0), relation(7, 3, false));
-    EXPECT_EQ(response.userToRoomRelations().relations().at(1), relation(7, 9, true));
-    EXPECT_EQ(response.rooms().findByRoomId(9).properties(), room(9, RoomType::Public, QString()).properties());
+    EXPECT_EQ(response.userToRoomRelations().relations().at(0), roomRelation(7, 3, false));
+    EXPECT_EQ(response.userToRoomRelations().relations().at(1), roomRelation(7, 9, true));
+    EXPECT_EQ(response.rooms().findByRoomId(9).properties(), makeRoom(9, RoomType::Public, QString()).properties());
 
     const auto empty =
         expectDecoded<RoomsByRoomIdsResponse>(RoomsByRoomIdsResponse(7, RoomSet(), UserToRoomRelationSet()).toArgs());
@@ -221,17 +221,17 @@ TEST(RoomMessagesTest, CreatedRoomIds)
     }
 
     // The error constructors and the null responses hold -1.
-    EXPECT_EQ(CreatePublicRoomResponse(1, kRefused).createdRoomId(), -1);
-    EXPECT_EQ(CreatePrivateRoomResponse(1, kRefused).createdRoomId(), -1);
-    EXPECT_EQ(ClonePublicRoomResponse(1, kRefused).createdRoomId(), -1);
+    EXPECT_EQ(CreatePublicRoomResponse(1, kRoomNotFound).createdRoomId(), -1);
+    EXPECT_EQ(CreatePrivateRoomResponse(1, kRoomNotFound).createdRoomId(), -1);
+    EXPECT_EQ(ClonePublicRoomResponse(1, kRoomNotFound).createdRoomId(), -1);
     EXPECT_EQ(ClonePublicRoomResponse().createdRoomId(), -1);
     EXPECT_EQ(CreatePublicRoomResponse().toString(),
               QStringLiteral("CreatePublicRoomResponse[Null, m_createdRoomId=-1]"));
     EXPECT_EQ(CreatePublicRoomResponse(7, 42).toString(),
               QStringLiteral("CreatePublicRoomResponse[m_requestId=7, m_error=ResponseError[m_errorCode=0, "
                              "m_errorText=], m_createdRoomId=42]"));
-    EXPECT_EQ(CreatePrivateRoomResponse(7, kRefused).toArgs().toByteArray(),
-              makeArgs(I32{7}, kRefused.toByteArray(), I64{-1}).toByteArray());
+    EXPECT_EQ(CreatePrivateRoomResponse(7, kRoomNotFound).toArgs().toByteArray(),
+              makeArgs(I32{7}, kRoomNotFound.toByteArray(), I64{-1}).toByteArray());
 }
 
 TEST(RoomMessagesTest, DebugTexts)
@@ -248,9 +248,9 @@ TEST(RoomMessagesTest, DebugTexts)
               QStringLiteral("ClonePublicRoomRequest[m_roomIdToBeCloned=9, m_clonedRoomName=Copy]"));
     EXPECT_EQ(SetCanUsersSelfRemoveFromRoomRequest(1, 9, true).toString(),
               QStringLiteral("SetCanUsersSelfRemoveFromRoomRequest[m_roomId=9, m_canUsersSelfRemoveFromRoom=true]"));
-    EXPECT_EQ(SetSpecificRoomPermissionsRequest(1, 9, somePermissions()).toString(),
+    EXPECT_EQ(SetSpecificRoomPermissionsRequest(1, 9, someRoomPermissions()).toString(),
               QStringLiteral("SetSpecificRoomPermissionsRequest[m_roomId=9, m_specificRoomPermissions=")
-                  + somePermissions().toString() + QLatin1Char(']'));
+                  + someRoomPermissions().toString() + QLatin1Char(']'));
 }
 
 TEST(RoomMessagesTest, ClearChatHistoryTakesOneSourceOfTheTimeRange)
@@ -314,9 +314,9 @@ TEST(RoomMessagesTest, ClearChatHistoryTakesOneSourceOfTheTimeRange)
 TEST(RoomMessagesTest, SpecificRoomPermissions)
 {
     const auto request = expectDecoded<SetSpecificRoomPermissionsRequest>(
-        makeArgs(I32{1}, I64{9}, somePermissions().toByteArray(), "surplus"));
+        makeArgs(I32{1}, I64{9}, someRoomPermissions().toByteArray(), "surplus"));
     EXPECT_EQ(request.roomId(), 9);
-    EXPECT_EQ(request.specificRoomPermissions(), somePermissions());
+    EXPECT_EQ(request.specificRoomPermissions(), someRoomPermissions());
     // Keys left out stay Inherited.
     EXPECT_EQ(expectDecoded<SetSpecificRoomPermissionsRequest>(makeArgs(I32{1}, I64{9}, QByteArray()))
                   .specificRoomPermissions(),
@@ -335,14 +335,14 @@ TEST(RoomMessagesTest, ErrorResponsesOfRefusedRequests)
     };
     for (const auto &request : covered) {
         SCOPED_TRACE(request->toString().toStdString());
-        const auto response = Response::createErrorResponse(*request, kRefused);
+        const auto response = Response::createErrorResponse(*request, kRoomNotFound);
         ASSERT_TRUE(response);
         EXPECT_EQ(response->type().toInt(), request->type().toInt() + 1);
         EXPECT_EQ(response->requestId(), request->requestId());
-        EXPECT_EQ(response->error().errorText(), kRefused.errorText());
+        EXPECT_EQ(response->error().errorText(), kRoomNotFound.errorText());
     }
-    const auto created = Response::createErrorResponse(CreatePublicRoomRequest(11, QStringLiteral("Team")), kRefused);
-    EXPECT_EQ(created->toArgs().toByteArray(), makeArgs(I32{11}, kRefused.toByteArray(), I64{-1}).toByteArray());
+    const auto created = Response::createErrorResponse(CreatePublicRoomRequest(11, QStringLiteral("Team")), kRoomNotFound);
+    EXPECT_EQ(created->toArgs().toByteArray(), makeArgs(I32{11}, kRoomNotFound.toByteArray(), I64{-1}).toByteArray());
 
     // The others are refused with a server error event instead.
     const std::shared_ptr<Request> uncovered[] = {
@@ -354,7 +354,7 @@ TEST(RoomMessagesTest, ErrorResponsesOfRefusedRequests)
         std::make_shared<ClonePublicRoomRequest>(6, 9, QStringLiteral("Copy")),
     };
     for (const auto &request : uncovered)
-        EXPECT_FALSE(Response::createErrorResponse(*request, kRefused)) << request->toString().toStdString();
+        EXPECT_FALSE(Response::createErrorResponse(*request, kRoomNotFound)) << request->toString().toStdString();
 }
 
 } // namespace

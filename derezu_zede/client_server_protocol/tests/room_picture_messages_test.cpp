@@ -23,22 +23,17 @@ using Status = RoomPictureResponse::Status;
 
 namespace {
 
-const QByteArray kImage = QByteArray("\x89PNG\r\n\x1a\n image", 14);
+const QByteArray kRoomImage = QByteArray("\x89PNG\r\n\x1a\n image", 14);
 
-RoomPicture picture(qint64 roomId)
+RoomPicture makeRoomPicture(qint64 roomId)
 {
-    return RoomPicture(roomId, kImage, {}, 1700000000000, 1700000000999);
+    return RoomPicture(roomId, kRoomImage, {}, 1700000000000, 1700000000999);
 }
 
 // The picture that announces a removal: not null, without data, both times 0.
-RoomPicture removedPicture(qint64 roomId)
+RoomPicture makeRemovedRoomPicture(qint64 roomId)
 {
     return RoomPicture(roomId, QByteArray(), {}, 0, 0);
-}
-
-QByteArray sha1(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
 
@@ -48,12 +43,12 @@ TEST(RoomPictureMessagesTest, RoundTrip)
         RoomPicturesChecksumRequest(kMaxRequestId), RoomPicturesChecksumRequest(0),
         RoomPicturesChecksumResponse(1, QByteArray()), RoomPicturesChecksumResponse(kMaxRequestId, sha1("a")),
         RoomPictureRequest(kMaxRequestId, kMinId, kMaxId), RoomPictureRequest(2, 9, 0),
-        RoomPictureResponse(3, Status::CreatedOrUpdated, 9, picture(9)),
-        RoomPictureResponse(kMaxRequestId, Status::CreatedOrUpdated, kMaxId, removedPicture(kMaxId)),
+        RoomPictureResponse(3, Status::CreatedOrUpdated, 9, makeRoomPicture(9)),
+        RoomPictureResponse(kMaxRequestId, Status::CreatedOrUpdated, kMaxId, makeRemovedRoomPicture(kMaxId)),
         RoomPictureResponse(4, Status::StatusNotFound, 9, RoomPicture()),
         RoomPictureResponse(5, Status::StatusNotModified, kMinId, RoomPicture()),
-        RoomPictureChangedEvent(picture(kMinId)), RoomPictureChangedEvent(removedPicture(9)),
-        RoomPictureChangedEvent(RoomPicture()), SetRoomPictureRequest(kMaxRequestId, 9, kImage, {}),
+        RoomPictureChangedEvent(makeRoomPicture(kMinId)), RoomPictureChangedEvent(makeRemovedRoomPicture(9)),
+        RoomPictureChangedEvent(RoomPicture()), SetRoomPictureRequest(kMaxRequestId, 9, kRoomImage, {}),
         SetRoomPictureRequest(6, kMinId, QByteArray(), {}), SetRoomPictureResponse(7, ResponseError()),
         SetRoomPictureResponse(kMaxRequestId, ResponseError(QStringLiteral("Room not found by roomId=9"))));
 }
@@ -77,12 +72,12 @@ TEST(RoomPictureMessagesTest, MalformedListsAreRefused)
     expectRefused<RoomPictureChangedEvent>(ArgList());
     expectRefused<RoomPictureChangedEvent>(makeArgs(I64{9}));
 
-    expectRefused<SetRoomPictureRequest>(makeArgs(I32{1}, I64{9}, kImage));
-    expectRefused<SetRoomPictureRequest>(makeArgs(I32{1}, I64{9}, kImage, "properties"));
+    expectRefused<SetRoomPictureRequest>(makeArgs(I32{1}, I64{9}, kRoomImage));
+    expectRefused<SetRoomPictureRequest>(makeArgs(I32{1}, I64{9}, kRoomImage, "properties"));
     expectRefused<SetRoomPictureResponse>(makeArgs(I32{1}));
 
     // Picture bytes that are no picture: the serializer says why, then the message logs its failure record.
-    const QByteArray bytes = RoomPictureSerializer::toByteArray(picture(9));
+    const QByteArray bytes = RoomPictureSerializer::toByteArray(makeRoomPicture(9));
     for (const QByteArray &wrong : {bytes.left(bytes.size() - 9), QByteArray("not a list")}) {
         expectRefusedBySerializer<RoomPictureResponse>(makeArgs(I32{1}, I8{2}, I64{9}, wrong));
         expectRefusedBySerializer<RoomPictureChangedEvent>(makeArgs(wrong));
@@ -97,8 +92,8 @@ TEST(RoomPictureMessagesTest, PictureResponse)
     EXPECT_TRUE(notFound.roomPicture().isNull());
 
     const auto sent = expectDecoded<RoomPictureResponse>(
-        makeArgs(I32{2}, I8{2}, I64{9}, RoomPictureSerializer::toByteArray(picture(9))));
-    EXPECT_EQ(sent.roomPicture().imageData(), kImage);
+        makeArgs(I32{2}, I8{2}, I64{9}, RoomPictureSerializer::toByteArray(makeRoomPicture(9))));
+    EXPECT_EQ(sent.roomPicture().imageData(), kRoomImage);
     EXPECT_EQ(sent.roomPicture().createdUtcMillis(), 1700000000000);
     EXPECT_EQ(sent.toString(),
               QStringLiteral("RoomPictureResponse[m_requestId=2, m_error=ResponseError[m_errorCode=0, m_errorText=], "
@@ -132,10 +127,10 @@ TEST(RoomPictureMessagesTest, RequestsAndChecksum)
 TEST(RoomPictureMessagesTest, SetRoomPictureRequest)
 {
     // Whatever properties arrive read as the one empty record and are written empty again.
-    const auto request = expectDecoded<SetRoomPictureRequest>(makeArgs(I32{1}, I64{9}, kImage, QByteArray("props")));
+    const auto request = expectDecoded<SetRoomPictureRequest>(makeArgs(I32{1}, I64{9}, kRoomImage, QByteArray("props")));
     EXPECT_EQ(request.roomId(), 9);
-    EXPECT_EQ(request.roomPictureData(), kImage);
-    EXPECT_EQ(request.toArgs().toByteArray(), makeArgs(I32{1}, I64{9}, kImage, QByteArray()).toByteArray());
+    EXPECT_EQ(request.roomPictureData(), kRoomImage);
+    EXPECT_EQ(request.toArgs().toByteArray(), makeArgs(I32{1}, I64{9}, kRoomImage, QByteArray()).toByteArray());
     EXPECT_EQ(request.toString(),
               QStringLiteral("SetRoomPictureRequest[requestId()=1, roomId()=9, roomPictureData().size()=14, "
                              "roomPictureProperties()=RoomPictureProperties[]]"));
@@ -150,7 +145,7 @@ TEST(RoomPictureMessagesTest, PictureChangedEvent)
 {
     // After a removal the event carries a picture that is not null.
     const auto removal =
-        expectDecoded<RoomPictureChangedEvent>(makeArgs(RoomPictureSerializer::toByteArray(removedPicture(9))));
+        expectDecoded<RoomPictureChangedEvent>(makeArgs(RoomPictureSerializer::toByteArray(makeRemovedRoomPicture(9))));
     EXPECT_FALSE(removal.roomPicture().isNull());
     EXPECT_EQ(removal.roomPicture().roomId(), 9);
     EXPECT_TRUE(removal.roomPicture().imageData().isEmpty());

@@ -43,12 +43,6 @@ TEST(SelfRegistrationWebClientOptionsMessagesTest, EveryClassRoundTrips)
     expectRoundTrip(WebClientOptionsChangedEvent(WebClientOptions()));
 }
 
-struct RefusedCase {
-    const char *what;
-    void (*refuse)(const ArgList &, const QString &, int);
-    ArgList args;
-};
-
 TEST(SelfRegistrationWebClientOptionsMessagesTest, MalformedListsAreRefused)
 {
     const QByteArray flags = makeArgs(true, false).toByteArray();

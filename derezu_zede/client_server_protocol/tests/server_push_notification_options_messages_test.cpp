@@ -27,7 +27,7 @@ ServerPushNotificationOptions customOptions(const QString &privateKey)
         CustomPushOptionsForIOS());
 }
 
-QList<ServerPushNotificationOptions> nonNullOptions()
+QList<ServerPushNotificationOptions> nonNullPushOptions()
 {
     return {customOptions(kPrivateKey), customOptions(QString()), ServerPushNotificationOptions::defaultOptions(),
             ServerPushNotificationOptions(false, false, false, false, CustomPushOptionsForAndroid(),
@@ -46,7 +46,7 @@ TEST(ServerPushNotificationOptionsMessagesTest, RoundTrip)
         for (const qint32 target : {0, 1})
             expectRoundTrip(TestPushNotificationRequest(requestId, target));
     }
-    for (const ServerPushNotificationOptions &options : nonNullOptions()) {
+    for (const ServerPushNotificationOptions &options : nonNullPushOptions()) {
         expectRoundTrip(ServerPushNotificationOptionsResponse(4294967295u, ResponseError(), options));
         expectRoundTrip(ServerPushNotificationOptionsResponse(2, denied, options));
         expectRoundTrip(SetServerPushNotificationOptionsRequest(4294967295u, options));

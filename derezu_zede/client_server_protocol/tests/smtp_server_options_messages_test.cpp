@@ -14,11 +14,11 @@ using namespace message_test_support;
 
 namespace {
 
-const QString kPassword = QStringLiteral("s3cr\u00e9t-pw");
+const QString kSmtpPassword = QStringLiteral("s3cr\u00e9t-pw");
 
 SmtpServerOptions mailServer()
 {
-    return SmtpServerOptions(QStringLiteral("mail.example.org"), 465, QStringLiteral("relay"), kPassword,
+    return SmtpServerOptions(QStringLiteral("mail.example.org"), 465, QStringLiteral("relay"), kSmtpPassword,
                              QStringLiteral("noreply@example.org"), QStringLiteral("Tesmar \u00e9\u4e2d"), true, false);
 }
 
@@ -45,12 +45,6 @@ TEST(SmtpServerOptionsMessagesTest, EveryClassRoundTrips)
     expectRoundTrip(SendTestEmailResponse(3, QString()));
     expectRoundTrip(SendTestEmailResponse(4294967295u, QStringLiteral("SmtpClient::send failed")));
 }
-
-struct RefusedCase {
-    const char *what;
-    void (*refuse)(const ArgList &, const QString &, int);
-    ArgList args;
-};
 
 TEST(SmtpServerOptionsMessagesTest, MalformedListsAreRefused)
 {

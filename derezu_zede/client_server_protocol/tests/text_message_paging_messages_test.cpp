@@ -20,10 +20,8 @@ using Direction = TextMessagesInRoomRequest::Direction;
 
 namespace {
 
-constexpr qint32 kMinInt = std::numeric_limits<qint32>::min();
-constexpr qint32 kMaxInt = std::numeric_limits<qint32>::max();
 
-TextMessage textMessage(qint64 textMessageId, qint64 parentTextMessageId = 0)
+TextMessage pagedTextMessage(qint64 textMessageId, qint64 parentTextMessageId = 0)
 {
     TextMessageProperties properties;
     properties.setPriority(TextMessagePriority(TextMessagePriority::High));
@@ -34,14 +32,14 @@ TextMessage textMessage(qint64 textMessageId, qint64 parentTextMessageId = 0)
                        properties, 1700000000000, 1700000000999);
 }
 
-Attachment attachment(qint64 attachmentId, qint64 textMessageId)
+Attachment pagedAttachment(qint64 attachmentId, qint64 textMessageId)
 {
     return Attachment(attachmentId, textMessageId, 7,
                       AttachmentState(AttachmentState::ReadyForDownloadFromServerToClient), QStringLiteral("plan.pdf"),
                       123456, QByteArray(20, '\x5a'), AttachmentProperties(true), 1700000000000, 1700000000999);
 }
 
-QByteArray messageBytes(const QList<TextMessage> &textMessages)
+QByteArray pageBytes(const QList<TextMessage> &textMessages)
 {
     return TextMessageSerializer::toByteArray(TextMessageSet(textMessages), kMaxInt, nullptr);
 }
@@ -60,8 +58,8 @@ QByteArray nested(const Values &...values)
 
 TEST(TextMessagePagingMessagesTest, RoundTrip)
 {
-    const TextMessageSet page(QList<TextMessage>{textMessage(kMaxId), textMessage(3), textMessage(9)});
-    const AttachmentSet attachments(QList<Attachment>{attachment(11, 9), attachment(10, 3)});
+    const TextMessageSet page(QList<TextMessage>{pagedTextMessage(kMaxId), pagedTextMessage(3), pagedTextMessage(9)});
+    const AttachmentSet attachments(QList<Attachment>{pagedAttachment(11, 9), pagedAttachment(10, 3)});
     expectRoundTrips(
         SetTextMessagesReadTimestampsRequest(kMaxRequestId, {}, {}),
         SetTextMessagesReadTimestampsRequest(1, {9, 3, 9, kMinId}, {}),
@@ -74,7 +72,7 @@ TEST(TextMessagePagingMessagesTest, RoundTrip)
         TextMessagesInRoomResponse(5, 7, 0, {}, {}, {}),
         TextMessagesInRoomResponse(kMaxRequestId, kMinId, kMaxId, page, attachments,
                                    {{3, 0}, {9, kMaxInt}, {kMaxId, -1}}),
-        TextMessagesInRoomResponse(6, 7, 3, TextMessageSet(QList<TextMessage>{textMessage(20, 3)}), {}, {{20, 2}}),
+        TextMessagesInRoomResponse(6, 7, 3, TextMessageSet(QList<TextMessage>{pagedTextMessage(20, 3)}), {}, {{20, 2}}),
         SendNudgeRequest(kMaxRequestId, 7, FlatSet<qint64>(QList<qint64>{kMaxId, 4, kMinId})),
         SendNudgeRequest(0, kMinId, {}), SendNudgeResponse(7, ResponseError()),
         SendNudgeResponse(kMaxRequestId, ResponseError(QStringLiteral("Room not found"))), NudgeEvent(7, 4),
@@ -84,7 +82,7 @@ TEST(TextMessagePagingMessagesTest, RoundTrip)
 
 TEST(TextMessagePagingMessagesTest, MalformedListsAreRefused)
 {
-    const QByteArray page = messageBytes({textMessage(3)});
+    const QByteArray page = pageBytes({pagedTextMessage(3)});
 
     expectRefused<SetTextMessagesReadTimestampsRequest>(ArgList());
     expectRefused<SetTextMessagesReadTimestampsRequest>(makeArgs(I32{1}));
@@ -202,14 +200,14 @@ TEST(TextMessagePagingMessagesTest, RoomPageResponse)
 
     // Counts in ascending id; a repeated id keeps its last count and elements after the pairs are ignored.
     // Built once: the reaction in the properties carries the time it was made.
-    const TextMessage nine = textMessage(9);
-    const QByteArray page = messageBytes({nine, textMessage(3)});
+    const TextMessage nine = pagedTextMessage(9);
+    const QByteArray page = pageBytes({nine, pagedTextMessage(3)});
     const auto response = expectDecoded<TextMessagesInRoomResponse>(
-        makeArgs(I32{2}, I64{7}, I64{0}, page, attachmentBytes({attachment(10, 3)}),
+        makeArgs(I32{2}, I64{7}, I64{0}, page, attachmentBytes({pagedAttachment(10, 3)}),
                  nested(I32{3}, I64{9}, I32{1}, I64{3}, I32{4}, I64{9}, I32{6}, "surplus")));
     EXPECT_EQ(response.commentCountByMessageId(), (QMap<qint64, qint32>{{3, 4}, {9, 6}}));
     EXPECT_EQ(response.textMessages().at(1), nine);
-    EXPECT_EQ(response.attachments().at(0).toString(), attachment(10, 3).toString());
+    EXPECT_EQ(response.attachments().at(0).toString(), pagedAttachment(10, 3).toString());
     EXPECT_EQ(response.toString(),
               QStringLiteral("TextMessagesInRoomResponse[m_requestId=2, m_error=ResponseError[m_errorCode=0, "
                              "m_errorText=], m_roomId=7, m_parentMessageId=0, m_textMessages.size()=2, "

@@ -31,15 +31,8 @@ using client_server_protocol_impl::NetworkMessageUtil;
 
 namespace {
 
-constexpr qint32 kMinInt = std::numeric_limits<qint32>::min();
-constexpr qint32 kMaxInt = std::numeric_limits<qint32>::max();
 
-QByteArray sha1(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-}
-
-TextMessage textMessage(qint64 textMessageId, const QString &text = QStringLiteral("See you at 10 \u00e9"))
+TextMessage syncedTextMessage(qint64 textMessageId, const QString &text = QStringLiteral("See you at 10 \u00e9"))
 {
     TextMessageProperties properties;
     properties.setPriority(TextMessagePriority(TextMessagePriority::Low));
@@ -52,26 +45,18 @@ TextMessageSet textMessages(const QList<qint64> &ids)
 {
     QList<TextMessage> list;
     for (const qint64 id : ids)
-        list.append(textMessage(id));
+        list.append(syncedTextMessage(id));
     return TextMessageSet(list);
 }
 
-Attachment attachment(qint64 attachmentId, qint64 textMessageId)
+Attachment syncedAttachment(qint64 attachmentId, qint64 textMessageId)
 {
     return Attachment(attachmentId, textMessageId, 7, AttachmentState(AttachmentState::Initial),
                       QStringLiteral("notes.txt"), 0, QByteArray(), AttachmentProperties(false), 1700000000000,
                       1700000000000);
 }
 
-QByteArray packedIds(const QList<qint64> &ids)
-{
-    QByteArray bytes(ids.size() * 8, Qt::Uninitialized);
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        qToLittleEndian<qint64>(ids.at(i), bytes.data() + 8 * i);
-    return bytes;
-}
-
-QByteArray messageBytes(const TextMessageSet &set)
+QByteArray setBytes(const TextMessageSet &set)
 {
     return TextMessageSerializer::toByteArray(set, kMaxInt, nullptr);
 }
@@ -80,7 +65,7 @@ QByteArray messageBytes(const TextMessageSet &set)
 TEST(TextMessageSyncMessagesTest, RoundTrip)
 {
     const EntityPageList pages{EntityPage(1, 10, sha1("a")), EntityPage(11, kMaxId, sha1("b"))};
-    const AttachmentSet attachments(QList<Attachment>{attachment(kMaxId, 3), attachment(2, 3)});
+    const AttachmentSet attachments(QList<Attachment>{syncedAttachment(kMaxId, 3), syncedAttachment(2, 3)});
     expectRoundTrips(
         TextMessageSummaryChecksumsRequest(kMaxRequestId, 10), TextMessageSummaryChecksumsRequest(0, kMinInt),
         TextMessageSummaryChecksumsResponse(1, {}),
@@ -105,7 +90,7 @@ TEST(TextMessageSyncMessagesTest, RoundTrip)
 
 TEST(TextMessageSyncMessagesTest, MalformedListsAreRefused)
 {
-    const QByteArray messages = messageBytes(textMessages({3, 4}));
+    const QByteArray messages = setBytes(textMessages({3, 4}));
 
     expectRefused<TextMessageSummaryChecksumsRequest>(ArgList());
     expectRefused<TextMessageSummaryChecksumsRequest>(makeArgs(I32{1}, I64{10}));
@@ -225,9 +210,9 @@ TEST(TextMessageSyncMessagesTest, MessagesResponse)
     // The empty element after the messages is written, never read.
     EXPECT_EQ(TextMessagesResponse(1, {}).toArgs().toByteArray(),
               makeArgs(I32{1}, QByteArray(), QByteArray()).toByteArray());
-    const auto twoElements = expectDecoded<TextMessagesResponse>(makeArgs(I32{2}, messageBytes(textMessages({4, 3}))));
+    const auto twoElements = expectDecoded<TextMessagesResponse>(makeArgs(I32{2}, setBytes(textMessages({4, 3}))));
     EXPECT_EQ(twoElements.textMessages().size(), 2);
-    EXPECT_EQ(twoElements.textMessages().at(0), textMessage(3));
+    EXPECT_EQ(twoElements.textMessages().at(0), syncedTextMessage(3));
     EXPECT_EQ(twoElements.toString(),
               QStringLiteral("TextMessagesResponse[m_requestId=2, m_error=ResponseError[m_errorCode=0, "
                              "m_errorText=], m_textMessages.size()=2]"));
@@ -239,14 +224,14 @@ TEST(TextMessageSyncMessagesTest, MessagesResponseIsCutToItsByteLimit)
     // and the small fourth after it is left out too.
     const QString bigText(3000000, QLatin1Char('x'));
     const TextMessageSet set(
-        QList<TextMessage>{textMessage(1, bigText), textMessage(2, bigText), textMessage(3, bigText), textMessage(4)});
+        QList<TextMessage>{syncedTextMessage(1, bigText), syncedTextMessage(2, bigText), syncedTextMessage(3, bigText), syncedTextMessage(4)});
     LogCapture log;
     const ArgList args = TextMessagesResponse(1, set).toArgs();
     EXPECT_EQ(log.messages(QtWarningMsg),
               QStringList{QStringLiteral("2 TextMessages were not serialized due to buffer overflow.")});
     EXPECT_EQ(log.size(), 1);
 
-    const QByteArray expectedMessages = messageBytes(TextMessageSet(QList<TextMessage>{set.at(0), set.at(1)}));
+    const QByteArray expectedMessages = setBytes(TextMessageSet(QList<TextMessage>{set.at(0), set.at(1)}));
     EXPECT_LE(expectedMessages.size(), TextMessagesResponse::MaxTextMessagesBytes);
     EXPECT_EQ(args.toByteArray(), makeArgs(I32{1}, expectedMessages, QByteArray()).toByteArray());
     const auto decoded = TextMessagesResponse::fromArgs(args);
@@ -257,14 +242,14 @@ TEST(TextMessageSyncMessagesTest, MessagesResponseIsCutToItsByteLimit)
 TEST(TextMessageSyncMessagesTest, LatestMessagesInRoom)
 {
     // Element 3 is never read, whatever its type.
-    const QByteArray messages = messageBytes(textMessages({9, 3}));
+    const QByteArray messages = setBytes(textMessages({9, 3}));
     const auto response = expectDecoded<LatestTextMessagesInRoomResponse>(makeArgs(
-        I32{1}, I64{7}, messages, I8{5}, AttachmentSerializer::toByteArray(AttachmentSet({attachment(2, 3)}))));
+        I32{1}, I64{7}, messages, I8{5}, AttachmentSerializer::toByteArray(AttachmentSet({syncedAttachment(2, 3)}))));
     EXPECT_EQ(response.textMessages().size(), 2);
     EXPECT_EQ(response.attachments().size(), 1);
     EXPECT_EQ(response.toArgs().toByteArray(),
               makeArgs(I32{1}, I64{7}, messages, QByteArray(),
-                       AttachmentSerializer::toByteArray(AttachmentSet({attachment(2, 3)})))
+                       AttachmentSerializer::toByteArray(AttachmentSet({syncedAttachment(2, 3)})))
                   .toByteArray());
     EXPECT_EQ(response.toString(),
               QStringLiteral("LatestTextMessagesInRoomResponse[m_requestId=1, m_error=ResponseError[m_errorCode=0, "
@@ -293,7 +278,7 @@ TEST(TextMessageSyncMessagesTest, Bundle)
                              "m_errorText=], m_textMessages.size()=1, m_attachments.size()=0]"));
 
     // Sets the serializers refuse make the response null with only the serializers' own lines.
-    const QByteArray messages = messageBytes(textMessages({3}));
+    const QByteArray messages = setBytes(textMessages({3}));
     for (const ArgList &args : {makeArgs(I32{1}, messages.left(messages.size() - 1), QByteArray()),
                                 makeArgs(I32{1}, messages, QByteArray("no list"))}) {
         LogCapture log;

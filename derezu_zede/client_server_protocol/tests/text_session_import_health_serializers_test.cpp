@@ -1,4 +1,5 @@
 #include "arg_list.h"
+#include "hex_bytes.h"
 #include "log_capture.h"
 #include "server_health_serializer.h"
 #include "text_message_serializer.h"
@@ -12,13 +13,8 @@ using namespace client_server_protocol_impl;
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
 // A message whose serialized bytes are exactly `size` long: the text fills what the fixed fields leave.
-TextMessage textMessage(qint64 id, int size = 100)
+TextMessage serializedTextMessage(qint64 id, int size = 100)
 {
     TextMessage message(id, 2, 3, 0, TextMessageType::Regular, TextMarkupType::TextPlain, QString(), TextMessageProperties(),
                         4, 5);
@@ -63,8 +59,8 @@ TEST(TextMessageSerializerTest, SetEncodingStopsAtTheByteLimit)
     // Messages of 300 bytes each take 305 in the list (tag and length of their element).
     const int size = 300;
     const int element = size + 5;
-    ASSERT_EQ(TextMessageSerializer::toByteArray(textMessage(1, size)).size(), size);
-    const TextMessageSet three(QList<TextMessage>{textMessage(3, size), textMessage(1, size), textMessage(2, size)});
+    ASSERT_EQ(TextMessageSerializer::toByteArray(serializedTextMessage(1, size)).size(), size);
+    const TextMessageSet three(QList<TextMessage>{serializedTextMessage(3, size), serializedTextMessage(1, size), serializedTextMessage(2, size)});
     const struct {
         int maxBytes;
         int count;
@@ -90,12 +86,12 @@ TEST(TextMessageSerializerTest, SetEncodingStopsAtTheByteLimit)
 TEST(TextMessageSerializerTest, SetRefusesNullAndBrokenElements)
 {
     ArgList withNull;
-    withNull.appendByteArray(TextMessageSerializer::toByteArray(textMessage(1)));
+    withNull.appendByteArray(TextMessageSerializer::toByteArray(serializedTextMessage(1)));
     withNull.appendByteArray(QByteArray());
     ArgList withBroken;
     withBroken.appendByteArray(hex("0801"));
     for (const ArgList &bad : {withNull, withBroken}) {
-        TextMessageSet set(QList<TextMessage>{textMessage(9)});
+        TextMessageSet set(QList<TextMessage>{serializedTextMessage(9)});
         LogCapture log;
         EXPECT_FALSE(TextMessageSerializer::fromByteArray(bad.toByteArray(), &set));
         EXPECT_EQ(set.size(), 1);

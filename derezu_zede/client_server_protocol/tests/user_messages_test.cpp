@@ -24,7 +24,7 @@ using client_server_protocol_impl::UserSerializer;
 
 namespace {
 
-const QString kPassword = QStringLiteral("S3cr\u00e9t-pw");
+const QString kUserPassword = QStringLiteral("S3cr\u00e9t-pw");
 const QString kNewPassword = QStringLiteral("n3w-S3cret-\u4e2d");
 
 UserProperties fullProfile()
@@ -57,13 +57,13 @@ TEST(UserMessagesTest, RoundTrip)
     const ResponseError denied(QStringLiteral("Permission denied."));
     for (const quint32 requestId : {0u, 1u, kMaxRequestId}) {
         for (const UserProperties &profile : {UserProperties(), fullProfile()}) {
-            expectRoundTrip(CreateUserRequest(requestId, QStringLiteral("ann"), kPassword, profile));
+            expectRoundTrip(CreateUserRequest(requestId, QStringLiteral("ann"), kUserPassword, profile));
             expectRoundTrip(CreateUserRequest(requestId, QString(), QString(), profile));
             expectRoundTrip(SetUserProfileFieldsRequest(requestId, kMaxId, profile));
         }
         for (const qint64 userId : {qint64(0), kMinId, kMaxId}) {
             expectRoundTrip(SetUserNameRequest(requestId, userId, QStringLiteral("b\u00e9a")));
-            expectRoundTrip(SetUserPasswordRequest(requestId, userId, kPassword, kNewPassword));
+            expectRoundTrip(SetUserPasswordRequest(requestId, userId, kUserPassword, kNewPassword));
             expectRoundTrip(ForceUserToChangeItsPasswordRequest(requestId, userId));
             for (const bool isAdmin : {false, true})
                 expectRoundTrip(SetUserAdminRoleRequest(requestId, userId, isAdmin));
@@ -76,7 +76,7 @@ TEST(UserMessagesTest, RoundTrip)
             expectRoundTrip(SetUserNameResponse(requestId, error, kMinId));
             expectRoundTrip(SetUserPasswordResponse(requestId, error, kMaxId));
             expectRoundTrip(
-                ForceUserToChangeItsPasswordResponse(requestId, error, 7, error.errorCode() ? QString() : kPassword));
+                ForceUserToChangeItsPasswordResponse(requestId, error, 7, error.errorCode() ? QString() : kUserPassword));
             expectRoundTrip(SetUserProfileFieldsResponse(requestId, error));
             expectRoundTrip(SetUserAdminRoleResponse(requestId, error));
             expectRoundTrip(SetUserStatusResponse(requestId, error));
@@ -243,10 +243,10 @@ TEST(UserMessagesTest, DebugTexts)
 
 TEST(UserMessagesTest, PasswordsNeverPrinted)
 {
-    for (const QString &text : {CreateUserRequest(1, QStringLiteral("ann"), kPassword, UserProperties()).toString(),
-                                SetUserPasswordRequest(1, 2, kPassword, kNewPassword).toString(),
+    for (const QString &text : {CreateUserRequest(1, QStringLiteral("ann"), kUserPassword, UserProperties()).toString(),
+                                SetUserPasswordRequest(1, 2, kUserPassword, kNewPassword).toString(),
                                 ForceUserToChangeItsPasswordResponse(1, ResponseError(), 2, kNewPassword).toString()}) {
-        EXPECT_FALSE(text.contains(kPassword)) << text.toStdString();
+        EXPECT_FALSE(text.contains(kUserPassword)) << text.toStdString();
         EXPECT_FALSE(text.contains(kNewPassword)) << text.toStdString();
     }
 }

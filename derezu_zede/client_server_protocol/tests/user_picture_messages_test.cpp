@@ -25,48 +25,43 @@ using Status = UserPictureResponse::Status;
 
 namespace {
 
-const QByteArray kImage = QByteArray("\xff\xd8\xff\xe0 jpeg", 9);
+const QByteArray kUserImage = QByteArray("\xff\xd8\xff\xe0 jpeg", 9);
 
-UserPicture picture(qint64 userId)
+UserPicture makeUserPicture(qint64 userId)
 {
-    return UserPicture(userId, kImage, {}, 1700000000000, 1700000000999);
+    return UserPicture(userId, kUserImage, {}, 1700000000000, 1700000000999);
 }
 
 // The picture that announces a removal: not null, without data, both times 0.
-UserPicture removedPicture(qint64 userId)
+UserPicture makeRemovedUserPicture(qint64 userId)
 {
     return UserPicture(userId, QByteArray(), {}, 0, 0);
-}
-
-QByteArray sha1(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
 
 TEST(UserPictureMessagesTest, RoundTrip)
 {
-    const QMap<qint64, QByteArray> thumbnails{{kMaxId, kImage}, {-4, QByteArray()}, {3, QByteArray(5000, 'j')}};
+    const QMap<qint64, QByteArray> thumbnails{{kMaxId, kUserImage}, {-4, QByteArray()}, {3, QByteArray(5000, 'j')}};
     expectRoundTrips(UserPicturesChecksumRequest(kMaxRequestId), UserPicturesChecksumRequest(0),
                      UserPicturesChecksumResponse(1, QByteArray(), QByteArray()),
                      UserPicturesChecksumResponse(kMaxRequestId, sha1("a"), sha1(QByteArray())),
                      UserPictureRequest(kMaxRequestId, kMinId, kMaxId), UserPictureRequest(2, 7, 0),
-                     UserPictureResponse(3, Status::CreatedOrUpdated, 7, picture(7)),
-                     UserPictureResponse(kMaxRequestId, Status::CreatedOrUpdated, kMaxId, removedPicture(kMaxId)),
+                     UserPictureResponse(3, Status::CreatedOrUpdated, 7, makeUserPicture(7)),
+                     UserPictureResponse(kMaxRequestId, Status::CreatedOrUpdated, kMaxId, makeRemovedUserPicture(kMaxId)),
                      UserPictureResponse(4, Status::StatusNotFound, 7, UserPicture()),
                      UserPictureResponse(5, Status::StatusNotModified, kMinId, UserPicture()),
-                     SetUserPictureRequest(kMaxRequestId, 9, kImage, {}), SetUserPictureRequest(6, kMinId, {}, {}),
+                     SetUserPictureRequest(kMaxRequestId, 9, kUserImage, {}), SetUserPictureRequest(6, kMinId, {}, {}),
                      SetUserPictureResponse(7, ResponseError()),
                      SetUserPictureResponse(kMaxRequestId, ResponseError(QStringLiteral("User not found by userId=9"))),
                      UserThumbnailsRequest(0, {5}), UserThumbnailsRequest(kMaxRequestId, {}),
                      UserThumbnailsRequest(8, {kMaxId, kMinId, 0}), UserThumbnailsResponse(9, {}),
-                     UserThumbnailsResponse(kMaxRequestId, thumbnails), UserPictureChangedEvent(picture(kMinId)),
-                     UserPictureChangedEvent(removedPicture(3)), UserPictureChangedEvent(UserPicture()));
+                     UserThumbnailsResponse(kMaxRequestId, thumbnails), UserPictureChangedEvent(makeUserPicture(kMinId)),
+                     UserPictureChangedEvent(makeRemovedUserPicture(3)), UserPictureChangedEvent(UserPicture()));
 }
 
 TEST(UserPictureMessagesTest, MalformedListsAreRefused)
 {
-    const QByteArray image = RoomPictureSerializer::toByteArray(picture(7));
+    const QByteArray image = RoomPictureSerializer::toByteArray(makeUserPicture(7));
     const QByteArray cutImage = image.left(image.size() - 9);
 
     expectRefused<UserPicturesChecksumRequest>(ArgList());
@@ -86,17 +81,17 @@ TEST(UserPictureMessagesTest, MalformedListsAreRefused)
     expectRefused<UserPictureResponse>(makeArgs(I32{1}, I8{5}, I64{7}, QByteArray()));
     expectRefused<UserPictureResponse>(makeArgs(I32{1}, I8{-1}, I64{7}, QByteArray()));
 
-    expectRefused<SetUserPictureRequest>(makeArgs(I32{1}, I64{7}, kImage));
-    expectRefused<SetUserPictureRequest>(makeArgs(I32{1}, I64{7}, kImage, "properties"));
+    expectRefused<SetUserPictureRequest>(makeArgs(I32{1}, I64{7}, kUserImage));
+    expectRefused<SetUserPictureRequest>(makeArgs(I32{1}, I64{7}, kUserImage, "properties"));
     expectRefused<SetUserPictureResponse>(makeArgs(I32{1}));
 
     expectRefused<UserThumbnailsRequest>(makeArgs(I32{1}));
     expectRefused<UserThumbnailsRequest>(makeArgs(I32{1}, QList<qint16>{5}));
 
     // A pair short of the count, a key of another type, a missing count.
-    expectRefused<UserThumbnailsResponse>(makeArgs(I32{1}, I32{2}, I64{3}, kImage));
-    expectRefused<UserThumbnailsResponse>(makeArgs(I32{1}, I32{2}, I64{3}, kImage, I64{4}));
-    expectRefused<UserThumbnailsResponse>(makeArgs(I32{1}, I32{1}, I32{3}, kImage));
+    expectRefused<UserThumbnailsResponse>(makeArgs(I32{1}, I32{2}, I64{3}, kUserImage));
+    expectRefused<UserThumbnailsResponse>(makeArgs(I32{1}, I32{2}, I64{3}, kUserImage, I64{4}));
+    expectRefused<UserThumbnailsResponse>(makeArgs(I32{1}, I32{1}, I32{3}, kUserImage));
     expectRefused<UserThumbnailsResponse>(makeArgs(I32{1}));
 
     expectRefused<UserPictureChangedEvent>(ArgList());
@@ -131,8 +126,8 @@ TEST(UserPictureMessagesTest, PictureResponse)
     EXPECT_TRUE(notModified.userPicture().isNull());
 
     const auto sent = expectDecoded<UserPictureResponse>(
-        makeArgs(I32{2}, I8{2}, I64{7}, RoomPictureSerializer::toByteArray(picture(7))));
-    EXPECT_EQ(sent.userPicture().imageData(), kImage);
+        makeArgs(I32{2}, I8{2}, I64{7}, RoomPictureSerializer::toByteArray(makeUserPicture(7))));
+    EXPECT_EQ(sent.userPicture().imageData(), kUserImage);
     EXPECT_EQ(sent.userPicture().lastModifiedUtcMillis(), 1700000000999);
     EXPECT_EQ(sent.toString(),
               QStringLiteral("UserPictureResponse[m_requestId=2, m_error=ResponseError["
@@ -156,10 +151,10 @@ TEST(UserPictureMessagesTest, PictureResponse)
 TEST(UserPictureMessagesTest, SetUserPictureRequest)
 {
     // Whatever properties arrive read as the one empty record and are written empty again.
-    const auto request = expectDecoded<SetUserPictureRequest>(makeArgs(I32{1}, I64{9}, kImage, QByteArray("props")));
+    const auto request = expectDecoded<SetUserPictureRequest>(makeArgs(I32{1}, I64{9}, kUserImage, QByteArray("props")));
     EXPECT_EQ(request.userId(), 9);
-    EXPECT_EQ(request.userPictureData(), kImage);
-    EXPECT_EQ(request.toArgs().toByteArray(), makeArgs(I32{1}, I64{9}, kImage, QByteArray()).toByteArray());
+    EXPECT_EQ(request.userPictureData(), kUserImage);
+    EXPECT_EQ(request.toArgs().toByteArray(), makeArgs(I32{1}, I64{9}, kUserImage, QByteArray()).toByteArray());
     EXPECT_EQ(request.toString(),
               QStringLiteral("SetUserPictureRequest[m_userId=9, m_userPictureData.size()=9, "
                              "m_userPictureProperties=UserPictureProperties[]]"));
@@ -170,7 +165,7 @@ TEST(UserPictureMessagesTest, SetUserPictureRequest)
                     .isEmpty());
 
     // A refused request is answered with the error form of its response.
-    const auto response = Response::createErrorResponse(SetUserPictureRequest(12, 9, kImage, {}),
+    const auto response = Response::createErrorResponse(SetUserPictureRequest(12, 9, kUserImage, {}),
                                                         ResponseError(QStringLiteral("Permission denied.")));
     ASSERT_TRUE(response);
     EXPECT_EQ(response->type(), NetworkMessageType(NetworkMessageType::SetUserPictureResponse));
@@ -187,7 +182,7 @@ TEST(UserPictureMessagesTest, Thumbnails)
 
     // No pairs for a count of 0 or less; what follows the pairs is ignored.
     for (const qint32 count : {0, -3}) {
-        const auto response = expectDecoded<UserThumbnailsResponse>(makeArgs(I32{1}, I32{count}, I64{3}, kImage));
+        const auto response = expectDecoded<UserThumbnailsResponse>(makeArgs(I32{1}, I32{count}, I64{3}, kUserImage));
         EXPECT_TRUE(response.userThumbnails().isEmpty());
     }
 
@@ -206,7 +201,7 @@ TEST(UserPictureMessagesTest, PictureChangedEvent)
 {
     // After a removal the event carries a picture that is not null.
     const auto removal =
-        expectDecoded<UserPictureChangedEvent>(makeArgs(RoomPictureSerializer::toByteArray(removedPicture(3))));
+        expectDecoded<UserPictureChangedEvent>(makeArgs(RoomPictureSerializer::toByteArray(makeRemovedUserPicture(3))));
     EXPECT_FALSE(removal.userPicture().isNull());
     EXPECT_EQ(removal.userPicture().userId(), 3);
     EXPECT_TRUE(removal.userPicture().imageData().isEmpty());

@@ -26,9 +26,9 @@ using client_server_protocol_impl::NetworkMessageUtil;
 
 namespace {
 
-const ResponseError kRefused(QStringLiteral("Permission denied."));
+const ResponseError kPermissionDenied(QStringLiteral("Permission denied."));
 
-RoomPermissions somePermissions()
+RoomPermissions somePersonalPermissions()
 {
     return RoomPermissions::Builder()
         .canUseIntercom(PermissionState::Denied)
@@ -36,19 +36,19 @@ RoomPermissions somePermissions()
         .build();
 }
 
-UserToRoomRelation relation(qint64 userId, qint64 roomId, bool isArchived)
+UserToRoomRelation membership(qint64 userId, qint64 roomId, bool isArchived)
 {
     UserToRoomRelationProperties properties;
     properties.setIsArchived(isArchived);
     properties.setIsNotificationsMuted(true);
-    properties.setPersonalRoomPermissions(somePermissions());
+    properties.setPersonalRoomPermissions(somePersonalPermissions());
     return UserToRoomRelation(userId, roomId, properties);
 }
 
 UsersToRoomsChart chart()
 {
     return UsersToRoomsChart(7, {{7, 1700000000000}, {kMinId, kMaxId}}, {{3, 1}, {kMaxId, kMinId}},
-                             UserToRoomRelationSet({relation(7, 3, true), relation(kMinId, kMaxId, false)}));
+                             UserToRoomRelationSet({membership(7, 3, true), membership(kMinId, kMaxId, false)}));
 }
 
 
@@ -60,24 +60,24 @@ TEST(UserToRoomRelationMessagesTest, RoundTrip)
         UsersToRoomsChartResponse(1, UsersToRoomsChart()), UsersToRoomsChartResponse(kMaxRequestId, chart()),
         UsersToRoomsChartResponse(2, UsersToRoomsChart(0, {}, {}, UserToRoomRelationSet())),
         AddUserToPublicRoomRequest(kMaxRequestId, kMinId, kMaxId), AddUserToPublicRoomRequest(3, 7, 9),
-        AddUserToPublicRoomResponse(4, ResponseError()), AddUserToPublicRoomResponse(kMaxRequestId, kRefused),
+        AddUserToPublicRoomResponse(4, ResponseError()), AddUserToPublicRoomResponse(kMaxRequestId, kPermissionDenied),
         RemoveUserFromPublicRoomRequest(5, kMaxId, kMinId), RemoveUserFromPublicRoomResponse(6, ResponseError()),
-        RemoveUserFromPublicRoomResponse(7, kRefused), SetPublicRoomModeratorRequest(kMaxRequestId, 9, 7, true),
+        RemoveUserFromPublicRoomResponse(7, kPermissionDenied), SetPublicRoomModeratorRequest(kMaxRequestId, 9, 7, true),
         SetPublicRoomModeratorRequest(8, kMinId, kMaxId, false), SetPublicRoomModeratorResponse(9, ResponseError()),
-        SetPublicRoomModeratorResponse(10, kRefused), SetRoomArchivedRequest(11, 9, true),
+        SetPublicRoomModeratorResponse(10, kPermissionDenied), SetRoomArchivedRequest(11, 9, true),
         SetRoomArchivedRequest(kMaxRequestId, kMinId, false), SetRoomArchivedResponse(12, ResponseError()),
-        SetRoomArchivedResponse(13, kRefused), SetRoomPinnedRequest(14, kMaxId, true),
+        SetRoomArchivedResponse(13, kPermissionDenied), SetRoomPinnedRequest(14, kMaxId, true),
         SetRoomPinnedRequest(15, 9, false), SetRoomPinnedResponse(16, ResponseError()),
-        SetRoomPinnedResponse(kMaxRequestId, kRefused), SetRoomNotificationsMutedRequest(17, 9, true),
+        SetRoomPinnedResponse(kMaxRequestId, kPermissionDenied), SetRoomNotificationsMutedRequest(17, 9, true),
         SetRoomNotificationsMutedRequest(kMaxRequestId, 9, false),
-        SetRoomNotificationsMutedResponse(18, ResponseError()), SetRoomNotificationsMutedResponse(19, kRefused),
+        SetRoomNotificationsMutedResponse(18, ResponseError()), SetRoomNotificationsMutedResponse(19, kPermissionDenied),
         AddUserToPublicRoomsRequest(20, 7, {}), AddUserToPublicRoomsRequest(kMaxRequestId, kMinId, {kMaxId, 3, kMinId}),
         AddUserToPublicRoomsResponse(21, ResponseError(), {}),
         AddUserToPublicRoomsResponse(kMaxRequestId, ResponseError(), {9, 3, kMinId}),
-        AddUserToPublicRoomsResponse(22, kRefused), SetPersonalRoomPermissionsRequest(23, 7, 9, RoomPermissions()),
-        SetPersonalRoomPermissionsRequest(kMaxRequestId, kMinId, kMaxId, somePermissions()),
+        AddUserToPublicRoomsResponse(22, kPermissionDenied), SetPersonalRoomPermissionsRequest(23, 7, 9, RoomPermissions()),
+        SetPersonalRoomPermissionsRequest(kMaxRequestId, kMinId, kMaxId, somePersonalPermissions()),
         SetPersonalRoomPermissionsResponse(24, ResponseError()),
-        SetPersonalRoomPermissionsResponse(kMaxRequestId, kRefused));
+        SetPersonalRoomPermissionsResponse(kMaxRequestId, kPermissionDenied));
 }
 
 TEST(UserToRoomRelationMessagesTest, MalformedListsAreRefused)
@@ -113,7 +113,7 @@ TEST(UserToRoomRelationMessagesTest, MalformedListsAreRefused)
     expectRefused<AddUserToPublicRoomsResponse>(makeArgs(I32{1}, none, QList<qint8>{3}));
 
     expectRefused<SetPersonalRoomPermissionsRequest>(makeArgs(I32{1}, I64{7}, I64{9}));
-    expectRefused<SetPersonalRoomPermissionsRequest>(makeArgs(I32{1}, I64{7}, somePermissions().toByteArray()));
+    expectRefused<SetPersonalRoomPermissionsRequest>(makeArgs(I32{1}, I64{7}, somePersonalPermissions().toByteArray()));
     expectRefused<SetPersonalRoomPermissionsResponse>(makeArgs(I32{1}));
 }
 
@@ -187,13 +187,13 @@ TEST(UserToRoomRelationMessagesTest, DebugTexts)
               QStringLiteral("SetRoomArchivedRequest[m_roomId=9, m_isRoomArchived=true]"));
     EXPECT_EQ(SetRoomNotificationsMutedRequest(1, 9, false).toString(),
               QStringLiteral("SetRoomNotificationsMutedRequest[m_roomId=9, m_isRoomNotificationsMuted=false]"));
-    EXPECT_EQ(SetRoomPinnedResponse(3, kRefused).toString(),
+    EXPECT_EQ(SetRoomPinnedResponse(3, kPermissionDenied).toString(),
               QStringLiteral("SetRoomPinnedResponse[m_requestId=3, m_error=ResponseError[m_errorCode=1, "
                              "m_errorText=Permission denied.]]"));
     // The room before the user, although the user comes first on the wire.
-    EXPECT_EQ(SetPersonalRoomPermissionsRequest(1, 7, 9, somePermissions()).toString(),
+    EXPECT_EQ(SetPersonalRoomPermissionsRequest(1, 7, 9, somePersonalPermissions()).toString(),
               QStringLiteral("SetPersonalRoomPermissionsRequest[m_roomId=9, m_userId=7, m_personalRoomPermissions=")
-                  + somePermissions().toString() + QLatin1Char(']'));
+                  + somePersonalPermissions().toString() + QLatin1Char(']'));
     EXPECT_EQ(SetPersonalRoomPermissionsRequest().toString(),
               QStringLiteral("SetPersonalRoomPermissionsRequest[Null]"));
     EXPECT_EQ(AddUserToPublicRoomsResponse(2, ResponseError(), {9, 3}).toString(),
@@ -209,10 +209,10 @@ TEST(UserToRoomRelationMessagesTest, RoomIdsAndPermissions)
     EXPECT_EQ(request.toString(), QStringLiteral("AddUserToPublicRoomsRequest[m_userId=8, m_roomIds={3,7}]"));
 
     const auto permissions = expectDecoded<SetPersonalRoomPermissionsRequest>(
-        makeArgs(I32{1}, I64{7}, I64{9}, somePermissions().toByteArray()));
+        makeArgs(I32{1}, I64{7}, I64{9}, somePersonalPermissions().toByteArray()));
     EXPECT_EQ(permissions.userId(), 7);
     EXPECT_EQ(permissions.roomId(), 9);
-    EXPECT_EQ(permissions.personalRoomPermissions(), somePermissions());
+    EXPECT_EQ(permissions.personalRoomPermissions(), somePersonalPermissions());
 }
 
 TEST(UserToRoomRelationMessagesTest, ErrorResponsesOfRefusedRequests)
@@ -229,16 +229,16 @@ TEST(UserToRoomRelationMessagesTest, ErrorResponsesOfRefusedRequests)
     };
     for (const auto &request : covered) {
         SCOPED_TRACE(request->toString().toStdString());
-        const auto response = Response::createErrorResponse(*request, kRefused);
+        const auto response = Response::createErrorResponse(*request, kPermissionDenied);
         ASSERT_TRUE(response);
         EXPECT_EQ(response->type().toInt(), request->type().toInt() + 1);
         EXPECT_EQ(response->requestId(), request->requestId());
-        EXPECT_EQ(response->error().errorText(), kRefused.errorText());
+        EXPECT_EQ(response->error().errorText(), kPermissionDenied.errorText());
     }
     // The refused list of rooms carries no room.
-    const auto rooms = Response::createErrorResponse(AddUserToPublicRoomsRequest(17, 7, {9}), kRefused);
-    EXPECT_EQ(rooms->toArgs().toByteArray(), makeArgs(I32{17}, kRefused.toByteArray(), QList<qint64>()).toByteArray());
-    EXPECT_FALSE(Response::createErrorResponse(UsersToRoomsChartRequest(1, QByteArray()), kRefused));
+    const auto rooms = Response::createErrorResponse(AddUserToPublicRoomsRequest(17, 7, {9}), kPermissionDenied);
+    EXPECT_EQ(rooms->toArgs().toByteArray(), makeArgs(I32{17}, kPermissionDenied.toByteArray(), QList<qint64>()).toByteArray());
+    EXPECT_FALSE(Response::createErrorResponse(UsersToRoomsChartRequest(1, QByteArray()), kPermissionDenied));
 }
 
 } // namespace

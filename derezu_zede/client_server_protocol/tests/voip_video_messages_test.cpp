@@ -3,6 +3,7 @@
 #include "audio_frame_event.h"
 #include "audio_frame_serializer.h"
 #include "camera_snapshot_broadcast.h"
+#include "hex_bytes.h"
 #include "log_capture.h"
 #include "message_test_support.h"
 #include "opus_frame_event.h"
@@ -36,11 +37,6 @@ namespace {
 
 constexpr qint32 kMinInt32 = std::numeric_limits<qint32>::min();
 constexpr qint32 kMaxInt32 = std::numeric_limits<qint32>::max();
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 const OldTesmarAudioFrame kOldFrame(hex("C0DE"), 2, 1700000000000);
 const TesmarAudioFrame kOpusFrame(hex("AABB"), 1, 960);

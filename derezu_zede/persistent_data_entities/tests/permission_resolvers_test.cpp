@@ -1,13 +1,10 @@
 #include "permission_resolvers.h"
 #include "log_capture.h"
+#include "permission_state_names.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const PermissionState D(PermissionState::Denied);
-const PermissionState G(PermissionState::Granted);
-const PermissionState I(PermissionState::Inherited);
 
 RoomPermissions roomWithAll(const PermissionState &state)
 {

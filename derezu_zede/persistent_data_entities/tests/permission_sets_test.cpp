@@ -2,6 +2,7 @@
 #include "arg_map.h"
 #include "global_permissions.h"
 #include "log_capture.h"
+#include "permission_state_names.h"
 #include "props_bytes.h"
 #include "room_permissions.h"
 
@@ -12,10 +13,6 @@
 #include <tuple>
 
 namespace {
-
-const PermissionState D(PermissionState::Denied);
-const PermissionState G(PermissionState::Granted);
-const PermissionState I(PermissionState::Inherited);
 
 QByteArray globalMap(const std::function<void(ArgMap &)> &fill)
 {

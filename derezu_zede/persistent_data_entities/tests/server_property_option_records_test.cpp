@@ -1,4 +1,5 @@
 #include "directory_server_options.h"
+#include "hex_bytes.h"
 #include "self_signed_ssl_certificate_options.h"
 #include "server_push_notification_options.h"
 #include "smtp_server_options.h"
@@ -13,11 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 qsizetype elementCount(const QByteArray &bytes)
 {

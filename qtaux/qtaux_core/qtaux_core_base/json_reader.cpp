@@ -29,7 +29,7 @@ bool isValidKey(const QString &key)
 
 // A number in its exact text: integers as they were written (Qt keeps them as 64-bit integers when they
 // fit), other numbers in the shortest form that reads back as the same double.
-QString numberText(const QJsonValue &value)
+QString jsonNumberText(const QJsonValue &value)
 {
     const QVariant variant = value.toVariant();
     if (variant.typeId() == QMetaType::LongLong)
@@ -172,7 +172,7 @@ QString JsonReader::readString(const QString &path, StringReadMode mode)
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double:
-        return numberText(value);
+        return jsonNumberText(value);
     case QJsonValue::Array:
     case QJsonValue::Object:
         break;

@@ -1,17 +1,13 @@
 #include "asn1_arg_list.h"
 #include "asn1_length.h"
 #include "asn1_tag.h"
+#include "hex_bytes.h"
 
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 TEST(Asn1Length, WritesShortFormThenOneTwoOrFourOctets)
 {

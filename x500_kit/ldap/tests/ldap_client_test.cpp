@@ -1,3 +1,4 @@
+#include "hex_bytes.h"
 #include "impl/ldap_client_impl.h"
 #include "impl/ldap_message.h"
 #include "ldap_client.h"
@@ -17,11 +18,6 @@
 using namespace ldap_impl;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 LdapSearchParameters everyone(const QString &base = QString::fromLatin1(SlapdServer::PeopleDn), qint32 sizeLimit = 0)
 {

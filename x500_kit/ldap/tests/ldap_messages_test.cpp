@@ -1,3 +1,4 @@
+#include "hex_bytes.h"
 #include "impl/ldap_message.h"
 
 #include "log_capture.h"
@@ -7,11 +8,6 @@
 using namespace ldap_impl;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
 
 QByteArray wire(const LDAPMessage &message)
 {

@@ -19,7 +19,7 @@ using http_request_processor_impl::UserAuthenticator;
 
 namespace {
 
-const QString kPassword = QStringLiteral("correct horse");
+const QString kAccountPassword = QStringLiteral("correct horse");
 
 class WebApiAuthenticationTest : public WebApiFixture
 {
@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         WebApiFixture::SetUp();
-        m_ann = addUser(QStringLiteral("ann"), kPassword);
+        m_ann = addUser(QStringLiteral("ann"), kAccountPassword);
     }
 
     qint64 statusUserId(const Headers &headers)
@@ -44,7 +44,7 @@ TEST_F(WebApiAuthenticationTest, EachKindOfCredentialsNamesItsUser)
     const QByteArray sessionId = newSessionId(m_ann);
     EXPECT_EQ(statusUserId(cookie(sessionId)), m_ann);
     EXPECT_EQ(statusUserId(bearer(sessionId)), m_ann);
-    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), m_ann);
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kAccountPassword)), m_ann);
 
     const QByteArray token = QByteArray(32, '\x5a');
     WebApiAccessTokens tokens;
@@ -68,7 +68,7 @@ TEST_F(WebApiAuthenticationTest, TheHeaderWinsOverTheCookieEvenWhenItFails)
 
 TEST_F(WebApiAuthenticationTest, RefusalsAnswerTheirStatusAndText)
 {
-    const QByteArray suspendedSession = newSessionId(addUser(QStringLiteral("sue"), kPassword, false,
+    const QByteArray suspendedSession = newSessionId(addUser(QStringLiteral("sue"), kAccountPassword, false,
                                                              UserStatus::Suspended));
     const struct
     {
@@ -89,9 +89,9 @@ TEST_F(WebApiAuthenticationTest, RefusalsAnswerTheirStatusAndText)
         {bearer(suspendedSession), 401, QStringLiteral("User status must be active for user sue")},
         {basic(QStringLiteral("ann"), QStringLiteral("a:b")), 401, QStringLiteral("Invalid authentication parameters")},
         {{{"Authorization", "Basic !!!"}}, 401, QStringLiteral("Invalid authentication parameters")},
-        {basic(QStringLiteral("sue"), kPassword), 401, QStringLiteral("User status must be active for user \"sue\"")},
+        {basic(QStringLiteral("sue"), kAccountPassword), 401, QStringLiteral("User status must be active for user \"sue\"")},
         // An unknown name and a wrong password are told apart by nothing.
-        {basic(QStringLiteral("nobody"), kPassword), 401, QStringLiteral("Invalid user name or password")},
+        {basic(QStringLiteral("nobody"), kAccountPassword), 401, QStringLiteral("Invalid user name or password")},
         {basic(QStringLiteral("ann"), QStringLiteral("wrong")), 401, QStringLiteral("Invalid user name or password")},
     };
     for (const auto &testCase : cases) {
@@ -129,12 +129,12 @@ TEST_F(WebApiAuthenticationTest, BasicChecksCountInTheThrottleAndALockoutRefuses
     EXPECT_EQ(statusUserId(basic(QStringLiteral("nobody"), QStringLiteral("x"))), -401);
     EXPECT_EQ(m_throttle.failures, (QStringList{QStringLiteral("ann"), QStringLiteral("nobody")}));
     EXPECT_EQ(m_throttle.lastAddress, QHostAddress(QHostAddress::LocalHost));
-    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), m_ann);
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kAccountPassword)), m_ann);
     EXPECT_EQ(m_throttle.successes, QStringList{QStringLiteral("ann")});
 
     // Even the right password, remembered or not, is refused while the account is locked out.
     m_throttle.lockedOut = QStringList{QStringLiteral("ann")};
-    const Reply reply = get(QStringLiteral("/api/v1/status"), basic(QStringLiteral("ann"), kPassword));
+    const Reply reply = get(QStringLiteral("/api/v1/status"), basic(QStringLiteral("ann"), kAccountPassword));
     EXPECT_EQ(reply.status, 401);
     EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString(), QStringLiteral("Invalid user name or password"));
     EXPECT_EQ(m_throttle.successes.size(), 1);
@@ -161,18 +161,18 @@ TEST_F(WebApiAuthenticationTest, ARememberedBasicCheckEndsWithTheAccountsChangeO
 {
     qint64 now = 0;
     m_authenticator->setClock([&now] { return now; });
-    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), m_ann);
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kAccountPassword)), m_ann);
     EXPECT_EQ(m_authenticator->rememberedCount(), 1);
     // Remembered: a second call is answered without another check, which the throttle would hear of.
-    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), m_ann);
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kAccountPassword)), m_ann);
     EXPECT_EQ(m_throttle.successes.size(), 1);
     // A suspension is seen at once.
     setUserStatus(m_ann, UserStatus::Suspended);
-    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), -401);
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kAccountPassword)), -401);
     setUserStatus(m_ann, UserStatus::Active);
     // Once its time is over the password is checked again.
     now += UserAuthenticator::kRememberMsec;
-    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kPassword)), m_ann);
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kAccountPassword)), m_ann);
     EXPECT_EQ(m_throttle.successes.size(), 2);
 }
 

@@ -89,7 +89,7 @@ TEST(WebApiFilesPartTest, TheFileNameAndTheDeclaredChecksumAreReadLeniently)
     EXPECT_EQ(error.errorText(), QStringLiteral("Attachment file name required"));
 }
 
-const QString kPassword = QStringLiteral("correct horse");
+const QString kUploaderPassword = QStringLiteral("correct horse");
 const QByteArray kBoundary = "tesmar-test-boundary";
 
 // Ann is in rooms one and three, bob in two; ann's message sits in room one.
@@ -99,8 +99,8 @@ protected:
     void SetUp() override
     {
         WebApiFixture::SetUp();
-        m_ann = addUser(QStringLiteral("ann"), kPassword);
-        m_bob = addUser(QStringLiteral("bob"), kPassword);
+        m_ann = addUser(QStringLiteral("ann"), kUploaderPassword);
+        m_bob = addUser(QStringLiteral("bob"), kUploaderPassword);
         for (qint64 *room : {&m_one, &m_two, &m_three})
             *room = insertRoom().roomId();
         addMember(m_ann, m_one);

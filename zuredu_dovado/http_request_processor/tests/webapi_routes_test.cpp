@@ -54,7 +54,8 @@ TEST(WebApiRoutesTest, ARequestFindsTheFirstRouteOfItsMethodAndPath)
         if (!route)
             continue;
         const std::unique_ptr<JsonRequestHandler> handler = route->createHandler();
-        EXPECT_EQ(typeid(*handler), *testCase.handler);
+        const JsonRequestHandler &created = *handler;
+        EXPECT_EQ(typeid(created), *testCase.handler);
         EXPECT_EQ(route->requiresAuthentication(), testCase.requiresAuthentication);
         EXPECT_TRUE(route->belongsToWebApi());
         EXPECT_EQ(handler->userId(), -1);

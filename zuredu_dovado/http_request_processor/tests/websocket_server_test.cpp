@@ -45,7 +45,7 @@ protected:
         return QStringLiteral("TesmarUserSessionId=") + QString::fromLatin1(session->userSessionId().toHex());
     }
 
-    std::unique_ptr<WebSocketPeer> open(const std::optional<QString> &cookie,
+    std::unique_ptr<WebSocketPeer> openPeer(const std::optional<QString> &cookie,
                                         const std::optional<QString> &origin = std::nullopt, bool plain = false)
     {
         return std::make_unique<WebSocketPeer>(WebSocketPeer::Options{port(), plain, cookie, origin});
@@ -78,9 +78,9 @@ protected:
 TEST_F(WebSocketServerTest, MemberHearsAMessagePostedOverTheFramedProtocolUntilTheSessionEnds)
 {
     UserSession *annSession = createSession(m_ann, ClientType::Web);
-    auto ann = open(cookieOf(annSession));
+    auto ann = openPeer(cookieOf(annSession));
     ASSERT_TRUE(accepted(*ann, 0)) << ann->lines().join('\n').toStdString();
-    auto carl = open(cookieOf(createSession(m_carl, ClientType::Web)));
+    auto carl = openPeer(cookieOf(createSession(m_carl, ClientType::Web)));
     ASSERT_TRUE(accepted(*carl, 1));
 
     const LoggedInClient bob = loggedInClient(m_bob);
@@ -152,7 +152,7 @@ TEST_F(WebSocketServerTest, UpgradeNeedsALiveSessionCookieAndAnOriginOfThisServe
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(forgetsAll());
-        auto peer = open(c.cookie, c.origin, c.plain);
+        auto peer = openPeer(c.cookie, c.origin, c.plain);
         if (*c.ending == 0) {
             EXPECT_TRUE(accepted(*peer, 0)) << peer->lines().join('\n').toStdString();
         } else {
@@ -165,7 +165,7 @@ TEST_F(WebSocketServerTest, UpgradeNeedsALiveSessionCookieAndAnOriginOfThisServe
 TEST_F(WebSocketServerTest, UndecodableSessionCookieIsLoggedByLengthOnly)
 {
     LogCapture log(QtCriticalMsg);
-    auto peer = open(QStringLiteral("TesmarUserSessionId=zz"));
+    auto peer = openPeer(QStringLiteral("TesmarUserSessionId=zz"));
     EXPECT_EQ(waitForEnding(*peer), QStringLiteral("CLOSED 1008 Authentication failed"));
     EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("Cannot parse userSessionIdHex: length 2")), 1)
         << log.criticals().join('\n').toStdString();
@@ -173,7 +173,7 @@ TEST_F(WebSocketServerTest, UndecodableSessionCookieIsLoggedByLengthOnly)
 
 TEST_F(WebSocketServerTest, SuspendedUserHearsNothingMoreAndIsClosed)
 {
-    auto ann = open(cookieOf(createSession(m_ann, ClientType::Web)));
+    auto ann = openPeer(cookieOf(createSession(m_ann, ClientType::Web)));
     ASSERT_TRUE(accepted(*ann, 0));
 
     User user = engine()->userEngine()->userByUserId(m_ann);

@@ -25,7 +25,7 @@ CharacterSource::CharacterSource(const QStringList &directories)
             characters.append(Character::fromPicturePath(entry.absoluteFilePath()));
     }
     // The order only has to differ between runs; the clock is seed enough for that.
-    std::mt19937 generator(quint32(QDateTime::currentMSecsSinceEpoch()));
+    std::mt19937 generator{static_cast<quint32>(QDateTime::currentMSecsSinceEpoch())};
     for (qsizetype i = 1; i < characters.size(); ++i) {
         std::uniform_int_distribution<qsizetype> position(0, i);
         std::swap(characters[i], characters[position(generator)]);

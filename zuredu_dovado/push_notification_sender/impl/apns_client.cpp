@@ -16,8 +16,6 @@ namespace {
 
 const QString kMessageCategory = QStringLiteral("message");
 const QString kNudgeCategory = QStringLiteral("nudge");
-const QString kDefaultSound = QStringLiteral("default");
-const QString kNudgeSound = QStringLiteral("nudge.wav");
 
 } // namespace
 
@@ -32,19 +30,19 @@ void ApnsClient::sendTextMessagePushNotification(const TextMessagePushPayload &p
                                                  const PushNotificationRecipient &recipient)
 {
     sendAlertPushNotification(payload.toJson(), recipient, TextMessagePushPayload::genericAlertText(),
-                              kMessageCategory, kDefaultSound);
+                              kMessageCategory, kDefaultPushSound);
 }
 
 void ApnsClient::sendNudgePushNotification(const NudgePushPayload &payload, const PushNotificationRecipient &recipient)
 {
     sendAlertPushNotification(payload.toJson(), recipient, NudgePushPayload::genericAlertText(), kNudgeCategory,
-                              kNudgeSound);
+                              kNudgePushSound);
 }
 
 void ApnsClient::sendTestPushNotification(const TestPushPayload &payload, const PushNotificationRecipient &recipient)
 {
     sendAlertPushNotification(payload.toJson(), recipient, TestPushPayload::genericAlertText(), kMessageCategory,
-                              kDefaultSound);
+                              kDefaultPushSound);
 }
 
 void ApnsClient::sendVoIPPushNotification(const VoIpPushPayload &payload, const PushNotificationRecipient &recipient)

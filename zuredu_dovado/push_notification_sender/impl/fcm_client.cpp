@@ -17,8 +17,6 @@ namespace {
 
 const QString kDefaultChannel = QStringLiteral("default");
 const QString kNudgeChannel = QStringLiteral("nudge");
-const QString kDefaultSound = QStringLiteral("default");
-const QString kNudgeSound = QStringLiteral("nudge.wav");
 
 QJsonObject highPriority()
 {
@@ -40,18 +38,18 @@ void FcmClient::sendTextMessagePushNotification(const TextMessagePushPayload &pa
                                                 const PushNotificationRecipient &recipient)
 {
     sendNotification(payload.toJson(), recipient, TextMessagePushPayload::genericAlertText(), kDefaultChannel,
-                     kDefaultSound);
+                     kDefaultPushSound);
 }
 
 void FcmClient::sendNudgePushNotification(const NudgePushPayload &payload, const PushNotificationRecipient &recipient)
 {
-    sendNotification(payload.toJson(), recipient, NudgePushPayload::genericAlertText(), kNudgeChannel, kNudgeSound);
+    sendNotification(payload.toJson(), recipient, NudgePushPayload::genericAlertText(), kNudgeChannel, kNudgePushSound);
 }
 
 void FcmClient::sendTestPushNotification(const TestPushPayload &payload, const PushNotificationRecipient &recipient)
 {
     sendNotification(payload.toJson(), recipient, TestPushPayload::genericAlertText(), kDefaultChannel,
-                     kDefaultSound);
+                     kDefaultPushSound);
 }
 
 void FcmClient::sendVoIPPushNotification(const VoIpPushPayload &payload, const PushNotificationRecipient &recipient)

@@ -11,6 +11,10 @@
 
 namespace push_notification_sender_impl {
 
+// The sounds a phone is asked to play, the same on both push services.
+inline const QString kDefaultPushSound = QStringLiteral("default");
+inline const QString kNudgePushSound = QStringLiteral("nudge.wav");
+
 class PushPayload
 {
 public:

@@ -151,7 +151,7 @@ TEST_F(StartUpProgramTest, ACloudServerWithoutClientsQuitsAfterItsIdleTimeout)
 
 TEST_F(StartUpProgramTest, ACloudServerReportsToTheControlServerItsOperatorTrusts)
 {
-    using namespace zuredu_dovado_control_protocol;
+    namespace controlProtocol = zuredu_dovado_control_protocol;
     QTemporaryDir certs;
     ASSERT_EQ(runProcess(QStringLiteral("openssl"),
                          {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
@@ -163,7 +163,7 @@ TEST_F(StartUpProgramTest, ACloudServerReportsToTheControlServerItsOperatorTrust
     control.start(QStringLiteral("/usr/bin/python3"),
                   {QStringLiteral(TESMAR_SOURCE_DIR "/zuredu_dovado/server_control_executor/tests/control_server.py"),
                    "--cert", certs.filePath("control.pem"), "--key", certs.filePath("control.key"), "--send",
-                   QString::fromLatin1(ServerInitialInfoRequest(4).toByteArray().toHex())});
+                   QString::fromLatin1(controlProtocol::ServerInitialInfoRequest(4).toByteArray().toHex())});
     ASSERT_TRUE(control.waitForReadyRead(30000));
     const QByteArray portLine = control.readLine().trimmed();
     ASSERT_TRUE(portLine.startsWith("PORT ")) << portLine.toStdString();
@@ -174,7 +174,7 @@ TEST_F(StartUpProgramTest, ACloudServerReportsToTheControlServerItsOperatorTrust
                                          << QStringLiteral("--control-server-ca-file")
                                          << certs.filePath("control.pem"));
     // The ping on connecting, then the answer to the control server's question.
-    std::unique_ptr<NetworkMessage> answer;
+    std::unique_ptr<controlProtocol::NetworkMessage> answer;
     const QDeadlineTimer deadline(60000);
     while (!answer && !deadline.hasExpired() && server.isRunning()) {
         control.waitForReadyRead(500);
@@ -182,16 +182,16 @@ TEST_F(StartUpProgramTest, ACloudServerReportsToTheControlServerItsOperatorTrust
             const QByteArray line = control.readLine().trimmed();
             if (!line.startsWith("RECV "))
                 continue;
-            std::unique_ptr<NetworkMessage> message(
-                NetworkMessage::createFromByteArray(QByteArray::fromHex(line.mid(5))));
-            if (message && message->type() == NetworkMessageType::ServerInitialInfoResponse)
+            std::unique_ptr<controlProtocol::NetworkMessage> message(
+                controlProtocol::NetworkMessage::createFromByteArray(QByteArray::fromHex(line.mid(5))));
+            if (message && message->type() == controlProtocol::NetworkMessageType::ServerInitialInfoResponse)
                 answer = std::move(message);
         }
     }
     control.kill();
     control.waitForFinished();
     ASSERT_NE(answer, nullptr) << server.output().toStdString();
-    const auto &info = static_cast<const ServerInitialInfoResponse &>(*answer);
+    const auto &info = static_cast<const controlProtocol::ServerInitialInfoResponse &>(*answer);
     EXPECT_EQ(info.requestId(), 4);
     EXPECT_EQ(info.m_processId, server.processId());
     EXPECT_EQ(info.m_port, port);

@@ -8,7 +8,7 @@ namespace client_server_protocol {
 namespace {
 
 // The status travels as its number and prints by its name.
-struct StatusWire : MessageWire<RoomPictureResponse::Status> {
+struct RoomPictureStatusWire : MessageWire<RoomPictureResponse::Status> {
     static QString text(RoomPictureResponse::Status status) { return status.name(); }
 };
 
@@ -31,7 +31,7 @@ RoomPictureResponse::RoomPictureResponse(quint32 requestId, Status status, qint6
 auto RoomPictureResponse::wireFields()
 {
     using R = RoomPictureResponse;
-    return messageFields(WithoutErrorSlot(), field<"m_status", StatusWire>(&R::m_status),
+    return messageFields(WithoutErrorSlot(), field<"m_status", RoomPictureStatusWire>(&R::m_status),
                          field<"m_roomId">(&R::m_roomId),
                          field<"m_roomPicture.toString()", RoomPictureWire>(&R::m_roomPicture));
 }

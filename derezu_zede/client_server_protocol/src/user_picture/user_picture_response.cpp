@@ -8,7 +8,7 @@ namespace client_server_protocol {
 namespace {
 
 // The status travels as its number (a number outside the table fails the message) and prints by its name.
-struct StatusWire : MessageWire<UserPictureResponse::Status> {
+struct UserPictureStatusWire : MessageWire<UserPictureResponse::Status> {
     static QString text(UserPictureResponse::Status status) { return UserPictureResponse::displayName(status); }
 };
 
@@ -41,7 +41,7 @@ QString UserPictureResponse::displayName(Status status)
 auto UserPictureResponse::wireFields()
 {
     using R = UserPictureResponse;
-    return messageFields(WithoutErrorSlot(), field<"displayName(m_status)", StatusWire>(&R::m_status),
+    return messageFields(WithoutErrorSlot(), field<"displayName(m_status)", UserPictureStatusWire>(&R::m_status),
                          field<"m_userId">(&R::m_userId),
                          field<"m_userPicture.toString()", UserPictureWire>(&R::m_userPicture));
 }

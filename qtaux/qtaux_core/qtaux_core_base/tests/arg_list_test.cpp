@@ -1,4 +1,5 @@
 #include "arg_list.h"
+#include "hex_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,6 @@
 #include <limits>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 struct EncodingCase
 {

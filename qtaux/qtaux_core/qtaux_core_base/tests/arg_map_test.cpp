@@ -1,15 +1,11 @@
 #include "arg_map.h"
+#include "hex_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 TEST(ArgMapTest, EmptyMapAndEmptyBytes)
 {

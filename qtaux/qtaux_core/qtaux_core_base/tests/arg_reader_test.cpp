@@ -1,13 +1,9 @@
 #include "arg_reader.h"
+#include "hex_bytes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 TEST(ArgReaderTest, ReadsEveryTypeInOrder)
 {

@@ -1,6 +1,7 @@
 #include "data_frame.h"
 #include "data_frame_buffer.h"
 
+#include "hex_bytes.h"
 #include "log_capture.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,6 @@
 namespace {
 
 const QByteArray kSignatureBytes("VIZIREV:");
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 QByteArray frameBytes(const QByteArray &data)
 {

@@ -12,7 +12,7 @@ namespace {
 constexpr qint64 kBaseTime = 1700000000000;
 
 // Writes the file and gives it an exact modification time, so the cases do not depend on the clock.
-void writeFile(const QString &path, qint64 modifiedMsecs)
+void touchFile(const QString &path, qint64 modifiedMsecs)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
@@ -55,23 +55,23 @@ TEST(FileWatcherTest, ReportsEachChangeOnceAtTheNextPoll)
     const QStringList none;
 
     EXPECT_EQ(recorder.poll(), none);
-    writeFile(path, kBaseTime);
+    touchFile(path, kBaseTime);
     EXPECT_EQ(recorder.poll(), (QStringList{"created", "any"}));
     EXPECT_EQ(recorder.poll(), none);
 
-    writeFile(path, kBaseTime + 1000);
-    writeFile(path, kBaseTime + 2000); // two changes within one interval
+    touchFile(path, kBaseTime + 1000);
+    touchFile(path, kBaseTime + 2000); // two changes within one interval
     EXPECT_EQ(recorder.poll(), (QStringList{"touched", "any"}));
     EXPECT_EQ(recorder.poll(), none);
 
-    writeFile(path, kBaseTime + 2000); // new content, same time: not noticed
+    touchFile(path, kBaseTime + 2000); // new content, same time: not noticed
     EXPECT_EQ(recorder.poll(), none);
 
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(recorder.poll(), (QStringList{"deleted", "any"}));
     EXPECT_EQ(recorder.poll(), none);
 
-    writeFile(path, kBaseTime + 3000);
+    touchFile(path, kBaseTime + 3000);
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(recorder.poll(), none); // created and deleted again within one interval
 }
@@ -80,12 +80,12 @@ TEST(FileWatcherTest, ExistingFileIsQuietUntilItChanges)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("key.pem");
-    writeFile(path, kBaseTime);
+    touchFile(path, kBaseTime);
     RecordingWatcher recorder(path);
     EXPECT_EQ(recorder.poll(), QStringList());
     // Replaced by a file with another time within one interval: touched.
     ASSERT_TRUE(QFile::remove(path));
-    writeFile(path, kBaseTime + 5);
+    touchFile(path, kBaseTime + 5);
     EXPECT_EQ(recorder.poll(), (QStringList{"touched", "any"}));
 }
 
@@ -97,7 +97,7 @@ TEST(FileWatcherTest, PollsOnItsGreenTimer)
     watcher.setInterval(50);
     QSignalSpy created(&watcher, &FileWatcher::fileCreated);
     QSignalSpy any(&watcher, &FileWatcher::fileEitherCreatedOrDeletedOrTouched);
-    writeFile(path, kBaseTime);
+    touchFile(path, kBaseTime);
     ASSERT_TRUE(created.wait(5000));
     EXPECT_EQ(any.count(), 1);
 
