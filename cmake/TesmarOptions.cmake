@@ -33,9 +33,16 @@ if(TESMAR_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# The fuzz targets live in the sanitizer build: every library there carries libFuzzer's coverage instrumentation,
+# which the test programs ignore (the sanitizer runtime has quiet defaults for its hooks) and the fuzz targets use.
 if(TESMAR_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TESMAR_FUZZ needs clang (-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  if(NOT TESMAR_SANITIZE)
+    message(FATAL_ERROR "TESMAR_FUZZ is built inside the sanitizer build: add -DTESMAR_SANITIZE=ON")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 function(tesmar_target_options target)

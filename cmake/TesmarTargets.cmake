@@ -6,9 +6,10 @@
 # and the folder itself is its public include directory. Headers in impl/ belong to the library alone; other
 # libraries include only the headers beside the CMakeLists.txt. With IMPL_TREE, impl/ may hold subfolders (one per
 # group of classes), whose files are part of the library too; impl/ is then a private include directory, so those
-# files include each other as "<group>/<file>.h".
+# files include each other as "<group>/<file>.h". NO_UNITY compiles the library's sources one by one even in a unity
+# build: for a library whose files give the same private names to different things.
 function(tesmar_library name)
-  cmake_parse_arguments(ARG "IMPL_TREE" "" "LINK;TEST_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "IMPL_TREE;NO_UNITY" "" "LINK;TEST_LINK" ${ARGN})
   if(ARG_IMPL_TREE)
     file(GLOB_RECURSE impl_sources CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.h)
@@ -27,6 +28,9 @@ function(tesmar_library name)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/impl)
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  if(ARG_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  endif()
   tesmar_target_options(${name})
   tesmar_library_pch(${name} ${ARG_LINK})
   tesmar_automoc_if_needed(${name})
