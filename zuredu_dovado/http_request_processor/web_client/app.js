@@ -1,6 +1,7 @@
 // The Tesmar browser client: logs in through the web API, lists the user's rooms, pages through a room's messages
 // and their comments, posts messages, comments and files, and follows the server's events over a WebSocket.
-// Every text from the server is put into the page as text, never as markup.
+// Every text from the server is put into the page as text, never as markup; message texts written in HTML or
+// Markdown are rebuilt from allowed elements only (markup.js).
 'use strict';
 
 (() => {
@@ -24,6 +25,7 @@
     everConnected: false,
     usersRefresh: null,
     askedForUsers: new Set(),  // unknown user ids the user list was read again for
+    renderedTexts: new Map(),  // messageId -> {markupType, text, rendered} of the open room
   };
 
   const $ = (id) => document.getElementById(id);
@@ -151,6 +153,7 @@
     state.roomId = null;
     state.messages.clear();
     state.thread = null;
+    state.renderedTexts.clear();
     $('room-list').replaceChildren();
     $('message-list').replaceChildren();
     $('room-title').textContent = 'Choose a room';
@@ -229,6 +232,7 @@
     if (state.roomId === roomId) return;
     state.roomId = roomId;
     state.messages.clear();
+    state.renderedTexts.clear();
     closeThread();
     const room = state.rooms.get(roomId);
     $('room-title').textContent = room ? room.displayName : '';
@@ -332,7 +336,7 @@
         el('span', { className: 'author' }, userName(message.userId)),
         el('time', { dateTime: new Date(message.createdUtc).toISOString() },
           new Date(message.createdUtc).toLocaleString())),
-      el('div', { className: 'text' }, message.text),
+      messageText(message),
       attachments.length === 0 ? null : el('ul', { className: 'attachments' },
         ...attachments.map((attachment) => el('li', {},
           el('a', { href: attachmentUrl(attachment), download: attachment.fileName,
@@ -343,6 +347,19 @@
         className: 'comments',
         onclick: () => openThread(message.messageId),
       }, message.commentCount > 0 ? `Comments (${message.commentCount})` : 'Comment') : null);
+  }
+
+  // The lists are drawn anew on every change: a text is rendered once and its nodes copied while it stays the same.
+  function messageText(message) {
+    const cached = state.renderedTexts.get(message.messageId);
+    let rendered;
+    if (cached && cached.markupType === message.markupType && cached.text === message.text) {
+      rendered = cached.rendered;
+    } else {
+      rendered = TesmarMarkup.render(message.markupType, message.text);
+      state.renderedTexts.set(message.messageId, { markupType: message.markupType, text: message.text, rendered });
+    }
+    return el('div', { className: `text ${rendered.className}` }, rendered.content.cloneNode(true));
   }
 
   // A message with files goes through share-files: one multipart body with the text as a JSON part
