@@ -27,6 +27,8 @@ import threading
 import time
 import urllib.parse
 
+from browser_driver import time_factor
+
 WS_GUID = '258EAFA5-E914-47DA-95CA-C5AB0DC85B11'
 CONTENT_TYPES = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
                  '.css': 'text/css; charset=utf-8', '.ico': 'image/x-icon'}
@@ -235,7 +237,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             sys.stderr.write('mock: ' + fmt % args + '\n')
 
     def setup(self):
-        self.request.settimeout(30)
+        # An idle connection, the event socket among them, is given up after this long.
+        self.request.settimeout(30 * time_factor())
         try:
             self.request.do_handshake()
         except (ssl.SSLError, OSError):
