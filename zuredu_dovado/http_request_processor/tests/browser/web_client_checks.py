@@ -71,14 +71,20 @@ HOSTILE_MARKDOWN = [
 FORMATTED_HTML = ('<p><b>bold html</b>, <strong>strong html</strong>, <em>em html</em> and <code>code html</code></p>'
                   '<ul><li>first item</li><li>second item</li></ul>'
                   '<a href="https://example.com/html" title="t">html link</a>')
+SCRIPT_ONLY_HTML = '<script>window.tesmarHostile = "script only"</script>'
+MORE_MARKDOWN = ('Keep snake_case_names as they are, ***both*** and *outer **inner** outer*\n\n'
+                 '3. third\n4. fourth\n   - nested under fourth\n\nA `` code with ` inside `` span')
 FORMATTED_MARKDOWN = ('**strong md** and *em md* and `code md` and [md link](https://example.com/md) and '
                       '<https://example.com/auto>\nsecond line\n\n## heading md\n\n- one\n- two\n\n1. first\n'
                       '2. second\n\n```\n<script>window.tesmarHostile = "fenced"</script>\n```')
 
 # What each message, by its position in the room, must show: (CSS selector inside the message's text, text of
-# one of the matches). An empty selector stands for the text as a whole.
+# one of the matches). An empty selector stands for the text as a whole. A text shows as HTML or Markdown after its
+# markup, unless the fourth field says otherwise.
 MARKUP_MESSAGES = [
     (TEXT_HTML, HOSTILE_HTML[0], [('p', 'after a script')]),
+    # Nothing would be left of it: the text is shown as it is, as text.
+    (TEXT_HTML, SCRIPT_ONLY_HTML, [('', SCRIPT_ONLY_HTML)], 'text markup-plain'),
     (TEXT_HTML, HOSTILE_HTML[1], [('', 'an image that fails')]),
     (TEXT_HTML, HOSTILE_HTML[2], [('', 'foreign vocabularies')]),
     (TEXT_HTML, HOSTILE_HTML[3], [('a[href="https://example.com/allowed"]', 'allowed'),
@@ -98,6 +104,10 @@ MARKUP_MESSAGES = [
                                          ('p > br', ''),
                                          ('h2', 'heading md'), ('ul > li', 'two'), ('ol > li', 'second'),
                                          ('pre > code', '<script>window.tesmarHostile = "fenced"</script>')]),
+    (TEXT_MARKDOWN, MORE_MARKDOWN, [('p', 'Keep snake_case_names as they are, both and outer inner outer'),
+                                    ('em > strong', 'both'), ('em > strong', 'inner'),
+                                    ('ol[start="3"] > li', 'third'), ('ol > li > ul > li', 'nested under fourth'),
+                                    ('code', 'code with ` inside')]),
 ]
 
 # The page's rules for message texts, written down independently of the page: the elements allowed, the attributes
@@ -190,7 +200,7 @@ class Checks(Scenario):
         room_id = self.open_room(args.room)
 
         self.step('hostile and harmless messages arrive')
-        for markup, text, _ in MARKUP_MESSAGES:
+        for markup, text, *_ in MARKUP_MESSAGES:
             self.post_request(room_id, markup, text)
         self.wait(lambda d: len(self.shown_texts()) == len(MARKUP_MESSAGES), f'{len(MARKUP_MESSAGES)} messages')
 
@@ -203,13 +213,13 @@ class Checks(Scenario):
         if breaks:
             raise StepFailed('rules broken:\n  ' + '\n  '.join(breaks))
         classes = [text['className'] for text in self.shown_texts()]
-        expected = ['text markup-html' if markup == TEXT_HTML else 'text markup-markdown'
-                    for markup, _, _ in MARKUP_MESSAGES]
+        expected = [shown_as[0] if shown_as else 'text markup-html' if markup == TEXT_HTML else 'text markup-markdown'
+                    for markup, _, _, *shown_as in MARKUP_MESSAGES]
         if classes != expected:
             raise StepFailed(f'message texts shown as {classes}, expected {expected}')
 
         self.step('the formatting shows')
-        checks = [[index, selector, text] for index, (_, _, expect) in enumerate(MARKUP_MESSAGES)
+        checks = [[index, selector, text] for index, (_, _, expect, *_) in enumerate(MARKUP_MESSAGES)
                   for selector, text in expect]
         missing = self.driver.execute_script(MISSING_FORMATS_JS, checks)
         if missing:
