@@ -19,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -113,34 +114,39 @@ protected:
         return run;
     }
 
-    // A message the client posts into the room; its id.
-    qint64 post(const LoggedInClient &client, qint64 roomId, TextMarkupType markup, const QString &text,
-                qint64 parentId = 0)
+    // A message the user posts into the room from a framed-protocol client; its id. The client is connected anew
+    // when the server has let the last one go: one that never pings is dropped after a while, and a browser run may
+    // take longer than that.
+    qint64 post(qint64 userId, qint64 roomId, TextMarkupType markup, const QString &text, qint64 parentId = 0)
     {
+        if (!m_posters.contains(userId) || m_posters.value(userId).connection.isNull())
+            m_posters.insert(userId, loggedInClient(userId));
         const auto created = ProcessorFixture::call<CreateTextMessageResponse>(
-            client, CreateTextMessageRequest(Request::nextRequestId(), roomId, parentId, TextMessageType::Regular,
-                                             markup, text, QByteArray()));
+            m_posters.value(userId),
+            CreateTextMessageRequest(Request::nextRequestId(), roomId, parentId, TextMessageType::Regular, markup,
+                                     text, QByteArray()));
         EXPECT_NE(created, nullptr) << qPrintable(text);
         return created ? created->createdTextMessageId() : -1;
     }
 
-    // Answers the browser script's "POST <roomId> <markup number> <text as a JSON string>": the client posts it.
-    LineHandler postsOf(const LoggedInClient &client)
+    // Answers the browser script's "POST <roomId> <markup number> <text as a JSON string>": the user posts it.
+    LineHandler postsOf(qint64 userId)
     {
-        return [this, &client](const QByteArray &line) {
+        return [this, userId](const QByteArray &line) {
             const QList<QByteArray> words = line.split(' ');
             if (words.size() < 4 || words.at(0) != "POST")
                 return;
             const qsizetype textStart = words.at(0).size() + words.at(1).size() + words.at(2).size() + 3;
             const QJsonArray text = QJsonDocument::fromJson('[' + line.mid(textStart) + ']').array();
             ASSERT_EQ(text.size(), 1) << line.constData();
-            post(client, words.at(1).toLongLong(), TextMarkupType::fromInt(words.at(2).toInt()),
+            post(userId, words.at(1).toLongLong(), TextMarkupType::fromInt(words.at(2).toInt()),
                  text.at(0).toString());
         };
     }
 
     WebSocketServer *m_webSocketServer = nullptr;
     WebClientSources *m_sources = nullptr;
+    QHash<qint64, LoggedInClient> m_posters;
 };
 
 // Ann and bob share a room; ann logs in with the browser.
@@ -179,14 +185,13 @@ protected:
 TEST_F(WebClientLiveTest, BrowserSeesAMessageOfAFramedClientAndWorksTheRoom)
 {
     const QString text = QStringLiteral("from a framed client");
-    const LoggedInClient bob = loggedInClient(m_bob);
     const BrowserRun run = runBrowser(
         "web_client_scenario.py", "web_client_live_artifacts",
         annLogin() << QStringLiteral("--expect-text") << text, [&](const QByteArray &line) {
             if (!line.startsWith("READY "))
                 return;
             EXPECT_EQ(line, "READY " + QByteArray::number(m_room));
-            post(bob, m_room, TextMarkupType::TextPlain, text);
+            post(m_bob, m_room, TextMarkupType::TextPlain, text);
         });
     EXPECT_TRUE(run.passed) << run.output.constData();
 }
@@ -197,11 +202,10 @@ TEST_F(WebClientLiveTest, BrowserSeesAMessageOfAFramedClientAndWorksTheRoom)
 // shows (tests/browser/web_client_checks.py holds the messages and what each must show).
 TEST_F(WebClientLiveTest, HostileMarkupNeitherRunsNorReachesThePageWhileFormattingShows)
 {
-    const LoggedInClient bob = loggedInClient(m_bob);
     const BrowserRun run = runBrowser("web_client_checks.py", "web_client_markup_artifacts",
                                       QStringList{QStringLiteral("markup"), QStringLiteral("--room"),
                                                   QStringLiteral("Browser room")} + annLogin(),
-                                      postsOf(bob));
+                                      postsOf(m_bob));
     EXPECT_TRUE(run.passed) << run.output.constData();
 }
 
@@ -214,13 +218,12 @@ TEST_F(WebClientLiveTest, ShowingARoomAndItsCommentsClearsItsUnreadCount)
     const qint64 otherRoom = insertRoom(QStringLiteral("Other room")).roomId();
     addMember(m_ann, otherRoom);
     addMember(m_bob, otherRoom);
-    const LoggedInClient bob = loggedInClient(m_bob);
     QList<qint64> shown;
     for (const char *text : {"first unread", "second unread", "third unread"})
-        shown.append(post(bob, m_room, TextMarkupType::TextPlain, QLatin1String(text)));
-    shown.append(post(bob, m_room, TextMarkupType::TextPlain, QStringLiteral("an unread comment"), shown.first()));
-    const QList<qint64> notShown = {post(bob, otherRoom, TextMarkupType::TextPlain, QStringLiteral("elsewhere")),
-                                    post(bob, otherRoom, TextMarkupType::TextMarkdown, QStringLiteral("*also*"))};
+        shown.append(post(m_bob, m_room, TextMarkupType::TextPlain, QLatin1String(text)));
+    shown.append(post(m_bob, m_room, TextMarkupType::TextPlain, QStringLiteral("an unread comment"), shown.first()));
+    const QList<qint64> notShown = {post(m_bob, otherRoom, TextMarkupType::TextPlain, QStringLiteral("elsewhere")),
+                                    post(m_bob, otherRoom, TextMarkupType::TextMarkdown, QStringLiteral("*also*"))};
     for (qint64 id : shown + notShown)
         ASSERT_FALSE(readByAnn(id)) << id;
 
@@ -230,7 +233,7 @@ TEST_F(WebClientLiveTest, ShowingARoomAndItsCommentsClearsItsUnreadCount)
                     QStringLiteral("--unread"), QStringLiteral("4"), QStringLiteral("--comments"), QStringLiteral("1"),
                     QStringLiteral("--other-room"), QStringLiteral("Other room"), QStringLiteral("--other-unread"),
                     QStringLiteral("2")} + annLogin(),
-        postsOf(bob));
+        postsOf(m_bob));
     ASSERT_TRUE(run.passed) << run.output.constData();
 
     for (qint64 id : shown)

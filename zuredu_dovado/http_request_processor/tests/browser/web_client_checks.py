@@ -22,11 +22,10 @@ import re
 import sys
 import time
 
-from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException
+from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.common.by import By
 
-from browser_driver import Browser, time_factor
-from web_client_scenario import Scenario, StepFailed
+from web_client_scenario import Scenario, StepFailed, add_page_arguments, run_in_browser
 
 TEXT_HTML = 2
 TEXT_MARKDOWN = 3
@@ -191,12 +190,15 @@ class Checks(Scenario):
         if ran is not None:
             raise StepFailed(f'hostile markup ran: {ran!r}')
 
+    def start(self):
+        self.driver.get(self.args.url)
+        self.visible('#login-form')
+        self.log_in(self.args.user, self.args.password)
+
     def markup(self):
         args = self.args
         self.step('log in and open the room')
-        self.driver.get(args.url)
-        self.visible('#login-form')
-        self.log_in(args.user, args.password)
+        self.start()
         room_id = self.open_room(args.room)
 
         self.step('hostile and harmless messages arrive')
@@ -231,9 +233,7 @@ class Checks(Scenario):
     def greetings(self):
         args = self.args
         self.step('log in')
-        self.driver.get(args.url)
-        self.visible('#login-form')
-        self.log_in(args.user, args.password)
+        self.start()
         names = [room.find_element(By.CSS_SELECTOR, '.name').text
                  for room in self.driver.find_elements(By.CSS_SELECTOR, '#room-list li')]
         if len(names) != args.rooms:
@@ -274,9 +274,7 @@ class Checks(Scenario):
     def read_marks(self):
         args = self.args
         self.step('log in')
-        self.driver.get(args.url)
-        self.visible('#login-form')
-        self.log_in(args.user, args.password)
+        self.start()
         self.wait_for_counts({args.room: args.unread, args.other_room: args.other_unread}, 'the unread counts')
 
         self.step('open the room: its messages are read, the comment is not')
@@ -305,9 +303,7 @@ class Checks(Scenario):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument('command', choices=['markup', 'greetings', 'read-marks'])
-    parser.add_argument('--url', required=True, help='the client page, such as https://127.0.0.1:7777/')
-    parser.add_argument('--user', required=True)
-    parser.add_argument('--password', required=True)
+    add_page_arguments(parser)
     parser.add_argument('--room', help='display name of the room to work in')
     parser.add_argument('--other-room', help='read-marks: a room that stays closed')
     parser.add_argument('--unread', type=int, default=0, help='read-marks: unread messages of --room at the start')
@@ -315,23 +311,9 @@ def main():
     parser.add_argument('--other-unread', type=int, default=0, help='read-marks: unread messages of --other-room')
     parser.add_argument('--rooms', type=int, default=0, help='greetings: how many rooms the user has')
     parser.add_argument('--link', help='greetings: an address every message links to')
-    parser.add_argument('--artifacts-dir', help='where a failure leaves its screenshot and page')
-    parser.add_argument('--timeout', type=float, default=20.0,
-                        help='seconds for each wait, stretched by TESMAR_TEST_TIME_FACTOR')
     args = parser.parse_args()
-    args.timeout *= time_factor()
-
-    started = time.monotonic()
-    with Browser() as browser:
-        checks = Checks(browser, args)
-        try:
-            {'markup': checks.markup, 'greetings': checks.greetings, 'read-marks': checks.read_marks}[args.command]()
-        except Exception as error:  # every failure, a step's or Selenium's, ends the run the same way
-            print(f'FAIL at "{checks.step_name}": {error}', file=sys.stderr, flush=True)
-            checks.save_artifacts()
-            return 1
-    print(f'PASS in {time.monotonic() - started:.1f} s', flush=True)
-    return 0
+    steps = {'markup': Checks.markup, 'greetings': Checks.greetings, 'read-marks': Checks.read_marks}[args.command]
+    return run_in_browser(Checks, args, steps)
 
 
 if __name__ == '__main__':

@@ -200,30 +200,39 @@ class Scenario:
                 file.write(f'no browser log: {error}\n')
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+def add_page_arguments(parser):
+    """The arguments every browser script takes: the page, the login, where failures go and the waits' ceiling."""
     parser.add_argument('--url', required=True, help='the client page, such as https://127.0.0.1:7777/')
     parser.add_argument('--user', required=True)
     parser.add_argument('--password', required=True)
-    parser.add_argument('--room', help='display name of the room to open (default: the first listed)')
-    parser.add_argument('--expect-text', help='text of a message that another client posts after READY')
     parser.add_argument('--artifacts-dir', help='where a failure leaves its screenshot and page')
     parser.add_argument('--timeout', type=float, default=20.0,
                         help='seconds for each wait, stretched by TESMAR_TEST_TIME_FACTOR')
-    args = parser.parse_args()
-    args.timeout *= time_factor()
 
+
+def run_in_browser(scenario_class, args, steps):
+    """Runs steps(scenario) with a scenario of the class in a new browser. Prints "PASS" and gives 0, or prints the
+    failing step, leaves the artifacts and gives 1."""
+    args.timeout *= time_factor()
     started = time.monotonic()
     with Browser() as browser:
-        scenario = Scenario(browser, args)
+        scenario = scenario_class(browser, args)
         try:
-            scenario.run()
+            steps(scenario)
         except Exception as error:  # every failure, a step's or Selenium's, ends the run the same way
             print(f'FAIL at "{scenario.step_name}": {error}', file=sys.stderr, flush=True)
             scenario.save_artifacts()
             return 1
     print(f'PASS in {time.monotonic() - started:.1f} s', flush=True)
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    add_page_arguments(parser)
+    parser.add_argument('--room', help='display name of the room to open (default: the first listed)')
+    parser.add_argument('--expect-text', help='text of a message that another client posts after READY')
+    return run_in_browser(Scenario, parser.parse_args(), Scenario.run)
 
 
 if __name__ == '__main__':
