@@ -1,3 +1,5 @@
+#include "test_timing.h"
+
 #include <QDir>
 #include <QProcess>
 
@@ -16,13 +18,13 @@ TEST(WebClientBrowser, PageLogicAgainstTheStandInWebApi)
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QStringLiteral("/usr/bin/python3"),
               {QStringLiteral(TESMAR_TEST_DATA_DIR "/browser/run_against_mock.py"), artifacts});
-    ASSERT_TRUE(run.waitForStarted(10000));
+    ASSERT_TRUE(run.waitForStarted(waitCeilingMs(10000)));
     // A generous bound for a loaded machine; the run takes a few seconds.
-    const bool finished = run.waitForFinished(180000);
+    const bool finished = run.waitForFinished(waitCeilingMs(180000));
     const QString output = QString::fromUtf8(run.readAll());
     if (!finished) {
         run.kill();
-        run.waitForFinished(10000);
+        run.waitForFinished(waitCeilingMs(10000));
     }
     ASSERT_TRUE(finished) << qPrintable(output);
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << qPrintable(output);

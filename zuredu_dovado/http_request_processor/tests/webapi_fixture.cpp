@@ -7,6 +7,7 @@
 
 #include "engine.h"
 #include "password_store.h"
+#include "test_timing.h"
 #include "user_dao.h"
 #include "user_engine.h"
 #include "user_session.h"
@@ -146,7 +147,7 @@ int WebApiFixture::curl(const QStringList &arguments, QByteArray *output)
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(QStringLiteral("curl"), QStringList{QStringLiteral("-sk"), QStringLiteral("--max-time"),
-                                                       QStringLiteral("20")}
+                                                       QString::number(waitCeilingMs(20000) / 1000)}
                                               + arguments);
     const bool done = waitFor([&process] { return process.state() == QProcess::NotRunning; });
     EXPECT_TRUE(done);

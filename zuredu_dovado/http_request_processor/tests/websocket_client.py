@@ -13,6 +13,13 @@ import sys
 import websockets
 
 
+# The test script stretches every ceiling of a wait by this factor on slow builds and machines.
+try:
+    TIME_FACTOR = max(1, int(os.environ.get("TESMAR_TEST_TIME_FACTOR", "1")))
+except ValueError:
+    TIME_FACTOR = 1
+
+
 def report(*words):
     print(*words, flush=True)
 
@@ -35,7 +42,9 @@ async def main():
     headers = {"Cookie": args.cookie} if args.cookie is not None else {}
     try:
         socket = await websockets.connect(f"{scheme}://127.0.0.1:{args.port}{args.path}", ssl=context,
-                                          extra_headers=headers, origin=args.origin, max_size=None)
+                                          extra_headers=headers, origin=args.origin, max_size=None,
+                                          open_timeout=10 * TIME_FACTOR, close_timeout=10 * TIME_FACTOR,
+                                          ping_timeout=20 * TIME_FACTOR)
     except Exception as error:  # the handshake failed: the test sees why
         report("REFUSED", type(error).__name__, error)
         return

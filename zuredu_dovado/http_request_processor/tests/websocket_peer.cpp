@@ -1,5 +1,7 @@
 #include "websocket_peer.h"
 
+#include "test_timing.h"
+
 #include <QJsonDocument>
 
 WebSocketPeer::WebSocketPeer(const Options &options)
@@ -20,7 +22,7 @@ WebSocketPeer::~WebSocketPeer()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(waitCeilingMs(5000));
     }
 }
 

@@ -1,6 +1,7 @@
 // The Tesmar browser client: logs in through the web API, lists the user's rooms, pages through a room's messages
-// and their comments, posts messages, comments and files, and follows the server's events over a WebSocket.
-// Every text from the server is put into the page as text, never as markup.
+// and their comments, posts messages, comments and files, marks what it shows as read, and follows the server's
+// events over a WebSocket. Every text from the server is put into the page as text, never as markup; message texts
+// written in HTML or Markdown are rebuilt from allowed elements only (markup.js).
 'use strict';
 
 (() => {
@@ -10,6 +11,13 @@
   const PAGE_SIZE = 30;
   const RECONNECT_FIRST_MS = 1000;
   const RECONNECT_MAX_MS = 30000;
+  // Read marks sent side by side.
+  const READ_MARKS_AT_ONCE = 4;
+
+  // The read marks of one login: messages marked or about to be, and the queue of those still to send.
+  function newReadMarks() {
+    return { marked: new Set(), queue: [], sending: 0 };
+  }
 
   const state = {
     userId: null,
@@ -24,6 +32,8 @@
     everConnected: false,
     usersRefresh: null,
     askedForUsers: new Set(),  // unknown user ids the user list was read again for
+    readMarks: newReadMarks(),
+    renderedTexts: new Map(),  // messageId -> {markupType, text, rendered} of the open room
   };
 
   const $ = (id) => document.getElementById(id);
@@ -151,6 +161,8 @@
     state.roomId = null;
     state.messages.clear();
     state.thread = null;
+    state.readMarks = newReadMarks();
+    state.renderedTexts.clear();
     $('room-list').replaceChildren();
     $('message-list').replaceChildren();
     $('room-title').textContent = 'Choose a room';
@@ -229,6 +241,7 @@
     if (state.roomId === roomId) return;
     state.roomId = roomId;
     state.messages.clear();
+    state.renderedTexts.clear();
     closeThread();
     const room = state.rooms.get(roomId);
     $('room-title').textContent = room ? room.displayName : '';
@@ -298,6 +311,7 @@
   function renderMessages() {
     const ordered = [...state.messages.values()].sort((a, b) => a.messageId - b.messageId);
     $('message-list').replaceChildren(...ordered.map((message) => messageItem(message, true)));
+    markShownMessagesRead();
   }
 
   function rerenderAllMessages() {
@@ -332,7 +346,7 @@
         el('span', { className: 'author' }, userName(message.userId)),
         el('time', { dateTime: new Date(message.createdUtc).toISOString() },
           new Date(message.createdUtc).toLocaleString())),
-      el('div', { className: 'text' }, message.text),
+      messageText(message),
       attachments.length === 0 ? null : el('ul', { className: 'attachments' },
         ...attachments.map((attachment) => el('li', {},
           el('a', { href: attachmentUrl(attachment), download: attachment.fileName,
@@ -343,6 +357,69 @@
         className: 'comments',
         onclick: () => openThread(message.messageId),
       }, message.commentCount > 0 ? `Comments (${message.commentCount})` : 'Comment') : null);
+  }
+
+  // The lists are drawn anew on every change: a text is rendered once and its nodes copied while it stays the same.
+  function messageText(message) {
+    const cached = state.renderedTexts.get(message.messageId);
+    let rendered;
+    if (cached && cached.markupType === message.markupType && cached.text === message.text) {
+      rendered = cached.rendered;
+    } else {
+      rendered = TesmarMarkup.render(message.markupType, message.text);
+      state.renderedTexts.set(message.messageId, { markupType: message.markupType, text: message.text, rendered });
+    }
+    return el('div', { className: `text ${rendered.className}` }, rendered.content.cloneNode(true));
+  }
+
+  // ---- Read marks ----
+
+  // A message counts as read once the page has shown it: in the open room or the open thread, while the page is
+  // visible. Each is marked once; the server answers with an update of the message and of the room's unread
+  // count, which the events bring.
+  function isReadByMe(message) {
+    return (message.readTimestamps || []).some((mark) => mark.userId === state.userId);
+  }
+
+  function markShownMessagesRead() {
+    if (state.userId === null || document.visibilityState !== 'visible') return;
+    const marks = state.readMarks;
+    const shown = [...state.messages.values()];
+    if (state.thread) shown.push(...state.thread.comments.values());
+    for (const message of shown) {
+      if (isReadByMe(message) || marks.marked.has(message.messageId)) continue;
+      marks.marked.add(message.messageId);
+      marks.queue.push(message.messageId);
+    }
+    while (marks.sending < READ_MARKS_AT_ONCE && marks.sending < marks.queue.length) sendReadMarks(marks);
+  }
+
+  async function sendReadMarks(marks) {
+    marks.sending += 1;
+    let sent = 0;
+    try {
+      // A logout replaces the read marks: what is still queued then is dropped.
+      while (marks.queue.length > 0 && state.readMarks === marks) {
+        const messageId = marks.queue.shift();
+        try {
+          await api('POST', `messages/${messageId}/read`);
+          sent += 1;
+        } catch (error) {
+          // Unreachable server: tried again when the message is shown next. A refusal is not repeated.
+          if (error.status === 0) marks.marked.delete(messageId);
+        }
+      }
+    } finally {
+      marks.sending -= 1;
+    }
+    // Without live events the page reads the unread counts itself.
+    if (sent > 0 && marks.sending === 0 && state.readMarks === marks && !isLive()) {
+      try {
+        await loadRooms();
+      } catch (error) {
+        // The counts stay as they were until the next reading.
+      }
+    }
   }
 
   // A message with files goes through share-files: one multipart body with the text as a JSON part
@@ -436,6 +513,7 @@
     $('thread-parent').replaceChildren(...(parent ? [messageItem(parent, false)] : []));
     const ordered = [...thread.comments.values()].sort((a, b) => a.messageId - b.messageId);
     $('comment-list').replaceChildren(...ordered.map((comment) => messageItem(comment, false)));
+    markShownMessagesRead();
   }
 
   async function postComment(event) {
@@ -605,6 +683,8 @@
     $('load-older').addEventListener('click', loadOlderMessages);
     $('load-older-comments').addEventListener('click', () => loadComments(true));
     $('thread-close').addEventListener('click', closeThread);
+    // What arrived while the page was hidden is read when it is shown.
+    document.addEventListener('visibilitychange', markShownMessagesRead);
     // Enter sends, Shift+Enter starts a new line.
     for (const [textId, formId] of [['post-text', 'post-form'], ['comment-text', 'comment-form']]) {
       $(textId).addEventListener('keydown', (event) => {

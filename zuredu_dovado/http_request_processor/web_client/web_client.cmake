@@ -11,7 +11,7 @@ if(NOT TESMAR_ZIP_PROGRAM)
 endif()
 
 set(web_client_dir ${CMAKE_CURRENT_LIST_DIR})
-set(web_client_files index.html favicon.ico app.js style.css)
+set(web_client_files index.html favicon.ico app.js markup.js style.css)
 set(web_client_stage ${CMAKE_CURRENT_BINARY_DIR}/web_client_stage)
 set(web_client_zip ${CMAKE_CURRENT_BINARY_DIR}/web_client_zip/tesmar_web_client.zip)
 

@@ -4,6 +4,7 @@ Every browser gets a new empty profile in a temporary folder, removed again by s
 self-signed, so the browser accepts any certificate; it talks to nothing but the address it is given.
 """
 
+import os
 import shutil
 import tempfile
 
@@ -25,6 +26,14 @@ FLAGS = [
     '--disable-dev-shm-usage',
     '--window-size=1280,900',
 ]
+
+
+def time_factor():
+    """The factor by which the test script stretches every wait's ceiling (TESMAR_TEST_TIME_FACTOR, at least 1)."""
+    try:
+        return max(1, int(os.environ.get('TESMAR_TEST_TIME_FACTOR', '1')))
+    except ValueError:
+        return 1
 
 
 class Browser:

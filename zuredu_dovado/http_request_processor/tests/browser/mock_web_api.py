@@ -4,7 +4,8 @@
 It serves the client's files from --root and answers the routes the client uses with the server's JSON forms and
 WebSocket events, over HTTPS on 127.0.0.1 with a throw-away self-signed certificate. Two users (admin / "secret"
 and alice), two rooms, and 45 messages in the first room so that the page has something to page back through.
-It prints "LISTENING <port>" when ready. Commands on stdin, one a line:
+Read marks count: a room's unread count is that of the user's messages without the user's read mark, as on the
+server. It prints "LISTENING <port>" when ready. Commands on stdin, one a line:
     post <roomId> <text>   alice posts a message into the room (as another client of the server would)
 """
 
@@ -25,6 +26,8 @@ import tempfile
 import threading
 import time
 import urllib.parse
+
+from browser_driver import time_factor
 
 WS_GUID = '258EAFA5-E914-47DA-95CA-C5AB0DC85B11'
 CONTENT_TYPES = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
@@ -59,13 +62,16 @@ class World:
         self.sessions = {}   # session id hex -> user id
         self.sockets = []    # EventSocket
         for number in range(45):
-            self.add_message(10, 2 if number % 2 else 1, f'old message {number}', 0, start + number * 1000)
+            self.add_message(10, 2 if number % 2 else 1, f'old message {number}', 0, start + number * 1000,
+                             read_by_author=False)
 
-    def add_message(self, room_id, user_id, text, parent_id, created=None):
+    def add_message(self, room_id, user_id, text, parent_id, created=None, read_by_author=True):
         created = created or now_ms()
+        # As on the server, a new message is read by its author; the history of the start is read by nobody.
+        read = [{'userId': user_id, 'readUtc': created}] if read_by_author else []
         message = {'messageId': self.next_message_id, 'userId': user_id, 'roomId': room_id,
                    'markupType': 'TextPlain', 'text': text, 'priority': 'Normal', 'messageType': 'Regular',
-                   'parentMessageId': parent_id, 'readTimestamps': [], 'createdUtc': created,
+                   'parentMessageId': parent_id, 'readTimestamps': read, 'createdUtc': created,
                    'lastModifiedUtc': created, 'lastEditedUtc': 0}
         self.messages[message['messageId']] = message
         self.next_message_id += 1
@@ -79,9 +85,11 @@ class World:
         message['commentCount'] = sum(1 for m in self.messages.values() if m['parentMessageId'] == message_id)
         return message
 
-    def room_json(self, room_id):
+    def room_json(self, room_id, user_id):
+        unread = sum(1 for m in self.messages.values()
+                     if m['roomId'] == room_id and all(r['userId'] != user_id for r in m['readTimestamps']))
         room = dict(self.rooms[room_id])
-        room.update({'lastModifiedUtc': room['createdUtc'], 'unreadMessageCount': 0, 'isArchived': False,
+        room.update({'lastModifiedUtc': room['createdUtc'], 'unreadMessageCount': unread, 'isArchived': False,
                      'isPinned': False, 'isModerator': False})
         top = [m for m in self.messages.values() if m['roomId'] == room_id and m['parentMessageId'] == 0]
         if top:
@@ -113,10 +121,12 @@ class World:
         return [self.message_json(i) for i in ids]
 
     def broadcast(self, room_id, event_type, data):
-        text = json.dumps({'type': event_type, 'data': data}, indent=4, sort_keys=True)
+        """Sends the event to the room's members; data may be a function of the member's user id."""
         for event_socket in list(self.sockets):
             if event_socket.user_id in self.members.get(room_id, ()):
-                event_socket.send_text(text)
+                member_data = data(event_socket.user_id) if callable(data) else data
+                event_socket.send_text(json.dumps({'type': event_type, 'data': member_data}, indent=4,
+                                                  sort_keys=True))
 
     def created(self, message):
         room_id = message['roomId']
@@ -124,7 +134,19 @@ class World:
         if message['parentMessageId']:
             self.broadcast(room_id, 'TextMessagesUpdated',
                            {'messages': [self.message_json(message['parentMessageId'])]})
-        self.broadcast(room_id, 'RoomUpdated', {'room': self.room_json(room_id)})
+        self.broadcast(room_id, 'RoomUpdated', lambda user_id: {'room': self.room_json(room_id, user_id)})
+
+    def read(self, message_id, user_id):
+        """Marks the message read by the user; False when there is no such message in the user's rooms."""
+        message = self.messages.get(message_id)
+        if not message or user_id not in self.members.get(message['roomId'], ()):
+            return False
+        marks = [r for r in message['readTimestamps'] if r['userId'] != user_id]
+        message['readTimestamps'] = marks + [{'userId': user_id, 'readUtc': now_ms()}]
+        room_id = message['roomId']
+        self.broadcast(room_id, 'TextMessagesUpdated', {'messages': [self.message_json(message_id)]})
+        self.broadcast(room_id, 'RoomUpdated', lambda member: {'room': self.room_json(room_id, member)})
+        return True
 
     def post(self, room_id, user_id, text, parent_id=0):
         with self.lock:
@@ -215,7 +237,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             sys.stderr.write('mock: ' + fmt % args + '\n')
 
     def setup(self):
-        self.request.settimeout(30)
+        # An idle connection, the event socket among them, is given up after this long.
+        self.request.settimeout(30 * time_factor())
         try:
             self.request.do_handshake()
         except (ssl.SSLError, OSError):
@@ -308,7 +331,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == '/api/v1/users':
             self.send_json(200, {'users': [world.users[i] for i in sorted(world.users)]})
         elif path == '/api/v1/rooms':
-            rooms = [world.room_json(r) for r in sorted(world.rooms) if user_id in world.members[r]]
+            rooms = [world.room_json(r, user_id) for r in sorted(world.rooms) if user_id in world.members[r]]
             self.send_json(200, {'rooms': rooms})
         elif match := re.fullmatch(r'/api/v1/rooms/(\d+)/messages', path):
             room_id = int(match[1])
@@ -367,6 +390,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             parent = world.messages.get(int(match[1]))
             content = json.loads(body or b'{}').get('content', '')
             world.post(parent['roomId'] if parent else 0, user_id, content, int(match[1]))
+            self.send_json(200)
+        elif match := re.fullmatch(r'/api/v1/messages/(\d+)/read', path):
+            # The server answers success for messages it passes over too.
+            world.read(int(match[1]), user_id)
             self.send_json(200)
         elif path == '/api/v1/share-files':
             self.share_files(user_id, query, body)

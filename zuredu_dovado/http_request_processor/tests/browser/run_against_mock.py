@@ -7,6 +7,8 @@ import subprocess
 import sys
 import uuid
 
+from browser_driver import time_factor
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 CLIENT_DIR = os.path.join(HERE, '..', '..', 'web_client')
 PYTHON = '/usr/bin/python3'
@@ -37,7 +39,7 @@ def main():
     finally:
         mock.stdin.close()
         try:
-            mock.wait(timeout=10)
+            mock.wait(timeout=10 * time_factor())
         except subprocess.TimeoutExpired:
             mock.kill()
             mock.wait()

@@ -22,7 +22,7 @@ from selenium.webdriver.support import expected_conditions as EC
 from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_driver import Browser  # noqa: E402
+from browser_driver import Browser, time_factor  # noqa: E402
 
 
 class StepFailed(Exception):
@@ -67,6 +67,36 @@ class Scenario:
             '  .then(async (r) => done([r.status, await r.text()]))'
             '  .catch((e) => done([0, String(e)]));', path)
 
+    def log_in(self, user, password):
+        self.find('#login-user').clear()
+        self.find('#login-user').send_keys(user)
+        self.find('#login-password').send_keys(password)
+        self.find('#login-button').click()
+        self.visible('#main-view')
+        self.wait(lambda d: d.find_elements(By.CSS_SELECTOR, '#room-list li'), 'the room list')
+
+    def room_item(self, name):
+        """The room list's entry of the room with that display name; inside a wait, its absence means "not yet"."""
+        for room in self.driver.find_elements(By.CSS_SELECTOR, '#room-list li'):
+            if room.find_element(By.CSS_SELECTOR, '.name').text == name:
+                return room
+        raise StaleElementReferenceException(f'no room named "{name}" yet')
+
+    def open_room(self, name=None):
+        """Opens the room with that display name (the first listed without one) and waits until the page follows
+        the server; gives the room id."""
+        def click(driver):
+            # The list is drawn anew whenever a room changes, its unread count among them.
+            room = self.room_item(name) if name else driver.find_elements(By.CSS_SELECTOR, '#room-list li')[0]
+            room_id = room.get_attribute('data-room-id')
+            room.click()
+            return room_id
+        room_id = self.wait(click, f'the room "{name}"' if name else 'the first room')
+        self.visible('#post-form')
+        self.wait(lambda d: d.find_element(By.TAG_NAME, 'body').get_attribute('data-live') == 'true',
+                  'the event stream')
+        return room_id
+
     def submit(self, text_css, text, button_css):
         box = self.find(text_css)
         box.clear()
@@ -88,24 +118,10 @@ class Scenario:
             raise StepFailed('the main view opened after a wrong password')
 
         self.step('log in')
-        self.find('#login-password').send_keys(args.password)
-        self.find('#login-button').click()
-        self.visible('#main-view')
-        self.wait(lambda d: d.find_elements(By.CSS_SELECTOR, '#room-list li'), 'the room list')
+        self.log_in(args.user, args.password)
 
         self.step('open a room')
-        rooms = self.driver.find_elements(By.CSS_SELECTOR, '#room-list li')
-        room = rooms[0]
-        if args.room:
-            named = [r for r in rooms if r.find_element(By.CSS_SELECTOR, '.name').text == args.room]
-            if not named:
-                raise StepFailed(f'no room named "{args.room}" among {[r.text for r in rooms]}')
-            room = named[0]
-        room_id = room.get_attribute('data-room-id')
-        room.click()
-        self.visible('#post-form')
-        self.wait(lambda d: d.find_element(By.TAG_NAME, 'body').get_attribute('data-live') == 'true',
-                  'the event stream')
+        room_id = self.open_room(args.room)
 
         if args.expect_text:
             self.step('a message posted elsewhere appears')
@@ -184,28 +200,39 @@ class Scenario:
                 file.write(f'no browser log: {error}\n')
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+def add_page_arguments(parser):
+    """The arguments every browser script takes: the page, the login, where failures go and the waits' ceiling."""
     parser.add_argument('--url', required=True, help='the client page, such as https://127.0.0.1:7777/')
     parser.add_argument('--user', required=True)
     parser.add_argument('--password', required=True)
-    parser.add_argument('--room', help='display name of the room to open (default: the first listed)')
-    parser.add_argument('--expect-text', help='text of a message that another client posts after READY')
     parser.add_argument('--artifacts-dir', help='where a failure leaves its screenshot and page')
-    parser.add_argument('--timeout', type=float, default=20.0, help='seconds for each wait')
-    args = parser.parse_args()
+    parser.add_argument('--timeout', type=float, default=20.0,
+                        help='seconds for each wait, stretched by TESMAR_TEST_TIME_FACTOR')
 
+
+def run_in_browser(scenario_class, args, steps):
+    """Runs steps(scenario) with a scenario of the class in a new browser. Prints "PASS" and gives 0, or prints the
+    failing step, leaves the artifacts and gives 1."""
+    args.timeout *= time_factor()
     started = time.monotonic()
     with Browser() as browser:
-        scenario = Scenario(browser, args)
+        scenario = scenario_class(browser, args)
         try:
-            scenario.run()
+            steps(scenario)
         except Exception as error:  # every failure, a step's or Selenium's, ends the run the same way
             print(f'FAIL at "{scenario.step_name}": {error}', file=sys.stderr, flush=True)
             scenario.save_artifacts()
             return 1
     print(f'PASS in {time.monotonic() - started:.1f} s', flush=True)
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    add_page_arguments(parser)
+    parser.add_argument('--room', help='display name of the room to open (default: the first listed)')
+    parser.add_argument('--expect-text', help='text of a message that another client posts after READY')
+    return run_in_browser(Scenario, parser.parse_args(), Scenario.run)
 
 
 if __name__ == '__main__':
