@@ -92,6 +92,13 @@ int runServiceCommand(const CommandLineArgs &args)
         return 1;
     }
     qInfo("%s", successText);
+    if (args.installService()) {
+        // Installing only enables the service: the person is told where the unit is and how to go on.
+        const ServiceControlSystemd control(WindowsService::serviceName());
+        qInfo().noquote() << QStringLiteral("Unit file: ") + control.unitFilePath();
+        qInfo().noquote() << QStringLiteral("Start the service with: systemctl start ") + control.unitName()
+                                 + QStringLiteral("; its log: journalctl -u ") + control.unitName();
+    }
     return 0;
 }
 
