@@ -33,18 +33,19 @@ HostPort ListenAddress::resolve(const HostPort &hostPort, QString *errorText)
     if (!address.isNull())
         return HostPort(address.toString(), hostPort.port());
     if (looksLikeAnAddress(host)) {
-        *errorText = QStringLiteral("Invalid '--listen' option: \"%1\" is not a valid IP address.").arg(hostPort.host());
+        *errorText =
+            QStringLiteral("Invalid '--listen' option: \"%1\" is not a valid IP address.").arg(hostPort.host());
         return HostPort();
     }
 
     const QHostInfo info = QHostInfo::fromName(host);
     QList<QHostAddress> addresses = info.addresses();
     if (info.error() != QHostInfo::NoError || addresses.isEmpty()) {
-        *errorText = QStringLiteral("Invalid '--listen' option: the host name \"%1\" cannot be resolved (%2). Give "
-                                    "an IP address of this machine, such as 127.0.0.1 or 0.0.0.0 for every "
-                                    "interface.")
-                         .arg(host, info.error() != QHostInfo::NoError ? info.errorString()
-                                                                        : QStringLiteral("no address"));
+        *errorText =
+            QStringLiteral("Invalid '--listen' option: the host name \"%1\" cannot be resolved (%2). Give "
+                           "an IP address of this machine, such as 127.0.0.1 or 0.0.0.0 for every "
+                           "interface.")
+                .arg(host, info.error() != QHostInfo::NoError ? info.errorString() : QStringLiteral("no address"));
         return HostPort();
     }
     // IPv4 first: the clients of a name such as localhost most often reach it over IPv4.

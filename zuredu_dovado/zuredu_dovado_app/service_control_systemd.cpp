@@ -70,8 +70,8 @@ QString ServiceControlSystemd::unitText(const QString &displayName, const QStrin
     if (!workingDirectory.isEmpty()) {
         // The paths on the command line are absolute; the folder only keeps anything else relative where it was
         // when the service was installed. A folder removed since is no reason for the service not to start.
-        text += QLatin1String("WorkingDirectory=-") + QString(workingDirectory).replace(QLatin1Char('%'), QLatin1String("%%"))
-                + QLatin1Char('\n');
+        text += QLatin1String("WorkingDirectory=-")
+                + QString(workingDirectory).replace(QLatin1Char('%'), QLatin1String("%%")) + QLatin1Char('\n');
     }
     if (withEnvironmentFile) {
         text += QLatin1String("EnvironmentFile=")

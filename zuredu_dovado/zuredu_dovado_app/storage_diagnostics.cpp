@@ -54,14 +54,13 @@ bool StorageDiagnostics::makePath(const QString &path, QString *reason)
     return true;
 }
 
-QString StorageDiagnostics::explainDatabaseFailure(const DataLayerException &exception,
-                                                   const QString &databaseFilePath)
+QString StorageDiagnostics::explainDatabaseFailure(const DataLayerException &exception, const QString &databaseFilePath)
 {
     const SQLiteResultCode code(exception.resultCode());
     if (code.isNotADatabase()) {
         return quoted(databaseFilePath)
-               + QStringLiteral(" is not a database, or a damaged one: the server cannot use it. Move it aside (keep "
-                                "it for recovery) to start with a new, empty database, or put back a backup of it.");
+            + QStringLiteral(" is not a database, or a damaged one: the server cannot use it. Move it aside (keep "
+                             "it for recovery) to start with a new, empty database, or put back a backup of it.");
     }
     if (code.isCannotOpenOrWrite()) {
         const int fd = ::open(QFile::encodeName(databaseFilePath).constData(), O_RDWR | O_CLOEXEC);
@@ -71,8 +70,7 @@ QString StorageDiagnostics::explainDatabaseFailure(const DataLayerException &exc
         }
         const int error = errno;
         return QStringLiteral("Cannot open ") + quoted(databaseFilePath) + QStringLiteral(" for reading and writing: ")
-               + systemReason(error)
-               + QStringLiteral(". Give the user that runs the server read and write access to it.");
+            + systemReason(error) + QStringLiteral(". Give the user that runs the server read and write access to it.");
     }
     return QString();
 }

@@ -201,7 +201,8 @@ WindowsService::ServiceCommandLine WindowsService::serviceCommandLine(const QStr
         if (!baseDirectory.isEmpty() && pathOption(argument, &option)) {
             storageDirGiven = storageDirGiven || option.name == QLatin1String("storage-dir");
             if (option.assigned) {
-                commandLine.arguments << option.prefix + absolutePath(baseDirectory, argument.mid(option.prefix.size()));
+                commandLine.arguments
+                    << option.prefix + absolutePath(baseDirectory, argument.mid(option.prefix.size()));
                 continue;
             }
             commandLine.arguments << argument;

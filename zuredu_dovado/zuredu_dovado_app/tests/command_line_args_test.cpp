@@ -185,8 +185,8 @@ TEST_F(CommandLineTest, HelpExamplesReadAccountPasswordsFromStandardInput)
     const QString help = run({QStringLiteral("--help")}).standardOutput;
     for (const char *command : {"create-admin", "change-password"}) {
         SCOPED_TRACE(command);
-        EXPECT_TRUE(help.contains(QStringLiteral(" --%1 --username admin --password -\r\n").arg(QLatin1String(command))))
-            << help.toStdString();
+        const QString example = QStringLiteral(" --%1 --username admin --password -\r\n").arg(QLatin1String(command));
+        EXPECT_TRUE(help.contains(example)) << help.toStdString();
     }
     EXPECT_FALSE(help.contains(QStringLiteral("--password mabvun")));
 }

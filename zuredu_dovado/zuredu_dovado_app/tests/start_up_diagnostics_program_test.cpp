@@ -28,10 +28,10 @@ protected:
     static void SetUpTestSuite()
     {
         s_certificates = new QTemporaryDir;
-        const ProcessResult made = runProcess(
-            QStringLiteral("openssl"),
-            {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", s_certificates->filePath("key.pem"), "-out",
-             s_certificates->filePath("cert.pem"), "-subj", "/CN=localhost", "-days", "30"});
+        const ProcessResult made =
+            runProcess(QStringLiteral("openssl"),
+                       {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", s_certificates->filePath("key.pem"),
+                        "-out", s_certificates->filePath("cert.pem"), "-subj", "/CN=localhost", "-days", "30"});
         ASSERT_EQ(made.exitCode, 0) << made.standardError.toStdString();
     }
     static void TearDownTestSuite()
@@ -44,10 +44,10 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         // Other users may pass through, so that a server run as another user reaches the folders inside.
-        ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                            | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                            | QFileDevice::ExeOther | QFileDevice::ReadGroup
-                                                            | QFileDevice::ExeGroup));
+        ASSERT_TRUE(QFile::setPermissions(m_dir.path(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                              | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                                              | QFileDevice::ExeGroup));
     }
 
     QString storage() const { return m_dir.filePath(QStringLiteral("storage")); }
@@ -55,7 +55,8 @@ protected:
 
     static QStringList arguments(const QString &listen, const QString &storageDir)
     {
-        return {QStringLiteral("--listen"), listen, QStringLiteral("--storage-dir"), storageDir,
+        return {QStringLiteral("--listen"),          listen,
+                QStringLiteral("--storage-dir"),     storageDir,
                 QStringLiteral("--ssl-certificate"), s_certificates->filePath(QStringLiteral("cert.pem")),
                 QStringLiteral("--ssl-private-key"), s_certificates->filePath(QStringLiteral("key.pem"))};
     }
@@ -93,9 +94,9 @@ QTemporaryDir *StartUpDiagnosticsTest::s_certificates = nullptr;
 // Read-only for everyone: the server's user may read and pass through, but not create anything inside.
 void makeReadOnly(const QString &path)
 {
-    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                                | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                                | QFileDevice::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(path,
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
 }
 
 TEST_F(StartUpDiagnosticsTest, AHostNameListensOnItsAddressOnlyAndTheLogSaysWhere)
@@ -105,8 +106,8 @@ TEST_F(StartUpDiagnosticsTest, AHostNameListensOnItsAddressOnlyAndTheLogSaysWher
                          << QStringLiteral("--log-dir") << m_dir.filePath(QStringLiteral("logs")));
     const QString listening = QStringLiteral("Listening on 127.0.0.1:%1 ").arg(port);
     ASSERT_TRUE(server.waitForOutput(listening, waitCeilingMs(60000))) << server.output().toStdString();
-    EXPECT_TRUE(server.output().contains(
-        QStringLiteral("The listen host \"localhost\" resolves to 127.0.0.1; the server listens on that address only.")));
+    EXPECT_TRUE(server.output().contains(QStringLiteral(
+        "The listen host \"localhost\" resolves to 127.0.0.1; the server listens on that address only.")));
 
     // Not on every interface: another address of the machine still has the port free.
     QTcpServer other;
@@ -222,10 +223,10 @@ TEST_F(StartUpDiagnosticsTest, AHeldLockNamesItsProcessAndKeepsTheAccountCommand
     ASSERT_TRUE(QDir().mkpath(storage()));
     const auto lock = DatabaseLock::tryLock(database());
     ASSERT_TRUE(lock);
-    const ProcessResult result = runServer(arguments() << QStringLiteral("--change-password")
-                                                       << QStringLiteral("--username") << QStringLiteral("admin")
-                                                       << QStringLiteral("--password") << QStringLiteral("-"),
-                                           "n3w-password\n");
+    const ProcessResult result =
+        runServer(arguments() << QStringLiteral("--change-password") << QStringLiteral("--username")
+                              << QStringLiteral("admin") << QStringLiteral("--password") << QStringLiteral("-"),
+                  "n3w-password\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.standardError.contains(
         QStringLiteral("Database is locked by another process. Process %1").arg(::getpid())))

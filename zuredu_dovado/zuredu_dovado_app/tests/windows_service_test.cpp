@@ -180,8 +180,8 @@ TEST(WindowsServiceCommandLine, MakesThePathsAbsoluteAgainstTheInstallersDirecto
           QStringLiteral("/srv/t/c.pem"), QStringLiteral("--ssl-private-key"), QStringLiteral("/etc/k.pem"),
           QStringLiteral("--storage-dir"), QStringLiteral("/srv/t/storage")}},
         {{QStringLiteral("--storage-dir=s"), QStringLiteral("--web-root-dir"), QStringLiteral("web"),
-          QStringLiteral("--test-data-filler-config"), QStringLiteral("f.json"), QStringLiteral("--control-server-ca-file"),
-          QStringLiteral("ca.pem")},
+          QStringLiteral("--test-data-filler-config"), QStringLiteral("f.json"),
+          QStringLiteral("--control-server-ca-file"), QStringLiteral("ca.pem")},
          {QStringLiteral("--storage-dir=/srv/t/s"), QStringLiteral("--web-root-dir"), QStringLiteral("/srv/t/web"),
           QStringLiteral("--test-data-filler-config"), QStringLiteral("/srv/t/f.json"),
           QStringLiteral("--control-server-ca-file"), QStringLiteral("/srv/t/ca.pem")}},
@@ -215,11 +215,13 @@ TEST_F(ServiceFixture, TheInstalledUnitHoldsAbsolutePathsAndSaysHowToStartIt)
     ASSERT_EQ(install.exitCode(), 0) << output.toStdString();
 
     const QString program = QFileInfo(QStringLiteral(TESMAR_SERVER_PROGRAM)).canonicalFilePath();
-    EXPECT_EQ(execStartLine(), ServiceControlSystemd::quoteArgument(program)
-                                   + QStringLiteral(" --run-as-service --listen 127.0.0.1:7777 --storage-dir %1 %2")
-                                         .arg(ServiceControlSystemd::quoteArgument(installer + QStringLiteral("/storage")),
-                                              ServiceControlSystemd::quoteArgument(QStringLiteral("--log-dir=") + installer
-                                                                                   + QStringLiteral("/logs"))));
+    const QString storage = ServiceControlSystemd::quoteArgument(installer + QStringLiteral("/storage"));
+    const QString logDir = ServiceControlSystemd::quoteArgument(QStringLiteral("--log-dir=") + installer
+                                                                + QStringLiteral("/logs"));
+    EXPECT_EQ(execStartLine(),
+              ServiceControlSystemd::quoteArgument(program)
+                  + QStringLiteral(" --run-as-service --listen 127.0.0.1:7777 --storage-dir %1 %2")
+                        .arg(storage, logDir));
     EXPECT_TRUE(readText(unitPath()).contains(QStringLiteral("\nWorkingDirectory=-") + installer + QLatin1Char('\n')))
         << readText(unitPath()).toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Unit file: ") + unitPath())) << output.toStdString();
@@ -228,7 +230,8 @@ TEST_F(ServiceFixture, TheInstalledUnitHoldsAbsolutePathsAndSaysHowToStartIt)
 
     const QString analyzer = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
     if (!analyzer.isEmpty()) {
-        const ProcessResult verify = runProcess(analyzer, {QStringLiteral("verify"), QStringLiteral("--man=no"), unitPath()});
+        const ProcessResult verify =
+            runProcess(analyzer, {QStringLiteral("verify"), QStringLiteral("--man=no"), unitPath()});
         EXPECT_EQ(verify.exitCode, 0) << verify.standardError.toStdString();
     }
 }
@@ -253,8 +256,8 @@ TEST_F(ServiceFixture, InstallWritesTheUnitAndKeepsThePasswordOffTheCommandLine)
                                    "--control-server ctl:9 --ssl-certificate %2 --ssl-private-key %3")
                         .arg(QString(storage).replace(QStringLiteral("%"), QStringLiteral("%%"))
                                  .replace(QStringLiteral("$"), QStringLiteral("$$")),
-                             ServiceControlSystemd::quoteArgument(QDir::current().absoluteFilePath(QStringLiteral("c.pem"))),
-                             ServiceControlSystemd::quoteArgument(QDir::current().absoluteFilePath(QStringLiteral("k.pem")))));
+                             QDir::current().absoluteFilePath(QStringLiteral("c.pem")),
+                             QDir::current().absoluteFilePath(QStringLiteral("k.pem"))));
     const QString unit = readText(unitPath());
     EXPECT_TRUE(unit.contains(QStringLiteral("Type=notify\n")));
     EXPECT_TRUE(unit.contains(QStringLiteral("WantedBy=multi-user.target\n")));
