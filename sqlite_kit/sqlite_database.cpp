@@ -48,7 +48,8 @@ SQLiteDatabase::SQLiteDatabase(const QString &databaseFilePath, int busyTimeoutM
         if (createdHere)
             ::unlink(path.constData());
         throw DataLayerException::at("SQLiteDatabase::SQLiteDatabase", __LINE__,
-                                     openResult.errorText() + QStringLiteral("; ") + databaseFilePath);
+                                     openResult.errorText() + QStringLiteral("; ") + databaseFilePath,
+                                     openResult.code());
     }
     if (m_sqliteConnection == nullptr) {
         throw DataLayerException::at("SQLiteDatabase::SQLiteDatabase", __LINE__,
@@ -61,7 +62,8 @@ SQLiteDatabase::SQLiteDatabase(const QString &databaseFilePath, int busyTimeoutM
     if (timeoutResult.isError()) {
         sqlite3_close(m_sqliteConnection);
         m_sqliteConnection = nullptr;
-        throw DataLayerException::at("SQLiteDatabase::SQLiteDatabase", __LINE__, timeoutResult.errorText());
+        throw DataLayerException::at("SQLiteDatabase::SQLiteDatabase", __LINE__, timeoutResult.errorText(),
+                                     timeoutResult.code());
     }
 }
 
@@ -76,7 +78,8 @@ void SQLiteDatabase::exec(const QString &sql)
 {
     const SQLiteResultCode result(sqlite3_exec(m_sqliteConnection, sql.toUtf8().constData(), nullptr, nullptr, nullptr));
     if (result.isError())
-        throw DataLayerException::at("SQLiteDatabase::exec", __LINE__, result.errorText() + QStringLiteral("; ") + sql);
+        throw DataLayerException::at("SQLiteDatabase::exec", __LINE__, result.errorText() + QStringLiteral("; ") + sql,
+                                     result.code());
 }
 
 sqlite3_stmt *SQLiteDatabase::prepareStmt(const QString &sql)
@@ -87,7 +90,7 @@ sqlite3_stmt *SQLiteDatabase::prepareStmt(const QString &sql)
                                                      SQLITE_PREPARE_PERSISTENT, &sqlStatement, nullptr));
     if (result.isError())
         throw DataLayerException::at("SQLiteDatabase::prepareStmt", __LINE__,
-                                     result.errorText() + QStringLiteral("; ") + sql);
+                                     result.errorText() + QStringLiteral("; ") + sql, result.code());
     if (sqlStatement == nullptr)
         throw DataLayerException::at("SQLiteDatabase::prepareStmt", __LINE__,
                                      QStringLiteral("sqlStatement == nullptr; ") + sql);

@@ -14,3 +14,15 @@ QString SQLiteResultCode::errorText() const
     const char *text = sqlite3_errstr(m_code);
     return text != nullptr ? QString::fromUtf8(text) : QString();
 }
+
+bool SQLiteResultCode::isNotADatabase() const
+{
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+bool SQLiteResultCode::isCannotOpenOrWrite() const
+{
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_PERM;
+}

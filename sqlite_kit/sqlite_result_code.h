@@ -17,6 +17,12 @@ public:
     // SQLite's generic text of the code; empty for the codes that are no error.
     QString errorText() const;
 
+    // The file is no SQLite database, or one whose content is damaged (SQLITE_NOTADB, SQLITE_CORRUPT).
+    bool isNotADatabase() const;
+    // The file could not be opened, or not for writing (SQLITE_CANTOPEN, SQLITE_READONLY, SQLITE_PERM): the
+    // operating system's reason is the one to tell.
+    bool isCannotOpenOrWrite() const;
+
 private:
     qint32 m_code;
 };

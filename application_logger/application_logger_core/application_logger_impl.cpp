@@ -75,7 +75,11 @@ ApplicationLogger *ApplicationLoggerImpl::instance()
 ApplicationLoggerImpl::ApplicationLoggerImpl()
 {
     qRegisterMetaType<LogEvent>("LogEvent");
-    setConfig(ApplicationLoggerConfig::defaultConfig());
+    // The default is taken silently: the program hands over its own configuration right after this first use,
+    // and the lines of the default (files on) would only be contradicted by the next ones, before the handler
+    // even exists. The configuration the program sets is the one the log describes, once.
+    m_config = ApplicationLoggerConfig::defaultConfig();
+    m_filters = buildFilters(m_config.m_filterText);
     qInstallMessageHandler(&ApplicationLoggerImpl::messageHandler);
     qAddPostRoutine(&restoreDefaultMessageHandler);
 }

@@ -49,13 +49,20 @@ TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certif
     , m_tlsContext(std::make_unique<qtaux_network_impl::SharedTlsContext>())
 {
     qDebug().noquote() << "Preparing TcpListener, address: " + hostPort.toAddressString() + "...";
-    if (listen(QHostAddress(hostPort.host()), hostPort.port())) {
+    const QHostAddress address(hostPort.host());
+    // A host that is no IP address makes a null address, on which the socket would listen on every interface:
+    // never what was asked for.
+    if (address.isNull()) {
+        m_listenError = QStringLiteral("\"%1\" is not an IP address").arg(hostPort.host());
+    } else if (listen(address, hostPort.port())) {
         qDebug().noquote() << "TcpListener is waiting for incoming connections, address: "
                 + HostPort(serverAddress().toString(), serverPort()).toAddressString() + "...";
+        return;
     } else {
-        qCritical().noquote() << "Error in TcpListener, address: " + hostPort.toAddressString()
-                + ", error: " + errorString();
+        m_listenError = errorString();
     }
+    qCritical().noquote() << "Error in TcpListener, address: " + hostPort.toAddressString()
+            + ", error: " + m_listenError;
 }
 
 TcpListener::~TcpListener() = default;

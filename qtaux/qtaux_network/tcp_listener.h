@@ -23,8 +23,9 @@ class SharedTlsContext;
 // (it has no parent) and reads the stream from its first byte. All TLS connections share one TLS context
 // built for the listener's certificate.
 //
-// The constructor listens at once. When that fails it logs the reason and the listener stays idle: the owner
-// checks isListening() (and errorString()) and decides what to do.
+// The constructor listens at once, on the IP address of the host port; a host that is no IP address is refused.
+// When that fails it logs the reason and the listener stays idle: the owner checks isListening() (and
+// listenError()) and decides what to do.
 class TcpListener : public QTcpServer
 {
     Q_OBJECT
@@ -39,6 +40,9 @@ public:
     // accepted afterwards.
     void setProtocolResolveTimeout(qint64 msec) { m_protocolResolveTimeoutMsec = msec; }
     qint64 protocolResolveTimeout() const { return m_protocolResolveTimeoutMsec; }
+
+    // Why the constructor could not listen; empty when it listens.
+    const QString &listenError() const { return m_listenError; }
 
     // Whether connections from this address are refused right after acceptance.
     static bool isBlockedPeer(const QHostAddress &address);
@@ -60,5 +64,6 @@ private:
     QSslCertificate m_certificate;
     QSslKey m_privateKey;
     qint64 m_protocolResolveTimeoutMsec;
+    QString m_listenError;
     std::unique_ptr<qtaux_network_impl::SharedTlsContext> m_tlsContext;
 };

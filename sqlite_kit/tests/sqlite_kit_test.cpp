@@ -62,6 +62,27 @@ TEST(SQLiteResultCodeTest, ErrorsAndTheirTexts)
     EXPECT_TRUE(SQLiteResultCode(SQLITE_IOERR_READ).isError());
 }
 
+// The kinds of failure that a person can mend, told apart by the code (extended codes included), never by the text.
+TEST(SQLiteResultCodeTest, KindsOfFailure)
+{
+    struct Case {
+        int code;
+        bool notADatabase;
+        bool cannotOpenOrWrite;
+    };
+    const Case cases[] = {
+        {SQLITE_NOTADB, true, false},        {SQLITE_CORRUPT, true, false},       {SQLITE_CORRUPT_INDEX, true, false},
+        {SQLITE_CANTOPEN, false, true},      {SQLITE_CANTOPEN_ISDIR, false, true}, {SQLITE_READONLY, false, true},
+        {SQLITE_READONLY_DBMOVED, false, true}, {SQLITE_PERM, false, true},    {SQLITE_BUSY, false, false},
+        {SQLITE_ERROR, false, false},        {SQLITE_IOERR_READ, false, false},   {SQLITE_OK, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(SQLiteResultCode(c.code).isNotADatabase(), c.notADatabase);
+        EXPECT_EQ(SQLiteResultCode(c.code).isCannotOpenOrWrite(), c.cannotOpenOrWrite);
+    }
+}
+
 TEST(SQLiteDatabaseTest, OpeningCreatesAnOwnerOnlyFile)
 {
     QTemporaryDir dir;
@@ -88,6 +109,7 @@ TEST(SQLiteDatabaseTest, OpeningInAMissingDirectoryThrows)
     const QString file = dir.filePath(QStringLiteral("no/such/dir/x.db"));
     const DataLayerException e = expectThrow([&] { SQLiteDatabase db(file); });
     EXPECT_EQ(messageOf(e), QStringLiteral("unable to open database file; ") + file);
+    EXPECT_EQ(e.resultCode() & 0xff, SQLITE_CANTOPEN);
     EXPECT_TRUE(e.where().startsWith(QStringLiteral("SQLiteDatabase::SQLiteDatabase:")));
 }
 
@@ -103,6 +125,7 @@ TEST(SQLiteDatabaseTest, OpeningSomethingThatIsNoDatabaseFailsOnFirstUse)
     SQLiteDatabase db(file);
     const DataLayerException e = expectThrow([&] { db.exec(QStringLiteral("SELECT * FROM sqlite_master;")); });
     EXPECT_EQ(messageOf(e), QStringLiteral("file is not a database; SELECT * FROM sqlite_master;"));
+    EXPECT_EQ(e.resultCode(), SQLITE_NOTADB);
 }
 
 TEST_F(SQLiteKitTest, ExecAndPrepareErrorsNameTheStatement)
@@ -110,6 +133,7 @@ TEST_F(SQLiteKitTest, ExecAndPrepareErrorsNameTheStatement)
     const DataLayerException execError = expectThrow([&] { m_db->exec(QStringLiteral("CREATE TABLE t (x);")); });
     EXPECT_EQ(messageOf(execError), QStringLiteral("SQL logic error; CREATE TABLE t (x);"));
     EXPECT_TRUE(execError.where().startsWith(QStringLiteral("SQLiteDatabase::exec:")));
+    EXPECT_EQ(execError.resultCode(), SQLITE_ERROR);
 
     const DataLayerException prepareError = expectThrow([&] { SQLiteStatement s(QStringLiteral("SELEC 1"), m_db.get()); });
     EXPECT_EQ(messageOf(prepareError), QStringLiteral("SQL logic error; SELEC 1"));
@@ -118,6 +142,7 @@ TEST_F(SQLiteKitTest, ExecAndPrepareErrorsNameTheStatement)
     for (const QString &sql : {QString(), QStringLiteral("  -- only a comment")}) {
         const DataLayerException e = expectThrow([&] { SQLiteStatement s(sql, m_db.get()); });
         EXPECT_EQ(messageOf(e), QStringLiteral("sqlStatement == nullptr; ") + sql);
+        EXPECT_EQ(e.resultCode(), 0); // the layer's own failure
     }
 }
 

@@ -46,7 +46,21 @@ PushTokenManager::PushTokenManager(Engine *engine, const QUrl &pushTokenServiceA
     connect(m_serviceTimer, &GreenTimer::timeout, this, &PushTokenManager::checkTokens);
     connect(watcher, &ServerPropertyWatcher::serverPropertyChanged, this,
             &PushTokenManager::onPushNotificationOptionsChanged);
+    if (!usesPushTokenService()) {
+        // Asked every minute, the placeholder would only fill the log with the same unreachable address.
+        qInfo().noquote() << QStringLiteral("Mobile push notifications through the push-token service are off: no "
+                                            "push-token service is configured (")
+                                 + m_pushTokenServiceAddress.toString()
+                                 + QStringLiteral(" is a placeholder). Start the server with --push-token-service URL "
+                                                  "to turn them on; Android push through a custom Firebase project "
+                                                  "works without it.");
+    }
     adjustServiceTimer();
+}
+
+bool PushTokenManager::usesPushTokenService() const
+{
+    return m_pushTokenServiceAddress != defaultPushTokenServiceAddress();
 }
 
 QUrl PushTokenManager::defaultPushTokenServiceAddress()
@@ -97,7 +111,7 @@ void PushTokenManager::checkTokens()
     const bool customAndroid = android && options.isUseCustomPushOptionsForAndroid();
     if (customAndroid)
         startFcmPushTokenFetcher();
-    if ((android && !customAndroid) || ios) {
+    if (((android && !customAndroid) || ios) && usesPushTokenService()) {
         auto *fetcher = new PushTokensFetcher(m_pushTokenServiceAddress, this);
         connect(fetcher, &PushTokensFetcher::done, this, &PushTokenManager::onPushTokensFetcherDone);
         fetcher->fetch();

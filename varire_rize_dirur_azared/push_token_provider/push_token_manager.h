@@ -7,7 +7,9 @@
 // Tokens live in memory only. The push clients read the pair at the moment of each push.
 //
 // The push-token service's address is a deployment setting; its default is defaultPushTokenServiceAddress(),
-// https://pushtoken.tesmar.example. The path and query of the request are fixed by the service.
+// https://pushtoken.tesmar.example, a placeholder that no service answers. While the address is that placeholder the
+// service is never asked: the manager says once, when it is built, that these pushes are off and why. A custom
+// Firebase project still supplies the FCM token. The path and query of the request are fixed by the service.
 //
 // Main thread only.
 
@@ -46,6 +48,8 @@ public:
 
     // Whether the minute checks run.
     bool isServiceTimerActive() const;
+    // Whether a push-token service is configured, that is the address is not the placeholder.
+    bool usesPushTokenService() const;
 
 private:
     Engine *m_engine;

@@ -48,6 +48,9 @@ QString examplesText(const QString &program, const QString &defaultStorageDir)
     const QString address = QStringLiteral("127.0.0.1:7777");
     const QString admin = QStringLiteral("admin");
     const QString password = QStringLiteral("mabvun");
+    // An account password given on the command line is seen by every user of the machine and kept in the shell's
+    // history: the examples read it from standard input.
+    const QString passwordFromInput = QStringLiteral("-");
     const QList<Example> examples = {
         {QStringLiteral("in minimal configuration"), {{listen, address}}},
         {QStringLiteral("set server storage directory"),
@@ -61,12 +64,12 @@ QString examplesText(const QString &program, const QString &defaultStorageDir)
          {{listen, address},
           {QStringLiteral("create-admin"), QString()},
           {QStringLiteral("username"), admin},
-          {QStringLiteral("password"), password}}},
+          {QStringLiteral("password"), passwordFromInput}}},
         {QStringLiteral("change the password of an existing user"),
          {{listen, address},
           {QStringLiteral("change-password"), QString()},
           {QStringLiteral("username"), admin},
-          {QStringLiteral("password"), password}}},
+          {QStringLiteral("password"), passwordFromInput}}},
         {QStringLiteral("install the server as a systemd service"),
          {{listen, address},
           {QStringLiteral("storage-dir"), QStringLiteral("/var/lib/tesmar-server/storage")},
@@ -125,7 +128,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     parser.addHelpOption();
     parser.addVersionOption();
 
-    const QString defaultStorageDir = QStringLiteral("./storage");
+    const QString defaultStorageDir = CommandLineArgs::defaultStorageDir();
     const QCommandLineOption listenOption(QStringLiteral("listen"),
         QStringLiteral("Causes the Tesmar Server to listen on the interface specified by HOST:PORT."),
         QStringLiteral("HOST:PORT"));

@@ -46,6 +46,8 @@ public:
     // The installed service gets the private key password through its environment, never on its command
     // line; a service run without ssl-private-key-password takes it from this variable.
     static QString sslPrivateKeyPasswordVariable() { return QStringLiteral("TESMAR_SSL_PRIVATE_KEY_PASSWORD"); }
+    // The storage directory when the command line names none.
+    static QString defaultStorageDir() { return QStringLiteral("./storage"); }
 
 private:
     bool m_cloud = false;

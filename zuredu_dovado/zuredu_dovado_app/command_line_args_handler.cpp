@@ -10,6 +10,8 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <source_location>
+
 namespace {
 
 // The stored form of a password. Start-up runs before the event loop, so the synchronous form blocks nobody.
@@ -19,6 +21,15 @@ QString storedPasswordForm(const QString &password)
     return PasswordStore::makeStoredForm(User::passwordHashFromPassword(password));
 }
 
+// Logs the failure of a command, as a line of the command's own function, and hands its text to the caller.
+bool fail(const QString &text, QString *failureText, std::source_location where = std::source_location::current())
+{
+    QMessageLogger(where.file_name(), int(where.line()), where.function_name()).warning() << text;
+    if (failureText)
+        *failureText = text;
+    return false;
+}
+
 } // namespace
 
 CommandLineArgsHandler::CommandLineArgsHandler(const CommandLineArgs &commandLineArgs)
@@ -26,33 +37,29 @@ CommandLineArgsHandler::CommandLineArgsHandler(const CommandLineArgs &commandLin
 {
 }
 
-void CommandLineArgsHandler::execute(Engine *engine)
+bool CommandLineArgsHandler::execute(Engine *engine, QString *failureText)
 {
+    bool done = true;
     if (m_commandLineArgs.createAdmin())
-        executeCreateAdminCommand(engine);
+        done = executeCreateAdminCommand(engine, failureText) && done;
     if (m_commandLineArgs.changePassword())
-        executeUpdateUserPasswordCommand(engine);
+        done = executeUpdateUserPasswordCommand(engine, failureText) && done;
+    return done;
 }
 
-bool CommandLineArgsHandler::executeCreateAdminCommand(Engine *engine) const
+bool CommandLineArgsHandler::executeCreateAdminCommand(Engine *engine, QString *failureText) const
 {
     const QString failure = QStringLiteral("Failed to create user with admin rights. ");
     const QString &userName = m_commandLineArgs.userName();
     const InputValidationResult userNameResult = TesmarUserNameInputValidator(engine).validate(userName);
-    if (!userNameResult.isValid()) {
-        qWarning() << failure + userNameResult.errorText();
-        return false;
-    }
+    if (!userNameResult.isValid())
+        return fail(failure + userNameResult.errorText(), failureText);
     const InputValidationResult passwordResult = PasswordInputValidator(1).validate(m_commandLineArgs.password());
-    if (!passwordResult.isValid()) {
-        qWarning() << failure + passwordResult.errorText();
-        return false;
-    }
+    if (!passwordResult.isValid())
+        return fail(failure + passwordResult.errorText(), failureText);
     const QString passwordForm = storedPasswordForm(m_commandLineArgs.password());
-    if (passwordForm.isEmpty()) {
-        qWarning() << failure + QStringLiteral("The password could not be stored.");
-        return false;
-    }
+    if (passwordForm.isEmpty())
+        return fail(failure + QStringLiteral("The password could not be stored."), failureText);
 
     UserEngine *users = engine->userEngine();
     UserProperties properties;
@@ -64,26 +71,20 @@ bool CommandLineArgsHandler::executeCreateAdminCommand(Engine *engine) const
     return true;
 }
 
-bool CommandLineArgsHandler::executeUpdateUserPasswordCommand(Engine *engine) const
+bool CommandLineArgsHandler::executeUpdateUserPasswordCommand(Engine *engine, QString *failureText) const
 {
     const QString failure = QStringLiteral("Failed to update user password. ");
     const InputValidationResult passwordResult = PasswordInputValidator(1).validate(m_commandLineArgs.password());
-    if (!passwordResult.isValid()) {
-        qWarning() << failure + passwordResult.errorText();
-        return false;
-    }
+    if (!passwordResult.isValid())
+        return fail(failure + passwordResult.errorText(), failureText);
     const QString &userName = m_commandLineArgs.userName();
     UserEngine *users = engine->userEngine();
     const User user = users->userByUserName(userName);
-    if (user.isNull()) {
-        qWarning() << QStringLiteral("User with username: ") + userName + QStringLiteral(" not found.");
-        return false;
-    }
+    if (user.isNull())
+        return fail(QStringLiteral("User with username: ") + userName + QStringLiteral(" not found."), failureText);
     const QString passwordForm = storedPasswordForm(m_commandLineArgs.password());
-    if (passwordForm.isEmpty()) {
-        qWarning() << failure + QStringLiteral("The password could not be stored.");
-        return false;
-    }
+    if (passwordForm.isEmpty())
+        return fail(failure + QStringLiteral("The password could not be stored."), failureText);
 
     users->updateUser(User(user.userId(), user.userName(), passwordForm, user.status(), user.isAdmin(),
                            user.properties(), user.createdUtcMillis(), QDateTime::currentMSecsSinceEpoch()));

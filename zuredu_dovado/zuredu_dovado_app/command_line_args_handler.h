@@ -12,12 +12,13 @@ class CommandLineArgsHandler
 public:
     explicit CommandLineArgsHandler(const CommandLineArgs &commandLineArgs);
 
-    // Runs the command the command line names, if any.
-    void execute(Engine *engine);
+    // Runs the command the command line names, if any. False when it failed, with the logged reason in
+    // failureText.
+    bool execute(Engine *engine, QString *failureText = nullptr);
     // True when the new account was handed to the engine.
-    bool executeCreateAdminCommand(Engine *engine) const;
+    bool executeCreateAdminCommand(Engine *engine, QString *failureText = nullptr) const;
     // True when the changed account was handed to the engine.
-    bool executeUpdateUserPasswordCommand(Engine *engine) const;
+    bool executeUpdateUserPasswordCommand(Engine *engine, QString *failureText = nullptr) const;
 
 private:
     CommandLineArgs m_commandLineArgs;

@@ -16,6 +16,9 @@ public:
     static QString lockFilePath(const QString &databaseFilePath);
 
     // Takes the lock without waiting. A lock file left by a process that no longer runs is stale whatever its
-    // age and is removed first. Null when another running process holds the lock.
-    static std::unique_ptr<QLockFile> tryLock(const QString &databaseFilePath);
+    // age and is removed first. Null when another running process holds the lock or the lock file cannot be
+    // made; failureText then says which it is and what to do: the process that holds the lock, or the folder
+    // the server may not write. heldByAnother tells the first case from the others.
+    static std::unique_ptr<QLockFile> tryLock(const QString &databaseFilePath, QString *failureText = nullptr,
+                                              bool *heldByAnother = nullptr);
 };

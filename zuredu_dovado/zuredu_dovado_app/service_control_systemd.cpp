@@ -55,7 +55,7 @@ bool ServiceControlSystemd::unitFileExists() const
 }
 
 QString ServiceControlSystemd::unitText(const QString &displayName, const QString &execStart,
-                                        bool withEnvironmentFile) const
+                                        bool withEnvironmentFile, const QString &workingDirectory) const
 {
     QString text;
     text += QLatin1String("[Unit]\n");
@@ -67,6 +67,12 @@ QString ServiceControlSystemd::unitText(const QString &displayName, const QStrin
     text += QLatin1String("Type=notify\n");
     text += QLatin1String("NotifyAccess=main\n");
     text += QLatin1String("ExecStart=") + execStart + QLatin1Char('\n');
+    if (!workingDirectory.isEmpty()) {
+        // The paths on the command line are absolute; the folder only keeps anything else relative where it was
+        // when the service was installed. A folder removed since is no reason for the service not to start.
+        text += QLatin1String("WorkingDirectory=-")
+                + QString(workingDirectory).replace(QLatin1Char('%'), QLatin1String("%%")) + QLatin1Char('\n');
+    }
     if (withEnvironmentFile) {
         text += QLatin1String("EnvironmentFile=")
                 + environmentFilePath().replace(QLatin1Char('%'), QLatin1String("%%")) + QLatin1Char('\n');

@@ -27,8 +27,9 @@ public:
     bool unitFileExists() const;
 
     // The unit of a notify-type service that starts with the system. The environment file is named only
-    // when withEnvironmentFile is set.
-    QString unitText(const QString &displayName, const QString &execStart, bool withEnvironmentFile) const;
+    // when withEnvironmentFile is set; the working directory only when it is not empty.
+    QString unitText(const QString &displayName, const QString &execStart, bool withEnvironmentFile,
+                     const QString &workingDirectory = QString()) const;
 
     // Writes the unit file (replacing it atomically); false with the reason in errorText.
     bool writeUnitFile(const QString &text, QString *errorText) const;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -70,6 +71,43 @@ int accountOptionArguments(const QString &argument)
     return 0;
 }
 
+// The options whose value is a path of a file or a directory.
+const QLatin1String pathOptionNames[] = {
+    QLatin1String("storage-dir"),    QLatin1String("ssl-certificate"),         QLatin1String("ssl-private-key"),
+    QLatin1String("web-root-dir"),   QLatin1String("test-data-filler-config"), QLatin1String("log-dir"),
+    QLatin1String("control-server-ca-file"),
+};
+
+// A path option as the argument spells it: its name, and the text before its value when the value follows '='.
+struct PathOption {
+    QString name;
+    bool assigned = false;
+    QString prefix; // "--name=" or "-name="
+};
+
+bool pathOption(const QString &argument, PathOption *option)
+{
+    for (const QLatin1String name : pathOptionNames) {
+        for (const QString &spelling : {QLatin1String("--") + name, QLatin1String("-") + name}) {
+            if (argument == spelling) {
+                *option = PathOption{name, false, QString()};
+                return true;
+            }
+            if (argument.startsWith(spelling + QLatin1Char('='))) {
+                *option = PathOption{name, true, spelling + QLatin1Char('=')};
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// An empty value stays empty: the parser refuses it with its own message when the service starts.
+QString absolutePath(const QString &baseDirectory, const QString &path)
+{
+    return path.isEmpty() ? path : QDir::cleanPath(QDir(baseDirectory).absoluteFilePath(path));
+}
+
 void setError(QString *errorText, const QString &text)
 {
     if (errorText)
@@ -112,14 +150,17 @@ void WindowsService::setWaitTimes(int timeoutMs, int pollIntervalMs)
 
 WindowsService::ServiceCommandLine WindowsService::serviceCommandLine()
 {
-    return serviceCommandLine(QCoreApplication::applicationFilePath(), QCoreApplication::arguments());
+    return serviceCommandLine(QCoreApplication::applicationFilePath(), QCoreApplication::arguments(),
+                              QDir::currentPath());
 }
 
 WindowsService::ServiceCommandLine WindowsService::serviceCommandLine(const QString &programPath,
-                                                                      const QStringList &arguments)
+                                                                      const QStringList &arguments,
+                                                                      const QString &baseDirectory)
 {
     ServiceCommandLine commandLine;
     commandLine.arguments << programPath << runAsServiceArgument;
+    bool storageDirGiven = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         if (isServiceFlag(argument) || isAccountCommandFlag(argument))
@@ -156,7 +197,34 @@ WindowsService::ServiceCommandLine WindowsService::serviceCommandLine(const QStr
             i = next;
             continue;
         }
+        PathOption option;
+        if (!baseDirectory.isEmpty() && pathOption(argument, &option)) {
+            storageDirGiven = storageDirGiven || option.name == QLatin1String("storage-dir");
+            if (option.assigned) {
+                commandLine.arguments
+                    << option.prefix + absolutePath(baseDirectory, argument.mid(option.prefix.size()));
+                continue;
+            }
+            commandLine.arguments << argument;
+            // "--cloud" never reaches the parser, so it is no value; it stays on the service's command line.
+            qsizetype next = i + 1;
+            while (next < arguments.size() && arguments.at(next) == QLatin1String("--cloud")) {
+                commandLine.arguments << arguments.at(next);
+                ++next;
+            }
+            if (next < arguments.size())
+                commandLine.arguments << absolutePath(baseDirectory, arguments.at(next));
+            i = next;
+            continue;
+        }
         commandLine.arguments << argument;
+    }
+    if (!baseDirectory.isEmpty()) {
+        if (!storageDirGiven) {
+            commandLine.arguments << QStringLiteral("--storage-dir")
+                                  << absolutePath(baseDirectory, CommandLineArgs::defaultStorageDir());
+        }
+        commandLine.workingDirectory = QDir::cleanPath(QDir(baseDirectory).absolutePath());
     }
     return commandLine;
 }
@@ -176,8 +244,8 @@ bool WindowsService::install(QString *errorText)
         setError(errorText, QLatin1String("Failed to write systemd service environment file. ") + error);
         return false;
     }
-    const QString unit =
-        control.unitText(displayName(), commandLine.toExecStart(), commandLine.hasPrivateKeyPassword);
+    const QString unit = control.unitText(displayName(), commandLine.toExecStart(), commandLine.hasPrivateKeyPassword,
+                                          commandLine.workingDirectory);
     if (!control.writeUnitFile(unit, &error)) {
         setError(errorText, QLatin1String("Failed to write systemd unit file. ") + error);
         return false;

@@ -24,11 +24,13 @@ public:
         std::function<std::unique_ptr<QCoreApplication>(int &argc, char **argv, int *startupExitCode)>;
 
     // The service's command line: the arguments of ExecStart and the private key password, which goes into
-    // the service's environment instead.
+    // the service's environment instead, and the working directory of the service.
     struct ServiceCommandLine {
         QStringList arguments;
         bool hasPrivateKeyPassword = false;
         QString privateKeyPassword;
+        // Empty when the paths were left as given.
+        QString workingDirectory;
         // The ExecStart value.
         QString toExecStart() const;
     };
@@ -46,9 +48,14 @@ public:
     bool uninstall(QString *errorText);
 
     // The service's command line for this process: its program and every argument except the four service
-    // flags, with "--run-as-service" added.
+    // flags, with "--run-as-service" added. The service manager starts the service in another directory than the
+    // console that installs it, so the paths of the options are made absolute against the current directory, the
+    // default storage directory is named explicitly, and the current directory becomes the service's working
+    // directory.
     static ServiceCommandLine serviceCommandLine();
-    static ServiceCommandLine serviceCommandLine(const QString &programPath, const QStringList &arguments);
+    // baseDirectory: the directory that relative paths are taken from; empty leaves the paths as given.
+    static ServiceCommandLine serviceCommandLine(const QString &programPath, const QStringList &arguments,
+                                                 const QString &baseDirectory = QString());
 
     // For tests: how long start and uninstall wait for the service to reach its state, and how often they ask.
     void setWaitTimes(int timeoutMs, int pollIntervalMs);

@@ -8,8 +8,11 @@
 #include "database_lock.h"
 #include "engine.h"
 #include "event_loop_freeze_logger.h"
+#include "listen_address.h"
 #include "secret_arguments.h"
+#include "service_control_systemd.h"
 #include "storage_cache.h"
+#include "storage_diagnostics.h"
 #include "storage_impl.h"
 #include "tesmar_version.h"
 #include "v8_to_v9_database_convertor.h"
@@ -34,6 +37,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -44,6 +48,24 @@ constexpr qint32 maxLogFileCount = 50;
 void scheduleExit(int exitCode)
 {
     QTimer::singleShot(0, QCoreApplication::instance(), [exitCode] { QCoreApplication::exit(exitCode); });
+}
+
+// A line for the person at the console, apart from the log lines: plain text on standard error.
+void tellOnStandardError(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+// The account command that the command line names, as it was spelt there; empty when there is none.
+QString accountCommandOf(const CommandLineArgs &args)
+{
+    if (args.createAdmin())
+        return QStringLiteral("--create-admin");
+    if (args.changePassword())
+        return QStringLiteral("--change-password");
+    return QString();
 }
 
 // The service command the command line names: 0 or 1 when there was one, -1 when there was none.
@@ -70,6 +92,13 @@ int runServiceCommand(const CommandLineArgs &args)
         return 1;
     }
     qInfo("%s", successText);
+    if (args.installService()) {
+        // Installing only enables the service: the person is told where the unit is and how to go on.
+        const ServiceControlSystemd control(WindowsService::serviceName());
+        qInfo().noquote() << QStringLiteral("Unit file: ") + control.unitFilePath();
+        qInfo().noquote() << QStringLiteral("Start the service with: systemctl start ") + control.unitName()
+                                 + QStringLiteral("; its log: journalctl -u ") + control.unitName();
+    }
     return 0;
 }
 
@@ -105,18 +134,33 @@ bool ZarudoRedazoRev::notify(QObject *receiver, QEvent *event)
 bool ZarudoRedazoRev::ensureStorageDir(const QString &storageDir)
 {
     const QString parentPath = QFileInfo(storageDir).absolutePath();
-    if (!QDir().mkpath(parentPath)) {
+    QString reason;
+    if (!StorageDiagnostics::makePath(parentPath, &reason)) {
         qCritical() << "Cannot create storage folder:" << parentPath;
+        qCritical().noquote() << reason
+                                     + QStringLiteral(": create the folder for the user that runs the server, or "
+                                                      "choose another one with --storage-dir.");
         scheduleExit(1);
         return false;
     }
     return true;
 }
 
-void ZarudoRedazoRev::fail()
+void ZarudoRedazoRev::fail(const QString &accountCommandAdvice)
 {
     m_exitCode = 1;
     scheduleExit(1);
+    // The log lines above say why the start-up failed; the person who asked for an account command is told
+    // plainly that it was not carried out.
+    if (!m_pendingAccountCommand.isEmpty()) {
+        tellOnStandardError(QStringLiteral("The account command %1 was not carried out: the server could not start "
+                                           "(see above). %2")
+                                .arg(m_pendingAccountCommand,
+                                     accountCommandAdvice.isEmpty()
+                                         ? QStringLiteral("Mend the cause, then run the command again.")
+                                         : accountCommandAdvice)
+                                .trimmed());
+    }
 }
 
 void ZarudoRedazoRev::startUp(int &argc, char **argv)
@@ -162,27 +206,46 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
     qInfo().nospace().noquote() << "Version: " << applicationVersion();
 
     CommandLineArgsHandler commandLineArgsHandler(args);
+    m_pendingAccountCommand = accountCommandOf(args);
+
+    // Before anything is made on disk: an address the server cannot listen on ends the start-up at once.
+    QString listenError;
+    const HostPort listenHostPort = ListenAddress::resolve(args.listen(), &listenError);
+    if (listenHostPort.isNull()) {
+        qCritical().noquote() << listenError;
+        fail();
+        return;
+    }
 
     if (!ensureStorageDir(args.storageDir())) {
-        m_exitCode = 1;
+        fail();
         return;
     }
     const QString storagePath = QFileInfo(args.storageDir()).absoluteFilePath();
-    if (!QDir().mkpath(storagePath)) {
+    QString storageError;
+    if (!StorageDiagnostics::makePath(storagePath, &storageError)) {
         qCritical() << "Cannot create directory:" << storagePath;
+        qCritical().noquote() << storageError
+                                     + QStringLiteral(": create the folder for the user that runs the server, or "
+                                                      "choose another one with --storage-dir.");
         fail();
         return;
     }
 
     // The lock comes before the conversion, so two processes never convert the same database at once.
     const QString databaseFilePath = DatabaseLock::databaseFilePath(storagePath);
-    m_lockFile = DatabaseLock::tryLock(databaseFilePath);
+    QString lockFailure;
+    bool lockHeldByAnother = false;
+    m_lockFile = DatabaseLock::tryLock(databaseFilePath, &lockFailure, &lockHeldByAnother);
     if (!m_lockFile) {
-        qCritical("Database is locked by another process.");
-        fail();
+        qCritical().noquote() << lockFailure;
+        fail(lockHeldByAnother ? QStringLiteral("The account commands need the database to themselves: stop the "
+                                                "running server, run the command, then start the server again.")
+                               : QString());
         return;
     }
 
+    bool openingDatabase = false;
     try {
         if (!V8ToV9DatabaseConvertor().tryToConvertIfNotExists(storagePath)) {
             fail();
@@ -192,13 +255,21 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         if (QFileInfo::exists(databaseFilePath))
             qInfo() << "Using existing database:" << databaseFilePath;
 
+        openingDatabase = true;
         auto *storage = new storage_impl::StorageImpl(databaseFilePath, this);
         m_engine = Engine::create(StorageCache::create(storage, this), this);
+        openingDatabase = false;
 
-        commandLineArgsHandler.execute(m_engine);
+        QString commandFailure;
+        if (!commandLineArgsHandler.execute(m_engine, &commandFailure)) {
+            tellOnStandardError(QStringLiteral("The account command %1 failed: %2 The server starts all the same, "
+                                               "without the change.")
+                                    .arg(m_pendingAccountCommand, commandFailure));
+        }
+        m_pendingAccountCommand.clear();
 
         ZureduDovadoConfig config;
-        config.m_listenHostPort = args.listen();
+        config.m_listenHostPort = listenHostPort;
         config.m_sslCertificateFileOptions = args.sslCertificateFileOptions();
         config.m_isCloudMode = args.cloud();
         config.m_attachmentsDir = QFileInfo(databaseFilePath).absolutePath() + QLatin1String("/attachments");
@@ -221,6 +292,10 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
     } catch (const DataLayerException &exception) {
         // An unusable database: the start-up fails like any other, and the destructor releases what was built.
         qCritical() << exception.toString();
+        const QString explanation =
+            openingDatabase ? StorageDiagnostics::explainDatabaseFailure(exception, databaseFilePath) : QString();
+        if (!explanation.isEmpty())
+            qCritical().noquote() << explanation;
         fail();
         return;
     }

@@ -40,10 +40,13 @@ public:
 
 private:
     void startUp(int &argc, char **argv);
-    void fail();
+    // accountCommandAdvice: what to do before the account command is given again, when one was given.
+    void fail(const QString &accountCommandAdvice = QString());
 
     std::unique_ptr<QLockFile> m_lockFile;
     Engine *m_engine = nullptr;
     ZureduDovado *m_server = nullptr;
     int m_exitCode = 0;
+    // The account command of the command line until it has run ("--create-admin", "--change-password").
+    QString m_pendingAccountCommand;
 };

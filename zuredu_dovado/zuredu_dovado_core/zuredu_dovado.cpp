@@ -112,11 +112,20 @@ void ZureduDovado::restartTcpUdpListeners()
                                         certificate.privateKey(), this);
         connectListener(m_tcpListener);
         if (!m_tcpListener->isListening()) {
-            qCritical() << "The server cannot listen on" << m_config.m_listenHostPort.toAddressString();
+            qCritical().noquote() << "The server cannot listen on" << m_config.m_listenHostPort.toAddressString()
+                                  << QStringLiteral("(%1).").arg(m_tcpListener->listenError());
             scheduleExitWithFailure();
             return;
         }
         m_boundHostPort = listeningHostPort();
+        // The one line that tells a person where to point the clients, whatever the debug lines say.
+        const QString boundHost = m_boundHostPort.host().contains(QLatin1Char(':'))
+                                      ? QLatin1Char('[') + m_boundHostPort.host() + QLatin1Char(']')
+                                      : m_boundHostPort.host();
+        qInfo().noquote() << QStringLiteral("Listening on %1:%2 (TLS, HTTP and WebSocket on TCP; UDP on the same "
+                                            "port).")
+                                 .arg(boundHost)
+                                 .arg(m_boundHostPort.port());
         m_udpDatagramProcessor->restartUdpListener(HostPort(m_config.m_listenHostPort.host(), m_boundHostPort.port()));
         return;
     }

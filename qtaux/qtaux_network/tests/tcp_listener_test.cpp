@@ -559,10 +559,27 @@ TEST(TcpListener, PortInUseIsReportedToTheOwner)
     TcpListener listener(HostPort("127.0.0.1", occupant.serverPort()), QSslCertificate(), QSslKey(), nullptr);
     EXPECT_FALSE(listener.isListening());
     EXPECT_FALSE(listener.errorString().isEmpty());
+    EXPECT_EQ(listener.listenError(), listener.errorString());
     EXPECT_EQ(log.count(QtCriticalMsg, QString("Error in TcpListener, address: 127.0.0.1:%1, error: ")
                                            .arg(occupant.serverPort())),
               1)
         << log.text().toStdString();
+}
+
+// A name would make a null address, on which the socket listens on every interface: it is refused instead.
+TEST(TcpListener, AHostThatIsNoIpAddressIsRefused)
+{
+    for (const char *host : {"localhost", "999.1.1.1", ""}) {
+        SCOPED_TRACE(host);
+        LogCapture log;
+        TcpListener listener(HostPort(host, 0), QSslCertificate(), QSslKey(), nullptr);
+        EXPECT_FALSE(listener.isListening());
+        EXPECT_EQ(listener.listenError(), QString("\"%1\" is not an IP address").arg(host));
+        EXPECT_EQ(log.count(QtCriticalMsg, QString("Error in TcpListener, address: %1:0, error: \"%1\" is not an IP "
+                                                   "address").arg(host)),
+                  1)
+            << log.text().toStdString();
+    }
 }
 
 TEST(TcpListener, BlockedPeers)

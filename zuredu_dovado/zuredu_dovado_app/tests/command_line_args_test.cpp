@@ -177,3 +177,16 @@ TEST_F(CommandLineTest, HelpListsTheOptionsInOrder)
     EXPECT_TRUE(cloud.standardOutput.contains(QStringLiteral("--control-server <HOST:PORT>")));
     EXPECT_TRUE(cloud.standardOutput.contains(QStringLiteral("--idle-timeout-in-sec <IDLE_TIMEOUT>")));
 }
+
+// An account password on the command line is seen by every user of the machine: the examples read it from
+// standard input.
+TEST_F(CommandLineTest, HelpExamplesReadAccountPasswordsFromStandardInput)
+{
+    const QString help = run({QStringLiteral("--help")}).standardOutput;
+    for (const char *command : {"create-admin", "change-password"}) {
+        SCOPED_TRACE(command);
+        const QString example = QStringLiteral(" --%1 --username admin --password -\r\n").arg(QLatin1String(command));
+        EXPECT_TRUE(help.contains(example)) << help.toStdString();
+    }
+    EXPECT_FALSE(help.contains(QStringLiteral("--password mabvun")));
+}

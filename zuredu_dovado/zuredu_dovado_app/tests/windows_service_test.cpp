@@ -4,6 +4,7 @@
 #include "notify_socket.h"
 #include "process_helpers.h"
 #include "service_control_systemd.h"
+#include "test_timing.h"
 #include "windows_service.h"
 
 #include <QDir>
@@ -160,6 +161,81 @@ TEST(WindowsServiceCommandLine, LeavesOutServiceFlagsAndThePassword)
     }
 }
 
+// The service manager starts the service in another directory than the console that installed it.
+TEST(WindowsServiceCommandLine, MakesThePathsAbsoluteAgainstTheInstallersDirectory)
+{
+    struct Case {
+        QStringList arguments;
+        QStringList expected; // after program and --run-as-service
+    };
+    const QList<Case> cases = {
+        {{QStringLiteral("--storage-dir"), QStringLiteral("./data/../store"), QStringLiteral("--listen"),
+          QStringLiteral("h:1")},
+         {QStringLiteral("--storage-dir"), QStringLiteral("/srv/t/store"), QStringLiteral("--listen"),
+          QStringLiteral("h:1")}},
+        // Without a storage directory the default is named, absolute.
+        {{QStringLiteral("-log-dir=logs"), QStringLiteral("--ssl-certificate"), QStringLiteral("--cloud"),
+          QStringLiteral("c.pem"), QStringLiteral("--ssl-private-key"), QStringLiteral("/etc/k.pem")},
+         {QStringLiteral("-log-dir=/srv/t/logs"), QStringLiteral("--ssl-certificate"), QStringLiteral("--cloud"),
+          QStringLiteral("/srv/t/c.pem"), QStringLiteral("--ssl-private-key"), QStringLiteral("/etc/k.pem"),
+          QStringLiteral("--storage-dir"), QStringLiteral("/srv/t/storage")}},
+        {{QStringLiteral("--storage-dir=s"), QStringLiteral("--web-root-dir"), QStringLiteral("web"),
+          QStringLiteral("--test-data-filler-config"), QStringLiteral("f.json"),
+          QStringLiteral("--control-server-ca-file"), QStringLiteral("ca.pem")},
+         {QStringLiteral("--storage-dir=/srv/t/s"), QStringLiteral("--web-root-dir"), QStringLiteral("/srv/t/web"),
+          QStringLiteral("--test-data-filler-config"), QStringLiteral("/srv/t/f.json"),
+          QStringLiteral("--control-server-ca-file"), QStringLiteral("/srv/t/ca.pem")}},
+        // An empty value stays for the parser to refuse.
+        {{QStringLiteral("--storage-dir"), QString()}, {QStringLiteral("--storage-dir"), QString()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const WindowsService::ServiceCommandLine commandLine = WindowsService::serviceCommandLine(
+            QStringLiteral("/opt/tesmar/zuredu_dovado"), QStringList{QStringLiteral("zuredu_dovado")} + c.arguments,
+            QStringLiteral("/srv/t"));
+        EXPECT_EQ(commandLine.arguments,
+                  QStringList({QStringLiteral("/opt/tesmar/zuredu_dovado"), QStringLiteral("--run-as-service")})
+                      + c.expected);
+        EXPECT_EQ(commandLine.workingDirectory, QStringLiteral("/srv/t"));
+    }
+}
+
+TEST_F(ServiceFixture, TheInstalledUnitHoldsAbsolutePathsAndSaysHowToStartIt)
+{
+    const QString installer = m_dir.filePath(QStringLiteral("installer dir"));
+    ASSERT_TRUE(QDir().mkpath(installer));
+    QProcess install;
+    install.setProcessEnvironment(environment());
+    install.setWorkingDirectory(installer);
+    install.start(QStringLiteral(TESMAR_SERVER_PROGRAM),
+                  {QStringLiteral("--install-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:7777"),
+                   QStringLiteral("--storage-dir"), QStringLiteral("./storage"), QStringLiteral("--log-dir=logs")});
+    ASSERT_TRUE(install.waitForFinished(waitCeilingMs(60000)));
+    const QString output = QString::fromUtf8(install.readAllStandardOutput() + install.readAllStandardError());
+    ASSERT_EQ(install.exitCode(), 0) << output.toStdString();
+
+    const QString program = QFileInfo(QStringLiteral(TESMAR_SERVER_PROGRAM)).canonicalFilePath();
+    const QString storage = ServiceControlSystemd::quoteArgument(installer + QStringLiteral("/storage"));
+    const QString logDir = ServiceControlSystemd::quoteArgument(QStringLiteral("--log-dir=") + installer
+                                                                + QStringLiteral("/logs"));
+    EXPECT_EQ(execStartLine(),
+              ServiceControlSystemd::quoteArgument(program)
+                  + QStringLiteral(" --run-as-service --listen 127.0.0.1:7777 --storage-dir %1 %2")
+                        .arg(storage, logDir));
+    EXPECT_TRUE(readText(unitPath()).contains(QStringLiteral("\nWorkingDirectory=-") + installer + QLatin1Char('\n')))
+        << readText(unitPath()).toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Unit file: ") + unitPath())) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Start the service with: systemctl start ZureduDovado.service")));
+    EXPECT_TRUE(output.contains(QStringLiteral("journalctl -u ZureduDovado.service")));
+
+    const QString analyzer = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (!analyzer.isEmpty()) {
+        const ProcessResult verify =
+            runProcess(analyzer, {QStringLiteral("verify"), QStringLiteral("--man=no"), unitPath()});
+        EXPECT_EQ(verify.exitCode, 0) << verify.standardError.toStdString();
+    }
+}
+
 TEST_F(ServiceFixture, InstallWritesTheUnitAndKeepsThePasswordOffTheCommandLine)
 {
     const QString storage = m_dir.filePath(QStringLiteral("srv/my storage/100%h$X"));
@@ -177,9 +253,11 @@ TEST_F(ServiceFixture, InstallWritesTheUnitAndKeepsThePasswordOffTheCommandLine)
     EXPECT_EQ(execStartLine(),
               ServiceControlSystemd::quoteArgument(program)
                   + QStringLiteral(" --run-as-service --listen 127.0.0.1:7777 --storage-dir \"%1\" --cloud "
-                                   "--control-server ctl:9 --ssl-certificate c.pem --ssl-private-key k.pem")
+                                   "--control-server ctl:9 --ssl-certificate %2 --ssl-private-key %3")
                         .arg(QString(storage).replace(QStringLiteral("%"), QStringLiteral("%%"))
-                                 .replace(QStringLiteral("$"), QStringLiteral("$$"))));
+                                 .replace(QStringLiteral("$"), QStringLiteral("$$")),
+                             QDir::current().absoluteFilePath(QStringLiteral("c.pem")),
+                             QDir::current().absoluteFilePath(QStringLiteral("k.pem"))));
     const QString unit = readText(unitPath());
     EXPECT_TRUE(unit.contains(QStringLiteral("Type=notify\n")));
     EXPECT_TRUE(unit.contains(QStringLiteral("WantedBy=multi-user.target\n")));
@@ -201,7 +279,7 @@ TEST_F(ServiceFixture, InstallWritesTheUnitAndKeepsThePasswordOffTheCommandLine)
     const ProcessResult second = runServer({QStringLiteral("--install-service"), QStringLiteral("--listen"),
                                             QStringLiteral("0.0.0.0:8443")});
     ASSERT_EQ(second.exitCode, 0) << second.standardError.toStdString();
-    EXPECT_TRUE(execStartLine().endsWith(QStringLiteral(" --run-as-service --listen 0.0.0.0:8443")));
+    EXPECT_TRUE(execStartLine().contains(QStringLiteral(" --run-as-service --listen 0.0.0.0:8443 --storage-dir ")));
     EXPECT_FALSE(readText(unitPath()).contains(QStringLiteral("EnvironmentFile")));
     EXPECT_FALSE(QFileInfo::exists(environmentPath()));
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class DataLayerException;
+
+// What went wrong with the storage folder or the database file, in words a person can act on. The causes are
+// taken from the system (errno) and from SQLite's result code, never guessed from an error text.
+class StorageDiagnostics
+{
+public:
+    // Creates the folder with its missing parents. On failure reason names the part that could not be made and
+    // the system's reason ("Permission denied on \"/var/lib\"").
+    static bool makePath(const QString &path, QString *reason);
+
+    // Why the database file could not be used and what to do about it; empty when the failure is none of the
+    // kinds a person can mend (a file that is no database or a damaged one, a file the server may not open).
+    static QString explainDatabaseFailure(const DataLayerException &exception, const QString &databaseFilePath);
+};
