@@ -10,8 +10,6 @@
 #include <QDateTime>
 #include <QDebug>
 
-#include <source_location>
-
 namespace {
 
 // The stored form of a password. Start-up runs before the event loop, so the synchronous form blocks nobody.
@@ -21,10 +19,12 @@ QString storedPasswordForm(const QString &password)
     return PasswordStore::makeStoredForm(User::passwordHashFromPassword(password));
 }
 
-// Logs the failure of a command, as a line of the command's own function, and hands its text to the caller.
-bool fail(const QString &text, QString *failureText, std::source_location where = std::source_location::current())
+// Logs the failure of a command, as a line of the command's own function, and hands its text to the caller. (The
+// builtins stand in for std::source_location, which clang 14 cannot build with this standard library.)
+bool fail(const QString &text, QString *failureText, const char *file = __builtin_FILE(), int line = __builtin_LINE(),
+          const char *function = __builtin_FUNCTION())
 {
-    QMessageLogger(where.file_name(), int(where.line()), where.function_name()).warning() << text;
+    QMessageLogger(file, line, function).warning() << text;
     if (failureText)
         *failureText = text;
     return false;
