@@ -25,6 +25,11 @@ endif()
 # function names, at a fraction of the object and link size of full debug information.
 if(TESMAR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g1)
+  # The enumerations of the domain take numbers from outside and say "Unexpected value" for one out of range; clang's
+  # check of loads outside an enumeration's range would stop those on purpose (gcc has no such check).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fno-sanitize=enum)
+  endif()
   add_link_options(-fsanitize=address,undefined)
 endif()
 

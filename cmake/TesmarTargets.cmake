@@ -40,7 +40,7 @@ endfunction()
 
 # tesmar_library_tests(<library> [TEST_LINK <libraries...>]): the tests of the tests/ folder beside the current
 # CMakeLists.txt. Every tests/*_test.cpp goes into one GoogleTest program, <library>_tests, whose tests ctest lists
-# one by one. The other sources there (fixtures, helpers) form <library>_test_support, a static library compiled once,
+# suite by suite. The other sources there (fixtures, helpers) form <library>_test_support, a static library compiled once,
 # which the tests of a library above may link too (TEST_LINK <library>_test_support).
 function(tesmar_library_tests name)
   cmake_parse_arguments(ARG "" "" "TEST_LINK" ${ARGN})
@@ -88,9 +88,7 @@ function(tesmar_library_tests name)
   tesmar_test_pch(${test_target})
   tesmar_automoc_if_needed(${test_target})
   set_property(GLOBAL APPEND PROPERTY TESMAR_TEST_PROGRAMS ${test_target})
-  gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${name}")
+  tesmar_discover_test_suites(${test_target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} LABELS ${name})
 endfunction()
 
 # tesmar_benchmark(<name> <source> [QT_MAIN] LINK <libraries...>): QT_MAIN links the shared main that runs the

@@ -1,0 +1,25 @@
+# One ctest test per GoogleTest suite of a test program.
+#
+# A test program's start (loading it, the sanitizer's set-up) costs about a second; a suite's fixture may cost more
+# (the end-to-end suites start the real server once for all their tests). Running every test in a process of its own
+# paid both once per test. ctest now runs one process per suite: `--gtest_filter=<suite>.*`. The suites are listed
+# when ctest runs, as GoogleTest's own discovery does, so a program that gains or loses a suite needs no new
+# configure.
+#
+# tesmar_discover_test_suites(<target> [LABELS <labels...>] [WORKING_DIRECTORY <dir>])
+function(tesmar_discover_test_suites target)
+  cmake_parse_arguments(ARG "" "WORKING_DIRECTORY" "LABELS" ${ARGN})
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(tesmar_program [==[$<TARGET_FILE:${target}>]==])
+set(tesmar_list_file [==[${list_file}]==])
+set(tesmar_working_directory [==[${ARG_WORKING_DIRECTORY}]==])
+set(tesmar_labels [==[${ARG_LABELS}]==])
+include([==[${TESMAR_TEST_SUITES_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
