@@ -344,9 +344,9 @@ TEST_F(TcpListenerTest, SilentTlsPeerIsClosedAfterTheLimit)
 
 // The limit runs from acceptance over both phases: eight plain bytes one at a time, the handshake, then a
 // header one byte per record inside TLS. A fresh limit for the TLS phase would start when the eighth plain byte
-// has arrived and keep the peer at least until that moment plus the limit; the one limit cuts it earlier by the
-// time of the plain phase. The durations are stretched like the waits, so that a slow machine still fits the
-// plain phase and the handshake into the limit.
+// has arrived and keep the peer at least until that moment plus the limit; the one limit cuts it about a limit
+// after acceptance, well before the end of the plain phase plus three quarters of the limit. The durations are
+// stretched like the waits, so that a slow machine still fits the plain phase and the handshake into the limit.
 TEST_F(TcpListenerTest, PeerTricklingThroughBothPhasesIsCutAtTheOneLimit)
 {
     const int limitMsec = waitCeilingMs(1000);
@@ -406,11 +406,10 @@ TEST_F(TcpListenerTest, PeerTricklingThroughBothPhasesIsCutAtTheOneLimit)
     EXPECT_TRUE(waitForDisconnect(outbound.get()));
     const qint64 elapsed = sinceAccepted.elapsed();
     EXPECT_GT(tlsBytesSent, 0) << "the handshake did not complete within the limit";
-    // The clock started before the listener accepted, so it reads at least the limit. The eight plain steps are
-    // the slack left for noticing the cut.
+    // The clock started before the listener accepted, so it reads at least the limit.
     EXPECT_GE(elapsed, limitMsec - 50);
     ASSERT_GE(plainPhaseEnd, 0) << "the plain phase did not end";
-    EXPECT_LT(elapsed, plainPhaseEnd + limitMsec);
+    EXPECT_LT(elapsed, plainPhaseEnd + limitMsec * 3 / 4);
     EXPECT_TRUE(m_received->kinds.isEmpty());
 }
 
