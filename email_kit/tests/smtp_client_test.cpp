@@ -277,15 +277,19 @@ TEST_F(SmtpClientTest, SilentServerIsGivenUpAfterTheAttemptsAndTriedAgainForTheN
     config.m_replyTimeoutMs = 300;
     config.m_maxFailedAttempts = 3;
     createClient(config);
+    // The peer notes a connection when it gets round to accepting it, which may come after the client gave up.
+    const auto connections = [this] { return m_peer.transcript().filter("<connected>").size(); };
     m_client->send(testMessage({"a@example.com"}), "a");
     ASSERT_TRUE(m_reports->waitFor(1));
     EXPECT_EQ(m_reports->m_reports, (Reports{{"a", SmtpClientError::ConnectionError}}));
-    EXPECT_EQ(m_peer.transcript().filter("<connected>").size(), 3);
+    EXPECT_TRUE(waitUntil([&] { return connections() >= 3; }));
+    EXPECT_EQ(connections(), 3);
 
     m_client->send(testMessage({"b@example.com"}), "b");
     ASSERT_TRUE(m_reports->waitFor(2));
     EXPECT_EQ(m_reports->m_reports.last(), (QPair<QString, SmtpClientError>{"b", SmtpClientError::ConnectionError}));
-    EXPECT_EQ(m_peer.transcript().filter("<connected>").size(), 6);
+    EXPECT_TRUE(waitUntil([&] { return connections() >= 6; }));
+    EXPECT_EQ(connections(), 6);
 }
 
 TEST_F(SmtpClientTest, MailCutInDataIsSentAgainAfterReconnectingAndQuitEndsTheSession)

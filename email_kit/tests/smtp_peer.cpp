@@ -1,6 +1,7 @@
 #include "smtp_peer.h"
 
 #include "openssl_tool.h"
+#include "test_timing.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -17,7 +18,7 @@ SmtpPeer::~SmtpPeer()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(waitCeilingMs(30000));
     }
 }
 
@@ -28,7 +29,7 @@ bool SmtpPeer::start(const QString &script, const QStringList &arguments)
     m_process.start(QStringLiteral("/usr/bin/python3"),
                     QStringList{QStringLiteral(TESMAR_TEST_DATA_DIR "/") + script, QStringLiteral("--dir"), dir()}
                         + arguments);
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(waitCeilingMs(30000));
     while (!m_process.canReadLine() && !deadline.hasExpired()) {
         if (!m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
             break;
@@ -126,7 +127,7 @@ bool ReportRecorder::waitFor(int count, int timeoutMs)
 
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(waitCeilingMs(timeoutMs));
     while (!condition()) {
         if (deadline.hasExpired())
             return false;

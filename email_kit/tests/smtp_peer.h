@@ -58,13 +58,14 @@ public:
     explicit ReportRecorder(SmtpClient *client);
 
     // Runs the event loop until count reports arrived or the time is up; true when they arrived.
-    bool waitFor(int count, int timeoutMs = 20000);
+    bool waitFor(int count, int timeoutMs = 30000);
 
     QList<QPair<QString, SmtpClientError>> m_reports;
 };
 
-// Runs the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000);
+// Runs the event loop until the condition holds or the time is up. The time is a ceiling for a quick machine,
+// stretched by the test time factor.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 30000);
 
 // A plain-text message from sender@example.com to the given addresses.
 EmailMessage testMessage(const QStringList &recipients, const QString &subject = QStringLiteral("Subject"),

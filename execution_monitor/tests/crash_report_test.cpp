@@ -1,5 +1,6 @@
 // The crash path for real: a child program faults in the ways that end a thread, and each crash must leave a
 // crash report that names the fault, the thread and the functions of the call stack.
+#include "test_timing.h"
 #include "tsan_annotations.h"
 
 #include <QDir>
@@ -36,8 +37,9 @@ CrashOutcome runCrashChild(const QString &mode)
                                       "handle_abort=0:use_sigaltstack=0:detect_leaks=0"));
     child.setProcessEnvironment(environment);
     const QString logDir = dataHome.filePath(QStringLiteral("logs"));
-    child.start(QStringLiteral(TESMAR_CRASH_CHILD), {mode, logDir});
-    EXPECT_TRUE(child.waitForFinished(60000)) << mode.toStdString();
+    // The child gives up waiting for its crash before the test gives up waiting for the child.
+    child.start(QStringLiteral(TESMAR_CRASH_CHILD), {mode, logDir, QString::number(waitCeilingMs(20000))});
+    EXPECT_TRUE(child.waitForFinished(waitCeilingMs(60000))) << mode.toStdString();
     outcome.exitStatus = child.exitStatus();
     outcome.standardError = child.readAllStandardError();
 

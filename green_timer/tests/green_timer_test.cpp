@@ -1,6 +1,7 @@
 #include "green_timer.h"
 #include "impl/green_timer_context.h"
 #include "log_capture.h"
+#include "test_timing.h"
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
@@ -251,12 +252,12 @@ TEST(GreenTimerTest, FiresFromTheEventLoopWithinTheTickResolution)
     clock.start();
     single.start(120);
     repeating.start(50);
-    ASSERT_TRUE(singleSpy.wait(5000));
+    ASSERT_TRUE(singleSpy.wait(waitCeilingMs(30000)));
     // Due 25 ms before its interval ends, give or take the millisecond rounding of the two clocks.
     EXPECT_GE(firedAfter, 120 - 25 - 2);
     EXPECT_EQ(singleSpy.count(), 1);
     while (repeatingSpy.count() < 3)
-        ASSERT_TRUE(repeatingSpy.wait(5000));
+        ASSERT_TRUE(repeatingSpy.wait(waitCeilingMs(30000)));
     repeating.stop();
 }
 
@@ -343,12 +344,7 @@ public:
     // Waits, running the calling thread's loop, until the thread's tick has emptied its queue.
     bool waitUntilQueueEmpty()
     {
-        for (int i = 0; i < 250; ++i) {
-            if (queuedThere() == 0)
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
+        return QTest::qWaitFor([this] { return queuedThere() == 0; }, waitCeilingMs(30000));
     }
     void stopThread()
     {
@@ -380,7 +376,7 @@ TEST(GreenTimerThreadTest, TimerFiresOnTheThreadThatStartedIt)
         thread.timer->start(0);
         return 0;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return firedOn.load() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firedOn.load() != nullptr; }, waitCeilingMs(30000)));
     EXPECT_EQ(firedOn.load(), thread.thread());
 }
 
@@ -460,7 +456,8 @@ TEST(GreenTimerThreadTest, TimersStoppedRestartedOrDestroyedElsewhereWhileTheirT
         GreenTimerContext *context = GreenTimerContext::instance();
         QElapsedTimer clock;
         clock.start();
-        for (int round = 1; clock.elapsed() < kBudgetMs; ++round) {
+        // The first round runs whatever the clock says: a thread held up past the budget still tests once.
+        for (int round = 1; round == 1 || clock.elapsed() < kBudgetMs; ++round) {
             for (int i = 0; i < kTimersPerRound; ++i) {
                 Cell &cell = cells[i];
                 cell.fate = Fate(i % kFates);

@@ -4,6 +4,7 @@
 #include "sqlite_database.h"
 #include "sqlite_statement.h"
 #include "sqlite_statement_cursor.h"
+#include "test_timing.h"
 
 #include <QTemporaryDir>
 
@@ -138,7 +139,8 @@ TEST_F(SQLiteBusyTest, ExpiredBusyTimeoutThrows)
 
 TEST_F(SQLiteBusyTest, ALockReleasedWithinTheTimeoutIsWaitedFor)
 {
-    SQLiteDatabase db(path());
+    // The holder must get round to letting go within the timeout, however busy the machine.
+    SQLiteDatabase db(path(), waitCeilingMs(SQLiteDatabase::kDefaultBusyTimeoutMs));
     LockHolder holder(path(), 150);
     ASSERT_TRUE(holder.isLocked());
 

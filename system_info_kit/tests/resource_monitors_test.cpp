@@ -3,6 +3,7 @@
 #include "impl/cpu_use_info_worker.h"
 #include "impl/disk_use_info_worker.h"
 #include "ram_info.h"
+#include "test_timing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,7 +83,7 @@ TEST(CpuUseInfoMonitorTest, SamplesWhileObservedAndStopsAfterTheLastMonitor)
     EXPECT_TRUE(CpuUseInfoWorker::instance()->isRunning());
 
     QSignalSpy spy(second.get(), &CpuUseInfoMonitor::changed);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(waitCeilingMs(30000)));
     for (const CpuUseInfoMonitor *monitor : {first.get(), second.get()}) {
         const CpuUseInfo &info = monitor->cpuUseInfo();
         ASSERT_FALSE(info.isNull());
@@ -107,7 +108,7 @@ TEST(CpuUseInfoMonitorTest, SamplesWhileObservedAndStopsAfterTheLastMonitor)
     std::unique_ptr<CpuUseInfoMonitor> third(CpuUseInfoMonitor::create(nullptr));
     EXPECT_TRUE(CpuUseInfoWorker::instance()->isRunning());
     QSignalSpy thirdSpy(third.get(), &CpuUseInfoMonitor::changed);
-    ASSERT_TRUE(thirdSpy.wait(5000));
+    ASSERT_TRUE(thirdSpy.wait(waitCeilingMs(30000)));
     third.reset();
     settle();
     EXPECT_FALSE(CpuUseInfoWorker::instance()->isRunning());
@@ -126,7 +127,7 @@ TEST(DiskUseInfoMonitorTest, MeasuresFilesBelowADirectory)
     EXPECT_EQ(monitor->path(), dir.path());
     EXPECT_TRUE(monitor->diskUseInfo().isNull());
     QSignalSpy spy(monitor.get(), &DiskUseInfoMonitor::changed);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(waitCeilingMs(30000)));
 
     const DiskUseInfo &info = monitor->diskUseInfo();
     ASSERT_FALSE(info.isNull());
@@ -139,7 +140,7 @@ TEST(DiskUseInfoMonitorTest, MeasuresFilesBelowADirectory)
     // A single file counts its own size.
     std::unique_ptr<DiskUseInfoMonitor> fileMonitor(DiskUseInfoMonitor::create(dir.filePath(QStringLiteral("a/b/two")), nullptr));
     QSignalSpy fileSpy(fileMonitor.get(), &DiskUseInfoMonitor::changed);
-    ASSERT_TRUE(fileSpy.wait(5000));
+    ASSERT_TRUE(fileSpy.wait(waitCeilingMs(30000)));
     EXPECT_EQ(fileMonitor->diskUseInfo().usedSpaceInBytes(), 234);
 }
 
@@ -149,7 +150,7 @@ TEST(DiskUseInfoMonitorTest, MissingPathGivesNullSamples)
     const QString missing = dir.filePath(QStringLiteral("missing"));
     std::unique_ptr<DiskUseInfoMonitor> monitor(DiskUseInfoMonitor::create(missing, nullptr));
     QSignalSpy spy(monitor.get(), &DiskUseInfoMonitor::changed);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(waitCeilingMs(30000)));
     EXPECT_TRUE(monitor->diskUseInfo().isNull());
 }
 
@@ -175,7 +176,7 @@ TEST(DiskUseInfoMonitorTest, MonitorsOfOnePathShareOneWorker)
     ASSERT_FALSE(worker.isNull());
     EXPECT_TRUE(worker->isRunning());
     QSignalSpy spy(second.get(), &DiskUseInfoMonitor::changed);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(waitCeilingMs(30000)));
 
     second.reset();
     settle();
@@ -195,7 +196,7 @@ TEST(DiskUseInfoMonitorTest, NewMonitorRightAfterTheLastOneGetsAWorkingWorker)
     settle();
     ASSERT_EQ(diskWorkers(dir.path()).size(), 1);
     QSignalSpy spy(second.get(), &DiskUseInfoMonitor::changed);
-    ASSERT_TRUE(spy.wait(5000));
+    ASSERT_TRUE(spy.wait(waitCeilingMs(30000)));
     EXPECT_FALSE(second->diskUseInfo().isNull());
 }
 

@@ -1,5 +1,6 @@
 // A program that really crashes, in the way its first argument names, so that the tests can look at the crash
-// report it leaves behind. Its second argument is the log directory.
+// report it leaves behind. Its second argument is the log directory; the third, when given, how many milliseconds
+// the program waits for its crash before it gives up and ends with exit code 3 (20 seconds otherwise).
 #include "application_logger_impl.h"
 #include "core_crash_reporter.h"
 #include "execution_monitor.h"
@@ -62,10 +63,11 @@ int main(int argc, char **argv)
     setrlimit(RLIMIT_CORE, &noCore);
 
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <mode> <log dir>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <mode> <log dir> [give up after ms]\n", argv[0]);
         return 2;
     }
     const QByteArray mode = argv[1];
+    const int giveUpMs = argc > 3 ? std::atoi(argv[3]) : 20000;
     if (mode != "no-handler")
         ExecutionMonitor::setCrashHandler(&CoreCrashReporter::onCrashReport);
 
@@ -97,7 +99,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "unknown mode\n");
             std::exit(2);
         }
-        QTimer::singleShot(20000, &application, [] { QCoreApplication::exit(3); });
+        QTimer::singleShot(giveUpMs, &application, [] { QCoreApplication::exit(3); });
         QCoreApplication::exec();
     });
 }

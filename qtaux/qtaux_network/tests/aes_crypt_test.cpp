@@ -1,5 +1,6 @@
 #include "aes_crypt.h"
 #include "log_capture.h"
+#include "test_timing.h"
 
 #include <QProcess>
 #include <QSet>
@@ -17,10 +18,10 @@ QByteArray opensslCtr(const QByteArray &plain, const QByteArray &key, const QByt
     if (decrypt)
         arguments << "-d";
     process.start(QStringLiteral("openssl"), arguments);
-    process.waitForStarted();
+    EXPECT_TRUE(process.waitForStarted(waitCeilingMs(30000)));
     process.write(plain);
     process.closeWriteChannel();
-    process.waitForFinished();
+    EXPECT_TRUE(process.waitForFinished(waitCeilingMs(30000)));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput();
 }

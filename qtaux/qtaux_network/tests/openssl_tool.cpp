@@ -1,5 +1,7 @@
 #include "openssl_tool.h"
 
+#include "test_timing.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -20,13 +22,18 @@ bool OpensslTool::run(const QStringList &arguments, const QByteArray &input) con
     QProcess process;
     process.setWorkingDirectory(m_dir.path());
     process.start(QStringLiteral("openssl"), arguments);
-    if (!process.waitForStarted(10000)) {
+    if (!process.waitForStarted(waitCeilingMs(30000))) {
         ADD_FAILURE() << "openssl does not start";
         return false;
     }
     process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(60000);
+    if (!process.waitForFinished(waitCeilingMs(60000))) {
+        ADD_FAILURE() << "openssl " << arguments.join(' ').toStdString() << " does not finish";
+        process.kill();
+        process.waitForFinished(waitCeilingMs(30000));
+        return false;
+    }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         ADD_FAILURE() << "openssl " << arguments.join(' ').toStdString() << " failed: "
                       << process.readAllStandardError().toStdString();

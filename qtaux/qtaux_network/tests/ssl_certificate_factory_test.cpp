@@ -1,6 +1,7 @@
 #include "log_capture.h"
 #include "openssl_tool.h"
 #include "ssl_certificate_factory.h"
+#include "test_timing.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -15,10 +16,10 @@ QString certificateText(const QSslCertificate &certificate)
 {
     QProcess process;
     process.start(QStringLiteral("openssl"), {"x509", "-noout", "-text"});
-    process.waitForStarted();
+    EXPECT_TRUE(process.waitForStarted(waitCeilingMs(30000)));
     process.write(certificate.toPem());
     process.closeWriteChannel();
-    process.waitForFinished();
+    EXPECT_TRUE(process.waitForFinished(waitCeilingMs(30000)));
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 

@@ -4,6 +4,8 @@
 #include "openssl_tool.h"
 #include "ssl_certificate_factory.h"
 #include "tcp_listener.h"
+#include "tcp_socket_protocol_resolver.h"
+#include "test_timing.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -24,7 +26,18 @@
 
 namespace {
 
-constexpr int kWaitMsec = 15000;
+// The ceiling of every wait for something that normally takes milliseconds.
+int waitMsec()
+{
+    return waitCeilingMs(30000);
+}
+
+// The time limit, in seconds, that the client programs (curl, the Python clients) give themselves: below the wait
+// for them, so that a client that gives up says why.
+QString peerSeconds()
+{
+    return QString::number(waitCeilingMs(20000) / 1000);
+}
 
 // A handshake record whose handshake type is ClientHello; enough for the listener to take it for one.
 const QByteArray kFakeClientHello = QByteArray::fromHex("16030100050100000100");
@@ -88,7 +101,7 @@ protected:
         for (QProcess *process : std::as_const(m_processes)) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
-                process->waitForFinished(5000);
+                process->waitForFinished(waitMsec());
             }
             delete process;
         }
@@ -111,7 +124,7 @@ protected:
         auto *process = new QProcess;
         m_processes.append(process);
         process->start(program, arguments);
-        EXPECT_TRUE(process->waitForStarted(kWaitMsec)) << program.toStdString();
+        EXPECT_TRUE(process->waitForStarted(waitMsec())) << program.toStdString();
         return process;
     }
 
@@ -123,7 +136,7 @@ protected:
 
     bool waitForFinished(QProcess *process)
     {
-        return QTest::qWaitFor([process] { return process->state() == QProcess::NotRunning; }, kWaitMsec);
+        return QTest::qWaitFor([process] { return process->state() == QProcess::NotRunning; }, waitMsec());
     }
 
     // A plain client socket connected to the listener.
@@ -131,7 +144,7 @@ protected:
     {
         auto socket = std::make_unique<QTcpSocket>();
         socket->connectToHost(QHostAddress::LocalHost, port());
-        EXPECT_TRUE(socket->waitForConnected(kWaitMsec));
+        EXPECT_TRUE(socket->waitForConnected(waitMsec()));
         return socket;
     }
 
@@ -148,8 +161,7 @@ protected:
 
     bool waitForDisconnect(QTcpSocket *socket)
     {
-        return QTest::qWaitFor([socket] { return socket->state() == QAbstractSocket::UnconnectedState; },
-                               kWaitMsec);
+        return QTest::qWaitFor([socket] { return socket->state() == QAbstractSocket::UnconnectedState; }, waitMsec());
     }
 
     static void answerHttp(QTcpSocket *socket, const QByteArray &body)
@@ -174,13 +186,13 @@ TEST_F(TcpListenerTest, FramedProtocolInsideTlsIsHandedOverFromItsSignature)
     const QByteArray frame = DataFrame(QByteArray("hello frames")).toByteArray();
     QProcess *client = startTlsClient();
     client->write(frame);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, kWaitMsec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, waitMsec()));
     EXPECT_EQ(m_received->kinds, QStringList{"DataFrame"});
     QTcpSocket *socket = m_received->last();
     auto *sslSocket = qobject_cast<QSslSocket *>(socket);
     ASSERT_NE(sslSocket, nullptr);
     EXPECT_TRUE(sslSocket->isEncrypted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesAvailable() >= frame.size(); }, kWaitMsec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesAvailable() >= frame.size(); }, waitMsec()));
     EXPECT_EQ(socket->readAll(), frame);
 
     // The stream stays usable in both directions.
@@ -191,7 +203,7 @@ TEST_F(TcpListenerTest, FramedProtocolInsideTlsIsHandedOverFromItsSignature)
             echoed += client->readAllStandardOutput();
             return echoed.size() >= 13;
         },
-        kWaitMsec));
+        waitMsec()));
     EXPECT_EQ(echoed, "VIZIREV:reply");
 }
 
@@ -210,13 +222,14 @@ TEST_F(TcpListenerTest, HttpPlainAndInsideTls)
 {
     for (const QString scheme : {"http", "https"}) {
         const int before = m_received->count();
-        QProcess *curl = startProcess("curl", {"-sS", "-k", "--max-time", "20",
-                                               QString("%1://127.0.0.1:%2/hello?x=1").arg(scheme).arg(port())});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() > before; }, kWaitMsec));
+        QProcess *curl = startProcess(
+            "curl",
+            {"-sS", "-k", "--max-time", peerSeconds(), QString("%1://127.0.0.1:%2/hello?x=1").arg(scheme).arg(port())});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() > before; }, waitMsec()));
         EXPECT_EQ(m_received->kinds.last(), "Http");
         QTcpSocket *socket = m_received->last();
         EXPECT_EQ(qobject_cast<QSslSocket *>(socket)->isEncrypted(), scheme == "https");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return socket->canReadLine(); }, kWaitMsec));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket->canReadLine(); }, waitMsec()));
         EXPECT_EQ(socket->readLine(), "GET /hello?x=1 HTTP/1.1\r\n");
         answerHttp(socket, "ok " + scheme.toLatin1());
         ASSERT_TRUE(waitForFinished(curl));
@@ -234,8 +247,9 @@ context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
 context.check_hostname = False
 context.verify_mode = ssl.CERT_NONE
 context.maximum_version = ssl.TLSVersion.TLSv1_2 if sys.argv[2] == "1.2" else ssl.TLSVersion.TLSv1_3
+limit = int(sys.argv[3])
 def connect(session):
-    tls = context.wrap_socket(socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=20), session=session)
+    tls = context.wrap_socket(socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=limit), session=session)
     tls.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n\r\n")
     tls.recv(100)  # the answer also carries a TLS 1.3 session ticket
     kept = (tls.session, tls.session_reused)
@@ -249,7 +263,8 @@ print("reused" if reused else "not reused")
                      [](QTcpSocket *socket) { answerHttp(socket, "ok"); });
     for (const QString version : {"1.2", "1.3"}) {
         SCOPED_TRACE(version.toStdString());
-        QProcess *python = startProcess("/usr/bin/python3", {"-c", script, QString::number(port()), version});
+        QProcess *python =
+            startProcess("/usr/bin/python3", {"-c", script, QString::number(port()), version, peerSeconds()});
         ASSERT_TRUE(waitForFinished(python));
         EXPECT_EQ(python->exitCode(), 0) << python->readAllStandardError().toStdString();
         EXPECT_EQ(python->readAllStandardOutput(), "reused\n");
@@ -271,20 +286,21 @@ TEST_F(TcpListenerTest, WebSocketPlainAndInsideTlsReachTheWebSocketServerIntact)
 
     const char *script = R"(
 import asyncio, ssl, sys, websockets
-async def main(uri):
+async def main(uri, limit):
     context = None
     if uri.startswith("wss"):
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
         context.check_hostname = False
         context.verify_mode = ssl.CERT_NONE
-    async with websockets.connect(uri, ssl=context, open_timeout=20) as ws:
+    async with websockets.connect(uri, ssl=context, open_timeout=limit) as ws:
         await ws.send("hi")
-        print(await asyncio.wait_for(ws.recv(), 20))
-asyncio.run(main(sys.argv[1]))
+        print(await asyncio.wait_for(ws.recv(), limit))
+asyncio.run(main(sys.argv[1], int(sys.argv[2])))
 )";
     for (const QString scheme : {"ws", "wss"}) {
-        QProcess *python = startProcess("/usr/bin/python3",
-                                        {"-c", script, QString("%1://127.0.0.1:%2/events").arg(scheme).arg(port())});
+        QProcess *python =
+            startProcess("/usr/bin/python3",
+                         {"-c", script, QString("%1://127.0.0.1:%2/events").arg(scheme).arg(port()), peerSeconds()});
         ASSERT_TRUE(waitForFinished(python));
         EXPECT_EQ(python->exitCode(), 0) << python->readAllStandardError().toStdString();
         EXPECT_EQ(python->readAllStandardOutput(), "echo hi\n");
@@ -298,16 +314,17 @@ TEST_F(TcpListenerTest, ConnectionHeaderListingSeveralTokensIsAWebSocket)
     auto client = connectPlain();
     client->write("GET /events HTTP/1.1\r\nHost: a\r\nconnection: keep-alive, Upgrade\r\nupgrade: WebSocket\r\n"
                   "Sec-WebSocket-Version: 13\r\n\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, kWaitMsec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, waitMsec()));
     EXPECT_EQ(m_received->kinds, QStringList{"WebSocket"});
     QTcpSocket *socket = m_received->last();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->canReadLine(); }, kWaitMsec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->canReadLine(); }, waitMsec()));
     EXPECT_EQ(socket->readLine(), "GET /events HTTP/1.1\r\n");
 }
 
+// The short limits below are stretched like the waits: the client's first bytes must reach the listener before it.
 TEST_F(TcpListenerTest, SlowClientIsClosedSilentlyAfterTheLimit)
 {
-    m_listener->setProtocolResolveTimeout(200);
+    m_listener->setProtocolResolveTimeout(waitCeilingMs(200));
     LogCapture log;
     auto client = connectPlain();
     client->write("VIZIREV"); // one byte short of a decision
@@ -319,20 +336,22 @@ TEST_F(TcpListenerTest, SlowClientIsClosedSilentlyAfterTheLimit)
 
 TEST_F(TcpListenerTest, SilentTlsPeerIsClosedAfterTheLimit)
 {
-    m_listener->setProtocolResolveTimeout(500);
+    m_listener->setProtocolResolveTimeout(waitCeilingMs(500));
     QProcess *client = startTlsClient(); // completes the handshake, then says nothing
     ASSERT_TRUE(waitForFinished(client));
     EXPECT_TRUE(m_received->kinds.isEmpty());
 }
 
 // The limit runs from acceptance over both phases: eight plain bytes one at a time, the handshake, then a
-// header one byte per record inside TLS. A fresh limit for the TLS phase would keep the peer until about
-// 600 + 1000 ms.
+// header one byte per record inside TLS. A fresh limit for the TLS phase would start when the eighth plain byte
+// has arrived and keep the peer at least until that moment plus the limit; the one limit cuts it about a limit
+// after acceptance, well before the end of the plain phase plus three quarters of the limit. The durations are
+// stretched like the waits, so that a slow machine still fits the plain phase and the handshake into the limit.
 TEST_F(TcpListenerTest, PeerTricklingThroughBothPhasesIsCutAtTheOneLimit)
 {
-    constexpr int kLimitMsec = 1000;
-    constexpr int kPlainStepMsec = 75;
-    m_listener->setProtocolResolveTimeout(kLimitMsec);
+    const int limitMsec = waitCeilingMs(1000);
+    const int plainStepMsec = waitCeilingMs(75);
+    m_listener->setProtocolResolveTimeout(limitMsec);
 
     // The client talks to the listener through a relay that passes its first eight bytes on one at a time.
     QTcpServer relay;
@@ -340,7 +359,7 @@ TEST_F(TcpListenerTest, PeerTricklingThroughBothPhasesIsCutAtTheOneLimit)
     QSslSocket client;
     client.setPeerVerifyMode(QSslSocket::VerifyNone);
     client.connectToHostEncrypted("127.0.0.1", relay.serverPort());
-    ASSERT_TRUE(relay.waitForNewConnection(kWaitMsec));
+    ASSERT_TRUE(relay.waitForNewConnection(waitMsec()));
     std::unique_ptr<QTcpSocket> inbound(relay.nextPendingConnection());
     auto outbound = connectPlain();
     QElapsedTimer sinceAccepted;
@@ -348,6 +367,7 @@ TEST_F(TcpListenerTest, PeerTricklingThroughBothPhasesIsCutAtTheOneLimit)
 
     QByteArray pending;
     int plainBytesSent = 0;
+    qint64 plainPhaseEnd = -1; // when the eighth plain byte was written, after acceptance
     const auto forward = [&] {
         if (plainBytesSent >= 8 && !pending.isEmpty()) {
             outbound->write(pending);
@@ -361,12 +381,13 @@ TEST_F(TcpListenerTest, PeerTricklingThroughBothPhasesIsCutAtTheOneLimit)
     QObject::connect(outbound.get(), &QIODevice::readyRead, outbound.get(),
                      [&] { inbound->write(outbound->readAll()); });
     QTimer plainStep;
-    plainStep.setInterval(kPlainStepMsec);
+    plainStep.setInterval(plainStepMsec);
     QObject::connect(&plainStep, &QTimer::timeout, &plainStep, [&] {
         if (plainBytesSent < 8 && !pending.isEmpty()) {
             outbound->write(pending.first(1));
             pending.remove(0, 1);
-            ++plainBytesSent;
+            if (++plainBytesSent == 8)
+                plainPhaseEnd = sinceAccepted.elapsed();
         }
         forward();
     });
@@ -385,8 +406,10 @@ TEST_F(TcpListenerTest, PeerTricklingThroughBothPhasesIsCutAtTheOneLimit)
     EXPECT_TRUE(waitForDisconnect(outbound.get()));
     const qint64 elapsed = sinceAccepted.elapsed();
     EXPECT_GT(tlsBytesSent, 0) << "the handshake did not complete within the limit";
-    EXPECT_GE(elapsed, kLimitMsec - 50);
-    EXPECT_LT(elapsed, 8 * kPlainStepMsec + kLimitMsec * 3 / 4);
+    // The clock started before the listener accepted, so it reads at least the limit.
+    EXPECT_GE(elapsed, limitMsec - 50);
+    ASSERT_GE(plainPhaseEnd, 0) << "the plain phase did not end";
+    EXPECT_LT(elapsed, plainPhaseEnd + limitMsec * 3 / 4);
     EXPECT_TRUE(m_received->kinds.isEmpty());
 }
 
@@ -403,14 +426,14 @@ TEST_F(TcpListenerTest, HeadArrivingByteByByteIsDetectedAndReadIntact)
         std::unique_ptr<QTcpSocket> client = tls ? connectTls({}) : connectPlain();
         if (tls) {
             auto *sslClient = qobject_cast<QSslSocket *>(client.get());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return sslClient->isEncrypted(); }, kWaitMsec));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return sslClient->isEncrypted(); }, waitMsec()));
         }
         for (const char byte : head) {
             client->write(&byte, 1);
             client->flush();
             QTest::qWait(0);
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() > before; }, kWaitMsec));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() > before; }, waitMsec()));
         EXPECT_EQ(m_received->kinds.last(), "WebSocket");
         client->write(rest);
         QTcpSocket *socket = m_received->last();
@@ -420,7 +443,7 @@ TEST_F(TcpListenerTest, HeadArrivingByteByByteIsDetectedAndReadIntact)
                 received += socket->readAll();
                 return received.size() >= head.size() + rest.size();
             },
-            kWaitMsec));
+            waitMsec()));
         EXPECT_EQ(received, head + rest);
     }
 }
@@ -434,7 +457,7 @@ TEST_F(TcpListenerTest, TlsConnectionsShareOneContext)
     std::vector<std::unique_ptr<QSslSocket>> clients;
     for (int i = 0; i < kClients; ++i)
         clients.push_back(connectTls(frame));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() == kClients; }, kWaitMsec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() == kClients; }, waitMsec()));
 
     const void *context = qtaux_network_impl::SharedTlsContext::contextOf(
         qobject_cast<QSslSocket *>(m_received->at(0)));
@@ -450,7 +473,7 @@ TEST_F(TcpListenerTest, TlsConnectionsShareOneContext)
                 received += socket->readAll();
                 return received.size() >= frame.size();
             },
-            kWaitMsec));
+            waitMsec()));
         EXPECT_EQ(received, frame);
     }
 
@@ -461,7 +484,7 @@ TEST_F(TcpListenerTest, TlsConnectionsShareOneContext)
     QSslConfiguration::setDefaultConfiguration(changed);
     for (int i = 0; i < 2; ++i)
         clients.push_back(connectTls(frame));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() == kClients + 2; }, kWaitMsec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() == kClients + 2; }, waitMsec()));
     const void *changedContext = qtaux_network_impl::SharedTlsContext::contextOf(
         qobject_cast<QSslSocket *>(m_received->at(kClients)));
     EXPECT_NE(changedContext, nullptr);
@@ -489,7 +512,7 @@ TEST_F(TcpListenerTest, OverlongHeaderIsRefused)
     client->write("GET / HTTP/1.1\r\n");
     for (int i = 0; i < 40 && client->state() == QAbstractSocket::ConnectedState; ++i) {
         client->write("X-Filler: " + QByteArray(1000, 'f') + "\r\n");
-        client->waitForBytesWritten(1000);
+        client->waitForBytesWritten(waitMsec());
         QTest::qWait(1);
     }
     EXPECT_TRUE(waitForDisconnect(client.get()));
@@ -525,7 +548,7 @@ TEST_F(TcpListenerTest, WithoutCertificateTlsIsRefusedAndPlainHttpWorks)
     }
     auto client = connectPlain();
     client->write("POST /api HTTP/1.1\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, kWaitMsec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, waitMsec()));
     EXPECT_EQ(m_received->kinds, QStringList{"Http"});
 }
 
@@ -534,8 +557,9 @@ TEST_F(TcpListenerTest, Ipv6PeersAreNeverBlocked)
     if (QHostAddress(QHostAddress::LocalHostIPv6).isNull() || !QTcpServer().listen(QHostAddress::LocalHostIPv6, 0))
         GTEST_SKIP() << "no IPv6 loopback here";
     startListener(s_certificate->certificate(), s_certificate->privateKey(), "::1");
-    QProcess *curl = startProcess("curl", {"-sS", "-g", "--max-time", "20", QString("http://[::1]:%1/").arg(port())});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, kWaitMsec));
+    QProcess *curl =
+        startProcess("curl", {"-sS", "-g", "--max-time", peerSeconds(), QString("http://[::1]:%1/").arg(port())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, waitMsec()));
     answerHttp(m_received->last(), "six");
     ASSERT_TRUE(waitForFinished(curl));
     EXPECT_EQ(curl->readAllStandardOutput(), "six");
@@ -545,7 +569,8 @@ TEST_F(TcpListenerTest, ResolversStillRunningCloseWithTheListener)
 {
     auto client = connectPlain();
     client->write("GET / HTTP/1.1\r\n"); // header not complete yet
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_listener->findChildren<TcpSocketProtocolResolver *>().isEmpty(); },
+                                waitMsec()));
     delete m_listener;
     m_listener = nullptr;
     EXPECT_TRUE(waitForDisconnect(client.get()));

@@ -1,4 +1,5 @@
 #include "impl/fcm_push_token_fetcher.h"
+#include "test_timing.h"
 #include "token_mock_server.h"
 
 #include "log_capture.h"
@@ -37,13 +38,14 @@ protected:
         return settings;
     }
 
-    // Runs one exchange to its done signal: the token and the error text.
-    std::pair<PushToken, QString> exchange(const FcmPushTokenFetcherSettings &settings, qint64 timeoutMs = 10000)
+    // Runs one exchange to its done signal: the token and the error text. The fetcher's time budget is given for a
+    // quick machine and stretched by the test time factor.
+    std::pair<PushToken, QString> exchange(const FcmPushTokenFetcherSettings &settings, int timeoutMs = 10000)
     {
-        auto *fetcher = new FcmPushTokenFetcher(settings, nullptr, timeoutMs);
+        auto *fetcher = new FcmPushTokenFetcher(settings, nullptr, waitCeilingMs(timeoutMs));
         QSignalSpy done(fetcher, &FcmPushTokenFetcher::done);
         fetcher->fetch();
-        EXPECT_TRUE(done.wait(10000));
+        EXPECT_TRUE(done.wait(waitCeilingMs(timeoutMs + 20000)));
         if (done.isEmpty())
             return {};
         EXPECT_EQ(done.size(), 1);
@@ -108,8 +110,8 @@ TEST_F(FcmPushTokenFetcherTest, FailuresDeliverANullTokenWithTheReason)
         const char *name;
         int status;
         const char *body;
-        int delayMs;
-        qint64 timeoutMs;
+        int delayMs; // stretched, like the time budget, by the test time factor
+        int timeoutMs;
         bool trusted;
         const char *errorPart;
     };
@@ -128,7 +130,7 @@ TEST_F(FcmPushTokenFetcherTest, FailuresDeliverANullTokenWithTheReason)
         std::optional<TrustedTestCa> ca;
         if (c.trusted)
             ca.emplace(m_server.caCertificatePath());
-        m_server.setReply(c.status, c.body, c.delayMs);
+        m_server.setReply(c.status, c.body, waitCeilingMs(c.delayMs));
         LogCapture log(QtCriticalMsg);
         const auto [token, error] = exchange(settings(), c.timeoutMs);
         EXPECT_TRUE(token.isNull());

@@ -6,6 +6,7 @@
 #include "engine_fixture.h"
 #include "log_capture.h"
 #include "server_property_engine.h"
+#include "test_timing.h"
 
 #include <QDateTime>
 #include <QTest>
@@ -73,7 +74,7 @@ protected:
     // Whether a request to the push-token service is under way.
     bool isFetching() const { return !m_manager->findChildren<PushTokensFetcher *>().isEmpty(); }
 
-    bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 10000); }
+    bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, waitCeilingMs(30000)); }
 
     TokenMockServer m_server;
     std::optional<TrustedTestCa> m_ca;
@@ -105,10 +106,12 @@ TEST_F(PushTokenManagerTest, RenewsTokensThatExpireWithinTenMinutes)
         qint64 expiresIn;
         bool renewed;
     };
+    // Lifetimes either side of the ten minutes, apart by more than a fetch ever takes (ten seconds on a quick
+    // machine, stretched by the test time factor).
+    const qint64 margin = qMin<qint64>(waitCeilingMs(10000) / 1000, 300);
     const Case cases[] = {
-        // Ten seconds either side of the limit, which a slow fetch cannot cross.
-        {true, true, 610, false}, {true, true, 590, true}, {false, true, 590, true},
-        {true, false, 590, true}, {true, false, 610, false},
+        {true, true, 600 + margin, false}, {true, true, 600 - margin, true},   {false, true, 600 - margin, true},
+        {true, false, 600 - margin, true}, {true, false, 600 + margin, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "android " << c.android << ", iOS " << c.ios << ", " << c.expiresIn);

@@ -1,5 +1,6 @@
 #include "impl/push_token_server_reply.h"
 #include "impl/push_tokens_fetcher.h"
+#include "test_timing.h"
 #include "token_mock_server.h"
 
 #include "log_capture.h"
@@ -15,6 +16,12 @@ using namespace push_token_provider_impl;
 namespace {
 
 const QString kPath = QStringLiteral("/pushtoken/api/v1/push_tokens");
+
+// The ceiling of every wait for something that normally takes milliseconds.
+int waitMsec()
+{
+    return waitCeilingMs(30000);
+}
 
 PushToken token(const char *text, qint64 expiresAt)
 {
@@ -79,7 +86,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(m_server.isRunning()); }
 
     // Starts a fetcher for the mock; the spy records its done signal.
-    QPointer<PushTokensFetcher> fetch(qint64 timeoutMs = PushTokensFetcher::kDefaultTimeoutMs)
+    QPointer<PushTokensFetcher> fetch(qint64 timeoutMs = waitCeilingMs(PushTokensFetcher::kDefaultTimeoutMs))
     {
         auto *fetcher = new PushTokensFetcher(m_server.url(), nullptr, timeoutMs);
         m_done = std::make_unique<QSignalSpy>(fetcher, &PushTokensFetcher::done);
@@ -97,10 +104,10 @@ TEST_F(PushTokensFetcherTest, AsksForTheTokensOfThisVersionAndDeliversThem)
     m_server.setReply(200, R"({"tokens":{"apns":{"access_token":"a1","expiration_time":1800000000},
                                          "fcm":{"access_token":"f1","expiration_time":1800000100}}})");
     const QPointer<PushTokensFetcher> fetcher = fetch();
-    ASSERT_TRUE(m_done->wait(10000));
+    ASSERT_TRUE(m_done->wait(waitMsec()));
     EXPECT_EQ(m_done->at(0).at(0).value<PushTokens>(),
               PushTokens(token("a1", 1800000000), token("f1", 1800000100)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fetcher.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fetcher.isNull(); }, waitMsec()));
 
     const QList<QJsonObject> requests = m_server.requests();
     ASSERT_EQ(requests.size(), 1);
@@ -117,7 +124,7 @@ TEST_F(PushTokensFetcherTest, AnswerThatIsNotJsonDeliversNullTokens)
     m_server.setReply(200, "not json");
     LogCapture log(QtCriticalMsg);
     fetch();
-    ASSERT_TRUE(m_done->wait(10000));
+    ASSERT_TRUE(m_done->wait(waitMsec()));
     EXPECT_TRUE(m_done->at(0).at(0).value<PushTokens>().isNull());
     EXPECT_TRUE(log.single().startsWith(QStringLiteral("Invalid json")));
 }
@@ -139,12 +146,13 @@ TEST_F(PushTokensFetcherTest, FailedRequestsLogTheAddressWithoutQuery)
             m_server.setReply(500, "{}");
         }
         LogCapture log(QtWarningMsg);
-        const QPointer<PushTokensFetcher> fetcher = fetch(1000);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, 10000));
+        // A short time budget, so that the fetcher soon goes; stretched, so that the failure comes within it.
+        const QPointer<PushTokensFetcher> fetcher = fetch(waitCeilingMs(1000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !log.isEmpty(); }, waitMsec()));
         EXPECT_EQ(log.single(), warning);
         EXPECT_FALSE(log.text().contains(QStringLiteral("tesmar-version")));
         // The fetcher goes with its time budget, without done.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return fetcher.isNull(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fetcher.isNull(); }, waitMsec()));
         EXPECT_EQ(m_done->size(), 0);
     }
     // Only the trusted attempt reached the service.
@@ -154,12 +162,14 @@ TEST_F(PushTokensFetcherTest, FailedRequestsLogTheAddressWithoutQuery)
 TEST_F(PushTokensFetcherTest, SlowAnswerIsDroppedSilently)
 {
     const TrustedTestCa ca(m_server.caCertificatePath());
-    m_server.setReply(200, R"({"tokens":{"apns":{"access_token":"a1","expiration_time":1800000000}}})", 700);
+    // The answer's delay is stretched like the waits, so that it stays well behind the time budget.
+    const int delayMs = waitCeilingMs(700);
+    m_server.setReply(200, R"({"tokens":{"apns":{"access_token":"a1","expiration_time":1800000000}}})", delayMs);
     LogCapture log;
     const QPointer<PushTokensFetcher> fetcher = fetch(200);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return fetcher.isNull(); }, 5000));
-    // Long enough for the late answer to have come, had the request not been dropped.
-    QTest::qWait(800);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fetcher.isNull(); }, waitMsec()));
+    // Nothing marks the moment the late answer would have come, had the request not been dropped: wait past it.
+    QTest::qWait(delayMs + 100);
     EXPECT_EQ(m_done->size(), 0);
     EXPECT_EQ(log.count(QtWarningMsg) + log.criticalCount(), 0) << log.text().toStdString();
 }

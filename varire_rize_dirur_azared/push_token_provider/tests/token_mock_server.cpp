@@ -1,5 +1,7 @@
 #include "token_mock_server.h"
 
+#include "test_timing.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QSslCertificate>
@@ -36,12 +38,11 @@ TokenMockServer::TokenMockServer()
     m_process.start(QStringLiteral("/usr/bin/python3"),
                     {kScript, QStringLiteral("serve"), m_openssl.path(QStringLiteral("server.pem")),
                      m_openssl.path(QStringLiteral("server.key")), m_dir});
-    if (!m_process.waitForStarted(10000)) {
+    if (!m_process.waitForStarted(waitCeilingMs(30000))) {
         ADD_FAILURE() << "the token mock does not start";
         return;
     }
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
-    }
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(waitCeilingMs(30000))) { }
     m_port = m_process.readLine().trimmed().toInt();
     if (m_port == 0)
         ADD_FAILURE() << "the token mock names no port";
@@ -51,7 +52,7 @@ TokenMockServer::~TokenMockServer()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(waitCeilingMs(30000));
     }
 }
 
@@ -80,16 +81,17 @@ void TokenMockServer::setPublicKey(const QByteArray &pem)
 QList<QJsonObject> TokenMockServer::requests() const
 {
     QList<QJsonObject> result;
-    for (const QByteArray &line : m_openssl.read(QStringLiteral("requests.jsonl")).split('\n')) {
-        if (!line.isEmpty())
-            result.append(QJsonDocument::fromJson(line).object());
-    }
+    QList<QByteArray> lines = m_openssl.read(QStringLiteral("requests.jsonl")).split('\n');
+    // The last piece is empty once every line is whole; a line the script is still writing is not counted yet.
+    lines.removeLast();
+    for (const QByteArray &line : std::as_const(lines))
+        result.append(QJsonDocument::fromJson(line).object());
     return result;
 }
 
 bool TokenMockServer::waitForRequests(qsizetype count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return requests().size() >= count; }, timeoutMs);
+    return QTest::qWaitFor([&] { return requests().size() >= count; }, waitCeilingMs(timeoutMs));
 }
 
 TrustedTestCa::TrustedTestCa(const QString &caCertificatePath)
@@ -122,7 +124,7 @@ QJsonObject verifyJwt(const QString &token, const QByteArray &publicPem, const O
     process.start(QStringLiteral("/usr/bin/python3"), {kScript, QStringLiteral("verify"), keyPath});
     process.write(token.toUtf8());
     process.closeWriteChannel();
-    if (!process.waitForFinished(30000)) {
+    if (!process.waitForFinished(waitCeilingMs(30000))) {
         ADD_FAILURE() << "the verifier does not finish";
         return QJsonObject();
     }

@@ -32,7 +32,8 @@ public:
 
     // Every request received so far, in order, as the script records it.
     QList<QJsonObject> requests() const;
-    bool waitForRequests(qsizetype count, int timeoutMs = 10000) const;
+    // Waits up to timeoutMs, stretched by the test time factor, for count requests.
+    bool waitForRequests(qsizetype count, int timeoutMs = 30000) const;
 
 private:
     OpensslTool m_openssl;

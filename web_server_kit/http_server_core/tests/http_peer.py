@@ -2,9 +2,11 @@
 """A client that sends what ordinary clients would not: pipelined and malformed requests, stalled heads and short
 bodies. It prints one line per response ("<status> <Connection header> <body size> <body>") and then how the
 connection ended: "closed <seconds>" when the server closed it, "open" when it was still open after the wait.
+The wait is ten seconds, stretched like every wait of the tests by TESMAR_TEST_TIME_FACTOR.
 
 usage: http_peer.py <port> <plain|tls> <scenario>"""
 import http.client
+import os
 import socket
 import ssl
 import sys
@@ -40,7 +42,15 @@ SCENARIOS = {
     "no_length_no_type": b"POST /echo HTTP/1.1\r\n" + HEAD + b"\r\n",
 }
 
-raw = socket.create_connection(("127.0.0.1", port), timeout=10)
+
+def time_factor():
+    try:
+        return max(1, int(os.environ.get("TESMAR_TEST_TIME_FACTOR", "1")))
+    except ValueError:
+        return 1
+
+
+raw = socket.create_connection(("127.0.0.1", port), timeout=10 * time_factor())
 if mode == "tls":
     context = ssl.create_default_context()
     context.check_hostname = False

@@ -8,6 +8,7 @@
 #include "openssl_tool.h"
 #include "ssl_certificate_factory.h"
 #include "tcp_listener.h"
+#include "test_timing.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -54,7 +55,7 @@ void HttpServerFixture::SetUp()
 void HttpServerFixture::TearDown()
 {
     // The clients have gone; let the kit see their connections close.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return m_server->openConnectionCount() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return m_server->openConnectionCount() == 0; }, waitCeilingMs(30000)));
     delete m_listener;
     m_listener = nullptr;
     m_server.reset();
@@ -88,17 +89,17 @@ ProcessResult HttpServerFixture::run(const QString &program, const QStringList &
     ProcessResult result;
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForStarted(10000)) {
+    if (!process.waitForStarted(waitCeilingMs(30000))) {
         ADD_FAILURE() << "cannot start " << program.toStdString();
         return result;
     }
     process.closeWriteChannel();
-    const bool finished = QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; },
-                                          timeoutMsec);
+    const bool finished =
+        QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, waitCeilingMs(timeoutMsec));
     if (!finished) {
         ADD_FAILURE() << program.toStdString() << " did not finish";
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(waitCeilingMs(30000));
     }
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = process.readAllStandardOutput();
@@ -108,7 +109,9 @@ ProcessResult HttpServerFixture::run(const QString &program, const QStringList &
 
 ProcessResult HttpServerFixture::curl(const QStringList &arguments)
 {
-    return run("curl", QStringList{"-sS", "--insecure", "--max-time", "30"} + arguments);
+    // curl's own limit ends before the wait for it, so that a request that stalls is reported by curl.
+    const QString seconds = QString::number(waitCeilingMs(30000) / 1000);
+    return run("curl", QStringList{"-sS", "--insecure", "--max-time", seconds} + arguments);
 }
 
 ProcessResult HttpServerFixture::peer(const QStringList &arguments)

@@ -68,6 +68,7 @@ protected:
     QByteArray makeFile(const QString &name, qint64 size);
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
 
+    // Runs the program to its end, waiting up to the base ceiling stretched by the test time factor.
     ProcessResult run(const QString &program, const QStringList &arguments, int timeoutMsec = 60000);
     // curl with the flags every test uses (silent, errors shown, the test certificate accepted).
     ProcessResult curl(const QStringList &arguments);

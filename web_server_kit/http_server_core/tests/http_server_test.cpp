@@ -6,6 +6,7 @@
 #include "http_response.h"
 #include "impl/http_request_raw_body.h"
 #include "log_capture.h"
+#include "test_timing.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -23,6 +24,12 @@ protected:
     bool tls() const { return GetParam(); }
     QString mode() const { return tls() ? "tls" : "plain"; }
 };
+
+// The ceiling of every wait for something that normally takes milliseconds.
+int waitMsec()
+{
+    return waitCeilingMs(30000);
+}
 
 QList<QByteArray> lines(const QByteArray &text)
 {
@@ -174,7 +181,8 @@ TEST_P(HttpServerTest, MalformedHeadsAreAnsweredAndClosed)
 
 TEST_P(HttpServerTest, BodiesAreFramedByTheirLengthWhateverTheMethod)
 {
-    m_server->setKeepAliveIdleTimeout(200);
+    // Short, so that the peer sees the close soon; stretched, so that it never comes between pipelined requests.
+    m_server->setKeepAliveIdleTimeout(waitCeilingMs(200));
     ProcessResult result = peer({mode(), "get_with_body"});
     EXPECT_EQ(lines(result.out).value(0), "200 keep-alive 14 hello /hello/a") << result.out.toStdString();
     EXPECT_EQ(lines(result.out).value(1), "200 keep-alive 14 hello /hello/c");
@@ -184,9 +192,10 @@ TEST_P(HttpServerTest, BodiesAreFramedByTheirLengthWhateverTheMethod)
 
 TEST_P(HttpServerTest, TimeOutsCloseSlowAndIdleClients)
 {
-    m_server->setRequestHeadTimeout(300);
-    m_server->setBodyProgressTimeout(300);
-    m_server->setKeepAliveIdleTimeout(300);
+    // Stretched like the waits: a complete request must always beat them, however slow the machine.
+    m_server->setRequestHeadTimeout(waitCeilingMs(300));
+    m_server->setBodyProgressTimeout(waitCeilingMs(300));
+    m_server->setKeepAliveIdleTimeout(waitCeilingMs(300));
     for (const char *scenario : {"stall_head", "short_body"}) {
         SCOPED_TRACE(scenario);
         const ProcessResult result = peer({mode(), scenario});
@@ -229,7 +238,7 @@ protected:
     {
         auto socket = std::make_unique<QTcpSocket>();
         socket->connectToHost("127.0.0.1", port());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::ConnectedState; }, waitMsec()));
         socket->write(firstBytes);
         return socket;
     }
@@ -243,13 +252,13 @@ TEST_F(HttpServerSocketTest, AnnouncedLengthReservesNothing)
         return true;
     };
     auto socket = connectPlain("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 200000000\r\n\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return request && request->body(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return request && request->body(); }, waitMsec()));
     auto *body = qobject_cast<HttpRequestRawBody *>(request->body());
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->expectedSize(), 200000000);
     EXPECT_LT(body->capacity(), 4096);
     socket->write(QByteArray(100000, 'x'));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return body->missingSize() == 200000000 - 100000; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body->missingSize() == 200000000 - 100000; }, waitMsec()));
     EXPECT_LT(body->capacity(), 1024 * 1024);
     EXPECT_FALSE(body->isComplete());
 }
@@ -258,7 +267,7 @@ TEST_F(HttpServerSocketTest, BodiesOverTheLimitAreRefused)
 {
     m_server->setMaxRequestBodySize(1000);
     auto socket = connectPlain("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1001\r\n\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, waitMsec()));
     EXPECT_TRUE(socket->readAll().startsWith("HTTP/1.1 413 "));
 }
 
@@ -268,32 +277,48 @@ TEST_F(HttpServerSocketTest, ConnectionsPerPeerAreLimited)
     const QByteArray request = "GET /never HTTP/1.1\r\nHost: x\r\n\r\n";
     auto first = connectPlain(request);
     auto second = connectPlain(request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 2; }, waitMsec()));
     auto third = connectPlain(request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return third->state() == QAbstractSocket::UnconnectedState; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return third->state() == QAbstractSocket::UnconnectedState; }, waitMsec()));
     EXPECT_EQ(first->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(m_server->openConnectionCount(), 2);
 
     // A closed connection frees its place.
     first->abort();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 1; }, waitMsec()));
     auto fourth = connectPlain(request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 2; }, waitMsec()));
 }
 
 TEST_F(HttpServerSocketTest, ABodyArrivingInPiecesIsAnnouncedOnce)
 {
+    QPointer<HttpRequest> request;
+    m_server->headFilter = [&request](HttpRequest *r, HttpResponseStatusCode *) {
+        request = r;
+        return true;
+    };
     int announced = 0;
     m_handler = [this, &announced](HttpRequestContext *ctx) {
         ++announced;
         answer(ctx);
     };
+    // Each piece is seen by the server before the next is sent.
+    const auto missing = [&] {
+        const auto *body = request ? qobject_cast<HttpRequestRawBody *>(request->body()) : nullptr;
+        return body != nullptr ? body->missingSize() : -1;
+    };
     auto socket = connectPlain("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 6\r\n\r\nab");
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return missing() == 4; }, waitMsec()));
     socket->write("cd");
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return missing() == 2; }, waitMsec()));
     EXPECT_EQ(announced, 0);
     socket->write("ef");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesAvailable() > 0 && socket->readAll().endsWith("abcdef"); }, 10000));
+    QByteArray received;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            received += socket->readAll();
+            return received.endsWith("abcdef");
+        },
+        waitMsec()));
     EXPECT_EQ(announced, 1);
 }

@@ -5,6 +5,7 @@
 
 #include "log_capture.h"
 #include "slapd_server.h"
+#include "test_timing.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -94,12 +95,12 @@ public:
     void send(const QByteArray &bytes) { m_socket->write(bytes); }
     void close() { m_socket->close(); }
 
-    // The next request, waiting up to five seconds for it.
+    // The next request, waiting for it.
     Request next()
     {
         Request request;
         LDAPPacket packet;
-        EXPECT_TRUE(waitUntil([&] { return !(packet = LDAPPacket::takeFromBuffer(m_buffer)).isNull(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !(packet = LDAPPacket::takeFromBuffer(m_buffer)).isNull(); }));
         Asn1ArgList envelope;
         Asn1Tag tag;
         if (!packet.isNull() && Asn1ArgList::fromByteArray(packet.contents(), &envelope)
@@ -124,7 +125,7 @@ protected:
     {
         m_client = static_cast<LDAPClientImpl *>(LdapClient::create(&m_parent));
         m_client->connect(QStringLiteral("127.0.0.1"), m_directory.port(), false);
-        ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::Connected; }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::Connected; }));
     }
 
     void bind()
@@ -133,7 +134,7 @@ protected:
         const ScriptedDirectory::Request request = m_directory.next();
         ASSERT_EQ(request.type, LDAPMessage::BindRequest);
         m_directory.send(response(LDAPMessage::BindResponse, request.id, 0));
-        ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::Bound; }, 5000));
+        ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::Bound; }));
     }
 
     QObject m_parent;
@@ -150,7 +151,7 @@ TEST_F(LdapClientScriptedTest, BindTakesOnlyTheAnswerWithItsOwnId)
     EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("without TLS")));
     m_directory.send(response(LDAPMessage::BindResponse, request.id + 5, 0));
     m_directory.send(response(LDAPMessage::BindResponse, request.id, 49));
-    ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::BindFailed; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::BindFailed; }));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_TRUE(log.contains(QtDebugMsg, QStringLiteral("LDAP bind error, result: m_code=InvalidCredentials (49)")));
 }
@@ -159,7 +160,8 @@ TEST_F(LdapClientScriptedTest, EmptyPasswordFailsTheBindWithoutSendingIt)
 {
     m_client->bind(QStringLiteral("cn=x"), QString());
     EXPECT_EQ(m_client->state(), LdapClient::Connected); // on the next turn, not inside the caller
-    ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::BindFailed; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::BindFailed; }));
+    // Nothing can follow a failed bind on this connection to show the order; a pause lets a stray request arrive.
     QTest::qWait(50);
     EXPECT_FALSE(m_directory.hasUnreadBytes());
 }
@@ -174,7 +176,9 @@ TEST_F(LdapClientScriptedTest, WrongStatesAndEmptyValuesSendNothing)
     EXPECT_EQ(log.singleCritical(),
               QStringLiteral("Can't do LDAP Add operation with empty LdapAttribute values, LdapAttribute name: sn"));
     EXPECT_EQ(m_client->modify(QStringLiteral("cn=x"), {LdapModifyOption(1, LdapAttribute("mail", {}))}), nullptr);
-    QTest::qWait(50);
+    // One connection keeps the order of the requests: the next one the directory reads is the one sent now.
+    EXPECT_NE(m_client->deleteEntry(QStringLiteral("cn=y")), nullptr);
+    EXPECT_EQ(m_directory.next().type, LDAPMessage::DelRequest);
     EXPECT_FALSE(m_directory.hasUnreadBytes());
 }
 
@@ -193,7 +197,7 @@ TEST_F(LdapClientScriptedTest, AnswersReachTheirHandlesByIdAndPagesFollowTheCook
     m_directory.send(entry(b.id, "cn=b1") + entry(a.id, "cn=a1") + entry(99, "cn=stray")
                      + response(LDAPMessage::SearchResultDone, a.id, 0, pagedCookie("next"))
                      + response(LDAPMessage::SearchResultDone, b.id, 32));
-    ASSERT_TRUE(waitUntil([&] { return second->state() == LdapSearchResults::Failed; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return second->state() == LdapSearchResults::Failed; }));
     EXPECT_EQ(second->result().code(), LdapResultCode::NoSuchObject);
     EXPECT_EQ(second->entries().size(), 1);
 
@@ -204,38 +208,40 @@ TEST_F(LdapClientScriptedTest, AnswersReachTheirHandlesByIdAndPagesFollowTheCook
     EXPECT_EQ(first->state(), LdapSearchResults::InProgress);
     m_directory.send(entry(page.id, "cn=a2") + response(LDAPMessage::SearchResultDone, page.id, 0)
                      + response(LDAPMessage::SearchResultDone, page.id, 0));
-    ASSERT_TRUE(waitUntil([&] { return first->state() == LdapSearchResults::Finished; }, 5000));
-    QTest::qWait(20);
+    ASSERT_TRUE(waitUntil([&] { return first->state() == LdapSearchResults::Finished; }));
     ASSERT_EQ(first->entries().size(), 2);
     EXPECT_EQ(first->entries().at(1).objectName, QStringLiteral("cn=a2"));
-    EXPECT_EQ(firstSpy.count(), 1);
-    EXPECT_EQ(secondSpy.count(), 1);
 
     // An operation takes its response whatever its kind; a second one changes nothing more.
     LdapOperationResult *operation = m_client->deleteEntry(QStringLiteral("cn=x"));
     const ScriptedDirectory::Request del = m_directory.next();
     m_directory.send(response(LDAPMessage::DelResponse, del.id, 50));
-    ASSERT_TRUE(waitUntil([&] { return operation->state() == LdapOperationResult::Finished; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return operation->state() == LdapOperationResult::Finished; }));
     EXPECT_EQ(operation->result().code(), LdapResultCode::InsufficientAccessRights);
+
+    // The repeated end of the finished search came before this answer on the same connection: it changed nothing.
+    EXPECT_EQ(first->entries().size(), 2);
+    EXPECT_EQ(firstSpy.count(), 1);
+    EXPECT_EQ(secondSpy.count(), 1);
 }
 
 TEST_F(LdapClientScriptedTest, SilenceAndClosedConnectionsFailWhatWaits)
 {
-    m_client->setAnswerTimeoutMsec(300);
     bind();
+    m_client->setAnswerTimeoutMsec(300);
     LdapOperationResult *compare = m_client->compare(QStringLiteral("cn=x"), QStringLiteral("uid"), "a");
     EXPECT_EQ(m_directory.next().type, LDAPMessage::CompareRequest);
-    ASSERT_TRUE(waitUntil([&] { return compare->state() == LdapOperationResult::Failed; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return compare->state() == LdapOperationResult::Failed; }));
     EXPECT_TRUE(compare->result().isNull());
 
-    m_client->setAnswerTimeoutMsec(30000);
+    m_client->setAnswerTimeoutMsec(waitCeilingMs(LDAPClientImpl::DefaultAnswerTimeoutMsec));
     LdapSearchResults *search = m_client->search(everyone());
     QSignalSpy spy(search, &LdapSearchResults::stateChanged);
     const ScriptedDirectory::Request request = m_directory.next();
     m_directory.send(entry(request.id, "cn=a1"));
-    ASSERT_TRUE(waitUntil([&] { return search->entries().size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return search->entries().size() == 1; }));
     m_directory.close();
-    ASSERT_TRUE(waitUntil([&] { return search->state() == LdapSearchResults::Failed; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return search->state() == LdapSearchResults::Failed; }));
     EXPECT_EQ(m_client->state(), LdapClient::Disconnected);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(search->entries().size(), 1);
@@ -245,7 +251,7 @@ TEST_F(LdapClientScriptedTest, UnansweredBindEndsInError)
 {
     m_client->setAnswerTimeoutMsec(200);
     m_client->bind(QStringLiteral("cn=x"), QStringLiteral("pw"));
-    ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::Error; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::Error; }));
 }
 
 // Against slapd: 1,200 people, a size limit of 5 for searches without paging.
@@ -272,10 +278,10 @@ protected:
     {
         LdapClient *client = LdapClient::create(&m_parent);
         client->connect(QStringLiteral("127.0.0.1"), tls ? s_slapd->tlsPort() : s_slapd->port(), tls);
-        EXPECT_TRUE(waitUntil([client] { return client->state() != LdapClient::Disconnected; }, 10000));
+        EXPECT_TRUE(waitUntil([client] { return client->state() != LdapClient::Disconnected; }));
         if (client->state() == LdapClient::Connected)
             client->bind(dn, password);
-        EXPECT_TRUE(waitUntil([client] { return client->state() != LdapClient::Connected; }, 10000));
+        EXPECT_TRUE(waitUntil([client] { return client->state() != LdapClient::Connected; }));
         return client;
     }
 
@@ -295,25 +301,25 @@ TEST_F(LdapClientSlapdTest, PagedSearchGetsPastTheSizeLimit)
 {
     LdapClient *client = connected(SlapdServer::ServiceDn, SlapdServer::ServicePassword);
     LdapSearchResults *all = client->search(everyone());
-    ASSERT_TRUE(waitUntil([all] { return all->state() != LdapSearchResults::InProgress; }, 30000));
+    ASSERT_TRUE(waitUntil([all] { return all->state() != LdapSearchResults::InProgress; }));
     EXPECT_EQ(all->state(), LdapSearchResults::Finished);
     EXPECT_EQ(all->entries().size(), 1200);
     EXPECT_EQ(all->result().code(), LdapResultCode::Success);
 
     // The directory ends a search over its own limit with an error: the entries it sent are no complete answer.
     LdapSearchResults *limited = client->search(everyone(QString::fromLatin1(SlapdServer::PeopleDn), 3));
-    ASSERT_TRUE(waitUntil([&] { return limited->state() != LdapSearchResults::InProgress; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return limited->state() != LdapSearchResults::InProgress; }));
     EXPECT_EQ(limited->state(), LdapSearchResults::Failed);
     EXPECT_EQ(limited->result().code(), LdapResultCode::SizeLimitExceeded);
 
     LdapSearchResults *missing = client->search(everyone(QStringLiteral("ou=nobody,dc=test")));
-    ASSERT_TRUE(waitUntil([&] { return missing->state() != LdapSearchResults::InProgress; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return missing->state() != LdapSearchResults::InProgress; }));
     EXPECT_EQ(missing->state(), LdapSearchResults::Failed);
     EXPECT_EQ(missing->result().code(), LdapResultCode::NoSuchObject);
 
     client->unbind();
     EXPECT_EQ(client->state(), LdapClient::Connected);
-    ASSERT_TRUE(waitUntil([client] { return client->state() == LdapClient::Disconnected; }, 10000));
+    ASSERT_TRUE(waitUntil([client] { return client->state() == LdapClient::Disconnected; }));
 }
 
 TEST_F(LdapClientSlapdTest, EntryOperationsChangeTheDirectory)
@@ -324,8 +330,7 @@ TEST_F(LdapClientSlapdTest, EntryOperationsChangeTheDirectory)
         EXPECT_TRUE(operation);
         if (!operation)
             return LdapResultCode(LdapResultCode::Other);
-        EXPECT_TRUE(waitUntil([operation] { return operation->state() != LdapOperationResult::InProgress; },
-                                    10000));
+        EXPECT_TRUE(waitUntil([operation] { return operation->state() != LdapOperationResult::InProgress; }));
         return operation->result().code();
     };
     const QString dn = QStringLiteral("uid=new,ou=people,dc=test");
@@ -345,7 +350,7 @@ TEST_F(LdapClientSlapdTest, EntryOperationsChangeTheDirectory)
     LdapSearchResults *search = client->search(LdapSearchParameters(
         QStringLiteral("uid=renamed,ou=people,dc=test"), LdapSearchScope::BaseObject, LdapDerefAliases::NeverDerefAliases,
         0, 0, false, QSharedPointer<LdapSearchFilter>(new LdapSearchPresentFilter("objectClass")), {"mail", "uid"}));
-    ASSERT_TRUE(waitUntil([search] { return search->state() != LdapSearchResults::InProgress; }, 10000));
+    ASSERT_TRUE(waitUntil([search] { return search->state() != LdapSearchResults::InProgress; }));
     ASSERT_EQ(search->entries().size(), 1);
     QList<LdapAttribute> attributes = search->entries().at(0).attributes;
     std::sort(attributes.begin(), attributes.end(), [](auto &a, auto &b) { return a.type < b.type; });
@@ -388,14 +393,14 @@ TEST(LdapClientSlapdStop, SearchFailsWhenTheDirectoryStopsMidway)
     QObject parent;
     LdapClient *client = LdapClient::create(&parent);
     client->connect(QStringLiteral("127.0.0.1"), slapd.port(), false);
-    ASSERT_TRUE(waitUntil([client] { return client->state() == LdapClient::Connected; }, 10000));
+    ASSERT_TRUE(waitUntil([client] { return client->state() == LdapClient::Connected; }));
     client->bind(SlapdServer::ServiceDn, SlapdServer::ServicePassword);
-    ASSERT_TRUE(waitUntil([client] { return client->state() == LdapClient::Bound; }, 10000));
+    ASSERT_TRUE(waitUntil([client] { return client->state() == LdapClient::Bound; }));
     LdapSearchResults *search = client->search(everyone());
     QSignalSpy spy(search, &LdapSearchResults::stateChanged);
-    ASSERT_TRUE(waitUntil([search] { return !search->entries().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([search] { return !search->entries().isEmpty(); }));
     slapd.kill();
-    ASSERT_TRUE(waitUntil([search] { return search->state() != LdapSearchResults::InProgress; }, 10000));
+    ASSERT_TRUE(waitUntil([search] { return search->state() != LdapSearchResults::InProgress; }));
     EXPECT_EQ(search->state(), LdapSearchResults::Failed);
     EXPECT_LT(search->entries().size(), 3000);
     EXPECT_EQ(spy.count(), 1);

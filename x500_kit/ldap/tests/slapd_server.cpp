@@ -1,6 +1,7 @@
 #include "slapd_server.h"
 
 #include "openssl_tool.h"
+#include "test_timing.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -42,7 +43,7 @@ bool accepts(quint16 port)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    return socket.waitForConnected(200);
+    return socket.waitForConnected(waitCeilingMs(1000));
 }
 
 } // namespace
@@ -62,7 +63,7 @@ bool waitUntil(const std::function<bool()> &predicate, int timeoutMsec)
         }
     });
     poll.start(1);
-    QTimer::singleShot(timeoutMsec, &loop, &QEventLoop::quit);
+    QTimer::singleShot(waitCeilingMs(timeoutMsec), &loop, &QEventLoop::quit);
     loop.exec();
     return satisfied;
 }
@@ -171,7 +172,7 @@ bool SlapdServer::start(const QByteArray &ldif)
     QProcess slapadd;
     slapadd.start(QStringLiteral("/usr/sbin/slapadd"),
                   {"-q", "-f", m_dir.filePath("slapd.conf"), "-l", m_dir.filePath("data.ldif")});
-    if (!slapadd.waitForFinished(120000) || slapadd.exitCode() != 0) {
+    if (!slapadd.waitForFinished(waitCeilingMs(120000)) || slapadd.exitCode() != 0) {
         ADD_FAILURE() << "slapadd failed: " << slapadd.readAllStandardError().toStdString();
         return false;
     }
@@ -182,9 +183,9 @@ bool SlapdServer::start(const QByteArray &ldif)
     m_process.start(QStringLiteral("/usr/sbin/slapd"),
                     {"-d", "0", "-f", m_dir.filePath("slapd.conf"), "-h",
                      QStringLiteral("ldap://127.0.0.1:%1/ ldaps://127.0.0.1:%2/").arg(m_port).arg(m_tlsPort)});
-    if (!m_process.waitForStarted(10000))
+    if (!m_process.waitForStarted(waitCeilingMs(30000)))
         return false;
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(waitCeilingMs(30000));
     while (!deadline.hasExpired()) {
         if (m_process.state() == QProcess::NotRunning) {
             ADD_FAILURE() << "slapd ended: " << m_process.readAll().toStdString();
@@ -203,7 +204,7 @@ void SlapdServer::kill()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.kill();
-    m_process.waitForFinished(10000);
+    m_process.waitForFinished(waitCeilingMs(30000));
 }
 
 void SlapdServer::stop()
@@ -211,6 +212,6 @@ void SlapdServer::stop()
     if (m_process.state() == QProcess::NotRunning)
         return;
     m_process.terminate();
-    if (!m_process.waitForFinished(10000))
+    if (!m_process.waitForFinished(waitCeilingMs(30000)))
         kill();
 }

@@ -13,7 +13,8 @@ class OpensslTool;
 
 // Runs the event loop until the predicate holds or the time is up; the predicate's value at the end. Unlike
 // QTest::qWaitFor it never sleeps between turns, so work spread over many turns of the loop goes at full speed.
-bool waitUntil(const std::function<bool()> &predicate, int timeoutMsec = 10000);
+// The time is a ceiling for a quick machine, stretched by the test time factor.
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMsec = 30000);
 
 // A real directory for tests: Debian's slapd in a temporary folder, filled by slapadd from LDIF, listening on
 // 127.0.0.1 for plain LDAP and for LDAPS with a certificate of a test CA. The suffix is dc=test with the

@@ -1,5 +1,6 @@
 #include "event_loop_freeze_logger.h"
 #include "log_capture.h"
+#include "test_timing.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -58,10 +59,9 @@ TEST(EventLoopFreezeLoggerTest, FirstTickIsMeasuredFromConstructionThroughTheEve
     ThreadNameScope name("FreezeTestThread");
     LogCapture warnings(QtWarningMsg);
     EventLoopFreezeLogger logger;
-    QThread::msleep(450); // the loop is blocked: the first tick comes about 350 ms late
-    QTest::qWait(120);
+    QThread::msleep(450); // the loop is blocked: the first tick comes at least 350 ms late
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !warnings.messages().isEmpty(); }, waitCeilingMs(30000)));
 
-    ASSERT_FALSE(warnings.messages().isEmpty());
     const QRegularExpressionMatch match =
         QRegularExpression("^Freeze for (\\d+) millis in \"FreezeTestThread\"$").match(warnings.messages().first());
     ASSERT_TRUE(match.hasMatch()) << warnings.messages().first().toStdString();

@@ -1,5 +1,6 @@
 #include "file_hash_calculator.h"
 #include "log_capture.h"
+#include "test_timing.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -37,7 +38,7 @@ HashOutcome hashFile(const QString &path)
     });
     QSignalSpy destroyed(calculator, &QObject::destroyed);
     calculator->startAndDeleteWhenFinished();
-    outcome.deleted = destroyed.wait(30000);
+    outcome.deleted = destroyed.wait(waitCeilingMs(30000));
     if (!outcome.deleted)
         delete guard.data();
     return outcome;
@@ -146,7 +147,7 @@ TEST(FileHashCalculatorTest, SecondStartIsRefusedAndTheFirstRunsOn)
     calculator->startAndDeleteWhenFinished();
     EXPECT_EQ(critical.messages(),
               QStringList{"This method can only be called once for a single instance of FileHashCalculator."});
-    ASSERT_TRUE(destroyed.wait(30000));
+    ASSERT_TRUE(destroyed.wait(waitCeilingMs(30000)));
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toByteArray().toHex(), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }

@@ -1,6 +1,7 @@
 #include "file_util.h"
 
 #include "log_capture.h"
+#include "test_timing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -131,7 +132,7 @@ TEST_F(FileUtilTest, FailedReplacementKeepsTheOldFile)
                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
                      QCoreApplication::applicationFilePath(),
                      QStringLiteral("--gtest_filter=FileUtilTest.FailedReplacementKeepsTheOldFile")});
-        ASSERT_TRUE(child.waitForFinished(60000));
+        ASSERT_TRUE(child.waitForFinished(waitCeilingMs(60000)));
         const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
         if (child.exitStatus() != QProcess::NormalExit || child.exitCode() >= 126 || !output.contains("[ RUN      ]"))
             GTEST_SKIP() << "the test program cannot run as an unprivileged user here: " << output.constData();

@@ -1,4 +1,5 @@
 #include "file_watcher.h"
+#include "test_timing.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -98,12 +99,12 @@ TEST(FileWatcherTest, PollsOnItsGreenTimer)
     QSignalSpy created(&watcher, &FileWatcher::fileCreated);
     QSignalSpy any(&watcher, &FileWatcher::fileEitherCreatedOrDeletedOrTouched);
     touchFile(path, kBaseTime);
-    ASSERT_TRUE(created.wait(5000));
+    ASSERT_TRUE(created.wait(waitCeilingMs(30000)));
     EXPECT_EQ(any.count(), 1);
 
     QSignalSpy deleted(&watcher, &FileWatcher::fileDeleted);
     ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(deleted.wait(5000));
+    ASSERT_TRUE(deleted.wait(waitCeilingMs(30000)));
     EXPECT_EQ(created.count(), 1);
     EXPECT_EQ(any.count(), 2);
 }

@@ -1,6 +1,8 @@
 #include "smart_runnable.h"
 #include "log_capture.h"
+#include "test_timing.h"
 
+#include <QDeadlineTimer>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -62,15 +64,17 @@ TEST(SmartRunnableTest, RunningTaskSeesCancellationAtItsNextPoll)
     QThreadPool pool;
     QSemaphore started;
     std::atomic<bool> sawCancellation = false;
+    const int ceilingMs = waitCeilingMs(30000);
     auto *task = new FunctionTask([&](FunctionTask &self) {
         started.release();
-        for (int i = 0; i < 5000 && !self.isCancelled(); ++i)
+        const QDeadlineTimer deadline(ceilingMs);
+        while (!self.isCancelled() && !deadline.hasExpired())
             QThread::msleep(1);
         sawCancellation = self.isCancelled();
     });
     const quint64 token = task->token();
     SmartRunnable::start(&pool, task);
-    ASSERT_TRUE(started.tryAcquire(1, 10000));
+    ASSERT_TRUE(started.tryAcquire(1, ceilingMs));
     SmartRunnable::cancel(token);
     pool.waitForDone();
     EXPECT_TRUE(sawCancellation);

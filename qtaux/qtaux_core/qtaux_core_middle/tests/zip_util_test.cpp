@@ -1,6 +1,7 @@
 #include "zip_util.h"
 
 #include "log_capture.h"
+#include "test_timing.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,7 @@ QByteArray makeArchive(const QString& items)
     const QString path = dir.filePath(QStringLiteral("a.zip"));
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    if (!python.waitForFinished(waitCeilingMs(30000)) || python.exitCode() != 0)
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -101,7 +102,7 @@ TEST(ZipUtil, EncryptedEntryFailsWithoutPassword)
     zip.setWorkingDirectory(dir.path());
     zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw"),
                                       QStringLiteral("e.zip"), QStringLiteral("secret.txt")});
-    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_TRUE(zip.waitForFinished(waitCeilingMs(30000)));
     ASSERT_EQ(zip.exitCode(), 0);
     QFile archive(dir.filePath(QStringLiteral("e.zip")));
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
