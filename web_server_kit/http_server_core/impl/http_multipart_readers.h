@@ -17,8 +17,13 @@ constexpr qint64 kMultipartBlockSize = 524288;
 class HttpPeekBuffer
 {
 public:
-    // Up to kMultipartBlockSize bytes from the device's current position; empty when it holds none.
-    QByteArray peek(QIODevice *device) const { return device->peek(kMultipartBlockSize); }
+    // Up to kMultipartBlockSize bytes from the device's current position; empty when it holds none. A peek allocates
+    // what it is asked for: asking for the whole block when a TLS record brought a few kilobytes made every upload
+    // allocate half a megabyte per record.
+    QByteArray peek(QIODevice *device) const
+    {
+        return device->peek(qMin(kMultipartBlockSize, device->bytesAvailable()));
+    }
     // Takes n bytes out of the device; false when the device gives fewer.
     bool consume(QIODevice *device, qint64 n) const { return device->skip(n) == n; }
 };
