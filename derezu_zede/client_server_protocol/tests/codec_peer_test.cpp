@@ -5,6 +5,7 @@
 #include "logout_request.h"
 #include "raw_args_message.h"
 #include "server_error_event.h"
+#include "test_timing.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ int runPeer(const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("/usr/bin/python3"), QStringList{kPeer} + arguments);
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(waitCeilingMs(120000)))
         return -1;
     const QByteArray output = process.readAll();
     if (process.exitCode() != 0)

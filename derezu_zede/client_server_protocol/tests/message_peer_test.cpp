@@ -4,6 +4,7 @@
 #include "data_frame.h"
 #include "network_message.h"
 #include "network_message_dispatch.h"
+#include "test_timing.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ bool runPeer(const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("/usr/bin/python3"), QStringList{kPeer} + arguments);
-    if (!process.waitForFinished(120000))
+    if (!process.waitForFinished(waitCeilingMs(120000)))
         return false;
     const QByteArray output = process.readAll();
     const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
