@@ -237,7 +237,8 @@ TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
     QDeadlineTimer deadline(waitMsec());
     while (silentConnection && !deadline.hasExpired()) {
         talking->send(ServerErrorEvent("ping"));
-        QTest::qWaitFor([&] { return silentConnection.isNull(); }, 100);
+        // The pause between two pings, cut short once the silent client is gone.
+        static_cast<void>(QTest::qWaitFor([&] { return silentConnection.isNull(); }, 100));
     }
     ASSERT_TRUE(silentConnection.isNull());
     EXPECT_TRUE(silent->waitForDisconnected());
