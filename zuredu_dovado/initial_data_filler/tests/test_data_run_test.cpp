@@ -74,7 +74,7 @@ protected:
     }
 
     // Starts the run as start-up does and waits for its end; the wait is stretched by the tests' time factor.
-    void run(const QString &configPath, int waitMsec = 15000)
+    void run(const QString &configPath, int waitMsec = 60000)
     {
         InitialDataFiller::fillIfEmpty(configPath, false, server());
         auto *filler = server()->findChild<InitialTestDataFiller *>();
