@@ -23,7 +23,18 @@ namespace {
     std::exit(1);
 }
 
+std::function<SslCertificate()> &selfSignedMakerForTesting()
+{
+    static std::function<SslCertificate()> maker;
+    return maker;
+}
+
 } // namespace
+
+void SslCertificateManager::setSelfSignedMakerForTesting(std::function<SslCertificate()> maker)
+{
+    selfSignedMakerForTesting() = std::move(maker);
+}
 
 SslCertificateManager::SslCertificateManager(const SslCertificateFileOptions &sslArgs, Engine *engine,
                                              QObject *parent)
@@ -89,7 +100,8 @@ SslCertificate SslCertificateManager::recreateSelfSignedSslCertificate()
 {
     qDebug() << "Creating a new self-signed SSL certificate...";
     QList<QString> errors;
-    const SslCertificate certificate = SslCertificateFactory::createSelfSigned(&errors);
+    const SslCertificate certificate =
+        selfSignedMakerForTesting() ? selfSignedMakerForTesting()() : SslCertificateFactory::createSelfSigned(&errors);
     if (certificate.isNull()) {
         qCritical() << "Cannot create self-signed SSL certificate. Errors:" << errors.join(QStringLiteral("; "));
         endProcessWithoutCertificate();

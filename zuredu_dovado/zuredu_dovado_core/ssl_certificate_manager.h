@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class Engine;
 
 // The certificate and private key of the shared TLS port. With certificate files configured they come from those
@@ -27,6 +29,11 @@ public:
 
     // How often the certificate files are looked at.
     static constexpr int kFilePollingInterval = 5000;
+
+    // For tests about what happens around a new self-signed certificate rather than about making one: a new
+    // 4096-bit key takes seconds, and many more on a busy machine. The maker given replaces the making until it is
+    // reset with an empty one.
+    static void setSelfSignedMakerForTesting(std::function<SslCertificate()> maker);
 
 signals:
     // After every reload caused by a change of the certificate files, whatever it found.

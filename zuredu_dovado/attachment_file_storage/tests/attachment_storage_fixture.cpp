@@ -2,6 +2,7 @@
 
 #include "attachment_engine.h"
 #include "impl/attachment_file_storage_impl.h"
+#include "test_timing.h"
 #include "text_message_engine.h"
 
 #include <QCoreApplication>
@@ -93,7 +94,7 @@ QByteArray AttachmentStorageFixture::fileContent(const QString &path)
 
 bool AttachmentStorageFixture::waitFor(const std::function<bool()> &predicate)
 {
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(waitCeilingMs(15000));
     while (!predicate()) {
         if (deadline.hasExpired())
             return false;

@@ -8,6 +8,7 @@
 #include "initial_data_filler.h"
 #include "log_capture.h"
 #include "server_fixture.h"
+#include "test_timing.h"
 
 #include "attachment.h"
 #include "attachment_engine.h"
@@ -72,13 +73,13 @@ protected:
         return dataPath(QStringLiteral("config.json"));
     }
 
-    // Starts the run as start-up does and waits for its end.
-    void run(const QString &configPath, int waitMsec = kWaitMsec)
+    // Starts the run as start-up does and waits for its end; the wait is stretched by the tests' time factor.
+    void run(const QString &configPath, int waitMsec = 60000)
     {
         InitialDataFiller::fillIfEmpty(configPath, false, server());
         auto *filler = server()->findChild<InitialTestDataFiller *>();
         ASSERT_NE(filler, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([filler] { return filler->isFinished(); }, waitMsec));
+        ASSERT_TRUE(QTest::qWaitFor([filler] { return filler->isFinished(); }, waitCeilingMs(waitMsec)));
     }
 
     QList<User> users() const { return engine()->userEngine()->allUsers().users(); }

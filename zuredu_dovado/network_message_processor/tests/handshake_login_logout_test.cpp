@@ -2,6 +2,7 @@
 #include "processor_fixture.h"
 #include "request_handler.h"
 
+#include "handshake_login_logout/login/login_via_local_database_routine.h"
 #include "login_throttle.h"
 
 #include "engine.h"
@@ -20,10 +21,11 @@
 #include "server_property_engine.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
+#include "test_timing.h"
 #include "udp_crypt_key_changed_event.h"
 #include "user.h"
-#include "user_session.h"
 #include "user_dao.h"
+#include "user_session.h"
 #include "user_session_pool.h"
 #include "web_api_access_tokens.h"
 
@@ -231,21 +233,21 @@ TEST_F(HandshakeLoginLogoutTest, ALoginWhoseClientLeavesWhileItsCheckWaitsIsDrop
     }
     client.client->send(LoginRequest(++m_requestId, QStringLiteral("bob"), kBobPassword, ClientType(ClientType::Windows),
                                      QString(), false));
-    // The request arrives and its check is queued behind the hashes.
-    QDeadlineTimer arrival(100);
-    while (!arrival.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // The request arrives and its check is queued behind the hashes: the routine that waits for it is there.
+    ASSERT_TRUE(waitFor([&] {
+        return server()->findChild<network_message_processor_impl::LoginViaLocalDatabaseRoutine *>() != nullptr;
+    }));
     ASSERT_LT(hashesDone, kHashes / 2);
     client.client->abort();
 
-    QDeadlineTimer deadline(15000);
+    QDeadlineTimer deadline(waitCeilingMs(15000));
     const QString dropped = QStringLiteral("is dropped: its connection closed during the password check");
     while (log.count(QtWarningMsg, dropped) == 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     EXPECT_EQ(log.count(QtWarningMsg, dropped), 1);
     // Dropped while the pool still works through the hashes queued before it, not after its own check.
     EXPECT_LT(hashesDone, kHashes);
-    ASSERT_TRUE(PasswordStore::waitForBackgroundWork(60000));
+    ASSERT_TRUE(PasswordStore::waitForBackgroundWork(waitCeilingMs(60000)));
     QCoreApplication::processEvents();
     EXPECT_EQ(hashesDone, kHashes);
     EXPECT_EQ(server()->userSessionPool()->userSessionCount(), sessionsBefore);

@@ -15,6 +15,7 @@
 #include "create_public_room_request.h"
 #include "create_public_room_response.h"
 #include "data_sync_required_event.h"
+#include "data_sync_required_event_sender.h"
 #include "delete_room_request.h"
 #include "engine_event_handler.h"
 #include "log_capture.h"
@@ -29,6 +30,7 @@
 #include "room_pictures_checksum_response.h"
 #include "rooms_by_room_ids_request.h"
 #include "rooms_by_room_ids_response.h"
+#include "server_error_event.h"
 #include "set_auto_add_new_users_to_room_request.h"
 #include "set_can_users_self_add_to_room_request.h"
 #include "set_can_users_self_remove_from_room_request.h"
@@ -47,8 +49,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTimer>
 #include <QtEndian>
 
 using namespace client_server_protocol;
@@ -111,12 +111,6 @@ protected:
     bool exists(qint64 textMessageId) const
     {
         return !engine()->textMessageEngine()->textMessageByTextMessageId(textMessageId).isNull();
-    }
-    static void wait(int msec)
-    {
-        QEventLoop loop;
-        QTimer::singleShot(msec, &loop, &QEventLoop::quit);
-        loop.exec();
     }
     // How many messages of the class the client has received so far.
     template <class Message>
@@ -368,7 +362,13 @@ TEST_F(RoomRequestHandlersTest, ClearingHistoryRefusesAnAgeOrRangeThatSelectsNot
         EXPECT_EQ(errorOf<ClearChatHistoryResponse>(m_ann, ClearChatHistoryRequest(1, roomId, c.minAge, c.range)),
                   QString::fromLatin1(c.error));
     }
-    wait(300); // a clearing would have run by now
+    // A clearing accepted afterwards, of another room, runs after any that had been started by the refusals.
+    const qint64 otherRoomId = publicRoom();
+    const TextMessage otherOld =
+        insertTextMessage(m_ann, otherRoomId, 0, QDateTime::currentMSecsSinceEpoch() - 2 * 3600000);
+    EXPECT_EQ(errorOf<ClearChatHistoryResponse>(m_ann, ClearChatHistoryRequest(2, otherRoomId, 3600000, TimeRange())),
+              QString());
+    ASSERT_TRUE(waitFor([&] { return !exists(otherOld.textMessageId()); }));
     EXPECT_TRUE(exists(message.textMessageId()));
 }
 
@@ -696,7 +696,12 @@ TEST_F(RoomRequestHandlersTest, TheOtherMembersClientsHearOfTheChanges)
     const LoggedInClient carol = listeningClient(m_carol);
     const qint64 roomId = publicRoom({m_bob});
     ASSERT_TRUE(waitFor([&] { return countOf<DataSyncRequiredEvent>(bob) > 0; }));
-    wait(300); // the burst of the room's creation is over
+    // The burst of the room's creation is over: nothing of it waits to be sent, and a marker sent behind what was
+    // sent has arrived.
+    const auto *handler = server()->findChild<EngineEventHandler *>();
+    ASSERT_TRUE(waitFor([&] { return !handler->dataSyncRequiredEventSender()->hasPendingUserIds(); }));
+    bob.connection->sendToClient(ServerErrorEvent(QStringLiteral("marker")));
+    ASSERT_TRUE(waitFor([&] { return countOf<ServerErrorEvent>(bob) > 0; }));
     const qsizetype before = countOf<DataSyncRequiredEvent>(bob);
 
     EXPECT_EQ(errorOf<RenamePublicRoomResponse>(m_ann, RenamePublicRoomRequest(1, roomId, QStringLiteral("renamed"))),

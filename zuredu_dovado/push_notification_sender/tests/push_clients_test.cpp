@@ -194,7 +194,7 @@ TEST_F(PushClientsTest, MissingTokensAndFailedRequestsAreLoggedWithoutSecrets)
     LogCapture log;
     m_sender->sendTestPushNotification(recipient(1, ClientType::iOS, "bad-token"));
     m_sender->sendTestPushNotification(recipient(1, ClientType::Android, "gone-token"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, waitCeilingMs(10000)));
     const QList<QJsonObject> requests = mock().requests();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requestTo("bad-token").value("status"), 400);
@@ -227,7 +227,7 @@ TEST_F(PushClientsTest, CustomAndroidProjectNamesTheUrlAndAnEmptyOneFailsLoudly)
     QSignalSpy finished(PushRequestPoster::instance(), &PushRequestPoster::requestFinished);
     LogCapture log;
     m_sender->sendTestPushNotification(recipient(1, ClientType::Android));
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(finished.wait(waitCeilingMs(10000)));
     EXPECT_EQ(log.count(QtCriticalMsg, "Empty projectId in CustomPushOptionsForAndroid"), 1);
     EXPECT_EQ(log.count(QtWarningMsg, "Cannot send push notification:"), 1) << log.text().toStdString();
     EXPECT_EQ(mock().requests().size(), 1);
@@ -254,7 +254,7 @@ TEST_F(PushClientsTest, ServerWithoutTrustedCertificateGetsNothing)
     QSignalSpy finished(PushRequestPoster::instance(), &PushRequestPoster::requestFinished);
     LogCapture log;
     m_sender->sendTestPushNotification(recipient(1, ClientType::iOS));
-    const bool isFinished = finished.wait(10000);
+    const bool isFinished = finished.wait(waitCeilingMs(10000));
     QSslConfiguration::setDefaultConfiguration(trusting);
     ASSERT_TRUE(isFinished);
     EXPECT_EQ(log.count(QtCriticalMsg, "TLS errors on a push notification request:"), 1) << log.text().toStdString();

@@ -1,5 +1,7 @@
 #include "push_mock_server.h"
 
+#include "test_timing.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QTest>
@@ -34,12 +36,11 @@ PushMockServer::PushMockServer()
                     {QStringLiteral(TESMAR_TEST_DATA_DIR "/push_mock.py"), m_openssl.path(QStringLiteral("server.pem")),
                      m_openssl.path(QStringLiteral("server.key")), m_openssl.path(QString()), kApnsToken, kFcmToken,
                      kTopic, QString::fromLatin1(deviceKey().toHex())});
-    if (!m_process.waitForStarted(10000)) {
+    if (!m_process.waitForStarted(waitCeilingMs(10000))) {
         ADD_FAILURE() << "the push mock does not start";
         return;
     }
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
-    }
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(waitCeilingMs(10000))) { }
     m_port = m_process.readLine().trimmed().toInt();
     if (m_port == 0)
         ADD_FAILURE() << "the push mock names no port";
@@ -49,7 +50,7 @@ PushMockServer::~PushMockServer()
 {
     if (m_process.state() != QProcess::NotRunning) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(waitCeilingMs(5000));
     }
 }
 
@@ -71,7 +72,7 @@ QList<QJsonObject> PushMockServer::requests() const
 
 bool PushMockServer::waitForRequests(qsizetype count, int timeoutMs) const
 {
-    return QTest::qWaitFor([&] { return requests().size() >= count; }, timeoutMs);
+    return QTest::qWaitFor([&] { return requests().size() >= count; }, waitCeilingMs(timeoutMs));
 }
 
 void PushMockServer::clear()

@@ -31,6 +31,7 @@ public:
 
     // Every request received since the last clear, in order, as the script records it.
     QList<QJsonObject> requests() const;
+    // The time is stretched by the tests' time factor.
     bool waitForRequests(qsizetype count, int timeoutMs = 10000) const;
     void clear();
 

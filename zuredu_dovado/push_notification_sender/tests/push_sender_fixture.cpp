@@ -60,7 +60,8 @@ void PushSenderFixture::TearDown()
 {
     m_sender.reset();
     // No reply may still be on its way when the test program ends.
-    EXPECT_TRUE(QTest::qWaitFor([] { return PushRequestPoster::instance()->inFlightCount() == 0; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return PushRequestPoster::instance()->inFlightCount() == 0; }, waitCeilingMs(10000)));
     EngineFixture::TearDown();
 }
 

@@ -8,6 +8,7 @@
 #include "push_mock_server.h"
 #include "push_notification_recipient.h"
 #include "push_service_settings.h"
+#include "test_timing.h"
 #include "token_mock_server.h"
 
 #include "impl/push_notification_sender_impl.h"

@@ -148,7 +148,8 @@ TEST_F(TextMessagePushQueueTest, DisablingThePlatformStopsPendingPushes)
     m_sender->sendTestPushNotification(recipient(m_bob, ClientType::iOS, QStringLiteral("marker")));
     // Wait past the due time of the Android pushes, then look again.
     ASSERT_EQ(waitForRequests(1).size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sender->textMessagePushQueue()->pendingCount() == 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_sender->textMessagePushQueue()->pendingCount() == 0; }, waitCeilingMs(10000)));
     m_sender->sendTestPushNotification(recipient(m_bob, ClientType::iOS, QStringLiteral("marker")));
     EXPECT_EQ(waitForRequests(2).size(), 2);
 }

@@ -8,6 +8,7 @@
 #include "engine_fixture.h"
 #include "log_capture.h"
 #include "password_store.h"
+#include "test_timing.h"
 #include "user_engine.h"
 
 #include <QCoreApplication>
@@ -26,9 +27,10 @@ using zuredu_dovado_control_executor_impl::ZureduDovadoControlExecutorImpl;
 
 namespace {
 
+// msecs is stretched by the tests' time factor.
 bool waitUntil(const std::function<bool()> &condition, int msecs = 15000)
 {
-    QDeadlineTimer deadline(msecs);
+    QDeadlineTimer deadline(waitCeilingMs(msecs));
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
@@ -42,7 +44,7 @@ bool runTool(const QString &workDir, const QString &program, const QStringList &
     QProcess process;
     process.setWorkingDirectory(workDir);
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    if (!process.waitForFinished(waitCeilingMs(60000)) || process.exitCode() != 0) {
         ADD_FAILURE() << program.toStdString() << " failed: " << process.readAllStandardError().toStdString();
         return false;
     }
@@ -72,7 +74,7 @@ public:
     ~ControlServer()
     {
         m_process.kill();
-        m_process.waitForFinished();
+        m_process.waitForFinished(waitCeilingMs(30000));
     }
 
     quint16 port() const
@@ -207,7 +209,7 @@ TEST_F(ControlLinkTest, AdministratorCommandUpdatesOnlyNewerAdministrators)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         emit link->incomingMessage(CreateOrUpdateAdminAccountCommand(c.user.userName(), newHash, c.time));
-        ASSERT_TRUE(PasswordStore::waitForBackgroundWork(30000));
+        ASSERT_TRUE(PasswordStore::waitForBackgroundWork(waitCeilingMs(30000)));
         QCoreApplication::processEvents();
         const User after = engine()->userEngine()->userByUserId(c.user.userId());
         EXPECT_EQ(PasswordStore::check(after.passwordHash(), newHash) == PasswordStore::CheckResult::Match, c.changes);

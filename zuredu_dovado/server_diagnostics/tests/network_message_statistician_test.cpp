@@ -1,7 +1,9 @@
 #include "network_message_statistician.h"
 
 #include "log_capture.h"
+#include "test_timing.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
@@ -93,10 +95,16 @@ TEST(NetworkMessageStatisticianTest, TimesTheMessageBetweenStartAndFinish)
     EXPECT_GE(parts.at(0).toLongLong(), 60);
     EXPECT_EQ(parts.mid(1).join(QLatin1Char(' ')), kSlowText + QStringLiteral(" \"LoginRequest\""));
 
-    // A fresh start times the next message alone.
+    // A fresh start times the next message alone: no warning, unless this thread itself was held up that long
+    // between the two calls (the measured span encloses the statistician's).
+    QElapsedTimer span;
+    span.start();
     statistician.onProcessingStarted();
     statistician.onProcessingFinished(NetworkMessageType::LoginRequest);
-    EXPECT_EQ(capture.size(), 1);
+    if (span.nsecsElapsed() <= 50999999)
+        EXPECT_EQ(capture.size(), 1);
+    else
+        EXPECT_LE(capture.size(), 2);
 
     const QString line = report(statistician);
     EXPECT_TRUE(line.startsWith(QStringLiteral("\"NetworkMessageStatistician[LoginRequest:2:"))) << line.toStdString();
@@ -118,7 +126,7 @@ TEST(NetworkMessageStatisticianTest, ItsTimerReportsEveryMinute)
     timer->setInterval(1);
     LogCapture capture(QtDebugMsg);
     QSignalSpy fired(timer, &QTimer::timeout);
-    ASSERT_TRUE(fired.wait(5000));
+    ASSERT_TRUE(fired.wait(waitCeilingMs(5000)));
     ASSERT_GE(capture.size(), 1);
     EXPECT_EQ(capture.messages().first(), QStringLiteral("\"NetworkMessageStatistician[LoginRequest:1:2]\""));
     EXPECT_TRUE(timer->isActive());

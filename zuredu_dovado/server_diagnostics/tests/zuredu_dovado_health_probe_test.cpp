@@ -3,6 +3,7 @@
 #include "cpu_use_info_monitor.h"
 #include "disk_use_info_monitor.h"
 #include "engine_fixture.h"
+#include "test_timing.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,7 @@ protected:
         for (DiskUseInfoMonitor *monitor : m_probe->findChildren<DiskUseInfoMonitor *>()) {
             if (monitor->diskUseInfo().isNull()) {
                 QSignalSpy changed(monitor, &DiskUseInfoMonitor::changed);
-                ASSERT_TRUE(changed.wait(10000)) << monitor->path().toStdString();
+                ASSERT_TRUE(changed.wait(waitCeilingMs(10000))) << monitor->path().toStdString();
             }
         }
     }
@@ -145,7 +146,7 @@ TEST_F(ZureduDovadoHealthProbeTest, ARecordInBetweenIsTheSameRecord)
     ASSERT_NE(attachments, nullptr);
     QSignalSpy changed(attachments, &DiskUseInfoMonitor::changed);
     while (attachments->diskUseInfo().usedSpaceInBytes() != 1300)
-        ASSERT_TRUE(changed.wait(10000));
+        ASSERT_TRUE(changed.wait(waitCeilingMs(10000)));
 
     m_now = kStart + 900;
     EXPECT_EQ(m_probe->health().toString(), first.toString());

@@ -1,4 +1,5 @@
 #include "impl/epoll_event_dispatcher.h"
+#include "test_timing.h"
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,10 @@ using tcp_connection_impl::EpollEventDispatcher;
 
 namespace {
 
-constexpr int kWaitMsec = 10000;
+int waitMsec()
+{
+    return waitCeilingMs(10000);
+}
 
 // Runs its function when it reaches its receiver; the receiving thread deletes it, so nothing of it is shared.
 class RunEvent : public QEvent
@@ -82,8 +86,16 @@ public:
         });
         TsanAnnotations::release(event);
         QCoreApplication::postEvent(&m_context, event);
-        ASSERT_TRUE(done.tryAcquire(1, kWaitMsec));
+        ASSERT_TRUE(done.tryAcquire(1, waitMsec()));
         TsanAnnotations::acquire(&done);
+    }
+
+    // Two round trips through the thread: the second function runs in a later turn than the first, so every
+    // readiness and due timer there was when this is called has been reported by the time it returns.
+    void settle()
+    {
+        run([] {});
+        run([] {});
     }
 
     QObject *context() { return &m_context; }
@@ -102,7 +114,7 @@ bool waitUntil(const std::function<bool()> &condition)
     QElapsedTimer elapsed;
     elapsed.start();
     while (!condition()) {
-        if (elapsed.elapsed() > kWaitMsec)
+        if (elapsed.elapsed() > waitMsec())
             return false;
         QThread::msleep(2);
     }
@@ -187,7 +199,10 @@ TEST(EpollEventDispatcherTest, TimersFireAtTheirIntervalAndStopWhenKilled)
     });
     EXPECT_TRUE(waitUntil([&] { return singleShots.load() == 1 && repeats.load() == 5; }));
     EXPECT_TRUE(waitUntil([&] { return zeroTimerRuns.load() == 100; }));
-    QThread::msleep(40);
+    // A later timer marks a time by which the stopped ones would have run again.
+    std::atomic<bool> isLaterFired{false};
+    thread.run([&] { QTimer::singleShot(40, thread.context(), [&] { isLaterFired = true; }); });
+    EXPECT_TRUE(waitUntil([&] { return isLaterFired.load(); }));
     EXPECT_EQ(singleShots.load(), 1);
     EXPECT_EQ(repeats.load(), 5);
     EXPECT_EQ(zeroTimerRuns.load(), 100);
@@ -195,13 +210,18 @@ TEST(EpollEventDispatcherTest, TimersFireAtTheirIntervalAndStopWhenKilled)
 
     int remaining = -2;
     int remainingOfStopped = -2;
+    qint64 elapsedMsec = -1;
     thread.run([&] {
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         repeating->start(60000);
         remaining = repeating->remainingTime();
+        elapsedMsec = sinceStart.elapsed();
         repeating->stop();
         remainingOfStopped = repeating->remainingTime();
     });
-    EXPECT_GT(remaining, 59000);
+    // Whatever time the thread lost between the two calls, and no more, is gone from the interval.
+    EXPECT_GE(remaining, 60000 - elapsedMsec - 1);
     EXPECT_LE(remaining, 60000);
     EXPECT_EQ(remainingOfStopped, -1);
 }
@@ -256,7 +276,7 @@ TEST(EpollEventDispatcherTest, SocketNotifiersFollowReadinessAndTheirEnabledStat
                 writeNotifier->setEnabled(false);
         });
     });
-    QThread::msleep(20);
+    thread.settle();
     EXPECT_EQ(reads.load(), 0);
     EXPECT_EQ(writes.load(), 0);
 
@@ -268,7 +288,7 @@ TEST(EpollEventDispatcherTest, SocketNotifiersFollowReadinessAndTheirEnabledStat
     // Disabled, the read notifier misses nothing: the data waits and is reported once it is enabled again.
     thread.run([&] { readNotifier->setEnabled(false); });
     ASSERT_EQ(write(pair.fds[1], "pong", 4), 4);
-    QThread::msleep(20);
+    thread.settle();
     EXPECT_EQ(reads.load(), 1);
     thread.run([&] { readNotifier->setEnabled(true); });
     EXPECT_TRUE(waitUntil([&] { return reads.load() == 2; }));
@@ -323,12 +343,15 @@ TEST(EpollEventDispatcherTest, ADescriptorNumberReusedWithinOneTurnIsWatchedAgai
 
 TEST(EpollEventDispatcherTest, QuitEndsTheLoopWhileItWaits)
 {
+    std::atomic<bool> isAboutToBlock{false};
     auto thread = std::make_unique<QThread>();
-    thread->setEventDispatcher(new EpollEventDispatcher);
+    auto *dispatcher = new EpollEventDispatcher;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { isAboutToBlock = true; });
+    thread->setEventDispatcher(dispatcher);
     thread->start();
-    QThread::msleep(10);
+    ASSERT_TRUE(waitUntil([&] { return isAboutToBlock.load(); }));
     thread->quit();
-    EXPECT_TRUE(thread->wait(kWaitMsec));
+    EXPECT_TRUE(thread->wait(waitMsec()));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "data_frame.h"
 #include "network_message.h"
 #include "server_error_event.h"
+#include "test_timing.h"
 
 #include <QTest>
 
@@ -12,8 +13,11 @@ using client_server_protocol::NetworkMessage;
 using client_server_protocol::ServerErrorEvent;
 
 namespace {
-constexpr int kWaitMsec = 15000;
+int waitMsec()
+{
+    return waitCeilingMs(15000);
 }
+} // namespace
 
 FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize)
     : m_socket(std::make_unique<QSslSocket>())
@@ -27,12 +31,12 @@ FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize)
 
 bool FramedTestClient::waitForEncrypted()
 {
-    return QTest::qWaitFor([this] { return m_socket->isEncrypted(); }, kWaitMsec);
+    return QTest::qWaitFor([this] { return m_socket->isEncrypted(); }, waitMsec());
 }
 
 bool FramedTestClient::waitForDisconnected()
 {
-    return QTest::qWaitFor([this] { return m_socket->state() == QAbstractSocket::UnconnectedState; }, kWaitMsec);
+    return QTest::qWaitFor([this] { return m_socket->state() == QAbstractSocket::UnconnectedState; }, waitMsec());
 }
 
 void FramedTestClient::send(const NetworkMessage &message, bool allowCompression)
@@ -51,14 +55,16 @@ void FramedTestClient::sendChunks(const QList<QByteArray> &chunks)
     for (const QByteArray &chunk : chunks) {
         m_socket->write(chunk);
         EXPECT_TRUE(QTest::qWaitFor(
-            [this] { return m_socket->encryptedBytesToWrite() == 0 && m_socket->bytesToWrite() == 0; }, kWaitMsec));
-        QTest::qWait(20); // separate reads on the server
+            [this] { return m_socket->encryptedBytesToWrite() == 0 && m_socket->bytesToWrite() == 0; }, waitMsec()));
+        // A pause, not a wait for anything: it makes separate reads on the server likely, and the frames must come
+        // out the same however the server happens to read them.
+        QTest::qWait(20);
     }
 }
 
 bool FramedTestClient::waitForPayloads(qsizetype count)
 {
-    return QTest::qWaitFor([this, count] { return m_payloads.size() >= count; }, kWaitMsec);
+    return QTest::qWaitFor([this, count] { return m_payloads.size() >= count; }, waitMsec());
 }
 
 QString FramedTestClient::explanationAt(qsizetype i) const

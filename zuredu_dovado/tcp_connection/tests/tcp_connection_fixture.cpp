@@ -59,7 +59,7 @@ void TcpConnectionFixture::TearDown()
     delete m_listener;
     delete m_pool;
     // The workers end on their own threads.
-    EXPECT_TRUE(QTest::qWaitFor([] { return TcpSocketWorker::liveCount() == 0; }, kWaitMsec));
+    EXPECT_TRUE(QTest::qWaitFor([] { return TcpSocketWorker::liveCount() == 0; }, waitMsec()));
     TcpSocketWorker::setPingTimeoutMsec(TcpSocketWorker::DefaultPingTimeoutMsec);
     TcpSocketWorker::setOutBufferLimit(TcpSocketWorker::DefaultOutBufferLimit);
 }
@@ -72,16 +72,16 @@ FramedTestClient *TcpConnectionFixture::connectClient(qint64 readBufferSize)
     EXPECT_TRUE(client->waitForEncrypted());
     // The listener hands the socket over once the first bytes show the framed protocol.
     client->sendRaw("VIZIREV:");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_connections.size() > before; }, kWaitMsec));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_connections.size() > before; }, waitMsec()));
     return client.get();
 }
 
 bool TcpConnectionFixture::waitForReceived(qsizetype count)
 {
-    return QTest::qWaitFor([&] { return m_received.size() >= count; }, kWaitMsec);
+    return QTest::qWaitFor([&] { return m_received.size() >= count; }, waitMsec());
 }
 
 bool TcpConnectionFixture::waitForConnectionCount(int count)
 {
-    return QTest::qWaitFor([&] { return m_pool->connectionCount() == count; }, kWaitMsec);
+    return QTest::qWaitFor([&] { return m_pool->connectionCount() == count; }, waitMsec());
 }

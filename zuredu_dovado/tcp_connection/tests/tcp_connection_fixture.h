@@ -5,6 +5,7 @@
 #include "network_message.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
+#include "test_timing.h"
 
 #include <QList>
 #include <QPointer>
@@ -41,7 +42,8 @@ protected:
     // On the heap: the worker threads log into it while the test's stack frames come and go.
     static std::unique_ptr<LogCapture> capture(QtMsgType only) { return std::make_unique<LogCapture>(only); }
 
-    static constexpr int kWaitMsec = 15000;
+    // The ceiling of every wait: reached only when what the test waits for never comes.
+    static int waitMsec() { return waitCeilingMs(15000); }
 
     TcpListener *m_listener = nullptr;
     TcpConnectionPool *m_pool = nullptr;

@@ -65,7 +65,7 @@ TEST_F(TcpConnectionPoolTest, LookupsByIdAndBySessionFollowTheConnections)
     QSignalSpy aboutToBeDestroyed(m_pool, &TcpConnectionPool::connectionIsAboutToBeDestroyed);
     const QByteArray id = a->id();
     m_clients.removeFirst(); // closes the socket
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a.isNull(); }, kWaitMsec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.isNull(); }, waitMsec()));
     EXPECT_EQ(aboutToBeDestroyed.size(), 1);
     EXPECT_EQ(m_destroyedCount, 1);
     EXPECT_EQ(m_pool->findByConnectionId(id), nullptr);

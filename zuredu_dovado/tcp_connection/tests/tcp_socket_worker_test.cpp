@@ -7,6 +7,7 @@
 #include "tcp_connection_fixture.h"
 #include "tcp_connection_list.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QtEndian>
 
@@ -207,12 +208,16 @@ TEST_F(TcpSocketWorkerTest, ClientThatDoesNotReadIsAbortedPastTheOutBufferLimit)
     const ServerErrorEvent chunk(QString(256 * 1024, QChar('z')));
 
     auto log = capture(QtCriticalMsg);
-    // Loopback buffers take some megabytes before the socket's own buffer starts to grow.
+    // Loopback buffers take some megabytes before the socket's own buffer starts to grow. Each chunk is sent once
+    // the worker has encoded the one before, so however slowly it runs no pile of chunks waits behind the abort.
     for (int i = 0; i < 400 && connection; ++i) {
+        const qint64 encodedBefore = SharedOutgoingMessage::totalEncodedBytes();
         connection->sendToClient(chunk);
-        QTest::qWait(5);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return connection.isNull() || SharedOutgoingMessage::totalEncodedBytes() > encodedBefore; },
+            waitMsec()));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connection.isNull(); }, kWaitMsec));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connection.isNull(); }, waitMsec()));
     EXPECT_EQ(m_pool->connectionCount(), 0);
     EXPECT_EQ(m_destroyedCount, 1);
     EXPECT_TRUE(log->contains(QtCriticalMsg, "m_outBuffer is full")) << log->text().toStdString();
@@ -220,18 +225,22 @@ TEST_F(TcpSocketWorkerTest, ClientThatDoesNotReadIsAbortedPastTheOutBufferLimit)
 
 TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
 {
-    TcpSocketWorker::setPingTimeoutMsec(500);
+    // Stretched with the other durations of the tests: a slow machine must not delay the talking client's pings
+    // past it.
+    TcpSocketWorker::setPingTimeoutMsec(waitCeilingMs(500));
     FramedTestClient *talking = connectClient();
     FramedTestClient *silent = connectClient();
     QPointer<TcpConnection> silentConnection = connectionAt(1);
 
     auto log = capture(QtDebugMsg);
-    // The talking client pings more often than the timeout; the silent one says nothing.
-    for (int i = 0; i < 20 && silentConnection; ++i) {
+    // The talking client pings far more often than the timeout until the silent one, which says nothing, is gone.
+    QDeadlineTimer deadline(waitMsec());
+    while (silentConnection && !deadline.hasExpired()) {
         talking->send(ServerErrorEvent("ping"));
-        QTest::qWait(100);
+        // The pause between two pings, cut short once the silent client is gone.
+        static_cast<void>(QTest::qWaitFor([&] { return silentConnection.isNull(); }, 100));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return silentConnection.isNull(); }, kWaitMsec));
+    ASSERT_TRUE(silentConnection.isNull());
     EXPECT_TRUE(silent->waitForDisconnected());
     EXPECT_TRUE(log->contains(QtDebugMsg, "Ping timeout; timeout:")) << log->text().toStdString();
     EXPECT_EQ(m_pool->connectionCount(), 1);

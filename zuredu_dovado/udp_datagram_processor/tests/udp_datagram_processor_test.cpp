@@ -9,9 +9,10 @@
 #include "log_capture.h"
 #include "opus_frame_event.h"
 #include "tcp_ping_request.h"
+#include "test_timing.h"
 #include "transmit_audio_frame_command.h"
-#include "tsan_annotations.h"
 #include "transmit_opus_frame_command.h"
+#include "tsan_annotations.h"
 #include "udp_datagram_processor.h"
 #include "udp_ping_request.h"
 #include "udp_test_peer.h"
@@ -36,7 +37,7 @@ namespace {
 
 bool waitForBoundPort(const std::function<quint16()> &boundPort)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(waitCeilingMs(10000));
     while (boundPort() == 0 && !deadline.hasExpired())
         QThread::msleep(5);
     return boundPort() != 0;
@@ -117,10 +118,11 @@ TEST(UdpDatagramProcessorFacadeTest, AnswersAPingUnderTheSessionKeyFromTheArriva
     ASSERT_EQ(answer->type(), NetworkMessageType::UdpPingResponse);
     EXPECT_EQ(static_cast<const UdpPingResponse &>(*answer).requestId(), 4242u);
 
-    // A restart with port 0 binds afresh; the sessions stay. The system may hand out the same free port again.
+    // A restart with port 0 binds afresh; the sessions stay. The system may hand out the same free port again,
+    // which the facade cannot tell from a restart not yet run: then only the wait's ceiling ends the wait.
     const quint16 firstPort = processor.boundPort();
     processor.restartUdpListener(HostPort(QStringLiteral("127.0.0.1"), 0));
-    QDeadlineTimer deadline(2000);
+    QDeadlineTimer deadline(waitCeilingMs(2000));
     while ((processor.boundPort() == 0 || processor.boundPort() == firstPort) && !deadline.hasExpired())
         QThread::msleep(5);
     ASSERT_TRUE(waitForBoundPort([&] { return processor.boundPort(); }));
@@ -321,7 +323,7 @@ TEST(UdpDatagramProcessorListenerTest, AFailedBindEndsTheEventLoopWithExitCodeOn
         QTimer fallback;
         fallback.setSingleShot(true);
         QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-        fallback.start(10000);
+        fallback.start(waitCeilingMs(10000));
         // Not an address of this host.
         thread.restartUdpListener(HostPort(QStringLiteral("192.0.2.1"), 40000));
         EXPECT_EQ(QCoreApplication::exec(), 1);
@@ -356,7 +358,8 @@ TEST(UdpPeerTest, AnIndependentClientGetsItsPingAnswered)
         GTEST_SKIP() << "child processes are not started under ThreadSanitizer";
     QProcess probe;
     probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import cryptography")});
-    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+    if (!probe.waitForFinished(waitCeilingMs(30000)) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0)
         GTEST_SKIP() << "python3 with the cryptography module is not installed";
 
     UdpDatagramProcessor processor(nullptr);
@@ -374,7 +377,7 @@ TEST(UdpPeerTest, AnIndependentClientGetsItsPingAnswered)
                 QString::fromLatin1(session.udpCryptKey.toHex()), QStringLiteral("--session-id"),
                 QString::fromLatin1(session.userSessionId.toHex()), QStringLiteral("--request-id"),
                 QStringLiteral("3141592")});
-    ASSERT_TRUE(peer.waitForFinished(60000));
+    ASSERT_TRUE(peer.waitForFinished(waitCeilingMs(60000)));
     const QString output = QString::fromUtf8(peer.readAll());
     EXPECT_EQ(peer.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("UdpPingResponse request_id=3141592 error=none")))

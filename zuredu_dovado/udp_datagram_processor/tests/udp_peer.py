@@ -65,6 +65,13 @@ def aes_ctr(key, iv, data):
     return cipher.update(data) + cipher.finalize()
 
 
+def time_factor():
+    try:
+        return max(1, int(os.environ.get("TESMAR_TEST_TIME_FACTOR", "1")))
+    except ValueError:
+        return 1
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", default="127.0.0.1")
@@ -72,7 +79,8 @@ def main():
     parser.add_argument("--key", required=True)
     parser.add_argument("--session-id", required=True)
     parser.add_argument("--request-id", type=int, default=1)
-    parser.add_argument("--timeout", type=float, default=10.0)
+    # Stretched like every wait of the tests that start this peer (TESMAR_TEST_TIME_FACTOR, 1 when unset).
+    parser.add_argument("--timeout", type=float, default=10.0 * time_factor())
     args = parser.parse_args()
     key = bytes.fromhex(args.key)
     session_id = bytes.fromhex(args.session_id)

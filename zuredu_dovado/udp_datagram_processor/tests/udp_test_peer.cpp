@@ -3,6 +3,7 @@
 #include "aes_crypt.h"
 #include "arg_list.h"
 #include "network_message.h"
+#include "test_timing.h"
 #include "user_session_id_hash.h"
 
 #include <QNetworkProxy>
@@ -78,7 +79,7 @@ void UdpTestClient::send(const QByteArray &payload, quint16 serverPort, const QH
 
 std::optional<QNetworkDatagram> UdpTestClient::receive(int timeoutMs)
 {
-    if (!m_socket.hasPendingDatagrams() && !m_socket.waitForReadyRead(timeoutMs))
+    if (!m_socket.hasPendingDatagrams() && !m_socket.waitForReadyRead(waitCeilingMs(timeoutMs)))
         return std::nullopt;
     return m_socket.receiveDatagram();
 }

@@ -42,7 +42,8 @@ public:
     quint16 port() const { return m_socket.localPort(); }
     void send(const QByteArray &payload, quint16 serverPort,
               const QHostAddress &serverAddress = QHostAddress(QHostAddress::LocalHost));
-    // The next datagram that arrives within the time, if any.
+    // The next datagram that arrives within the time (stretched by the tests' time factor), if any; 0 takes only
+    // one that is already there.
     std::optional<QNetworkDatagram> receive(int timeoutMs = 5000);
     // The message of the next datagram, opened for the session; null when none arrives or it does not open.
     std::unique_ptr<client_server_protocol::NetworkMessage> receiveMessage(const TestSession &session,

@@ -7,6 +7,7 @@
 #include "password_store.h"
 #include "server_property_engine.h"
 #include "slapd_server.h"
+#include "test_timing.h"
 #include "user_engine.h"
 #include "user_picture_engine.h"
 
@@ -94,7 +95,7 @@ protected:
     void runOnce()
     {
         m_synchronizer = new DirectoryServerSynchronizer(engine(), nullptr);
-        ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 1; }, 20000));
+        ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 1; }, waitCeilingMs(20000)));
     }
     int countEvents(EngineEventType type)
     {
@@ -150,7 +151,7 @@ TEST_F(DirectoryServerSynchronizerTest, BringsDirectoryUsersInAndSuspendsThoseWh
     // Nothing differs the second time: no user and no picture is written, the suspended user included.
     events().clear();
     m_synchronizer->restart();
-    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 2; }, waitCeilingMs(20000)));
     EXPECT_EQ(m_synchronizer->completedRuns(), 2);
     EXPECT_EQ(countEvents(EngineEventType::UserCreated) + countEvents(EngineEventType::UserUpdated)
                   + countEvents(EngineEventType::UserPictureCreated) + countEvents(EngineEventType::UserPictureChanged)
@@ -184,7 +185,7 @@ TEST_F(DirectoryServerSynchronizerTest, MissingAttributesClearWhatTheyMapAndUnma
                                       QString::fromLatin1(SlapdServer::ServicePassword),
                                       QString::fromLatin1(SlapdServer::PeopleDn), QStringLiteral("uid"), true, 3600000,
                                       unmapped));
-    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 2; }, waitCeilingMs(20000)));
 
     const User after = user(QStringLiteral("ivy"));
     EXPECT_TRUE(after.properties().jobTitle().isEmpty());
@@ -246,12 +247,13 @@ TEST_F(DirectoryServerSynchronizerTest, OptionsChangesRestartOrStopTheRuns)
     const qint64 thirtyDays = qint64(30) * 24 * 3600 * 1000;
     setOptions(options(QString::fromLatin1(SlapdServer::ServicePassword), QString::fromLatin1(SlapdServer::PeopleDn),
                        QStringLiteral("uid"), thirtyDays));
-    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 2; }, 20000));
+    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 2; }, waitCeilingMs(20000)));
     EXPECT_EQ(m_synchronizer->intervalMsec(), thirtyDays);
 
     // Switched off while a run binds: that run is abandoned and none follows.
     setOptions(options(QString::fromLatin1(SlapdServer::ServicePassword), QString::fromLatin1(SlapdServer::PeopleDn),
                        QStringLiteral("uid"), thirtyDays, false));
+    // Nothing is left to come: a while without a further run shows it.
     QTest::qWait(300);
     EXPECT_EQ(m_synchronizer->endedRuns(), 2);
 }

@@ -14,11 +14,12 @@
 #include "room_picture_changed_event.h"
 #include "room_picture_engine.h"
 #include "server_error_event.h"
-#include "text_message_changed_event.h"
 #include "server_property_engine.h"
 #include "server_push_notification_options_changed_event.h"
 #include "smtp_server_options_changed_event.h"
 #include "tcp_connection.h"
+#include "test_timing.h"
+#include "text_message_changed_event.h"
 #include "text_message_engine.h"
 #include "user_engine.h"
 #include "user_picture_changed_event.h"
@@ -413,14 +414,22 @@ TEST_F(EngineEventHandlerTest, CredentialOrStatusChangesEndTheUsersSessionsASeco
         bool ends;
     };
     QList<Subject> subjects;
+    QList<User> subjectUsers;
     const QPointer<UserSession> bystander = createSession(m_bob);
-    QElapsedTimer sinceChanges;
-    sinceChanges.start();
+    // Every client connects before the first change: the connections run the event loop, which must not reach a
+    // session's end before the check that it is still there.
     for (const auto &c : cases) {
         const User user = insertUser(QString::fromLatin1(c.change));
         Subject subject{createSession(user.userId()), createSession(user.userId(), ClientType::Web), {}, c.ends};
         subject.client = connectToSession(subject.first.data(), 1);
         subjects.append(subject);
+        subjectUsers.append(user);
+    }
+    QElapsedTimer sinceChanges;
+    sinceChanges.start();
+    qsizetype next = 0;
+    for (const auto &c : cases) {
+        const User &user = subjectUsers[next++];
         const User changed = c.changed(user);
         if (changed.isNull())
             users->deleteUserByUserId(user.userId());
@@ -462,12 +471,15 @@ TEST_F(EngineEventHandlerTest, AttachmentEventsOfAMissingMessageAreLoggedAndNotS
 class DataSyncTest : public EngineEventHandlerTest
 {
 protected:
-    static constexpr qint64 kQuietMsec = 400;
+    // The pause that ends a burst, stretched like the waits: the test's own steps, slow on a busy machine, must not
+    // look like a pause. The changes come every kPaceMsec.
+    static qint64 quietMsec() { return waitCeilingMs(400); }
+    static constexpr int kPaceMsec = 50;
 
     void SetUp() override
     {
         EngineEventHandlerTest::SetUp();
-        dataSync()->setIntervalsForTest(kQuietMsec, 60000);
+        dataSync()->setIntervalsForTest(quietMsec(), waitCeilingMs(60000));
     }
 };
 
@@ -495,7 +507,7 @@ TEST_F(DataSyncTest, ChangesThatKeepComingPostponeThePass)
 {
     for (int i = 0; i < 6; ++i) {
         dataSync()->addUserIds(QList<qint64>{m_ann});
-        QTest::qWait(kQuietMsec / 8);
+        QTest::qWait(kPaceMsec);
         EXPECT_TRUE(dataSync()->hasPendingUserIds()) << i;
     }
     EXPECT_TRUE(waitFor([this] { return !dataSync()->hasPendingUserIds(); }));
@@ -503,14 +515,14 @@ TEST_F(DataSyncTest, ChangesThatKeepComingPostponeThePass)
 
 TEST_F(DataSyncTest, AStreamThatNeverPausesStillGetsItsEventOut)
 {
-    const qint64 maxDelayMsec = 2 * kQuietMsec;
-    dataSync()->setIntervalsForTest(kQuietMsec, maxDelayMsec);
+    const qint64 maxDelayMsec = 2 * quietMsec();
+    dataSync()->setIntervalsForTest(quietMsec(), maxDelayMsec);
     QElapsedTimer streaming;
     streaming.start();
     bool passed = false;
     while (!passed && streaming.elapsed() < 10 * maxDelayMsec) {
         dataSync()->addUserIds(QList<qint64>{m_ann});
-        QTest::qWait(kQuietMsec / 8);
+        QTest::qWait(kPaceMsec);
         passed = !dataSync()->hasPendingUserIds();
     }
     EXPECT_TRUE(passed);

@@ -4,6 +4,7 @@
 #include "openssl_tool.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
+#include "test_timing.h"
 #include "user_session.h"
 #include "user_session_pool.h"
 
@@ -18,7 +19,8 @@ OpensslTool *ServerFixture::s_tool = nullptr;
 void ServerFixture::SetUpTestSuite()
 {
     s_tool = new OpensslTool;
-    ASSERT_TRUE(s_tool->makeSelfSigned(QStringLiteral("server"), QStringLiteral("rsa:2048")));
+    // A key that takes no noticeable time to make: each test program makes its own.
+    ASSERT_TRUE(s_tool->makeSelfSigned(QStringLiteral("server"), QStringLiteral("ec:P-256")));
 }
 
 void ServerFixture::TearDownTestSuite()
@@ -120,7 +122,7 @@ bool ServerFixture::waitForReceived(const Client &client, qsizetype count)
 
 bool ServerFixture::waitFor(const std::function<bool()> &predicate)
 {
-    return QTest::qWaitFor(predicate, kWaitMsec);
+    return QTest::qWaitFor(predicate, waitCeilingMs(15000));
 }
 
 void ServerFixture::processEvents()

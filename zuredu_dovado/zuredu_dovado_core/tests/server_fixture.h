@@ -75,8 +75,6 @@ protected:
     // Lets the event loop run a few turns: deferred deletions and 0 ms single shots happen.
     static void processEvents();
 
-    static constexpr int kWaitMsec = 15000;
-
     ZureduDovado *m_server = nullptr;
     QList<Client> m_clients;
 

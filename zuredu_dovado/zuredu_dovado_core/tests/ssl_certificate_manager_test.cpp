@@ -6,6 +6,8 @@
 #include "file_watcher.h"
 #include "self_signed_ssl_certificate_options.h"
 #include "server_property_engine.h"
+#include "ssl_certificate_factory.h"
+#include "test_timing.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -21,7 +23,7 @@
 namespace {
 
 // A certificate and its RSA key as PEM, made by the openssl command; `encryptedKey` is the same key under
-// kPassword.
+// kPassword. The keys are short, to be made quickly: nothing here depends on their strength.
 struct PemPair
 {
     QByteArray certificate;
@@ -42,7 +44,7 @@ bool runOpenssl(const QStringList &arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("openssl"), arguments);
-    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+    const bool ok = process.waitForFinished(waitCeilingMs(60000)) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
     if (!ok)
         ADD_FAILURE() << "openssl " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
@@ -56,7 +58,7 @@ PemPair makePemPair(const QString &directory, const QString &name)
     const QString keyPath = directory + QLatin1Char('/') + name + QStringLiteral(".key");
     const QString encryptedKeyPath = directory + QLatin1Char('/') + name + QStringLiteral(".enc.key");
     EXPECT_TRUE(runOpenssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                            QStringLiteral("rsa:1024"), QStringLiteral("-nodes"), QStringLiteral("-days"),
                             QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=") + name,
                             QStringLiteral("-keyout"), keyPath, QStringLiteral("-out"), certificatePath}));
     EXPECT_TRUE(runOpenssl({QStringLiteral("pkey"), QStringLiteral("-in"), keyPath, QStringLiteral("-aes256"),
@@ -96,6 +98,12 @@ protected:
         ASSERT_FALSE(s_pairs[0].certificate.isEmpty());
     }
 
+    void TearDown() override
+    {
+        SslCertificateManager::setSelfSignedMakerForTesting({});
+        EngineFixture::TearDown();
+    }
+
     ServerPropertyEngine *properties() const { return engine()->serverPropertyEngine(); }
 
     void storeSelfSigned(const QByteArray &certificatePem, const QByteArray &keyPem)
@@ -131,7 +139,7 @@ protected:
 
     static bool waitUntilServes(const SslCertificateManager &manager, const PemPair &pair)
     {
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(waitCeilingMs(5000));
         while (!serves(manager.sslCertificate(), pair) && !deadline.hasExpired())
             QTest::qWait(10);
         return serves(manager.sslCertificate(), pair);
@@ -184,6 +192,13 @@ TEST_F(SslCertificateManagerTest, AStoredCertificateThatDoesNotReadBackIsReplace
         QByteArray key;
     };
     const PemPair &pair = s_pairs[0];
+    // The making itself is the test above's; here a certificate made beforehand stands for a new one.
+    const PemPair &made = s_pairs[1];
+    int makings = 0;
+    SslCertificateManager::setSelfSignedMakerForTesting([&] {
+        ++makings;
+        return SslCertificateFactory::createFromPem(made.certificate, made.key, {}, nullptr);
+    });
     const QList<Case> cases = {
         {"certificate is not PEM", QByteArrayLiteral("not a certificate"), pair.key},
         {"key is not PEM", pair.certificate, QByteArrayLiteral("not a key")},
@@ -193,11 +208,14 @@ TEST_F(SslCertificateManagerTest, AStoredCertificateThatDoesNotReadBackIsReplace
         SCOPED_TRACE(c.name);
         storeSelfSigned(c.certificate, c.key);
         LogCapture log;
+        const int makingsBefore = makings;
 
         SslCertificateManager manager(SslCertificateFileOptions(), engine(), nullptr);
 
+        EXPECT_EQ(makings, makingsBefore + 1);
         ASSERT_FALSE(manager.sslCertificate().isNull());
         EXPECT_FALSE(manager.sslCertificate().certificate() == QSslCertificate(pair.certificate, QSsl::Pem));
+        EXPECT_TRUE(serves(manager.sslCertificate(), made));
         const SelfSignedSslCertificateOptions stored = properties()->selfSignedSslCertificateOptions();
         EXPECT_TRUE(serves(manager.sslCertificate(), stored.caCertificateInPem(), stored.privateKeyInPem()));
         EXPECT_EQ(events().names(), QStringList{QStringLiteral("ServerPropertyChangedEngineEvent")});

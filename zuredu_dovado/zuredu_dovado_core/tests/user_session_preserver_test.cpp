@@ -249,8 +249,10 @@ TEST_F(UserSessionPreserverTest, SavingAllReplacesTheStoredSnapshots)
 {
     UserSession *web = createSession(m_ann, ClientType::Web);
     createSession(m_ann, ClientType::Windows);
-    insertSnapshot(QByteArray(32, 's'), m_ann, ClientType::Web, QDateTime::currentMSecsSinceEpoch());
-    QTest::qWait(5);
+    const qint64 inserted = QDateTime::currentMSecsSinceEpoch();
+    insertSnapshot(QByteArray(32, 's'), m_ann, ClientType::Web, inserted);
+    // The last access saved must be the one after this prolongation, at a later millisecond than anything before.
+    ASSERT_TRUE(waitFor([&] { return QDateTime::currentMSecsSinceEpoch() > inserted; }));
     web->userSessionExpirer()->prolong();
 
     m_preserver->saveAllUserSessionSnapshots();

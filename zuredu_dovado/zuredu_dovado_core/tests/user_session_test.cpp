@@ -3,6 +3,7 @@
 #include "log_capture.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
+#include "test_timing.h"
 #include "udp_crypt_key_changed_event.h"
 #include "user_session.h"
 #include "user_session_expirer.h"
@@ -180,16 +181,18 @@ TEST(UserSessionExpirerTimeout, FollowsTheClientTypeAndTheConfiguration)
 
 TEST_F(UserSessionTest, AnIdleWebSessionExpiresAndEachRequestRestartsTheCount)
 {
+    // A second, stretched like the waits: a slow machine must not let a pause of the test itself look idle.
+    const int timeoutSec = testTimeFactor();
     ZureduDovadoConfig shortTimeouts = config();
-    shortTimeouts.m_webApiSessionTimeoutInSec = 1;
+    shortTimeouts.m_webApiSessionTimeoutInSec = timeoutSec;
     startServer(shortTimeouts);
     QPointer<UserSession> web = createSession(m_ann, ClientType::Web);
     QPointer<UserSession> desktop = createSession(m_ann, ClientType::Windows);
 
-    // Prolonged every 400 ms, it outlives several timeouts.
+    // Prolonged every 400 ms, it outlives more than one timeout.
     QElapsedTimer elapsed;
     elapsed.start();
-    while (elapsed.elapsed() < 1600) {
+    while (elapsed.elapsed() < 1600LL * timeoutSec) {
         QTest::qWait(400);
         ASSERT_FALSE(web.isNull());
         web->userSessionExpirer()->prolong();

@@ -2,6 +2,7 @@
 
 #include "log_capture.h"
 #include "tcp_connection_pool.h"
+#include "test_timing.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -17,7 +18,17 @@
 
 namespace {
 
-constexpr int kWaitMsec = 15000;
+int waitMsec()
+{
+    return waitCeilingMs(15000);
+}
+
+// The detector's time-out in seconds: stretched like the waits, so that a slow machine connects the clients before
+// it runs out.
+int idleSeconds()
+{
+    return testTimeFactor();
+}
 
 // A pool fed by a plain local listener, and clients that come and go.
 class IdleDetectorTest : public ::testing::Test
@@ -43,7 +54,7 @@ protected:
         const int before = m_pool.connectionCount();
         auto client = std::make_unique<QTcpSocket>();
         client->connectToHost(QHostAddress::LocalHost, m_server.serverPort());
-        EXPECT_TRUE(client->waitForConnected(kWaitMsec));
+        EXPECT_TRUE(client->waitForConnected(waitMsec()));
         EXPECT_TRUE(waitForConnectionCount(before + 1));
         m_clients.push_back(std::move(client));
         return m_clients.back().get();
@@ -58,7 +69,7 @@ protected:
 
     bool waitForConnectionCount(int count)
     {
-        return QTest::qWaitFor([&] { return m_pool.connectionCount() == count; }, kWaitMsec);
+        return QTest::qWaitFor([&] { return m_pool.connectionCount() == count; }, waitMsec());
     }
 
     // Runs the application's event loop until something quits it; 2 when nothing does in time.
@@ -67,7 +78,7 @@ protected:
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
-        guard.start(kWaitMsec);
+        guard.start(waitMsec());
         return QCoreApplication::exec();
     }
 
@@ -76,7 +87,7 @@ protected:
     std::vector<std::unique_ptr<QTcpSocket>> m_clients;
 };
 
-const QString kSet = QStringLiteral("Idle timeout is set to 1 seconds.");
+const QString kSet = QStringLiteral("Idle timeout is set to %1 seconds.").arg(idleSeconds());
 const QString kCanceled = QStringLiteral("Idle timeout canceled by incoming connection.");
 
 // The detector's debug lines, without those of the connections.
@@ -88,7 +99,7 @@ QStringList idleLines(const LogCapture &log)
 TEST_F(IdleDetectorTest, CountsDownOnlyWhileNoClientIsConnectedThenQuits)
 {
     LogCapture log;
-    ZureduDovadoIdleDetector detector(1, &m_pool, nullptr);
+    ZureduDovadoIdleDetector detector(idleSeconds(), &m_pool, nullptr);
     // Nobody connected yet: the count-down starts with the detector.
     EXPECT_TRUE(detector.isCountingDown());
     EXPECT_EQ(idleLines(log), QStringList{kSet});

@@ -1,12 +1,13 @@
 #include "server_fixture.h"
 
+#include "clear_storage_cache_request.h"
 #include "log_capture.h"
 #include "network_message.h"
-#include "clear_storage_cache_request.h"
 #include "ssl_certificate_manager.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
 #include "tcp_listener.h"
+#include "test_timing.h"
 #include "udp_crypt_key_changed_event.h"
 #include "udp_datagram_processor.h"
 #include "udp_ping_request.h"
@@ -117,7 +118,7 @@ QString servedSubject(quint16 port)
     client.start(QStringLiteral("openssl"), {QStringLiteral("s_client"), QStringLiteral("-connect"),
                                              QStringLiteral("127.0.0.1:%1").arg(port)});
     client.closeWriteChannel();
-    if (!QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, 30000))
+    if (!QTest::qWaitFor([&] { return client.state() == QProcess::NotRunning; }, waitCeilingMs(30000)))
         return QStringLiteral("s_client did not finish");
     const QList<QSslCertificate> certificates =
         QSslCertificate::fromData(client.readAllStandardOutput(), QSsl::Pem);
@@ -128,8 +129,8 @@ QString servedSubject(quint16 port)
 TEST_F(ZureduDovadoTest, OpensslClientsAreServedTheCertificateFilesAndTheirReplacement)
 {
     OpensslTool tool;
-    ASSERT_TRUE(tool.makeSelfSigned(QStringLiteral("first"), QStringLiteral("rsa:2048")));
-    ASSERT_TRUE(tool.makeSelfSigned(QStringLiteral("second"), QStringLiteral("rsa:2048")));
+    ASSERT_TRUE(tool.makeSelfSigned(QStringLiteral("first"), QStringLiteral("ec:P-256")));
+    ASSERT_TRUE(tool.makeSelfSigned(QStringLiteral("second"), QStringLiteral("ec:P-256")));
     const QString certificatePath = m_dir.filePath(QStringLiteral("served.pem"));
     const QString keyPath = m_dir.filePath(QStringLiteral("served.key"));
     const auto install = [&](const QString &name) {

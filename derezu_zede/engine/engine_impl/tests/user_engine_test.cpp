@@ -1,6 +1,7 @@
 #include "engine_fixture.h"
 #include "engine_text.h"
 #include "log_capture.h"
+#include "test_timing.h"
 
 #include "attachment_download_task_dao.h"
 #include "attachment_engine_events.h"
@@ -134,7 +135,7 @@ TEST_F(UserEngineTest, AnUpdateToDeletionInProgressDeletesTheUserASecondLater)
     ASSERT_FALSE(users()->userByUserId(ann.userId()).isNull());
 
     LogCapture log(QtCriticalMsg);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.criticalCount() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.criticalCount() > 0; }, waitCeilingMs(5000)));
     EXPECT_EQ(events().names().mid(2).last(), QStringLiteral("UserDeletedEngineEvent"));
     EXPECT_TRUE(users()->userByUserId(ann.userId()).isNull());
     EXPECT_EQ(log.criticalCount(), 1) << log.criticals().join('\n').toStdString();

@@ -2,6 +2,7 @@
 
 #include "impl/argon2_stored_form.h"
 #include "log_capture.h"
+#include "test_timing.h"
 #include "user.h"
 
 #include <QCoreApplication>
@@ -171,10 +172,10 @@ TEST(PasswordStoreTest, EncodingAgreesWithTheArgon2Tool)
                   {QString::fromLatin1(salt), QStringLiteral("-id"), QStringLiteral("-t"), QStringLiteral("2"),
                    QStringLiteral("-k"), QStringLiteral("19456"), QStringLiteral("-p"), QStringLiteral("1"),
                    QStringLiteral("-l"), QStringLiteral("32"), QStringLiteral("-e")});
-    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(process.waitForStarted(waitCeilingMs(30000)));
     process.write(kHash.toUtf8());
     process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_TRUE(process.waitForFinished(waitCeilingMs(60000)));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const QString toolForm = QString::fromLatin1(process.readAllStandardOutput()).trimmed();
 
@@ -209,7 +210,8 @@ TEST(PasswordStoreTest, AsyncResultsArriveOnTheContextThread)
     QString madeForm;
     PasswordStore::makeStoredFormAsync(kOtherHash, &mainContext, [&](const QString &form) { madeForm = form; });
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mainResult.has_value() && !madeForm.isEmpty() && otherDone; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mainResult.has_value() && !madeForm.isEmpty() && otherDone; },
+                                waitCeilingMs(30000)));
     EXPECT_EQ(mainResult, CheckResult::Match);
     EXPECT_EQ(mainDeliveredOn, QThread::currentThread());
     EXPECT_EQ(otherResult, CheckResult::Mismatch);
@@ -231,10 +233,10 @@ TEST(PasswordStoreTest, NoResultAfterTheContextIsDestroyed)
         PasswordStore::checkAsync(storedForm(), kHash, context.get(), [&](CheckResult) { ++checkCalls; });
         PasswordStore::makeStoredFormAsync(kHash, context.get(), [&](const QString &) { ++makeCalls; });
         if (resultAlreadyQueued) {
-            ASSERT_TRUE(PasswordStore::waitForBackgroundWork(30000));
+            ASSERT_TRUE(PasswordStore::waitForBackgroundWork(waitCeilingMs(30000)));
         }
         context.reset();
-        ASSERT_TRUE(PasswordStore::waitForBackgroundWork(30000));
+        ASSERT_TRUE(PasswordStore::waitForBackgroundWork(waitCeilingMs(30000)));
         drainEvents();
         EXPECT_EQ(checkCalls, 0);
         EXPECT_EQ(makeCalls, 0);
@@ -246,7 +248,7 @@ TEST(PasswordStoreTest, NullContextIsRefused)
     LogCapture log;
     bool called = false;
     PasswordStore::checkAsync(storedForm(), kHash, nullptr, [&](CheckResult) { called = true; });
-    ASSERT_TRUE(PasswordStore::waitForBackgroundWork(30000));
+    ASSERT_TRUE(PasswordStore::waitForBackgroundWork(waitCeilingMs(30000)));
     drainEvents();
     EXPECT_FALSE(called);
     EXPECT_EQ(log.criticalCount(), 1);

@@ -1,6 +1,7 @@
 #include "engine_fixture.h"
 #include "engine_text.h"
 #include "log_capture.h"
+#include "test_timing.h"
 
 #include "users_to_rooms_chart_builder.h"
 
@@ -130,7 +131,7 @@ TEST_F(UsersToRoomsChartBuilderTest, TheAsynchronousFormHashesOffTheCallersThrea
             EXPECT_EQ(checksum, chartOf(ann).checksum());
         });
     EXPECT_FALSE(answered); // never within the call
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, waitCeilingMs(5000)));
     EXPECT_EQ(answeredOn, QThread::currentThread());
 
     // A context gone before the answer: nothing runs.
