@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
 QString readText(const QString &path)
@@ -333,6 +335,8 @@ TEST(WindowsServiceRun, StopDuringStartUpEndsTheLoopOnceItRuns)
     ASSERT_TRUE(server.waitForFinished(waitCeilingMs(60000)));
     EXPECT_EQ(server.exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(DatabaseLock::databaseFilePath(serviceArgumentsStorage(dir))));
+    if (::testing::Test::HasFailure())
+        std::cerr << (server.readAllStandardOutput() + server.readAllStandardError()).toStdString();
 }
 
 TEST(WindowsServiceRun, FailedStartUpStopsWithExitCodeOne)
