@@ -4,6 +4,7 @@
 #include "notify_socket.h"
 #include "password_store.h"
 #include "process_helpers.h"
+#include "test_timing.h"
 #include "user.h"
 
 #include <QFile>
@@ -24,13 +25,14 @@ protected:
 
     QStringList arguments(const QString &command, const QString &userName) const
     {
-        return {QStringLiteral("--listen"),
-                QStringLiteral("127.0.0.1:0"),
-                QStringLiteral("--storage-dir"),
-                storage(),
-                command,
-                QStringLiteral("--username"),
-                userName};
+        return QStringList{QStringLiteral("--listen"),
+                           QStringLiteral("127.0.0.1:0"),
+                           QStringLiteral("--storage-dir"),
+                           storage(),
+                           command,
+                           QStringLiteral("--username"),
+                           userName}
+        + testCertificateArguments();
     }
 
     // The stored password form of the user, checked against the password.
@@ -93,10 +95,9 @@ TEST_F(AccountCommandsProgramTest, ARunningServerShowsNoPasswordInItsArguments)
     server.start(QStringLiteral(TESMAR_SERVER_PROGRAM),
                  QStringList{QStringLiteral("--run-as-service")}
                      << arguments(QStringLiteral("--create-admin"), QStringLiteral("root"))
-                     << QStringLiteral("--password=inline-pw") << QStringLiteral("--ssl-certificate")
-                     << QStringLiteral("c.pem") << QStringLiteral("--ssl-private-key") << QStringLiteral("k.pem")
-                     << QStringLiteral("--ssl-private-key-password") << QStringLiteral("key-pw"));
-    ASSERT_TRUE(server.waitForStarted());
+                     << QStringLiteral("--password=inline-pw") << QStringLiteral("--ssl-private-key-password")
+                     << QStringLiteral("key-pw"));
+    ASSERT_TRUE(server.waitForStarted(waitCeilingMs(30000)));
     // Ready comes after the start-up, the account command with it.
     ASSERT_FALSE(notify.receiveUntil("READY=1", 60000).isEmpty());
 
@@ -109,7 +110,7 @@ TEST_F(AccountCommandsProgramTest, ARunningServerShowsNoPasswordInItsArguments)
     EXPECT_FALSE(shown.contains("key-pw"));
 
     server.terminate();
-    ASSERT_TRUE(server.waitForFinished(60000));
+    ASSERT_TRUE(server.waitForFinished(waitCeilingMs(60000)));
     EXPECT_EQ(server.exitCode(), 0);
     const QByteArray log = server.readAllStandardOutput() + server.readAllStandardError();
     EXPECT_TRUE(log.contains("\"Admin account created. Username: root\"")) << log.toStdString();

@@ -25,10 +25,14 @@ protected:
         return runProcess(QStringLiteral(TESMAR_SERVER_PROGRAM), withStorage(arguments), withSystemd(environment));
     }
 
-    // A command line that starts the server: it runs until SIGTERM asks it to close.
+    // A command line that starts the server: it runs until SIGTERM asks it to close. Unless the case names
+    // certificate files itself, the server gets the tests' certificate.
     ProcessResult runUntilStarted(const QStringList &arguments, const QString &startedText)
     {
-        ServerProcess server(withStorage(arguments), withSystemd(serverEnvironment()));
+        const bool namesCertificateFiles = !arguments.filter(QStringLiteral("--ssl-")).isEmpty();
+        ServerProcess server(withStorage(arguments)
+                                 + (namesCertificateFiles ? QStringList() : testCertificateArguments()),
+                             withSystemd(serverEnvironment()));
         EXPECT_TRUE(server.waitForOutput(startedText));
         return server.stop(SIGTERM);
     }

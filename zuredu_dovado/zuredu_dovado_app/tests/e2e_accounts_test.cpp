@@ -24,6 +24,7 @@
 #include "smtp_server_options_changed_event.h"
 #include "smtp_server_options_request.h"
 #include "smtp_server_options_response.h"
+#include "test_timing.h"
 #include "user_self_registration_options.h"
 #include "user_self_registration_request.h"
 #include "user_self_registration_requirements_request.h"
@@ -67,7 +68,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(10000);
+            m_process.waitForFinished(waitCeilingMs(10000));
         }
     }
     MailSink(const MailSink &) = delete;

@@ -6,17 +6,30 @@
 #include "presence_statuses_request.h"
 #include "presence_statuses_response.h"
 #include "server_error_event.h"
+#include "tcp_ping_request.h"
+#include "tcp_ping_response.h"
+#include "test_timing.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 
 #include <algorithm>
 
 using namespace client_server_protocol;
 
+QList<E2eClient *> E2eClient::s_clients;
+
 E2eClient::E2eClient(quint16 port)
     : m_socket(port)
 {
+    m_sinceSent.start();
+    s_clients.append(this);
+}
+
+E2eClient::~E2eClient()
+{
+    s_clients.removeOne(this);
 }
 
 bool E2eClient::handshake(qint32 protocolVersion)
@@ -24,7 +37,8 @@ bool E2eClient::handshake(qint32 protocolVersion)
     // The types of a current desktop client, compressed messages among them.
     const auto response = call<HandshakeResponse>(
         HandshakeRequest(nextRequestId(), protocolVersion, HostPort(), NetworkMessageType::allTypes().values()));
-    return response && response->error().errorCode() == 0;
+    m_handshakeDone = response && response->error().errorCode() == 0;
+    return m_handshakeDone;
 }
 
 LoginResponse E2eClient::login(const QString &userName, const QString &password, ClientType clientType,
@@ -70,21 +84,36 @@ const QList<std::shared_ptr<NetworkMessage>> &E2eClient::messages()
 {
     const QList<QByteArray> &payloads = m_socket.payloads();
     for (; m_decodedPayloads < payloads.size(); ++m_decodedPayloads) {
-        NetworkMessage *message = NetworkMessage::createFromByteArray(payloads.at(m_decodedPayloads));
-        if (message)
-            m_messages.append(std::shared_ptr<NetworkMessage>(message));
+        std::shared_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payloads.at(m_decodedPayloads)));
+        if (!message)
+            continue;
+        const auto pong = std::dynamic_pointer_cast<TcpPingResponse>(message);
+        if (pong && m_keepAliveRequestIds.remove(pong->requestId()))
+            continue;
+        m_messages.append(message);
     }
     return m_messages;
 }
 
-bool E2eClient::waitFor(const std::function<bool()> &condition, int timeoutMsec)
+void E2eClient::keepAlive()
 {
-    const QDeadlineTimer deadline(timeoutMsec);
+    if (!m_handshakeDone || !isConnected() || m_sinceSent.elapsed() < KeepAliveMsec)
+        return;
+    const quint32 requestId = nextRequestId();
+    m_keepAliveRequestIds.insert(requestId);
+    send(TcpPingRequest(requestId, QDateTime::currentMSecsSinceEpoch(), 0));
+}
+
+bool E2eClient::waitFor(const std::function<bool()> &condition, int ceilingMsec)
+{
+    const QDeadlineTimer deadline(waitCeilingMs(ceilingMsec));
     for (;;) {
         if (condition())
             return true;
         if (deadline.hasExpired())
             return false;
+        for (E2eClient *client : std::as_const(s_clients))
+            client->keepAlive();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // A messenger client for the end-to-end tests: one framed-protocol connection to the running server program, with
-// the handshake and login a real client makes, requests answered by id and the events the server pushed.
+// the handshake and login a real client makes, requests answered by id and the events the server pushed. Like a
+// real client it pings a server it has had nothing to say to for a while, so that a test that waits long on
+// something else (a slow peer on a busy machine) keeps its connections; the tests never see those pings' answers.
 
 #include "framed_test_client.h"
 
@@ -11,7 +13,9 @@
 #include "request.h"
 #include "response.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -22,10 +26,14 @@ class E2eClient
 public:
     // The protocol version the server speaks.
     static constexpr qint32 ProtocolVersion = 21;
-    // How long a test waits for an answer or an event before it gives up.
+    // How long a test waits for an answer or an event before it gives up, on a quick machine; waitFor stretches
+    // every ceiling by the test time factor.
     static constexpr int WaitMsec = 20000;
 
     explicit E2eClient(quint16 port);
+    ~E2eClient();
+    E2eClient(const E2eClient &) = delete;
+    E2eClient &operator=(const E2eClient &) = delete;
 
     bool waitForEncrypted() { return m_socket.waitForEncrypted(); }
     bool waitForDisconnected() { return m_socket.waitForDisconnected(); }
@@ -45,9 +53,17 @@ public:
     // A fresh request id of this client.
     quint32 nextRequestId() { return ++m_lastRequestId; }
 
-    void send(const client_server_protocol::NetworkMessage &message) { m_socket.send(message); }
+    void send(const client_server_protocol::NetworkMessage &message)
+    {
+        m_socket.send(message);
+        m_sinceSent.start();
+    }
     // Bytes as they are, in one write (damaged frames, several frames at once).
-    void sendRaw(const QByteArray &bytes) { m_socket.sendRaw(bytes); }
+    void sendRaw(const QByteArray &bytes)
+    {
+        m_socket.sendRaw(bytes);
+        m_sinceSent.start();
+    }
 
     // Sends the request and waits for the response of the type carrying the request's id; null when none came
     // in time or the connection closed first.
@@ -108,10 +124,17 @@ public:
     // Every message decoded so far, in the order of arrival.
     const QList<std::shared_ptr<client_server_protocol::NetworkMessage>> &messages();
 
-    // Runs the event loop until the condition holds or the time runs out.
-    static bool waitFor(const std::function<bool()> &condition, int timeoutMsec = WaitMsec);
+    // Runs the event loop until the condition holds or the ceiling, stretched by the test time factor, passes. The
+    // clients that have been silent for a while ping the server meanwhile.
+    static bool waitFor(const std::function<bool()> &condition, int ceilingMsec = WaitMsec);
 
 private:
+    // A real client pings well within the server's ping time-out of 45 s.
+    static constexpr qint64 KeepAliveMsec = 10000;
+
+    // Pings the server when this client, past its handshake, has sent nothing for a while.
+    void keepAlive();
+
     template <class MessageType>
     std::shared_ptr<MessageType> firstReceived(const std::function<bool(const MessageType &)> &accepts)
     {
@@ -129,4 +152,9 @@ private:
     quint32 m_lastRequestId = 0;
     qint64 m_userId = -1;
     QByteArray m_userSessionId;
+    bool m_handshakeDone = false;
+    QElapsedTimer m_sinceSent;
+    QSet<quint32> m_keepAliveRequestIds;
+
+    static QList<E2eClient *> s_clients;
 };

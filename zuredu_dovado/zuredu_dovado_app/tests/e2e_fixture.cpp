@@ -10,12 +10,9 @@
 #include "users_to_rooms_chart_request.h"
 #include "users_to_rooms_chart_response.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSslSocket>
-#include <QThread>
 
 #include <csignal>
 #include <iostream>
@@ -80,19 +77,10 @@ bool E2eFixture::startServer()
     s_port = freeLocalPort();
     s_server = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--listen"),
                                                            QStringLiteral("127.0.0.1:%1").arg(s_port),
-                                                           QStringLiteral("--storage-dir"), storage()});
+                                                           QStringLiteral("--storage-dir"), storage()}
+                                               + testCertificateArguments());
     // Ready once a TLS handshake on the port succeeds.
-    const QDeadlineTimer deadline(60000);
-    bool ready = false;
-    while (!ready && !deadline.hasExpired() && s_server->isRunning()) {
-        QSslSocket socket;
-        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), s_port);
-        ready = socket.waitForEncrypted(2000);
-        if (!ready)
-            QThread::msleep(50);
-    }
-    if (!ready) {
+    if (!waitForTls(s_port, *s_server)) {
         s_setUpFailure = QStringLiteral("the server did not start:\n") + s_server->output();
         return false;
     }

@@ -1,9 +1,9 @@
 #pragma once
 
-// The end-to-end fixture: the real server program on 127.0.0.1 with a fresh storage folder, started once for a test
-// suite and shared by its tests, and clients of the accounts a first start creates (admin, bob and alice). The
-// administrator's password comes from the file the server writes; the test users' passwords from their greetings,
-// which the administrator reads in the private rooms like any client would.
+// The end-to-end fixture: the real server program on 127.0.0.1 with a fresh storage folder and the tests'
+// certificate, started once for a test suite and shared by its tests, and clients of the accounts a first start
+// creates (admin, bob and alice). The administrator's password comes from the file the server writes; the test
+// users' passwords from their greetings, which the administrator reads in the private rooms like any client would.
 //
 // A suite of a new feature derives its own class from E2eFixture and gets a server of its own.
 

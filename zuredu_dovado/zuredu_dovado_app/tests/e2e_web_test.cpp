@@ -6,6 +6,7 @@
 
 #include "create_text_message_request.h"
 #include "create_text_message_response.h"
+#include "test_timing.h"
 #include "text_message_created_event.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ public:
     {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.kill();
-            m_process.waitForFinished(10000);
+            m_process.waitForFinished(waitCeilingMs(10000));
         }
     }
     PeerProcess(const PeerProcess &) = delete;
@@ -56,17 +57,18 @@ public:
         }
         return found;
     }
-    // The first output line that starts with the prefix; empty when none came in time or the program ended first.
-    QString waitForLine(const QString &prefix, int timeoutMsec = E2eClient::WaitMsec)
+    // The first output line that starts with the prefix; empty when none came before the ceiling (stretched by
+    // E2eClient::waitFor) or the program ended first.
+    QString waitForLine(const QString &prefix, int ceilingMsec = E2eClient::WaitMsec)
     {
         E2eClient::waitFor([&] { return !lines(prefix).isEmpty() || m_process.state() == QProcess::NotRunning; },
-                           timeoutMsec);
+                           ceilingMsec);
         const QStringList found = lines(prefix);
         return found.isEmpty() ? QString() : found.first();
     }
-    bool waitForEnd(int timeoutMsec)
+    bool waitForEnd(int ceilingMsec)
     {
-        return E2eClient::waitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMsec);
+        return E2eClient::waitFor([&] { return m_process.state() == QProcess::NotRunning; }, ceilingMsec);
     }
     bool succeeded() const
     {
@@ -132,8 +134,10 @@ protected:
         const QString bodyFile = m_dir.filePath(QStringLiteral("body"));
         QFile::remove(headersFile);
         QFile::remove(bodyFile);
+        // curl's own limit on the exchange is a ceiling like any other.
+        const QString maxSeconds = QString::number(waitCeilingMs(30000) / 1000);
         PeerProcess process(QStringLiteral("curl"),
-                            QStringList{QStringLiteral("-sk"), QStringLiteral("--max-time"), QStringLiteral("30"),
+                            QStringList{QStringLiteral("-sk"), QStringLiteral("--max-time"), maxSeconds,
                                         QStringLiteral("-D"), headersFile, QStringLiteral("-o"), bodyFile}
                                 + arguments);
         HttpAnswer answer;
@@ -500,7 +504,8 @@ TEST_F(E2eWebTest, TheBrowserClientWorksBesideADesktopClient)
         {QStringLiteral(TESMAR_SOURCE_DIR "/zuredu_dovado/http_request_processor/tests/browser/web_client_scenario.py"),
          QStringLiteral("--url"), url(QStringLiteral("/")), QStringLiteral("--user"), QStringLiteral("bob"),
          QStringLiteral("--password"), password(QStringLiteral("bob")), QStringLiteral("--room"),
-         QStringLiteral("Browser"), QStringLiteral("--expect-text"), text, QStringLiteral("--artifacts-dir"),
+         QStringLiteral("Browser"), QStringLiteral("--expect-text"), text, QStringLiteral("--timeout"),
+         QString::number(waitCeilingMs(20000) / 1000), QStringLiteral("--artifacts-dir"),
          QDir::current().filePath(QStringLiteral("e2e_browser_artifacts"))});
     const QString ready = browser.waitForLine(QStringLiteral("READY "), 120000);
     ASSERT_EQ(ready, QStringLiteral("READY %1").arg(room)) << browser.output();

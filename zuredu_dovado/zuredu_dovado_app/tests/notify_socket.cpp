@@ -1,9 +1,13 @@
 #include "notify_socket.h"
 
+#include "test_timing.h"
+
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -26,12 +30,17 @@ NotifySocket::~NotifySocket()
     ::close(m_fd);
 }
 
-QList<QByteArray> NotifySocket::receiveUntil(const QByteArray &text, int timeoutMs)
+QList<QByteArray> NotifySocket::receiveUntil(const QByteArray &text, int ceilingMs)
 {
+    const QDeadlineTimer deadline(waitCeilingMs(ceilingMs));
     QList<QByteArray> received;
     for (;;) {
         pollfd descriptor{m_fd, POLLIN, 0};
-        if (::poll(&descriptor, 1, timeoutMs) <= 0)
+        const int ready = ::poll(&descriptor, 1, int(deadline.remainingTime()));
+        // A signal to the test (a child that ended) is no end of the wait.
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
             return received;
         char buffer[4096];
         const ssize_t size = ::recv(m_fd, buffer, sizeof(buffer), 0);

@@ -13,8 +13,8 @@ public:
     NotifySocket(const NotifySocket &) = delete;
     NotifySocket &operator=(const NotifySocket &) = delete;
 
-    // Datagrams until one contains the text, or until the time is up.
-    QList<QByteArray> receiveUntil(const QByteArray &text, int timeoutMs);
+    // Datagrams until one contains the text, or until the ceiling (stretched by the test time factor) passes.
+    QList<QByteArray> receiveUntil(const QByteArray &text, int ceilingMs);
 
     const QString &path() const { return m_path; }
 

@@ -1,9 +1,15 @@
 #include "process_helpers.h"
 
+#include "test_timing.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QThread>
 
+#include <algorithm>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -15,14 +21,14 @@ ProcessResult runProcess(const QString &program, const QStringList &arguments,
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    if (!process.waitForStarted()) {
+    if (!process.waitForStarted(waitCeilingMs(30000))) {
         ADD_FAILURE() << "cannot start " << program.toStdString();
         return result;
     }
     if (!standardInput.isEmpty())
         process.write(standardInput);
     process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120000)) << program.toStdString();
+    EXPECT_TRUE(process.waitForFinished(waitCeilingMs(120000))) << program.toStdString();
     result.crashed = process.exitStatus() != QProcess::NormalExit;
     result.exitCode = process.exitCode();
     result.standardOutput = QString::fromUtf8(process.readAllStandardOutput());
@@ -55,13 +61,19 @@ QProcessEnvironment serverEnvironment()
     return environment;
 }
 
+QStringList testCertificateArguments()
+{
+    return {QStringLiteral("--ssl-certificate"), QStringLiteral(TESMAR_TEST_SSL_CERTIFICATE),
+            QStringLiteral("--ssl-private-key"), QStringLiteral(TESMAR_TEST_SSL_PRIVATE_KEY)};
+}
+
 ServerProcess::ServerProcess(const QStringList &arguments, const QProcessEnvironment &environment,
                              const QByteArray &standardInput)
     : m_process(std::make_unique<QProcess>())
 {
     m_process->setProcessEnvironment(environment);
     m_process->start(QStringLiteral(TESMAR_SERVER_PROGRAM), arguments);
-    if (!m_process->waitForStarted()) {
+    if (!m_process->waitForStarted(waitCeilingMs(30000))) {
         ADD_FAILURE() << "cannot start the server";
         return;
     }
@@ -74,7 +86,7 @@ ServerProcess::~ServerProcess()
 {
     if (m_process->state() != QProcess::NotRunning) {
         m_process->kill();
-        m_process->waitForFinished();
+        m_process->waitForFinished(waitCeilingMs(30000));
     }
 }
 
@@ -88,9 +100,9 @@ bool ServerProcess::isRunning()
     return m_process->state() == QProcess::Running && !m_process->waitForFinished(0);
 }
 
-bool ServerProcess::waitForOutput(const QString &text, int timeoutMs)
+bool ServerProcess::waitForOutput(const QString &text, int ceilingMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(waitCeilingMs(ceilingMs));
     for (;;) {
         readOutput();
         if (m_standardOutput.contains(text) || m_standardError.contains(text))
@@ -108,10 +120,10 @@ ProcessResult ServerProcess::stop(int signalNumber)
     return waitForEnd();
 }
 
-ProcessResult ServerProcess::waitForEnd(int timeoutMs)
+ProcessResult ServerProcess::waitForEnd(int ceilingMs)
 {
     if (m_process->state() != QProcess::NotRunning) {
-        EXPECT_TRUE(m_process->waitForFinished(timeoutMs)) << "the server did not end";
+        EXPECT_TRUE(m_process->waitForFinished(waitCeilingMs(ceilingMs))) << "the server did not end";
     }
     readOutput();
     ProcessResult result;
@@ -139,4 +151,23 @@ quint16 freeLocalPort()
     QTcpServer server;
     EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     return server.serverPort();
+}
+
+bool waitForTls(quint16 port, ServerProcess &server, QSslCertificate *served)
+{
+    const QDeadlineTimer deadline(waitCeilingMs(60000));
+    while (!deadline.hasExpired() && server.isRunning()) {
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        // A refused connection ends the wait at once; a handshake with a busy server may take as long as it needs.
+        if (socket.waitForEncrypted(int(std::max<qint64>(1, deadline.remainingTime())))) {
+            if (served != nullptr)
+                *served = socket.peerCertificate();
+            return !socket.peerCertificate().isNull();
+        }
+        // Nothing listens yet: ask again a little later rather than spin.
+        QThread::msleep(50);
+    }
+    return false;
 }

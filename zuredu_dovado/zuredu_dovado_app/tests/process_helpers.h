@@ -8,8 +8,11 @@
 #include <memory>
 
 class QProcess;
+class QSslCertificate;
 
-// Running the real programs of a test: the server, sqlite3 and the fixture writer.
+// Running the real programs of a test: the server, sqlite3 and the fixture writer. Every time limit here is a ceiling
+// written for a quick machine and stretched by the test time factor (test_timing.h): it is reached only when what the
+// test waits for never comes.
 struct ProcessResult {
     int exitCode = -1;
     bool crashed = false;
@@ -33,6 +36,10 @@ void makeV8Database(const QString &databasePath, const QString &scenario);
 // The server's environment for tests: no notification socket, and the debug lines switched on.
 QProcessEnvironment serverEnvironment();
 
+// The certificate and key made once per build for the tests, as the server's options. Every test gives them to the
+// server it starts, but the one that covers the certificate the server makes for itself at first start.
+QStringList testCertificateArguments();
+
 // The server program running in the background, as a person starts and stops it on a console.
 class ServerProcess
 {
@@ -47,12 +54,12 @@ public:
     qint64 processId() const;
     // Looks at the process now, without waiting.
     bool isRunning();
-    // Until the output so far contains the text; false when the server ended or the time ran out first.
-    bool waitForOutput(const QString &text, int timeoutMs = 60000);
+    // Until the output so far contains the text; false when the server ended or the ceiling passed first.
+    bool waitForOutput(const QString &text, int ceilingMs = 60000);
     // Sends the signal and waits for the end.
     ProcessResult stop(int signalNumber);
     // Waits for an end that comes without a signal.
-    ProcessResult waitForEnd(int timeoutMs = 60000);
+    ProcessResult waitForEnd(int ceilingMs = 60000);
     // The output so far, both channels.
     QString output();
 
@@ -66,3 +73,7 @@ private:
 
 // A TCP port of 127.0.0.1 that nothing listens on right now.
 quint16 freeLocalPort();
+
+// Until a TLS handshake with the server on 127.0.0.1:port succeeds, whatever certificate it serves; false when the
+// server ended or the ceiling passed first. The certificate served goes to *served when asked for.
+bool waitForTls(quint16 port, ServerProcess &server, QSslCertificate *served = nullptr);

@@ -4,6 +4,7 @@
 #include "control_messages.h"
 #include "database_lock.h"
 #include "process_helpers.h"
+#include "test_timing.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,10 +12,8 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
-#include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -31,8 +30,9 @@ protected:
 
     QStringList arguments(quint16 port) const
     {
-        return {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--storage-dir"),
-                storage()};
+        return QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                           QStringLiteral("--storage-dir"), storage()}
+        + testCertificateArguments();
     }
 
     // The lock file that a server killed while it ran leaves behind: its process no longer exists.
@@ -61,21 +61,6 @@ protected:
 
     QTemporaryDir m_dir;
 };
-
-// Until a TLS handshake on the port succeeds, accepting the server's own self-signed certificate.
-bool waitForTls(quint16 port, ServerProcess &server)
-{
-    const QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired() && server.isRunning()) {
-        QSslSocket socket;
-        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-        if (socket.waitForEncrypted(2000))
-            return !socket.peerCertificate().isNull();
-        QThread::msleep(50);
-    }
-    return false;
-}
 
 TEST_F(StartUpProgramTest, ServesUntilAskedToCloseAndKeepsWhatWasWritten)
 {
@@ -164,7 +149,7 @@ TEST_F(StartUpProgramTest, ACloudServerReportsToTheControlServerItsOperatorTrust
                   {QStringLiteral(TESMAR_SOURCE_DIR "/zuredu_dovado/server_control_executor/tests/control_server.py"),
                    "--cert", certs.filePath("control.pem"), "--key", certs.filePath("control.key"), "--send",
                    QString::fromLatin1(controlProtocol::ServerInitialInfoRequest(4).toByteArray().toHex())});
-    ASSERT_TRUE(control.waitForReadyRead(30000));
+    ASSERT_TRUE(control.waitForReadyRead(waitCeilingMs(30000)));
     const QByteArray portLine = control.readLine().trimmed();
     ASSERT_TRUE(portLine.startsWith("PORT ")) << portLine.toStdString();
 
@@ -175,7 +160,7 @@ TEST_F(StartUpProgramTest, ACloudServerReportsToTheControlServerItsOperatorTrust
                                          << certs.filePath("control.pem"));
     // The ping on connecting, then the answer to the control server's question.
     std::unique_ptr<controlProtocol::NetworkMessage> answer;
-    const QDeadlineTimer deadline(60000);
+    const QDeadlineTimer deadline(waitCeilingMs(60000));
     while (!answer && !deadline.hasExpired() && server.isRunning()) {
         control.waitForReadyRead(500);
         while (control.canReadLine()) {

@@ -2,8 +2,9 @@
 // sqlite3 shell: schema, foreign keys, rows and the decoded property records.
 #include "attachment_properties.h"
 #include "log_capture.h"
-#include "storage_schema.h"
 #include "process_helpers.h"
+#include "storage_schema.h"
+#include "test_timing.h"
 #include "text_message_properties.h"
 #include "user_properties.h"
 #include "user_to_room_relation_properties.h"
@@ -269,15 +270,16 @@ TEST_F(V8ConversionTest, BrokenDatabasesFailWithoutLeavingAVersion9File)
 TEST_F(V8ConversionTest, TwoServersConvertOnceAndNeverTogether)
 {
     makeV8Database(v8Path(), QStringLiteral("many"));
-    const QStringList arguments = {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                                   QStringLiteral("--storage-dir"), m_dir.path()};
+    const QStringList arguments = QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                              QStringLiteral("--storage-dir"), m_dir.path()}
+        + testCertificateArguments();
     // Started together: one takes the lock, converts and serves until it is stopped; the other finds the lock taken
     // and ends without touching the database.
     ServerProcess first(arguments);
     ServerProcess second(arguments);
     ServerProcess *refused = nullptr;
     ServerProcess *serving = nullptr;
-    const QDeadlineTimer deadline(120000);
+    const QDeadlineTimer deadline(waitCeilingMs(120000));
     while (!refused && !deadline.hasExpired()) {
         if (!first.isRunning()) {
             refused = &first;

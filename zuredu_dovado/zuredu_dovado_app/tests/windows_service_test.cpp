@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace {
 
 QString readText(const QString &path)
@@ -37,7 +39,8 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(systemctlPath(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         for (const auto &[name, value] : variables())
             qputenv(name.toLatin1().constData(), value.toUtf8());
-        WindowsService::instance().setWaitTimes(1000, 20);
+        // The stand-in answers at once; the ceiling matters only when a state never comes.
+        WindowsService::instance().setWaitTimes(waitCeilingMs(1000), 20);
     }
 
     void TearDown() override
@@ -314,6 +317,8 @@ TEST_F(ServiceFixture, StartWaitsUntilTheServiceRuns)
 
     setState(QStringLiteral("inactive"));
     qputenv("FAKE_SYSTEMCTL_START", "activating");
+    // Only the time limit can end this wait, so it need not be stretched.
+    service.setWaitTimes(1000, 20);
     errorText.clear();
     EXPECT_FALSE(service.start(&errorText));
     EXPECT_EQ(errorText, QStringLiteral("Timed out waiting for systemd service state change."));
@@ -351,6 +356,14 @@ namespace {
 
 QString serviceArgumentsStorage(const QTemporaryDir &dir) { return dir.filePath(QStringLiteral("storage")); }
 
+// A service run of the server on a port of its choice, with the tests' certificate.
+QStringList serviceRunArguments(const QTemporaryDir &dir)
+{
+    return QStringList{QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                       QStringLiteral("--storage-dir"), serviceArgumentsStorage(dir)}
+    + testCertificateArguments();
+}
+
 } // namespace
 
 TEST(WindowsServiceRun, ReportsReadyAndStopsOnSigterm)
@@ -361,9 +374,7 @@ TEST(WindowsServiceRun, ReportsReadyAndStopsOnSigterm)
     environment.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path());
     QProcess server;
     server.setProcessEnvironment(environment);
-    server.start(QStringLiteral(TESMAR_SERVER_PROGRAM),
-                 {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                  QStringLiteral("--storage-dir"), serviceArgumentsStorage(dir)});
+    server.start(QStringLiteral(TESMAR_SERVER_PROGRAM), serviceRunArguments(dir));
     const QList<QByteArray> starting = notify.receiveUntil("READY=1", 60000);
     ASSERT_FALSE(starting.isEmpty());
     EXPECT_EQ(starting.first(), QByteArray("STATUS=Starting"));
@@ -375,7 +386,7 @@ TEST(WindowsServiceRun, ReportsReadyAndStopsOnSigterm)
     ASSERT_EQ(stopping.size(), 2);
     EXPECT_EQ(stopping.first(), QByteArray("STOPPING=1\nSTATUS=Stopping"));
     EXPECT_EQ(stopping.last(), QByteArray("STOPPING=1\nSTATUS=Stopped\nEXIT_STATUS=0"));
-    ASSERT_TRUE(server.waitForFinished(60000));
+    ASSERT_TRUE(server.waitForFinished(waitCeilingMs(60000)));
     EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(server.exitCode(), 0);
 }
@@ -392,17 +403,17 @@ TEST(WindowsServiceRun, StopDuringStartUpEndsTheLoopOnceItRuns)
     environment.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path());
     QProcess server;
     server.setProcessEnvironment(environment);
-    server.start(QStringLiteral(TESMAR_SERVER_PROGRAM),
-                 {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                  QStringLiteral("--storage-dir"), serviceArgumentsStorage(dir)});
+    server.start(QStringLiteral(TESMAR_SERVER_PROGRAM), serviceRunArguments(dir));
     ASSERT_EQ(notify.receiveUntil("STATUS=Starting", 60000), QList<QByteArray>{"STATUS=Starting"});
     server.terminate();
     EXPECT_EQ(notify.receiveUntil("STATUS=Stopped", 60000),
               (QList<QByteArray>{"STOPPING=1\nSTATUS=Stopping", "READY=1\nSTATUS=Running",
                                  "STOPPING=1\nSTATUS=Stopped\nEXIT_STATUS=0"}));
-    ASSERT_TRUE(server.waitForFinished(60000));
+    ASSERT_TRUE(server.waitForFinished(waitCeilingMs(60000)));
     EXPECT_EQ(server.exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(DatabaseLock::databaseFilePath(serviceArgumentsStorage(dir))));
+    if (::testing::Test::HasFailure())
+        std::cerr << (server.readAllStandardOutput() + server.readAllStandardError()).toStdString();
 }
 
 TEST(WindowsServiceRun, FailedStartUpStopsWithExitCodeOne)
@@ -414,11 +425,8 @@ TEST(WindowsServiceRun, FailedStartUpStopsWithExitCodeOne)
     NotifySocket notify(dir.filePath(QStringLiteral("notify")));
     QProcessEnvironment environment = serverEnvironment();
     environment.insert(QStringLiteral("NOTIFY_SOCKET"), notify.path());
-    const ProcessResult result = runProcess(
-        QStringLiteral(TESMAR_SERVER_PROGRAM),
-        {QStringLiteral("--run-as-service"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-         QStringLiteral("--storage-dir"), serviceArgumentsStorage(dir)},
-        environment);
+    const ProcessResult result =
+        runProcess(QStringLiteral(TESMAR_SERVER_PROGRAM), serviceRunArguments(dir), environment);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.standardError.contains(QStringLiteral("Database is locked by another process.")));
     const QList<QByteArray> reports = notify.receiveUntil("STATUS=Stopped", 1000);
