@@ -7,9 +7,10 @@
 # libraries include only the headers beside the CMakeLists.txt. With IMPL_TREE, impl/ may hold subfolders (one per
 # group of classes), whose files are part of the library too; impl/ is then a private include directory, so those
 # files include each other as "<group>/<file>.h". NO_UNITY compiles the library's sources one by one even in a unity
-# build: for a library whose files give the same private names to different things.
+# build: for a library whose files give the same private names to different things. OWN_PROCESS_SUITES names test
+# suites whose tests each need a process of their own (TesmarTestSuites.cmake).
 function(tesmar_library name)
-  cmake_parse_arguments(ARG "IMPL_TREE;NO_UNITY" "" "LINK;TEST_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "IMPL_TREE;NO_UNITY" "" "LINK;TEST_LINK;OWN_PROCESS_SUITES" ${ARGN})
   if(ARG_IMPL_TREE)
     file(GLOB_RECURSE impl_sources CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.h)
@@ -35,7 +36,7 @@ function(tesmar_library name)
   tesmar_library_pch(${name} ${ARG_LINK})
   tesmar_automoc_if_needed(${name})
 
-  tesmar_library_tests(${name} TEST_LINK ${ARG_TEST_LINK})
+  tesmar_library_tests(${name} TEST_LINK ${ARG_TEST_LINK} OWN_PROCESS_SUITES ${ARG_OWN_PROCESS_SUITES})
 endfunction()
 
 # tesmar_library_tests(<library> [TEST_LINK <libraries...>]): the tests of the tests/ folder beside the current
@@ -43,7 +44,7 @@ endfunction()
 # suite by suite. The other sources there (fixtures, helpers) form <library>_test_support, a static library compiled once,
 # which the tests of a library above may link too (TEST_LINK <library>_test_support).
 function(tesmar_library_tests name)
-  cmake_parse_arguments(ARG "" "" "TEST_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "TEST_LINK;OWN_PROCESS_SUITES" ${ARGN})
   if(NOT TESMAR_TESTS OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     return()
   endif()
@@ -88,7 +89,8 @@ function(tesmar_library_tests name)
   tesmar_test_pch(${test_target})
   tesmar_automoc_if_needed(${test_target})
   set_property(GLOBAL APPEND PROPERTY TESMAR_TEST_PROGRAMS ${test_target})
-  tesmar_discover_test_suites(${test_target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} LABELS ${name})
+  tesmar_discover_test_suites(${test_target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} LABELS ${name}
+    OWN_PROCESS_SUITES ${ARG_OWN_PROCESS_SUITES})
 endfunction()
 
 # tesmar_benchmark(<name> <source> [QT_MAIN] LINK <libraries...>): QT_MAIN links the shared main that runs the
