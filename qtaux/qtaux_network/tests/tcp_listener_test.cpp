@@ -114,6 +114,9 @@ protected:
         delete m_listener;
         m_listener = new TcpListener(HostPort(host, 0), certificate, key, nullptr);
         ASSERT_TRUE(m_listener->isListening()) << m_listener->errorString().toStdString();
+        // The limit a peer has to say what it speaks is a wait of the tests too: two dozen handshakes at once in this
+        // one thread may take longer than the server's ten seconds on a busy machine. Tests of the limit set theirs.
+        m_listener->setProtocolResolveTimeout(waitMsec());
         m_received = std::make_unique<Received>(m_listener);
     }
 
