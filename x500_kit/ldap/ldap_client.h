@@ -39,6 +39,8 @@ public:
     // Bound only; the state is Connected at once.
     virtual void unbind() = 0;
     // Bound only. The search is made in pages of 500 entries, so a directory with a size limit still gives all.
+    // It fails, with the reason logged, when the directory repeats a paging cookie (it would never end), sends
+    // more than 1,000 pages or more than 1,000,000 entries.
     virtual LdapSearchResults *search(const LdapSearchParameters &parameters) = 0;
     // Bound only; refused with a critical line when an attribute has no values.
     virtual LdapOperationResult *add(const QString &dn, const QList<LdapAttribute> &attributes) = 0;

@@ -37,19 +37,27 @@ LoginThrottle::LoginThrottle(QObject *parent)
 {
 }
 
-QStringList LoginThrottle::keys(const QString &userName, const QHostAddress &address)
+// The keys cannot meet: an address never holds a line feed, and the name ends where the last one is.
+QString LoginThrottle::addressKey(const QHostAddress &address)
 {
-    QStringList keys{QStringLiteral("user:") + userName};
-    if (!address.isNull())
-        keys.append(QStringLiteral("address:") + address.toString());
-    return keys;
+    return QStringLiteral("address\n") + address.toString();
+}
+
+QString LoginThrottle::accountAtAddressKey(const QString &userName, const QHostAddress &address)
+{
+    return QStringLiteral("account\n") + userName + QStringLiteral("\nat\n") + address.toString();
+}
+
+QString LoginThrottle::accountKey(const QString &userName)
+{
+    return QStringLiteral("account\n") + userName;
 }
 
 qint64 LoginThrottle::lockoutRemainingMsec(const QString &userName, const QHostAddress &address)
 {
     const qint64 now = m_clock();
     qint64 remaining = 0;
-    for (const QString &key : keys(userName, address)) {
+    for (const QString &key : {addressKey(address), accountAtAddressKey(userName, address)}) {
         const auto it = m_records.constFind(key);
         if (it != m_records.cend())
             remaining = std::max(remaining, it->lockedUntil - now);
@@ -57,39 +65,66 @@ qint64 LoginThrottle::lockoutRemainingMsec(const QString &userName, const QHostA
     return remaining;
 }
 
+int LoginThrottle::accountDelayMsec(const QString &userName)
+{
+    const auto it = m_records.constFind(accountKey(userName));
+    if (it == m_records.cend() || m_settings.accountFailuresBeforeDelay <= 0)
+        return 0;
+    return hasRecentFailures(*it, m_settings.accountFailuresBeforeDelay, m_clock()) ? m_settings.accountDelayMsec
+                                                                                     : 0;
+}
+
 qint64 LoginThrottle::recordFailure(const QString &userName, const QHostAddress &address)
 {
     const qint64 now = m_clock();
     forgetStale(now);
-    qint64 lockout = 0;
-    for (const QString &key : keys(userName, address))
-        lockout = std::max(lockout, recordFailure(key, now));
-    return lockout;
+    const int limit = std::max(1, m_settings.maxFailures);
+    const qint64 byAddress = addFailure(m_records[addressKey(address)], Failure{now, userName}, limit, true, now);
+    const qint64 byAccountAtAddress =
+        addFailure(m_records[accountAtAddressKey(userName, address)], Failure{now, QString()}, limit, true, now);
+    addFailure(m_records[accountKey(userName)], Failure{now, QString()},
+               std::max(1, m_settings.accountFailuresBeforeDelay), false, now);
+    return std::max(byAddress, byAccountAtAddress);
 }
 
-qint64 LoginThrottle::recordFailure(const QString &key, qint64 now)
+qint64 LoginThrottle::addFailure(Record &record, Failure failure, int limit, bool locks, qint64 now) const
 {
-    Record &record = m_records[key];
-    record.failureTimes.removeIf([now](qint64 time) { return now - time >= kFailureWindowMsec; });
+    const qint64 window = m_settings.failureWindowMsec;
+    record.failures.removeIf([now, window](const Failure &earlier) { return now - earlier.time >= window; });
     // A quiet window after the last failure and lock-out ends the growth of the lock-outs too.
-    if (record.failureTimes.isEmpty() && now - record.lockedUntil >= kFailureWindowMsec)
+    if (record.failures.isEmpty() && now - record.lockedUntil >= window)
         record = Record();
-    record.failureTimes.append(now);
-    if (record.failureTimes.size() < kMaxFailures)
+    record.failures.append(std::move(failure));
+    // Only the latest `limit` failures decide anything; older ones would only take memory.
+    while (record.failures.size() > limit)
+        record.failures.removeFirst();
+    if (!locks || record.failures.size() < limit)
         return 0;
     // Each lock-out that follows another within the window lasts twice as long.
     const qint64 lockout = record.lockedUntil > 0 && record.lastLockoutMsec > 0
-                               ? std::min(record.lastLockoutMsec * 2, kMaxLockoutMsec)
-                               : kFirstLockoutMsec;
+                               ? std::min(record.lastLockoutMsec * 2, m_settings.maxLockoutMsec)
+                               : m_settings.firstLockoutMsec;
     record.lockedUntil = now + lockout;
     record.lastLockoutMsec = lockout;
     return lockout;
 }
 
+bool LoginThrottle::hasRecentFailures(const Record &record, int count, qint64 now) const
+{
+    const qsizetype size = record.failures.size();
+    return size >= count && now - record.failures.at(size - count).time < m_settings.failureWindowMsec;
+}
+
 void LoginThrottle::recordSuccess(const QString &userName, const QHostAddress &address)
 {
-    for (const QString &key : keys(userName, address))
-        m_records.remove(key);
+    m_records.remove(accountAtAddressKey(userName, address));
+    m_records.remove(accountKey(userName));
+    const auto it = m_records.find(addressKey(address));
+    if (it == m_records.end())
+        return;
+    it->failures.removeIf([&userName](const Failure &failure) { return failure.userName == userName; });
+    if (it->failures.isEmpty() && it->lockedUntil == 0)
+        m_records.erase(it);
 }
 
 void LoginThrottle::forgetStale(qint64 now)
@@ -97,10 +132,10 @@ void LoginThrottle::forgetStale(qint64 now)
     if (m_records.size() <= kSweepAbove || now - m_lastSweep < kSweepIntervalMsec)
         return;
     m_lastSweep = now;
-    m_records.removeIf([now](const QHash<QString, Record>::iterator &it) {
+    const qint64 window = m_settings.failureWindowMsec;
+    m_records.removeIf([now, window](const QHash<QString, Record>::iterator &it) {
         const Record &record = it.value();
-        return now - record.lockedUntil >= kFailureWindowMsec
-               && (record.failureTimes.isEmpty() || now - record.failureTimes.constLast() >= kFailureWindowMsec);
+        return now - record.lockedUntil >= window
+               && (record.failures.isEmpty() || now - record.failures.constLast().time >= window);
     });
 }
-

@@ -10,14 +10,26 @@
 
 class ZureduDovado;
 
-// Slows password guessing down. Failed logins are counted per account (the user name as sent) and per peer
-// address; once one of them has failed kMaxFailures times within kFailureWindowMsec it is locked out. Each later
-// lock-out lasts twice as long as the one before, up to kMaxLockoutMsec, until a whole window has passed without a
-// failure after the last lock-out ended.
-// During a lock-out logins of that account or from that address are refused without a password check, each after
-// a delay. A successful login clears the account and the address.
+// Slows password guessing down on every login path (framed logins, the web API's login, Basic credentials and
+// directory logins alike) without handing anyone a way to lock others out.
 //
-// One throttle per server, made on first use as the server's child. Main thread only.
+// Failed logins are counted per peer address (guessing many names from one place) and per account and address
+// (guessing one account's password from one place). Once either has failed maxFailures times within
+// failureWindowMsec it is locked out: logins from that address, or of that account from that address, are refused
+// after a delay without a password check. Each later lock-out lasts twice as long as the one before, up to
+// maxLockoutMsec, until a whole window has passed without a failure after the last lock-out ended.
+//
+// Failures of an account from all addresses together only slow its answers down (by accountDelayMsec once it has
+// failed accountFailuresBeforeDelay times within the window): whoever knows a name may fail its logins, so that count
+// never refuses the right password from an address that is not itself locked out, the administrator's included.
+//
+// A successful login clears its account's failures and that account's share of its address's failures: colleagues
+// behind one address who mistype and then log in do not lock their office out, while a successful login of one's
+// own account does not wipe out the failures one made guessing others.
+//
+// Names are counted as sent, known or not, so that an unknown name is treated like a known one. A null address
+// counts as one address of its own. One throttle per server, made on first use as the server's child. Main thread
+// only.
 class LoginThrottle : public QObject
 {
     Q_OBJECT
@@ -28,40 +40,72 @@ public:
     static constexpr qint64 kFirstLockoutMsec = 60 * 1000;
     static constexpr qint64 kMaxLockoutMsec = 15 * 60 * 1000;
     static constexpr int kRefusalDelayMsec = 2000;
+    static constexpr int kAccountFailuresBeforeDelay = 5;
+    static constexpr int kAccountDelayMsec = 2000;
+
+    struct Settings
+    {
+        // Failures of one address, or of one account from one address, within the window that lock it out.
+        int maxFailures = kMaxFailures;
+        qint64 failureWindowMsec = kFailureWindowMsec;
+        qint64 firstLockoutMsec = kFirstLockoutMsec;
+        qint64 maxLockoutMsec = kMaxLockoutMsec;
+        // How long a login refused by a lock-out waits for its answer.
+        int refusalDelayMsec = kRefusalDelayMsec;
+        // Failures of one account from all addresses within the window after which its answers wait
+        // accountDelayMsec.
+        int accountFailuresBeforeDelay = kAccountFailuresBeforeDelay;
+        int accountDelayMsec = kAccountDelayMsec;
+    };
 
     static LoginThrottle *of(ZureduDovado *server);
 
     explicit LoginThrottle(QObject *parent);
 
-    // How long the account or the address (a null address counts as none) stays locked out; 0 when neither is.
+    // How long the address, or the account from that address, stays locked out; 0 when neither is.
     qint64 lockoutRemainingMsec(const QString &userName, const QHostAddress &address);
+    // How long an answer to a login of the account waits, for its recent failures from anywhere; 0 for none.
+    int accountDelayMsec(const QString &userName);
     // Counts the failure; returns the lock-out it started in milliseconds, or 0.
     qint64 recordFailure(const QString &userName, const QHostAddress &address);
     void recordSuccess(const QString &userName, const QHostAddress &address);
 
-    // How long a login refused by a lock-out waits for its answer.
-    int refusalDelayMsec() const { return m_refusalDelayMsec; }
+    int refusalDelayMsec() const { return m_settings.refusalDelayMsec; }
 
+    const Settings &settings() const { return m_settings; }
+    void setSettings(const Settings &settings) { m_settings = settings; }
     // For tests: the clock in milliseconds (a monotonic one by default) and the refusal delay.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
-    void setRefusalDelayMsec(int msec) { m_refusalDelayMsec = msec; }
+    void setRefusalDelayMsec(int msec) { m_settings.refusalDelayMsec = msec; }
 
 private:
+    struct Failure
+    {
+        qint64 time = 0;
+        // The account the failure was for; kept by address records only.
+        QString userName;
+    };
     struct Record
     {
-        QList<qint64> failureTimes;
+        // The latest failures, oldest first; no more are kept than a lock-out or the delay needs.
+        QList<Failure> failures;
         qint64 lockedUntil = 0;
         qint64 lastLockoutMsec = 0;
     };
 
-    static QStringList keys(const QString &userName, const QHostAddress &address);
-    qint64 recordFailure(const QString &key, qint64 now);
+    static QString addressKey(const QHostAddress &address);
+    static QString accountAtAddressKey(const QString &userName, const QHostAddress &address);
+    static QString accountKey(const QString &userName);
+    // Adds the failure to the record; with a limit above 0, locks it out when the limit is reached and returns
+    // the lock-out.
+    qint64 addFailure(Record &record, Failure failure, int limit, bool locks, qint64 now) const;
+    // Whether the record holds `count` failures within the window.
+    bool hasRecentFailures(const Record &record, int count, qint64 now) const;
     // Drops failures that left the window and records with nothing left to remember.
     void forgetStale(qint64 now);
 
     std::function<qint64()> m_clock;
-    int m_refusalDelayMsec = kRefusalDelayMsec;
+    Settings m_settings;
     QHash<QString, Record> m_records;
     qint64 m_lastSweep = 0;
 };
-

@@ -39,6 +39,13 @@ UserSession *RequestHandler::userSession() const
     return m_server->userSessionPool()->findByUserSessionId(m_userSessionId);
 }
 
+QHostAddress RequestHandler::peerAddress() const
+{
+    if (TcpConnection *connection = this->connection())
+        return connection->peerAddress();
+    return m_peerAddress;
+}
+
 client_server_protocol::Response *RequestHandler::handle()
 {
     qCritical("Not implemented");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 
 class TcpConnection;
@@ -26,12 +27,18 @@ public:
     void initialize(qint64 userId, ZureduDovado *server, const QByteArray &connectionId,
                     const QByteArray &userSessionId);
 
+    // For the web API, where no connection tells it: the address the request came from.
+    void setPeerAddress(const QHostAddress &address) { m_peerAddress = address; }
+
     virtual void startAndDeleteLater();
 
     // The connection the request came on; null for the web API or once it has closed.
     TcpConnection *connection() const;
     // The requester's session; null before login or once it has ended.
     UserSession *userSession() const;
+    // The address the request came from: its connection's, or the one the web API gave; null when neither is
+    // known (the connection has closed).
+    QHostAddress peerAddress() const;
 
     qint64 userId() const { return m_userId; }
     const QByteArray &connectionId() const { return m_connectionId; }
@@ -54,4 +61,7 @@ protected:
     QByteArray m_userSessionId;
     qint64 m_userId = 0;
     ZureduDovado *m_server = nullptr;
+
+private:
+    QHostAddress m_peerAddress;
 };

@@ -115,7 +115,8 @@ void DirectoryServerSynchronizer::onDirectoryServerUsersSearchResultsStateChange
     const QList<LdapSearchResultEntry> entries = results->entries();
     deleteSession();
     if (state != LdapSearchResults::Finished) {
-        qDebug() << "Directory Server search failure";
+        // The directory client has logged why; entries of a search that did not finish are no complete answer.
+        qWarning() << "Directory Server search failure: nobody is suspended";
         endRun();
         return;
     }

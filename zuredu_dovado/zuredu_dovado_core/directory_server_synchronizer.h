@@ -17,7 +17,8 @@ class GreenTimer;
 // least): one bind with the service account and one paged search for every entry with the login attribute.
 // Each entry creates or updates its user; users that came from the directory and are no longer in it are
 // suspended, but only after a search that completed successfully with at least one entry, so that a failed or
-// empty answer never suspends anybody. A change of the directory settings starts a new run at once.
+// empty answer never suspends anybody. A search fails, among others, when the directory would page without end
+// (the directory client bounds its pages and entries). A change of the directory settings starts a new run at once.
 //
 // The users are written a batch per turn of the event loop, so a large directory does not stall the server.
 class DirectoryServerSynchronizer : public QObject

@@ -75,6 +75,14 @@ QString PasswordStore::unusable()
     return QStringLiteral("!");
 }
 
+QString PasswordStore::decoy()
+{
+    // A random hash under a random salt: no candidate reaches it, and the check still does all its work.
+    static const QString form = Argon2StoredForm::encode(RandomUtil::randomBytes(Argon2StoredForm::kSaltBytes),
+                                                         RandomUtil::randomBytes(Argon2StoredForm::kHashBytes));
+    return form;
+}
+
 QString PasswordStore::makeStoredForm(const QString &passwordHash)
 {
     const QByteArray salt = RandomUtil::randomBytes(Argon2StoredForm::kSaltBytes);

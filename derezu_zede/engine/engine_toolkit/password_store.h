@@ -33,6 +33,10 @@ public:
 
     // The stored form of an account without a usable password.
     static QString unusable();
+    // A stored form that no password matches and whose check costs what a real one does: a login of an unknown
+    // name or of an account without a usable password is checked against it, so that its answer takes the time of
+    // a wrong password's. Never stored.
+    static QString decoy();
 
     // The stored form of a password hash, with a fresh salt. Empty when the hash could not be computed (the
     // reason is logged); an empty text must never be stored.

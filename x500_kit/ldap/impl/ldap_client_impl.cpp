@@ -281,6 +281,13 @@ void LDAPSearchResultsImpl::setState(State state)
     emit stateChanged();
 }
 
+void LDAPSearchResultsImpl::giveUp(const QString &reason)
+{
+    qWarning().noquote() << "LDAP search given up:" << reason << "- base:" << parameters().baseObject
+                         << "- entries so far:" << m_entries.size();
+    setState(Failed);
+}
+
 void LDAPSearchResultsImpl::onClientStateChanged()
 {
     if (m_state == InProgress && isFailedClientState(m_client->state()))
@@ -294,6 +301,10 @@ void LDAPSearchResultsImpl::onNewLDAPMessage(const LDAPMessage &message)
     // The time-out measures the directory's silence, so a long search that keeps answering goes on.
     m_answerTimer.start(m_client->answerTimeoutMsec());
     if (message.type() == LDAPMessage::SearchResultEntry) {
+        if (m_entries.size() >= m_client->maxSearchEntries()) {
+            giveUp(QStringLiteral("the directory sends more than %1 entries").arg(m_client->maxSearchEntries()));
+            return;
+        }
         m_entries.append(static_cast<const LDAPMessageSearchResultEntry &>(message).entry());
         return;
     }
@@ -307,6 +318,16 @@ void LDAPSearchResultsImpl::onNewLDAPMessage(const LDAPMessage &message)
         return;
     }
     if (!done.pagedResultsCookie().isEmpty()) {
+        if (m_cookies.contains(done.pagedResultsCookie())) {
+            giveUp(QStringLiteral("the directory repeats a paging cookie after %1 pages").arg(m_pages));
+            return;
+        }
+        if (m_pages >= m_client->maxSearchPages()) {
+            giveUp(QStringLiteral("the directory has more than %1 pages").arg(m_client->maxSearchPages()));
+            return;
+        }
+        m_cookies.insert(done.pagedResultsCookie());
+        ++m_pages;
         const qint32 next = m_client->requestSearchPage(parameters(), done.pagedResultsCookie());
         if (next < 0) {
             setState(Failed);

@@ -4,6 +4,7 @@
 #include "ldap_message.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 namespace ldap_impl {
@@ -40,8 +41,16 @@ public:
     // Tests shorten the answer time-out.
     void setAnswerTimeoutMsec(int msec) { m_answerTimeoutMsec = msec; }
 
+    // The most pages and entries one search takes before it fails; tests lower them.
+    int maxSearchPages() const { return m_maxSearchPages; }
+    qsizetype maxSearchEntries() const { return m_maxSearchEntries; }
+    void setMaxSearchPages(int pages) { m_maxSearchPages = pages; }
+    void setMaxSearchEntries(qsizetype entries) { m_maxSearchEntries = entries; }
+
     static constexpr int DefaultAnswerTimeoutMsec = 30000;
     static constexpr int PageSize = 500;
+    static constexpr int DefaultMaxSearchPages = 1000;
+    static constexpr qsizetype DefaultMaxSearchEntries = 1000000;
 
 signals:
     void newLDAPMessage(const ldap_impl::LDAPMessage &message);
@@ -72,9 +81,14 @@ private:
     qint32 m_bindMessageId = -1;
     QTimer m_bindTimer;
     int m_answerTimeoutMsec = DefaultAnswerTimeoutMsec;
+    int m_maxSearchPages = DefaultMaxSearchPages;
+    qsizetype m_maxSearchEntries = DefaultMaxSearchEntries;
 };
 
-// A running search: collects its entries and asks for the next page while the directory hands out cookies.
+// A running search: collects its entries and asks for the next page while the directory hands out cookies. A
+// directory that hands out a cookie it gave before would be asked for the same pages for ever, and one that never
+// stops would fill the memory: the search fails on a repeated cookie, past the client's most pages or past its
+// most entries, with the reason logged.
 class LDAPSearchResultsImpl : public LdapSearchResults
 {
     Q_OBJECT
@@ -93,10 +107,14 @@ private slots:
 
 private:
     void setState(State state);
+    // Logs why the search is given up and fails it.
+    void giveUp(const QString &reason);
 
     LDAPClientImpl *m_client;
     State m_state = InProgress;
     qint32 m_messageId;
+    int m_pages = 1;
+    QSet<QByteArray> m_cookies;
     QList<LdapSearchResultEntry> m_entries;
     LdapResult m_result;
     QTimer m_answerTimer;

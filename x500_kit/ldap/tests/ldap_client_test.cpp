@@ -4,14 +4,12 @@
 #include "ldap_client.h"
 
 #include "log_capture.h"
+#include "scripted_directory.h"
 #include "slapd_server.h"
 #include "test_timing.h"
 
-#include <QPointer>
 #include <QSignalSpy>
 #include <QSslConfiguration>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,98 +23,6 @@ LdapSearchParameters everyone(const QString &base = QString::fromLatin1(SlapdSer
     return LdapSearchParameters(base, LdapSearchScope::WholeSubtree, LdapDerefAliases::DerefAlways, sizeLimit, 30,
                                 false, QSharedPointer<LdapSearchFilter>(new LdapSearchPresentFilter("uid")), {"uid"});
 }
-
-// A result-carrying response on the wire.
-QByteArray response(int type, qint32 id, int code, const QByteArray &controls = QByteArray())
-{
-    Asn1ArgList op;
-    op.appendEnumerated(code);
-    op.appendOctetString(QByteArray());
-    op.appendOctetString(QByteArray());
-    Asn1ArgList envelope;
-    envelope.appendInteger(id);
-    envelope.appendElement(Asn1Tag(Asn1Tag::Application, 1, quint32(type)), op.toByteArray());
-    if (!controls.isEmpty())
-        envelope.appendElement(Asn1Tag(Asn1Tag::ContextSpecific, 1, 0), controls);
-    Asn1ArgList packet;
-    packet.appendSequence(envelope);
-    return packet.toByteArray();
-}
-
-QByteArray entry(qint32 id, const QString &dn)
-{
-    Asn1ArgList op;
-    op.appendOctetString(dn);
-    op.appendSequence(Asn1ArgList());
-    Asn1ArgList envelope;
-    envelope.appendInteger(id);
-    envelope.appendElement(Asn1Tag(Asn1Tag::Application, 1, LDAPMessage::SearchResultEntry), op.toByteArray());
-    Asn1ArgList packet;
-    packet.appendSequence(envelope);
-    return packet.toByteArray();
-}
-
-QByteArray pagedCookie(const QByteArray &cookie)
-{
-    Asn1ArgList paging;
-    paging.appendInteger(0);
-    paging.appendOctetString(cookie);
-    Asn1ArgList value;
-    value.appendSequence(paging);
-    Asn1ArgList control;
-    control.appendOctetString(QByteArray(LDAPPagedResults::Oid));
-    control.appendOctetString(value.toByteArray());
-    Asn1ArgList controls;
-    controls.appendSequence(control);
-    return controls.toByteArray();
-}
-
-// A directory played by the test: it accepts one connection and hands over the requests it reads.
-class ScriptedDirectory
-{
-public:
-    struct Request
-    {
-        qint32 id = -1;
-        int type = -1;
-        QByteArray contents; // the whole envelope's contents
-    };
-
-    ScriptedDirectory()
-    {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            m_socket = m_server.nextPendingConnection();
-            QObject::connect(m_socket, &QIODevice::readyRead, [this] { m_buffer += m_socket->readAll(); });
-        });
-    }
-
-    quint16 port() const { return m_server.serverPort(); }
-    void send(const QByteArray &bytes) { m_socket->write(bytes); }
-    void close() { m_socket->close(); }
-
-    // The next request, waiting for it.
-    Request next()
-    {
-        Request request;
-        LDAPPacket packet;
-        EXPECT_TRUE(waitUntil([&] { return !(packet = LDAPPacket::takeFromBuffer(m_buffer)).isNull(); }));
-        Asn1ArgList envelope;
-        Asn1Tag tag;
-        if (!packet.isNull() && Asn1ArgList::fromByteArray(packet.contents(), &envelope)
-            && envelope.readInteger(0, &request.id) && envelope.tag(1, &tag)) {
-            request.type = int(tag.number);
-            request.contents = packet.contents();
-        }
-        return request;
-    }
-    bool hasUnreadBytes() const { return !m_buffer.isEmpty(); }
-
-private:
-    QTcpServer m_server;
-    QPointer<QTcpSocket> m_socket;
-    QByteArray m_buffer;
-};
 
 class LdapClientScriptedTest : public ::testing::Test
 {
@@ -133,7 +39,7 @@ protected:
         m_client->bind(QStringLiteral("cn=x"), QStringLiteral("pw"));
         const ScriptedDirectory::Request request = m_directory.next();
         ASSERT_EQ(request.type, LDAPMessage::BindRequest);
-        m_directory.send(response(LDAPMessage::BindResponse, request.id, 0));
+        m_directory.send(ScriptedDirectory::response(LDAPMessage::BindResponse, request.id, 0));
         ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::Bound; }));
     }
 
@@ -149,8 +55,8 @@ TEST_F(LdapClientScriptedTest, BindTakesOnlyTheAnswerWithItsOwnId)
     m_client->bind(QStringLiteral("cn=x"), QStringLiteral("pw"));
     const ScriptedDirectory::Request request = m_directory.next();
     EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("without TLS")));
-    m_directory.send(response(LDAPMessage::BindResponse, request.id + 5, 0));
-    m_directory.send(response(LDAPMessage::BindResponse, request.id, 49));
+    m_directory.send(ScriptedDirectory::response(LDAPMessage::BindResponse, request.id + 5, 0));
+    m_directory.send(ScriptedDirectory::response(LDAPMessage::BindResponse, request.id, 49));
     ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::BindFailed; }));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_TRUE(log.contains(QtDebugMsg, QStringLiteral("LDAP bind error, result: m_code=InvalidCredentials (49)")));
@@ -194,9 +100,11 @@ TEST_F(LdapClientScriptedTest, AnswersReachTheirHandlesByIdAndPagesFollowTheCook
     QSignalSpy secondSpy(second, &LdapSearchResults::stateChanged);
 
     // Interleaved, in one write; an entry of an id nobody asked for is ignored.
-    m_directory.send(entry(b.id, "cn=b1") + entry(a.id, "cn=a1") + entry(99, "cn=stray")
-                     + response(LDAPMessage::SearchResultDone, a.id, 0, pagedCookie("next"))
-                     + response(LDAPMessage::SearchResultDone, b.id, 32));
+    m_directory.send(ScriptedDirectory::entry(b.id, "cn=b1") + ScriptedDirectory::entry(a.id, "cn=a1")
+                     + ScriptedDirectory::entry(99, "cn=stray")
+                     + ScriptedDirectory::response(LDAPMessage::SearchResultDone, a.id, 0,
+                                                   ScriptedDirectory::pagedCookie("next"))
+                     + ScriptedDirectory::response(LDAPMessage::SearchResultDone, b.id, 32));
     ASSERT_TRUE(waitUntil([&] { return second->state() == LdapSearchResults::Failed; }));
     EXPECT_EQ(second->result().code(), LdapResultCode::NoSuchObject);
     EXPECT_EQ(second->entries().size(), 1);
@@ -206,8 +114,9 @@ TEST_F(LdapClientScriptedTest, AnswersReachTheirHandlesByIdAndPagesFollowTheCook
     EXPECT_EQ(page.id, b.id + 1);
     EXPECT_TRUE(page.contents.endsWith(hex("02 02 01 F4 04 04") + "next"));
     EXPECT_EQ(first->state(), LdapSearchResults::InProgress);
-    m_directory.send(entry(page.id, "cn=a2") + response(LDAPMessage::SearchResultDone, page.id, 0)
-                     + response(LDAPMessage::SearchResultDone, page.id, 0));
+    m_directory.send(ScriptedDirectory::entry(page.id, "cn=a2")
+                     + ScriptedDirectory::response(LDAPMessage::SearchResultDone, page.id, 0)
+                     + ScriptedDirectory::response(LDAPMessage::SearchResultDone, page.id, 0));
     ASSERT_TRUE(waitUntil([&] { return first->state() == LdapSearchResults::Finished; }));
     ASSERT_EQ(first->entries().size(), 2);
     EXPECT_EQ(first->entries().at(1).objectName, QStringLiteral("cn=a2"));
@@ -215,7 +124,7 @@ TEST_F(LdapClientScriptedTest, AnswersReachTheirHandlesByIdAndPagesFollowTheCook
     // An operation takes its response whatever its kind; a second one changes nothing more.
     LdapOperationResult *operation = m_client->deleteEntry(QStringLiteral("cn=x"));
     const ScriptedDirectory::Request del = m_directory.next();
-    m_directory.send(response(LDAPMessage::DelResponse, del.id, 50));
+    m_directory.send(ScriptedDirectory::response(LDAPMessage::DelResponse, del.id, 50));
     ASSERT_TRUE(waitUntil([&] { return operation->state() == LdapOperationResult::Finished; }));
     EXPECT_EQ(operation->result().code(), LdapResultCode::InsufficientAccessRights);
 
@@ -223,6 +132,67 @@ TEST_F(LdapClientScriptedTest, AnswersReachTheirHandlesByIdAndPagesFollowTheCook
     EXPECT_EQ(first->entries().size(), 2);
     EXPECT_EQ(firstSpy.count(), 1);
     EXPECT_EQ(secondSpy.count(), 1);
+}
+
+TEST_F(LdapClientScriptedTest, ASearchThatWouldNeverEndFailsWithItsReason)
+{
+    struct Case
+    {
+        const char *name;
+        QList<QByteArray> cookies; // of the pages in turn; the page after the last has none
+        int entriesPerPage;
+        int maxPages;
+        qsizetype maxEntries;
+        const char *reason;
+        int pagesAsked;
+        qsizetype entriesKept;
+    };
+    const Case cases[] = {
+        {"a cookie handed out again", {"a", "b", "a", "c"}, 1, 1000, 1000000,
+         "the directory repeats a paging cookie after 3 pages", 3, 3},
+        {"more pages than allowed", {"1", "2", "3", "4"}, 1, 3, 1000000, "the directory has more than 3 pages", 3, 3},
+        {"more entries than allowed", {"1", "2", "3", "4"}, 3, 1000, 4, "the directory sends more than 4 entries", 2,
+         4},
+        {"just within both", {"1", "2"}, 2, 3, 6, nullptr, 3, 6},
+    };
+    bind();
+    const Case *current = nullptr;
+    int pagesAsked = 0;
+    m_directory.setResponder([&](const ScriptedDirectory::Request &request) -> QByteArray {
+        if (request.type == LDAPMessage::DelRequest)
+            return ScriptedDirectory::response(LDAPMessage::DelResponse, request.id, 0);
+        if (request.type != LDAPMessage::SearchRequest)
+            return QByteArray();
+        const int page = pagesAsked++;
+        QByteArray answer;
+        for (int i = 0; i < current->entriesPerPage; ++i)
+            answer += ScriptedDirectory::entry(request.id, QStringLiteral("cn=p%1e%2").arg(page).arg(i));
+        const QByteArray cookie = page < current->cookies.size() ? current->cookies.at(page) : QByteArray();
+        return answer
+            + ScriptedDirectory::response(LDAPMessage::SearchResultDone, request.id, 0,
+                                          cookie.isEmpty() ? QByteArray() : ScriptedDirectory::pagedCookie(cookie));
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        current = &c;
+        pagesAsked = 0;
+        m_client->setMaxSearchPages(c.maxPages);
+        m_client->setMaxSearchEntries(c.maxEntries);
+        LogCapture log;
+        LdapSearchResults *search = m_client->search(everyone());
+        ASSERT_NE(search, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return search->state() != LdapSearchResults::InProgress; }));
+        EXPECT_EQ(search->state(), c.reason ? LdapSearchResults::Failed : LdapSearchResults::Finished);
+        if (c.reason) {
+            EXPECT_TRUE(log.contains(QtWarningMsg, QLatin1String(c.reason))) << log.text().toStdString();
+        }
+        EXPECT_EQ(search->entries().size(), c.entriesKept);
+        // A request sent after the search was given up would be answered before this one.
+        LdapOperationResult *after = m_client->deleteEntry(QStringLiteral("cn=x"));
+        ASSERT_TRUE(waitUntil([&] { return after->state() != LdapOperationResult::InProgress; }));
+        EXPECT_EQ(pagesAsked, c.pagesAsked);
+        EXPECT_EQ(m_client->state(), LdapClient::Bound);
+    }
 }
 
 TEST_F(LdapClientScriptedTest, SilenceAndClosedConnectionsFailWhatWaits)
@@ -238,7 +208,7 @@ TEST_F(LdapClientScriptedTest, SilenceAndClosedConnectionsFailWhatWaits)
     LdapSearchResults *search = m_client->search(everyone());
     QSignalSpy spy(search, &LdapSearchResults::stateChanged);
     const ScriptedDirectory::Request request = m_directory.next();
-    m_directory.send(entry(request.id, "cn=a1"));
+    m_directory.send(ScriptedDirectory::entry(request.id, "cn=a1"));
     ASSERT_TRUE(waitUntil([&] { return search->entries().size() == 1; }));
     m_directory.close();
     ASSERT_TRUE(waitUntil([&] { return search->state() == LdapSearchResults::Failed; }));

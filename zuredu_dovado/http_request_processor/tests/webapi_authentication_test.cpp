@@ -6,7 +6,10 @@
 
 #include "engine.h"
 #include "log_capture.h"
+#include "password_store.h"
 #include "server_property_engine.h"
+#include "test_timing.h"
+#include "user.h"
 #include "user_session.h"
 #include "user_session_pool.h"
 #include "web_api_access_tokens.h"
@@ -138,6 +141,31 @@ TEST_F(WebApiAuthenticationTest, BasicChecksCountInTheThrottleAndALockoutRefuses
     EXPECT_EQ(reply.status, 401);
     EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString(), QStringLiteral("Invalid user name or password"));
     EXPECT_EQ(m_throttle.successes.size(), 1);
+}
+
+TEST_F(WebApiAuthenticationTest, AnUnknownNameCostsAPasswordCheckAndADelayedAccountStillGetsIn)
+{
+    // The pool is kept busy: an answer that waits for a check of its own comes only once the pool has started
+    // everything queued before it, so at most a hash per pool thread (four) is still running then.
+    QObject context;
+    int hashesDone = 0;
+    constexpr int kHashes = 8;
+    for (int i = 0; i < kHashes; ++i) {
+        PasswordStore::makeStoredFormAsync(User::passwordHashFromPassword(QStringLiteral("busy")), &context,
+                                           [&hashesDone](const QString &) { ++hashesDone; });
+    }
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("nobody"), QStringLiteral("x"))), -401);
+    EXPECT_GE(hashesDone, kHashes - 4);
+    EXPECT_EQ(m_throttle.failures, QStringList{QStringLiteral("nobody")});
+    ASSERT_TRUE(PasswordStore::waitForBackgroundWork(waitCeilingMs(60000)));
+    processEvents();
+
+    // Failures from elsewhere only make the account's answer wait.
+    m_throttle.delayed = QStringList{QStringLiteral("ann")};
+    LogCapture log;
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kAccountPassword)), m_ann);
+    EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("Basic credentials of user \"ann\" wait 1 ms")))
+        << log.text().toStdString();
 }
 
 TEST_F(WebApiAuthenticationTest, ACallerThatLeavesDuringThePasswordCheckIsStillCounted)

@@ -22,7 +22,8 @@ class UserAuthenticator;
 class WebApiDispatcher;
 } // namespace http_request_processor_impl
 
-// Records what Basic authentication tells the throttle and locks out whom a test says.
+// Records what Basic authentication tells the throttle, locks out whom a test says and delays (by 1 ms) whom a
+// test says.
 class RecordingLoginThrottle : public http_request_processor_impl::BasicLoginThrottle
 {
 public:
@@ -30,6 +31,7 @@ public:
     {
         return lockedOut.contains(userName) ? 60000 : 0;
     }
+    int accountDelayMsec(const QString &userName) override { return delayed.contains(userName) ? 1 : 0; }
     void recordFailure(const QString &userName, const QHostAddress &address) override
     {
         failures.append(userName);
@@ -39,6 +41,7 @@ public:
     int refusalDelayMsec() const override { return 0; }
 
     QStringList lockedOut;
+    QStringList delayed;
     QStringList failures;
     QStringList successes;
     QHostAddress lastAddress;

@@ -2,6 +2,7 @@
 
 #include "engine.h"
 #include "log_capture.h"
+#include "login_throttle.h"
 #include "server_property_engine.h"
 #include "text_message_engine.h"
 #include "web_client_options.h"
@@ -61,6 +62,23 @@ TEST_F(WebApiHandlersTest, ALoginSetsTheSessionCookieAndAFailedOneClearsIt)
         EXPECT_EQ(errorText(failed), QStringLiteral("The username or password is invalid."));
         EXPECT_EQ(failed.header("Set-Cookie"), "TesmarUserSessionId=;Path=/api/v1;Secure;HttpOnly;SameSite=Strict;");
     }
+}
+
+TEST_F(WebApiHandlersTest, LoginFailuresLockTheCallersAddressOut)
+{
+    LoginThrottle *throttle = LoginThrottle::of(server());
+    throttle->setRefusalDelayMsec(0);
+    for (int i = 0; i < LoginThrottle::kMaxFailures; ++i) {
+        const QJsonObject body{{QStringLiteral("userName"), QStringLiteral("name%1").arg(i)},
+                               {QStringLiteral("password"), QStringLiteral("guess")}};
+        EXPECT_EQ(post(QStringLiteral("/api/v1/login"), body).status, 401);
+    }
+    EXPECT_GT(throttle->lockoutRemainingMsec(QStringLiteral("ann"), QHostAddress(QHostAddress::LocalHost)), 0);
+    // Even the right password is refused from there, answered like any failure.
+    const Reply refused = post(QStringLiteral("/api/v1/login"), {{QStringLiteral("userName"), QStringLiteral("ann")},
+                                                                 {QStringLiteral("password"), kPassword}});
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(errorText(refused), QStringLiteral("The username or password is invalid."));
 }
 
 TEST_F(WebApiHandlersTest, ABrowserLikeClientLogsInPostsReadsAndLogsOut)

@@ -27,6 +27,7 @@
 #include "user_dao.h"
 #include "user_session.h"
 #include "user_session_pool.h"
+#include "test_timing.h"
 #include "web_api_access_tokens.h"
 
 #include <QCryptographicHash>
@@ -104,6 +105,16 @@ protected:
     {
         EXPECT_NE(handler, nullptr);
         return answerOf<ResponseType>(handler);
+    }
+
+    // A login as the web API makes it: without a connection, from the caller's address.
+    std::shared_ptr<LoginResponse> webLogin(const QString &userName, const QString &password, const QHostAddress &from)
+    {
+        RequestHandler *handler = m_processor->createPreLoginRequestHandler(
+            LoginRequest(++m_requestId, userName, password, ClientType(ClientType::Web), QString(), false));
+        if (handler)
+            handler->setPeerAddress(from);
+        return runWithoutConnection<LoginResponse>(handler);
     }
 
     UserSession *session(const QByteArray &userSessionId) const
@@ -373,6 +384,88 @@ TEST_F(HandshakeLoginLogoutTest, ALoginThroughTheWebApiIsAnsweredAndBindsNothing
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->clientType().value(), ClientType::Web);
     EXPECT_EQ(server()->tcpConnectionPool()->firstByUserSessionId(response->userSessionId()), nullptr);
+}
+
+TEST_F(HandshakeLoginLogoutTest, WebLoginsCountTheirFailuresByTheCallersAddress)
+{
+    const QHostAddress guesser(QStringLiteral("192.0.2.8"));
+    for (int i = 0; i < LoginThrottle::kMaxFailures; ++i) {
+        m_now += 1000;
+        const auto response = webLogin(QStringLiteral("name%1").arg(i), QStringLiteral("guess"), guesser);
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->status().value(), LoginResponseStatus::NoSuchUserError);
+    }
+    // Five names from one address lock that address out, the right password of another account included; the
+    // account itself logs in from anywhere else.
+    LogCapture log;
+    EXPECT_EQ(webLogin(QStringLiteral("bob"), kBobPassword, guesser)->status().value(),
+              LoginResponseStatus::InvalidPasswordError);
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("The login of user \"bob\" from 192.0.2.8 through the web "
+                                                          "API is refused without a password check")))
+        << log.text().toStdString();
+    const auto elsewhere = webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress(QStringLiteral("192.0.2.9")));
+    EXPECT_EQ(elsewhere->status().value(), LoginResponseStatus::Success);
+}
+
+TEST_F(HandshakeLoginLogoutTest, FailuresOfAnAccountFromElsewhereDelayItsLoginButNeverRefuseIt)
+{
+    LoginThrottle::Settings settings = throttle()->settings();
+    settings.accountDelayMsec = 1;
+    throttle()->setSettings(settings);
+    // Someone fails bob's password from many addresses, each below its own lock-out.
+    for (int i = 0; i < 3 * LoginThrottle::kMaxFailures; ++i) {
+        m_now += 1000;
+        throttle()->recordFailure(QStringLiteral("bob"), QHostAddress(QStringLiteral("203.0.113.%1").arg(i / 3)));
+    }
+    ASSERT_GT(throttle()->accountDelayMsec(QStringLiteral("bob")), 0);
+
+    LogCapture log;
+    const Client client = connectClient();
+    const auto response = login(client, QStringLiteral("bob"), kBobPassword);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->status().value(), LoginResponseStatus::Success);
+    EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("The login of user \"bob\" from 127.0.0.1 waits 1 ms")))
+        << log.text().toStdString();
+    EXPECT_EQ(throttle()->accountDelayMsec(QStringLiteral("bob")), 0);
+}
+
+TEST_F(HandshakeLoginLogoutTest, AWebLoginThatCannotSucceedStillSpendsAPasswordCheck)
+{
+    const struct
+    {
+        const char *name;
+        QString userName;
+        QString password;
+        LoginResponseStatus::Value status;
+    } cases[] = {
+        {"an unknown name", QStringLiteral("nobody"), kBobPassword, LoginResponseStatus::NoSuchUserError},
+        {"a suspended account", QStringLiteral("carol"), kCarolPassword, LoginResponseStatus::AccountIsNotActiveError},
+        {"an account without a usable password", QStringLiteral("dora"), QStringLiteral("anything"),
+         LoginResponseStatus::InvalidPasswordError},
+    };
+    UserDao *dao = storage()->userDao();
+    dao->insertOrReplaceUser(User(dao->nextUserId(), QStringLiteral("dora"), PasswordStore::unusable(),
+                                  UserStatus::Active, false, UserProperties(), 100, 200));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The pool is kept busy: an answer that waits for a check of its own comes only once the pool has started
+        // everything queued before it, so at most a hash per pool thread (four) is still running then.
+        QObject context;
+        int hashesDone = 0;
+        constexpr int kHashes = 8;
+        for (int i = 0; i < kHashes; ++i) {
+            PasswordStore::makeStoredFormAsync(User::passwordHashFromPassword(QStringLiteral("busy")), &context,
+                                               [&hashesDone](const QString &) { ++hashesDone; });
+        }
+        m_now += 1000;
+        const auto response = webLogin(c.userName, c.password, QHostAddress(QStringLiteral("192.0.2.20")));
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->status().value(), c.status);
+        EXPECT_GE(hashesDone, kHashes - 4);
+        ASSERT_TRUE(PasswordStore::waitForBackgroundWork(waitCeilingMs(60000)));
+        QCoreApplication::processEvents();
+        throttle()->recordSuccess(c.userName, QHostAddress(QStringLiteral("192.0.2.20")));
+    }
 }
 
 // Connection initialisation

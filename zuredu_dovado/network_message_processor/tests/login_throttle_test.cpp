@@ -25,6 +25,11 @@ protected:
         }
         return lockout;
     }
+    qint64 lockout(const QString &userName, const QHostAddress &address)
+    {
+        return m_throttle.lockoutRemainingMsec(userName, address);
+    }
+    static QHostAddress address(int i) { return QHostAddress(QStringLiteral("203.0.113.%1").arg(i)); }
 
     QObject m_parent;
     LoginThrottle m_throttle{&m_parent};
@@ -33,21 +38,52 @@ protected:
     const QHostAddress m_there{QStringLiteral("198.51.100.7")};
 };
 
-TEST_F(LoginThrottleTest, TheFifthFailureWithinTheWindowLocksTheAccountAndTheAddressOut)
+TEST_F(LoginThrottleTest, TheFifthFailureLocksTheAddressAndTheAccountThereButNotTheAccountElsewhere)
 {
     EXPECT_EQ(fail(QStringLiteral("bob"), m_here, 4), 0);
-    EXPECT_EQ(m_throttle.lockoutRemainingMsec(QStringLiteral("bob"), m_here), 0);
+    EXPECT_EQ(lockout(QStringLiteral("bob"), m_here), 0);
     EXPECT_EQ(fail(QStringLiteral("bob"), m_here), LoginThrottle::kFirstLockoutMsec);
 
-    // The account from anywhere, and the address for any account.
-    EXPECT_EQ(m_throttle.lockoutRemainingMsec(QStringLiteral("bob"), m_there), kMinute);
-    EXPECT_EQ(m_throttle.lockoutRemainingMsec(QStringLiteral("alice"), m_here), kMinute);
-    EXPECT_EQ(m_throttle.lockoutRemainingMsec(QStringLiteral("alice"), m_there), 0);
-    // Without an address (the web API) only the account counts.
-    EXPECT_EQ(m_throttle.lockoutRemainingMsec(QStringLiteral("alice"), QHostAddress()), 0);
+    // The address for any account; the account only from there.
+    EXPECT_EQ(lockout(QStringLiteral("bob"), m_here), kMinute);
+    EXPECT_EQ(lockout(QStringLiteral("alice"), m_here), kMinute);
+    EXPECT_EQ(lockout(QStringLiteral("bob"), m_there), 0);
+    EXPECT_EQ(lockout(QStringLiteral("alice"), m_there), 0);
+    // Elsewhere the account's answers only wait.
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("bob")), LoginThrottle::kAccountDelayMsec);
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("alice")), 0);
 
     m_now += kMinute;
-    EXPECT_EQ(m_throttle.lockoutRemainingMsec(QStringLiteral("bob"), m_here), 0);
+    EXPECT_EQ(lockout(QStringLiteral("bob"), m_here), 0);
+}
+
+TEST_F(LoginThrottleTest, GuessingManyNamesFromOneAddressLocksTheAddress)
+{
+    for (int i = 0; i < LoginThrottle::kMaxFailures - 1; ++i)
+        EXPECT_EQ(fail(QStringLiteral("name%1").arg(i), m_here), 0);
+    EXPECT_EQ(fail(QStringLiteral("bob"), m_here), kMinute);
+    EXPECT_EQ(lockout(QStringLiteral("alice"), m_here), kMinute);
+    EXPECT_EQ(lockout(QStringLiteral("alice"), m_there), 0);
+    // No single name failed often enough to be slowed down.
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("name0")), 0);
+}
+
+TEST_F(LoginThrottleTest, FailuresOfOneAccountFromEverywhereNeverLockItOutButSlowItsAnswers)
+{
+    // An attacker who knows the administrator's name and has many addresses, each kept below its lock-out.
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(fail(QStringLiteral("admin"), address(i / 4)), 0);
+    EXPECT_EQ(lockout(QStringLiteral("admin"), m_here), 0);
+    EXPECT_EQ(lockout(QStringLiteral("admin"), address(0)), 0);
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("admin")), LoginThrottle::kAccountDelayMsec);
+
+    // The delay counts failures within the window only.
+    m_now += LoginThrottle::kFailureWindowMsec;
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("admin")), 0);
+    fail(QStringLiteral("admin"), m_there, LoginThrottle::kAccountFailuresBeforeDelay - 1);
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("admin")), 0);
+    fail(QStringLiteral("admin"), m_here);
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("admin")), LoginThrottle::kAccountDelayMsec);
 }
 
 TEST_F(LoginThrottleTest, FailuresOutsideTheWindowDoNotCount)
@@ -83,15 +119,36 @@ TEST_F(LoginThrottleTest, EachFurtherLockoutLastsTwiceAsLongUpToTheLimit)
     EXPECT_EQ(fail(QStringLiteral("bob"), m_there), kMinute);
 }
 
-TEST_F(LoginThrottleTest, ASuccessClearsTheAccountAndTheAddress)
+TEST_F(LoginThrottleTest, ASuccessClearsItsAccountAndItsShareOfTheAddressOnly)
 {
-    fail(QStringLiteral("bob"), m_here, 5);
-    fail(QStringLiteral("carol"), m_there, 4);
+    // Colleagues behind one address mistype; bob then logs in.
+    fail(QStringLiteral("alice"), m_here, 2);
+    fail(QStringLiteral("bob"), m_here, 2);
+    fail(QStringLiteral("bob"), m_there, 3);
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("bob")), LoginThrottle::kAccountDelayMsec);
     m_throttle.recordSuccess(QStringLiteral("bob"), m_here);
-    EXPECT_EQ(m_throttle.lockoutRemainingMsec(QStringLiteral("bob"), m_here), 0);
-    EXPECT_EQ(fail(QStringLiteral("bob"), m_here, 4), 0);
-    // Other accounts keep their count.
-    EXPECT_EQ(fail(QStringLiteral("carol"), m_there), kMinute);
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("bob")), 0);
+
+    // Alice's two failures stay: two more names make four, a fifth locks the address. A login of one's own account
+    // does not wipe out what one guessed before.
+    EXPECT_EQ(fail(QStringLiteral("carol"), m_here, 2), 0);
+    m_throttle.recordSuccess(QStringLiteral("dave"), m_here);
+    EXPECT_EQ(fail(QStringLiteral("erin"), m_here), kMinute);
+}
+
+TEST_F(LoginThrottleTest, TheSettingsGiveTheFigures)
+{
+    LoginThrottle::Settings settings;
+    settings.maxFailures = 2;
+    settings.firstLockoutMsec = 5000;
+    settings.accountFailuresBeforeDelay = 3;
+    settings.accountDelayMsec = 700;
+    m_throttle.setSettings(settings);
+    EXPECT_EQ(fail(QStringLiteral("bob"), m_here), 0);
+    EXPECT_EQ(fail(QStringLiteral("bob"), m_here), 5000);
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("bob")), 0);
+    fail(QStringLiteral("bob"), m_there);
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("bob")), 700);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ldap_client.h"
 #include "log_capture.h"
 #include "password_store.h"
+#include "scripted_directory.h"
 #include "server_property_engine.h"
 #include "slapd_server.h"
 #include "test_timing.h"
@@ -234,6 +235,39 @@ TEST_F(DirectoryServerSynchronizerTest, FailedRunsSuspendNobody)
         delete m_synchronizer;
         m_synchronizer = nullptr;
     }
+}
+
+TEST_F(DirectoryServerSynchronizerTest, ADirectoryThatPagesWithoutEndFailsTheRunAndSuspendsNobody)
+{
+    // Every page holds one person and hands out the same cookie again: followed blindly, the run would never end
+    // and its entries would grow without limit.
+    ScriptedDirectory directory;
+    int searches = 0;
+    directory.setResponder([&searches](const ScriptedDirectory::Request &request) -> QByteArray {
+        if (request.type == ScriptedDirectory::BindRequest)
+            return ScriptedDirectory::response(ScriptedDirectory::BindResponse, request.id, 0);
+        if (request.type != ScriptedDirectory::SearchRequest)
+            return QByteArray();
+        ++searches;
+        return ScriptedDirectory::entry(request.id, QStringLiteral("uid=looper,ou=people,dc=test"), "uid", "looper")
+            + ScriptedDirectory::response(ScriptedDirectory::SearchResultDone, request.id, 0,
+                                          ScriptedDirectory::pagedCookie("again"));
+    });
+    addUser(QStringLiteral("gone"), true);
+    setOptions(DirectoryServerOptions(true, HostPort(QStringLiteral("127.0.0.1"), directory.port()), false,
+                                      QString::fromLatin1(SlapdServer::ServiceDn),
+                                      QString::fromLatin1(SlapdServer::ServicePassword),
+                                      QString::fromLatin1(SlapdServer::PeopleDn), QStringLiteral("uid"), true,
+                                      3600000, mapping()));
+    LogCapture log;
+    runOnce();
+    EXPECT_EQ(m_synchronizer->completedRuns(), 0);
+    EXPECT_EQ(searches, 2);
+    const QString givenUp = QStringLiteral("LDAP search given up: the directory repeats a paging cookie after 2 pages");
+    EXPECT_TRUE(log.contains(QtWarningMsg, givenUp)) << log.text().toStdString();
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("Directory Server search failure: nobody is suspended")));
+    EXPECT_EQ(user(QStringLiteral("gone")).status(), UserStatus(UserStatus::Active));
+    EXPECT_TRUE(user(QStringLiteral("looper")).isNull());
 }
 
 TEST_F(DirectoryServerSynchronizerTest, OptionsChangesRestartOrStopTheRuns)

@@ -114,6 +114,9 @@ TEST(PasswordStoreTest, StoredFormsTable)
         {"legacy, empty candidate", kHash, QString(), CheckResult::Mismatch, false},
         {"unusable", QStringLiteral("!"), kHash, CheckResult::Mismatch, false},
         {"unusable, candidate !", QStringLiteral("!"), QStringLiteral("!"), CheckResult::Mismatch, false},
+        // A well-formed argon2 form (no warning: it is hashed like a real one) that nothing matches.
+        {"decoy", PasswordStore::decoy(), kHash, CheckResult::Mismatch, false},
+        {"decoy, empty candidate", PasswordStore::decoy(), QString(), CheckResult::Mismatch, false},
         {"empty", QString(), QString(), CheckResult::Mismatch, true},
         {"empty, candidate given", QString(), kHash, CheckResult::Mismatch, true},
         {"39 hex digits", kHash.chopped(1), kHash.chopped(1), CheckResult::Mismatch, true},

@@ -174,22 +174,30 @@ void UserAuthenticator::authenticateBasic(const QString &credentials, const QHos
     if (remembered != m_remembered.constEnd())
         m_remembered.remove(key);
 
-    const User user = m_server->engine()->userEngine()->userByUserName(userName);
-    if (user.isNull()) {
-        if (m_throttle)
-            m_throttle->recordFailure(userName, peerAddress);
-        done(basicRefusal());
+    // Failures of the account from elsewhere only slow its answers down: they never keep its owner out.
+    const int delayMsec = m_throttle ? m_throttle->accountDelayMsec(userName) : 0;
+    if (delayMsec > 0) {
+        qInfo().noquote() << "Basic credentials of user" << quoted(userName) << "wait" << delayMsec
+                          << "ms: the account has recent failed logins";
+        QTimer::singleShot(delayMsec, context, [this, userName, password, key, peerAddress, context, done] {
+            checkBasicPassword(userName, password, key, peerAddress, context, done);
+        });
         return;
     }
-    checkBasicPassword(user, password, key, peerAddress, context, done);
+    checkBasicPassword(userName, password, key, peerAddress, context, done);
 }
 
-void UserAuthenticator::checkBasicPassword(const User &user, const QString &password, const QByteArray &credentialKey,
-                                           const QHostAddress &peerAddress, QObject *context, const Done &done)
+void UserAuthenticator::checkBasicPassword(const QString &userName, const QString &password,
+                                           const QByteArray &credentialKey, const QHostAddress &peerAddress,
+                                           QObject *context, const Done &done)
 {
-    const qint64 userId = user.userId();
-    const QString userName = user.userName();
-    const QString storedForm = user.passwordHash();
+    const User user = m_server->engine()->userEngine()->userByUserName(userName);
+    const qint64 userId = user.isNull() ? -1 : user.userId();
+    // An unknown name, or an account without a usable password, is checked against the decoy, which costs what a
+    // real check does: the time of the refusal must not tell which names exist.
+    const QString storedForm = user.isNull() || user.passwordHash() == PasswordStore::unusable()
+        ? PasswordStore::decoy()
+        : user.passwordHash();
     // The check runs for the authenticator, so that its outcome is counted even when the client has gone; only
     // the answer needs the caller.
     const QPointer<QObject> caller = context;
@@ -197,7 +205,7 @@ void UserAuthenticator::checkBasicPassword(const User &user, const QString &pass
         storedForm, User::passwordHashFromPassword(password), this,
         [this, userId, userName, storedForm, credentialKey, peerAddress, caller, done](PasswordStore::CheckResult result) {
             // The check took a while: the account counts as it is now.
-            const User current = m_server->engine()->userEngine()->userByUserId(userId);
+            const User current = userId == -1 ? User() : m_server->engine()->userEngine()->userByUserId(userId);
             const bool matches = result != PasswordStore::CheckResult::Mismatch && !current.isNull()
                 && current.userName() == userName && current.passwordHash() == storedForm;
             if (!matches) {

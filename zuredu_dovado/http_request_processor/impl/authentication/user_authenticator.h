@@ -25,7 +25,8 @@ class BasicLoginThrottle;
 // Basic passwords are checked on the password store's pool, so that answer comes on a later turn; a credential
 // that passed is remembered for kRememberMsec, under a keyed hash of it (never the password itself), so that a
 // client sending it with every call does not pay for the slow hash each time. Failed Basic checks count in the
-// login throttle. Secrets reach the log only by their length. Main thread only.
+// login throttle, and their answers wait while the throttle delays the account; an unknown name costs the same
+// check as a known one. Secrets reach the log only by their length. Main thread only.
 class UserAuthenticator : public QObject
 {
     Q_OBJECT
@@ -66,7 +67,7 @@ private:
         qint64 expiresAt = 0;
     };
 
-    void checkBasicPassword(const User &user, const QString &password, const QByteArray &credentialKey,
+    void checkBasicPassword(const QString &userName, const QString &password, const QByteArray &credentialKey,
                             const QHostAddress &peerAddress, QObject *context, const Done &done);
     // The result for the account as it is now, once its password is known to be right.
     UserAuthenticationResult basicSuccessOrStatusFailure(const User &user) const;

@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QJsonDocument>
+#include <QTcpSocket>
 
 using client_server_protocol::Request;
 using client_server_protocol::Response;
@@ -85,6 +86,13 @@ RequestHandler *JsonRequestHandler::tryCreateRequestHandler(const Request &reque
     if (!requestHandler) {
         qCritical().noquote() << "Cannot create RequestHandler for" << typeName;
         *error = JsonResponse::internalError(QStringLiteral("Cannot create RequestHandler for ") + typeName);
+        return nullptr;
+    }
+    // Without a connection of its own the handler learns the caller's address here: a login counts its failures
+    // by it.
+    if (HttpRequest *httpRequest = this->request()) {
+        if (QTcpSocket *socket = httpRequest->tcpSocket())
+            requestHandler->setPeerAddress(socket->peerAddress());
     }
     return requestHandler;
 }

@@ -34,6 +34,10 @@ public:
     {
         return LoginThrottle::of(m_server)->lockoutRemainingMsec(userName, address);
     }
+    int accountDelayMsec(const QString &userName) override
+    {
+        return LoginThrottle::of(m_server)->accountDelayMsec(userName);
+    }
     void recordFailure(const QString &userName, const QHostAddress &address) override
     {
         LoginThrottle::of(m_server)->recordFailure(userName, address);

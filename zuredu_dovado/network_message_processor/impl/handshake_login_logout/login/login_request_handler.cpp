@@ -32,18 +32,18 @@ void LoginRequestHandler::startAndDeleteLater()
     // The password check outlives this turn: the handler goes with the server, and its routine with it, so that
     // neither answers into a server that is gone.
     setParent(m_server);
-    if (TcpConnection *connection = this->connection())
-        m_peerAddress = connection->peerAddress();
+    // Taken now: the connection may close while the login is checked, and its outcome still counts for the address.
+    m_requesterAddress = peerAddress();
     QTimer::singleShot(0, this, &LoginRequestHandler::chooseRoutine);
 }
 
-void LoginRequestHandler::chooseRoutine()
+bool LoginRequestHandler::mayGoOn()
 {
     TcpConnection *connection = this->connection();
     if (!m_connectionId.isEmpty() && !connection) {
         qDebug().noquote() << "The connection closed before the login of" << requester() << "was checked";
         answerFailure(LoginResponseStatus::UnknownError);
-        return;
+        return false;
     }
     if (connection) {
         const ConnectionBinding binding(connection, m_server);
@@ -51,12 +51,19 @@ void LoginRequestHandler::chooseRoutine()
             qWarning().noquote() << "The login of" << requester() << "is refused: its connection is bound to"
                                  << (binding.isBoundToLiveUserSession() ? "a live" : "an ended") << "session";
             answerFailure(LoginResponseStatus::UnknownError);
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+void LoginRequestHandler::chooseRoutine()
+{
+    if (!mayGoOn())
+        return;
 
     LoginThrottle *throttle = LoginThrottle::of(m_server);
-    const qint64 lockoutMsec = throttle->lockoutRemainingMsec(m_request.userName(), m_peerAddress);
+    const qint64 lockoutMsec = throttle->lockoutRemainingMsec(m_request.userName(), m_requesterAddress);
     if (lockoutMsec > 0) {
         qWarning().noquote() << "The login of" << requester()
                              << "is refused without a password check: locked out by failed logins for another"
@@ -65,7 +72,22 @@ void LoginRequestHandler::chooseRoutine()
                            [this] { answerFailure(LoginResponseStatus::InvalidPasswordError); });
         return;
     }
+    // Failures of the account from elsewhere only slow its answers down: they never keep its owner out.
+    if (const int delayMsec = throttle->accountDelayMsec(m_request.userName()); delayMsec > 0) {
+        qInfo().noquote() << "The login of" << requester() << "waits" << delayMsec
+                          << "ms: the account has recent failed logins";
+        QTimer::singleShot(delayMsec, this, [this] {
+            if (mayGoOn())
+                startRoutine();
+        });
+        return;
+    }
+    startRoutine();
+}
 
+void LoginRequestHandler::startRoutine()
+{
+    TcpConnection *connection = this->connection();
     Engine *engine = m_server->engine();
     const User user = engine->userEngine()->userByUserName(m_request.userName());
     if (engine->serverPropertyEngine()->directoryServerOptions().isDirectoryServerEnabled()
@@ -78,6 +100,9 @@ void LoginRequestHandler::chooseRoutine()
     }
     m_routine = new LoginViaLocalDatabaseRoutine(m_request, m_server);
     m_routine->setParent(this);
+    // The web API answers every failure alike, so there its time must not tell a known name from an unknown one
+    // either; a framed client is told which it is by the answer's status.
+    m_routine->setHidesWhichNamesExist(m_connectionId.isEmpty());
     connect(m_routine, &LoginViaLocalDatabaseRoutine::done, this, &LoginRequestHandler::onRoutineDone);
     // In a storm of logins the checks queue for the pool longer than clients wait: one whose client is gone is
     // not worth its hash.
@@ -136,14 +161,14 @@ void LoginRequestHandler::countOutcome(const LoginResponseStatus &status)
     LoginThrottle *throttle = LoginThrottle::of(m_server);
     switch (status.value()) {
     case LoginResponseStatus::Success:
-        throttle->recordSuccess(m_request.userName(), m_peerAddress);
+        throttle->recordSuccess(m_request.userName(), m_requesterAddress);
         return;
     case LoginResponseStatus::NoSuchUserError:
     case LoginResponseStatus::InvalidPasswordError:
     // Guessing a directory password is slowed down like guessing a local one.
     case LoginResponseStatus::DirectoryServerInvalidCredentialsError: {
         qWarning().noquote() << "The login of" << requester() << "failed:" << status.name();
-        const qint64 lockoutMsec = throttle->recordFailure(m_request.userName(), m_peerAddress);
+        const qint64 lockoutMsec = throttle->recordFailure(m_request.userName(), m_requesterAddress);
         if (lockoutMsec > 0) {
             qWarning().noquote() << "Logins of" << requester() << "are locked out for" << lockoutMsec / 1000
                                  << "s after repeated failures";
@@ -184,9 +209,9 @@ void LoginRequestHandler::answerFailure(const LoginResponseStatus &status)
 QString LoginRequestHandler::requester() const
 {
     QString text = QStringLiteral("user \"%1\"").arg(m_request.userName());
-    if (!m_peerAddress.isNull())
-        text += QStringLiteral(" from ") + m_peerAddress.toString();
-    else if (m_connectionId.isEmpty())
+    if (!m_requesterAddress.isNull())
+        text += QStringLiteral(" from ") + m_requesterAddress.toString();
+    if (m_connectionId.isEmpty())
         text += QStringLiteral(" through the web API");
     return text;
 }

@@ -17,9 +17,10 @@ class LoginViaDirectoryServerRoutine;
 class LoginViaLocalDatabaseRoutine;
 
 // A login: refused at once on a connection that already serves a live session and, after a delay, while the
-// account or the peer address is locked out by failed logins; otherwise checked by a login routine, answered
-// when the check completes, and the connection bound to the session the routine found or made. Without a
-// connection (the web API) only the answer is produced.
+// peer address or the account from that address is locked out by failed logins; delayed while the account has
+// failed often from anywhere; otherwise checked by a login routine, answered when the check completes, and the
+// connection bound to the session the routine found or made. Without a connection (the web API) only the answer
+// is produced, and the address is the one the web API gave.
 class LoginRequestHandler : public RequestHandler
 {
     Q_OBJECT
@@ -33,11 +34,14 @@ public:
 
 private slots:
     void chooseRoutine();
+    void startRoutine();
     void onRoutineDone(const client_server_protocol::LoginResponse &loginResponse, UserSession *userSessionOrNullptr);
     // The connection went away while the local routine waited for or ran its password check.
     void onConnectionClosedDuringCheck();
 
 private:
+    // False, after answering, when the connection has closed or is bound to a session meanwhile.
+    bool mayGoOn();
     void countOutcome(const LoginResponseStatus &status);
     // Whether the session can still be bound: not when the connection closed or was bound during the check, and
     // then a session made for it is ended again. Always true without a connection.
@@ -48,7 +52,7 @@ private:
     QString requester() const;
 
     RequestType m_request;
-    QHostAddress m_peerAddress;
+    QHostAddress m_requesterAddress;
     QPointer<LoginViaLocalDatabaseRoutine> m_routine;
     QPointer<LoginViaDirectoryServerRoutine> m_directoryRoutine;
     bool m_isRoutineDone = false;

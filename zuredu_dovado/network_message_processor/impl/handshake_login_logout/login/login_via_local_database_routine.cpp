@@ -21,16 +21,22 @@ LoginViaLocalDatabaseRoutine::LoginViaLocalDatabaseRoutine(const LoginRequest &r
 {
 }
 
+LoginResponseStatus LoginViaLocalDatabaseRoutine::refusalOf(const User &user)
+{
+    if (user.isNull())
+        return LoginResponseStatus::NoSuchUserError;
+    // The account comes before the password: a suspended user learns nothing about the password sent.
+    if (user.status().value() != UserStatus::Active)
+        return LoginResponseStatus::AccountIsNotActiveError;
+    return LoginResponseStatus::Success;
+}
+
 User LoginViaLocalDatabaseRoutine::activeUserOrFinish()
 {
     const User user = m_server->engine()->userEngine()->userByUserName(m_request.userName());
-    if (user.isNull()) {
-        finish(LoginResponseStatus::NoSuchUserError);
-        return User();
-    }
-    // The account comes before the password: a suspended user learns nothing about the password sent.
-    if (user.status().value() != UserStatus::Active) {
-        finish(LoginResponseStatus::AccountIsNotActiveError);
+    const LoginResponseStatus refusal = refusalOf(user);
+    if (refusal.value() != LoginResponseStatus::Success) {
+        finish(refusal);
         return User();
     }
     return user;
@@ -38,11 +44,19 @@ User LoginViaLocalDatabaseRoutine::activeUserOrFinish()
 
 void LoginViaLocalDatabaseRoutine::startAndDeleteLater()
 {
-    const User user = activeUserOrFinish();
-    if (user.isNull())
+    const User user = m_server->engine()->userEngine()->userByUserName(m_request.userName());
+    const LoginResponseStatus refusal = refusalOf(user);
+    const bool isRefused = refusal.value() != LoginResponseStatus::Success;
+    if (isRefused && !m_hidesWhichNamesExist) {
+        finish(refusal);
         return;
+    }
+    QString storedForm = user.passwordHash();
+    // The decoy costs what a real check does and matches nothing; "!" would be refused without any hashing.
+    if (m_hidesWhichNamesExist && (isRefused || storedForm == PasswordStore::unusable()))
+        storedForm = PasswordStore::decoy();
     const bool mayBeHash = looksLikePasswordHash(m_request.password());
-    checkPassword(user, User::passwordHashFromPassword(m_request.password()), !mayBeHash);
+    checkPassword(user, storedForm, User::passwordHashFromPassword(m_request.password()), !mayBeHash, refusal);
 }
 
 void LoginViaLocalDatabaseRoutine::startWithPasswordCheckedElsewhere()
@@ -61,21 +75,22 @@ bool LoginViaLocalDatabaseRoutine::looksLikePasswordHash(const QString &password
     });
 }
 
-void LoginViaLocalDatabaseRoutine::checkPassword(const User &user, const QString &candidateHash,
-                                                 bool isLastCandidate)
+void LoginViaLocalDatabaseRoutine::checkPassword(const User &user, const QString &storedForm,
+                                                 const QString &candidateHash, bool isLastCandidate,
+                                                 const LoginResponseStatus &refusal)
 {
-    const qint64 userId = user.userId();
-    const QString storedForm = user.passwordHash();
-    PasswordStore::checkAsync(storedForm, candidateHash, this,
-                              [this, user, userId, storedForm, isLastCandidate](PasswordStore::CheckResult result) {
-                                  if (result != PasswordStore::CheckResult::Mismatch)
-                                      onPasswordMatched(userId, storedForm);
-                                  else if (isLastCandidate)
-                                      finish(LoginResponseStatus::InvalidPasswordError);
-                                  else
-                                      checkPassword(user, m_request.password(), true);
-                              },
-                              m_isAbandoned);
+    PasswordStore::checkAsync(
+        storedForm, candidateHash, this,
+        [this, user, storedForm, isLastCandidate, refusal](PasswordStore::CheckResult result) {
+            const bool isRefused = refusal.value() != LoginResponseStatus::Success;
+            if (result != PasswordStore::CheckResult::Mismatch && !isRefused)
+                onPasswordMatched(user.userId(), storedForm);
+            else if (isLastCandidate)
+                finish(isRefused ? refusal : LoginResponseStatus(LoginResponseStatus::InvalidPasswordError));
+            else
+                checkPassword(user, storedForm, m_request.password(), true, refusal);
+        },
+        m_isAbandoned);
 }
 
 void LoginViaLocalDatabaseRoutine::onPasswordMatched(qint64 userId, const QString &checkedStoredForm)

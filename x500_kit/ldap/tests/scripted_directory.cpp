@@ -1,0 +1,108 @@
+#include "scripted_directory.h"
+
+#include "impl/ldap_message.h"
+
+#include "asn1_arg_list.h"
+#include "slapd_server.h"
+#include "test_timing.h"
+
+#include <gtest/gtest.h>
+
+using namespace ldap_impl;
+
+ScriptedDirectory::ScriptedDirectory()
+{
+    EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+        m_socket = m_server.nextPendingConnection();
+        m_buffer.clear();
+        QObject::connect(m_socket, &QIODevice::readyRead, [this] { onReadyRead(); });
+    });
+}
+
+void ScriptedDirectory::onReadyRead()
+{
+    m_buffer += m_socket->readAll();
+    if (!m_responder)
+        return;
+    for (Request request = take(); request.id >= 0; request = take()) {
+        const QByteArray answer = m_responder(request);
+        ++m_answered;
+        if (!answer.isEmpty() && m_socket)
+            m_socket->write(answer);
+    }
+}
+
+ScriptedDirectory::Request ScriptedDirectory::take()
+{
+    Request request;
+    const LDAPPacket packet = LDAPPacket::takeFromBuffer(m_buffer);
+    Asn1ArgList envelope;
+    Asn1Tag tag;
+    if (!packet.isNull() && Asn1ArgList::fromByteArray(packet.contents(), &envelope)
+        && envelope.readInteger(0, &request.id) && envelope.tag(1, &tag)) {
+        request.type = int(tag.number);
+        request.contents = packet.contents();
+    }
+    return request;
+}
+
+ScriptedDirectory::Request ScriptedDirectory::next()
+{
+    Request request;
+    EXPECT_TRUE(waitUntil([&] { return (request = take()).id >= 0; }));
+    return request;
+}
+
+QByteArray ScriptedDirectory::response(int type, qint32 id, int code, const QByteArray &controls)
+{
+    Asn1ArgList op;
+    op.appendEnumerated(code);
+    op.appendOctetString(QByteArray());
+    op.appendOctetString(QByteArray());
+    Asn1ArgList envelope;
+    envelope.appendInteger(id);
+    envelope.appendElement(Asn1Tag(Asn1Tag::Application, 1, quint32(type)), op.toByteArray());
+    if (!controls.isEmpty())
+        envelope.appendElement(Asn1Tag(Asn1Tag::ContextSpecific, 1, 0), controls);
+    Asn1ArgList packet;
+    packet.appendSequence(envelope);
+    return packet.toByteArray();
+}
+
+QByteArray ScriptedDirectory::entry(qint32 id, const QString &dn, const QByteArray &attribute, const QByteArray &value)
+{
+    Asn1ArgList attributes;
+    if (!attribute.isEmpty()) {
+        Asn1ArgList values;
+        values.appendOctetString(value);
+        Asn1ArgList one;
+        one.appendOctetString(attribute);
+        one.appendSet(values);
+        attributes.appendSequence(one);
+    }
+    Asn1ArgList op;
+    op.appendOctetString(dn);
+    op.appendSequence(attributes);
+    Asn1ArgList envelope;
+    envelope.appendInteger(id);
+    envelope.appendElement(Asn1Tag(Asn1Tag::Application, 1, LDAPMessage::SearchResultEntry), op.toByteArray());
+    Asn1ArgList packet;
+    packet.appendSequence(envelope);
+    return packet.toByteArray();
+}
+
+QByteArray ScriptedDirectory::pagedCookie(const QByteArray &cookie)
+{
+    Asn1ArgList paging;
+    paging.appendInteger(0);
+    paging.appendOctetString(cookie);
+    Asn1ArgList value;
+    value.appendSequence(paging);
+    Asn1ArgList control;
+    control.appendOctetString(QByteArray(LDAPPagedResults::Oid));
+    control.appendOctetString(value.toByteArray());
+    Asn1ArgList controls;
+    controls.appendSequence(control);
+    return controls.toByteArray();
+}

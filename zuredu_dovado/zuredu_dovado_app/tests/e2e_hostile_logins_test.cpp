@@ -1,0 +1,231 @@
+// End to end, against the running server program: password guessing by a hostile peer. Logins through the web
+// API are counted by the caller's address like framed and Basic ones; failures of a known name (the administrator's)
+// from other addresses never lock its owner out; the web API's refusal of an unknown name takes as long as one of a
+// known name; and a directory that hands out the same paging cookie again does not keep the synchronisation
+// looping. Peers use several addresses of the loopback network (curl binds its source to 127.0.0.x). Each case
+// prints its figures on a line starting with "[ figures ]".
+#include "e2e_fixture.h"
+
+#include "directory_server_options.h"
+#include "scripted_directory.h"
+#include "set_directory_server_options_request.h"
+#include "test_timing.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <algorithm>
+#include <iostream>
+
+using namespace client_server_protocol;
+
+namespace hostile_logins_e2e {
+
+// One HTTP exchange made by curl from a source address: the status (0 when none came), the time curl took for
+// it in seconds and the body.
+struct CurlAnswer
+{
+    int status = 0;
+    double seconds = 0;
+    QByteArray body;
+};
+
+CurlAnswer runCurl(const QString &source, const QStringList &arguments)
+{
+    QProcess process;
+    const QStringList common{QStringLiteral("-sk"), QStringLiteral("--interface"), source,
+                             QStringLiteral("--max-time"), QString::number(waitCeilingMs(60000) / 1000),
+                             QStringLiteral("-w"), QStringLiteral("\n%{http_code} %{time_total}")};
+    process.start(QStringLiteral("curl"), common + arguments);
+    CurlAnswer answer;
+    if (!process.waitForFinished(waitCeilingMs(90000))) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "curl did not end: " << arguments.join(u' ').toStdString();
+        return answer;
+    }
+    const QByteArray output = process.readAllStandardOutput();
+    const qsizetype lastLine = output.lastIndexOf('\n');
+    const QList<QByteArray> figures = output.mid(lastLine + 1).split(' ');
+    if (lastLine < 0 || figures.size() != 2) {
+        ADD_FAILURE() << "curl said: " << output.constData() << process.readAllStandardError().constData();
+        return answer;
+    }
+    answer.body = output.left(lastLine);
+    answer.status = figures.at(0).toInt();
+    answer.seconds = figures.at(1).toDouble();
+    return answer;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+// The server's resident memory in KiB.
+qint64 residentKiB(qint64 processId)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(processId));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+class E2eHostileLoginsTest : public E2eFixture
+{
+protected:
+    static QString url(const QString &path) { return QStringLiteral("https://127.0.0.1:%1").arg(port()) + path; }
+
+    // POST /api/v1/login from the source address.
+    static CurlAnswer postLogin(const QString &source, const QString &userName, const QString &password)
+    {
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("userName"), userName},
+                                                          {QStringLiteral("password"), password}})
+                                    .toJson(QJsonDocument::Compact);
+        return runCurl(source, {QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"),
+                                QStringLiteral("--data-binary"), QString::fromUtf8(body),
+                                url(QStringLiteral("/api/v1/login"))});
+    }
+    // GET /api/v1/status with Basic credentials from the source address.
+    static CurlAnswer basicStatus(const QString &source, const QString &userName, const QString &password)
+    {
+        return runCurl(source, {QStringLiteral("-u"), userName + QLatin1Char(':') + password,
+                                url(QStringLiteral("/api/v1/status"))});
+    }
+};
+
+TEST_F(E2eHostileLoginsTest, APostedLoginIsThrottledByTheCallersAddress)
+{
+    const QString guesser = QStringLiteral("127.0.0.8");
+    for (int i = 0; i < 8; ++i) {
+        const CurlAnswer failed = postLogin(guesser, QStringLiteral("guess-%1").arg(i), QStringLiteral("guess"));
+        EXPECT_EQ(failed.status, 401) << failed.body.constData();
+    }
+    // Eight names from one address: the right password of another account is refused from there too.
+    const CurlAnswer refused = postLogin(guesser, QStringLiteral("bob"), password(QStringLiteral("bob")));
+    EXPECT_EQ(refused.status, 401) << refused.body.constData();
+    // Elsewhere the account is untouched.
+    const CurlAnswer accepted = postLogin(QStringLiteral("127.0.0.18"), QStringLiteral("bob"),
+                                          password(QStringLiteral("bob")));
+    EXPECT_EQ(accepted.status, 200) << accepted.body.constData();
+    std::cout << "[ figures ] right password from the guessing address: HTTP " << refused.status << " after "
+              << refused.seconds << " s; from another address: HTTP " << accepted.status << " after "
+              << accepted.seconds << " s" << std::endl;
+}
+
+TEST_F(E2eHostileLoginsTest, FailuresOfTheAdministratorsNameNeverLockItsOwnerOut)
+{
+    // Anyone knows the name "admin": wrong passwords on the web API's login from one address and in Basic
+    // credentials from another, more than a lock-out of the account would need.
+    const QString webGuesser = QStringLiteral("127.0.0.9");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(postLogin(webGuesser, QStringLiteral("admin"), QStringLiteral("guess %1").arg(i)).status, 401);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(basicStatus(QStringLiteral("127.0.0.19"), QStringLiteral("admin"), QStringLiteral("basic %1").arg(i))
+                      .status,
+                  401);
+    }
+
+    // The administrator still logs in, on the framed protocol and on the web, from addresses that guessed nothing.
+    QElapsedTimer framedTime;
+    framedTime.start();
+    const std::unique_ptr<E2eClient> admin = loginAs(QStringLiteral("admin"));
+    const qint64 framedMsec = framedTime.elapsed();
+    EXPECT_GT(admin->userId(), 0);
+    const CurlAnswer web = postLogin(QStringLiteral("127.0.0.29"), QStringLiteral("admin"),
+                                     password(QStringLiteral("admin")));
+    EXPECT_EQ(web.status, 200) << web.body.constData();
+    // Only the address that guessed is kept out.
+    const CurlAnswer guesser = postLogin(webGuesser, QStringLiteral("admin"), password(QStringLiteral("admin")));
+    EXPECT_EQ(guesser.status, 401) << guesser.body.constData();
+    std::cout << "[ figures ] after 11 failures of admin: framed login from 127.0.0.1 in " << framedMsec
+              << " ms, web login from another address HTTP " << web.status << " in " << web.seconds
+              << " s, from the guessing address HTTP " << guesser.status << " in " << guesser.seconds << " s"
+              << std::endl;
+}
+
+TEST_F(E2eHostileLoginsTest, TheWebLoginOfAnUnknownNameTakesAsLongAsOneOfAKnownName)
+{
+    // Four tries of each, from addresses of their own, stay below every lock-out and delay.
+    QList<double> known, unknown;
+    QByteArray knownBody, unknownBody;
+    for (int i = 0; i < 4; ++i) {
+        const CurlAnswer a = postLogin(QStringLiteral("127.0.0.10"), QStringLiteral("alice"),
+                                       QStringLiteral("wrong %1").arg(i));
+        const CurlAnswer b = postLogin(QStringLiteral("127.0.0.11"), QStringLiteral("nobody-here"),
+                                       QStringLiteral("wrong %1").arg(i));
+        EXPECT_EQ(a.status, 401);
+        EXPECT_EQ(b.status, 401);
+        known.append(a.seconds);
+        unknown.append(b.seconds);
+        knownBody = a.body;
+        unknownBody = b.body;
+    }
+    EXPECT_EQ(unknownBody, knownBody);
+    std::cout << "[ figures ] web login refusal, median of 4: known name " << median(known) * 1000
+              << " ms, unknown name " << median(unknown) * 1000 << " ms" << std::endl;
+    // Both pay for a memory-hard hash; without it the unknown name is answered many times faster. The margin is
+    // wide: only a skipped hash comes near it.
+    EXPECT_GT(*std::min_element(unknown.cbegin(), unknown.cend()),
+              *std::min_element(known.cbegin(), known.cend()) / 4)
+        << "known: " << median(known) << " s, unknown: " << median(unknown) << " s";
+}
+
+class E2eHostileDirectoryTest : public E2eFixture
+{
+};
+
+TEST_F(E2eHostileDirectoryTest, ADirectoryThatRepeatsItsPagingCookieEndsTheSynchronisation)
+{
+    // Every page holds one more person and hands out the same cookie again.
+    ScriptedDirectory directory;
+    int searches = 0;
+    directory.setResponder([&searches](const ScriptedDirectory::Request &request) -> QByteArray {
+        if (request.type == ScriptedDirectory::BindRequest)
+            return ScriptedDirectory::response(ScriptedDirectory::BindResponse, request.id, 0);
+        if (request.type != ScriptedDirectory::SearchRequest)
+            return QByteArray();
+        const QByteArray uid = "looper" + QByteArray::number(++searches);
+        return ScriptedDirectory::entry(request.id, QStringLiteral("uid=%1,ou=people,dc=test").arg(uid), "uid", uid)
+            + ScriptedDirectory::response(ScriptedDirectory::SearchResultDone, request.id, 0,
+                                          ScriptedDirectory::pagedCookie("again"));
+    });
+    const std::unique_ptr<E2eClient> admin = loginAs(QStringLiteral("admin"));
+    const qint64 rssBefore = residentKiB(server().processId());
+    const auto directoryOptions = [&](bool isEnabled) {
+        return DirectoryServerOptions(isEnabled, HostPort(QStringLiteral("127.0.0.1"), directory.port()), false,
+                                      QStringLiteral("cn=service,dc=test"), QStringLiteral("service secret"),
+                                      QStringLiteral("ou=people,dc=test"), QStringLiteral("uid"), isEnabled, 3600000,
+                                      DirectoryFieldMapping::defaultMapping());
+    };
+    const auto set = admin->call<SetDirectoryServerOptionsResponse>(
+        SetDirectoryServerOptionsRequest(admin->nextRequestId(), directoryOptions(true), true));
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->error().errorCode(), 0) << set->toString().toStdString();
+
+    const QString givenUp = QStringLiteral("LDAP search given up: the directory repeats a paging cookie after 2 pages");
+    const bool isGivenUp = E2eClient::waitFor([&] { return server().output().contains(givenUp); },
+                                              waitCeilingMs(30000));
+    const qint64 rssAfter = residentKiB(server().processId());
+    std::cout << "[ figures ] pages the server asked for: " << searches << ", resident memory " << rssBefore
+              << " KiB before, " << rssAfter << " KiB after" << std::endl;
+    EXPECT_TRUE(isGivenUp);
+    EXPECT_TRUE(server().output().contains(QStringLiteral("Directory Server search failure: nobody is suspended")));
+
+    // Switching the directory off ends what is left of the run; no page was asked for since.
+    const auto off = admin->call<SetDirectoryServerOptionsResponse>(
+        SetDirectoryServerOptionsRequest(admin->nextRequestId(), directoryOptions(false), false));
+    ASSERT_TRUE(off);
+    EXPECT_TRUE(admin->roundTrip());
+    EXPECT_EQ(searches, 2);
+}
+
+} // namespace hostile_logins_e2e
