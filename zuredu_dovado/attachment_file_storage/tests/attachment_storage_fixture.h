@@ -39,7 +39,8 @@ protected:
 
     // An attachment in UploadFromClientToServerInProgress, declaring size and checksum, of the message (by default
     // the fixture's).
-    Attachment uploadingAttachment(qint64 fileSize, const QByteArray &checksum = QByteArray(), qint64 textMessageId = 0);
+    Attachment uploadingAttachment(qint64 fileSize, const QByteArray &checksum = QByteArray(),
+                                   qint64 textMessageId = 0);
     AttachmentState stateOf(qint64 attachmentId) const;
 
     // Hands the chunk to the storage; the outcome is filled in when the storage answers.

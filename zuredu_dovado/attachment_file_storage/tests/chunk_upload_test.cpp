@@ -209,8 +209,8 @@ TEST_F(ChunkUploadTest, WaitersOfAVerificationLearnItsOutcome)
         SCOPED_TRACE(c.name);
         const qint64 id = uploadingAttachment(content.size(), c.checksum).attachmentId();
         ASSERT_TRUE(m_storage->writeAttachmentFile(id, content));
-        engine()->attachmentEngine()->updateAttachmentState(id,
-                                                            AttachmentState::ChecksumVerificationOnServerSideInProgress);
+        engine()->attachmentEngine()->updateAttachmentState(
+            id, AttachmentState::ChecksumVerificationOnServerSideInProgress);
         std::optional<AttachmentFileStorage::VerificationOutcome> told;
         auto *gone = new QObject;
         bool goneTold = false;

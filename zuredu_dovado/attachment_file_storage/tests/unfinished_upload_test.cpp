@@ -129,7 +129,8 @@ TEST_F(UnfinishedUploadTest, AnUploadWithoutProgressForADayLosesItsPartialFile)
     const Attachment open = uploadingAttachment(10);
     const Attachment failed = uploadingAttachment(10);
     const Attachment active = uploadingAttachment(10);
-    const Attachment initial = engine()->attachmentEngine()->createAttachment(m_messageId, QStringLiteral("new.bin"), 10);
+    const Attachment initial =
+        engine()->attachmentEngine()->createAttachment(m_messageId, QStringLiteral("new.bin"), 10);
     for (const Attachment &attachment : {open, failed, active})
         ASSERT_EQ(appendAndWait(attachment.attachmentId(), 0, "abc").value(), AppendAttachmentChunkError::NoError);
     ASSERT_TRUE(m_storage->writeAttachmentThumbnail(open.attachmentId(), "png"));
@@ -198,7 +199,8 @@ TEST_F(UnfinishedUploadTest, TheIdleCheckRunsAtTheIntervalAndAtStart)
         file.close();
         if (id == left.attachmentId()) {
             ASSERT_TRUE(file.open(QIODevice::ReadWrite)
-                        && file.setFileTime(QDateTime::fromMSecsSinceEpoch(longAgo), QFileDevice::FileModificationTime));
+                        && file.setFileTime(QDateTime::fromMSecsSinceEpoch(longAgo),
+                                            QFileDevice::FileModificationTime));
         }
     }
     createStorage();

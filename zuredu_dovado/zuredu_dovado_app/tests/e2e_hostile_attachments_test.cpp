@@ -296,17 +296,19 @@ TEST_F(E2eHostileAttachmentsTest, AnUploadCannotBeTurnedBackWhileTheServerVerifi
         waitCeilingMs(30000)));
     const Attachment settled = uploader.fetch(id);
     const QByteArray served = uploader.download(id, content.size());
-    printFigure(QStringLiteral("turned back while verifying: change answered \"%1\", stray chunk %2, final state %3, "
-                               "%4 of %5 bytes served, %6")
-                    .arg(backAnswer->error().errorText(), overAnswer->chunkError().name(),
-                         settled.attachmentState().name())
-                    .arg(served.size())
-                    .arg(content.size())
-                    .arg(served == content ? QStringLiteral("intact") : QStringLiteral("not the uploaded file")));
+    printFigure(
+        QStringLiteral("turned back while verifying: change answered \"%1\", stray chunk %2, final state %3, "
+                       "%4 of %5 bytes served, %6")
+            .arg(backAnswer->error().errorText(), overAnswer->chunkError().name(), settled.attachmentState().name())
+            .arg(served.size())
+            .arg(content.size())
+            .arg(served == content ? QStringLiteral("intact") : QStringLiteral("not the uploaded file")));
 
     EXPECT_NE(backAnswer->error().errorCode(), 0) << "the change back was accepted during the verification";
-    EXPECT_EQ(overAnswer->chunkError().name(), AppendAttachmentChunkError(AppendAttachmentChunkError::WrongAttachmentStateError).name());
-    EXPECT_EQ(settled.attachmentState().name(), AttachmentState(AttachmentState::ReadyForDownloadFromServerToClient).name());
+    EXPECT_EQ(overAnswer->chunkError().name().toStdString(),
+              AppendAttachmentChunkError(AppendAttachmentChunkError::WrongAttachmentStateError).name().toStdString());
+    EXPECT_EQ(settled.attachmentState().name().toStdString(),
+              AttachmentState(AttachmentState::ReadyForDownloadFromServerToClient).name().toStdString());
     EXPECT_TRUE(served == content) << "a downloadable file that is not the uploaded one";
 }
 
@@ -336,9 +338,8 @@ TEST_F(E2eHostileAttachmentsTest, AnInterruptedWebUploadWithoutChecksumIsReadyAf
                 QStringLiteral("https://127.0.0.1:%1/api/v1/share-files?roomId=%2").arg(own.port()).arg(roomId)});
     ASSERT_TRUE(E2eClient::waitFor([&] { return curl.state() == QProcess::NotRunning; }, waitCeilingMs(70000)));
     ASSERT_EQ(curl.readAllStandardOutput(), "200") << curl.readAllStandardError().toStdString();
-    const auto created = admin->waitForEvent<AttachmentChangedEvent>([](const AttachmentChangedEvent &event) {
-        return event.attachment().fileName() == QStringLiteral("web.bin");
-    });
+    const auto created = admin->waitForEvent<AttachmentChangedEvent>(
+        [](const AttachmentChangedEvent &event) { return event.attachment().fileName() == QStringLiteral("web.bin"); });
     ASSERT_TRUE(created) << admin->describeReceived();
     const qint64 id = created->attachment().attachmentId();
     Uploader uploader(*admin);
@@ -364,7 +365,8 @@ TEST_F(E2eHostileAttachmentsTest, AnInterruptedWebUploadWithoutChecksumIsReadyAf
     const Attachment settled = after.fetch(id);
     printFigure(QStringLiteral("interrupted web upload without checksum: %1 after the next start")
                     .arg(settled.attachmentState().name()));
-    EXPECT_EQ(settled.attachmentState().name(), AttachmentState(AttachmentState::ReadyForDownloadFromServerToClient).name());
+    EXPECT_EQ(settled.attachmentState().name().toStdString(),
+              AttachmentState(AttachmentState::ReadyForDownloadFromServerToClient).name().toStdString());
     EXPECT_EQ(settled.fileChecksum().toHex(), sha1(content).toHex());
     EXPECT_EQ(after.download(id, content.size()), content);
 }
@@ -389,7 +391,8 @@ TEST_F(E2eHostileAttachmentsTest, UploadsWithoutProgressForADayAreRemovedWithThe
         ASSERT_TRUE(uploader.appendAll(attachment.attachmentId(), 0, content.left(3 * kMiB), kMiB));
     }
     const qint64 brokenOff = ids[0], refused = ids[1], recent = ids[2];
-    ASSERT_EQ(uploader.append(refused, 5 * kMiB, content.left(kMiB)), AppendAttachmentChunkError::WrongChunkOffsetError);
+    ASSERT_EQ(uploader.append(refused, 5 * kMiB, content.left(kMiB)),
+              AppendAttachmentChunkError::WrongChunkOffsetError);
     ASSERT_TRUE(uploader.waitForState(refused, AttachmentState::UploadFromClientToServerFailed));
     admin.reset();
 
@@ -397,11 +400,12 @@ TEST_F(E2eHostileAttachmentsTest, UploadsWithoutProgressForADayAreRemovedWithThe
     const qint64 leftBefore = bytesBelow(own.attachmentsDir());
     // A day and an hour ago for the two old ones: their records and their files.
     const qint64 longAgo = QDateTime::currentMSecsSinceEpoch() - kDayMsec - 3600 * 1000;
-    ASSERT_EQ(sqlite3(own.database(), QStringLiteral("UPDATE ATTACHMENT SET LAST_MODIFIED_UTC_MILLIS = %1 "
-                                                     "WHERE ATTACHMENT_ID IN (%2, %3); SELECT changes();")
-                                          .arg(longAgo)
-                                          .arg(brokenOff)
-                                          .arg(refused)),
+    ASSERT_EQ(sqlite3(own.database(),
+                      QStringLiteral("UPDATE ATTACHMENT SET LAST_MODIFIED_UTC_MILLIS = %1 "
+                                     "WHERE ATTACHMENT_ID IN (%2, %3); SELECT changes();")
+                          .arg(longAgo)
+                          .arg(brokenOff)
+                          .arg(refused)),
               QStringLiteral("2"));
     for (const qint64 id : {brokenOff, refused}) {
         QFile file(attachmentFilePath(own.attachmentsDir(), id));
@@ -424,17 +428,17 @@ TEST_F(E2eHostileAttachmentsTest, UploadsWithoutProgressForADayAreRemovedWithThe
                                "%2 after it")
                     .arg(leftBefore)
                     .arg(leftAfter));
-    EXPECT_EQ(after.fetch(brokenOff).attachmentState().name(),
-              AttachmentState(AttachmentState::UploadFromClientToServerFailed).name());
-    EXPECT_EQ(after.fetch(refused).attachmentState().name(),
-              AttachmentState(AttachmentState::UploadFromClientToServerFailed).name());
+    EXPECT_EQ(after.fetch(brokenOff).attachmentState().name().toStdString(),
+              AttachmentState(AttachmentState::UploadFromClientToServerFailed).name().toStdString());
+    EXPECT_EQ(after.fetch(refused).attachmentState().name().toStdString(),
+              AttachmentState(AttachmentState::UploadFromClientToServerFailed).name().toStdString());
     EXPECT_FALSE(QFile::exists(attachmentFilePath(own.attachmentsDir(), brokenOff)));
     EXPECT_FALSE(QFile::exists(attachmentFilePath(own.attachmentsDir(), refused)));
     EXPECT_EQ(leftAfter, 3 * kMiB) << "only the recent upload's part stays";
 
     // The recent upload goes on where it stopped and ends ready.
-    EXPECT_EQ(after.fetch(recent).attachmentState().name(),
-              AttachmentState(AttachmentState::UploadFromClientToServerInProgress).name());
+    EXPECT_EQ(after.fetch(recent).attachmentState().name().toStdString(),
+              AttachmentState(AttachmentState::UploadFromClientToServerInProgress).name().toStdString());
     ASSERT_TRUE(after.appendAll(recent, 3 * kMiB, content.mid(3 * kMiB), kMiB));
     EXPECT_TRUE(after.waitForState(recent, AttachmentState::ReadyForDownloadFromServerToClient));
 }
@@ -486,7 +490,8 @@ TEST_F(E2eHostileAttachmentsTest, TheUnfinishedUploadsOfAUserStopAtTheirLimit)
                     .arg(refusal.name())
                     .arg(timer.elapsed()));
     EXPECT_EQ(accepted, kMiB);
-    EXPECT_EQ(refusal.name(), AppendAttachmentChunkError(AppendAttachmentChunkError::FileWriteError).name());
+    EXPECT_EQ(refusal.name().toStdString(),
+              AppendAttachmentChunkError(AppendAttachmentChunkError::FileWriteError).name().toStdString());
     EXPECT_TRUE(after.waitForState(small.attachmentId(), AttachmentState::UploadFromClientToServerFailed));
     EXPECT_EQ(QFileInfo(attachmentFilePath(own.attachmentsDir(), small.attachmentId())).size(), kMiB);
     // The large upload may still take what fits.
