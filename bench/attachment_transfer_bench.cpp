@@ -67,7 +67,7 @@ Fixture &fixture()
     return *instance;
 }
 
-// A new attachment being uploaded; its checksum is left empty, so the verification ends in a mismatch.
+// A new attachment being uploaded; its checksum is left empty, so the verification takes the server's digest.
 qint64 uploadingAttachment(Fixture &f)
 {
     AttachmentEngine *attachments = f.engine->attachmentEngine();

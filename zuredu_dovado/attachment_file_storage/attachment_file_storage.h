@@ -22,13 +22,40 @@ class QFile;
 //
 // The server holds one storage. It follows the engine: the files of deleted attachments go, a finished upload is
 // hashed and compared with the checksum the client declared, and attachments left in verification by a previous
-// run are verified again on the first event-loop turn after creation. Main thread only.
+// run are verified again on the first event-loop turn after creation. Uploads that do not finish are bounded: the
+// partial files of one user's unfinished uploads hold a limited number of bytes together, and an upload without
+// progress for a day loses its partial file and is marked failed. Main thread only.
 class AttachmentFileStorage : public QObject
 {
     Q_OBJECT
 
 public:
     using AppendChunkDone = std::function<void(const client_server_protocol::AppendAttachmentChunkResponse &response)>;
+
+    // The bounds of uploads that do not finish. An upload is unfinished from the attachment's creation until its
+    // file is complete and the server verifies it; its partial file belongs to the author of the attachment's
+    // message.
+    struct UploadLimits
+    {
+        // What the partial files of one user's unfinished uploads may hold together: a chunk that would pass it is
+        // refused with FileWriteError.
+        static constexpr qint64 kDefaultMaxUnfinishedUploadBytesPerUser = 4LL * 1024 * 1024 * 1024;
+        // An upload without progress (no chunk written, no change of its record) for this long loses its partial
+        // file; an open one is marked UploadFromClientToServerFailed.
+        static constexpr qint64 kDefaultIdleUploadTimeoutMsec = 24LL * 60 * 60 * 1000;
+        // How often the uploads are looked at for that, besides once at start.
+        static constexpr qint64 kDefaultIdleUploadCheckIntervalMsec = 10LL * 60 * 1000;
+
+        qint64 maxUnfinishedUploadBytesPerUser = kDefaultMaxUnfinishedUploadBytesPerUser;
+        qint64 idleUploadTimeoutMsec = kDefaultIdleUploadTimeoutMsec;
+        qint64 idleUploadCheckIntervalMsec = kDefaultIdleUploadCheckIntervalMsec;
+    };
+
+    // How a checksum verification ended: the attachment is ready for download, its file does not match the declared
+    // checksum, the file could not be hashed (the attachment is then a mismatch too), or the verification ended
+    // without a result because the attachment was deleted or left ChecksumVerificationOnServerSideInProgress.
+    enum class VerificationOutcome { Ready, Mismatch, HashFailed, Abandoned };
+    using VerificationDone = std::function<void(VerificationOutcome outcome)>;
 
     // attachmentsDir must be absolute for anything to be written.
     static AttachmentFileStorage *create(Engine *engine, const QString &attachmentsDir, QObject *parent);
@@ -39,8 +66,10 @@ public:
     virtual bool removeAttachmentFile(qint64 attachmentId) = 0;
     // Writes one uploaded chunk after those of the same attachment that came before it. done runs exactly once
     // with the chunk's outcome, possibly before this returns, and never once context is destroyed. When more than
-    // 128 MiB of chunk data wait already, this chunk alone is refused with FileWriteError. The caller has checked
-    // that the attachment exists and is being uploaded.
+    // 128 MiB of chunk data wait already, this chunk alone is refused with FileWriteError, as is a chunk that would
+    // take the unfinished uploads of the message's author past their limit. The caller has checked that the
+    // attachment exists and is being uploaded; a chunk that finds it no longer so when its turn comes is refused
+    // with WrongAttachmentStateError.
     virtual void appendAttachmentChunk(const client_server_protocol::AppendAttachmentChunkRequest &request,
                                        QObject *context, AppendChunkDone done) = 0;
     // The bytes at the offset, fewer at the end of the file; "Cannot read attachment chunk" when the file cannot
@@ -54,6 +83,15 @@ public:
     virtual bool writeAttachmentThumbnail(qint64 attachmentId, const QByteArray &thumbnailData) = 0;
     // False, thumbnailData untouched, when the attachment has no thumbnail file.
     virtual bool readAttachmentThumbnail(qint64 attachmentId, QByteArray *thumbnailData) = 0;
+
+    // Verifies the file of an attachment that its uploader has just moved to ChecksumVerificationOnServerSideInProgress
+    // and settles the attachment's state; without a declared checksum the server's digest becomes the checksum.
+    // A verification of the attachment that still runs hashes the file again instead. done runs once with the
+    // outcome, never once context is destroyed; the verification itself goes on without its waiters.
+    virtual void verifyChecksum(qint64 attachmentId, QObject *context, VerificationDone done) = 0;
+
+    virtual UploadLimits uploadLimits() const = 0;
+    virtual void setUploadLimits(const UploadLimits &limits) = 0;
 
 signals:
     // An upload's progress, or a verification's, for the connections of the room's members.

@@ -8,6 +8,7 @@
 #include "engine.h"
 #include "engine_text.h"
 #include "green_timer.h"
+#include "unfinished_upload_tracker.h"
 
 #include <QDebug>
 
@@ -45,9 +46,23 @@ void AppendAttachmentChunkRoutine::startAndDeleteLater()
         finish(AppendAttachmentChunkError::AttachmentNotFoundByAttachmentIdError);
         return;
     }
+    // Accepted while the upload was open; chunks queued before it closed (its last chunk came, or one failed) must
+    // not write into a file that is verified now, or that its client starts over.
+    if (attachment.attachmentState() != AttachmentState::UploadFromClientToServerInProgress) {
+        finish(AppendAttachmentChunkError::WrongAttachmentStateError);
+        return;
+    }
+    UnfinishedUploadTracker *uploads = m_storage->uploads();
+    if (!uploads->mayHold(attachment, m_chunkOffset + m_chunkData.size())) {
+        finish(AppendAttachmentChunkError::FileWriteError);
+        return;
+    }
+    AttachmentFile *file = m_storage->filePool()->attachmentFile(m_attachmentId);
     qint64 written = 0;
-    const AppendAttachmentChunkError error = m_storage->filePool()->attachmentFile(m_attachmentId)->writeAttachmentChunk(
-        m_chunkOffset, m_chunkData, attachment.fileSize(), &written);
+    const AppendAttachmentChunkError error =
+        file->writeAttachmentChunk(m_chunkOffset, m_chunkData, attachment.fileSize(), &written);
+    m_storage->onFileChanged(m_attachmentId);
+    uploads->onFileWritten(m_attachmentId, file->size());
     if (error.value() != AppendAttachmentChunkError::NoError) {
         finish(error);
         return;
@@ -95,7 +110,7 @@ void AppendAttachmentChunkRoutine::onChunkDataHasWrittenCompletely()
     m_storage->progressSender()->onAttachmentChunkAppended(m_attachmentId, m_chunkOffset);
     if (m_chunkOffset == attachment.fileSize()) {
         attachments->updateAttachmentState(m_attachmentId, AttachmentState::ChecksumVerificationOnServerSideInProgress);
-        m_storage->startChecksumVerification(m_attachmentId);
+        m_storage->verifyChecksum(m_attachmentId, nullptr, {});
     }
 }
 

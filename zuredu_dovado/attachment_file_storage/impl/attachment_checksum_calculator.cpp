@@ -7,9 +7,13 @@
 #include "engine_text.h"
 #include "file_hash_calculator.h"
 
+#include <QDateTime>
 #include <QDebug>
+#include <QFileInfo>
 
 namespace attachment_file_storage_impl {
+
+using Outcome = AttachmentFileStorage::VerificationOutcome;
 
 AttachmentChecksumCalculator::AttachmentChecksumCalculator(qint64 attachmentId, AttachmentFileStorageImpl *storage)
     : QObject(storage)
@@ -21,22 +25,29 @@ AttachmentChecksumCalculator::AttachmentChecksumCalculator(qint64 attachmentId, 
 
 void AttachmentChecksumCalculator::start()
 {
-    auto *hashCalculator = new FileHashCalculator(m_storage->attachmentFilePath(m_attachmentId), this);
-    connect(hashCalculator, &FileHashCalculator::progress, this,
+    m_isFileChanged = false;
+    m_hashCalculator = new FileHashCalculator(m_storage->attachmentFilePath(m_attachmentId), this);
+    connect(m_hashCalculator, &FileHashCalculator::progress, this,
             &AttachmentChecksumCalculator::onFileHashCalculatorProgress);
-    connect(hashCalculator, &FileHashCalculator::finished, this,
+    connect(m_hashCalculator, &FileHashCalculator::finished, this,
             &AttachmentChecksumCalculator::onFileHashCalculatorFinished);
-    hashCalculator->startAndDeleteWhenFinished();
+    m_hashCalculator->startAndDeleteWhenFinished();
+}
+
+void AttachmentChecksumCalculator::addWaiter(QObject *context, AttachmentFileStorage::VerificationDone done)
+{
+    if (done)
+        m_waiters.append({context, context != nullptr, std::move(done)});
 }
 
 void AttachmentChecksumCalculator::onFileHashCalculatorProgress(qint64 bytesProcessed, qint64 /*bytesTotal*/)
 {
-    if (m_isAbandoned)
+    if (m_isFinished)
         return;
     const Attachment attachment = m_storage->engine()->attachmentEngine()->attachmentByAttachmentId(m_attachmentId);
     if (attachment.isNull()) {
         qCritical() << EngineText::attachmentNotFound(m_attachmentId);
-        deleteLater();
+        finish(Outcome::Abandoned);
         return;
     }
     emit m_storage->uploadProgressForRoomMembers(
@@ -45,35 +56,72 @@ void AttachmentChecksumCalculator::onFileHashCalculatorProgress(qint64 bytesProc
 
 void AttachmentChecksumCalculator::onFileHashCalculatorFinished(const QByteArray &result, const QString &errorString)
 {
-    deleteLater();
-    if (m_isAbandoned)
+    if (m_isFinished)
         return;
     AttachmentEngine *attachments = m_storage->engine()->attachmentEngine();
     const Attachment attachment = attachments->attachmentByAttachmentId(m_attachmentId);
     if (attachment.isNull()) {
         qCritical() << EngineText::attachmentNotFound(m_attachmentId);
+        finish(Outcome::Abandoned);
+        return;
+    }
+    // The client took the upload back, or its verification ended otherwise: the digest is of no use now.
+    if (attachment.attachmentState() != AttachmentState::ChecksumVerificationOnServerSideInProgress) {
+        qDebug() << "The checksum verification ends without a result: the attachment is no longer verified,"
+                 << attachment.attachmentState().name() << "attachmentId:" << m_attachmentId;
+        finish(Outcome::Abandoned);
+        return;
+    }
+    if (m_isFileChanged) {
+        qDebug() << "The file changed while it was hashed; hashing it again, attachmentId:" << m_attachmentId;
+        start();
         return;
     }
     if (result.isEmpty())
         qCritical() << errorString;
+    const QString filePath = m_storage->attachmentFilePath(m_attachmentId);
+    // No checksum declared (a web upload without one): the server's own digest becomes the checksum, unless the
+    // file is not the size the client announced, which no digest can make right.
+    const bool adoptsDigest = !result.isEmpty() && attachment.fileChecksum().isEmpty()
+                              && QFileInfo(filePath).size() == attachment.fileSize();
     // A file that cannot be hashed cannot be served either: the upload ends in a state the client can act on.
-    const AttachmentState state = !result.isEmpty() && result == attachment.fileChecksum()
-                                      ? AttachmentState::ReadyForDownloadFromServerToClient
-                                      : AttachmentState::ChecksumVerificationOnServerSideMismatch;
-    attachments->updateAttachmentState(m_attachmentId, state);
-    if (state.value() == AttachmentState::ChecksumVerificationOnServerSideMismatch) {
-        qCritical() << state.name() << ":" << attachment.fileName() << ":"
-                    << m_storage->attachmentFilePath(m_attachmentId);
+    const bool isReady = adoptsDigest || (!result.isEmpty() && result == attachment.fileChecksum());
+    if (adoptsDigest) {
+        attachments->updateAttachment(Attachment(
+            attachment.attachmentId(), attachment.textMessageId(), attachment.roomId(),
+            AttachmentState::ReadyForDownloadFromServerToClient, attachment.fileName(), attachment.fileSize(), result,
+            attachment.properties(), attachment.createdUtcMillis(), QDateTime::currentMSecsSinceEpoch()));
+    } else {
+        const AttachmentState state = isReady ? AttachmentState::ReadyForDownloadFromServerToClient
+                                              : AttachmentState::ChecksumVerificationOnServerSideMismatch;
+        attachments->updateAttachmentState(m_attachmentId, state);
+        if (!isReady) {
+            qCritical().noquote() << state.name() + QLatin1Char(':') + attachment.fileName() + QLatin1Char(':')
+                    + filePath;
+        }
     }
+    finish(isReady ? Outcome::Ready : result.isEmpty() ? Outcome::HashFailed : Outcome::Mismatch);
 }
 
 void AttachmentChecksumCalculator::onEngineEvent(const EngineEvent &event)
 {
-    if (event.type().value() == EngineEventType::AttachmentDeleted
-        && static_cast<const AttachmentDeletedEngineEvent &>(event).attachmentId() == m_attachmentId) {
-        m_isAbandoned = true;
-        deleteLater();
+    if (!m_isFinished && event.type().value() == EngineEventType::AttachmentDeleted
+        && static_cast<const AttachmentDeletedEngineEvent &>(event).attachmentId() == m_attachmentId)
+        finish(Outcome::Abandoned);
+}
+
+void AttachmentChecksumCalculator::finish(AttachmentFileStorage::VerificationOutcome outcome)
+{
+    m_isFinished = true;
+    // The storage starts a new calculator for a later verification of the same attachment.
+    m_storage->onVerificationFinished(this);
+    const QList<Waiter> waiters = std::exchange(m_waiters, {});
+    for (const Waiter &waiter : waiters) {
+        if (!waiter.hasContext || waiter.context)
+            waiter.done(outcome);
     }
+    // Deleting the hashing object with this one cancels what still runs.
+    deleteLater();
 }
 
 } // namespace attachment_file_storage_impl

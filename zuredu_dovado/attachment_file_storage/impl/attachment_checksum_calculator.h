@@ -1,20 +1,31 @@
 #pragma once
 
+#include "attachment_file_storage.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class EngineEvent;
+class FileHashCalculator;
 
 namespace attachment_file_storage_impl {
 
 class AttachmentFileStorageImpl;
 
 // Verifies a completely uploaded attachment: hashes its file on the thread pool, tells the room's members how far
-// the hashing has come, and moves the attachment to ReadyForDownloadFromServerToClient when the SHA-1 digest
-// equals the checksum the client declared, to ChecksumVerificationOnServerSideMismatch otherwise, also when the
-// file cannot be read. Deletes itself when done or when its attachment is deleted; destroyed with the storage,
-// it abandons the hashing and the attachment is verified again at the next start.
+// the hashing has come, and settles the attachment. Its SHA-1 digest equal to the checksum the client declared makes
+// it ReadyForDownloadFromServerToClient, any other digest ChecksumVerificationOnServerSideMismatch, as does a file
+// that cannot be read. Where no checksum was declared, the digest becomes the checksum, provided the file has the
+// declared size.
+//
+// The digest settles the attachment only if it still tells the truth about it: the attachment still waits in
+// ChecksumVerificationOnServerSideInProgress, and its file was not written while it was hashed (a file written
+// meanwhile is hashed again). One calculator runs per attachment; it deletes itself when done or when its
+// attachment is deleted; destroyed with the storage, it abandons the hashing and the attachment is verified again
+// at the next start.
 class AttachmentChecksumCalculator : public QObject
 {
     Q_OBJECT
@@ -24,18 +35,32 @@ public:
 
     qint64 attachmentId() const { return m_attachmentId; }
     void start();
+    // done runs once with the outcome, unless context is gone by then.
+    void addWaiter(QObject *context, AttachmentFileStorage::VerificationDone done);
+    // The file was written: a digest computed until now says nothing about it.
+    void onFileChanged() { m_isFileChanged = true; }
 
 private slots:
     void onFileHashCalculatorProgress(qint64 bytesProcessed, qint64 bytesTotal);
     void onFileHashCalculatorFinished(const QByteArray &result, const QString &errorString);
 
 private:
+    struct Waiter
+    {
+        QPointer<QObject> context;
+        bool hasContext;
+        AttachmentFileStorage::VerificationDone done;
+    };
+
     void onEngineEvent(const EngineEvent &event);
+    void finish(AttachmentFileStorage::VerificationOutcome outcome);
 
     qint64 m_attachmentId;
     AttachmentFileStorageImpl *m_storage;
-    // Set when the attachment was deleted: a result that still arrives is dropped.
-    bool m_isAbandoned = false;
+    QPointer<FileHashCalculator> m_hashCalculator;
+    QList<Waiter> m_waiters;
+    bool m_isFileChanged = false;
+    bool m_isFinished = false;
 };
 
 } // namespace attachment_file_storage_impl

@@ -20,6 +20,8 @@ public:
     AttachmentFile(qint64 attachmentId, const QString &filePath, qint64 maxBytesPerWrite = 0);
 
     qint64 attachmentId() const { return m_attachmentId; }
+    // The bytes the file holds now; 0 when there is none.
+    qint64 size() const { return m_file.size(); }
     void setMaxBytesPerWrite(qint64 bytes) { m_maxBytesPerWrite = bytes; }
 
     // Up to chunkLength bytes at chunkOffset, fewer at or past the end of the file. chunkData is set only on

@@ -12,6 +12,7 @@
 #include "file_util.h"
 #include "room_engine.h"
 #include "room_engine_events.h"
+#include "unfinished_upload_tracker.h"
 #include "user_engine_events.h"
 
 #include <QDebug>
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace attachment_file_storage_impl {
 
@@ -30,7 +33,7 @@ using client_server_protocol::ResponseError;
 
 namespace {
 
-// Attachments read from the engine at a time while looking for interrupted verifications.
+// Attachments read from the engine at a time while looking at what a previous run left.
 constexpr qsizetype kVerificationScanBatch = 1000;
 
 bool removeIfExists(const QString &path)
@@ -54,11 +57,12 @@ AttachmentFileStorageImpl::AttachmentFileStorageImpl(Engine *engine, const QStri
     , m_attachmentsDir(attachmentsDir)
     , m_filePool(new AttachmentFilePool(attachmentsDir, this))
     , m_progressSender(new AttachmentUploadProgressEventSender(this))
+    , m_uploads(new UnfinishedUploadTracker(this))
 {
     setObjectName(QString::fromLatin1(staticMetaObject.className()));
     connect(engine, &Engine::engineEvent, this, &AttachmentFileStorageImpl::onEngineEvent);
     // On the first turn, once the owner has connected the progress signal.
-    QTimer::singleShot(0, this, &AttachmentFileStorageImpl::resumeInterruptedVerifications);
+    QTimer::singleShot(0, this, &AttachmentFileStorageImpl::scanAttachmentsAtStart);
 }
 
 AttachmentFileStorageImpl::~AttachmentFileStorageImpl() = default;
@@ -70,16 +74,29 @@ QString AttachmentFileStorageImpl::attachmentFilePath(qint64 attachmentId) const
 
 bool AttachmentFileStorageImpl::removeAttachmentFile(qint64 attachmentId)
 {
+    m_uploads->forget(attachmentId);
+    return removeFiles(attachmentId, {attachmentFilePath(attachmentId),
+                                      AttachmentFileLayout::thumbnailPath(m_attachmentsDir, attachmentId)});
+}
+
+bool AttachmentFileStorageImpl::removeUploadedPart(qint64 attachmentId)
+{
+    return removeFiles(attachmentId, {attachmentFilePath(attachmentId)});
+}
+
+bool AttachmentFileStorageImpl::removeFiles(qint64 attachmentId, const QStringList &paths)
+{
     // A pooled handle would go on reading and writing the removed file.
     m_filePool->forget(attachmentId);
-    const QString filePath = attachmentFilePath(attachmentId);
-    const QString thumbnailPath = AttachmentFileLayout::thumbnailPath(m_attachmentsDir, attachmentId);
-    if (!QFileInfo::exists(filePath) && !QFileInfo::exists(thumbnailPath))
+    onFileChanged(attachmentId);
+    if (std::none_of(paths.begin(), paths.end(), [](const QString &path) { return QFileInfo::exists(path); }))
         return true;
-    if (!removeIfExists(filePath) || !removeIfExists(thumbnailPath))
-        return false;
+    for (const QString &path : paths) {
+        if (!removeIfExists(path))
+            return false;
+    }
     // The two hash levels and the attachments directory itself, as long as each is left empty.
-    QDir dir = QFileInfo(filePath).absoluteDir();
+    QDir dir = QFileInfo(paths.first()).absoluteDir();
     for (int level = 0; level < 3; ++level) {
         if (!dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
             break;
@@ -119,7 +136,10 @@ bool AttachmentFileStorageImpl::writeAttachmentFile(qint64 attachmentId, const Q
         return false;
     // The file is replaced by a new one: a pooled handle would still see the old.
     m_filePool->forget(attachmentId);
-    return FileUtil::writeAll(filePath, data);
+    onFileChanged(attachmentId);
+    const bool isWritten = FileUtil::writeAll(filePath, data);
+    m_uploads->onFileWritten(attachmentId, QFileInfo(filePath).size());
+    return isWritten;
 }
 
 bool AttachmentFileStorageImpl::copyAttachmentFile(qint64 attachmentId, QFile *source)
@@ -129,7 +149,10 @@ bool AttachmentFileStorageImpl::copyAttachmentFile(qint64 attachmentId, QFile *s
     const QString filePath = attachmentFilePath(attachmentId);
     if (!AttachmentFileLayout::ensureDirectory(AttachmentFileLayout::directoryOf(filePath)))
         return false;
-    return source->copy(filePath);
+    onFileChanged(attachmentId);
+    const bool isCopied = source->copy(filePath);
+    m_uploads->onFileWritten(attachmentId, QFileInfo(filePath).size());
+    return isCopied;
 }
 
 bool AttachmentFileStorageImpl::writeAttachmentThumbnail(qint64 attachmentId, const QByteArray &thumbnailData)
@@ -148,32 +171,69 @@ bool AttachmentFileStorageImpl::readAttachmentThumbnail(qint64 attachmentId, QBy
     return FileUtil::readAll(path, thumbnailData);
 }
 
-void AttachmentFileStorageImpl::startChecksumVerification(qint64 attachmentId)
+void AttachmentFileStorageImpl::verifyChecksum(qint64 attachmentId, QObject *context, VerificationDone done)
 {
-    (new AttachmentChecksumCalculator(attachmentId, this))->start();
+    AttachmentChecksumCalculator *running = m_verifications.value(attachmentId);
+    if (running) {
+        // The file is complete again, and may not be the one that is being hashed.
+        running->onFileChanged();
+        running->addWaiter(context, std::move(done));
+        return;
+    }
+    auto *calculator = new AttachmentChecksumCalculator(attachmentId, this);
+    m_verifications.insert(attachmentId, calculator);
+    calculator->addWaiter(context, std::move(done));
+    calculator->start();
 }
 
-void AttachmentFileStorageImpl::resumeInterruptedVerifications()
+void AttachmentFileStorageImpl::onFileChanged(qint64 attachmentId)
+{
+    if (AttachmentChecksumCalculator *running = m_verifications.value(attachmentId))
+        running->onFileChanged();
+}
+
+void AttachmentFileStorageImpl::onVerificationFinished(AttachmentChecksumCalculator *calculator)
+{
+    const auto it = m_verifications.constFind(calculator->attachmentId());
+    if (it != m_verifications.cend() && it.value() == calculator)
+        m_verifications.erase(it);
+}
+
+AttachmentFileStorage::UploadLimits AttachmentFileStorageImpl::uploadLimits() const
+{
+    return m_uploads->limits();
+}
+
+void AttachmentFileStorageImpl::setUploadLimits(const UploadLimits &limits)
+{
+    m_uploads->setLimits(limits);
+}
+
+void AttachmentFileStorageImpl::scanAttachmentsAtStart()
 {
     AttachmentEngine *attachments = m_engine->attachmentEngine();
-    if (attachments->attachmentCount() == 0)
-        return;
-    int resumed = 0;
-    const RoomSet rooms = m_engine->roomEngine()->allRooms();
-    for (const Room &room : rooms.rooms()) {
-        const QList<qint64> ids = attachments->attachmentIdToLastModifiedByRoomId(room.roomId()).keys();
-        for (qsizetype first = 0; first < ids.size(); first += kVerificationScanBatch) {
-            const AttachmentSet batch = attachments->attachmentsByAttachmentIds(ids.mid(first, kVerificationScanBatch));
-            for (const Attachment &attachment : batch.attachments()) {
-                if (attachment.attachmentState().value() == AttachmentState::ChecksumVerificationOnServerSideInProgress) {
-                    startChecksumVerification(attachment.attachmentId());
-                    ++resumed;
+    if (attachments->attachmentCount() > 0) {
+        int resumed = 0;
+        const RoomSet rooms = m_engine->roomEngine()->allRooms();
+        for (const Room &room : rooms.rooms()) {
+            const QList<qint64> ids = attachments->attachmentIdToLastModifiedByRoomId(room.roomId()).keys();
+            for (qsizetype first = 0; first < ids.size(); first += kVerificationScanBatch) {
+                const AttachmentSet batch =
+                    attachments->attachmentsByAttachmentIds(ids.mid(first, kVerificationScanBatch));
+                for (const Attachment &attachment : batch.attachments()) {
+                    if (attachment.attachmentState() == AttachmentState::ChecksumVerificationOnServerSideInProgress) {
+                        verifyChecksum(attachment.attachmentId(), nullptr, {});
+                        ++resumed;
+                    } else {
+                        m_uploads->trackAtStart(attachment);
+                    }
                 }
             }
         }
+        if (resumed > 0)
+            qInfo() << "Verifying again the checksums of attachments left in verification:" << resumed;
     }
-    if (resumed > 0)
-        qInfo() << "Verifying again the checksums of attachments left in verification:" << resumed;
+    m_uploads->startIdleChecks();
 }
 
 void AttachmentFileStorageImpl::onEngineEvent(const EngineEvent &event)
@@ -195,6 +255,12 @@ void AttachmentFileStorageImpl::onEngineEvent(const EngineEvent &event)
         break;
     case EngineEventType::AttachmentDeleted:
         removeAttachmentFile(static_cast<const AttachmentDeletedEngineEvent &>(event).attachmentId());
+        break;
+    case EngineEventType::AttachmentCreated:
+        m_uploads->onAttachmentChanged(static_cast<const AttachmentCreatedEngineEvent &>(event).attachment());
+        break;
+    case EngineEventType::AttachmentUpdated:
+        m_uploads->onAttachmentChanged(static_cast<const AttachmentUpdatedEngineEvent &>(event).attachment());
         break;
     default:
         break;

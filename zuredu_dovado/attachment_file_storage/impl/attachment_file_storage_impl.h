@@ -3,14 +3,17 @@
 #include "append_attachment_chunk_routine_queue.h"
 #include "attachment_file_storage.h"
 
+#include <QHash>
 #include <QString>
 
 class EngineEvent;
 
 namespace attachment_file_storage_impl {
 
+class AttachmentChecksumCalculator;
 class AttachmentFilePool;
 class AttachmentUploadProgressEventSender;
+class UnfinishedUploadTracker;
 
 class AttachmentFileStorageImpl : public AttachmentFileStorage
 {
@@ -30,23 +33,41 @@ public:
     bool copyAttachmentFile(qint64 attachmentId, QFile *source) override;
     bool writeAttachmentThumbnail(qint64 attachmentId, const QByteArray &thumbnailData) override;
     bool readAttachmentThumbnail(qint64 attachmentId, QByteArray *thumbnailData) override;
+    void verifyChecksum(qint64 attachmentId, QObject *context, VerificationDone done) override;
+    UploadLimits uploadLimits() const override;
+    void setUploadLimits(const UploadLimits &limits) override;
 
     Engine *engine() const { return m_engine; }
     AttachmentFilePool *filePool() const { return m_filePool; }
     AttachmentUploadProgressEventSender *progressSender() const { return m_progressSender; }
     AppendAttachmentChunkRoutineQueue &routineQueue() { return m_routineQueue; }
-    // Hashes the attachment's file and sets its final state (the attachment is in verification).
-    void startChecksumVerification(qint64 attachmentId);
-    // Verifies again the attachments that a previous run left in verification.
-    void resumeInterruptedVerifications();
+    UnfinishedUploadTracker *uploads() const { return m_uploads; }
+
+    // Removes the attachment's file, keeping its thumbnail: the partial file of an upload that is given up.
+    bool removeUploadedPart(qint64 attachmentId);
+    // The attachment's file was written or removed: a verification that hashes it must not trust its digest.
+    void onFileChanged(qint64 attachmentId);
+    // The verification ended; a later one of the same attachment starts a new calculator.
+    void onVerificationFinished(AttachmentChecksumCalculator *calculator);
+    // How many verifications run now.
+    int verificationCount() const { return m_verifications.size(); }
+
+    // What a previous run left: attachments in verification are verified again, unfinished uploads are followed
+    // and those without progress for the idle time-out removed.
+    void scanAttachmentsAtStart();
 
 private:
     void onEngineEvent(const EngineEvent &event);
+    // Removes the files and then the directories they leave empty; true when none of them is left.
+    bool removeFiles(qint64 attachmentId, const QStringList &paths);
 
     Engine *m_engine;
     QString m_attachmentsDir;
     AttachmentFilePool *m_filePool;
     AttachmentUploadProgressEventSender *m_progressSender;
+    UnfinishedUploadTracker *m_uploads;
+    // At most one running verification per attachment.
+    QHash<qint64, AttachmentChecksumCalculator *> m_verifications;
     // Destroyed before the Qt children: the routines it deletes still name the pool.
     AppendAttachmentChunkRoutineQueue m_routineQueue;
 };

@@ -44,10 +44,12 @@ attachment_file_storage_impl::AttachmentFileStorageImpl *AttachmentStorageFixtur
     return static_cast<attachment_file_storage_impl::AttachmentFileStorageImpl *>(m_storage.data());
 }
 
-Attachment AttachmentStorageFixture::uploadingAttachment(qint64 fileSize, const QByteArray &checksum)
+Attachment AttachmentStorageFixture::uploadingAttachment(qint64 fileSize, const QByteArray &checksum,
+                                                         qint64 textMessageId)
 {
     AttachmentEngine *attachments = engine()->attachmentEngine();
-    const Attachment created = attachments->createAttachment(m_messageId, QStringLiteral("file.bin"), fileSize);
+    const Attachment created = attachments->createAttachment(textMessageId == 0 ? m_messageId : textMessageId,
+                                                             QStringLiteral("file.bin"), fileSize);
     const Attachment uploading(created.attachmentId(), created.textMessageId(), created.roomId(),
                                AttachmentState::UploadFromClientToServerInProgress, created.fileName(),
                                created.fileSize(), checksum, created.properties(), created.createdUtcMillis(),

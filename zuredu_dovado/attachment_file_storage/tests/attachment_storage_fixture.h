@@ -4,6 +4,7 @@
 // temporary directory; every progress event the storage hands out is recorded.
 
 #include "attachment_file_storage.h"
+#include "impl/attachment_file_layout.h"
 #include "engine_fixture.h"
 
 #include "attachment.h"
@@ -36,8 +37,10 @@ protected:
 
     attachment_file_storage_impl::AttachmentFileStorageImpl *impl() const;
 
-    // An attachment of the fixture's message in UploadFromClientToServerInProgress, declaring size and checksum.
-    Attachment uploadingAttachment(qint64 fileSize, const QByteArray &checksum = QByteArray());
+    // An attachment in UploadFromClientToServerInProgress, declaring size and checksum, of the message (by default
+    // the fixture's).
+    Attachment uploadingAttachment(qint64 fileSize, const QByteArray &checksum = QByteArray(),
+                                   qint64 textMessageId = 0);
     AttachmentState stateOf(qint64 attachmentId) const;
 
     // Hands the chunk to the storage; the outcome is filled in when the storage answers.
@@ -46,11 +49,15 @@ protected:
     // Appends and waits for the answer.
     AppendAttachmentChunkError appendAndWait(qint64 attachmentId, qint64 offset, const QByteArray &data);
 
-    QString filePath(qint64 attachmentId) const { return m_storage->attachmentFilePath(attachmentId); }
+    // Also while no storage exists.
+    QString filePath(qint64 attachmentId) const
+    {
+        return attachment_file_storage_impl::AttachmentFileLayout::filePath(m_attachmentsDir, attachmentId);
+    }
     QString thumbnailPath(qint64 attachmentId) const { return filePath(attachmentId) + QStringLiteral("_thumb.png"); }
     static QByteArray fileContent(const QString &path);
 
-    // Runs the event loop until the predicate holds; false after 15 s.
+    // Runs the event loop until the predicate holds; false after 15 s (times the tests' time factor).
     static bool waitFor(const std::function<bool()> &predicate);
     static void processEvents();
 

@@ -5,11 +5,15 @@
 #include "log_capture.h"
 
 #include "attachment_engine.h"
+#include "impl/attachment_checksum_calculator.h"
 #include "impl/attachment_file_pool.h"
 #include "impl/attachment_file_storage_impl.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+
+#include <functional>
+#include <optional>
 
 using client_server_protocol::AttachmentChunkRequest;
 
@@ -103,20 +107,123 @@ TEST_F(ChunkUploadTest, InterruptedVerificationsRunAgainAtStart)
     const Attachment intact = uploadingAttachment(content.size(), sha1(content));
     const Attachment missing = uploadingAttachment(content.size(), sha1(content));
     const Attachment uploading = uploadingAttachment(content.size(), sha1(content));
-    for (const Attachment &attachment : {intact, missing})
+    // No checksum declared (a web upload without one): the digest is taken, not compared with nothing.
+    const Attachment undeclared = uploadingAttachment(content.size());
+    const Attachment undeclaredShort = uploadingAttachment(content.size() + 1);
+    for (const Attachment &attachment : {intact, missing, undeclared, undeclaredShort})
         engine()->attachmentEngine()->updateAttachmentState(attachment.attachmentId(),
                                                              AttachmentState::ChecksumVerificationOnServerSideInProgress);
     createStorage();
-    ASSERT_TRUE(m_storage->writeAttachmentFile(intact.attachmentId(), content));
-    ASSERT_TRUE(m_storage->writeAttachmentFile(uploading.attachmentId(), content));
+    for (const Attachment &attachment : {intact, uploading, undeclared, undeclaredShort})
+        ASSERT_TRUE(m_storage->writeAttachmentFile(attachment.attachmentId(), content));
 
     LogCapture log;
+    const auto settled = [&](const Attachment &attachment) {
+        return stateOf(attachment.attachmentId()) != AttachmentState::ChecksumVerificationOnServerSideInProgress;
+    };
     EXPECT_TRUE(waitFor([&] {
-        return stateOf(intact.attachmentId()).value() == AttachmentState::ReadyForDownloadFromServerToClient
-               && stateOf(missing.attachmentId()).value() == AttachmentState::ChecksumVerificationOnServerSideMismatch;
+        return settled(intact) && settled(missing) && settled(undeclared) && settled(undeclaredShort);
     }));
+    EXPECT_EQ(stateOf(intact.attachmentId()).value(), AttachmentState::ReadyForDownloadFromServerToClient);
+    EXPECT_EQ(stateOf(missing.attachmentId()).value(), AttachmentState::ChecksumVerificationOnServerSideMismatch);
+    EXPECT_EQ(stateOf(undeclared.attachmentId()).value(), AttachmentState::ReadyForDownloadFromServerToClient);
+    EXPECT_EQ(engine()->attachmentEngine()->attachmentByAttachmentId(undeclared.attachmentId()).fileChecksum(),
+              sha1(content));
+    // A file shorter than announced is not what was uploaded, whatever its digest.
+    EXPECT_EQ(stateOf(undeclaredShort.attachmentId()).value(),
+              AttachmentState::ChecksumVerificationOnServerSideMismatch);
+    EXPECT_TRUE(engine()->attachmentEngine()->attachmentByAttachmentId(undeclaredShort.attachmentId())
+                    .fileChecksum()
+                    .isEmpty());
     EXPECT_EQ(stateOf(uploading.attachmentId()).value(), AttachmentState::UploadFromClientToServerInProgress);
     EXPECT_TRUE(log.contains(QtCriticalMsg, "Cannot open file"));
+}
+
+// The last chunk is written and its verification started within append: what follows before the event loop runs
+// again comes before the hashing's result.
+TEST_F(ChunkUploadTest, AVerificationWritesItsResultOnlyForTheFileAsItIs)
+{
+    const QByteArray content(8 * 1024 * 1024, 'a');
+    QByteArray other = content;
+    other[0] = 'b';
+    const struct
+    {
+        const char *name;
+        QByteArray checksum;
+        std::function<void(qint64 id)> meanwhile;
+        AttachmentState::Value finalState;
+    } cases[] = {
+        {"taken back by its client", sha1(content),
+         [&](qint64 id) {
+             engine()->attachmentEngine()->updateAttachmentState(id, AttachmentState::UploadFromClientToServerFailed);
+         },
+         AttachmentState::UploadFromClientToServerFailed},
+        {"rewritten while hashed", sha1(other),
+         [&](qint64 id) { ASSERT_TRUE(m_storage->writeAttachmentFile(id, other)); },
+         AttachmentState::ReadyForDownloadFromServerToClient},
+        {"rewritten with another content", sha1(content),
+         [&](qint64 id) { ASSERT_TRUE(m_storage->writeAttachmentFile(id, other)); },
+         AttachmentState::ChecksumVerificationOnServerSideMismatch},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = uploadingAttachment(content.size(), c.checksum).attachmentId();
+        const Outcome outcome = append(id, 0, content);
+        ASSERT_TRUE(outcome->has_value()) << "written at once";
+        ASSERT_EQ(stateOf(id).value(), AttachmentState::ChecksumVerificationOnServerSideInProgress);
+        c.meanwhile(id);
+        EXPECT_TRUE(waitFor([&] { return impl()->verificationCount() == 0; }));
+        EXPECT_EQ(stateOf(id).name(), AttachmentState(c.finalState).name());
+    }
+}
+
+TEST_F(ChunkUploadTest, ChunksQueuedBeforeTheUploadClosedAreRefused)
+{
+    // One byte a write keeps the first chunk busy over several turns.
+    impl()->filePool()->setMaxBytesPerWriteForTest(1);
+    const Attachment attachment = uploadingAttachment(10);
+    const qint64 id = attachment.attachmentId();
+    const Outcome running = append(id, 0, "abc");
+    const Outcome queued = append(id, 0, "xyz");
+    engine()->attachmentEngine()->updateAttachmentState(id, AttachmentState::UploadFromClientToServerFailed);
+    EXPECT_TRUE(waitFor([&] { return queued->has_value(); }));
+    EXPECT_EQ(running->value().value(), AppendAttachmentChunkError::WrongAttachmentStateError);
+    EXPECT_EQ(queued->value().value(), AppendAttachmentChunkError::WrongAttachmentStateError);
+    EXPECT_EQ(fileContent(filePath(id)), "a");
+}
+
+TEST_F(ChunkUploadTest, WaitersOfAVerificationLearnItsOutcome)
+{
+    const QByteArray content = "verified for a waiter";
+    const struct
+    {
+        const char *name;
+        QByteArray checksum;
+        AttachmentFileStorage::VerificationOutcome outcome;
+    } cases[] = {
+        {"declared", sha1(content), AttachmentFileStorage::VerificationOutcome::Ready},
+        {"none declared", QByteArray(), AttachmentFileStorage::VerificationOutcome::Ready},
+        {"another", sha1("other"), AttachmentFileStorage::VerificationOutcome::Mismatch},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = uploadingAttachment(content.size(), c.checksum).attachmentId();
+        ASSERT_TRUE(m_storage->writeAttachmentFile(id, content));
+        engine()->attachmentEngine()->updateAttachmentState(
+            id, AttachmentState::ChecksumVerificationOnServerSideInProgress);
+        std::optional<AttachmentFileStorage::VerificationOutcome> told;
+        auto *gone = new QObject;
+        bool goneTold = false;
+        m_storage->verifyChecksum(id, m_storage, [&](AttachmentFileStorage::VerificationOutcome outcome) {
+            told = outcome;
+        });
+        m_storage->verifyChecksum(id, gone, [&](AttachmentFileStorage::VerificationOutcome) { goneTold = true; });
+        EXPECT_EQ(impl()->verificationCount(), 1) << "one verification per attachment";
+        delete gone;
+        EXPECT_TRUE(waitFor([&] { return told.has_value(); }));
+        EXPECT_EQ(int(told.value_or(AttachmentFileStorage::VerificationOutcome::Abandoned)), int(c.outcome));
+        EXPECT_FALSE(goneTold);
+    }
 }
 
 TEST_F(ChunkUploadTest, DeletingTheAttachmentEndsItsVerification)
@@ -126,8 +233,10 @@ TEST_F(ChunkUploadTest, DeletingTheAttachmentEndsItsVerification)
     LogCapture log;
     EXPECT_EQ(appendAndWait(attachment.attachmentId(), 0, content).value(), AppendAttachmentChunkError::NoError);
     engine()->attachmentEngine()->deleteAttachmentByAttachmentId(attachment.attachmentId());
-    EXPECT_TRUE(waitFor([&] { return impl()->findChildren<QObject *>().size() == 2; }))
-        << "only the file pool and the progress sender stay";
+    EXPECT_TRUE(waitFor([&] {
+        return impl()->findChildren<attachment_file_storage_impl::AttachmentChecksumCalculator *>().isEmpty();
+    })) << "the calculator goes";
+    EXPECT_EQ(impl()->verificationCount(), 0);
     EXPECT_EQ(log.criticalCount(), 0) << log.criticals().join('\n').toStdString();
 }
 
@@ -189,8 +298,9 @@ TEST_F(ChunkUploadTest, AFullQueueRefusesOnlyTheIncomingChunk)
 
     EXPECT_TRUE(waitFor([&] { return atTheLimit->has_value(); }));
     EXPECT_EQ(running->value().value(), AppendAttachmentChunkError::NoError);
-    EXPECT_EQ(large->value().value(), AppendAttachmentChunkError::ChunkDataTooLongError);
-    EXPECT_EQ(atTheLimit->value().value(), AppendAttachmentChunkError::ChunkDataTooLongError);
+    // The first chunk completed the upload: what waited behind it finds the file in verification.
+    EXPECT_EQ(large->value().value(), AppendAttachmentChunkError::WrongAttachmentStateError);
+    EXPECT_EQ(atTheLimit->value().value(), AppendAttachmentChunkError::WrongAttachmentStateError);
     EXPECT_EQ(fileContent(filePath(busy.attachmentId())), "ab");
     EXPECT_FALSE(QFileInfo::exists(filePath(other.attachmentId())));
 }

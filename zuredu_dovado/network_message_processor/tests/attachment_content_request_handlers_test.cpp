@@ -130,6 +130,17 @@ TEST_F(AttachmentContentRequestHandlersTest, AChecksumIsSetOnceAndOnlyOnAKnownAt
     EXPECT_EQ(withChecksum.fileChecksum(), checksum);
     EXPECT_EQ(withChecksum.attachmentState(), AttachmentState::UploadFromClientToServerInProgress);
     EXPECT_GE(withChecksum.lastModifiedUtcMillis(), attachment.lastModifiedUtcMillis());
+
+    // A file in verification without a declared checksum (a web upload) is not reopened by declaring one.
+    const qint64 verified = createAttachment(m_ann, postMessage(m_ann, m_room), 10).attachmentId();
+    attachments()->updateAttachmentState(verified, AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    const auto refused =
+        handle<SetAttachmentFileChecksumResponse>(m_ann, SetAttachmentFileChecksumRequest(2, verified, checksum));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->error().errorText(),
+              QStringLiteral("The upload cannot be reopened while the server verifies the attachment's checksum"));
+    EXPECT_TRUE(stored(verified).fileChecksum().isEmpty());
+    EXPECT_EQ(stored(verified).attachmentState(), AttachmentState::ChecksumVerificationOnServerSideInProgress);
 }
 
 // Chunks are taken only while the upload is open; a failed one fails the upload until the client opens it again.

@@ -155,8 +155,13 @@ TEST_F(AttachmentRequestHandlersTest, AClientSetsOnlyTheStatesOfItsOwnWork)
     }
     EXPECT_EQ(update(id + 1000, AttachmentState::Initial), QStringLiteral("Attachment not found by attachmentId."));
 
-    // From the server's verification back to the upload, but never out of the final state.
+    // While the server verifies the file, the upload is not reopened (a chunk could change the file under the
+    // verification); the client may still give it up. Never out of the final state.
     attachments()->updateAttachmentState(id, AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    EXPECT_EQ(update(id, AttachmentState::UploadFromClientToServerInProgress),
+              QStringLiteral("The upload cannot be reopened while the server verifies the attachment's checksum"));
+    EXPECT_EQ(stateOf(id), AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    EXPECT_EQ(update(id, AttachmentState::UploadFromClientToServerFailed), QString());
     EXPECT_EQ(update(id, AttachmentState::UploadFromClientToServerInProgress), QString());
     attachments()->updateAttachmentState(id, AttachmentState::ReadyForDownloadFromServerToClient);
     EXPECT_EQ(update(id, AttachmentState::UploadFromClientToServerInProgress),

@@ -4,22 +4,17 @@
 
 #include "attachment_engine.h"
 #include "attachment_file_storage.h"
-#include "attachment_upload_progress_event.h"
 #include "create_attachment_request.h"
 #include "create_attachment_response.h"
 #include "create_text_message_request.h"
 #include "create_text_message_response.h"
-#include "file_hash_calculator.h"
 #include "http_multipart_part_device.h"
-#include "tcp_connection_finder.h"
-#include "tcp_connection_list.h"
 
 #include <QDateTime>
 #include <QDebug>
 
 #include <memory>
 
-using client_server_protocol::AttachmentUploadProgressEvent;
 using client_server_protocol::CreateAttachmentRequest;
 using client_server_protocol::CreateAttachmentResponse;
 using client_server_protocol::CreateTextMessageRequest;
@@ -185,63 +180,32 @@ CalculateAttachmentHashTask::CalculateAttachmentHashTask(JsonRequestHandler *han
 
 JsonResponse CalculateAttachmentHashTask::start()
 {
-    // A child of the task: a handler that goes early cancels the hashing with it.
-    auto *calculator = new FileHashCalculator(attachmentFileStorage()->attachmentFilePath(m_attachmentId), this);
-    connect(calculator, &FileHashCalculator::progress, this, &CalculateAttachmentHashTask::onProgress);
-    connect(calculator, &FileHashCalculator::finished, this, &CalculateAttachmentHashTask::onFinished);
-    calculator->startAndDeleteWhenFinished();
+    attachmentFileStorage()->verifyChecksum(m_attachmentId, this,
+                                            [this](AttachmentFileStorage::VerificationOutcome outcome) {
+                                                onVerified(outcome);
+                                            });
     return JsonResponse::ok();
 }
 
-void CalculateAttachmentHashTask::onProgress(qint64 bytesProcessed, qint64)
+void CalculateAttachmentHashTask::onVerified(AttachmentFileStorage::VerificationOutcome outcome)
 {
-    const Attachment attachment = attachmentEngine()->attachmentByAttachmentId(m_attachmentId);
-    if (attachment.isNull()) {
-        finish(JsonResponse::internalError(QStringLiteral("Attachment not found by attachment ID")));
+    switch (outcome) {
+    case AttachmentFileStorage::VerificationOutcome::Ready:
+        finish(JsonResponse::ok());
         return;
-    }
-    TcpConnectionFinder(server())
-        .connectionsOfRoomMembers(attachment.roomId())
-        .sendToClients(AttachmentUploadProgressEvent(m_attachmentId, bytesProcessed));
-}
-
-void CalculateAttachmentHashTask::onFinished(const QByteArray &result, const QString &errorString)
-{
-    const Attachment attachment = attachmentEngine()->attachmentByAttachmentId(m_attachmentId);
-    if (attachment.isNull()) {
-        finish(JsonResponse::internalError(QStringLiteral("Attachment not found by attachment ID")));
+    case AttachmentFileStorage::VerificationOutcome::Mismatch:
+        // A file that is not what the browser said it sent is not a success, even though its record stays.
+        finish(JsonResponse::badRequest(QStringLiteral("Attachment checksum mismatch: ") + m_part.fileName));
         return;
-    }
-    if (result.isEmpty()) {
-        qCritical().noquote() << "Attachment hash calculation error:" << errorString;
+    case AttachmentFileStorage::VerificationOutcome::HashFailed:
         finish(JsonResponse::internalError(QStringLiteral("Attachment hash calculation error")));
         return;
+    case AttachmentFileStorage::VerificationOutcome::Abandoned:
+        break;
     }
-    if (!m_part.sha1.isEmpty()) {
-        // A file that is not what the browser said it sent is not a success, even though its record stays.
-        if (!updateAttachmentState(result)) {
-            finish(JsonResponse::badRequest(QStringLiteral("Attachment checksum mismatch: ") + attachment.fileName()));
-            return;
-        }
-    } else {
-        attachmentEngine()->updateAttachment(
-            withState(attachment, AttachmentState::ReadyForDownloadFromServerToClient, result));
-    }
-    finish(JsonResponse::ok());
-}
-
-bool CalculateAttachmentHashTask::updateAttachmentState(const QByteArray &digest)
-{
-    const Attachment attachment = attachmentEngine()->attachmentByAttachmentId(m_attachmentId);
-    const bool matches = digest == attachment.fileChecksum();
-    const AttachmentState state = matches ? AttachmentState::ReadyForDownloadFromServerToClient
-                                          : AttachmentState::ChecksumVerificationOnServerSideMismatch;
-    attachmentEngine()->updateAttachmentState(m_attachmentId, state);
-    if (!matches) {
-        qCritical().noquote() << state.name() + QLatin1Char(':') + attachment.fileName() + QLatin1Char(':')
-                + attachmentFileStorage()->attachmentFilePath(m_attachmentId);
-    }
-    return matches;
+    finish(JsonResponse::internalError(attachmentEngine()->attachmentByAttachmentId(m_attachmentId).isNull()
+                                           ? QStringLiteral("Attachment not found by attachment ID")
+                                           : QStringLiteral("Attachment verification ended without a result")));
 }
 
 } // namespace http_request_processor_impl

@@ -3,6 +3,8 @@
 #include "tasks/attachment_part.h"
 #include "tasks/json_request_handler_task.h"
 
+#include "attachment_file_storage.h"
+
 #include <QList>
 #include <QString>
 
@@ -72,9 +74,10 @@ private:
     AttachmentPart m_part;
 };
 
-// Hashes the stored file on the thread pool, tells the room's members how far it has come, and settles the
-// attachment: ready for download when the digest matches the declared checksum or none was declared (the digest
-// becomes the checksum), a mismatch otherwise, which the chain reports as a refusal.
+// Has the attachment file storage verify the stored file and turns the outcome into the chain's answer: ready when
+// the digest matches the declared checksum or none was declared (the digest becomes the checksum), a refusal on a
+// mismatch. The verification is the storage's, as for an upload in chunks: the room's members see its progress,
+// and a browser that goes away meanwhile leaves no attachment waiting in verification.
 class CalculateAttachmentHashTask : public JsonRequestHandlerTask
 {
     Q_OBJECT
@@ -85,10 +88,7 @@ public:
     JsonResponse start() override;
 
 private:
-    void onProgress(qint64 bytesProcessed, qint64 bytesTotal);
-    void onFinished(const QByteArray &result, const QString &errorString);
-    // Sets the state from the comparison with the declared checksum; false on a mismatch.
-    bool updateAttachmentState(const QByteArray &digest);
+    void onVerified(AttachmentFileStorage::VerificationOutcome outcome);
 
     qint64 m_attachmentId;
     AttachmentPart m_part;

@@ -140,6 +140,11 @@ Response *UpdateAttachmentStateRequestHandler::handle()
             m_request.requestId(),
             ResponseError(QStringLiteral("AttachmentState %1 is set by the server only").arg(state.name())));
     }
+    if (state == AttachmentState::UploadFromClientToServerInProgress) {
+        const QString refusal = AttachmentHandlerUtil::reopeningRefusal(attachment);
+        if (!refusal.isEmpty())
+            return new UpdateAttachmentStateResponse(m_request.requestId(), ResponseError(refusal));
+    }
     attachmentEngine->updateAttachmentState(attachment.attachmentId(), state);
     return new UpdateAttachmentStateResponse(m_request.requestId(), ResponseError());
 }

@@ -29,6 +29,9 @@ Response *SetAttachmentFileChecksumRequestHandler::handle()
     if (!attachment.fileChecksum().isEmpty())
         return new SetAttachmentFileChecksumResponse(m_request.requestId(),
                                                      ResponseError(QStringLiteral("Attachment already has checksum")));
+    const QString refusal = AttachmentHandlerUtil::reopeningRefusal(attachment);
+    if (!refusal.isEmpty())
+        return new SetAttachmentFileChecksumResponse(m_request.requestId(), ResponseError(refusal));
     attachmentEngine->updateAttachment(AttachmentHandlerUtil::withChecksum(
         attachment, m_request.attachmentFileChecksum(), AttachmentState::UploadFromClientToServerInProgress));
     return new SetAttachmentFileChecksumResponse(m_request.requestId(), ResponseError());

@@ -37,6 +37,13 @@ bool AttachmentHandlerUtil::isRoomMember(Engine *engine, qint64 userId, qint64 r
     return !engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId).isNull();
 }
 
+QString AttachmentHandlerUtil::reopeningRefusal(const Attachment &attachment)
+{
+    if (attachment.attachmentState() != AttachmentState::ChecksumVerificationOnServerSideInProgress)
+        return QString();
+    return QStringLiteral("The upload cannot be reopened while the server verifies the attachment's checksum");
+}
+
 namespace {
 
 Attachment changed(const Attachment &a, const QString &fileName, const QByteArray &fileChecksum,

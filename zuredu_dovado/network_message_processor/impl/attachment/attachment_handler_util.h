@@ -36,6 +36,10 @@ public:
 
     static bool isRoomMember(Engine *engine, qint64 userId, qint64 roomId);
 
+    // The refusal text of a change that would reopen the upload of an attachment whose file the server is
+    // verifying: a chunk could then change the file under the verification. Empty when the upload may be opened.
+    static QString reopeningRefusal(const Attachment &attachment);
+
     // The attachment with one field changed and now as its modification time; every other field stays.
     static Attachment withFileName(const Attachment &attachment, const QString &fileName);
     static Attachment withChecksum(const Attachment &attachment, const QByteArray &fileChecksum,
