@@ -15,6 +15,7 @@ TcpConnection::TcpConnection(QTcpSocket *socket, QObject *parent)
     : QObject(parent)
     , m_id(RandomUtil::randomBytes(IdSize))
 {
+    m_tracked = TrackedConnection::of(socket);
     m_worker = new TcpSocketWorker(socket);
     m_peerAddress = socket->peerAddress();
     // Queued on the worker's thread before any outgoing message can be, so initialisation runs first there.
@@ -57,6 +58,7 @@ void TcpConnection::setUserSessionId(const QByteArray &userSessionId)
         return;
     }
     m_userSessionId = userSessionId;
+    m_tracked.markLoggedIn();
     emit userSessionIdSet(this);
 }
 

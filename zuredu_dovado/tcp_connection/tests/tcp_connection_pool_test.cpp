@@ -2,6 +2,8 @@
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
 #include "tcp_connection_list.h"
+#include "tcp_connection_tracker.h"
+#include "tcp_listener.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -36,6 +38,31 @@ TEST_F(TcpConnectionPoolTest, SessionIdIsBoundOnce)
         EXPECT_EQ(poolSpy.size(), signalsBefore + (step.critical.isEmpty() ? 1 : 0));
         EXPECT_EQ(connection->userSessionId(), &step == &steps[0] ? QByteArray() : QByteArray("session-1"));
     }
+}
+
+// The listener's tracker closes a connection on its worker thread to make room, and a connection bound to a session
+// is never closed for that.
+TEST_F(TcpConnectionPoolTest, ConnectionsNotBoundToASessionMakeRoomOnTheirWorkerThreads)
+{
+    TcpConnectionTracker *tracker = m_listener->connectionTracker();
+    tracker->setMaxConnections(2);
+    FramedTestClient *first = connectClient();
+    FramedTestClient *second = connectClient();
+    connectionAt(1)->setUserSessionId("session");
+
+    FramedTestClient *third = connectClient();
+    EXPECT_TRUE(first->waitForDisconnected());
+    EXPECT_TRUE(waitForConnectionCount(2));
+    EXPECT_EQ(m_destroyedCount, 1);
+    EXPECT_TRUE(second->isConnected());
+
+    connectionAt(2)->setUserSessionId("other");
+    FramedTestClient refused(m_listener->serverPort());
+    EXPECT_TRUE(refused.waitForDisconnected());
+    EXPECT_TRUE(m_listener->isAcceptingStopped());
+    EXPECT_TRUE(second->isConnected());
+    EXPECT_TRUE(third->isConnected());
+    EXPECT_EQ(tracker->closedToMakeRoomCount(), 1);
 }
 
 TEST_F(TcpConnectionPoolTest, LookupsByIdAndBySessionFollowTheConnections)
