@@ -17,6 +17,9 @@
 
 using namespace client_server_protocol;
 
+// A namespace of this file's own: the suite's sources are compiled together, and the other hostile-peers files
+// have helpers of their own.
+namespace e2e_hostile_descriptors {
 namespace {
 
 // The server's descriptor reserve, by default.
@@ -180,3 +183,4 @@ TEST_F(E2eHostilePeerConnectionsTest, OnePeerAddressHoldsAtMost256ConnectionsBef
 }
 
 } // namespace
+} // namespace e2e_hostile_descriptors
