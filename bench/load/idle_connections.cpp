@@ -35,6 +35,7 @@
 
 #include <openssl/ssl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <sys/epoll.h>
@@ -46,6 +47,10 @@ namespace {
 
 // The protocol version of a current desktop client.
 constexpr qint32 kProtocolVersion = 21;
+
+// 127.0.0.2, and how many connections come from each local address.
+constexpr quint32 kFirstSourceHost = 0x7f000002;
+constexpr int kConnectionsPerSource = 200;
 
 double mib(qint64 bytes)
 {
@@ -62,6 +67,8 @@ public:
         Stage stage = Stage::Waiting;
         LoadConnection connection;
         qint64 nextPingMs = 0;
+        // The local address it connects from (host order).
+        quint32 sourceHost = 0;
     };
 
     IdleClients(SSL_CTX *context, quint16 port, int count, qint64 pingIntervalMs)
@@ -71,8 +78,12 @@ public:
         , m_epoll(::epoll_create1(EPOLL_CLOEXEC))
     {
         m_clients.reserve(size_t(count));
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             m_clients.push_back(std::make_unique<Client>());
+            // The server lets one peer address hold at most 256 connections that have not logged in, and these
+            // never log in: they come from 127.0.0.2 on, kConnectionsPerSource from each.
+            m_clients.back()->sourceHost = kFirstSourceHost + quint32(i / kConnectionsPerSource);
+        }
         m_clock.start();
     }
 
@@ -126,7 +137,7 @@ public:
 private:
     void start(Client *client)
     {
-        if (!client->connection.open(m_context, m_port)) {
+        if (!client->connection.open(m_context, m_port, client->sourceHost)) {
             client->stage = Stage::Failed;
             return;
         }
@@ -244,6 +255,8 @@ ServerProbe::Reading settle(const ServerProbe &probe, IdleClients *clients)
 
 int main(int argc, char **argv)
 {
+    // A connection the server has reset is counted as lost, not the end of the run.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Measures what idle TLS connections cost the server program."));

@@ -14,11 +14,11 @@ LoadConnection::~LoadConnection()
     close();
 }
 
-bool LoadConnection::open(SSL_CTX *context, quint16 port)
+bool LoadConnection::open(SSL_CTX *context, quint16 port, quint32 sourceHost)
 {
     close();
     m_failure.clear();
-    m_fd = tls_bench::connectTo(port, false);
+    m_fd = tls_bench::connectTo(port, false, sourceHost);
     if (m_fd < 0)
         return false;
     m_ssl = SSL_new(context);

@@ -24,8 +24,9 @@ public:
     LoadConnection(const LoadConnection &) = delete;
     LoadConnection &operator=(const LoadConnection &) = delete;
 
-    // Starts the TCP connection and the TLS handshake; false when no socket could be made.
-    bool open(SSL_CTX *context, quint16 port);
+    // Starts the TCP connection and the TLS handshake; false when no socket could be made. sourceHost: as for
+    // tls_bench::connectTo.
+    bool open(SSL_CTX *context, quint16 port, quint32 sourceHost = 0);
     void close();
 
     int fd() const { return m_fd; }

@@ -35,7 +35,7 @@ SSL_CTX *clientContext(bool releaseBuffers)
     return context;
 }
 
-int connectTo(quint16 port, bool blocking)
+int connectTo(quint16 port, bool blocking, quint32 sourceHost)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
@@ -44,6 +44,15 @@ int connectTo(quint16 port, bool blocking)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (!blocking)
         setNonBlocking(fd);
+    if (sourceHost != 0) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        source.sin_addr.s_addr = htonl(sourceHost);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&source), sizeof source) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

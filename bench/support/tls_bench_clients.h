@@ -16,8 +16,10 @@ bool setNonBlocking(int fd);
 // A client context that never verifies and never resumes: every handshake is a full one. With releaseBuffers the
 // connections give their record buffers back while idle (a client process that holds thousands of them).
 SSL_CTX *clientContext(bool releaseBuffers = false);
-// A TCP connection to 127.0.0.1:port; -1 on failure. A non-blocking one may still be connecting.
-int connectTo(quint16 port, bool blocking);
+// A TCP connection to 127.0.0.1:port; -1 on failure. A non-blocking one may still be connecting. sourceHost, when
+// not 0, is the local IPv4 address (host order) the connection comes from, such as another one of 127.0.0.0/8: the
+// server lets one peer address hold only so many connections that have not logged in.
+int connectTo(quint16 port, bool blocking, quint32 sourceHost = 0);
 // Full handshakes one after another; each sends the frame, closes its sending side and reads until the server
 // closes, so that the server has finished with a connection before the next one starts. Prints "done N failures F";
 // 0 when every handshake succeeded.

@@ -5,11 +5,21 @@
 #include "impl/socket_buffer_release.h"
 #include "ipv4_util.h"
 #include "ssl_socket_logger.h"
+#include "tcp_connection_tracker.h"
 #include "tcp_socket_protocol_resolver.h"
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QSslSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +48,16 @@ QString peerText(const QTcpSocket *socket)
     return socket != nullptr ? socket->peerAddress().toString() : QString();
 }
 
+// Closes the descriptor at once: a flood of refused connections must not wait for the event loop to give theirs
+// back.
+void refuse(QSslSocket *socket)
+{
+    socket->abort();
+    socket->deleteLater();
+}
+
+constexpr qint64 kStopLineIntervalMsec = 60000;
+
 } // namespace
 
 TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &privateKey,
@@ -47,7 +67,13 @@ TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certif
     , m_privateKey(privateKey)
     , m_protocolResolveTimeoutMsec(TcpSocketProtocolResolver::DefaultTimeoutMsec)
     , m_tlsContext(std::make_unique<qtaux_network_impl::SharedTlsContext>())
+    , m_acceptRetryTimer(new QTimer(this))
 {
+    m_acceptRetryTimer->setInterval(AcceptRetryMsec);
+    connect(m_acceptRetryTimer, &QTimer::timeout, this, &TcpListener::tryToResumeAccepting);
+    // QTcpServer's own accepting stays off even if its notifier comes back: it may keep no pending connection.
+    setMaxPendingConnections(0);
+    setConnectionTracker(new TcpConnectionTracker(this));
     qDebug().noquote() << "Preparing TcpListener, address: " + hostPort.toAddressString() + "...";
     const QHostAddress address(hostPort.host());
     // A host that is no IP address makes a null address, on which the socket would listen on every interface:
@@ -65,7 +91,23 @@ TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certif
             + ", error: " + m_listenError;
 }
 
-TcpListener::~TcpListener() = default;
+TcpListener::~TcpListener()
+{
+    close();
+}
+
+void TcpListener::setConnectionTracker(TcpConnectionTracker *tracker)
+{
+    if (tracker == nullptr || tracker == m_tracker)
+        return;
+    if (m_tracker != nullptr) {
+        disconnect(m_tracker, nullptr, this, nullptr);
+        if (m_tracker->parent() == this)
+            delete m_tracker;
+    }
+    m_tracker = tracker;
+    connect(m_tracker, &TcpConnectionTracker::connectionEnded, this, &TcpListener::tryToResumeAccepting);
+}
 
 bool TcpListener::isBlockedPeer(const QHostAddress &address)
 {
@@ -78,6 +120,8 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
     new SslSocketLogger(socket);
     if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
         qCritical() << "Failed to call QSslSocket::setSocketDescriptor(), socket descriptor: " << socketDescriptor;
+        // The socket did not take the descriptor: it is closed here, or it would stay open for good.
+        ::close(int(socketDescriptor));
         socket->deleteLater();
         return;
     }
@@ -89,7 +133,125 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
         socket->deleteLater();
         return;
     }
+    switch (m_tracker->admit(socket, socketDescriptor)) {
+    case TcpConnectionTracker::Admission::Admitted:
+        break;
+    case TcpConnectionTracker::Admission::PeerLimitReached:
+        refuse(socket);
+        return;
+    case TcpConnectionTracker::Admission::NoRoom:
+        refuse(socket);
+        stopAccepting(QStringLiteral("no room for another connection"));
+        return;
+    }
     onIncomingConnection(socket, m_protocolResolveTimeoutMsec);
+}
+
+bool TcpListener::listen(const QHostAddress &address, quint16 port)
+{
+    if (!QTcpServer::listen(address, port))
+        return false;
+    watchListeningSocket();
+    return true;
+}
+
+void TcpListener::close()
+{
+    // The notifier goes before the descriptor it watches, whose number the system may give to another socket.
+    delete m_acceptNotifier;
+    m_acceptNotifier = nullptr;
+    QTcpServer::close();
+}
+
+void TcpListener::watchListeningSocket()
+{
+    // QTcpServer's notifier leaves first: a dispatcher may keep only one read notifier per descriptor.
+    pauseAccepting();
+    delete m_acceptNotifier;
+    m_acceptNotifier = new QSocketNotifier(socketDescriptor(), QSocketNotifier::Read, this);
+    m_acceptNotifier->setEnabled(!m_acceptingStopped);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &TcpListener::acceptWaitingConnections);
+}
+
+void TcpListener::acceptWaitingConnections()
+{
+    if (m_acceptNotifier == nullptr || !isListening() || m_acceptNotifier->socket() != socketDescriptor())
+        return;
+    const int listening = int(socketDescriptor());
+    // Every connection waiting now, as QTcpServer takes them.
+    while (!m_acceptingStopped) {
+        const int descriptor = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (descriptor >= 0) {
+            incomingConnection(descriptor);
+            continue;
+        }
+        switch (errno) {
+        case EAGAIN:
+#if EAGAIN != EWOULDBLOCK
+        case EWOULDBLOCK:
+#endif
+            return;
+        // The waiting connection failed (the system hands over its network errors here): the next one may not.
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+        case ENOPROTOOPT:
+        case ENETDOWN:
+        case ENETUNREACH:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENONET:
+        case EOPNOTSUPP:
+            continue;
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM: {
+            const int error = errno;
+            // The descriptors went elsewhere (files, pipes, sockets of other parts): connections that have not
+            // logged in make room for what needs a descriptor.
+            m_tracker->makeRoom();
+            stopAccepting(QStringLiteral("the system has no descriptor for another connection (%1)")
+                              .arg(QString::fromLocal8Bit(std::strerror(error))));
+            return;
+        }
+        default:
+            stopAccepting(QStringLiteral("accepting failed (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return;
+        }
+    }
+}
+
+void TcpListener::stopAccepting(const QString &reason)
+{
+    if (m_acceptNotifier != nullptr)
+        m_acceptNotifier->setEnabled(false);
+    if (!m_acceptingStopped) {
+        m_acceptingStopped = true;
+        m_acceptRetryTimer->start();
+        m_stopLineWritten = !m_sinceStopLine.isValid() || m_sinceStopLine.elapsed() >= kStopLineIntervalMsec;
+        if (m_stopLineWritten) {
+            m_sinceStopLine.start();
+            qWarning().noquote() << QStringLiteral("The listener stops accepting connections: %1; %2 connections, "
+                                                   "%3 descriptors free of %4. It accepts again when room is free.")
+                                        .arg(reason)
+                                        .arg(m_tracker->connectionCount())
+                                        .arg(std::max(m_tracker->freeDescriptors(), 0))
+                                        .arg(m_tracker->descriptorLimit());
+        }
+    }
+}
+
+void TcpListener::tryToResumeAccepting()
+{
+    if (!m_acceptingStopped || !m_tracker->hasRoom())
+        return;
+    m_acceptingStopped = false;
+    m_acceptRetryTimer->stop();
+    if (m_acceptNotifier != nullptr)
+        m_acceptNotifier->setEnabled(true);
+    if (m_stopLineWritten)
+        qInfo() << "The listener accepts connections again.";
 }
 
 void TcpListener::onIncomingConnection(QSslSocket *qSslSocket, qint64 timeoutMsec)

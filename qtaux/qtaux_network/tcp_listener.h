@@ -2,6 +2,7 @@
 
 #include "host_port.h"
 
+#include <QElapsedTimer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
@@ -9,8 +10,11 @@
 #include <memory>
 
 class QHostAddress;
+class QSocketNotifier;
 class QSslSocket;
 class QTcpSocket;
+class QTimer;
+class TcpConnectionTracker;
 
 namespace qtaux_network_impl {
 class SharedTlsContext;
@@ -26,6 +30,16 @@ class SharedTlsContext;
 // The constructor listens at once, on the IP address of the host port; a host that is no IP address is refused.
 // When that fails it logs the reason and the listener stays idle: the owner checks isListening() (and
 // listenError()) and decides what to do.
+//
+// Every accepted connection is admitted by a TcpConnectionTracker first, which keeps descriptors in reserve and
+// limits the connections of one peer that have not logged in. When the tracker finds no room, or the system has no
+// descriptor left for a new connection, the listener stops accepting (new connections wait in the system's queue)
+// and starts again once room is free: when a connection ends, and at the latest a second later.
+//
+// The listener accepts through a notifier of its own on the listening socket, not through QTcpServer's: QTcpServer
+// takes a refused descriptor (EMFILE) for a passing failure, tries again at once while the connection waits, and
+// so spins without end and without telling anyone. QTcpServer's own accepting is switched off (it keeps no
+// pending connection), and listen and close here keep the notifier with the listening socket.
 class TcpListener : public QTcpServer
 {
     Q_OBJECT
@@ -44,6 +58,22 @@ public:
     // Why the constructor could not listen; empty when it listens.
     const QString &listenError() const { return m_listenError; }
 
+    // QTcpServer's, with the listener's notifier following the listening socket. They hide the base's: call them
+    // on the TcpListener.
+    bool listen(const QHostAddress &address, quint16 port);
+    void close();
+
+    // The tracker that admits the connections: the listener's own unless one is set here, which the listener does
+    // not own (the listeners of one server share one, so that a rebuilt listener counts the connections of the one
+    // before). Set it before the first connection comes.
+    TcpConnectionTracker *connectionTracker() const { return m_tracker; }
+    void setConnectionTracker(TcpConnectionTracker *tracker);
+
+    // Whether the listener has stopped accepting for want of room.
+    bool isAcceptingStopped() const { return m_acceptingStopped; }
+    // How often a stopped listener looks for room when no connection has ended meanwhile.
+    static constexpr int AcceptRetryMsec = 1000;
+
     // Whether connections from this address are refused right after acceptance.
     static bool isBlockedPeer(const QHostAddress &address);
 
@@ -59,11 +89,23 @@ private slots:
     // timeoutMsec: what is left of the connection's time limit.
     void onIncomingConnection(QSslSocket *qSslSocket, qint64 timeoutMsec);
     void onIncomingConnectionProtocolResolved();
+    void acceptWaitingConnections();
+    void tryToResumeAccepting();
 
 private:
+    void watchListeningSocket();
+    void stopAccepting(const QString &reason);
+
     QSslCertificate m_certificate;
     QSslKey m_privateKey;
     qint64 m_protocolResolveTimeoutMsec;
     QString m_listenError;
     std::unique_ptr<qtaux_network_impl::SharedTlsContext> m_tlsContext;
+    TcpConnectionTracker *m_tracker = nullptr;
+    QSocketNotifier *m_acceptNotifier = nullptr;
+    bool m_acceptingStopped = false;
+    QTimer *m_acceptRetryTimer = nullptr;
+    // The lines about stopping and resuming are written at most once a minute.
+    QElapsedTimer m_sinceStopLine;
+    bool m_stopLineWritten = false;
 };

@@ -15,10 +15,9 @@ TcpConnection::TcpConnection(QTcpSocket *socket, QObject *parent)
     : QObject(parent)
     , m_id(RandomUtil::randomBytes(IdSize))
 {
+    m_tracked = TrackedConnection::of(socket);
     m_worker = new TcpSocketWorker(socket);
     m_peerAddress = socket->peerAddress();
-    // Queued on the worker's thread before any outgoing message can be, so initialisation runs first there.
-    tcp_connection_impl::moveToRandomSocketWorkerThread(m_worker);
 
     connect(this, &TcpConnection::sendToClientWithDeletionRequested, m_worker,
             &TcpSocketWorker::sendToClientWithDeletion);
@@ -27,6 +26,12 @@ TcpConnection::TcpConnection(QTcpSocket *socket, QObject *parent)
     connect(m_worker, SIGNAL(networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)), this,
             SLOT(onNetworkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)));
     connect(m_worker, SIGNAL(disconnectedFromHost()), this, SLOT(onDisconnectedFromHost()));
+    // Only now, with every link in place: from here on the worker's thread may read the socket and emit at any
+    // moment. A client's first frame is often read already while its protocol was detected, and the worker emits
+    // it as soon as it starts; linked afterwards, such a message (a handshake request left unanswered) or an early
+    // disconnection (a connection never let go) would reach no one.
+    // Queued on the worker's thread before any outgoing message can be, so initialisation runs first there.
+    tcp_connection_impl::moveToRandomSocketWorkerThread(m_worker);
 
     qDebug() << "TcpConnection created";
 }
@@ -57,6 +62,7 @@ void TcpConnection::setUserSessionId(const QByteArray &userSessionId)
         return;
     }
     m_userSessionId = userSessionId;
+    m_tracked.markLoggedIn();
     emit userSessionIdSet(this);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tcp_connection_tracker.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -35,7 +37,8 @@ public:
     const QHostAddress &peerAddress() const { return m_peerAddress; }
 
     void setClientProtocolVersion(int version) { m_clientProtocolVersion = version; }
-    // Binds the session once; an empty, equal or different second id is refused with a critical line.
+    // Binds the session once; an empty, equal or different second id is refused with a critical line. The bound
+    // connection counts as logged in for the listener's connection tracker from then on.
     void setUserSessionId(const QByteArray &userSessionId);
 
 public slots:
@@ -64,4 +67,5 @@ private:
     QByteArray m_userSessionId;
     tcp_connection_impl::TcpSocketWorker *m_worker = nullptr;
     QHostAddress m_peerAddress;
+    TrackedConnection m_tracked;
 };

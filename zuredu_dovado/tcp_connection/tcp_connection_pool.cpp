@@ -2,9 +2,14 @@
 
 #include "tcp_connection.h"
 
+#include "impl/tcp_socket_worker_thread.h"
+
 TcpConnectionPool::TcpConnectionPool(QObject *parent)
     : QObject(parent)
 {
+    // The socket worker threads start with the pool, not with its first connection: a thread needs descriptors
+    // of its own (its epoll set and wake-up descriptor), which a server that is short of them may not have later.
+    tcp_connection_impl::socketWorkerThreads();
 }
 
 TcpConnection *TcpConnectionPool::findByConnectionId(const QByteArray &connectionId) const

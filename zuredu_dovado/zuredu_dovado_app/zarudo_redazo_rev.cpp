@@ -6,9 +6,12 @@
 #include "command_line_args_handler.h"
 #include "data_layer_exception.h"
 #include "database_lock.h"
+#include "descriptor_table.h"
 #include "engine.h"
 #include "event_loop_freeze_logger.h"
 #include "listen_address.h"
+#include "password_store.h"
+#include "pool_threads.h"
 #include "secret_arguments.h"
 #include "service_control_systemd.h"
 #include "storage_cache.h"
@@ -34,6 +37,7 @@
 #include <QSslCertificate>
 #include <QTcpSocket>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <csignal>
@@ -100,6 +104,30 @@ int runServiceCommand(const CommandLineArgs &args)
                                  + QStringLiteral("; its log: journalctl -u ") + control.unitName();
     }
     return 0;
+}
+
+// Every connection takes a descriptor, and the usual soft limit of 1,024 would cap the server at about a thousand
+// clients: it takes all the hard limit allows. The threads that would otherwise start later, each needing a
+// descriptor of its own, start now, while descriptors are free.
+void prepareDescriptorsAndThreads()
+{
+    const int before = DescriptorTable::softLimit();
+    QString error;
+    const int limit = DescriptorTable::raiseSoftLimitToHard(&error);
+    if (!error.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("The limit of open files stays at %1: raising it to the hard limit "
+                                               "(%2) failed: %3")
+                                    .arg(before)
+                                    .arg(DescriptorTable::hardLimit())
+                                    .arg(error);
+    } else if (limit != before) {
+        qInfo().noquote() << QStringLiteral("The limit of open files is raised from %1 to %2.").arg(before).arg(limit);
+    } else {
+        qInfo().noquote() << QStringLiteral("The limit of open files is %1.").arg(limit);
+    }
+    if (!PoolThreads::startAllAndKeep(QThreadPool::globalInstance()))
+        qWarning() << "Not every thread of the global thread pool has started.";
+    PasswordStore::startThreads();
 }
 
 } // namespace
@@ -204,6 +232,7 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
 
     qInfo("Starting Tesmar Server...");
     qInfo().nospace().noquote() << "Version: " << applicationVersion();
+    prepareDescriptorsAndThreads();
 
     CommandLineArgsHandler commandLineArgsHandler(args);
     m_pendingAccountCommand = accountCommandOf(args);

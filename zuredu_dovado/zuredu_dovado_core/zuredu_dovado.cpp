@@ -13,6 +13,7 @@
 #include "tcp_connection.h"
 #include "tcp_connection_finder.h"
 #include "tcp_connection_pool.h"
+#include "tcp_connection_tracker.h"
 #include "tcp_listener.h"
 #include "udp_crypt_key_changed_event.h"
 #include "udp_datagram_processor.h"
@@ -79,6 +80,10 @@ ZureduDovado::ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QOb
     connect(m_userSessionPool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
             &ZureduDovado::onUserSessionUdpCryptKeyChanged);
     connect(m_sslCertificateManager, &SslCertificateManager::changed, this, &ZureduDovado::restartTcpUdpListeners);
+
+    // Last: the descriptors the server holds for good are open now (the database, the logs, the threads' wake-up
+    // descriptors, the UDP socket), and the connections get what the limit leaves beyond them and the reserve.
+    m_connectionTracker = new TcpConnectionTracker(this);
 }
 
 ZureduDovado::~ZureduDovado()
@@ -126,6 +131,12 @@ void ZureduDovado::restartTcpUdpListeners()
                                             "port).")
                                  .arg(boundHost)
                                  .arg(m_boundHostPort.port());
+        qInfo().noquote() << QStringLiteral("Connections: at most %1, with %2 of %3 descriptors kept in reserve; at "
+                                            "most %4 per peer address before login.")
+                                 .arg(m_connectionTracker->maxConnections())
+                                 .arg(m_connectionTracker->descriptorReserve())
+                                 .arg(m_connectionTracker->descriptorLimit())
+                                 .arg(m_connectionTracker->maxPreLoginConnectionsPerPeer());
         m_udpDatagramProcessor->restartUdpListener(HostPort(m_config.m_listenHostPort.host(), m_boundHostPort.port()));
         return;
     }
@@ -153,6 +164,7 @@ void ZureduDovado::restartTcpUdpListeners()
 
 void ZureduDovado::connectListener(TcpListener *listener)
 {
+    listener->setConnectionTracker(m_connectionTracker);
     connect(listener, &TcpListener::newDataFrameConnection, m_tcpConnectionPool,
             &TcpConnectionPool::onNewDataFrameConnection);
     connect(listener, &TcpListener::newHttpConnection, this, &ZureduDovado::newHttpConnection);

@@ -16,6 +16,7 @@ class QTcpSocket;
 class SslCertificateManager;
 class TcpConnection;
 class TcpConnectionPool;
+class TcpConnectionTracker;
 class TcpListener;
 class UdpDatagramProcessor;
 class UserSession;
@@ -41,6 +42,9 @@ public:
     qint64 startedUtcMillis() const { return m_startedUtcMillis; }
     Engine *engine() const { return m_engine; }
     TcpConnectionPool *tcpConnectionPool() const { return m_tcpConnectionPool; }
+    // Admits every connection of the port (framed, HTTP and WebSocket), across rebuilt listeners: the reserve of
+    // descriptors, the most connections, those of one peer that have not logged in.
+    TcpConnectionTracker *connectionTracker() const { return m_connectionTracker; }
     UserSessionPool *userSessionPool() const { return m_userSessionPool; }
     PresenceStatusManager *presenceStatusManager() const { return m_presenceStatusManager; }
     IntercomSummaryManager *intercomSummaryManager() const { return m_intercomSummaryManager; }
@@ -94,6 +98,7 @@ private:
     DirectoryServerSynchronizer *m_directoryServerSynchronizer = nullptr;
     EngineEventHandler *m_engineEventHandler = nullptr;
     TcpListener *m_tcpListener = nullptr;
+    TcpConnectionTracker *m_connectionTracker = nullptr;
     ZureduDovadoHealthProbe *m_healthProbe = nullptr;
     SslCertificateManager *m_sslCertificateManager = nullptr;
     // The address and port that the first listener bound, which every rebuild keeps, and on which the UDP

@@ -3,6 +3,7 @@
 #include "impl/argon2_stored_form.h"
 #include "random_util.h"
 #include "pool_call.h"
+#include "pool_threads.h"
 
 #include <QDebug>
 #include <QObject>
@@ -135,6 +136,12 @@ void PasswordStore::checkAsync(const QString &storedForm, const QString &candida
             if (!abandoned || !abandoned->load())
                 done(result);
         });
+}
+
+void PasswordStore::startThreads()
+{
+    if (!PoolThreads::startAllAndKeep(&pool()))
+        qWarning() << "PasswordStore: not every thread of the password pool has started.";
 }
 
 bool PasswordStore::waitForBackgroundWork(int msecs)

@@ -56,6 +56,10 @@ public:
                            std::function<void(CheckResult result)> done,
                            std::shared_ptr<const std::atomic<bool>> abandoned = nullptr);
 
+    // Starts the pool's threads now and keeps them: a thread started later needs a descriptor, which a server
+    // whose descriptors are all taken may not have (the server calls it at start-up).
+    static void startThreads();
+
     // Waits until the pool has no work left (shut-down and tests); false when msecs ran out first.
     static bool waitForBackgroundWork(int msecs = -1);
     // Drops the work not started yet, whose callbacks then never run (shut-down, once nobody waits for them).

@@ -2,6 +2,7 @@
 
 #include "epoll_event_dispatcher.h"
 #include "execution_monitor.h"
+#include "green_timer.h"
 #include "shared_message_batch.h"
 #include "string_util.h"
 #include "tcp_socket_worker.h"
@@ -9,6 +10,7 @@
 
 #include <QMetaObject>
 #include <QRandomGenerator>
+#include <QSslSocket>
 
 #include <openssl/crypto.h>
 
@@ -87,6 +89,14 @@ class SocketWorkerThreads
 public:
     SocketWorkerThreads()
     {
+        // The threads end when this object is destroyed at the process's exit, and statics go in the reverse order
+        // of their making. What the threads still use as they end is made first, so that it is gone only after
+        // them: Qt's TLS backend with OpenSSL, whose clean-up would otherwise come first and leave the per-thread
+        // state of their TLS sockets behind, and the green timers' per-thread storage, which deletes each thread's
+        // timer context when that thread ends. The threads are made with the connection pool, which may come
+        // before either.
+        QSslSocket::supportsSsl();
+        GreenTimer().start(0);
         const int count = std::max(QThread::idealThreadCount(), 1);
         for (int i = 0; i < count; ++i) {
             auto *thread = new TcpSocketWorkerThread;

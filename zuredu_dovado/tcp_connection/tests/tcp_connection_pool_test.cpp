@@ -1,11 +1,16 @@
+#include "handshake_request.h"
 #include "log_capture.h"
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
 #include "tcp_connection_list.h"
+#include "tcp_connection_tracker.h"
+#include "tcp_listener.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
+using client_server_protocol::HandshakeRequest;
+using client_server_protocol::NetworkMessageType;
 using client_server_protocol::ServerErrorEvent;
 
 namespace {
@@ -36,6 +41,47 @@ TEST_F(TcpConnectionPoolTest, SessionIdIsBoundOnce)
         EXPECT_EQ(poolSpy.size(), signalsBefore + (step.critical.isEmpty() ? 1 : 0));
         EXPECT_EQ(connection->userSessionId(), &step == &steps[0] ? QByteArray() : QByteArray("session-1"));
     }
+}
+
+// A client's first frame usually arrives with the bytes that show its protocol, so the worker has it to hand out as
+// soon as it starts on its thread: the connection must be listening by then.
+TEST_F(TcpConnectionPoolTest, AFirstFrameThatCameWithTheProtocolSignatureReachesThePool)
+{
+    constexpr int kClients = 20;
+    for (int i = 0; i < kClients; ++i) {
+        auto client = std::make_shared<FramedTestClient>(m_listener->serverPort());
+        m_clients.append(client);
+        ASSERT_TRUE(client->waitForEncrypted());
+        client->send(HandshakeRequest(1, 21, HostPort(), {NetworkMessageType::HandshakeRequest}));
+    }
+    EXPECT_TRUE(waitForReceived(kClients)) << m_received.size() << " of " << kClients;
+    for (const Received &received : std::as_const(m_received))
+        EXPECT_EQ(received.type, int(NetworkMessageType::HandshakeRequest));
+}
+
+// The listener's tracker closes a connection on its worker thread to make room, and a connection bound to a session
+// is never closed for that.
+TEST_F(TcpConnectionPoolTest, ConnectionsNotBoundToASessionMakeRoomOnTheirWorkerThreads)
+{
+    TcpConnectionTracker *tracker = m_listener->connectionTracker();
+    tracker->setMaxConnections(2);
+    FramedTestClient *first = connectClient();
+    FramedTestClient *second = connectClient();
+    connectionAt(1)->setUserSessionId("session");
+
+    FramedTestClient *third = connectClient();
+    EXPECT_TRUE(first->waitForDisconnected());
+    EXPECT_TRUE(waitForConnectionCount(2));
+    EXPECT_EQ(m_destroyedCount, 1);
+    EXPECT_TRUE(second->isConnected());
+
+    connectionAt(2)->setUserSessionId("other");
+    FramedTestClient refused(m_listener->serverPort());
+    EXPECT_TRUE(refused.waitForDisconnected());
+    EXPECT_TRUE(m_listener->isAcceptingStopped());
+    EXPECT_TRUE(second->isConnected());
+    EXPECT_TRUE(third->isConnected());
+    EXPECT_EQ(tracker->closedToMakeRoomCount(), 1);
 }
 
 TEST_F(TcpConnectionPoolTest, LookupsByIdAndBySessionFollowTheConnections)

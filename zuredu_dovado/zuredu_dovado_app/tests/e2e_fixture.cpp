@@ -24,6 +24,7 @@ std::unique_ptr<ServerProcess> E2eFixture::s_server;
 quint16 E2eFixture::s_port = 0;
 QHash<QString, QString> E2eFixture::s_passwords;
 QString E2eFixture::s_setUpFailure;
+int E2eFixture::s_openFileLimit = 0;
 
 void E2eFixture::SetUpTestSuite()
 {
@@ -78,7 +79,8 @@ bool E2eFixture::startServer()
     s_server = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--listen"),
                                                            QStringLiteral("127.0.0.1:%1").arg(s_port),
                                                            QStringLiteral("--storage-dir"), storage()}
-                                               + testCertificateArguments());
+                                                   + testCertificateArguments(),
+                                               serverEnvironment(), QByteArray(), s_openFileLimit);
     // Ready once a TLS handshake on the port succeeds.
     if (!waitForTls(s_port, *s_server)) {
         s_setUpFailure = QStringLiteral("the server did not start:\n") + s_server->output();

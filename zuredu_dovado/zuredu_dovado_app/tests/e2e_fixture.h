@@ -28,6 +28,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A suite that starts its server under a limit of open files sets it before E2eFixture::SetUpTestSuite runs
+    // (0: the limit of the tests); it holds until it is set again.
+    static void setServerOpenFileLimit(int limit) { s_openFileLimit = limit; }
+
     static quint16 port() { return s_port; }
     static QString storage();
     // Where a first start leaves the administrator's password.
@@ -56,4 +60,5 @@ private:
     static quint16 s_port;
     static QHash<QString, QString> s_passwords;
     static QString s_setUpFailure;
+    static int s_openFileLimit;
 };

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <csignal>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 ProcessResult runProcess(const QString &program, const QStringList &arguments,
@@ -68,10 +70,17 @@ QStringList testCertificateArguments()
 }
 
 ServerProcess::ServerProcess(const QStringList &arguments, const QProcessEnvironment &environment,
-                             const QByteArray &standardInput)
+                             const QByteArray &standardInput, int openFileLimit)
     : m_process(std::make_unique<QProcess>())
 {
     m_process->setProcessEnvironment(environment);
+    if (openFileLimit > 0) {
+        // In the child between fork and exec: only the system call.
+        m_process->setChildProcessModifier([openFileLimit] {
+            const rlimit limit{rlim_t(openFileLimit), rlim_t(openFileLimit)};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        });
+    }
     m_process->start(QStringLiteral(TESMAR_SERVER_PROGRAM), arguments);
     if (!m_process->waitForStarted(waitCeilingMs(30000))) {
         ADD_FAILURE() << "cannot start the server";

@@ -44,8 +44,10 @@ QStringList testCertificateArguments();
 class ServerProcess
 {
 public:
+    // openFileLimit: when above 0, the program starts with that soft and hard limit of open files, as under
+    // "ulimit -n".
     ServerProcess(const QStringList &arguments, const QProcessEnvironment &environment = serverEnvironment(),
-                  const QByteArray &standardInput = QByteArray());
+                  const QByteArray &standardInput = QByteArray(), int openFileLimit = 0);
     // Kills a server that still runs.
     ~ServerProcess();
     ServerProcess(const ServerProcess &) = delete;

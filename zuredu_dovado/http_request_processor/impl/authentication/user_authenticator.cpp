@@ -12,6 +12,7 @@
 #include "http_request.h"
 #include "password_store.h"
 #include "server_property_engine.h"
+#include "tcp_connection_tracker.h"
 #include "user_engine.h"
 #include "user_session.h"
 #include "user_session_expirer.h"
@@ -65,6 +66,14 @@ bool UserAuthenticator::presentsCredentials(const HttpHeaders &headers)
 
 void UserAuthenticator::authenticate(const HttpRequest *request, QObject *context, Done done)
 {
+    // A connection whose request proved its credentials counts as logged in for the listener's tracker: it is
+    // no longer closed to make room for new connections.
+    done = [done = std::move(done), socket = QPointer<QTcpSocket>(request->tcpSocket())](
+               const UserAuthenticationResult &result) {
+        if (result.isSuccess() && socket)
+            TrackedConnection::of(socket).markLoggedIn();
+        done(result);
+    };
     const QString authorization = request->headers().header(kAuthorization);
     if (authorization.isEmpty()) {
         const QByteArray userSessionId = TesmarUserSessionIdCookie::getFrom(request).userSessionId();

@@ -6,6 +6,7 @@
 #include "web_socket/web_socket_origin.h"
 
 #include "http_cookie.h"
+#include "tcp_connection_tracker.h"
 #include "user_session.h"
 #include "user_session_pool.h"
 #include "zuredu_dovado.h"
@@ -45,6 +46,8 @@ void WebSocketServer::onNewConnection()
             refuse(socket, QStringLiteral("Authentication failed"));
             continue;
         }
+        // A socket of a live session is a logged-in connection for the listener's tracker.
+        TrackedConnection::of(socket).markLoggedIn();
         auto *connection = new WebSocketConnection(socket, userSession, this);
         connect(connection, &WebSocketConnection::disconnected, this, [this, connection] {
             m_connections.remove(connection);

@@ -1,0 +1,186 @@
+// Hostile peers against the descriptors of the real server program: connections that shake hands and never log in
+// cannot take every descriptor of a server under a small limit of open files (the oldest of them make room, new
+// connections are still answered, logins still work and the process lives on), and one peer address holds at most
+// 256 connections that have not logged in. Each case prints its figures.
+#include "e2e_fixture.h"
+
+#include "login_response.h"
+#include "test_timing.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSslSocket>
+
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+using namespace client_server_protocol;
+
+// A namespace of this file's own: the suite's sources are compiled together, and the other hostile-peers files
+// have helpers of their own.
+namespace e2e_hostile_descriptors {
+namespace {
+
+// The server's descriptor reserve, by default.
+constexpr int kDescriptorReserve = 64;
+
+int openDescriptorsOf(qint64 pid)
+{
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
+         !error && it != end; it.increment(error))
+        ++count;
+    return count;
+}
+
+qint64 residentKiBOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// A TLS connection past its handshake and the protocol's handshake, as a client that then never logs in; null when
+// the server did not answer both.
+std::unique_ptr<E2eClient> connectWithoutLogin(quint16 port)
+{
+    auto client = std::make_unique<E2eClient>(port);
+    if (!client->waitForEncrypted() || !client->handshake())
+        return nullptr;
+    return client;
+}
+
+// Whether the server closes a new connection before its TLS handshake completes.
+bool closedBeforeTls(quint16 port)
+{
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    bool encrypted = false;
+    bool closed = false;
+    QObject::connect(&socket, &QSslSocket::encrypted, &socket, [&] { encrypted = true; });
+    QObject::connect(&socket, &QAbstractSocket::disconnected, &socket, [&] { closed = true; });
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket, [&] { closed = true; });
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    E2eClient::waitFor([&] { return encrypted || closed; }, waitCeilingMs(20000));
+    return closed && !encrypted;
+}
+
+// The server under "ulimit -n 256".
+class E2eHostileDescriptorsTest : public E2eFixture
+{
+public:
+    static constexpr int kOpenFileLimit = 256;
+
+    static void SetUpTestSuite()
+    {
+        setServerOpenFileLimit(kOpenFileLimit);
+        E2eFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        E2eFixture::TearDownTestSuite();
+        setServerOpenFileLimit(0);
+    }
+};
+
+TEST_F(E2eHostileDescriptorsTest, ConnectionsThatNeverLogInLeaveRoomForNewOnesAndALogin)
+{
+    const qint64 pid = server().processId();
+    const int descriptorsBefore = openDescriptorsOf(pid);
+    const qint64 residentBefore = residentKiBOf(pid);
+
+    // More connections than the whole table holds, one after another, each answered before the next comes.
+    constexpr int kConnections = kOpenFileLimit + 44;
+    std::vector<std::unique_ptr<E2eClient>> clients;
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    int mostDescriptors = descriptorsBefore;
+    for (; answered < kConnections; ++answered) {
+        auto client = connectWithoutLogin(port());
+        if (!client)
+            break;
+        clients.push_back(std::move(client));
+        mostDescriptors = std::max(mostDescriptors, openDescriptorsOf(pid));
+    }
+    const qint64 connectMsec = clock.elapsed();
+    EXPECT_EQ(answered, kConnections) << "the server stopped answering new connections";
+    ASSERT_TRUE(server().isRunning());
+
+    // The oldest made room for the newer ones: what the connections hold leaves the reserve free.
+    EXPECT_TRUE(E2eClient::waitFor([&] { return openDescriptorsOf(pid) <= kOpenFileLimit - kDescriptorReserve; },
+                                   waitCeilingMs(20000)))
+        << openDescriptorsOf(pid) << " descriptors open";
+    if (!clients.empty()) {
+        EXPECT_TRUE(E2eClient::waitFor([&] { return !clients.front()->isConnected(); }, waitCeilingMs(20000)))
+            << "the oldest connection that never logged in is still open";
+        EXPECT_TRUE(clients.back()->isConnected());
+    }
+    qsizetype stillOpen = 0;
+    for (const auto &client : clients)
+        stillOpen += client->isConnected() ? 1 : 0;
+
+    // A login on the newest of them needs a thread of the password pool and a descriptor for the database's
+    // journal: both are there, and the process lives on.
+    ASSERT_FALSE(clients.empty());
+    clock.restart();
+    const LoginResponse onIdle = clients.back()->login(QStringLiteral("alice"), password(QStringLiteral("alice")));
+    const qint64 loginMsec = clock.elapsed();
+    EXPECT_EQ(onIdle.status(), LoginResponseStatus::Success) << onIdle.toString().toStdString();
+    ASSERT_TRUE(server().isRunning());
+
+    // A new connection is still accepted and logs in.
+    auto bob = loginAs(QStringLiteral("bob"));
+    EXPECT_TRUE(bob->roundTrip());
+    EXPECT_TRUE(server().isRunning());
+
+    std::cout << "[ figures  ] ulimit -n " << kOpenFileLimit << ": " << answered << " of " << kConnections
+              << " connections answered in " << connectMsec << " ms, " << stillOpen
+              << " still open; server descriptors " << descriptorsBefore << " before, at most " << mostDescriptors
+              << ", " << openDescriptorsOf(pid) << " after; a login took " << loginMsec << " ms; resident "
+              << residentBefore << " KiB before, " << residentKiBOf(pid) << " KiB after\n";
+}
+
+// The server with the limits of the tests.
+class E2eHostilePeerConnectionsTest : public E2eFixture
+{
+};
+
+TEST_F(E2eHostilePeerConnectionsTest, OnePeerAddressHoldsAtMost256ConnectionsBeforeLogin)
+{
+    constexpr int kPerPeer = 256;
+    std::vector<std::unique_ptr<E2eClient>> clients;
+    for (int i = 0; i < kPerPeer; ++i) {
+        auto client = connectWithoutLogin(port());
+        ASSERT_TRUE(client) << "connection " << i << " was not answered";
+        clients.push_back(std::move(client));
+    }
+
+    // One more from the same address is closed at once.
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(closedBeforeTls(port()));
+    const qint64 refusalMsec = clock.elapsed();
+    for (const auto &client : clients)
+        EXPECT_TRUE(client->isConnected());
+
+    // A connection that logs in no longer counts: the next one is taken.
+    const LoginResponse login = clients.front()->login(QStringLiteral("bob"), password(QStringLiteral("bob")));
+    ASSERT_EQ(login.status(), LoginResponseStatus::Success);
+    const auto next = connectWithoutLogin(port());
+    EXPECT_TRUE(next);
+    EXPECT_TRUE(closedBeforeTls(port()));
+
+    std::cout << "[ figures  ] " << kPerPeer << " connections of one address before login; the next refused in "
+              << refusalMsec << " ms\n";
+}
+
+} // namespace
+} // namespace e2e_hostile_descriptors
