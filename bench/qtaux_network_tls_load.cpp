@@ -12,6 +12,7 @@
 // the other modes (listener, minimal, handshake-client, idle-client) are the processes it starts.
 #include "data_frame.h"
 #include "ssl_certificate_factory.h"
+#include "tcp_connection_tracker.h"
 #include "tcp_listener.h"
 #include "tls_bench_clients.h"
 
@@ -35,6 +36,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -72,6 +74,8 @@ int runListener(const QString &certificatePath, const QString &keyPath)
         return 2;
     // Silent connections stay in detection for the whole measurement.
     listener.setProtocolResolveTimeout(600000);
+    // Every client comes from 127.0.0.1 and none logs in: the server's cap for one address would close most of them.
+    listener.connectionTracker()->setMaxPreLoginConnectionsPerPeer(std::numeric_limits<int>::max());
     const auto keep = [](QTcpSocket *socket) {
         QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
     };
