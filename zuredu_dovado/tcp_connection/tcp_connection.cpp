@@ -6,6 +6,7 @@
 #include "random_util.h"
 #include "tsan_annotations.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 
 using client_server_protocol::NetworkMessage;
@@ -57,6 +58,8 @@ void TcpConnection::setUserSessionId(const QByteArray &userSessionId)
         return;
     }
     m_userSessionId = userSessionId;
+    // From the next frame on, the worker reads this connection as one that has logged in.
+    m_worker->markLoggedIn();
     emit userSessionIdSet(this);
 }
 
@@ -87,7 +90,11 @@ void TcpConnection::sendToClientWithDeletion(NetworkMessage *networkMessage)
 void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage> &networkMessage)
 {
     TsanAnnotations::acquire(networkMessage.data()); // made on the worker's thread
+    const QPointer<TcpConnection> alive(this);
     emit this->networkMessage(*networkMessage, this);
+    // The answers of the handling are queued for the worker now: it may weigh them before it decodes more.
+    if (alive)
+        m_worker->onMessageHandled();
 }
 
 void TcpConnection::onDisconnectedFromHost()
