@@ -141,9 +141,23 @@ bool TcpSocketWorker::isOpen() const
     return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-bool TcpSocketWorker::isInputPaused() const
+bool TcpSocketWorker::isInputPaused()
 {
-    return m_isOutputBacklogged || m_messagesInFlight.load(std::memory_order_acquire) >= MaxMessagesInFlight;
+    if (m_isOutputBacklogged)
+        return true;
+    const int inFlight = m_messagesInFlight.load(std::memory_order_acquire);
+    if (inFlight >= MaxMessagesInFlight)
+        return true;
+    if (inFlight == 0 || m_isLoggedIn.load(std::memory_order_acquire))
+        return false;
+    // Not yet logged in: the message in flight may be the login that lifts the limits of the next frame. The
+    // flag is raised before the count is looked at again, and the main thread lowers the count before it looks at
+    // the flag, so one of the two sees the other and the input is never left waiting.
+    m_isWaitingForHandling.store(true);
+    if (m_messagesInFlight.load() != 0)
+        return true;
+    m_isWaitingForHandling.store(false);
+    return false;
 }
 
 void TcpSocketWorker::pauseInput()
@@ -238,9 +252,11 @@ void TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
 
 void TcpSocketWorker::onMessageHandled()
 {
-    // Only this call lowers the count, and the worker stops taking frames at the full count: the call that
-    // lowers it from there wakes the worker, after the answers the main thread has queued for it.
-    if (m_messagesInFlight.fetch_sub(1, std::memory_order_acq_rel) == MaxMessagesInFlight)
+    // Only this call lowers the count, and the worker stops taking frames at the full count (before login, at
+    // any count): the call that lowers it from there wakes the worker, after the answers the main thread has
+    // queued for it.
+    const int before = m_messagesInFlight.fetch_sub(1);
+    if (before == MaxMessagesInFlight || (before == 1 && m_isWaitingForHandling.exchange(false)))
         QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
 }
 

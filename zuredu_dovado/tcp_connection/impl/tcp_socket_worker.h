@@ -56,7 +56,9 @@ public:
     };
 
     static constexpr qint32 MaxIncomingPayloadSize = 8388608;
-    // Decoded messages handed to the main thread and not yet handled there; the next frame waits beyond.
+    // Decoded messages handed to the main thread and not yet handled there; the next frame waits beyond. Before
+    // login it waits for each message to be handled: a frame sent right behind a login is read with the limits
+    // of a connection that has logged in.
     static constexpr int MaxMessagesInFlight = 4;
     // What the socket reads ahead of the worker; the system's buffers hold the rest while input waits.
     static constexpr qint64 SocketReadBufferSize = 262144;
@@ -111,7 +113,7 @@ private:
     // Takes whole frames from m_inBuffer while input is wanted; returns whether it took any.
     bool dispatchFrames();
     void dispatchPayload(const QByteArray &payload, bool isLoggedIn);
-    bool isInputPaused() const;
+    bool isInputPaused();
     void pauseInput();
     // Appends the frame to what this turn writes.
     void writeFrame(const QByteArray &frame);
@@ -147,6 +149,9 @@ private:
     // Written by the main thread.
     std::atomic<bool> m_isLoggedIn{false};
     std::atomic<int> m_messagesInFlight{0};
+    // Set by the worker when its input waits for a message of a connection not yet logged in to be handled;
+    // cleared by whichever thread wakes the input.
+    std::atomic<bool> m_isWaitingForHandling{false};
 
     static std::atomic<int> s_liveCount;
 };

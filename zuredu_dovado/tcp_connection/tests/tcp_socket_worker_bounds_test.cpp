@@ -167,6 +167,30 @@ TEST_F(TcpSocketWorkerBoundsTest, FramesBeforeLoginCarryAtMost64KiB)
     EXPECT_TRUE(client->isConnected());
 }
 
+// A client that sends a large frame right behind its login, without waiting for the answer, loses nothing: before
+// login each message is handled before the next frame is read, so that frame is read as one of a logged-in
+// connection.
+TEST_F(TcpSocketWorkerBoundsTest, AFrameRightBehindTheLoginIsReadWithTheLimitsOfALoggedInConnection)
+{
+    QObject::connect(m_pool, &TcpConnectionPool::networkMessage, m_pool,
+                     [](const NetworkMessage &message, TcpConnection *connection) {
+                         if (message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
+                             && static_cast<const ServerErrorEvent &>(message).explanation() == "login")
+                             connection->setUserSessionId(QByteArray(16, 's'));
+                     });
+    FramedTestClient *client = connectClient();
+    const QString large(200000, QChar('x'));
+    auto log = capture(QtCriticalMsg);
+    client->sendRaw(frameOf(ServerErrorEvent("hello")) + frameOf(ServerErrorEvent("login"))
+                    + frameOf(ServerErrorEvent(large)) + frameOf(ServerErrorEvent("after")));
+    ASSERT_TRUE(waitForReceived(4)) << log->text().toStdString();
+    EXPECT_EQ(m_received[2].explanation, large);
+    EXPECT_EQ(m_received[3].explanation, "after");
+    // The probe of the connection's first bytes is the only thing skipped.
+    EXPECT_FALSE(log->contains(QtCriticalMsg, "Invalid dataLength:  200007")) << log->text().toStdString();
+    EXPECT_FALSE(log->contains(QtCriticalMsg, "found at index")) << log->text().toStdString();
+}
+
 // A connection that has not logged in is closed after its time, however busy it keeps; one that has logged in stays.
 TEST_F(TcpSocketWorkerBoundsTest, AConnectionThatDoesNotLogInIsClosedWhateverItSends)
 {
