@@ -92,6 +92,8 @@ void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage>
     TsanAnnotations::acquire(networkMessage.data()); // made on the worker's thread
     const QPointer<TcpConnection> alive(this);
     emit this->networkMessage(*networkMessage, this);
+    // Handled: the worker's thread may be the one that deletes the message.
+    TsanAnnotations::release(networkMessage.data());
     // The answers of the handling are queued for the worker now: it may weigh them before it decodes more.
     if (alive)
         m_worker->onMessageHandled();

@@ -238,7 +238,12 @@ void TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
             qCritical() << "Cannot create NetworkMessage from DataFrame.";
         return;
     }
-    QSharedPointer<NetworkMessage> pointer(message);
+    // The main thread may let go of the message before this thread does: whichever thread deletes it, the other's
+    // use of it came first (the main thread releases it once it has handled it).
+    QSharedPointer<NetworkMessage> pointer(message, [](NetworkMessage *handled) {
+        TsanAnnotations::acquire(handled);
+        delete handled;
+    });
     if (message->type() == NetworkMessageType::HandshakeRequest) {
         const auto &types = static_cast<const HandshakeRequest *>(message)->networkMessageTypesSupportedByClient();
         m_isCompressionAllowed =
