@@ -129,8 +129,11 @@ int runServer(const QString &certificatePath, const QString &keyPath)
 {
     raiseDescriptorLimit();
     qRegisterMetaType<QSharedPointer<NetworkMessage>>();
-    // Idle connections are not dropped for their silence while they are measured.
-    tcp_connection_impl::TcpSocketWorker::setPingTimeoutMsec(24 * 3600 * 1000);
+    // Idle connections are not dropped for their silence, nor for not logging in, while they are measured.
+    tcp_connection_impl::TcpSocketWorker::Limits limits = tcp_connection_impl::TcpSocketWorker::limits();
+    limits.pingTimeoutMsec = 24 * 3600 * 1000;
+    limits.loginTimeoutMsec = 24 * 3600 * 1000;
+    tcp_connection_impl::TcpSocketWorker::setLimits(limits);
     const SslCertificate certificate = SslCertificateFactory::createFromFile(certificatePath, keyPath, {}, nullptr);
     if (certificate.isNull())
         return 2;

@@ -67,7 +67,9 @@ QByteArray createWebSession(ZureduDovado *server, qint64 userId)
 
 QList<UserSession *> connectSessions(ZureduDovado *server, const QList<qint64> &userIds, int clientProtocolVersion)
 {
-    tcp_connection_impl::TcpSocketWorker::setPingTimeoutMsec(24 * 3600 * 1000);
+    tcp_connection_impl::TcpSocketWorker::Limits limits = tcp_connection_impl::TcpSocketWorker::limits();
+    limits.pingTimeoutMsec = 24 * 3600 * 1000;
+    tcp_connection_impl::TcpSocketWorker::setLimits(limits);
     TcpConnection *created = nullptr;
     const QMetaObject::Connection noted =
         QObject::connect(server->tcpConnectionPool(), &TcpConnectionPool::connectionCreated, server,

@@ -6,6 +6,7 @@
 #include "random_util.h"
 #include "tsan_annotations.h"
 
+#include <QPointer>
 #include <QTcpSocket>
 
 using client_server_protocol::NetworkMessage;
@@ -63,6 +64,8 @@ void TcpConnection::setUserSessionId(const QByteArray &userSessionId)
     }
     m_userSessionId = userSessionId;
     m_tracked.markLoggedIn();
+    // From the next frame on, the worker reads this connection as one that has logged in.
+    m_worker->markLoggedIn();
     emit userSessionIdSet(this);
 }
 
@@ -93,7 +96,13 @@ void TcpConnection::sendToClientWithDeletion(NetworkMessage *networkMessage)
 void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage> &networkMessage)
 {
     TsanAnnotations::acquire(networkMessage.data()); // made on the worker's thread
+    const QPointer<TcpConnection> alive(this);
     emit this->networkMessage(*networkMessage, this);
+    // Handled: the worker's thread may be the one that deletes the message.
+    TsanAnnotations::release(networkMessage.data());
+    // The answers of the handling are queued for the worker now: it may weigh them before it decodes more.
+    if (alive)
+        m_worker->onMessageHandled();
 }
 
 void TcpConnection::onDisconnectedFromHost()

@@ -1,6 +1,8 @@
 #include "network_message.h"
 
 #include "args_compression.h"
+#include "data_frame.h"
+#include "decoding_log.h"
 #include "network_message_dispatch.h"
 
 #include <QDebug>
@@ -69,10 +71,16 @@ QByteArray NetworkMessage::toByteArray(bool allowCompression) const
 
 NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &payload)
 {
+    return createFromByteArray(payload, DataFrame::MaxDataLength);
+}
+
+NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &payload, qsizetype maxInflatedArgsSize)
+{
     const char *bytes = payload.constData();
     const qsizetype size = payload.size();
     if (size < kTypeSize) {
-        qCritical() << "Cannot read quint16 from serializedNetworkMessage";
+        if (client_server_protocol_impl::admitDecodingLine())
+            qCritical() << "Cannot read quint16 from serializedNetworkMessage";
         return nullptr;
     }
     quint16 typeValue = qFromLittleEndian<quint16>(bytes);
@@ -80,7 +88,8 @@ NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &payload)
     const bool compressed = typeValue == NetworkMessageType::NetworkMessageWithCompressedArgsDataMark;
     if (compressed) {
         if (size < 2 * kTypeSize) {
-            qCritical() << "Cannot read quint16 from serializedNetworkMessage";
+            if (client_server_protocol_impl::admitDecodingLine())
+                qCritical() << "Cannot read quint16 from serializedNetworkMessage";
             return nullptr;
         }
         typeValue = qFromLittleEndian<quint16>(bytes + kTypeSize);
@@ -89,17 +98,19 @@ NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &payload)
 
     const NetworkMessageType type = NetworkMessageType::fromInt(typeValue);
     if (type == NetworkMessageType::Unknown) {
-        qCritical() << "Unexpected typeValue=" << typeValue;
+        if (client_server_protocol_impl::admitDecodingLine())
+            qCritical() << "Unexpected typeValue=" << typeValue;
         return nullptr;
     }
     if (type == NetworkMessageType::NetworkMessageWithCompressedArgsDataMark) {
-        qCritical() << "NetworkMessageWithCompressedArgsDataMark is unexpected";
+        if (client_server_protocol_impl::admitDecodingLine())
+            qCritical() << "NetworkMessageWithCompressedArgsDataMark is unexpected";
         return nullptr;
     }
 
     QByteArray argBytes;
     if (compressed) {
-        if (!ArgsCompression::uncompress(bytes + offset, size - offset, &argBytes))
+        if (!ArgsCompression::uncompress(bytes + offset, size - offset, maxInflatedArgsSize, &argBytes))
             return nullptr;
     } else {
         argBytes = sharedSuffix(payload, offset);
@@ -107,7 +118,8 @@ NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &payload)
 
     ArgList args;
     if (!ArgList::fromByteArray(argBytes, &args)) {
-        qCritical() << "Cannot create args";
+        if (client_server_protocol_impl::admitDecodingLine())
+            qCritical() << "Cannot create args";
         return nullptr;
     }
     return NetworkMessageDispatch::decode(type, args);

@@ -32,6 +32,9 @@ public:
     // The message of the class the payload's type names, or null (with one critical line) when the payload
     // cannot be decoded. The caller owns the result.
     static NetworkMessage *createFromByteArray(const QByteArray &payload);
+    // The same with compressed arguments inflated only up to maxInflatedArgsSize bytes (at most the frame limit):
+    // a peer that has not logged in gets no more memory and time for its messages than their small size needs.
+    static NetworkMessage *createFromByteArray(const QByteArray &payload, qsizetype maxInflatedArgsSize);
 
     // A heap copy of this message as its own class, or null (with one critical line) for a type without a
     // message class. The caller owns the result.

@@ -1,5 +1,7 @@
 #include "network_message_type.h"
 
+#include "decoding_log.h"
+
 #include <QDebug>
 
 #include <array>
@@ -34,7 +36,8 @@ const char *registryName(int value)
 NetworkMessageType NetworkMessageType::fromInt(int value)
 {
     if (!registryName(value)) {
-        qCritical() << "Unexpected value:" << value;
+        if (client_server_protocol_impl::admitDecodingLine())
+            qCritical() << "Unexpected value:" << value;
         return NetworkMessageType(Unknown);
     }
     return NetworkMessageType(static_cast<Value>(value));

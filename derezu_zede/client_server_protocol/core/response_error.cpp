@@ -3,6 +3,7 @@
 #include "arg_list.h"
 #include "arg_reader.h"
 #include "args_log_text.h"
+#include "decoding_log.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -43,7 +44,8 @@ ResponseError ResponseError::fromByteArray(const QByteArray &serializedResponseE
 
     ArgList args;
     if (!ArgList::fromByteArray(serializedResponseError, &args)) {
-        qCritical() << "Invalid serializedResponseError";
+        if (client_server_protocol_impl::admitDecodingLine())
+            qCritical() << "Invalid serializedResponseError";
         return ResponseError(unreadableErrorText());
     }
 
@@ -52,9 +54,10 @@ ResponseError ResponseError::fromByteArray(const QByteArray &serializedResponseE
     const QString errorText = reader.readString();
     if (reader.hasError()) {
         // The error text may quote user input: the list is logged by element types and sizes only.
-        qCritical().noquote() << "Wrong args; it=" << QStringLiteral("ArgReader[m_args=") + argsLogText(args)
-                                                          + QStringLiteral(", m_errorText=") + reader.errorText()
-                                                          + QLatin1Char(']');
+        if (client_server_protocol_impl::admitDecodingLine())
+            qCritical().noquote() << "Wrong args; it="
+                                  << QStringLiteral("ArgReader[m_args=") + argsLogText(args)
+                    + QStringLiteral(", m_errorText=") + reader.errorText() + QLatin1Char(']');
         return ResponseError(unreadableErrorText());
     }
     return ResponseError(errorCode, errorText);

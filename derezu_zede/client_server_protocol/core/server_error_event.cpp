@@ -1,6 +1,7 @@
 #include "server_error_event.h"
 
 #include "args_log_text.h"
+#include "decoding_log.h"
 #include "to_string_builder.h"
 
 #include <QDebug>
@@ -22,7 +23,8 @@ ServerErrorEvent ServerErrorEvent::fromArgs(const ArgList &args)
 {
     QString explanation;
     if (!args.getString(0, &explanation)) {
-        qCritical() << "Wrong args:" << argsLogText(args);
+        if (client_server_protocol_impl::admitDecodingLine())
+            qCritical() << "Wrong args:" << argsLogText(args);
         return ServerErrorEvent();
     }
     return ServerErrorEvent(explanation);

@@ -72,6 +72,15 @@ QByteArray TextMessageSerializer::toByteArray(const TextMessage &textMessage)
     return args.toByteArray();
 }
 
+qsizetype TextMessageSerializer::serializedSize(const TextMessage &textMessage)
+{
+    if (textMessage.isNull())
+        return 0;
+    // Six Int64 of 9 bytes, an Int16 of 3 and an Int8 of 2, then the text and the properties.
+    return 6 * 9 + 3 + 2 + ArgList::stringElementSize(textMessage.text())
+        + ArgList::byteArrayElementSize(textMessage.properties().toByteArray().size());
+}
+
 QByteArray TextMessageSerializer::toByteArray(const TextMessageSet &textMessages, int maxBytes, int *serializedCount)
 {
     if (serializedCount)

@@ -1,12 +1,14 @@
 #include "args_compression.h"
 
 #include "data_frame.h"
+#include "decoding_log.h"
 
 #include <QDebug>
 #include <QtEndian>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace client_server_protocol_impl {
@@ -102,22 +104,26 @@ void ArgsCompression::appendCompressed(const QByteArray &bytes, QByteArray *out)
     out->resize(start + kLengthSize + static_cast<qsizetype>(written));
 }
 
-bool ArgsCompression::uncompress(const char *data, qsizetype size, QByteArray *out)
+bool ArgsCompression::uncompress(const char *data, qsizetype size, qsizetype maxSize, QByteArray *out)
 {
     if (size < kLengthSize) {
-        qCritical() << "Cannot uncompress args: no length";
+        if (admitDecodingLine())
+            qCritical() << "Cannot uncompress args: no length";
         return false;
     }
+    const qsizetype limit = std::clamp<qsizetype>(maxSize, 1, DataFrame::MaxDataLength);
     const quint32 declaredLength = qFromBigEndian<quint32>(data);
-    if (declaredLength > static_cast<quint32>(DataFrame::MaxDataLength)) {
-        qCritical() << "Compressed args too long:" << declaredLength;
+    if (declaredLength > static_cast<quint32>(limit)) {
+        if (admitDecodingLine())
+            qCritical() << "Compressed args too long:" << declaredLength;
         return false;
     }
     const qsizetype streamSize = size - kLengthSize;
     if (streamSize == 0) {
         // qCompress writes only the zero length for empty input.
         if (declaredLength != 0) {
-            qCritical() << "Cannot uncompress args: no data";
+            if (admitDecodingLine())
+                qCritical() << "Cannot uncompress args: no data";
             return false;
         }
         *out = QByteArray();
@@ -126,14 +132,14 @@ bool ArgsCompression::uncompress(const char *data, qsizetype size, QByteArray *o
 
     z_stream *inflater = threadZStreams().inflater();
     if (!inflater) {
-        qCritical() << "Cannot uncompress args: no inflate state";
+        if (admitDecodingLine())
+            qCritical() << "Cannot uncompress args: no inflate state";
         return false;
     }
     z_stream &stream = *inflater;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + kLengthSize));
     stream.avail_in = static_cast<uInt>(streamSize);
 
-    const qsizetype limit = DataFrame::MaxDataLength;
     QByteArray result;
     result.resize(qBound<qsizetype>(1, qMin<qsizetype>(declaredLength, streamSize * kMaxInflateRatio + 64), limit));
     qsizetype produced = 0;
@@ -160,11 +166,13 @@ bool ArgsCompression::uncompress(const char *data, qsizetype size, QByteArray *o
     }
 
     if (tooLong) {
-        qCritical() << "Compressed args inflate beyond" << limit << "bytes";
+        if (admitDecodingLine())
+            qCritical() << "Compressed args inflate beyond" << limit << "bytes";
         return false;
     }
     if (status != Z_STREAM_END) {
-        qCritical() << "Cannot uncompress args: zlib status" << status;
+        if (admitDecodingLine())
+            qCritical() << "Cannot uncompress args: zlib status" << status;
         return false;
     }
     result.resize(produced);

@@ -13,9 +13,9 @@ public:
     // Appends the compressed form of the bytes to out.
     static void appendCompressed(const QByteArray &bytes, QByteArray *out);
 
-    // The bytes of a compressed form, or false (with one critical line) when the declared length exceeds the
-    // frame limit, the stream is damaged or cut short, or it inflates past the frame limit.
-    static bool uncompress(const char *data, qsizetype size, QByteArray *out);
+    // The bytes of a compressed form, or false (with one critical line) when the declared length exceeds
+    // maxSize, the stream is damaged or cut short, or it inflates past maxSize; maxSize is at most the frame limit.
+    static bool uncompress(const char *data, qsizetype size, qsizetype maxSize, QByteArray *out);
 };
 
 } // namespace client_server_protocol_impl

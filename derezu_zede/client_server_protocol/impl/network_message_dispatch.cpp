@@ -1,5 +1,6 @@
 #include "network_message_dispatch.h"
 
+#include "decoding_log.h"
 #include "network_message_class.h"
 #include "request.h"
 #include "response.h"
@@ -114,7 +115,8 @@ TESMAR_NETWORK_MESSAGE_TYPES(TESMAR_CHECK_BASE)
 
 void logNoClass(NetworkMessageType type)
 {
-    qCritical() << "Unhandled case:" << type.toInt();
+    if (admitDecodingLine())
+        qCritical() << "Unhandled case:" << type.toInt();
 }
 
 template <NetworkMessageType::Value Type>
@@ -127,7 +129,8 @@ NetworkMessage *decodeAs(const ArgList &args)
     } else {
         Class message = Class::fromArgs(args);
         if (message.isNull()) {
-            qCritical().noquote() << "Cannot create" << NetworkMessageType(Type).name() << "from QByteArray";
+            if (admitDecodingLine())
+                qCritical().noquote() << "Cannot create" << NetworkMessageType(Type).name() << "from QByteArray";
             return nullptr;
         }
         return new Class(std::move(message));

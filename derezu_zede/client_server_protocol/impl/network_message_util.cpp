@@ -1,6 +1,7 @@
 #include "network_message_util.h"
 
 #include "args_log_text.h"
+#include "decoding_log.h"
 #include "entity_list_reader.h"
 #include "user_to_room_relation_set.h"
 
@@ -19,7 +20,8 @@ constexpr qsizetype kTimeRecordSize = 16;
 bool parseArgs(const QByteArray &bytes, ArgList *args)
 {
     if (!ArgList::fromByteArray(bytes, args)) {
-        qCritical() << "Cannot create args";
+        if (admitDecodingLine())
+            qCritical() << "Cannot create args";
         return false;
     }
     return true;
@@ -44,7 +46,8 @@ bool decodeList(const QByteArray &bytes, QList<T> *out)
         return true;
     });
     if (!ok) {
-        qCritical() << "Wrong args:" << argsLogText(args);
+        if (admitDecodingLine())
+            qCritical() << "Wrong args:" << argsLogText(args);
         return false;
     }
     *out = std::move(list);
@@ -80,7 +83,8 @@ bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, QMap<qint64, QBy
     if (!parseArgs(bytes, &args))
         return false;
     if (args.size() % 2 != 0) {
-        qCritical() << "Wrong args:" << argsLogText(args);
+        if (admitDecodingLine())
+            qCritical() << "Wrong args:" << argsLogText(args);
         return false;
     }
     return fromArgs(args, checksums);
@@ -93,7 +97,8 @@ bool NetworkMessageUtil::fromArgs(const ArgList &args, QMap<qint64, QByteArray> 
         qint64 key = 0;
         QByteArray value;
         if (!args.getInt64(i, &key) || !args.getByteArray(i + 1, &value)) {
-            qCritical() << "Wrong args:" << argsLogText(args);
+            if (admitDecodingLine())
+                qCritical() << "Wrong args:" << argsLogText(args);
             return false;
         }
         map.insert(key, value);
@@ -120,7 +125,8 @@ QByteArray NetworkMessageUtil::toByteArray(const QMap<qint64, QByteArray> &check
 bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, QMap<qint64, qint64> *lastModifiedTimes)
 {
     if (bytes.size() % kTimeRecordSize != 0) {
-        qCritical() << "Invalid byteArray.length():" << bytes.size();
+        if (admitDecodingLine())
+            qCritical() << "Invalid byteArray.length():" << bytes.size();
         return false;
     }
     // A repeated key keeps its last value, as in the other map decoders.
@@ -152,7 +158,8 @@ bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, UserToRoomRelati
     qint64 roomId = 0;
     QByteArray properties;
     if (!args.getInt64(0, &userId) || !args.getInt64(1, &roomId) || !args.getByteArray(2, &properties)) {
-        qCritical() << "Wrong args:" << argsLogText(args);
+        if (admitDecodingLine())
+            qCritical() << "Wrong args:" << argsLogText(args);
         return false;
     }
     *relation = UserToRoomRelation(userId, roomId, UserToRoomRelationProperties::fromByteArray(properties));
@@ -187,7 +194,8 @@ bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, EntityPage *page
     qint64 lastEntityId = 0;
     QByteArray checksum;
     if (!args.getInt64(0, &firstEntityId) || !args.getInt64(1, &lastEntityId) || !args.getByteArray(2, &checksum)) {
-        qCritical() << "Wrong args:" << argsLogText(args);
+        if (admitDecodingLine())
+            qCritical() << "Wrong args:" << argsLogText(args);
         return false;
     }
     *page = EntityPage(firstEntityId, lastEntityId, checksum);
@@ -228,7 +236,8 @@ bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, UsersToRoomsChar
     QByteArray relationBytes;
     if (!args.getInt64(0, &targetUserId) || !args.getByteArray(1, &userTimes) || !args.getByteArray(2, &roomTimes)
         || !args.getByteArray(3, &relationBytes)) {
-        qCritical() << "Wrong args:" << argsLogText(args);
+        if (admitDecodingLine())
+            qCritical() << "Wrong args:" << argsLogText(args);
         return false;
     }
     QMap<qint64, qint64> userIdToLastModified;
@@ -236,7 +245,8 @@ bool NetworkMessageUtil::fromByteArray(const QByteArray &bytes, UsersToRoomsChar
     QList<UserToRoomRelation> relations;
     if (!fromByteArray(userTimes, &userIdToLastModified) || !fromByteArray(roomTimes, &roomIdToLastModified)
         || !fromByteArray(relationBytes, &relations)) {
-        qCritical() << "Wrong args:" << argsLogText(args);
+        if (admitDecodingLine())
+            qCritical() << "Wrong args:" << argsLogText(args);
         return false;
     }
     *chart = UsersToRoomsChart(targetUserId, userIdToLastModified, roomIdToLastModified,

@@ -3,6 +3,7 @@
 #include "log_capture.h"
 #include "logout_request.h"
 #include "network_message_dispatch.h"
+#include "peer_log_limiter.h"
 #include "raw_args_message.h"
 #include "server_error_event.h"
 
@@ -133,6 +134,62 @@ TEST(MessageCodecTest, InflationIsBoundedByTheFrameLimit)
     LogCapture log;
     EXPECT_FALSE(decode(hex("007F 4600") + qCompress(atLimit)));
     EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create args"))) << log.text().toStdString();
+}
+
+// A peer that has not logged in gets its compressed arguments inflated only up to a smaller bound: a small frame
+// cannot cost megabytes. Arguments within the bound decode as usual.
+TEST(MessageCodecTest, InflationIsBoundedByTheCallersLimit)
+{
+    constexpr qsizetype kLimit = 65536;
+    const auto compressedEventWithArgBytes = [](qsizetype n) {
+        return eventWithArgBytes(static_cast<int>(n)).toByteArray(true);
+    };
+    const auto fits = std::unique_ptr<NetworkMessage>(
+        NetworkMessage::createFromByteArray(compressedEventWithArgBytes(kLimit), kLimit));
+    ASSERT_TRUE(fits);
+    EXPECT_EQ(static_cast<const ServerErrorEvent &>(*fits).explanation().size(), kLimit - 5);
+
+    // Declared honestly, one byte over is refused before anything is inflated; declared small, inflation stops
+    // at the bound.
+    QByteArray overDeclared = compressedEventWithArgBytes(kLimit + 1);
+    QByteArray overHidden = overDeclared;
+    qToBigEndian<quint32>(16, overHidden.data() + 4);
+    const struct {
+        const char *name;
+        QByteArray payload;
+        const char *line;
+    } cases[] = {
+        {"declared", overDeclared, "Compressed args too long: 65537"},
+        {"hidden", overHidden, "Compressed args inflate beyond 65536 bytes"},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        EXPECT_FALSE(std::unique_ptr<NetworkMessage>(NetworkMessage::createFromByteArray(c.payload, kLimit))) << c.name;
+        EXPECT_TRUE(log.contains(QtCriticalMsg, QString::fromLatin1(c.line))) << c.name << "\n"
+                                                                              << log.text().toStdString();
+        // Without the bound the same payload decodes.
+        EXPECT_TRUE(decode(c.payload)) << c.name;
+    }
+}
+
+// The lines about an undecodable payload concern the peer that sent it: within its scope they are limited like any
+// other line about that peer's bad input.
+TEST(MessageCodecTest, LinesAboutUndecodablePayloadsAreLimitedPerPeer)
+{
+    PeerLogLimiter::instance().reset();
+    const QString peer = QStringLiteral("codec-test-peer");
+    LogCapture log;
+    {
+        const PeerLogLimiter::Scope scope(peer);
+        for (int i = 0; i < 30; ++i)
+            EXPECT_FALSE(decode(hex("0500")));
+    }
+    EXPECT_EQ(log.countExcept(QtWarningMsg), PeerLogLimiter::DefaultMaxLinesPerWindow) << log.text().toStdString();
+    // Outside the scope nothing is held back.
+    log.clear();
+    EXPECT_FALSE(decode(hex("0500")));
+    EXPECT_EQ(log.count(QtCriticalMsg), 2) << log.text().toStdString();
+    PeerLogLimiter::instance().reset();
 }
 
 TEST(MessageCodecTest, AcceptedOddPayloads)

@@ -33,6 +33,14 @@ TEST(TextMessageSerializerTest, RoundTripAndFallbackType)
     ASSERT_TRUE(TextMessageSerializer::fromByteArray(TextMessageSerializer::toByteArray(original), &decoded));
     EXPECT_EQ(decoded, original);
     EXPECT_TRUE(TextMessageSerializer::toByteArray(TextMessage()).isEmpty());
+    // The size is known without encoding, for texts of every width and properties of any length.
+    properties.setIssueAssignees(FlatSet<qint64>(QList<qint64>{4, 5, 6}));
+    for (const QString &text : {QString(), QStringLiteral("\u00e9\u4e2d\U0001F600"), QString(5000, QChar('x'))}) {
+        const TextMessage message(7, 1, 2, 6, TextMessageType::Meeting, TextMarkupType::TextHtml, text, properties, 100,
+                                  200);
+        EXPECT_EQ(TextMessageSerializer::serializedSize(message), TextMessageSerializer::toByteArray(message).size());
+    }
+    EXPECT_EQ(TextMessageSerializer::serializedSize(TextMessage()), 0);
 
     ArgList args;
     ArgList::fromByteArray(TextMessageSerializer::toByteArray(original), &args);

@@ -391,6 +391,11 @@ bool appendUtf8(QByteArray *data, const QString &text)
 
 } // namespace
 
+qsizetype ArgList::stringElementSize(QStringView text)
+{
+    return 5 + utf8Length(text);
+}
+
 void ArgList::appendString(const QString &text)
 {
     const qsizetype at = m_data.size();

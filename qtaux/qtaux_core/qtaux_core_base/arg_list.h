@@ -71,6 +71,11 @@ public:
     bool getStringList(qsizetype index, QStringList *result) const;
     bool getSize(qsizetype index, QSize *result) const;
 
+    // The bytes appendString and appendByteArray add, without encoding anything: what a value will cost on the
+    // wire is known before it is written.
+    static qsizetype stringElementSize(QStringView text);
+    static qsizetype byteArrayElementSize(qsizetype byteCount) { return 5 + byteCount; }
+
     // The serialized form; shares the buffer.
     QByteArray toByteArray() const { return m_data; }
 

@@ -1,6 +1,7 @@
 #include "data_frame.h"
 
 #include "data_frame_buffer.h"
+#include "peer_log_limiter.h"
 
 #include <QByteArrayView>
 #include <QDebug>
@@ -18,6 +19,8 @@ struct DataFrame::ReadResult
 namespace {
 
 const QByteArrayView kSignature(DataFrame::Signature, DataFrame::SignatureSize);
+// The lines about damaged framing concern the peer whose stream is read.
+constexpr char kFramingLines[] = "framing";
 
 } // namespace
 
@@ -75,8 +78,9 @@ DataFrame::ReadResult DataFrame::read(const char *bytes, qsizetype size, qsizety
             const qint64 limit = qint64(std::max<qint32>(maxDataLength, 0)) + HeaderSize;
             if (size - position > limit) {
                 const qsizetype keep = SignatureSize - 1;
-                qCritical() << "Discarded" << (size - position - keep)
-                            << "bytes received without a data frame signature";
+                if (PeerLogLimiter::admitCurrentPeer(kFramingLines))
+                    qCritical() << "Discarded" << (size - position - keep)
+                                << "bytes received without a data frame signature";
                 position = size - keep;
             }
             const qsizetype nextScan = std::max(position, size - (SignatureSize - 1));
@@ -84,8 +88,10 @@ DataFrame::ReadResult DataFrame::read(const char *bytes, qsizetype size, qsizety
         }
 
         if (found > position) {
-            qCritical() << "Data frame signature " << DataFrame::Signature << " found at index" << (found - position)
-                        << " while expected at zero index. All previous data will be ignored.";
+            if (PeerLogLimiter::admitCurrentPeer(kFramingLines))
+                qCritical() << "Data frame signature " << DataFrame::Signature << " found at index"
+                            << (found - position)
+                            << " while expected at zero index. All previous data will be ignored.";
             position = found;
         }
 
@@ -97,7 +103,8 @@ DataFrame::ReadResult DataFrame::read(const char *bytes, qsizetype size, qsizety
         const qint32 dataLength = qFromLittleEndian<qint32>(bytes + position + 8);
         const qint32 receivedChecksum = qFromLittleEndian<qint32>(bytes + position + 12);
         if (dataLength < 0 || dataLength > maxDataLength) {
-            qCritical() << "Invalid dataLength: " << dataLength;
+            if (PeerLogLimiter::admitCurrentPeer(kFramingLines))
+                qCritical() << "Invalid dataLength: " << dataLength;
             position += SignatureSize;
             scanFrom = position;
             continue;
@@ -111,7 +118,8 @@ DataFrame::ReadResult DataFrame::read(const char *bytes, qsizetype size, qsizety
         position += HeaderSize + dataLength;
         const qint32 computedChecksum = checksum(data, dataLength);
         if (computedChecksum != receivedChecksum) {
-            qCritical() << "Wrong checksum: " << computedChecksum << ", while" << receivedChecksum << "expected";
+            if (PeerLogLimiter::admitCurrentPeer(kFramingLines))
+                qCritical() << "Wrong checksum: " << computedChecksum << ", while" << receivedChecksum << "expected";
             return {DataFrame(), position, 0};
         }
         return {DataFrame(QByteArray(data, dataLength)), position, 0};

@@ -1,10 +1,13 @@
 #include "text_message_handler_fixture.h"
 
 #include "attachment_engine.h"
+#include "data_frame.h"
 #include "entity_id_to_last_modified_map.h"
 #include "latest_text_messages_in_room_request.h"
 #include "latest_text_messages_in_room_response.h"
 #include "log_capture.h"
+#include "text_message/sync/text_message_page_budget.h"
+#include "text_message/text_message_handler_util.h"
 #include "text_message_bundle_request.h"
 #include "text_message_bundle_response.h"
 #include "text_message_id_to_last_modified_request.h"
@@ -21,6 +24,8 @@
 #include <QCryptographicHash>
 
 using namespace client_server_protocol;
+using network_message_processor_impl::TextMessageHandlerUtil;
+using network_message_processor_impl::TextMessagePageBudget;
 
 namespace {
 
@@ -184,6 +189,55 @@ TEST_F(TextMessageSyncRequestHandlersTest, ABundleFillsUpToAThousandMessagesRoom
     // The smallest wanted id is included.
     const auto tail = handle<TextMessageBundleResponse>(m_ann, TextMessageBundleRequest(13, {{m_room, first[598]}}));
     EXPECT_EQ(idsOf(tail->textMessages()), (QList<qint64>{first[598], first[599]}));
+}
+
+// However many messages a client asks for, a page stops before the frame limit: the latest keep the newest, a page
+// of one level those nearest to its boundary, a bundle the lowest ids. The next request goes on from where the
+// page stopped, and every answer fits a frame in either form.
+TEST_F(TextMessageSyncRequestHandlersTest, APageStopsBeforeTheFrameLimitAndTheClientPagesOn)
+{
+    // Seven messages of the longest text fit a frame, eight do not.
+    const QString longest(TextMessageHandlerUtil::MaxTextUtf8Bytes, QChar('x'));
+    QList<qint64> ids;
+    for (int i = 0; i < 12; ++i)
+        ids.append(insertTextMessage(m_ann, m_room, 0, 1000 + i, longest).textMessageId());
+    const Attachment attachment = insertAttachmentOf(stored(ids[11]));
+    const auto fitsAFrame = [](const NetworkMessage &response) {
+        return !DataFrame(response.toByteArray(false)).toByteArray().isEmpty()
+            && !DataFrame(response.toByteArray(true)).toByteArray().isEmpty();
+    };
+
+    const auto latest =
+        handle<LatestTextMessagesInRoomResponse>(m_ann, LatestTextMessagesInRoomRequest(1, m_room, 0, 100));
+    ASSERT_NE(latest, nullptr);
+    EXPECT_EQ(idsOf(latest->textMessages()), ids.mid(5));
+    ASSERT_EQ(latest->attachments().size(), 1);
+    EXPECT_EQ(latest->attachments().at(0).attachmentId(), attachment.attachmentId());
+    EXPECT_TRUE(fitsAFrame(*latest));
+
+    const auto page = [&](qint64 boundary, TextMessagesInRoomRequest::Direction direction) {
+        const auto response = handle<TextMessagesInRoomResponse>(
+            m_ann, TextMessagesInRoomRequest(2, m_room, 0, boundary, 100, direction));
+        EXPECT_TRUE(fitsAFrame(*response));
+        EXPECT_EQ(response->commentCountByMessageId().keys(), idsOf(response->textMessages()));
+        return idsOf(response->textMessages());
+    };
+    EXPECT_EQ(page(0, TextMessagesInRoomRequest::Next), ids.mid(0, 7));
+    EXPECT_EQ(page(ids[6], TextMessagesInRoomRequest::Next), ids.mid(7));
+    EXPECT_EQ(page(ids[11] + 1, TextMessagesInRoomRequest::Previous), ids.mid(5));
+    EXPECT_EQ(page(ids[5], TextMessagesInRoomRequest::Previous), ids.mid(0, 5));
+
+    const auto bundle = handle<TextMessageBundleResponse>(m_ann, TextMessageBundleRequest(3, {{m_room, 0}}));
+    EXPECT_EQ(idsOf(bundle->textMessages()), ids.mid(0, 7));
+    EXPECT_TRUE(fitsAFrame(*bundle));
+    const auto rest = handle<TextMessageBundleResponse>(m_ann, TextMessageBundleRequest(4, {{m_room, ids[7]}}));
+    EXPECT_EQ(idsOf(rest->textMessages()), ids.mid(7));
+
+    // A message is never left out for its size alone: a page holds at least one, whatever its bound.
+    TextMessagePageBudget tiny(engine()->attachmentEngine(), 0, 10);
+    EXPECT_TRUE(tiny.add(stored(ids[0])));
+    EXPECT_FALSE(tiny.add(stored(ids[1])));
+    EXPECT_EQ(idsOf(tiny.textMessageSet()), ids.mid(0, 1));
 }
 
 } // namespace

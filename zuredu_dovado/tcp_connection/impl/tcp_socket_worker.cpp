@@ -6,12 +6,15 @@
 #include "green_timer.h"
 #include "handshake_request.h"
 #include "network_message.h"
+#include "peer_log_limiter.h"
 #include "shared_outgoing_message.h"
 #include "tsan_annotations.h"
 
 #include <QDateTime>
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSslSocket>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -21,13 +24,27 @@ using client_server_protocol::NetworkMessageType;
 
 namespace tcp_connection_impl {
 
-std::atomic<qint64> TcpSocketWorker::s_pingTimeoutMsec{DefaultPingTimeoutMsec};
-std::atomic<qint64> TcpSocketWorker::s_outBufferLimit{DefaultOutBufferLimit};
 std::atomic<int> TcpSocketWorker::s_liveCount{0};
+
+namespace {
+
+// Reads per call of processInput before it lets the thread's other connections have a turn.
+constexpr int kReadsPerTurn = 8;
+
+// The kinds of line about a peer that the log limits.
+constexpr char kDecodingLines[] = "decoding";
+constexpr char kClosingLines[] = "closing";
+
+QMutex g_tcpSocketWorkerLimitsMutex;
+TcpSocketWorker::Limits g_tcpSocketWorkerLimits;
+
+} // namespace
 
 TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket)
     : m_socket(socket)
+    , m_limits(limits())
     , m_trafficStatistics(socket->peerAddress())
+    , m_peerText(socket->peerAddress().toString())
 {
     m_socket->setParent(this);
     ++s_liveCount;
@@ -54,39 +71,54 @@ TcpSocketWorker::~TcpSocketWorker()
     --s_liveCount;
 }
 
-void TcpSocketWorker::setPingTimeoutMsec(qint64 msec)
+void TcpSocketWorker::setLimits(const Limits &limits)
 {
-    s_pingTimeoutMsec.store(std::max<qint64>(msec, 1));
+    Limits checked = limits;
+    for (qint64 *value :
+         {&checked.pingTimeoutMsec, &checked.outBufferLimit, &checked.inputPauseOutBytes, &checked.inputResumeOutBytes,
+          &checked.stalledOutputTimeoutMsec, &checked.loginTimeoutMsec, &checked.frameCompletionTimeoutMsec})
+        *value = std::max<qint64>(*value, 1);
+    checked.inputResumeOutBytes = std::min(checked.inputResumeOutBytes, checked.inputPauseOutBytes);
+    checked.preLoginMaxPayloadSize = std::clamp<qint32>(checked.preLoginMaxPayloadSize, 1, MaxIncomingPayloadSize);
+    checked.preLoginMaxInflatedSize = std::clamp<qint32>(checked.preLoginMaxInflatedSize, 1, MaxIncomingPayloadSize);
+    const QMutexLocker locker(&g_tcpSocketWorkerLimitsMutex);
+    g_tcpSocketWorkerLimits = checked;
 }
 
-qint64 TcpSocketWorker::pingTimeoutMsec()
+TcpSocketWorker::Limits TcpSocketWorker::limits()
 {
-    return s_pingTimeoutMsec.load();
+    const QMutexLocker locker(&g_tcpSocketWorkerLimitsMutex);
+    return g_tcpSocketWorkerLimits;
 }
 
-void TcpSocketWorker::setOutBufferLimit(qint64 bytes)
+GreenTimer *TcpSocketWorker::makeTimer(void (TcpSocketWorker::*slot)())
 {
-    s_outBufferLimit.store(std::max<qint64>(bytes, 1));
-}
-
-qint64 TcpSocketWorker::outBufferLimit()
-{
-    return s_outBufferLimit.load();
+    auto *timer = new GreenTimer(this);
+    connect(timer, &GreenTimer::timeout, this, slot);
+    timer->setSingleShot(true);
+    return timer;
 }
 
 void TcpSocketWorker::initialize()
 {
     TsanAnnotations::acquire(this); // built on the main thread, handed over by moveToRandomSocketWorkerThread
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Without a bound the socket would read everything the client sends while this worker leaves its input alone.
+    m_socket->setReadBufferSize(SocketReadBufferSize);
 
-    m_pingTimer = new GreenTimer(this);
-    connect(m_pingTimer, &GreenTimer::timeout, this, &TcpSocketWorker::onPingTimeout);
-    m_pingTimer->setInterval(pingTimeoutMsec());
-    m_pingTimer->setSingleShot(true);
-    m_pingTimer->start();
+    m_pingTimer = makeTimer(&TcpSocketWorker::onPingTimeout);
+    m_pingTimer->start(m_limits.pingTimeoutMsec);
+    m_stalledOutputTimer = makeTimer(&TcpSocketWorker::onStalledOutputTimeout);
+    m_frameTimer = makeTimer(&TcpSocketWorker::onFrameCompletionTimeout);
+    m_loginTimer = makeTimer(&TcpSocketWorker::onLoginTimeout);
+    if (!m_isLoggedIn.load(std::memory_order_acquire))
+        m_loginTimer->start(m_limits.loginTimeoutMsec);
 
     connect(m_socket, &QIODevice::readyRead, this, &TcpSocketWorker::onSocketReadyRead);
     connect(m_socket, &QAbstractSocket::disconnected, this, &TcpSocketWorker::onSocketDisconnectedFromHost);
+    connect(m_socket, &QIODevice::bytesWritten, this, &TcpSocketWorker::onOutputWritten);
+    if (auto *sslSocket = qobject_cast<QSslSocket *>(m_socket))
+        connect(sslSocket, &QSslSocket::encryptedBytesWritten, this, &TcpSocketWorker::onOutputWritten);
 
     // Bytes that arrived before the connection above are announced by no further readyRead.
     startOneShot(0, &TcpSocketWorker::onSocketReadyRead);
@@ -104,45 +136,133 @@ void TcpSocketWorker::startOneShot(qint64 msec, void (TcpSocketWorker::*slot)())
     timer->start(msec);
 }
 
+bool TcpSocketWorker::isOpen() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TcpSocketWorker::isInputPaused()
+{
+    if (m_isOutputBacklogged)
+        return true;
+    const int inFlight = m_messagesInFlight.load(std::memory_order_acquire);
+    if (inFlight >= MaxMessagesInFlight)
+        return true;
+    if (inFlight == 0 || m_isLoggedIn.load(std::memory_order_acquire))
+        return false;
+    // Not yet logged in: the message in flight may be the login that lifts the limits of the next frame. The
+    // flag is raised before the count is looked at again, and the main thread lowers the count before it looks at
+    // the flag, so one of the two sees the other and the input is never left waiting.
+    m_isWaitingForHandling.store(true);
+    if (m_messagesInFlight.load() != 0)
+        return true;
+    m_isWaitingForHandling.store(false);
+    return false;
+}
+
+void TcpSocketWorker::pauseInput()
+{
+    // The client's bytes wait in the system's buffers: its unfinished frame is not its doing now, nor its silence
+    // while the main thread handles its messages. While it does not take its output, what it takes counts as its
+    // sign of life instead (onOutputWritten), and a backlog above the pause mark has its own timer.
+    m_frameTimer->stop();
+    if (!m_isOutputBacklogged)
+        m_pingTimer->stop();
+}
+
 void TcpSocketWorker::onSocketReadyRead()
 {
-    m_lastReadUtcMillis = QDateTime::currentMSecsSinceEpoch();
-    m_pingTimer->start(pingTimeoutMsec());
+    processInput();
+}
 
-    const QByteArray bytes = m_socket->readAll();
-    m_trafficStatistics.addReceivedBytes(static_cast<quint64>(bytes.size()));
-    m_inBuffer.append(bytes);
+void TcpSocketWorker::processInput()
+{
+    for (int reads = 0; isOpen(); ++reads) {
+        dispatchFrames();
+        if (isInputPaused()) {
+            pauseInput();
+            return;
+        }
+        // Every whole frame has been taken; what is left begins the next one.
+        if (!m_pingTimer->isActive())
+            m_pingTimer->start(m_limits.pingTimeoutMsec);
+        if (!m_inBuffer.isEmpty() && !m_frameTimer->isActive())
+            m_frameTimer->start(m_limits.frameCompletionTimeoutMsec);
+        if (reads == kReadsPerTurn) {
+            QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
+            return;
+        }
 
-    for (;;) {
-        const DataFrame frame = DataFrame::readNextFrom(&m_inBuffer, MaxIncomingPayloadSize);
+        const QByteArray bytes = m_socket->readAll();
+        if (bytes.isEmpty())
+            return;
+        m_lastReadUtcMillis = QDateTime::currentMSecsSinceEpoch();
+        m_pingTimer->start(m_limits.pingTimeoutMsec);
+        m_trafficStatistics.addReceivedBytes(static_cast<quint64>(bytes.size()));
+        if (m_inBuffer.isEmpty())
+            m_frameTimer->start(m_limits.frameCompletionTimeoutMsec);
+        m_inBuffer.append(bytes);
+    }
+}
+
+bool TcpSocketWorker::dispatchFrames()
+{
+    // The framing and decoding code below logs through the limiter of this peer's lines.
+    const PeerLogLimiter::Scope logScope(m_peerText);
+    bool tookFrame = false;
+    while (isOpen() && !isInputPaused()) {
+        const bool isLoggedIn = m_isLoggedIn.load(std::memory_order_acquire);
+        const DataFrame frame =
+            DataFrame::readNextFrom(&m_inBuffer, isLoggedIn ? MaxIncomingPayloadSize : m_limits.preLoginMaxPayloadSize);
         if (frame.isNull())
             break;
-        const QByteArray &payload = frame.data();
-        // The client learns whether we take compressed messages only from our handshake response; before its
-        // handshake request nothing compressed is inflated.
-        if (!m_isHandshakeReceived && payload.size() >= 2
-            && qFromLittleEndian<quint16>(payload.constData())
-                == static_cast<quint16>(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark)) {
-            qCritical() << "Compressed NetworkMessage refused before the handshake; peer:"
-                        << m_trafficStatistics.peerAddress();
-            continue;
-        }
-        NetworkMessage *message = NetworkMessage::createFromByteArray(payload);
-        if (message == nullptr) {
-            qCritical() << "Cannot create NetworkMessage from DataFrame.";
-            continue;
-        }
-        QSharedPointer<NetworkMessage> pointer(message);
-        if (message->type() == NetworkMessageType::HandshakeRequest) {
-            const auto &types = static_cast<const HandshakeRequest *>(message)->networkMessageTypesSupportedByClient();
-            m_isHandshakeReceived = true;
-            m_isCompressionAllowed =
-                std::binary_search(types.cbegin(), types.cend(),
-                                   NetworkMessageType(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark));
-        }
-        TsanAnnotations::release(message); // it and its shared pointer are read on the main thread from here on
-        emit networkMessageCreated(pointer);
+        tookFrame = true;
+        dispatchPayload(frame.data(), isLoggedIn);
     }
+    if (tookFrame) {
+        // Bytes left behind the last whole frame came with the latest read: the next frame's time starts now.
+        if (m_inBuffer.isEmpty())
+            m_frameTimer->stop();
+        else
+            m_frameTimer->start(m_limits.frameCompletionTimeoutMsec);
+    }
+    return tookFrame;
+}
+
+void TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn)
+{
+    NetworkMessage *message = NetworkMessage::createFromByteArray(
+        payload, isLoggedIn ? MaxIncomingPayloadSize : m_limits.preLoginMaxInflatedSize);
+    if (message == nullptr) {
+        if (PeerLogLimiter::admitCurrentPeer(kDecodingLines))
+            qCritical() << "Cannot create NetworkMessage from DataFrame.";
+        return;
+    }
+    // The main thread may let go of the message before this thread does: whichever thread deletes it, the other's
+    // use of it came first (the main thread releases it once it has handled it).
+    QSharedPointer<NetworkMessage> pointer(message, [](NetworkMessage *handled) {
+        TsanAnnotations::acquire(handled);
+        delete handled;
+    });
+    if (message->type() == NetworkMessageType::HandshakeRequest) {
+        const auto &types = static_cast<const HandshakeRequest *>(message)->networkMessageTypesSupportedByClient();
+        m_isCompressionAllowed =
+            std::binary_search(types.cbegin(), types.cend(),
+                               NetworkMessageType(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark));
+    }
+    m_messagesInFlight.fetch_add(1, std::memory_order_acq_rel);
+    TsanAnnotations::release(message); // it and its shared pointer are read on the main thread from here on
+    emit networkMessageCreated(pointer);
+}
+
+void TcpSocketWorker::onMessageHandled()
+{
+    // Only this call lowers the count, and the worker stops taking frames at the full count (before login, at
+    // any count): the call that lowers it from there wakes the worker, after the answers the main thread has
+    // queued for it.
+    const int before = m_messagesInFlight.fetch_sub(1);
+    if (before == MaxMessagesInFlight || (before == 1 && m_isWaitingForHandling.exchange(false)))
+        QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
 }
 
 qint64 TcpSocketWorker::pendingOutBytes() const
@@ -155,6 +275,10 @@ qint64 TcpSocketWorker::pendingOutBytes() const
 
 void TcpSocketWorker::abortConnection()
 {
+    m_pingTimer->stop();
+    m_stalledOutputTimer->stop();
+    m_loginTimer->stop();
+    m_frameTimer->stop();
     m_socket->abort();
     m_inBuffer.clear();
     m_outBuffer.clear();
@@ -163,6 +287,9 @@ void TcpSocketWorker::abortConnection()
 void TcpSocketWorker::sendToClientWithDeletion(const QSharedPointer<NetworkMessage> &networkMessage)
 {
     TsanAnnotations::acquire(networkMessage.data()); // the message and its shared pointer, made on the main thread
+    // A connection given up encodes nothing more.
+    if (!isOpen())
+        return;
     const QByteArray frame = DataFrame(networkMessage->toByteArray(m_isCompressionAllowed)).toByteArray();
     SharedOutgoingMessage::addEncodedBytes(frame.size());
     writeFrame(frame);
@@ -171,6 +298,8 @@ void TcpSocketWorker::sendToClientWithDeletion(const QSharedPointer<NetworkMessa
 void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message)
 {
     TsanAnnotations::acquire(message.data()); // made on the main thread before it was handed to any worker
+    if (!isOpen())
+        return;
     writeFrame(message->frame(m_isCompressionAllowed));
 }
 
@@ -180,13 +309,40 @@ void TcpSocketWorker::writeFrame(const QByteArray &frame)
 
     // The socket takes every write into its own buffer, so a client that stops reading is seen only by
     // counting that buffer too; such a connection is given up rather than left to grow without bound.
-    if (pendingOutBytes() > outBufferLimit()) {
+    const qint64 pending = pendingOutBytes();
+    if (pending > m_limits.outBufferLimit) {
         qCritical() << "Unable to send networkMessage to client because m_outBuffer is full. Aborting; peer:"
                     << m_trafficStatistics.peerAddress();
         abortConnection();
         return;
     }
+    // Nothing more is read from a client that does not take what it asked for.
+    if (pending > m_limits.inputPauseOutBytes) {
+        m_isOutputBacklogged = true;
+        if (!m_stalledOutputTimer->isActive())
+            m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
+    }
+    m_lastPendingOutBytes = pending;
     scheduleFlush();
+}
+
+void TcpSocketWorker::onOutputWritten()
+{
+    if (!m_isOutputBacklogged && !m_stalledOutputTimer->isActive())
+        return;
+    const qint64 pending = pendingOutBytes();
+    if (pending <= m_limits.inputPauseOutBytes)
+        m_stalledOutputTimer->stop();
+    // A client whose input waits shows it is alive by taking its output; one that takes nothing goes at the ping
+    // time-out, as a silent one does.
+    if (m_isOutputBacklogged && pending < m_lastPendingOutBytes)
+        m_pingTimer->start(m_limits.pingTimeoutMsec);
+    m_lastPendingOutBytes = pending;
+    if (m_isOutputBacklogged && pending < m_limits.inputResumeOutBytes) {
+        m_isOutputBacklogged = false;
+        // Not from inside the socket's signal: the input is read on a turn of its own.
+        QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
+    }
 }
 
 void TcpSocketWorker::scheduleFlush()
@@ -222,12 +378,46 @@ void TcpSocketWorker::flushOutBuffer()
         startOneShot(FlushRetryMsec, &TcpSocketWorker::flushOutBuffer);
     }
     m_socket->flush();
+    // What the system took at once may already have ended a backlog.
+    onOutputWritten();
 }
 
 void TcpSocketWorker::onPingTimeout()
 {
     qDebug() << "Ping timeout; timeout:" << QDateTime::currentMSecsSinceEpoch() - m_lastReadUtcMillis
              << ", peer:" << m_trafficStatistics.peerAddress();
+    abortConnection();
+}
+
+void TcpSocketWorker::onStalledOutputTimeout()
+{
+    const qint64 pending = pendingOutBytes();
+    if (pending <= m_limits.inputPauseOutBytes)
+        return;
+    if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))
+        qWarning() << "The client has not taken" << pending << "bytes of queued output for"
+                   << m_limits.stalledOutputTimeoutMsec << "ms; closing; peer:" << m_trafficStatistics.peerAddress();
+    abortConnection();
+}
+
+void TcpSocketWorker::onLoginTimeout()
+{
+    if (m_isLoggedIn.load(std::memory_order_acquire))
+        return;
+    if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))
+        qWarning() << "The connection has not logged in within" << m_limits.loginTimeoutMsec
+                   << "ms; closing; peer:" << m_trafficStatistics.peerAddress();
+    abortConnection();
+}
+
+void TcpSocketWorker::onFrameCompletionTimeout()
+{
+    if (isInputPaused() || m_inBuffer.isEmpty())
+        return;
+    if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))
+        qWarning() << "A frame has not completed within" << m_limits.frameCompletionTimeoutMsec
+                   << "ms of its first byte;" << m_inBuffer.size()
+                   << "bytes held; closing; peer:" << m_trafficStatistics.peerAddress();
     abortConnection();
 }
 

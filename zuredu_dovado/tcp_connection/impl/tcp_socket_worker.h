@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSharedPointer>
+#include <QString>
 
 #include <atomic>
 
@@ -21,15 +22,46 @@ namespace tcp_connection_impl {
 // The byte work of one framed-protocol connection, on a socket worker thread: reads and cuts the input into
 // frames, decodes them, and hands the messages to the main thread; encodes, frames, buffers and writes the
 // outgoing ones; drops the connection of a silent client; counts the traffic. It owns the socket.
+//
+// Every connection is bounded. Input is read only while the client takes its output: above a mark of queued
+// output nothing more is read or decoded, so the main thread builds nothing for a client that does not read,
+// and a backlog that stays above the mark too long ends the connection. Only a few decoded messages wait for the
+// main thread at a time. Until the connection has logged in (or bound a session), its frames and inflated
+// arguments are small and it has a few minutes to do so; any frame must complete soon after its first byte.
 class TcpSocketWorker : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr qint64 DefaultPingTimeoutMsec = 45000;
-    // Outgoing bytes that may wait for a slow reader before its connection is given up.
-    static constexpr qint64 DefaultOutBufferLimit = 41943040;
+    // Process-wide bounds, read by each worker when it is made; tests shorten them.
+    struct Limits {
+        // No byte read for this long ends the connection; while its input waits for its output to be taken, no
+        // byte of that output taken for this long.
+        qint64 pingTimeoutMsec = 45000;
+        // Queued output beyond which the connection is given up at once.
+        qint64 outBufferLimit = 41943040;
+        // Queued output above which input is no longer read, and below which it is read again.
+        qint64 inputPauseOutBytes = 4194304;
+        qint64 inputResumeOutBytes = 1048576;
+        // How long queued output may stay above inputPauseOutBytes before the connection is closed.
+        qint64 stalledOutputTimeoutMsec = 60000;
+        // Before the connection has logged in: the largest frame payload, and how far compressed arguments inflate.
+        qint32 preLoginMaxPayloadSize = 65536;
+        qint32 preLoginMaxInflatedSize = 65536;
+        // A connection that has not logged in (or bound a session) this long after it came is closed, whatever it
+        // sends: long enough for a self-registration by mail on one connection.
+        qint64 loginTimeoutMsec = 300000;
+        // A frame whose last byte has not come this long after its first ends the connection.
+        qint64 frameCompletionTimeoutMsec = 120000;
+    };
+
     static constexpr qint32 MaxIncomingPayloadSize = 8388608;
+    // Decoded messages handed to the main thread and not yet handled there; the next frame waits beyond. Before
+    // login it waits for each message to be handled: a frame sent right behind a login is read with the limits
+    // of a connection that has logged in.
+    static constexpr int MaxMessagesInFlight = 4;
+    // What the socket reads ahead of the worker; the system's buffers hold the rest while input waits.
+    static constexpr qint64 SocketReadBufferSize = 262144;
     static constexpr qint64 FlushRetryMsec = 100;
 
     // Built on the main thread; the worker becomes the socket's parent.
@@ -45,17 +77,21 @@ public:
     // the batch receiver of the worker's thread.
     void sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message);
 
+    // Called on the main thread once the connection has logged in or bound a session: the limits of a
+    // connection that has not are lifted for the frames read from now on.
+    void markLoggedIn() { m_isLoggedIn.store(true, std::memory_order_release); }
+    // Called on the main thread when it has handled a message this worker emitted: the answers it sent are
+    // queued for this worker before anything this call queues.
+    void onMessageHandled();
+
     void onPingTimeout();
 
     // Writes the frames gathered in this turn; called by the worker's thread at the end of the turn.
     void writeScheduledFrames();
 
-    // Process-wide settings, read by workers when they arm their ping timer or buffer a message; tests
-    // shorten them. Values below 1 are raised to 1.
-    static void setPingTimeoutMsec(qint64 msec);
-    static qint64 pingTimeoutMsec();
-    static void setOutBufferLimit(qint64 bytes);
-    static qint64 outBufferLimit();
+    // Values below 1 are raised to 1; the resume mark stays at or below the pause mark.
+    static void setLimits(const Limits &limits);
+    static Limits limits();
 
     // The workers alive in the process, for tests that wait for the deletion on the worker threads.
     static int liveCount() { return s_liveCount.load(); }
@@ -70,28 +106,53 @@ private slots:
     void onSocketDisconnectedFromHost();
 
 private:
+    GreenTimer *makeTimer(void (TcpSocketWorker::*slot)());
     void startOneShot(qint64 msec, void (TcpSocketWorker::*slot)());
+    // Decodes and hands over what the input holds while input is wanted, reading the socket as frames are taken.
+    void processInput();
+    // Takes whole frames from m_inBuffer while input is wanted; returns whether it took any.
+    bool dispatchFrames();
+    void dispatchPayload(const QByteArray &payload, bool isLoggedIn);
+    bool isInputPaused();
+    void pauseInput();
     // Appends the frame to what this turn writes.
     void writeFrame(const QByteArray &frame);
     void scheduleFlush();
     // Everything written but not yet on the wire: our buffer and the socket's own (plain and encrypted).
     qint64 pendingOutBytes() const;
+    void onOutputWritten();
+    void onStalledOutputTimeout();
+    void onLoginTimeout();
+    void onFrameCompletionTimeout();
+    bool isOpen() const;
     void abortConnection();
 
     QTcpSocket *m_socket;
+    const Limits m_limits;
     SocketTrafficStatistics m_trafficStatistics;
+    // The peer's address as the lines about its input name it.
+    const QString m_peerText;
     bool m_isCompressionAllowed = false;
-    // A handshake request has been decoded; compressed payloads are refused until then.
-    bool m_isHandshakeReceived = false;
     QByteArray m_inBuffer;
     QByteArray m_outBuffer;
     GreenTimer *m_pingTimer = nullptr;
+    GreenTimer *m_stalledOutputTimer = nullptr;
+    GreenTimer *m_loginTimer = nullptr;
+    GreenTimer *m_frameTimer = nullptr;
     qint64 m_lastReadUtcMillis = 0;
+    // Queued output went above the pause mark and has not yet fallen below the resume mark.
+    bool m_isOutputBacklogged = false;
+    // The queued output when it was last looked at: less now means the client took some.
+    qint64 m_lastPendingOutBytes = 0;
     // The worker's place in its thread's list of workers to write at the end of the turn (-1: not listed).
     int m_scheduledFlushSlot = -1;
+    // Written by the main thread.
+    std::atomic<bool> m_isLoggedIn{false};
+    std::atomic<int> m_messagesInFlight{0};
+    // Set by the worker when its input waits for a message of a connection not yet logged in to be handled;
+    // cleared by whichever thread wakes the input.
+    std::atomic<bool> m_isWaitingForHandling{false};
 
-    static std::atomic<qint64> s_pingTimeoutMsec;
-    static std::atomic<qint64> s_outBufferLimit;
     static std::atomic<int> s_liveCount;
 };
 

@@ -25,8 +25,25 @@ FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize)
     m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
     m_socket->setReadBufferSize(readBufferSize);
     if (readBufferSize == 0)
-        QObject::connect(m_socket.get(), &QIODevice::readyRead, m_socket.get(), [this] { onReadyRead(); });
+        m_readConnection =
+            QObject::connect(m_socket.get(), &QIODevice::readyRead, m_socket.get(), [this] { onReadyRead(); });
     m_socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+}
+
+void FramedTestClient::setReading(bool reading)
+{
+    if (reading == bool(m_readConnection))
+        return;
+    if (!reading) {
+        QObject::disconnect(m_readConnection);
+        m_readConnection = {};
+        m_socket->setReadBufferSize(1024);
+        return;
+    }
+    m_socket->setReadBufferSize(0);
+    m_readConnection =
+        QObject::connect(m_socket.get(), &QIODevice::readyRead, m_socket.get(), [this] { onReadyRead(); });
+    onReadyRead();
 }
 
 bool FramedTestClient::waitForEncrypted()

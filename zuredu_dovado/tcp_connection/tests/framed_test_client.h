@@ -30,6 +30,10 @@ public:
     // Each chunk in its own write, each flushed to the wire before the next.
     void sendChunks(const QList<QByteArray> &chunks);
 
+    // Stops or resumes reading: a client that stops keeps at most a kilobyte, the system's buffers the rest; one
+    // that resumes takes what waits and everything that follows.
+    void setReading(bool reading);
+
     // The payloads of the frames received so far.
     const QList<QByteArray> &payloads() const { return m_payloads; }
     bool waitForPayloads(qsizetype count);
@@ -40,6 +44,7 @@ private:
     void onReadyRead();
 
     std::unique_ptr<QSslSocket> m_socket;
+    QMetaObject::Connection m_readConnection;
     QByteArray m_inBuffer;
     QList<QByteArray> m_payloads;
 };

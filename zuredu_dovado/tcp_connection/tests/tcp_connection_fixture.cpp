@@ -2,6 +2,7 @@
 
 #include "impl/tcp_socket_worker.h"
 #include "openssl_tool.h"
+#include "peer_log_limiter.h"
 #include "server_error_event.h"
 #include "ssl_certificate.h"
 #include "ssl_certificate_factory.h"
@@ -35,6 +36,8 @@ void TcpConnectionFixture::TearDownTestSuite()
 
 void TcpConnectionFixture::SetUp()
 {
+    // Every client of these tests is 127.0.0.1: each test starts with the full allowance of lines about its input.
+    PeerLogLimiter::instance().reset();
     m_pool = new TcpConnectionPool(nullptr);
     m_listener =
         new TcpListener(HostPort("127.0.0.1", 0), s_certificate->certificate(), s_certificate->privateKey(), nullptr);
@@ -60,8 +63,7 @@ void TcpConnectionFixture::TearDown()
     delete m_pool;
     // The workers end on their own threads.
     EXPECT_TRUE(QTest::qWaitFor([] { return TcpSocketWorker::liveCount() == 0; }, waitMsec()));
-    TcpSocketWorker::setPingTimeoutMsec(TcpSocketWorker::DefaultPingTimeoutMsec);
-    TcpSocketWorker::setOutBufferLimit(TcpSocketWorker::DefaultOutBufferLimit);
+    TcpSocketWorker::setLimits(TcpSocketWorker::Limits());
 }
 
 FramedTestClient *TcpConnectionFixture::connectClient(qint64 readBufferSize)

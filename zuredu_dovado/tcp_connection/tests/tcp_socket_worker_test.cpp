@@ -153,56 +153,84 @@ TEST_F(TcpSocketWorkerTest, FramesAreCutFromAnyStream)
     }
 }
 
-TEST_F(TcpSocketWorkerTest, CompressedMessagesAreTakenOnlyAfterTheHandshake)
+// Before login compressed arguments inflate only to the small bound, the handshake's too, which is then taken like
+// any other; once the connection has logged in they inflate to the frame limit.
+TEST_F(TcpSocketWorkerTest, CompressedArgumentsInflateFurtherOnceLoggedIn)
 {
     FramedTestClient *client = connectClient();
-    const QString big(1000, QChar('c'));
-    auto log = capture(QtCriticalMsg);
-    client->send(ServerErrorEvent(big), true);
-    client->send(ServerErrorEvent("plain"));
-    ASSERT_TRUE(waitForReceived(1));
-    EXPECT_EQ(m_received.last().explanation, "plain");
-    EXPECT_TRUE(log->contains(QtCriticalMsg, "Compressed NetworkMessage refused before the handshake"))
-        << log->text().toStdString();
+    TcpConnection *connection = connectionAt(0);
+    const QString small(1000, QChar('c'));
+    const QString large(70000, QChar('L')); // its arguments inflate beyond 64 KiB
 
-    client->send(handshake(false));
-    client->send(ServerErrorEvent(big), true);
+    client->send(handshake(true), true);
+    client->send(ServerErrorEvent(small), true);
+    ASSERT_TRUE(waitForReceived(2));
+    EXPECT_EQ(m_received[0].type, int(NetworkMessageType::HandshakeRequest));
+    EXPECT_EQ(m_received[1].explanation, small);
+
+    auto log = capture(QtCriticalMsg);
+    client->send(ServerErrorEvent(large), true);
+    client->send(ServerErrorEvent("after"));
     ASSERT_TRUE(waitForReceived(3));
-    EXPECT_EQ(m_received.last().explanation, big);
+    EXPECT_EQ(m_received.last().explanation, "after");
+    EXPECT_TRUE(log->contains(QtCriticalMsg, "Compressed args too long: 70005")) << log->text().toStdString();
+    EXPECT_TRUE(log->contains(QtCriticalMsg, "Cannot create NetworkMessage from DataFrame."));
+
+    connection->setUserSessionId(QByteArray(16, 's'));
+    client->send(ServerErrorEvent(large), true);
+    ASSERT_TRUE(waitForReceived(4));
+    EXPECT_EQ(m_received.last().explanation, large);
 }
 
 TEST_F(TcpSocketWorkerTest, CompressionBombIsRefusedAndTheConnectionGoesOn)
 {
-    FramedTestClient *client = connectClient();
-    client->send(handshake(true));
-    ASSERT_TRUE(waitForReceived(1));
+    // Zeros behind a declared length of 100 bytes, inflating one byte past the connection's bound: the bound of a
+    // connection that has logged in is the frame limit, of one that has not 64 KiB.
+    const struct {
+        bool loggedIn;
+        qsizetype zeros;
+        const char *line;
+    } cases[] = {
+        {true, DataFrame::MaxDataLength + 1, "Compressed args inflate beyond 8388608 bytes"},
+        {false, 65537, "Compressed args inflate beyond 65536 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.loggedIn);
+        m_received.clear();
+        FramedTestClient *client = connectClient();
+        if (c.loggedIn)
+            m_connections.last()->setUserSessionId(QByteArray(16, 's'));
+        client->send(handshake(true));
+        ASSERT_TRUE(waitForReceived(1));
 
-    // 64 MiB of zeros behind a declared length of 100 bytes.
-    QByteArray zeros(64 * 1024 * 1024, '\0');
-    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
-    QByteArray deflated(static_cast<qsizetype>(size), Qt::Uninitialized);
-    ASSERT_EQ(compress(reinterpret_cast<Bytef *>(deflated.data()), &size,
-                       reinterpret_cast<const Bytef *>(zeros.constData()), static_cast<uLong>(zeros.size())),
-              Z_OK);
-    deflated.resize(static_cast<qsizetype>(size));
-    QByteArray payload(8, '\0');
-    qToLittleEndian<quint16>(quint16(kMark), payload.data());
-    qToLittleEndian<quint16>(quint16(NetworkMessageType::ServerErrorEvent), payload.data() + 2);
-    qToBigEndian<quint32>(100, payload.data() + 4);
-    payload += deflated;
+        const QByteArray zeros(c.zeros, '\0');
+        uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+        QByteArray deflated(static_cast<qsizetype>(size), Qt::Uninitialized);
+        ASSERT_EQ(compress(reinterpret_cast<Bytef *>(deflated.data()), &size,
+                           reinterpret_cast<const Bytef *>(zeros.constData()), static_cast<uLong>(zeros.size())),
+                  Z_OK);
+        deflated.resize(static_cast<qsizetype>(size));
+        QByteArray payload(8, '\0');
+        qToLittleEndian<quint16>(quint16(kMark), payload.data());
+        qToLittleEndian<quint16>(quint16(NetworkMessageType::ServerErrorEvent), payload.data() + 2);
+        qToBigEndian<quint32>(100, payload.data() + 4);
+        payload += deflated;
 
-    auto log = capture(QtCriticalMsg);
-    client->sendRaw(DataFrame(payload).toByteArray());
-    client->send(ServerErrorEvent("after"));
-    ASSERT_TRUE(waitForReceived(2));
-    EXPECT_EQ(m_received.last().explanation, "after");
-    EXPECT_TRUE(log->contains(QtCriticalMsg, "Cannot create NetworkMessage from DataFrame."))
-        << log->text().toStdString();
+        auto log = capture(QtCriticalMsg);
+        client->sendRaw(DataFrame(payload).toByteArray());
+        client->send(ServerErrorEvent("after"));
+        ASSERT_TRUE(waitForReceived(2));
+        EXPECT_EQ(m_received.last().explanation, "after");
+        EXPECT_TRUE(log->contains(QtCriticalMsg, c.line)) << log->text().toStdString();
+        EXPECT_TRUE(log->contains(QtCriticalMsg, "Cannot create NetworkMessage from DataFrame."));
+    }
 }
 
 TEST_F(TcpSocketWorkerTest, ClientThatDoesNotReadIsAbortedPastTheOutBufferLimit)
 {
-    TcpSocketWorker::setOutBufferLimit(4 * 1024 * 1024);
+    TcpSocketWorker::Limits limits;
+    limits.outBufferLimit = 4 * 1024 * 1024;
+    TcpSocketWorker::setLimits(limits);
     connectClient(1024);
     QPointer<TcpConnection> connection = connectionAt(0);
     const ServerErrorEvent chunk(QString(256 * 1024, QChar('z')));
@@ -227,7 +255,9 @@ TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
 {
     // Stretched with the other durations of the tests: a slow machine must not delay the talking client's pings
     // past it.
-    TcpSocketWorker::setPingTimeoutMsec(waitCeilingMs(500));
+    TcpSocketWorker::Limits limits;
+    limits.pingTimeoutMsec = waitCeilingMs(500);
+    TcpSocketWorker::setLimits(limits);
     FramedTestClient *talking = connectClient();
     FramedTestClient *silent = connectClient();
     QPointer<TcpConnection> silentConnection = connectionAt(1);

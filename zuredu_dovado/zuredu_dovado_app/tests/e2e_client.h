@@ -53,6 +53,9 @@ public:
     // A fresh request id of this client.
     quint32 nextRequestId() { return ++m_lastRequestId; }
 
+    // Stops or resumes reading what the server sends, as a client that no longer reads its socket.
+    void setReading(bool reading) { m_socket.setReading(reading); }
+
     void send(const client_server_protocol::NetworkMessage &message)
     {
         m_socket.send(message);

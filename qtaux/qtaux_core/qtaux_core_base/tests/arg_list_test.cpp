@@ -320,6 +320,8 @@ TEST(ArgListTest, StringBytesMatchToUtf8)
         const QByteArray expected = QByteArray(1, '\x1a') + length + utf8 + QByteArray(1, '\x1b')
                                     + hex("02 00 00 00") + length + utf8 + length + utf8;
         EXPECT_EQ(args.toByteArray(), expected) << text.left(10).toStdString();
+        // The size is known without encoding.
+        EXPECT_EQ(ArgList::stringElementSize(text), 5 + utf8.size()) << text.left(10).toStdString();
     }
 }
 

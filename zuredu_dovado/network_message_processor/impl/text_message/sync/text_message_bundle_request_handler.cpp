@@ -1,5 +1,7 @@
 #include "text_message/sync/text_message_bundle_request_handler.h"
 
+#include "text_message/sync/text_message_page_budget.h"
+
 #include "attachment_engine.h"
 #include "attachment_set.h"
 #include "engine.h"
@@ -19,43 +21,39 @@ namespace network_message_processor_impl {
 
 void TextMessageBundleRequestHandler::startAndDeleteLater()
 {
-    const FlatSet<qint64> ownRoomIds(m_server->engine()->userToRoomRelationEngine()->roomIdsByUserId(m_userId));
+    Engine *engine = m_server->engine();
+    const FlatSet<qint64> ownRoomIds(engine->userToRoomRelationEngine()->roomIdsByUserId(m_userId));
     // Rooms come in ascending id and each room's messages in ascending id: the lists grow in order.
-    QList<TextMessage> textMessages;
-    QList<Attachment> attachments;
+    TextMessagePageBudget bundle(engine->attachmentEngine());
     const QMap<qint64, qint64> &wanted = m_request.roomIdToMinTextMessageIdMap();
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        if (textMessages.size() >= MaxBundleSize)
+        if (bundle.textMessages().size() >= MaxBundleSize || bundle.isFull())
             break;
         if (!ownRoomIds.contains(it.key())) {
             qWarning() << "Attempt to retrieve TextMessage-s from not own room:" << it.key();
             continue;
         }
-        textMessagesWithTheirAttachments(it.key(), it.value(), &textMessages, &attachments);
+        textMessagesWithTheirAttachments(it.key(), it.value(), &bundle);
     }
-    finalize(new TextMessageBundleResponse(m_request.requestId(), TextMessageSet(textMessages),
-                                           AttachmentSet(attachments)));
+    finalize(new TextMessageBundleResponse(m_request.requestId(), bundle.textMessageSet(), bundle.attachmentSet()));
 }
 
 void TextMessageBundleRequestHandler::textMessagesWithTheirAttachments(qint64 roomId, qint64 minTextMessageId,
-                                                                       QList<TextMessage> *textMessages,
-                                                                       QList<Attachment> *attachments)
+                                                                       TextMessagePageBudget *bundle)
 {
-    Engine *engine = m_server->engine();
-    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
-    AttachmentEngine *attachmentEngine = engine->attachmentEngine();
+    TextMessageEngine *textMessageEngine = m_server->engine()->textMessageEngine();
     const DiscussionChart chart = textMessageEngine->discussionChartRowsByRoomId(roomId);
     const QMap<qint64, qint64> &createdByTextMessageId = chart.createdUtcMillisByTextMessageId();
     for (auto it = createdByTextMessageId.lowerBound(minTextMessageId); it != createdByTextMessageId.cend(); ++it) {
-        if (textMessages->size() >= MaxBundleSize)
+        if (bundle->textMessages().size() >= MaxBundleSize)
             return;
         const TextMessage textMessage = textMessageEngine->textMessageByTextMessageId(it.key());
         if (textMessage.isNull()) {
             qCritical().noquote() << EngineText::textMessageNotFound(it.key());
             return;
         }
-        textMessages->append(textMessage);
-        attachments->append(attachmentEngine->attachmentsByTextMessageId(it.key()).attachments());
+        if (!bundle->add(textMessage))
+            return;
     }
 }
 

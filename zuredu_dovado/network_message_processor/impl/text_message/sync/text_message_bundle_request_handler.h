@@ -4,13 +4,12 @@
 
 #include "text_message_bundle_request.h"
 
-class Attachment;
-class TextMessage;
-
 namespace network_message_processor_impl {
 
+class TextMessagePageBudget;
+
 // The messages of several of the requester's rooms at once, each room from its smallest wanted id on, rooms in
-// ascending id, at most MaxBundleSize messages in all, with their attachments.
+// ascending id, at most MaxBundleSize messages in all and no more than fit one frame, with their attachments.
 class TextMessageBundleRequestHandler : public RequestHandler
 {
 public:
@@ -27,8 +26,7 @@ public:
 
 private:
     // Adds the room's messages from the id on, and their attachments, until the bundle is full.
-    void textMessagesWithTheirAttachments(qint64 roomId, qint64 minTextMessageId, QList<TextMessage> *textMessages,
-                                          QList<Attachment> *attachments);
+    void textMessagesWithTheirAttachments(qint64 roomId, qint64 minTextMessageId, TextMessagePageBudget *bundle);
 
     RequestType m_request;
 };

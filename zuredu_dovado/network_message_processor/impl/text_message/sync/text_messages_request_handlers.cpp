@@ -1,5 +1,6 @@
 #include "text_message/sync/text_messages_request_handlers.h"
 
+#include "text_message/sync/text_message_page_budget.h"
 #include "text_message/text_message_handler_util.h"
 
 #include "attachment_engine.h"
@@ -28,15 +29,6 @@ int boundedPageLimit(qint32 limit)
 
 } // namespace
 
-AttachmentSet attachmentsOfTextMessages(Engine *engine, const TextMessageSet &textMessages)
-{
-    AttachmentEngine *attachmentEngine = engine->attachmentEngine();
-    QList<Attachment> attachments;
-    for (const TextMessage &textMessage : textMessages)
-        attachments.append(attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments());
-    return AttachmentSet(attachments);
-}
-
 void TextMessagesRequestHandler::startAndDeleteLater()
 {
     QList<qint64> textMessageIds = m_request.textMessageIds().values();
@@ -53,10 +45,13 @@ void TextMessagesRequestHandler::startAndDeleteLater()
 void LatestTextMessagesInRoomRequestHandler::startAndDeleteLater()
 {
     Engine *engine = m_server->engine();
-    const TextMessageSet textMessages = engine->textMessageEngine()->textMessagesByRoomIdAfterTextMessageId(
+    const TextMessageSet newest = engine->textMessageEngine()->textMessagesByRoomIdAfterTextMessageId(
         m_request.roomId(), m_request.greaterThanTextMessageId(), boundedPageLimit(m_request.maxTextMessagesLimit()));
-    finalize(new LatestTextMessagesInRoomResponse(m_request.requestId(), m_request.roomId(), textMessages,
-                                                  attachmentsOfTextMessages(engine, textMessages)));
+    // A page cut to its frame keeps the newest messages, as a smaller limit would have.
+    TextMessagePageBudget page(engine->attachmentEngine());
+    page.addAll(newest, TextMessagePageBudget::From::HighestId);
+    finalize(new LatestTextMessagesInRoomResponse(m_request.requestId(), m_request.roomId(), page.textMessageSet(),
+                                                  page.attachmentSet()));
 }
 
 void TextMessagesInRoomRequestHandler::startAndDeleteLater()
@@ -72,15 +67,23 @@ void TextMessagesInRoomRequestHandler::startAndDeleteLater()
         : textMessageEngine->discussionTextMessagesBefore(roomId, parentTextMessageId,
                                                           m_request.boundaryTextMessageId(), limit);
 
+    // A page cut to its frame keeps the messages nearest to the boundary, as a smaller limit would have. Each
+    // message also has its entry in the comment counts: an Int64 and an Int32.
+    TextMessagePageBudget page(engine->attachmentEngine(), 9 + 5);
+    page.addAll(textMessages,
+                m_request.direction() == TextMessagesInRoomRequest::Next ? TextMessagePageBudget::From::LowestId
+                                                                         : TextMessagePageBudget::From::HighestId);
+    const TextMessageSet pageMessages = page.textMessageSet();
+
     const DiscussionChart chart = textMessageEngine->discussionChartRowsByRoomId(roomId);
     QMap<qint64, qint32> commentCounts;
-    for (const TextMessage &textMessage : textMessages) {
+    for (const TextMessage &textMessage : pageMessages) {
         const qint64 textMessageId = textMessage.textMessageId();
         commentCounts.insert(commentCounts.constEnd(), textMessageId,
                              qint32(chart.discussionTextMessageIds(textMessageId).size()));
     }
-    finalize(new TextMessagesInRoomResponse(m_request.requestId(), roomId, parentTextMessageId, textMessages,
-                                            attachmentsOfTextMessages(engine, textMessages), commentCounts));
+    finalize(new TextMessagesInRoomResponse(m_request.requestId(), roomId, parentTextMessageId, pageMessages,
+                                            page.attachmentSet(), commentCounts));
 }
 
 } // namespace network_message_processor_impl

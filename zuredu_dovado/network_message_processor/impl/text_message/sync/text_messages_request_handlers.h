@@ -9,10 +9,6 @@
 #include "text_messages_in_room_request.h"
 #include "text_messages_request.h"
 
-class AttachmentSet;
-class Engine;
-class TextMessageSet;
-
 namespace network_message_processor_impl {
 
 // The messages among the ids that lie in the requester's rooms; the others are left out without a word.
@@ -32,7 +28,8 @@ private:
     RequestType m_request;
 };
 
-// The room's newest messages after an id, top-level and discussion alike, with their attachments.
+// The room's newest messages after an id, top-level and discussion alike, with their attachments; as many of the
+// newest as fit one frame.
 class LatestTextMessagesInRoomRequestHandler : public RequestHandler
 {
 public:
@@ -49,7 +46,8 @@ private:
     RequestType m_request;
 };
 
-// One page of one discussion level of a room, with the attachments and the size of each message's discussion.
+// One page of one discussion level of a room, with the attachments and the size of each message's discussion; as
+// many of the messages nearest to the boundary as fit one frame.
 class TextMessagesInRoomRequestHandler : public RequestHandler
 {
 public:
@@ -65,8 +63,5 @@ public:
 private:
     RequestType m_request;
 };
-
-// The attachments of all the messages, in one set.
-AttachmentSet attachmentsOfTextMessages(Engine *engine, const TextMessageSet &textMessages);
 
 } // namespace network_message_processor_impl

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "attachment.h"
+#include "attachment_set.h"
+#include "text_message.h"
+#include "text_message_set.h"
+#include "text_messages_response.h"
+
+#include <QList>
+
+class AttachmentEngine;
+
+namespace network_message_processor_impl {
+
+// The messages of one answer, with their attachments, as far as they fit one frame. A page stops before the
+// encoded size of what it carries would pass its bound, as if the client had asked for fewer messages; it always
+// holds at least one message, which fits alone, and the client asks on from where the page ends.
+class TextMessagePageBudget
+{
+public:
+    // What the messages, their attachments and the entries beside them may take in one answer: the bound of a
+    // TextMessagesResponse's list, which leaves the frame room for the answer's other fields and for compression.
+    static constexpr qsizetype MaxBytes = client_server_protocol::TextMessagesResponse::MaxTextMessagesBytes;
+
+    // perMessageBytes: what the answer carries beside each message, such as an entry of a map keyed by its id.
+    explicit TextMessagePageBudget(AttachmentEngine *attachmentEngine, qsizetype perMessageBytes = 0,
+                                   qsizetype maxBytes = MaxBytes);
+
+    // Adds the message and its attachments when they fit, or when the page is still empty; false when the page is
+    // full, and for every message after.
+    bool add(const TextMessage &textMessage);
+
+    // Adds the set's messages nearest to where the client stands first: from the lowest id up, or from the
+    // highest down; the rest is left to the client's next request.
+    enum class From { LowestId, HighestId };
+    void addAll(const TextMessageSet &textMessages, From from);
+
+    bool isFull() const { return m_isFull; }
+    qsizetype usedBytes() const { return m_usedBytes; }
+    TextMessageSet textMessageSet() const { return TextMessageSet(m_textMessages); }
+    AttachmentSet attachmentSet() const;
+    const QList<TextMessage> &textMessages() const { return m_textMessages; }
+
+private:
+    AttachmentEngine *m_attachmentEngine;
+    const qsizetype m_perMessageBytes;
+    const qsizetype m_maxBytes;
+    qsizetype m_usedBytes = 0;
+    bool m_isFull = false;
+    QList<TextMessage> m_textMessages;
+    QList<Attachment> m_attachments;
+};
+
+} // namespace network_message_processor_impl

@@ -1,0 +1,276 @@
+// The bounds of one framed-protocol connection: output backpressure, the limits of a connection that has not
+// logged in, the time a frame may take and the log lines about a peer's bad input.
+
+#include "data_frame.h"
+#include "impl/tcp_socket_worker.h"
+#include "log_capture.h"
+#include "peer_log_limiter.h"
+#include "server_error_event.h"
+#include "tcp_connection_fixture.h"
+#include "test_timing.h"
+
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+using client_server_protocol::NetworkMessage;
+using client_server_protocol::ServerErrorEvent;
+using tcp_connection_impl::TcpSocketWorker;
+
+namespace {
+
+QByteArray frameOf(const NetworkMessage &message)
+{
+    return DataFrame(message.toByteArray(false)).toByteArray();
+}
+
+class TcpSocketWorkerBoundsTest : public TcpConnectionFixture
+{
+protected:
+    // Every "ask" a client sends is answered with an event of this many characters, as a page would be.
+    void answerAsks(int answerSize)
+    {
+        QObject::connect(m_pool, &TcpConnectionPool::networkMessage, m_pool,
+                         [answerSize](const NetworkMessage &message, TcpConnection *connection) {
+                             if (message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
+                                 && static_cast<const ServerErrorEvent &>(message).explanation() == "ask")
+                                 connection->sendToClient(ServerErrorEvent(QString(answerSize, QChar('a'))));
+                         });
+    }
+
+    qsizetype receivedWith(const QString &explanation) const
+    {
+        return std::count_if(m_received.cbegin(), m_received.cend(),
+                             [&](const Received &received) { return received.explanation == explanation; });
+    }
+
+    static QByteArray asks(int count)
+    {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += frameOf(ServerErrorEvent("ask"));
+        return bytes;
+    }
+
+    static bool waitFor(const std::function<bool()> &condition)
+    {
+        return QTest::qWaitFor(condition, waitCeilingMs(15000));
+    }
+};
+
+} // namespace
+
+// A client that asks and does not read gets no more than a few answers built: its requests wait unread while its
+// queued output is above the mark. The connection ends when its backlog stays above the mark, or when it takes
+// none of its output for the ping time-out, however much it sends meanwhile. Without the pause every request
+// would have been handled long before the end.
+TEST_F(TcpSocketWorkerBoundsTest, AClientThatDoesNotReadIsNotReadEitherAndIsClosedWhenThatLasts)
+{
+    const struct {
+        const char *name;
+        qint64 stalledOutputTimeoutMsec;
+        qint64 pingTimeoutMsec;
+        QtMsgType level;
+        const char *line;
+    } cases[] = {
+        {"backlog above the mark", 1000, TcpSocketWorker::Limits().pingTimeoutMsec, QtWarningMsg,
+         "bytes of queued output for 1000 ms; closing"},
+        {"nothing taken while it keeps sending", TcpSocketWorker::Limits().stalledOutputTimeoutMsec, 1000, QtDebugMsg,
+         "Ping timeout; timeout:"},
+    };
+    answerAsks(400 * 1024);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TcpSocketWorker::Limits limits;
+        limits.inputPauseOutBytes = 256 * 1024;
+        limits.inputResumeOutBytes = 64 * 1024;
+        limits.stalledOutputTimeoutMsec = c.stalledOutputTimeoutMsec;
+        limits.pingTimeoutMsec = c.pingTimeoutMsec;
+        TcpSocketWorker::setLimits(limits);
+        m_received.clear();
+
+        FramedTestClient *client = connectClient(1024);
+        m_connections.last()->setUserSessionId(QByteArray(16, 's'));
+        QPointer<TcpConnection> connection = m_connections.last();
+        auto log = std::make_unique<LogCapture>();
+        // Far more than the system's buffers on both sides hold, then a ping every tick.
+        client->sendRaw(asks(400));
+        QTimer pinger;
+        QObject::connect(&pinger, &QTimer::timeout, &pinger, [client] {
+            if (client->isConnected())
+                client->send(ServerErrorEvent("ping"));
+        });
+        pinger.start(50);
+        ASSERT_TRUE(waitFor([&] { return connection.isNull(); }));
+
+        // The answers that filled the system's buffers, those that went above the mark, and the few in flight.
+        EXPECT_LT(receivedWith("ask"), 120);
+        EXPECT_TRUE(log->contains(c.level, c.line)) << log->text().toStdString();
+        EXPECT_TRUE(client->waitForDisconnected());
+    }
+}
+
+// A client that reads late gets every answer: its input is read again once it has taken its output, and its
+// backlog never comes near the limit at which a connection is given up.
+TEST_F(TcpSocketWorkerBoundsTest, AClientThatReadsLateGetsEveryAnswerWithoutReachingTheOutputLimit)
+{
+    TcpSocketWorker::Limits limits;
+    limits.inputPauseOutBytes = 256 * 1024;
+    limits.inputResumeOutBytes = 64 * 1024;
+    limits.outBufferLimit = 2 * 1024 * 1024;
+    TcpSocketWorker::setLimits(limits);
+    constexpr int kAsks = 150;
+    answerAsks(200 * 1024);
+
+    FramedTestClient *client = connectClient(1024);
+    connectionAt(0)->setUserSessionId(QByteArray(16, 's'));
+    QPointer<TcpConnection> connection = connectionAt(0);
+    auto log = capture(QtCriticalMsg);
+    client->sendRaw(asks(kAsks) + frameOf(ServerErrorEvent("end")));
+    ASSERT_TRUE(waitForReceived(5));
+    client->setReading(true);
+
+    ASSERT_TRUE(client->waitForPayloads(kAsks));
+    ASSERT_TRUE(waitForReceived(kAsks + 1));
+    EXPECT_EQ(m_received.last().explanation, "end");
+    EXPECT_TRUE(connection);
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_FALSE(log->contains(QtCriticalMsg, "m_outBuffer is full")) << log->text().toStdString();
+}
+
+// Before login a frame may carry 64 KiB; a larger one is skipped like a frame of impossible length, and the
+// stream goes on behind it. Once the connection has logged in, frames up to the frame limit are taken.
+TEST_F(TcpSocketWorkerBoundsTest, FramesBeforeLoginCarryAtMost64KiB)
+{
+    // A String element costs 5 bytes of head and the type 2.
+    const QString fits(65536 - 7, QChar('f'));
+    const QString tooLarge(65536 - 6, QChar('t'));
+    FramedTestClient *client = connectClient();
+    TcpConnection *connection = connectionAt(0);
+
+    auto log = capture(QtCriticalMsg);
+    client->sendRaw(frameOf(ServerErrorEvent(fits)) + frameOf(ServerErrorEvent(tooLarge))
+                    + frameOf(ServerErrorEvent("after")));
+    ASSERT_TRUE(waitForReceived(2));
+    EXPECT_EQ(m_received[0].explanation, fits);
+    EXPECT_EQ(m_received[1].explanation, "after");
+    EXPECT_TRUE(log->contains(QtCriticalMsg, "Invalid dataLength:  65537")) << log->text().toStdString();
+
+    // Logged in, the largest frame is taken, read in many turns of the socket's bounded read buffer.
+    connection->setUserSessionId(QByteArray(16, 's'));
+    const QString largest(DataFrame::MaxDataLength - 7, QChar('l'));
+    client->send(ServerErrorEvent(tooLarge));
+    client->send(ServerErrorEvent(largest));
+    ASSERT_TRUE(waitForReceived(4));
+    EXPECT_EQ(m_received[2].explanation, tooLarge);
+    EXPECT_EQ(m_received[3].explanation, largest);
+    EXPECT_TRUE(client->isConnected());
+}
+
+// A client that sends a large frame right behind its login, without waiting for the answer, loses nothing: before
+// login each message is handled before the next frame is read, so that frame is read as one of a logged-in
+// connection.
+TEST_F(TcpSocketWorkerBoundsTest, AFrameRightBehindTheLoginIsReadWithTheLimitsOfALoggedInConnection)
+{
+    QObject::connect(m_pool, &TcpConnectionPool::networkMessage, m_pool,
+                     [](const NetworkMessage &message, TcpConnection *connection) {
+                         if (message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
+                             && static_cast<const ServerErrorEvent &>(message).explanation() == "login")
+                             connection->setUserSessionId(QByteArray(16, 's'));
+                     });
+    FramedTestClient *client = connectClient();
+    const QString large(200000, QChar('x'));
+    auto log = capture(QtCriticalMsg);
+    client->sendRaw(frameOf(ServerErrorEvent("hello")) + frameOf(ServerErrorEvent("login"))
+                    + frameOf(ServerErrorEvent(large)) + frameOf(ServerErrorEvent("after")));
+    ASSERT_TRUE(waitForReceived(4)) << log->text().toStdString();
+    EXPECT_EQ(m_received[2].explanation, large);
+    EXPECT_EQ(m_received[3].explanation, "after");
+    // The probe of the connection's first bytes is the only thing skipped.
+    EXPECT_FALSE(log->contains(QtCriticalMsg, "Invalid dataLength:  200007")) << log->text().toStdString();
+    EXPECT_FALSE(log->contains(QtCriticalMsg, "found at index")) << log->text().toStdString();
+}
+
+// A connection that has not logged in is closed after its time, however busy it keeps; one that has logged in stays.
+TEST_F(TcpSocketWorkerBoundsTest, AConnectionThatDoesNotLogInIsClosedWhateverItSends)
+{
+    TcpSocketWorker::Limits limits;
+    limits.loginTimeoutMsec = 600;
+    TcpSocketWorker::setLimits(limits);
+    FramedTestClient *idle = connectClient();
+    FramedTestClient *busy = connectClient();
+    FramedTestClient *loggedIn = connectClient();
+    QPointer<TcpConnection> idleConnection = connectionAt(0);
+    QPointer<TcpConnection> busyConnection = connectionAt(1);
+    connectionAt(2)->setUserSessionId(QByteArray(16, 's'));
+
+    auto log = capture(QtWarningMsg);
+    QTimer pinger;
+    QObject::connect(&pinger, &QTimer::timeout, &pinger, [&] {
+        for (FramedTestClient *client : {busy, loggedIn}) {
+            if (client->isConnected())
+                client->send(ServerErrorEvent("ping"));
+        }
+    });
+    pinger.start(50);
+    ASSERT_TRUE(waitFor([&] { return idleConnection.isNull() && busyConnection.isNull(); }));
+    EXPECT_TRUE(idle->waitForDisconnected());
+    EXPECT_TRUE(busy->waitForDisconnected());
+    EXPECT_EQ(log->count(QtWarningMsg, "has not logged in within 600 ms; closing"), 2) << log->text().toStdString();
+    // The logged-in client was connected for as long and is still served.
+    const qsizetype before = receivedWith("ping");
+    EXPECT_TRUE(waitFor([&] { return receivedWith("ping") > before + 2; }));
+    EXPECT_TRUE(loggedIn->isConnected());
+    EXPECT_EQ(m_pool->connectionCount(), 1);
+}
+
+// A frame must complete soon after its first byte: bytes trickling in keep the ping timer going but not the frame.
+// Whole frames sent as slowly are fine.
+TEST_F(TcpSocketWorkerBoundsTest, AFrameThatDoesNotCompleteInTimeEndsTheConnection)
+{
+    TcpSocketWorker::Limits limits;
+    limits.frameCompletionTimeoutMsec = 800;
+    TcpSocketWorker::setLimits(limits);
+    FramedTestClient *trickling = connectClient();
+    FramedTestClient *steady = connectClient();
+    QPointer<TcpConnection> tricklingConnection = connectionAt(0);
+    QPointer<TcpConnection> steadyConnection = connectionAt(1);
+
+    // At a byte per tick the frame would take minutes.
+    const QByteArray slow = frameOf(ServerErrorEvent(QString(2000, QChar('s'))));
+    qsizetype sent = 0;
+    auto log = capture(QtWarningMsg);
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        if (trickling->isConnected() && sent < slow.size())
+            trickling->sendRaw(slow.mid(sent++, 1));
+        if (steady->isConnected())
+            steady->send(ServerErrorEvent("whole"));
+    });
+    ticker.start(50);
+    ASSERT_TRUE(waitFor([&] { return tricklingConnection.isNull(); }));
+    EXPECT_LT(sent, slow.size());
+    EXPECT_TRUE(log->contains(QtWarningMsg, "A frame has not completed within 800 ms of its first byte"))
+        << log->text().toStdString();
+    EXPECT_GT(receivedWith("whole"), 0);
+    EXPECT_TRUE(steadyConnection);
+    EXPECT_TRUE(steady->isConnected());
+}
+
+// A peer that sends nothing but garbage gets a few lines a minute in the log, not one or more per frame.
+TEST_F(TcpSocketWorkerBoundsTest, GarbageFramesLogAFewLinesAMinute)
+{
+    FramedTestClient *client = connectClient();
+    QByteArray garbage;
+    for (int i = 0; i < 100; ++i) {
+        garbage += DataFrame(QByteArray::fromHex("0500 0601000000")).toByteArray();   // no type 5 exists
+        garbage += QByteArray("VIZIREV:") + QByteArray::fromHex("ffffffff 00000000"); // an impossible length
+    }
+    auto log = capture(QtCriticalMsg);
+    client->sendRaw(garbage + frameOf(ServerErrorEvent("after")));
+    ASSERT_TRUE(waitForReceived(1));
+    EXPECT_EQ(m_received[0].explanation, "after");
+    // Ten lines of each kind: the framing and the decoding.
+    EXPECT_EQ(log->count(QtCriticalMsg), 2 * PeerLogLimiter::DefaultMaxLinesPerWindow) << log->text().toStdString();
+    EXPECT_TRUE(client->isConnected());
+}

@@ -1,0 +1,288 @@
+// End to end, hostile peers of the framed protocol against the real server program: a user who asks for pages and
+// stops reading, connections that send unfinished frames or compression bombs before logging in, and a peer that
+// sends garbage. Each case shows that the others are still served and that the server stays bounded; the figures
+// it measures (the other users' ping round trips, the server's growth of resident memory, the log) are printed.
+#include "e2e_fixture.h"
+
+#include "test_timing.h"
+
+#include "create_text_message_request.h"
+#include "create_text_message_response.h"
+#include "data_frame.h"
+#include "handshake_request.h"
+#include "handshake_response.h"
+#include "tcp_ping_request.h"
+#include "tcp_ping_response.h"
+#include "text_messages_in_room_request.h"
+#include "text_messages_in_room_response.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <algorithm>
+#include <iostream>
+#include <zlib.h>
+
+using namespace client_server_protocol;
+
+namespace {
+
+// The other users' round trips while a case runs.
+struct PingFigures {
+    int answered = 0;
+    qint64 p50Msec = -1;
+    qint64 p99Msec = -1;
+    qint64 maxMsec = -1;
+};
+
+class E2eHostileFramedTest : public E2eFixture
+{
+protected:
+    // The server's resident memory in KiB.
+    static qint64 serverRssKib()
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(server().processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
+        const QRegularExpressionMatch match = rss.match(QString::fromLatin1(status.readAll()));
+        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    }
+
+    // Sequential round trips of the client's pings; the answered count tells whether any went unanswered.
+    static PingFigures pingFigures(E2eClient &client, int count)
+    {
+        QList<qint64> times;
+        for (int i = 0; i < count; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto answer = client.call<TcpPingResponse>(
+                TcpPingRequest(client.nextRequestId(), QDateTime::currentMSecsSinceEpoch(), 0));
+            if (!answer)
+                break;
+            times.append(timer.elapsed());
+        }
+        PingFigures figures;
+        figures.answered = static_cast<int>(times.size());
+        if (times.isEmpty())
+            return figures;
+        std::sort(times.begin(), times.end());
+        const auto at = [&](double share) {
+            return times.at(std::min<qsizetype>(times.size() - 1, share * times.size()));
+        };
+        figures.p50Msec = at(0.5);
+        figures.p99Msec = at(0.99);
+        figures.maxMsec = times.last();
+        return figures;
+    }
+
+    static void printFigures(const char *name, const PingFigures &pings, qint64 rssBeforeKib, qint64 rssAfterKib)
+    {
+        std::cout << "[figures] " << name << ": other user's pings answered " << pings.answered << ", p50 "
+                  << pings.p50Msec << " ms, p99 " << pings.p99Msec << " ms, max " << pings.maxMsec << " ms; server RSS "
+                  << rssBeforeKib / 1024 << " MiB -> " << rssAfterKib / 1024 << " MiB (+"
+                  << (rssAfterKib - rssBeforeKib) / 1024 << " MiB)" << std::endl;
+    }
+
+    static QByteArray frameOf(const NetworkMessage &message, bool allowCompression = false)
+    {
+        return DataFrame(message.toByteArray(allowCompression)).toByteArray();
+    }
+
+    // The payload of a message of the type whose compressed arguments claim a small length and inflate to the
+    // whole frame limit: eight KiB on the wire.
+    static QByteArray compressionBombPayload(NetworkMessageType type)
+    {
+        const QByteArray zeros(DataFrame::MaxDataLength, '\0');
+        uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+        QByteArray deflated(static_cast<qsizetype>(size), Qt::Uninitialized);
+        compress2(reinterpret_cast<Bytef *>(deflated.data()), &size, reinterpret_cast<const Bytef *>(zeros.constData()),
+                  static_cast<uLong>(zeros.size()), Z_BEST_COMPRESSION);
+        deflated.resize(static_cast<qsizetype>(size));
+        QByteArray payload(8, '\0');
+        qToLittleEndian<quint16>(quint16(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark), payload.data());
+        qToLittleEndian<quint16>(quint16(type.toInt()), payload.data() + 2);
+        qToBigEndian<quint32>(100, payload.data() + 4);
+        return payload + deflated;
+    }
+
+    // A connection past its TLS handshake that has sent nothing yet.
+    static std::unique_ptr<E2eClient> connectSilent()
+    {
+        auto client = std::make_unique<E2eClient>(port());
+        EXPECT_TRUE(client->waitForEncrypted());
+        return client;
+    }
+};
+
+} // namespace
+
+// A user fills a room with large messages, asks for thirty pages of a thousand and reads nothing. Its requests
+// wait unread while its answers are not taken, so another user's pings go on being answered at once and the server
+// does not grow by the pages; when it reads at last, every page has come, each within the frame limit.
+TEST_F(E2eHostileFramedTest, AUserWhoAsksForPagesAndStopsReadingFreezesNobody)
+{
+    auto admin = loginAs(QStringLiteral("admin"));
+    auto bob = loginAs(QStringLiteral("bob"));
+    auto alice = loginAs(QStringLiteral("alice"));
+    const qint64 room = createPublicRoom(*admin, QStringLiteral("Large pages"), {bob->userId(), alice->userId()});
+    ASSERT_GT(room, 0);
+    // 200 messages of 60 KB of random letters, which compression does not make small: a page of all of them would
+    // be 12 MB, beyond the 8 MiB of a frame.
+    constexpr int kMessages = 200;
+    QByteArray creates;
+    for (int i = 0; i < kMessages; ++i) {
+        QString text(60000, Qt::Uninitialized);
+        for (QChar &c : text)
+            c = QChar(u'a' + QRandomGenerator::global()->bounded(26));
+        creates += frameOf(CreateTextMessageRequest(admin->nextRequestId(), room, 0, TextMessageType::Regular,
+                                                    TextMarkupType::TextPlain, text, QByteArray()));
+    }
+    admin->sendRaw(creates);
+    ASSERT_TRUE(E2eClient::waitFor([&] { return admin->received<CreateTextMessageResponse>().size() >= kMessages; },
+                                   120000));
+    ASSERT_TRUE(bob->roundTrip());
+    ASSERT_TRUE(alice->roundTrip());
+    // Alice's own earlier events are read; from here on only her pings count.
+    const PingFigures idle = pingFigures(*alice, 100);
+
+    // Thirty pages of 7 MB: the building of every one of them would grow the server by far more than the bound
+    // below; more pages only make the reading at the end longer.
+    constexpr int kPages = 30;
+    const qint64 rssBefore = serverRssKib();
+    bob->setReading(false);
+    QByteArray pages;
+    for (int i = 0; i < kPages; ++i)
+        pages +=
+            frameOf(TextMessagesInRoomRequest(bob->nextRequestId(), room, 0, 0, 1000, TextMessagesInRoomRequest::Next));
+    bob->sendRaw(pages);
+    const PingFigures during = pingFigures(*alice, 300);
+    const qint64 rssAfter = serverRssKib();
+    printFigures("no-reader idle", idle, rssBefore, rssBefore);
+    printFigures("no-reader asking 30 pages", during, rssBefore, rssAfter);
+
+    EXPECT_EQ(during.answered, 300);
+    // The pages a hundred requests would build, several hundred megabytes, are not built.
+    EXPECT_LT(rssAfter - rssBefore, 200 * 1024);
+
+    bob->setReading(true);
+    ASSERT_TRUE(E2eClient::waitFor([&] { return bob->received<TextMessagesInRoomResponse>().size() >= kPages; },
+                                   300000))
+        << bob->received<TextMessagesInRoomResponse>().size() << " pages came";
+    for (const auto &page : bob->received<TextMessagesInRoomResponse>()) {
+        // As many of the oldest messages as fit a frame, the same for every request.
+        EXPECT_GT(page->textMessages().size(), 100);
+        EXPECT_LT(page->textMessages().size(), kMessages);
+    }
+    EXPECT_TRUE(bob->isConnected());
+}
+
+// Connections that never shake hands send the start of frames that announce 8 MiB and then a megabyte of their
+// bytes. Before login a frame carries at most 64 KiB: the announcement is skipped, the bytes are not held, and a
+// handshake sent behind them is answered (were the frame taken, the handshake would be swallowed by it and never
+// answered). The other users are served meanwhile. The growth of the server's memory is printed as a figure only:
+// the sanitizer's quarantine of freed blocks makes it too noisy for a bound.
+TEST_F(E2eHostileFramedTest, UnfinishedLargeFramesBeforeLoginHoldNoMemory)
+{
+    auto alice = loginAs(QStringLiteral("alice"));
+    ASSERT_TRUE(alice->roundTrip());
+    constexpr int kConnections = 16;
+    constexpr qsizetype kBytes = 1024 * 1024;
+    QByteArray unfinished(DataFrame::Signature, DataFrame::SignatureSize);
+    unfinished.resize(DataFrame::HeaderSize);
+    qToLittleEndian<qint32>(DataFrame::MaxDataLength, unfinished.data() + 8);
+    qToLittleEndian<qint32>(0, unfinished.data() + 12);
+    unfinished += QByteArray(kBytes, 'u');
+
+    const qint64 rssBefore = serverRssKib();
+    std::vector<std::unique_ptr<E2eClient>> peers;
+    for (int i = 0; i < kConnections; ++i) {
+        peers.push_back(connectSilent());
+        peers.back()->sendRaw(unfinished);
+    }
+    const PingFigures pings = pingFigures(*alice, 100);
+    // The handshake behind the bytes is answered only once they have all been read.
+    int answered = 0;
+    for (auto &peer : peers)
+        answered += peer->handshake() ? 1 : 0;
+    const qint64 rssAfter = serverRssKib();
+    printFigures("16 connections with unfinished 8 MiB frames", pings, rssBefore, rssAfter);
+
+    EXPECT_EQ(answered, kConnections);
+    EXPECT_EQ(pings.answered, 100);
+}
+
+// Before login compressed arguments inflate at most to 64 KiB: a compressed handshake is answered like any other,
+// while frames of 8 KiB that would inflate to 8 MiB are refused at that bound, cheaply, and the other users' pings
+// stay quick.
+TEST_F(E2eHostileFramedTest, CompressionBeforeLoginInflatesLittleAndAHandshakeIsAnswered)
+{
+    auto alice = loginAs(QStringLiteral("alice"));
+    ASSERT_TRUE(alice->roundTrip());
+    const PingFigures idle = pingFigures(*alice, 100);
+
+    auto compressedHandshake = connectSilent();
+    const HandshakeRequest handshake(compressedHandshake->nextRequestId(), E2eClient::ProtocolVersion, HostPort(),
+                                     NetworkMessageType::allTypes().values());
+    const QByteArray compressed = handshake.toByteArray(true);
+    ASSERT_EQ(qFromLittleEndian<quint16>(compressed.constData()),
+              quint16(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark));
+    compressedHandshake->sendRaw(DataFrame(compressed).toByteArray());
+    const auto answer = compressedHandshake->waitForEvent<HandshakeResponse>();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->error().errorCode(), 0);
+
+    constexpr int kConnections = 16;
+    constexpr int kBombsEach = 64;
+    const QByteArray bomb = DataFrame(compressionBombPayload(NetworkMessageType::TcpPingRequest)).toByteArray();
+    QByteArray bombs;
+    for (int i = 0; i < kBombsEach; ++i)
+        bombs += bomb;
+    const qint64 rssBefore = serverRssKib();
+    std::vector<std::unique_ptr<E2eClient>> bombers;
+    for (int i = 0; i < kConnections; ++i) {
+        bombers.push_back(connectSilent());
+        EXPECT_TRUE(bombers.back()->handshake());
+        bombers.back()->sendRaw(bombs);
+    }
+    const PingFigures during = pingFigures(*alice, 300);
+    // Each bomber's stream has been read to its end once a ping behind the bombs is answered.
+    int stillServed = 0;
+    for (auto &bomber : bombers)
+        stillServed += bomber->call<TcpPingResponse>(TcpPingRequest(bomber->nextRequestId(), 0, 0)) ? 1 : 0;
+    const qint64 rssAfter = serverRssKib();
+    std::cout << "[figures] bomb frame " << bomb.size() << " bytes" << std::endl;
+    printFigures("compression idle", idle, rssBefore, rssBefore);
+    printFigures("16 connections sending 64 compression bombs each", during, rssBefore, rssAfter);
+
+    EXPECT_EQ(during.answered, 300);
+    EXPECT_EQ(stillServed, kConnections);
+    EXPECT_LT(rssAfter - rssBefore, 100 * 1024);
+}
+
+// A peer that sends nothing but undecodable frames gets a few lines in the log a minute, not one or more a frame.
+TEST_F(E2eHostileFramedTest, GarbageFramesLogAFewLinesAMinute)
+{
+    auto peer = connectSilent();
+    ASSERT_TRUE(peer->handshake());
+    const auto linesSoFar = [] {
+        return server().output().count(QStringLiteral("Cannot create NetworkMessage from DataFrame."));
+    };
+    const qsizetype outputBefore = server().output().size();
+    const qsizetype linesBefore = linesSoFar();
+    constexpr int kFrames = 500;
+    QByteArray garbage;
+    for (int i = 0; i < kFrames; ++i)
+        garbage += DataFrame(QByteArray::fromHex("0500 0601000000")).toByteArray(); // there is no type 5
+    peer->sendRaw(garbage);
+    // Everything before the ping has been read once it is answered.
+    ASSERT_TRUE(peer->call<TcpPingResponse>(TcpPingRequest(peer->nextRequestId(), 0, 0)));
+    const qsizetype lines = linesSoFar() - linesBefore;
+    std::cout << "[figures] " << kFrames << " garbage frames: " << lines << " lines of 'Cannot create NetworkMessage', "
+              << server().output().size() - outputBefore << " characters of log" << std::endl;
+    EXPECT_LE(lines, 10);
+}
