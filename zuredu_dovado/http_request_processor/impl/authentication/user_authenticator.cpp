@@ -2,6 +2,7 @@
 
 #include "authentication/authorization_header.h"
 #include "authentication/basic_login_throttle.h"
+#include "request_context/request_origin.h"
 #include "request_context/secret_hex.h"
 #include "request_context/tesmar_user_session_id_cookie.h"
 
@@ -38,6 +39,12 @@ const QString kAuthorization = QStringLiteral("Authorization");
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+bool changesState(HttpRequestMethod method)
+{
+    return method != HttpRequestMethod::Get && method != HttpRequestMethod::Head
+        && method != HttpRequestMethod::Options;
 }
 
 } // namespace
@@ -81,6 +88,17 @@ void UserAuthenticator::authenticate(const HttpRequest *request, QObject *contex
             done(UserAuthenticationResult::failure(
                 UserAuthenticationResult::BadRequest,
                 QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")));
+            return;
+        }
+        // A browser sends the cookie with requests that pages of any site make, so a request that changes
+        // something must show that it comes from one of this server's pages.
+        if (changesState(request->method()) && !comesFromOwnPage(request)) {
+            qWarning().noquote() << "A" << request->method().name() << "request to" << request->path()
+                                 << "with the session cookie from another site is refused; Origin:"
+                                 << quoted(request->headers().header(QStringLiteral("Origin")).left(200));
+            done(UserAuthenticationResult::failure(
+                UserAuthenticationResult::Forbidden,
+                QStringLiteral("A request with the session cookie must come from this server's own pages")));
             return;
         }
         done(authenticateBearer(QString::fromLatin1(userSessionId.toHex())));
