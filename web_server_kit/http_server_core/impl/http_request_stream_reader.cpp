@@ -6,6 +6,7 @@
 #include "http_request_raw_body.h"
 
 #include <QAbstractSocket>
+#include <QSslSocket>
 #include <QDebug>
 #include <QTcpSocket>
 #include <QTimer>
@@ -20,6 +21,8 @@ namespace {
 constexpr qint64 kMultipartSocketBufferSize = 1048576;
 // What a stopped reader lets the socket buffer before the client is slowed down.
 constexpr qint64 kStoppedSocketBufferSize = 4096;
+// A TLS socket holding less than this is asked to decrypt more (askForMoreInput).
+constexpr qint64 kAskForMoreBelow = 65536;
 
 } // namespace
 
@@ -159,6 +162,7 @@ void HttpRequestStreamReader::holdInput(bool hold)
     } else if (m_heldReadBufferSize >= 0) {
         socket->setReadBufferSize(m_heldReadBufferSize);
         m_heldReadBufferSize = -1;
+        askForMoreInput();
     }
 }
 
@@ -188,7 +192,26 @@ bool HttpRequestStreamReader::readCurrent()
         fail(m_reader->failureStatus());
         return false;
     }
+    askForMoreInput();
     return true;
+}
+
+// A TLS socket decrypts more of what its connection brought only when a read asks it for more than it holds.
+// Once its limited buffer was full, the readers, which take exactly what is there, would never ask, and the rest
+// would wait undecrypted until the client sent more (or forever, after its last byte). A peek one byte beyond
+// asks.
+void HttpRequestStreamReader::askForMoreInput()
+{
+    auto *socket = qobject_cast<QSslSocket *>(m_device.data());
+    if (!socket)
+        return;
+    // A socket that holds much has more for the reader anyway; the peek copies what it holds.
+    const qint64 held = socket->bytesAvailable();
+    const qint64 limit = socket->readBufferSize();
+    if (held >= kAskForMoreBelow || (limit > 0 && held >= limit))
+        return;
+    QByteArray probe(held + 1, Qt::Uninitialized);
+    socket->peek(probe.data(), probe.size());
 }
 
 void HttpRequestStreamReader::advance()

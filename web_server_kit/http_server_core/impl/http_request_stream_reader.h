@@ -92,6 +92,7 @@ private:
     std::unique_ptr<HttpContentAbstractReader> createBodyReader(HttpResponseStatusCode *status);
     // While a head is checked, the socket buffers little, so the body stays with the sender.
     void holdInput(bool hold);
+    void askForMoreInput();
     void setPhase(Phase phase);
     void restartTimer();
     void checkBodyRate();

@@ -346,10 +346,10 @@ TEST_F(HttpServerSocketTest, TheBodyWaitsForALateVerdictOnItsHead)
         constexpr qsizetype kBodySize = 4 << 20;
         auto socket = connectPlain("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: "
                                    + QByteArray::number(kBodySize) + "\r\n\r\n");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return checked && decide; }, waitCeilingMs(10000)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return checked && decide; }, waitMsec()));
         socket->write(QByteArray(kBodySize, 'b'));
         // The client gets some of the body into the system's buffers, which the server leaves there.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesToWrite() < kBodySize - 65536; }, waitCeilingMs(10000)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesToWrite() < kBodySize - 65536; }, waitMsec()));
         EXPECT_EQ(checked->body(), nullptr);
         EXPECT_LE(checked->tcpSocket()->bytesAvailable(), 4096);
 
@@ -367,7 +367,7 @@ TEST_F(HttpServerSocketTest, TheBodyWaitsForALateVerdictOnItsHead)
             return c.accept ? received.endsWith(QByteArray(1000, 'b')) && received.size() > kBodySize
                             : socket->state() == QAbstractSocket::UnconnectedState;
         };
-        ASSERT_TRUE(QTest::qWaitFor(answered, waitCeilingMs(20000)));
+        ASSERT_TRUE(QTest::qWaitFor(answered, waitMsec()));
         EXPECT_TRUE(received.startsWith(c.expected)) << received.left(200).toStdString();
         if (!c.accept) {
             EXPECT_TRUE(received.contains("\r\nConnection: close\r\n"));
@@ -383,9 +383,9 @@ TEST_F(HttpServerSocketTest, AVerdictAfterTheClientLeftIsIgnored)
     HttpServer::HeadVerdictCallback decide;
     m_server->headCheck = [&](HttpRequest *, HttpServer::HeadVerdictCallback verdict) { decide = std::move(verdict); };
     auto socket = connectPlain("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(decide); }, waitCeilingMs(10000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(decide); }, waitMsec()));
     socket->abort();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 0; }, waitCeilingMs(10000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 0; }, waitMsec()));
     decide(HttpRequestHeadVerdict::accept());
 }
 
@@ -418,7 +418,7 @@ TEST_F(HttpServerSocketTest, ABodyBelowTheFloorRateIsAnswered408)
                 return received.endsWith(QByteArray(100, 'q'))
                        || socket->state() == QAbstractSocket::UnconnectedState;
             },
-            waitCeilingMs(10000)));
+            waitMsec()));
         received += socket->readAll();
         EXPECT_TRUE(received.startsWith(c.expected)) << received.left(200).toStdString();
         if (c.expected.contains("408")) {
@@ -436,7 +436,7 @@ TEST_F(HttpServerSocketTest, AMultipartBodyOverThePartLimitIsAnswered413)
         parts += "--b\r\nContent-Disposition: form-data; name=\"p\"\r\n\r\nx\r\n";
     auto socket = connectPlain("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n"
                                + parts + "--b--\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, waitCeilingMs(10000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, waitMsec()));
     const QByteArray received = socket->readAll();
     EXPECT_TRUE(received.startsWith("HTTP/1.1 413 ")) << received.toStdString();
     EXPECT_TRUE(received.contains("\r\nConnection: close\r\n"));
