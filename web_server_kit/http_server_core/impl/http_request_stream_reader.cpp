@@ -33,6 +33,8 @@ HttpRequestStreamReader::HttpRequestStreamReader(QIODevice *device, const HttpRe
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &HttpRequestStreamReader::timedOut);
     m_bodyRateTimer->setSingleShot(true);
+    // A coarse timer may fire a little early, which would cut a body off before its grace is over.
+    m_bodyRateTimer->setTimerType(Qt::PreciseTimer);
     connect(m_bodyRateTimer, &QTimer::timeout, this, &HttpRequestStreamReader::checkBodyRate);
     reset();
     connect(device, &QIODevice::readyRead, this, &HttpRequestStreamReader::onTcpSocketReadyRead);
@@ -109,6 +111,10 @@ void HttpRequestStreamReader::checkBodyRate()
     }
     const qint64 rate = m_limits.minBodyBytesPerSecond;
     const qint64 elapsed = m_bodyClock.elapsed();
+    if (elapsed < m_limits.bodyRateGraceMsec) {
+        m_bodyRateTimer->start(int(m_limits.bodyRateGraceMsec - elapsed));
+        return;
+    }
     qint64 due = rate * elapsed / 1000;
     if (m_expectedBodySize >= 0)
         due = qMin(due, m_expectedBodySize);

@@ -315,6 +315,8 @@ TEST_F(E2eHostileHttpTest, ABodyThatTricklesInIsAnswered408)
         answer = connection.waitForAnswer();
     ASSERT_EQ(answer.status, 408) << answer.describe();
     printFigure("a body at 4 bytes/s answered 408 after " + std::to_string(clock.elapsed()) + " ms");
+    // Not before the grace of the body's first 10 s was over.
+    EXPECT_GE(clock.elapsed(), 10000);
     EXPECT_EQ(answer.header("Connection"), "close");
     EXPECT_TRUE(connection.waitForClose());
 }

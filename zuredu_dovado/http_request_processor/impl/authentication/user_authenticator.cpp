@@ -8,7 +8,6 @@
 
 #include "engine.h"
 #include "engine_text.h"
-#include "http_cookie.h"
 #include "http_headers.h"
 #include "http_request.h"
 #include "password_store.h"
@@ -63,13 +62,6 @@ UserAuthenticator::UserAuthenticator(ZureduDovado *server, QObject *parent)
 }
 
 UserAuthenticator::~UserAuthenticator() = default;
-
-bool UserAuthenticator::presentsCredentials(const HttpHeaders &headers)
-{
-    if (!headers.header(kAuthorization).isEmpty())
-        return true;
-    return !HttpCookies::fromCookieHeader(headers.cookie()).find(QLatin1String(TesmarUserSessionIdCookie::name())).isNull();
-}
 
 void UserAuthenticator::authenticate(const HttpRequest *request, QObject *context, Done done)
 {
