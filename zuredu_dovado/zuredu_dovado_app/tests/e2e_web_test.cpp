@@ -320,10 +320,11 @@ TEST_F(E2eWebTest, EveryKindOfCredentialsIsCheckedAndRefusalsSayWhy)
          {status},
          400,
          QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")},
+        // With the answer the same request without a body gets.
         {"a body without credentials is refused on its head",
          jsonBody({{QStringLiteral("content"), QStringLiteral("anonymous")}}) + QStringList{url(messagesPath())},
-         401,
-         {}},
+         400,
+         QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")},
         {"a wrong login password",
          jsonBody(
              {{QStringLiteral("userName"), QStringLiteral("bob")}, {QStringLiteral("password"), QStringLiteral("x")}})
