@@ -41,7 +41,7 @@ void serveWebApi(ZureduDovado *server, TcpListener *listener, bool lowDelay)
     auto *httpServer = new TesmarHttpServer(server, processor, server);
     auto *authenticator = new UserAuthenticator(server, server);
     auto *dispatcher = new WebApiDispatcher(server, authenticator, server);
-    httpServer->setWebApiRoutes(&dispatcher->routes());
+    httpServer->setWebApiDispatcher(dispatcher);
     QObject::connect(listener, &TcpListener::newHttpConnection, httpServer, [httpServer, lowDelay](QTcpSocket *socket) {
         if (lowDelay)
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);

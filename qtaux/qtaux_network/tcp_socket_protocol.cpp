@@ -145,8 +145,9 @@ TcpSocketProtocol TcpSocketHeaderScanner::feed(QByteArrayView bytes)
         if (protocol != TcpSocketProtocol::Undetermined)
             return protocol;
     }
-    // A header that keeps growing without a decision, with or without line feeds, is given up on.
-    return m_size > TcpSocketProtocolDetector::MaxHeaderBytes ? TcpSocketProtocol::Unknown
+    // A header that keeps growing without a decision, with or without line feeds, is no upgrade: the HTTP server
+    // gets it and answers that it is too long, where closing without a word would leave the client guessing.
+    return m_size > TcpSocketProtocolDetector::MaxHeaderBytes ? TcpSocketProtocol::Http
                                                               : TcpSocketProtocol::Undetermined;
 }
 

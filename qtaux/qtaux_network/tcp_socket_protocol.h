@@ -11,7 +11,7 @@ enum class TcpSocketProtocol : qint32 {
     Http = 2,         // an HTTP request that is not a WebSocket upgrade
     WebSocket = 3,    // an HTTP GET request asking for the WebSocket upgrade
     Tls = 4,          // a TLS handshake record carrying a ClientHello
-    Unknown = 5,      // none of these, or a header block too long to decide
+    Unknown = 5,      // none of these
 };
 
 const char *tcpSocketProtocolName(TcpSocketProtocol protocol);
@@ -21,7 +21,8 @@ const char *tcpSocketProtocolName(TcpSocketProtocol protocol);
 class TcpSocketProtocolDetector
 {
 public:
-    // A header block that grows past this many bytes without a decision is Unknown.
+    // A GET header block that grows past this many bytes without a decision is taken for plain HTTP, whose
+    // server answers an over-long head itself (a WebSocket upgrade's head is far shorter).
     static constexpr qsizetype MaxHeaderBytes = 32768;
     static constexpr qsizetype PrefixSize = 8;
 
@@ -39,7 +40,7 @@ class TcpSocketHeaderScanner
 {
 public:
     // The bytes that follow those fed before. Undetermined until the empty line ends the header or both upgrade
-    // headers were seen; Unknown once more than MaxHeaderBytes arrived without a decision. Stop feeding after a
+    // headers were seen; Http once more than MaxHeaderBytes arrived without a decision. Stop feeding after a
     // decision.
     TcpSocketProtocol feed(QByteArrayView bytes);
     // How many bytes were fed so far.

@@ -12,7 +12,7 @@ class QTcpSocket;
 
 // One request as read from a connection. Every accessor returns a value that is fixed once the request has been
 // announced (the body object exists from then on; it may still be incomplete for a head announced before its
-// body, see HttpServer::acceptRequestHead).
+// body, see HttpServer::checkRequestHead).
 class HttpRequest : public QObject
 {
     Q_OBJECT

@@ -33,6 +33,15 @@ HttpSession *HttpServer::createHttpSession()
     return new HttpSession(nullptr);
 }
 
+void HttpServer::checkRequestHead(HttpRequest *request, HeadVerdictCallback decide)
+{
+    HttpResponseStatusCode status = 400;
+    if (acceptRequestHead(request, &status))
+        decide(HttpRequestHeadVerdict::accept());
+    else
+        decide(HttpRequestHeadVerdict::refuse(status));
+}
+
 bool HttpServer::acceptRequestHead(HttpRequest *request, HttpResponseStatusCode *refusalStatus)
 {
     Q_UNUSED(request);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "http_request_head_verdict.h"
 #include "http_response_status_code.h"
 
 #include <QHash>
 #include <QObject>
 #include <QTcpSocket>
+
+#include <functional>
 
 class HttpRequest;
 class HttpRequestContext;
@@ -29,6 +32,12 @@ public:
     static constexpr int kDefaultBodyProgressTimeoutMsec = 60000;
     static constexpr int kDefaultKeepAliveIdleTimeoutMsec = 60000;
     static constexpr int kDefaultMaxConnectionsPerPeer = 64;
+    static constexpr int kDefaultMaxMultipartParts = 16;
+    static constexpr int kDefaultBodyRateGraceMsec = 10000;
+    static constexpr qint64 kDefaultMinBodyBytesPerSecond = 1024;
+
+    // Gives the decision on a request's head; called once per head, on any turn of the event loop.
+    using HeadVerdictCallback = std::function<void(const HttpRequestHeadVerdict &verdict)>;
 
     explicit HttpServer(QObject *parent = nullptr);
     ~HttpServer() override;
@@ -46,6 +55,16 @@ public:
     // The longest pause in the arrival of a body.
     int bodyProgressTimeout() const { return m_bodyProgressTimeoutMsec; }
     void setBodyProgressTimeout(int msec) { m_bodyProgressTimeoutMsec = msec; }
+    // The slowest a body may arrive: from bodyRateGrace after the end of its head on, at least minBodyBytesPerSecond
+    // on average since then (the whole body once that much is due), or the request is answered 408 and the
+    // connection closed. A client that trickles its body would otherwise hold the connection and what it sent.
+    int bodyRateGrace() const { return m_bodyRateGraceMsec; }
+    void setBodyRateGrace(int msec) { m_bodyRateGraceMsec = msec; }
+    qint64 minBodyBytesPerSecond() const { return m_minBodyBytesPerSecond; }
+    void setMinBodyBytesPerSecond(qint64 bytes) { m_minBodyBytesPerSecond = bytes; }
+    // The most parts of one multipart body; a body with more is answered 413 before another part file is made.
+    int maxMultipartParts() const { return m_maxMultipartParts; }
+    void setMaxMultipartParts(int count) { m_maxMultipartParts = count; }
     // How long a kept-alive connection may wait, with every response written, for its next request.
     int keepAliveIdleTimeout() const { return m_keepAliveIdleTimeoutMsec; }
     void setKeepAliveIdleTimeout(int msec) { m_keepAliveIdleTimeoutMsec = msec; }
@@ -59,9 +78,14 @@ public:
     virtual HttpSession *createHttpSession();
 
     // Called when a request's head (request line and headers) is complete, before any byte of its body is
-    // taken from the connection. Returning false refuses the request: the kit answers *refusalStatus with an
-    // empty body and "Connection: close", closes the connection after it and never reads the body.
-    // The default accepts every request.
+    // taken from the connection. The decision goes to decide, at once or on a later turn (after a check that
+    // takes a while); until then the connection reads nothing, so the body waits in the system's buffers and
+    // slows its sender down. A refusal is answered as the verdict says, with "Connection: close", and the
+    // connection is closed after it without the body being read. decide must not be called after the request
+    // was destroyed (the client went away); the kit ignores such a call. The default asks acceptRequestHead.
+    virtual void checkRequestHead(HttpRequest *request, HeadVerdictCallback decide);
+    // The synchronous form: returning false refuses the request with *refusalStatus and an empty body. The
+    // default accepts every request.
     virtual bool acceptRequestHead(HttpRequest *request, HttpResponseStatusCode *refusalStatus);
 
 public slots:
@@ -79,6 +103,9 @@ private:
     int m_bodyProgressTimeoutMsec = kDefaultBodyProgressTimeoutMsec;
     int m_keepAliveIdleTimeoutMsec = kDefaultKeepAliveIdleTimeoutMsec;
     int m_maxConnectionsPerPeer = kDefaultMaxConnectionsPerPeer;
+    int m_maxMultipartParts = kDefaultMaxMultipartParts;
+    int m_bodyRateGraceMsec = kDefaultBodyRateGraceMsec;
+    qint64 m_minBodyBytesPerSecond = kDefaultMinBodyBytesPerSecond;
     // Open connections per peer address (as text).
     QHash<QString, int> m_connectionsPerPeer;
 

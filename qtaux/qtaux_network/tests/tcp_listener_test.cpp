@@ -508,19 +508,26 @@ TEST_F(TcpListenerTest, UnknownFirstBytesAreRefused)
     EXPECT_TRUE(m_received->kinds.isEmpty());
 }
 
-TEST_F(TcpListenerTest, OverlongHeaderIsRefused)
+// The HTTP server answers an over-long head itself; the listener hands it over with every byte that arrived.
+TEST_F(TcpListenerTest, OverlongGetHeaderGoesToHttp)
 {
     LogCapture log;
     auto client = connectPlain();
-    client->write("GET / HTTP/1.1\r\n");
-    for (int i = 0; i < 40 && client->state() == QAbstractSocket::ConnectedState; ++i) {
-        client->write("X-Filler: " + QByteArray(1000, 'f') + "\r\n");
+    QByteArray sent = "GET / HTTP/1.1\r\n";
+    client->write(sent);
+    for (int i = 0; i < 40 && m_received->kinds.isEmpty(); ++i) {
+        const QByteArray line = "X-Filler: " + QByteArray(1000, 'f') + "\r\n";
+        client->write(line);
+        sent += line;
         client->waitForBytesWritten(waitMsec());
         QTest::qWait(1);
     }
-    EXPECT_TRUE(waitForDisconnect(client.get()));
-    EXPECT_EQ(log.count(QtCriticalMsg, "Unknown protocol on"), 1) << log.text().toStdString();
-    EXPECT_TRUE(m_received->kinds.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received->kinds.isEmpty(); }, waitMsec()));
+    EXPECT_EQ(m_received->kinds, QStringList{"Http"});
+    QTcpSocket *server = m_received->last();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->bytesAvailable() >= sent.size(); }, waitMsec()));
+    EXPECT_EQ(server->read(sent.size()), sent);
+    EXPECT_EQ(log.count(QtCriticalMsg, "Unknown protocol on"), 0) << log.text().toStdString();
 }
 
 TEST_F(TcpListenerTest, ClientHelloInsideTlsIsRefused)

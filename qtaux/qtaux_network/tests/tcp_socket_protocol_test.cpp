@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"header at the limit", "GET / HTTP/1.1\r\nX: " + QByteArray(32768 - 21, 'a') + "\r\n",
              TcpSocketProtocol::Undetermined},
         Case{"header over the limit", "GET / HTTP/1.1\r\nX: " + QByteArray(32768 - 20, 'a') + "\r\n",
-             TcpSocketProtocol::Unknown},
-        Case{"over the limit without any line feed", "GET /" + QByteArray(32768, 'a'), TcpSocketProtocol::Unknown},
+             TcpSocketProtocol::Http},
+        Case{"over the limit without any line feed", "GET /" + QByteArray(32768, 'a'), TcpSocketProtocol::Http},
         Case{"decided over the limit", "GET / HTTP/1.1\r\nX: " + QByteArray(40000, 'a') + "\r\n\r\n",
              TcpSocketProtocol::Http}),
     [](const testing::TestParamInfo<Case> &info) {
@@ -114,17 +114,18 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-// Buffered at once, a decision past the limit still counts; arriving in pieces, the header is given up on as
-// soon as more than the limit arrived undecided.
-TEST(TcpSocketProtocolDetection, HeaderInPiecesIsGivenUpOnPastTheLimit)
+// Buffered at once, a decision past the limit still counts; arriving in pieces, the header is taken for plain
+// HTTP as soon as more than the limit arrived undecided, even when an upgrade would follow.
+TEST(TcpSocketProtocolDetection, HeaderInPiecesIsTakenForHttpPastTheLimit)
 {
-    const QByteArray head = "GET / HTTP/1.1\r\nX: " + QByteArray(40000, 'a') + "\r\n\r\n";
-    EXPECT_STREQ(tcpSocketProtocolName(scanInPieces(head, 4096)), "Unknown");
+    const QByteArray head = "GET / HTTP/1.1\r\nX: " + QByteArray(40000, 'a') + "\r\nUpgrade: websocket\r\n"
+                            "Connection: Upgrade\r\n\r\n";
+    EXPECT_STREQ(tcpSocketProtocolName(scanInPieces(head, 4096)), "Http");
     TcpSocketHeaderScanner scanner;
     EXPECT_STREQ(tcpSocketProtocolName(scanner.feed(head.first(TcpSocketProtocolDetector::MaxHeaderBytes))),
                  "Undetermined");
     EXPECT_STREQ(tcpSocketProtocolName(scanner.feed(head.sliced(TcpSocketProtocolDetector::MaxHeaderBytes, 1))),
-                 "Unknown");
+                 "Http");
 }
 
 TEST(TcpSocketProtocolDetection, OnlyGetRequestsNeedMoreThanThePrefix)

@@ -45,6 +45,7 @@ std::shared_ptr<UnbufferedTemporaryFile> HttpPartFileWriter::releaseFile()
 {
     if (!m_file || !flush())
         return nullptr;
+    m_file->close();
     return std::move(m_file);
 }
 
@@ -147,7 +148,7 @@ HttpMultipartPart HttpContentMultipartFormBodyPartReader::takePart()
     if (!m_done || !m_buffer)
         return part;
     std::shared_ptr<UnbufferedTemporaryFile> file = m_buffer->releaseFile();
-    if (!file || !file->isOpen())
+    if (!file || file->fileName().isEmpty())
         return part;
     part.isNull = false;
     part.isLast = m_isLast;
@@ -168,8 +169,8 @@ void HttpContentMultipartFormBodyPartReader::startOver()
 }
 
 HttpContentMultipartFormBodyReader::HttpContentMultipartFormBodyReader(HttpRequestMultipartRawBody *body,
-                                                                       qint64 maxBodySize)
-    : m_body(body), m_maxBodySize(maxBodySize)
+                                                                       qint64 maxBodySize, int maxParts)
+    : m_body(body), m_maxBodySize(maxBodySize), m_maxParts(maxParts)
 {
 }
 
@@ -215,6 +216,8 @@ bool HttpContentMultipartFormBodyReader::readParts(QIODevice *device)
         m_body->appendPart(part);
         if (part.isLast)
             return false;
+        if (m_body->partCount() >= m_maxParts)
+            return fail(413);
         m_partReader->startOver();
     }
     return false;

@@ -37,7 +37,8 @@ public:
     bool hasFile() const { return m_file != nullptr; }
     bool put(QByteArrayView bytes);
     bool flush();
-    // Flushes and hands the file over; null when there is none or the flush fails.
+    // Flushes, closes and hands the file over; null when there is none or the flush fails. A received part holds
+    // no descriptor: its device opens the file by name.
     std::shared_ptr<UnbufferedTemporaryFile> releaseFile();
 
 private:
@@ -90,8 +91,12 @@ private:
 class HttpContentMultipartFormBodyReader : public HttpContentAbstractBodyReader
 {
 public:
-    // maxBodySize: the most bytes the whole body may take.
-    HttpContentMultipartFormBodyReader(HttpRequestMultipartRawBody *body, qint64 maxBodySize);
+    static constexpr int kDefaultMaxParts = 16;
+
+    // maxBodySize: the most bytes the whole body may take; maxParts: the most parts it may have (more fail with
+    // 413 before the next part's file is made).
+    HttpContentMultipartFormBodyReader(HttpRequestMultipartRawBody *body, qint64 maxBodySize,
+                                       int maxParts = kDefaultMaxParts);
     ~HttpContentMultipartFormBodyReader() override;
 
     bool read(QIODevice *device) override;
@@ -102,6 +107,7 @@ private:
 
     QPointer<HttpRequestMultipartRawBody> m_body;
     qint64 m_maxBodySize;
+    int m_maxParts;
     qint64 m_bodySize = 0;
     std::unique_ptr<HttpContentMultipartFormBodyPartReader> m_partReader;
 };

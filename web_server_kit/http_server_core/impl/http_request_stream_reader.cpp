@@ -6,9 +6,12 @@
 #include "http_request_raw_body.h"
 
 #include <QAbstractSocket>
+#include <QSslSocket>
 #include <QDebug>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <limits>
 
 namespace http_server_core_impl {
 
@@ -18,15 +21,21 @@ namespace {
 constexpr qint64 kMultipartSocketBufferSize = 1048576;
 // What a stopped reader lets the socket buffer before the client is slowed down.
 constexpr qint64 kStoppedSocketBufferSize = 4096;
+// A TLS socket holding less than this is asked to decrypt more (askForMoreInput).
+constexpr qint64 kAskForMoreBelow = 65536;
 
 } // namespace
 
 HttpRequestStreamReader::HttpRequestStreamReader(QIODevice *device, const HttpRequestReaderLimits &limits,
                                                  QObject *parent)
-    : QObject(parent), m_device(device), m_limits(limits), m_timer(new QTimer(this))
+    : QObject(parent), m_device(device), m_limits(limits), m_timer(new QTimer(this)), m_bodyRateTimer(new QTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &HttpRequestStreamReader::timedOut);
+    m_bodyRateTimer->setSingleShot(true);
+    // A coarse timer may fire a little early, which would cut a body off before its grace is over.
+    m_bodyRateTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_bodyRateTimer, &QTimer::timeout, this, &HttpRequestStreamReader::checkBodyRate);
     reset();
     connect(device, &QIODevice::readyRead, this, &HttpRequestStreamReader::onTcpSocketReadyRead);
     if (device->bytesAvailable() > 0)
@@ -51,8 +60,17 @@ void HttpRequestStreamReader::setConnectionBusy(bool busy)
 
 void HttpRequestStreamReader::setPhase(Phase phase)
 {
+    const Phase previous = m_phase;
     m_phase = phase;
     restartTimer();
+    if (phase == Body && previous != Body) {
+        m_bodyClock.start();
+        m_bodyBytes = 0;
+        if (m_limits.minBodyBytesPerSecond > 0)
+            m_bodyRateTimer->start(qMax(m_limits.bodyRateGraceMsec, 0));
+    } else if (phase != Body) {
+        m_bodyRateTimer->stop();
+    }
 }
 
 void HttpRequestStreamReader::restartTimer()
@@ -68,6 +86,8 @@ void HttpRequestStreamReader::restartTimer()
     case Body:
         msec = m_limits.bodyProgressTimeoutMsec;
         break;
+    case HeadCheck:
+        // The server's own check: the client waits for it.
     case Stopped:
         break;
     }
@@ -77,6 +97,36 @@ void HttpRequestStreamReader::restartTimer()
         m_timer->start(msec);
 }
 
+// The body is due at the floor rate since the end of its head, and whole once that much is due; a client that
+// sent quickly earns the time to send the rest. What waits in the socket counts as arrived.
+void HttpRequestStreamReader::checkBodyRate()
+{
+    if (m_phase != Body || !m_device)
+        return;
+    if (m_device->bytesAvailable() > 0) {
+        const QPointer<HttpRequestImpl> request = m_request;
+        onTcpSocketReadyRead();
+        if (m_phase != Body || m_request != request)
+            return;
+    }
+    const qint64 rate = m_limits.minBodyBytesPerSecond;
+    const qint64 elapsed = m_bodyClock.elapsed();
+    if (elapsed < m_limits.bodyRateGraceMsec) {
+        m_bodyRateTimer->start(int(m_limits.bodyRateGraceMsec - elapsed));
+        return;
+    }
+    qint64 due = rate * elapsed / 1000;
+    if (m_expectedBodySize >= 0)
+        due = qMin(due, m_expectedBodySize);
+    if (m_bodyBytes < due) {
+        fail(408);
+        return;
+    }
+    // The next moment at which what has arrived falls behind.
+    const qint64 nextMsec = m_bodyBytes * 1000 / rate + 1;
+    m_bodyRateTimer->start(int(qBound(qint64(1), nextMsec - elapsed, qint64(std::numeric_limits<int>::max()))));
+}
+
 void HttpRequestStreamReader::reset()
 {
     m_reader.reset();
@@ -84,6 +134,7 @@ void HttpRequestStreamReader::reset()
         m_request->deleteLater();
     m_request = new HttpRequestImpl(qobject_cast<QTcpSocket *>(m_device.data()));
     m_reader = std::make_unique<HttpContentRequestLineReader>();
+    m_expectedBodySize = -1;
     setPhase(Idle);
 }
 
@@ -98,18 +149,27 @@ void HttpRequestStreamReader::stop()
 
 void HttpRequestStreamReader::fail(HttpResponseStatusCode status)
 {
-    const Phase phase = m_phase;
     if (m_device)
         m_device->skip(m_device->bytesAvailable());
     HttpRequestImpl *request = m_request;
     stop();
     qCritical() << "HttpRequestStreamReader error occurred." << status.value();
-    if (phase == Body) {
-        // The head was announced already: the connection just ends.
-        emit error();
-        return;
-    }
     emit requestRefused(request, status.value());
+}
+
+void HttpRequestStreamReader::holdInput(bool hold)
+{
+    auto *socket = qobject_cast<QAbstractSocket *>(m_device.data());
+    if (!socket)
+        return;
+    if (hold) {
+        m_heldReadBufferSize = socket->readBufferSize();
+        socket->setReadBufferSize(kStoppedSocketBufferSize);
+    } else if (m_heldReadBufferSize >= 0) {
+        socket->setReadBufferSize(m_heldReadBufferSize);
+        m_heldReadBufferSize = -1;
+        askForMoreInput();
+    }
 }
 
 void HttpRequestStreamReader::onTcpSocketReadyRead()
@@ -121,17 +181,48 @@ void HttpRequestStreamReader::onTcpSocketReadyRead()
             return;
         setPhase(Head);
     }
-    const qint64 before = m_device->bytesAvailable();
-    if (m_reader->read(m_device)) {
-        fail(m_reader->failureStatus());
-        return;
-    }
-    if (m_phase == Body && m_device->bytesAvailable() < before)
-        restartTimer();
+    if (readCurrent())
+        advance();
+}
 
-    for (;;) {
-        if (!m_reader->isDone())
-            return;
+bool HttpRequestStreamReader::readCurrent()
+{
+    const qint64 before = m_device->bytesAvailable();
+    const bool failed = m_reader->read(m_device);
+    const qint64 taken = before - m_device->bytesAvailable();
+    if (m_phase == Body && taken > 0) {
+        m_bodyBytes += taken;
+        restartTimer();
+    }
+    if (failed) {
+        fail(m_reader->failureStatus());
+        return false;
+    }
+    askForMoreInput();
+    return true;
+}
+
+// A TLS socket decrypts more of what its connection brought only when a read asks it for more than it holds.
+// Once its limited buffer was full, the readers, which take exactly what is there, would never ask, and the rest
+// would wait undecrypted until the client sent more (or forever, after its last byte). A peek one byte beyond
+// asks.
+void HttpRequestStreamReader::askForMoreInput()
+{
+    auto *socket = qobject_cast<QSslSocket *>(m_device.data());
+    if (!socket)
+        return;
+    // A socket that holds much has more for the reader anyway; the peek copies what it holds.
+    const qint64 held = socket->bytesAvailable();
+    const qint64 limit = socket->readBufferSize();
+    if (held >= kAskForMoreBelow || (limit > 0 && held >= limit))
+        return;
+    QByteArray probe(held + 1, Qt::Uninitialized);
+    socket->peek(probe.data(), probe.size());
+}
+
+void HttpRequestStreamReader::advance()
+{
+    while (m_reader && m_reader->isDone()) {
         switch (m_reader->kind()) {
         case HttpContentAbstractReader::RequestLine: {
             auto *line = static_cast<HttpContentRequestLineReader *>(m_reader.get());
@@ -139,36 +230,14 @@ void HttpRequestStreamReader::onTcpSocketReadyRead()
             m_request->setTarget(line->target());
             m_request->setProtocolVersion(line->protocolVersion());
             m_reader = std::make_unique<HttpContentHeadersReader>();
-            if (m_reader->read(m_device)) {
-                fail(m_reader->failureStatus());
+            if (!readCurrent())
                 return;
-            }
             break;
         }
         case HttpContentAbstractReader::Headers: {
             m_request->setHeaders(static_cast<HttpContentHeadersReader *>(m_reader.get())->headers());
             m_reader.reset();
-            HttpResponseStatusCode status = 400;
-            if (m_headFilter && !m_headFilter(m_request, &status)) {
-                // The layer above refused it; nothing about the input is wrong.
-                HttpRequestImpl *request = m_request;
-                stop();
-                emit requestRefused(request, status.value());
-                return;
-            }
-            m_reader = createBodyReader(&status);
-            if (!m_reader) {
-                fail(status);
-                return;
-            }
-            setPhase(Body);
-            if (m_reader->read(m_device)) {
-                fail(m_reader->failureStatus());
-                return;
-            }
-            QPointer<HttpRequestStreamReader> self(this);
-            emit httpRequestReady(m_request);
-            if (!self)
+            if (!checkHead() || !startBody())
                 return;
             break;
         }
@@ -188,6 +257,70 @@ void HttpRequestStreamReader::onTcpSocketReadyRead()
         }
         }
     }
+}
+
+bool HttpRequestStreamReader::checkHead()
+{
+    if (!m_headChecker)
+        return true;
+    setPhase(HeadCheck);
+    holdInput(true);
+    const quint64 ticket = ++m_headTicket;
+    m_syncVerdict.reset();
+    m_checkingHead = true;
+    QPointer<HttpRequestStreamReader> self(this);
+    m_headChecker(m_request, [self, ticket](const HttpRequestHeadVerdict &verdict) {
+        if (!self || self->m_headTicket != ticket || self->m_phase != HeadCheck)
+            return;
+        if (self->m_checkingHead)
+            self->m_syncVerdict = verdict;
+        else
+            self->onHeadVerdict(verdict);
+    });
+    if (!self)
+        return false;
+    m_checkingHead = false;
+    if (!m_syncVerdict)
+        return false;
+    const HttpRequestHeadVerdict verdict = *m_syncVerdict;
+    m_syncVerdict.reset();
+    return applyVerdict(verdict);
+}
+
+void HttpRequestStreamReader::onHeadVerdict(const HttpRequestHeadVerdict &verdict)
+{
+    if (applyVerdict(verdict) && startBody())
+        advance();
+}
+
+bool HttpRequestStreamReader::applyVerdict(const HttpRequestHeadVerdict &verdict)
+{
+    if (!verdict.isAccepted()) {
+        // The layer above refused it; nothing about the input is wrong.
+        HttpRequestImpl *request = m_request;
+        m_refusalAnswer = verdict.answer();
+        stop();
+        emit requestRefused(request, verdict.refusalStatus().value());
+        return false;
+    }
+    holdInput(false);
+    return true;
+}
+
+bool HttpRequestStreamReader::startBody()
+{
+    HttpResponseStatusCode status = 400;
+    m_reader = createBodyReader(&status);
+    if (!m_reader) {
+        fail(status);
+        return false;
+    }
+    setPhase(Body);
+    if (!readCurrent())
+        return false;
+    QPointer<HttpRequestStreamReader> self(this);
+    emit httpRequestReady(m_request);
+    return self && m_reader;
 }
 
 std::unique_ptr<HttpContentAbstractReader> HttpRequestStreamReader::createBodyReader(HttpResponseStatusCode *status)
@@ -211,7 +344,8 @@ std::unique_ptr<HttpContentAbstractReader> HttpRequestStreamReader::createBodyRe
             socket->setReadBufferSize(kMultipartSocketBufferSize);
         auto *body = new HttpRequestMultipartRawBody(boundary);
         m_request->setBody(body);
-        return std::make_unique<HttpContentMultipartFormBodyReader>(body, m_limits.maxBodySize);
+        return std::make_unique<HttpContentMultipartFormBodyReader>(body, m_limits.maxBodySize,
+                                                                    m_limits.maxMultipartParts);
     }
     qint64 length = headers.contentLength();
     // Two lengths that disagree leave the framing open to interpretation: refused.
@@ -239,6 +373,7 @@ std::unique_ptr<HttpContentAbstractReader> HttpRequestStreamReader::createBodyRe
     // A declared body is framed by its length whatever the method, so its bytes are never read as a request.
     auto *body = new HttpRequestRawBody(length);
     m_request->setBody(body);
+    m_expectedBodySize = length;
     return std::make_unique<HttpContentDefinedSizeBodyReader>(body);
 }
 

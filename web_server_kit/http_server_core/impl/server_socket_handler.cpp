@@ -34,18 +34,23 @@ ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server)
     limits.headTimeoutMsec = server->requestHeadTimeout();
     limits.bodyProgressTimeoutMsec = server->bodyProgressTimeout();
     limits.idleTimeoutMsec = server->keepAliveIdleTimeout();
+    limits.bodyRateGraceMsec = server->bodyRateGrace();
+    limits.minBodyBytesPerSecond = server->minBodyBytesPerSecond();
+    limits.maxMultipartParts = server->maxMultipartParts();
     m_reader = new HttpRequestStreamReader(m_socket, limits, this);
     m_writer = new HttpResponseStreamWriter(m_socket, this);
     QPointer<HttpServer> guardedServer(server);
-    m_reader->setHeadFilter([guardedServer](HttpRequest *request, HttpResponseStatusCode *status) {
-        return !guardedServer || guardedServer->acceptRequestHead(request, status);
+    m_reader->setHeadChecker([guardedServer](HttpRequest *request, HttpRequestStreamReader::Decide decide) {
+        if (guardedServer)
+            guardedServer->checkRequestHead(request, std::move(decide));
+        else
+            decide(HttpRequestHeadVerdict::accept());
     });
 
     connect(m_reader, &HttpRequestStreamReader::httpRequestReady, this,
             &ServerSocketHandler::onHttpRequestStreamReaderHttpRequestReady);
     connect(m_writer, &HttpResponseStreamWriter::finished, this,
             &ServerSocketHandler::onHttpResponseStreamWriterFinished);
-    connect(m_reader, &HttpRequestStreamReader::error, this, &ServerSocketHandler::onHttpRequestStreamReaderError);
     connect(m_writer, &HttpResponseStreamWriter::error, this, &ServerSocketHandler::onHttpResponseStreamWriterError);
     connect(m_reader, &HttpRequestStreamReader::requestRefused, this,
             &ServerSocketHandler::onHttpRequestStreamReaderRequestRefused);
@@ -156,7 +161,10 @@ void ServerSocketHandler::closeAfterUnreadInput()
 
 void ServerSocketHandler::onHttpRequestStreamReaderRequestRefused(HttpRequest *request, int status)
 {
-    if (!m_server) {
+    const HttpRequestHeadVerdict::Answer answer = m_reader->takeRefusalAnswer();
+    // A request whose body failed was announced already when the server does not wait for complete bodies: the
+    // application answers it, and the connection just ends.
+    if (!m_server || (request->body() && !m_server->waitForCompleteBody())) {
         closeSocket();
         return;
     }
@@ -164,15 +172,11 @@ void ServerSocketHandler::onHttpRequestStreamReaderRequestRefused(HttpRequest *r
     auto *ctx = new HttpRequestContext(m_server, request);
     ctx->setParent(this);
     ctx->response()->setStatusCode(status);
+    if (answer)
+        answer(ctx->response());
     m_pending.append(Pending{ctx, true, true});
     updateBusy();
     writeNext();
-}
-
-void ServerSocketHandler::onHttpRequestStreamReaderError()
-{
-    qCritical() << "HttpRequestStreamReader error occurred.";
-    closeSocket();
 }
 
 void ServerSocketHandler::onHttpResponseStreamWriterError()

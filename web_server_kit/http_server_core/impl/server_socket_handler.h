@@ -33,7 +33,6 @@ private slots:
     void onHttpRequestRequestBodyReadyRead();
     void onHttpResponseStreamWriterFinished(bool keepAliveConnection);
     void onHttpRequestContextResponseReady();
-    void onHttpRequestStreamReaderError();
     void onHttpResponseStreamWriterError();
     void onHttpRequestStreamReaderRequestRefused(HttpRequest *request, int status);
     void onHttpRequestStreamReaderTimedOut();

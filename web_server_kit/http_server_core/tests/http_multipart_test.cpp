@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,29 @@ TEST(HttpMultipartTest, PartFilesLiveWhileABodyOrDeviceDoes)
     EXPECT_TRUE(QFile::exists(fileName));
     device.reset();
     EXPECT_FALSE(QFile::exists(fileName));
+}
+
+// Parts up to the limit are taken; the next one fails before its file is made. A received part keeps no file open,
+// so a body costs one descriptor at a time however many parts it has.
+TEST(HttpMultipartTest, PartsAreLimitedAndHoldNoDescriptor)
+{
+    const auto descriptors = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size();
+    };
+    QByteArray sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen += part("b", "p" + QByteArray::number(i), QByteArray::number(i));
+    const qsizetype before = descriptors();
+    MultipartRun full("b", sixteen + "--b--\r\n", 100);
+    ASSERT_TRUE(full.body->isComplete());
+    EXPECT_EQ(full.body->partCount(), 16);
+    EXPECT_EQ(full.partContent(15), "15");
+    EXPECT_LE(descriptors(), before);
+
+    MultipartRun over("b", sixteen + part("b", "p16", "16") + "--b--\r\n", 100);
+    EXPECT_TRUE(over.failed);
+    EXPECT_EQ(over.status, 413);
+    EXPECT_EQ(over.body->partCount(), 16);
 }
 
 TEST(HttpMultipartTest, MalformedBodiesFail)

@@ -18,7 +18,7 @@ class OpensslTool;
 class SslCertificate;
 class TcpListener;
 
-// A kit server that answers through a function of the test, and may refuse heads.
+// A kit server that answers through a function of the test, and may refuse heads, at once or later.
 class TestHttpServer : public HttpServer
 {
     Q_OBJECT
@@ -29,8 +29,19 @@ public:
     explicit TestHttpServer(QObject *parent = nullptr) : HttpServer(parent) {}
 
     HeadFilter headFilter;
+    // Takes over from headFilter when set: decides at once or later.
+    std::function<void(HttpRequest *, HeadVerdictCallback)> headCheck;
     int headCount = 0;
 
+    void checkRequestHead(HttpRequest *request, HeadVerdictCallback decide) override
+    {
+        if (!headCheck) {
+            HttpServer::checkRequestHead(request, std::move(decide));
+            return;
+        }
+        ++headCount;
+        headCheck(request, std::move(decide));
+    }
     bool acceptRequestHead(HttpRequest *request, HttpResponseStatusCode *status) override
     {
         ++headCount;

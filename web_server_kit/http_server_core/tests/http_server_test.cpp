@@ -322,3 +322,122 @@ TEST_F(HttpServerSocketTest, ABodyArrivingInPiecesIsAnnouncedOnce)
         waitMsec()));
     EXPECT_EQ(announced, 1);
 }
+
+// While the head check has not answered, the connection reads nothing of the body; an accepted body is then read
+// whole, a refused one never, and the refusal carries what the check wrote.
+TEST_F(HttpServerSocketTest, TheBodyWaitsForALateVerdictOnItsHead)
+{
+    const struct {
+        const char *label;
+        bool accept;
+        QByteArray expected;
+    } cases[] = {
+        {"accepted", true, "HTTP/1.1 200 "},
+        {"refused", false, "HTTP/1.1 401 "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QPointer<HttpRequest> checked;
+        HttpServer::HeadVerdictCallback decide;
+        m_server->headCheck = [&](HttpRequest *request, HttpServer::HeadVerdictCallback verdict) {
+            checked = request;
+            decide = std::move(verdict);
+        };
+        constexpr qsizetype kBodySize = 4 << 20;
+        auto socket = connectPlain("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: "
+                                   + QByteArray::number(kBodySize) + "\r\n\r\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return checked && decide; }, waitMsec()));
+        socket->write(QByteArray(kBodySize, 'b'));
+        // The client gets some of the body into the system's buffers, which the server leaves there.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return socket->bytesToWrite() < kBodySize - 65536; }, waitMsec()));
+        EXPECT_EQ(checked->body(), nullptr);
+        EXPECT_LE(checked->tcpSocket()->bytesAvailable(), 4096);
+
+        if (c.accept) {
+            decide(HttpRequestHeadVerdict::accept());
+        } else {
+            decide(HttpRequestHeadVerdict::refuse(401, [](HttpResponse *response) {
+                response->headers().setHeader(QStringLiteral("WWW-Authenticate"), QStringLiteral("Basic"));
+                response->send(QByteArrayLiteral("who?"));
+            }));
+        }
+        QByteArray received;
+        const auto answered = [&] {
+            received += socket->readAll();
+            return c.accept ? received.endsWith(QByteArray(1000, 'b')) && received.size() > kBodySize
+                            : socket->state() == QAbstractSocket::UnconnectedState;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(answered, waitMsec()));
+        EXPECT_TRUE(received.startsWith(c.expected)) << received.left(200).toStdString();
+        if (!c.accept) {
+            EXPECT_TRUE(received.contains("\r\nConnection: close\r\n"));
+            EXPECT_TRUE(received.contains("\r\nWWW-Authenticate: Basic\r\n"));
+            EXPECT_TRUE(received.endsWith("\r\n\r\nwho?")) << received.right(200).toStdString();
+        }
+    }
+}
+
+// A verdict that comes after its client went away changes nothing.
+TEST_F(HttpServerSocketTest, AVerdictAfterTheClientLeftIsIgnored)
+{
+    HttpServer::HeadVerdictCallback decide;
+    m_server->headCheck = [&](HttpRequest *, HttpServer::HeadVerdictCallback verdict) { decide = std::move(verdict); };
+    auto socket = connectPlain("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(decide); }, waitMsec()));
+    socket->abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 0; }, waitMsec()));
+    decide(HttpRequestHeadVerdict::accept());
+}
+
+// A body must keep up the floor rate once its grace is over: one that trickles is answered 408 and closed, one
+// that came quickly keeps the time it earned, and a multipart body counts the same way.
+TEST_F(HttpServerSocketTest, ABodyBelowTheFloorRateIsAnswered408)
+{
+    m_server->setBodyRateGrace(300);
+    m_server->setMinBodyBytesPerSecond(10000);
+    const struct {
+        const char *label;
+        QByteArray request;
+        QByteArray expected;
+    } cases[] = {
+        {"trickling", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\nabc", "HTTP/1.1 408 "},
+        {"multipart, trickling",
+         "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n--b\r\n",
+         "HTTP/1.1 408 "},
+        {"whole at once",
+         "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100000, 'q'),
+         "HTTP/1.1 200 "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto socket = connectPlain(c.request);
+        QByteArray received;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                received += socket->readAll();
+                return received.endsWith(QByteArray(100, 'q'))
+                       || socket->state() == QAbstractSocket::UnconnectedState;
+            },
+            waitMsec()));
+        received += socket->readAll();
+        EXPECT_TRUE(received.startsWith(c.expected)) << received.left(200).toStdString();
+        if (c.expected.contains("408")) {
+            EXPECT_TRUE(received.contains("\r\nConnection: close\r\n"));
+        }
+    }
+}
+
+// A multipart body over the limit of parts is answered, not just cut off.
+TEST_F(HttpServerSocketTest, AMultipartBodyOverThePartLimitIsAnswered413)
+{
+    m_server->setMaxMultipartParts(2);
+    QByteArray parts;
+    for (int i = 0; i < 3; ++i)
+        parts += "--b\r\nContent-Disposition: form-data; name=\"p\"\r\n\r\nx\r\n";
+    auto socket = connectPlain("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n"
+                               + parts + "--b--\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, waitMsec()));
+    const QByteArray received = socket->readAll();
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 413 ")) << received.toStdString();
+    EXPECT_TRUE(received.contains("\r\nConnection: close\r\n"));
+}

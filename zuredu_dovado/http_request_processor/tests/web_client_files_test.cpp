@@ -42,6 +42,8 @@ struct Answer
     int status = 0;
     QString contentType;
     QString nosniff;
+    // The pages' security headers, in one line.
+    QString security;
     QByteArray body;
 };
 
@@ -56,6 +58,8 @@ Answer serve(const QString &path, const QString &webRootDir, WebClientSources *s
     answer.status = response.statusCode().value();
     answer.contentType = response.headers().contentType();
     answer.nosniff = response.headers().header(QStringLiteral("X-Content-Type-Options"));
+    for (const char *name : {"Content-Security-Policy", "X-Frame-Options", "Referrer-Policy", "Strict-Transport-Security"})
+        answer.security += response.headers().header(QLatin1String(name)) + QLatin1Char('|');
     if (QIODevice *body = response.messageBody()) {
         body->seek(0);
         answer.body = body->readAll();
@@ -101,6 +105,8 @@ TEST(WebClientFiles, EmbeddedArchiveServesEveryClientFileWithItsType)
         EXPECT_EQ(answer.status, 200);
         EXPECT_EQ(answer.contentType, QString::fromLatin1(c.contentType));
         EXPECT_EQ(answer.nosniff, QStringLiteral("nosniff"));
+        // Strict-Transport-Security only over TLS, which this request has not.
+        EXPECT_EQ(answer.security, QStringLiteral("default-src 'self'; frame-ancestors 'none'|DENY|no-referrer||"));
         EXPECT_EQ(answer.body, expected);
     }
 }

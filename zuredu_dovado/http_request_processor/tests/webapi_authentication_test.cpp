@@ -16,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTcpSocket>
 
 using http_request_processor_impl::UserAuthenticator;
@@ -204,38 +205,110 @@ TEST_F(WebApiAuthenticationTest, ARememberedBasicCheckEndsWithTheAccountsChangeO
     EXPECT_EQ(m_throttle.successes.size(), 2);
 }
 
-TEST_F(WebApiAuthenticationTest, ABodyWithoutCredentialsOrRouteIsRefusedOnItsHead)
+// A request that carries a body is refused on its head, before the body is read, when no route takes it or its
+// caller's credentials fail; the refusal is the answer the dispatch would give, and the connection closes.
+TEST_F(WebApiAuthenticationTest, ABodyIsReadOnlyForACallerWhoseCredentialsPass)
 {
     QByteArray output;
-    const QByteArray body(1 << 20, 'x');
     const QString bodyFile = m_dir.filePath(QStringLiteral("body.bin"));
     QFile file(bodyFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(body);
+    file.write(QByteArray(1 << 20, 'x'));
     file.close();
+    const auto header = [](const QByteArray &name, const QByteArray &value) {
+        return QStringList{QStringLiteral("-H"), QString::fromLatin1(name + ": " + value)};
+    };
+    const QByteArray session = newSessionId(m_ann).toHex();
     const struct
     {
+        const char *label;
         QString path;
         QStringList extra;
-        QByteArray status;
+        QByteArray answer;
     } cases[] = {
-        {QStringLiteral("/api/v1/logout"), {}, "401"},
-        {QStringLiteral("/api/v1/nowhere"), {}, "404"},
-        // With credentials the body is read and the request answered in full.
-        {QStringLiteral("/api/v1/logout"),
-         {QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + QString::fromLatin1(newSessionId(m_ann).toHex())},
-         "200"},
+        {"no credentials", QStringLiteral("/api/v1/logout"), {},
+         "400 close The Authorization HTTP-header or TesmarUserSessionId cookie expected"},
+        {"no route", QStringLiteral("/api/v1/nowhere"), {}, "404 close "},
+        {"an unknown Bearer", QStringLiteral("/api/v1/logout"), header("Authorization", "Bearer 00"),
+         "401 close Wrong Bearer, please renew Web API Access Token"},
+        {"a wrong Basic password", QStringLiteral("/api/v1/logout"),
+         header("Authorization", "Basic " + QByteArray("ann:wrong").toBase64()),
+         "401 close Invalid user name or password"},
+        {"the cookie from another site", QStringLiteral("/api/v1/logout"),
+         header("Cookie", "TesmarUserSessionId=" + session) + header("Origin", "https://evil.example"),
+         "403 close A request with the session cookie must come from this server's own pages"},
+        // With credentials that pass the body is read and the request answered in full.
+        {"a session's Bearer", QStringLiteral("/api/v1/logout"), header("Authorization", "Bearer " + session),
+         "200 keep-alive "},
     };
     for (const auto &testCase : cases) {
-        SCOPED_TRACE(qPrintable(testCase.path));
-        EXPECT_EQ(curl(QStringList{QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                                   QStringLiteral("%{http_code}"), QStringLiteral("--data-binary"),
-                                   QLatin1Char('@') + bodyFile, baseUrl() + testCase.path}
+        SCOPED_TRACE(testCase.label);
+        EXPECT_EQ(curl(QStringList{QStringLiteral("-o"), m_dir.filePath(QStringLiteral("answer.json")),
+                                   QStringLiteral("-w"), QStringLiteral("%{http_code} %header{connection} "),
+                                   QStringLiteral("--data-binary"), QLatin1Char('@') + bodyFile,
+                                   baseUrl() + testCase.path}
                            + testCase.extra,
                        &output),
                   0);
-        EXPECT_EQ(output, testCase.status);
+        QFile answer(m_dir.filePath(QStringLiteral("answer.json")));
+        ASSERT_TRUE(answer.open(QIODevice::ReadOnly));
+        output += QJsonDocument::fromJson(answer.readAll()).object().value(QStringLiteral("errorText")).toString().toUtf8();
+        EXPECT_EQ(output, testCase.answer);
     }
+    // The failed password was checked once, on the head.
+    EXPECT_EQ(m_throttle.failures, QStringList{QStringLiteral("ann")});
+}
+
+// The session cookie changes something only on a request from the server's own pages, as its Origin or, without
+// one, its Referer says; reading needs no such proof, and Bearer credentials are not sent by browsers on their own.
+TEST_F(WebApiAuthenticationTest, TheCookieChangesStateOnlyFromTheServersOwnPages)
+{
+    const QByteArray own = baseUrl().toLatin1();
+    const struct
+    {
+        const char *label;
+        QByteArray method;
+        Headers site;
+        bool bearer;
+        int status;
+    } cases[] = {
+        {"another site", "POST", {{"Origin", "https://evil.example"}}, false, 403},
+        {"another port", "POST", {{"Origin", "https://127.0.0.1:1"}}, false, 403},
+        {"another subdomain", "POST", {{"Origin", "https://a.127.0.0.1:" + QByteArray::number(port())}}, false, 403},
+        {"plain http", "POST", {{"Origin", "http://127.0.0.1:" + QByteArray::number(port())}}, false, 403},
+        {"an opaque origin", "POST", {{"Origin", "null"}}, false, 403},
+        {"no origin or referrer", "POST", {}, false, 403},
+        {"referred by another site", "POST", {{"Referer", "https://evil.example" + own.mid(8) + "/"}}, false, 403},
+        {"the own origin", "POST", {{"Origin", own}}, false, 200},
+        {"referred by the own page", "POST", {{"Referer", own + "/index.html?x#y"}}, false, 200},
+        {"the own origin over a foreign referrer", "POST", {{"Origin", own}, {"Referer", "https://evil.example/"}},
+         false, 200},
+        {"a DELETE from another site", "DELETE", {{"Origin", "https://evil.example"}}, false, 403},
+        {"a Bearer from another site", "POST", {{"Origin", "https://evil.example"}}, true, 200},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        const QByteArray sessionId = newSessionId(m_ann);
+        Headers headers = testCase.site;
+        headers.append(testCase.bearer ? bearer(sessionId).first()
+                                       : qMakePair(QByteArray("Cookie"), "TesmarUserSessionId=" + sessionId.toHex()));
+        // Logging out changes the session; deleting a message that is not there is refused only after the check.
+        const QString path = testCase.method == "POST" ? QStringLiteral("/api/v1/logout")
+                                                       : QStringLiteral("/api/v1/messages/999999");
+        const Reply reply = call(testCase.method, path, {}, headers);
+        if (testCase.status == 403) {
+            EXPECT_EQ(reply.status, 403);
+            EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString(),
+                      QStringLiteral("A request with the session cookie must come from this server's own pages"));
+            EXPECT_NE(server()->userSessionPool()->findByUserSessionId(sessionId), nullptr);
+        } else {
+            EXPECT_EQ(reply.status, testCase.status) << reply.body.constData();
+        }
+    }
+    // Reading with the cookie from anywhere is served.
+    const QByteArray sessionId = newSessionId(m_ann);
+    EXPECT_EQ(statusUserId({{"Origin", "https://evil.example"}, {"Cookie", "TesmarUserSessionId=" + sessionId.toHex()}}),
+              m_ann);
 }
 
 } // namespace

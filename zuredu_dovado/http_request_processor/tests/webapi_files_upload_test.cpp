@@ -173,7 +173,7 @@ TEST_F(WebApiFilesUploadTest, CurlSharesAMessageWithFilesThatAreStoredHashedAndR
 
     QByteArray output;
     ASSERT_EQ(curl({QStringLiteral("-H"), QString::fromLatin1("Cookie: " + m_annSession.first().second),
-                    QStringLiteral("-w"), QStringLiteral("\n%{http_code}"), QStringLiteral("-F"),
+                    QStringLiteral("-H"), QStringLiteral("Origin: ") + baseUrl(), QStringLiteral("-w"), QStringLiteral("\n%{http_code}"), QStringLiteral("-F"),
                     QStringLiteral("message={\"content\":\"two files\"};type=application/json"), QStringLiteral("-F"),
                     QStringLiteral("file=@%1;headers=\"Content-SHA1: %2\"")
                         .arg(m_dir.filePath(QStringLiteral("a.txt")), QString::fromLatin1(sha1(declared).toHex())),

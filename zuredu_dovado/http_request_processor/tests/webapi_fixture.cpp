@@ -30,7 +30,7 @@ void WebApiFixture::SetUp()
     m_authenticator = new UserAuthenticator(server(), server());
     m_authenticator->setLoginThrottle(&m_throttle);
     m_dispatcher = new WebApiDispatcher(server(), m_authenticator, server());
-    m_httpServer->setWebApiRoutes(&m_dispatcher->routes());
+    m_httpServer->setWebApiDispatcher(m_dispatcher);
     QObject::connect(server(), &ZureduDovado::newHttpConnection, m_httpServer, &HttpServer::handleIncomingConnection);
     QObject::connect(m_httpServer, &HttpServer::httpRequest, m_dispatcher, &WebApiDispatcher::dispatch);
     m_network = new QNetworkAccessManager;
@@ -127,9 +127,9 @@ QByteArray WebApiFixture::newSessionId(qint64 userId)
     return createSession(userId, ClientType::Web)->userSessionId();
 }
 
-WebApiFixture::Headers WebApiFixture::cookie(const QByteArray &userSessionId)
+WebApiFixture::Headers WebApiFixture::cookie(const QByteArray &userSessionId) const
 {
-    return {{"Cookie", "TesmarUserSessionId=" + userSessionId.toHex()}};
+    return {{"Cookie", "TesmarUserSessionId=" + userSessionId.toHex()}, {"Origin", baseUrl().toLatin1()}};
 }
 
 WebApiFixture::Headers WebApiFixture::bearer(const QByteArray &secret)

@@ -72,9 +72,10 @@ protected:
     qint64 addUser(const QString &userName, const QString &password, bool isAdmin = false,
                    UserStatus::Value status = UserStatus::Active);
     void setUserStatus(qint64 userId, UserStatus::Value status);
-    // A web session of the user and the header that presents it as the session cookie or a Bearer.
+    // A web session of the user and the headers that present it as the session cookie (sent, as a browser sends
+    // it, from a page of the server: with the server's origin) or a Bearer.
     QByteArray newSessionId(qint64 userId);
-    static Headers cookie(const QByteArray &userSessionId);
+    Headers cookie(const QByteArray &userSessionId) const;
     static Headers bearer(const QByteArray &secret);
     static Headers basic(const QString &userName, const QString &password);
 

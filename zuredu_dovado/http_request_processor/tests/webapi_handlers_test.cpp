@@ -84,7 +84,9 @@ TEST_F(WebApiHandlersTest, LoginFailuresLockTheCallersAddressOut)
 TEST_F(WebApiHandlersTest, ABrowserLikeClientLogsInPostsReadsAndLogsOut)
 {
     const QString jar = m_dir.filePath(QStringLiteral("cookies.txt"));
-    const QStringList session{QStringLiteral("-b"), jar, QStringLiteral("-c"), jar};
+    // As a browser on the server's own page: the cookie jar, and the page's origin on every request.
+    const QStringList session{QStringLiteral("-b"), jar, QStringLiteral("-c"), jar, QStringLiteral("-H"),
+                              QStringLiteral("Origin: ") + baseUrl()};
     QByteArray output;
     ASSERT_EQ(curl(session + QStringList{QStringLiteral("-d"), QStringLiteral("{\"userName\":\"ann\",\"password\":\"correct horse\"}"),
                                          baseUrl() + QStringLiteral("/api/v1/login")},

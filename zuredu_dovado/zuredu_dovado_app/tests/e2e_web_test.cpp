@@ -168,9 +168,16 @@ protected:
         return {QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-raw"),
                 QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))};
     }
+    // The cookie as a browser sends it from the server's own page: with the page's origin, without which a request
+    // that changes something is refused.
     static QStringList sessionCookie(const QString &userSessionIdHex)
     {
-        return {QStringLiteral("-b"), QStringLiteral("TesmarUserSessionId=") + userSessionIdHex};
+        return QStringList{QStringLiteral("-b"), QStringLiteral("TesmarUserSessionId=") + userSessionIdHex}
+               + ownOrigin();
+    }
+    static QStringList ownOrigin()
+    {
+        return {QStringLiteral("-H"), QStringLiteral("Origin: ") + url(QString())};
     }
 
     // A web session of the user made by the login route; its id in hex as the cookie carries it, or empty.
@@ -215,7 +222,7 @@ TEST_F(E2eWebTest, ABrowserSessionReadsAndWritesItsRoomsBesideTheFramedClients)
 {
     // curl keeps the cookie in a jar as a browser would: only for https and under the API's path.
     const QString jar = m_dir.filePath(QStringLiteral("cookies.txt"));
-    const QStringList session{QStringLiteral("-b"), jar, QStringLiteral("-c"), jar};
+    const QStringList session = QStringList{QStringLiteral("-b"), jar, QStringLiteral("-c"), jar} + ownOrigin();
     const HttpAnswer login = curl(session
                                   + jsonBody({{QStringLiteral("userName"), QStringLiteral("bob")},
                                               {QStringLiteral("password"), password(QStringLiteral("bob"))}})
@@ -313,10 +320,11 @@ TEST_F(E2eWebTest, EveryKindOfCredentialsIsCheckedAndRefusalsSayWhy)
          {status},
          400,
          QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")},
+        // With the answer the same request without a body gets.
         {"a body without credentials is refused on its head",
          jsonBody({{QStringLiteral("content"), QStringLiteral("anonymous")}}) + QStringList{url(messagesPath())},
-         401,
-         {}},
+         400,
+         QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")},
         {"a wrong login password",
          jsonBody(
              {{QStringLiteral("userName"), QStringLiteral("bob")}, {QStringLiteral("password"), QStringLiteral("x")}})

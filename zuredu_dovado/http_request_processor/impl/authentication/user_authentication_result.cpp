@@ -31,6 +31,8 @@ int UserAuthenticationResult::toHttpResponseStatusCode(ErrorCode errorCode)
         return 401;
     case BadRequest:
         return 400;
+    case Forbidden:
+        return 403;
     }
     qCritical("Unhandled case");
     return 500;

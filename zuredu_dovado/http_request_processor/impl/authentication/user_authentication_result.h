@@ -17,13 +17,15 @@ public:
         NoError = 0,
         Unauthorized = 1,
         BadRequest = 2,
+        // The credentials may not be used for this request (the session cookie on a request from another site).
+        Forbidden = 3,
     };
 
     // userSessionId: the session whose id the caller presented; empty for Basic credentials and access tokens.
     static UserAuthenticationResult success(const User &user, const QByteArray &userSessionId);
     static UserAuthenticationResult failure(ErrorCode errorCode, const QString &errorText);
 
-    // 200, 401 or 400; any other code logs and gives 500.
+    // 200, 401, 400 or 403; any other code logs and gives 500.
     static int toHttpResponseStatusCode(ErrorCode errorCode);
 
     bool isSuccess() const { return m_errorCode == NoError; }

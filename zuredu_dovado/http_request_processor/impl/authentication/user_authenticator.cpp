@@ -2,12 +2,12 @@
 
 #include "authentication/authorization_header.h"
 #include "authentication/basic_login_throttle.h"
+#include "request_context/request_origin.h"
 #include "request_context/secret_hex.h"
 #include "request_context/tesmar_user_session_id_cookie.h"
 
 #include "engine.h"
 #include "engine_text.h"
-#include "http_cookie.h"
 #include "http_headers.h"
 #include "http_request.h"
 #include "password_store.h"
@@ -40,6 +40,12 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+bool changesState(HttpRequestMethod method)
+{
+    return method != HttpRequestMethod::Get && method != HttpRequestMethod::Head
+        && method != HttpRequestMethod::Options;
+}
+
 } // namespace
 
 UserAuthenticator::UserAuthenticator(ZureduDovado *server, QObject *parent)
@@ -56,13 +62,6 @@ UserAuthenticator::UserAuthenticator(ZureduDovado *server, QObject *parent)
 }
 
 UserAuthenticator::~UserAuthenticator() = default;
-
-bool UserAuthenticator::presentsCredentials(const HttpHeaders &headers)
-{
-    if (!headers.header(kAuthorization).isEmpty())
-        return true;
-    return !HttpCookies::fromCookieHeader(headers.cookie()).find(QLatin1String(TesmarUserSessionIdCookie::name())).isNull();
-}
 
 void UserAuthenticator::authenticate(const HttpRequest *request, QObject *context, Done done)
 {
@@ -81,6 +80,17 @@ void UserAuthenticator::authenticate(const HttpRequest *request, QObject *contex
             done(UserAuthenticationResult::failure(
                 UserAuthenticationResult::BadRequest,
                 QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")));
+            return;
+        }
+        // A browser sends the cookie with requests that pages of any site make, so a request that changes
+        // something must show that it comes from one of this server's pages.
+        if (changesState(request->method()) && !comesFromOwnPage(request)) {
+            qWarning().noquote() << "A" << request->method().name() << "request to" << request->path()
+                                 << "with the session cookie from another site is refused; Origin:"
+                                 << quoted(request->headers().header(QStringLiteral("Origin")).left(200));
+            done(UserAuthenticationResult::failure(
+                UserAuthenticationResult::Forbidden,
+                QStringLiteral("A request with the session cookie must come from this server's own pages")));
             return;
         }
         done(authenticateBearer(QString::fromLatin1(userSessionId.toHex())));

@@ -10,7 +10,6 @@
 
 #include <functional>
 
-class HttpHeaders;
 class HttpRequest;
 class ZureduDovado;
 
@@ -47,10 +46,6 @@ public:
     UserAuthenticationResult authenticateBearer(const QString &token);
     void authenticateBasic(const QString &credentials, const QHostAddress &peerAddress, QObject *context,
                            Done done);
-
-    // Whether the headers carry anything authenticate would try: a non-empty "Authorization" header or the
-    // session cookie.
-    static bool presentsCredentials(const HttpHeaders &headers);
 
     // Not owned; without one, failed Basic checks are not counted.
     void setLoginThrottle(BasicLoginThrottle *throttle) { m_throttle = throttle; }

@@ -1,9 +1,10 @@
 #include "processor/http_request_processor_impl.h"
 
 #include "authentication/user_authenticator.h"
-#include "processor/own_host_names.h"
+#include "processor/web_request_entry.h"
 #include "request_context/tesmar_http_server.h"
 #include "routes/web_api_dispatcher.h"
+#include "routes/web_api_route_table.h"
 #include "web_client/web_client_files.h"
 #include "web_client/web_client_sources.h"
 #include "web_socket/web_socket_server.h"
@@ -18,7 +19,6 @@
 #include "zuredu_dovado.h"
 
 #include <QDebug>
-#include <QSslSocket>
 
 namespace http_request_processor_impl {
 
@@ -52,8 +52,6 @@ private:
     ZureduDovado *m_server;
 };
 
-const QString kApiPrefix = QStringLiteral("/api/v");
-
 } // namespace
 
 HttpRequestProcessorImpl::HttpRequestProcessorImpl(ZureduDovado *server,
@@ -71,8 +69,9 @@ HttpRequestProcessorImpl::HttpRequestProcessorImpl(ZureduDovado *server,
       m_loginThrottle(std::make_unique<SharedLoginThrottle>(server))
 {
     m_userAuthenticator->setLoginThrottle(m_loginThrottle.get());
-    // Web API requests that carry a body are refused on their head when no route or no credentials can take them.
-    m_httpServer->setWebApiRoutes(&m_webApiDispatcher->routes());
+    // Web API requests that carry a body are refused on their head when no route takes them or their caller's
+    // credentials fail.
+    m_httpServer->setWebApiDispatcher(m_webApiDispatcher);
     connect(m_httpServer, &HttpServer::httpRequest, this, &HttpRequestProcessorImpl::onHttpRequest);
 }
 
@@ -96,32 +95,9 @@ void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *ctx)
     HttpRequest *request = ctx->request();
     HttpResponse *response = ctx->response();
 
-    const QString host = request->headers().header(QStringLiteral("host"));
-    if (host.isEmpty()) {
-        response->send(HttpResponseStatusCode(400));
+    if (answerBeforeRouting(m_server, request, response))
         return;
-    }
-
-    auto *sslSocket = qobject_cast<QSslSocket *>(request->tcpSocket());
-    if (sslSocket && !sslSocket->isEncrypted()) {
-        // The Location repeats the Host only when it names this server; anything else would let a request send a
-        // browser anywhere.
-        if (!OwnHostNames(m_server).contains(host)) {
-            response->send(HttpResponseStatusCode(400));
-            return;
-        }
-        response->redirect(QStringLiteral("https://") + host + request->target(), HttpResponseStatusCode(301));
-        return;
-    }
-
-    HttpHeaders &headers = response->headers();
-    headers.setHeader(QStringLiteral("Access-Control-Allow-Headers"),
-                      QStringLiteral("Authorization, Origin, X-Requested-With, Content-Type, Accept, X-Filter"));
-    headers.setHeader(QStringLiteral("Access-Control-Allow-Methods"),
-                      QStringLiteral("HEAD, GET, OPTIONS, POST, PUT, DELETE"));
-    headers.setHeader(QStringLiteral("Cache-Control"),
-                      QStringLiteral("private, max-age=0, s-maxage=0, no-cache, no-store"));
-    headers.removeHeader(QStringLiteral("Set-Cookie"));
+    setCommonResponseHeaders(response);
 
     if (request->method() == HttpRequestMethod::Options) {
         // A browser's preflight: the common headers say what is allowed.
@@ -129,7 +105,7 @@ void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *ctx)
         return;
     }
 
-    if (request->path().startsWith(kApiPrefix)) {
+    if (WebApiRouteTable::isWebApiPath(request->path())) {
         processWebApiRequest(ctx);
         return;
     }

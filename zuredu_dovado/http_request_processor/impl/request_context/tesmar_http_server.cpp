@@ -1,7 +1,12 @@
 #include "request_context/tesmar_http_server.h"
 
+#include "processor/web_request_entry.h"
 #include "request_context/tesmar_http_request_context.h"
+#include "routes/web_api_dispatcher.h"
 #include "routes/web_api_route_table.h"
+
+#include "http_request.h"
+#include "http_response.h"
 
 namespace http_request_processor_impl {
 
@@ -18,9 +23,23 @@ HttpRequestContext *TesmarHttpServer::createHttpRequestContext(HttpRequest *requ
     return new TesmarHttpRequestContext(this, request);
 }
 
-bool TesmarHttpServer::acceptRequestHead(HttpRequest *request, HttpResponseStatusCode *refusalStatus)
+void TesmarHttpServer::checkRequestHead(HttpRequest *request, HeadVerdictCallback decide)
 {
-    return !m_webApiRoutes || m_webApiRoutes->acceptRequestHead(request, refusalStatus);
+    if (!m_webApiDispatcher || !WebApiRouteTable::isWebApiPath(request->path())
+        || !WebApiRouteTable::carriesBody(request)) {
+        decide(HttpRequestHeadVerdict::accept());
+        return;
+    }
+    // The entry's first answers need no body; asked on the head they are given before it is read.
+    HttpResponse probe;
+    if (answerBeforeRouting(m_server, request, &probe)) {
+        ZureduDovado *server = m_server;
+        decide(HttpRequestHeadVerdict::refuse(probe.statusCode(), [server, request](HttpResponse *response) {
+            answerBeforeRouting(server, request, response);
+        }));
+        return;
+    }
+    m_webApiDispatcher->checkHead(request, std::move(decide));
 }
 
 } // namespace http_request_processor_impl

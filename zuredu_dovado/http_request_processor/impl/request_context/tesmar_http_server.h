@@ -7,7 +7,7 @@ class ZureduDovado;
 
 namespace http_request_processor_impl {
 
-class WebApiRouteTable;
+class WebApiDispatcher;
 
 // The kit's server with the web layer's request context: every request it announces carries the server object
 // and the network message processor to its handlers.
@@ -21,17 +21,20 @@ public:
     ZureduDovado *server() const { return m_server; }
     NetworkMessageProcessor *networkMessageProcessor() const { return m_networkMessageProcessor; }
 
-    // The routes whose head test refuses web API requests before their bodies are read; none: every head passes.
-    void setWebApiRoutes(const WebApiRouteTable *routes) { m_webApiRoutes = routes; }
+    // The dispatch whose head check decides on web API requests before their bodies are read; none: every head
+    // passes.
+    void setWebApiDispatcher(WebApiDispatcher *dispatcher) { m_webApiDispatcher = dispatcher; }
 
 protected:
     HttpRequestContext *createHttpRequestContext(HttpRequest *request) override;
-    bool acceptRequestHead(HttpRequest *request, HttpResponseStatusCode *refusalStatus) override;
+    // A web API request that carries a body is answered on its head when the entry would answer it before
+    // routing (no Host, plain HTTP on the TLS port); otherwise the dispatch decides (WebApiDispatcher::checkHead).
+    void checkRequestHead(HttpRequest *request, HeadVerdictCallback decide) override;
 
 private:
     ZureduDovado *m_server;
     NetworkMessageProcessor *m_networkMessageProcessor;
-    const WebApiRouteTable *m_webApiRoutes = nullptr;
+    WebApiDispatcher *m_webApiDispatcher = nullptr;
 };
 
 } // namespace http_request_processor_impl

@@ -2,6 +2,7 @@
 
 #include "authentication/user_authenticator.h"
 #include "handlers/json_request_handler.h"
+#include "processor/web_request_entry.h"
 
 #include "engine.h"
 #include "http_request.h"
@@ -70,6 +71,34 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
                                                                  guardedContext);
                                       handler->start();
                                   });
+}
+
+void WebApiDispatcher::checkHead(HttpRequest *request, HttpServer::HeadVerdictCallback decide)
+{
+    const WebApiRequestHandlerMapping *route = m_routes.find(request);
+    if (!route) {
+        decide(HttpRequestHeadVerdict::refuse(HttpResponseStatusCode(404)));
+        return;
+    }
+    const bool isWebApiEnabled = m_server->engine()->serverPropertyEngine()->webClientOptions().isWebApiEnabled();
+    // A route switched off is dropped by the dispatch; one without authentication has nothing to check here.
+    if (!route->requiresAuthentication() || (!isWebApiEnabled && route->belongsToWebApi())) {
+        decide(HttpRequestHeadVerdict::accept());
+        return;
+    }
+    m_authenticator->authenticate(request, request, [decide](const UserAuthenticationResult &result) {
+        if (result.isSuccess()) {
+            decide(HttpRequestHeadVerdict::accept());
+            return;
+        }
+        decide(HttpRequestHeadVerdict::refuse(
+            UserAuthenticationResult::toHttpResponseStatusCode(result.errorCode()),
+            [result](HttpResponse *response) {
+                setCommonResponseHeaders(response);
+                response->setContentType(QStringLiteral("application/json"));
+                result.sendError(response);
+            }));
+    });
 }
 
 void WebApiDispatcher::abortRequest(HttpRequestContext *context)

@@ -1,6 +1,5 @@
 #include "routes/web_api_route_table.h"
 
-#include "authentication/user_authenticator.h"
 #include "file_handlers/download_json_request_handlers.h"
 #include "file_handlers/upload_json_request_handlers.h"
 #include "handlers/room_json_request_handlers.h"
@@ -8,7 +7,6 @@
 #include "handlers/text_message_json_request_handlers.h"
 
 #include "http_request.h"
-#include "http_response_status_code.h"
 
 namespace http_request_processor_impl {
 
@@ -61,25 +59,20 @@ const WebApiRequestHandlerMapping *WebApiRouteTable::find(HttpRequestMethod meth
     return nullptr;
 }
 
-bool WebApiRouteTable::acceptRequestHead(const HttpRequest *request, HttpResponseStatusCode *refusalStatus) const
+bool WebApiRouteTable::isWebApiPath(const QString &path)
 {
-    if (!request->path().startsWith(QLatin1String("/api/v")))
-        return true;
+    return path.startsWith(QLatin1String("/api/v"));
+}
+
+bool WebApiRouteTable::carriesBody(const HttpRequest *request)
+{
     const HttpHeaders headers = request->headers();
-    const bool carriesBody =
-        headers.contentLength() > 0 || headers.hasHeader(QStringLiteral("Transfer-Encoding"));
-    if (!carriesBody)
+    if (headers.contentLength() > 0 || headers.hasHeader(QStringLiteral("Transfer-Encoding")))
         return true;
-    const WebApiRequestHandlerMapping *route = find(request);
-    if (!route) {
-        *refusalStatus = HttpResponseStatusCode(404);
-        return false;
-    }
-    if (route->requiresAuthentication() && !UserAuthenticator::presentsCredentials(headers)) {
-        *refusalStatus = HttpResponseStatusCode(401);
-        return false;
-    }
-    return true;
+    const HttpRequestMethod method = request->method();
+    const bool takesBody = method == HttpRequestMethod::Post || method == HttpRequestMethod::Put
+                           || method == HttpRequestMethod::Delete || method == HttpRequestMethod::Patch;
+    return takesBody && headers.isMultipartFormData();
 }
 
 } // namespace http_request_processor_impl

@@ -6,7 +6,6 @@
 #include <vector>
 
 class HttpRequest;
-class HttpResponseStatusCode;
 
 namespace http_request_processor_impl {
 
@@ -25,10 +24,11 @@ public:
     const WebApiRequestHandlerMapping *find(HttpRequestMethod method, const QString &path) const;
     qsizetype size() const { return qsizetype(m_routes.size()); }
 
-    // The decision on a request whose head alone has arrived: a request under "/api/v" that carries a body is
-    // refused before the body is read when no route takes it (404), or when its route needs an authenticated
-    // caller and it presents no credentials at all (401). Everything else is accepted and answered in full later.
-    bool acceptRequestHead(const HttpRequest *request, HttpResponseStatusCode *refusalStatus) const;
+    // Whether a path belongs to the web API ("/api/v", compared case-sensitively).
+    static bool isWebApiPath(const QString &path);
+    // Whether the kit reads a body for the request's head: a declared length above 0, a transfer coding, or
+    // multipart form data on a method that takes a body.
+    static bool carriesBody(const HttpRequest *request);
 
 private:
     template <class Handler, bool kRequiresAuthentication, bool kBelongsToWebApi>

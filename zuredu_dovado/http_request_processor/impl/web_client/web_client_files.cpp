@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSslSocket>
 
 namespace http_request_processor_impl {
 
@@ -21,6 +22,24 @@ const QRegularExpression &webClientPathPattern()
     static const QRegularExpression pattern(QStringLiteral(
         "^/$|^\\S+.html$|^\\S+.js$|^\\S+.css$|^\\S+.ico$|^\\S+.svg$|^\\S+.png$"));
     return pattern;
+}
+
+// What the client's pages may do, and who may show them. The client loads its scripts, style sheet and icon
+// from this server and talks to it by fetch and its event WebSocket, which 'self' covers (it takes in the ws:
+// and wss: forms of the page's own address); it has no inline script or style, no data: or blob: address and
+// no frame. No other site may frame the pages (a click under a disguise would be the user's click), and a link
+// the user follows in a message does not tell its target where the user reads it.
+void setPageSecurityHeaders(const HttpRequest *request, HttpResponse *response)
+{
+    HttpHeaders &headers = response->headers();
+    headers.setHeader(QStringLiteral("Content-Security-Policy"),
+                      QStringLiteral("default-src 'self'; frame-ancestors 'none'"));
+    headers.setHeader(QStringLiteral("X-Frame-Options"), QStringLiteral("DENY"));
+    headers.setHeader(QStringLiteral("Referrer-Policy"), QStringLiteral("no-referrer"));
+    // Only an answer over TLS may tell the browser to keep to TLS; over plain HTTP anyone could say it.
+    auto *sslSocket = qobject_cast<QSslSocket *>(request->tcpSocket());
+    if (sslSocket && sslSocket->isEncrypted())
+        headers.setHeader(QStringLiteral("Strict-Transport-Security"), QStringLiteral("max-age=31536000"));
 }
 
 void setCommonHeaders(HttpResponse *response, const QString &contentType)
@@ -77,6 +96,7 @@ bool serveWebClientRequest(HttpRequest *request, HttpResponse *response, const Q
         return false;
     if (path == QLatin1String("/"))
         path = QStringLiteral("/index.html");
+    setPageSecurityHeaders(request, response);
 
     if (!webRootDir.isEmpty()) {
         serveFileFromWebRoot(path, response, webRootDir);

@@ -14,7 +14,9 @@ class WebClientSources;
 // Answers a request for one of the browser client's files: from the web root directory when one is given, else
 // from the embedded archive. False, with nothing sent, when the path is not a client file name (a page, script,
 // style sheet, icon or picture, or "/" for the page). Every answer carries a Content-Type and
-// "X-Content-Type-Options: nosniff", so a browser never guesses a type from the bytes.
+// "X-Content-Type-Options: nosniff", so a browser never guesses a type from the bytes, and the pages' security
+// headers: a Content-Security-Policy of the client's own sources, no framing, no referrer, and over TLS
+// Strict-Transport-Security.
 bool serveWebClientRequest(HttpRequestContext *ctx, const QString &webRootDir, WebClientSources *sources);
 bool serveWebClientRequest(HttpRequest *request, HttpResponse *response, const QString &webRootDir,
                            WebClientSources *sources);

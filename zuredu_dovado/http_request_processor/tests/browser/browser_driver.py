@@ -45,6 +45,8 @@ class Browser:
             options.add_argument(flag)
         options.add_argument('--user-data-dir=' + self.profile)
         options.set_capability('acceptInsecureCerts', True)
+        # Console errors, among them what the page's Content-Security-Policy refused, are read back by the tests.
+        options.set_capability('goog:loggingPrefs', {'browser': 'SEVERE'})
         if download_dir:
             options.add_experimental_option('prefs', {
                 'download.default_directory': download_dir,

@@ -33,6 +33,14 @@ WS_GUID = '258EAFA5-E914-47DA-95CA-C5AB0DC85B11'
 CONTENT_TYPES = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
                  '.css': 'text/css; charset=utf-8', '.ico': 'image/x-icon'}
 
+# The server's headers of the client's pages, so that the page runs here under the same policy.
+PAGE_SECURITY_HEADERS = (
+    ('Content-Security-Policy', "default-src 'self'; frame-ancestors 'none'"),
+    ('X-Frame-Options', 'DENY'),
+    ('Referrer-Policy', 'no-referrer'),
+    ('Strict-Transport-Security', 'max-age=31536000'),
+)
+
 
 def now_ms():
     return int(time.time() * 1000)
@@ -279,6 +287,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if not session:
             self.send_json(400, error_text='The Authorization HTTP-header or TesmarUserSessionId cookie expected')
             return None
+        # As the server: the cookie changes something only on a request from one of its own pages.
+        if self.command not in ('GET', 'HEAD', 'OPTIONS') \
+                and self.headers.get('Origin') != 'https://' + self.headers.get('Host', ''):
+            self.send_json(403, error_text='A request with the session cookie must come from this server\'s own pages')
+            return None
         user_id = self.world.sessions.get(session)
         if user_id is None:
             self.send_json(401, error_text='Wrong Bearer, please renew Web API Access Token')
@@ -316,7 +329,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(404, f'Resource not found: {path}'.encode(), 'text/plain; charset=utf-8')
             return
         with open(file, 'rb') as handle:
-            self.send(200, handle.read(), CONTENT_TYPES[extension])
+            self.send(200, handle.read(), CONTENT_TYPES[extension], PAGE_SECURITY_HEADERS)
 
     def api_get(self, path, query):
         world = self.world

@@ -190,7 +190,12 @@ class Checks(Scenario):
         if ran is not None:
             raise StepFailed(f'hostile markup ran: {ran!r}')
 
-    def start(self):
+    def start(self, without_page_policy=False):
+        """Opens the page and logs in. The page's Content-Security-Policy refuses every inline script and handler on
+        its own; checks of the client's own sanitising open it without_page_policy, so that a hostile handler that
+        reached the page would run there, as the control handler shows."""
+        if without_page_policy:
+            self.driver.execute_cdp_cmd('Page.setBypassCSP', {'enabled': True})
         self.driver.get(self.args.url)
         self.visible('#login-form')
         self.log_in(self.args.user, self.args.password)
@@ -198,7 +203,7 @@ class Checks(Scenario):
     def markup(self):
         args = self.args
         self.step('log in and open the room')
-        self.start()
+        self.start(without_page_policy=True)
         room_id = self.open_room(args.room)
 
         self.step('hostile and harmless messages arrive')
@@ -233,7 +238,7 @@ class Checks(Scenario):
     def greetings(self):
         args = self.args
         self.step('log in')
-        self.start()
+        self.start(without_page_policy=True)
         names = [room.find_element(By.CSS_SELECTOR, '.name').text
                  for room in self.driver.find_elements(By.CSS_SELECTOR, '#room-list li')]
         if len(names) != args.rooms:

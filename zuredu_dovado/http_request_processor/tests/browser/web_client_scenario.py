@@ -184,6 +184,14 @@ class Scenario:
                 return item
         raise StaleElementReferenceException(f'no message "{text}" yet')
 
+    def expect_no_policy_violation(self):
+        """The page did all it did within its Content-Security-Policy: the browser reports each thing it refused
+        on the console."""
+        refused = [entry.get('message', '') for entry in self.driver.get_log('browser')
+                   if 'Content Security Policy' in entry.get('message', '')]
+        if refused:
+            raise StepFailed('refused by the page\'s policy: ' + ' | '.join(refused))
+
     def save_artifacts(self):
         folder = self.args.artifacts_dir
         if not folder:
@@ -219,6 +227,8 @@ def run_in_browser(scenario_class, args, steps):
         scenario = scenario_class(browser, args)
         try:
             steps(scenario)
+            scenario.step('no content security policy violation')
+            scenario.expect_no_policy_violation()
         except Exception as error:  # every failure, a step's or Selenium's, ends the run the same way
             print(f'FAIL at "{scenario.step_name}": {error}', file=sys.stderr, flush=True)
             scenario.save_artifacts()
