@@ -33,4 +33,20 @@ struct AttachmentStateTraits {
 class AttachmentState : public ValueEnum<AttachmentState, AttachmentStateTraits> {
 public:
     using ValueEnum::ValueEnum;
+
+    // The states of the client's own work, before the server has the whole file; the others record what the server
+    // found. An upload in one of them is unfinished.
+    bool isClientSide() const
+    {
+        switch (value()) {
+        case Initial:
+        case ChecksumCalculationOnClientSideInProgress:
+        case ChecksumCalculationOnClientSideFailed:
+        case UploadFromClientToServerInProgress:
+        case UploadFromClientToServerFailed:
+            return true;
+        default:
+            return false;
+        }
+    }
 };

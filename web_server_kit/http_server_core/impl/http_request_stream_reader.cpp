@@ -4,6 +4,7 @@
 #include "http_multipart_readers.h"
 #include "http_request_impl.h"
 #include "http_request_raw_body.h"
+#include "peer_log_limiter.h"
 
 #include <QAbstractSocket>
 #include <QSslSocket>
@@ -152,8 +153,12 @@ void HttpRequestStreamReader::fail(HttpResponseStatusCode status)
     if (m_device)
         m_device->skip(m_device->bytesAvailable());
     HttpRequestImpl *request = m_request;
+    const auto *socket = qobject_cast<const QAbstractSocket *>(m_device.data());
+    const QString peer = socket ? socket->peerAddress().toString() : QString();
     stop();
-    qCritical() << "HttpRequestStreamReader error occurred." << status.value();
+    // A peer sending malformed requests on many connections must not fill the log.
+    if (PeerLogLimiter::instance().admit(peer, "http request"))
+        qCritical() << "HttpRequestStreamReader error occurred." << status.value() << "peer:" << peer;
     emit requestRefused(request, status.value());
 }
 

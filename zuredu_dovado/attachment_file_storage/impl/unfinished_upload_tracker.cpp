@@ -22,16 +22,7 @@ UnfinishedUploadTracker::UnfinishedUploadTracker(AttachmentFileStorageImpl *stor
 
 bool UnfinishedUploadTracker::isUnfinished(const AttachmentState &state)
 {
-    switch (state.value()) {
-    case AttachmentState::Initial:
-    case AttachmentState::ChecksumCalculationOnClientSideInProgress:
-    case AttachmentState::ChecksumCalculationOnClientSideFailed:
-    case AttachmentState::UploadFromClientToServerInProgress:
-    case AttachmentState::UploadFromClientToServerFailed:
-        return true;
-    default:
-        return false;
-    }
+    return state.isClientSide();
 }
 
 void UnfinishedUploadTracker::setLimits(const UploadLimits &limits)

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QSslSocket>
 
-#include <filesystem>
 #include <iostream>
 #include <vector>
 
@@ -24,28 +23,6 @@ namespace {
 
 // The server's descriptor reserve, by default.
 constexpr int kDescriptorReserve = 64;
-
-int openDescriptorsOf(qint64 pid)
-{
-    std::error_code error;
-    int count = 0;
-    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error), end;
-         !error && it != end; it.increment(error))
-        ++count;
-    return count;
-}
-
-qint64 residentKiBOf(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 // A TLS connection past its handshake and the protocol's handshake, as a client that then never logs in; null when
 // the server did not answer both.

@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QtEndian>
 
 #include <algorithm>
@@ -43,15 +42,7 @@ class E2eHostileFramedTest : public E2eFixture
 {
 protected:
     // The server's resident memory in KiB.
-    static qint64 serverRssKib()
-    {
-        QFile status(QStringLiteral("/proc/%1/status").arg(server().processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
-        const QRegularExpressionMatch match = rss.match(QString::fromLatin1(status.readAll()));
-        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
-    }
+    static qint64 serverRssKib() { return residentKiBOf(server().processId()); }
 
     // Sequential round trips of the client's pings; the answered count tells whether any went unanswered.
     static PingFigures pingFigures(E2eClient &client, int count)

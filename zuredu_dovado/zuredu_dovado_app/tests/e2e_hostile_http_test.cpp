@@ -21,22 +21,6 @@
 
 namespace e2e_hostile_http {
 
-// The server's resident memory in KiB, from /proc.
-qint64 residentKiB(qint64 processId)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(processId));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    static const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
-    return rss.match(QString::fromLatin1(status.readAll())).captured(1).toLongLong();
-}
-
-// The server's open descriptors, from /proc.
-qsizetype openDescriptors(qint64 processId)
-{
-    return QDir(QStringLiteral("/proc/%1/fd").arg(processId)).entryList(QDir::NoDotAndDotDot | QDir::System).size();
-}
-
 void printFigure(const std::string &text)
 {
     std::cout << "figure: " << text << std::endl;
@@ -240,7 +224,7 @@ TEST_F(E2eHostileHttpTest, CredentialsAreCheckedBeforeAnyBodyByteIsRead)
     // Many refused uploads at once: the server takes none of their bytes into memory.
     constexpr int kConnections = 16;
     constexpr qsizetype kBodyBytes = 4 << 20;
-    const qint64 before = residentKiB(server().processId());
+    const qint64 before = residentKiBOf(server().processId());
     std::vector<std::unique_ptr<RawHttpsConnection>> connections;
     for (int i = 0; i < kConnections; ++i) {
         connections.push_back(std::make_unique<RawHttpsConnection>(port()));
@@ -252,11 +236,11 @@ TEST_F(E2eHostileHttpTest, CredentialsAreCheckedBeforeAnyBodyByteIsRead)
         for (auto &connection : connections)
             connection->writeAll(chunk);
     }
-    qint64 peak = residentKiB(server().processId());
+    qint64 peak = residentKiBOf(server().processId());
     int answered = 0;
     for (auto &connection : connections) {
         answered += connection->waitForAnswer().status == 401 ? 1 : 0;
-        peak = qMax(peak, residentKiB(server().processId()));
+        peak = qMax(peak, residentKiBOf(server().processId()));
     }
     EXPECT_EQ(answered, kConnections);
     printFigure("16 uploads of 4 MiB behind a failing Bearer: server RSS " + std::to_string(before / 1024) + " MiB -> "
@@ -268,7 +252,7 @@ TEST_F(E2eHostileHttpTest, CredentialsAreCheckedBeforeAnyBodyByteIsRead)
 TEST_F(E2eHostileHttpTest, AMultipartBodyOfManyPartsIsRefusedAtTheLimit)
 {
     const qint64 pid = server().processId();
-    const qsizetype before = openDescriptors(pid);
+    const int before = openDescriptorsOf(pid);
     RawHttpsConnection connection(port());
     ASSERT_TRUE(connection.waitForEncrypted());
     QByteArray parts;
@@ -279,10 +263,10 @@ TEST_F(E2eHostileHttpTest, AMultipartBodyOfManyPartsIsRefusedAtTheLimit)
                      + "Content-Type: multipart/form-data; boundary=b\r\n\r\n" + parts);
     // The descriptors are counted while the answer is awaited, so that a peak shows however short.
     Answer answer;
-    qsizetype peak = before;
+    int peak = before;
     E2eClient::waitFor(
         [&] {
-            peak = qMax(peak, openDescriptors(pid));
+            peak = qMax(peak, openDescriptorsOf(pid));
             answer = connection.waitForAnswer(50);
             return answer.status != 0 || !connection.isOpen();
         },

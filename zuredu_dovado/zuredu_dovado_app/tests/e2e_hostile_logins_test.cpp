@@ -66,19 +66,6 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-// The server's resident memory in KiB.
-qint64 residentKiB(qint64 processId)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(processId));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 class E2eHostileLoginsTest : public E2eFixture
 {
 protected:
@@ -199,7 +186,7 @@ TEST_F(E2eHostileDirectoryTest, ADirectoryThatRepeatsItsPagingCookieEndsTheSynch
                                           ScriptedDirectory::pagedCookie("again"));
     });
     const std::unique_ptr<E2eClient> admin = loginAs(QStringLiteral("admin"));
-    const qint64 rssBefore = residentKiB(server().processId());
+    const qint64 rssBefore = residentKiBOf(server().processId());
     const auto directoryOptions = [&](bool isEnabled) {
         return DirectoryServerOptions(isEnabled, HostPort(QStringLiteral("127.0.0.1"), directory.port()), false,
                                       QStringLiteral("cn=service,dc=test"), QStringLiteral("service secret"),
@@ -214,7 +201,7 @@ TEST_F(E2eHostileDirectoryTest, ADirectoryThatRepeatsItsPagingCookieEndsTheSynch
     const QString givenUp = QStringLiteral("LDAP search given up: the directory repeats a paging cookie after 2 pages");
     const bool isGivenUp = E2eClient::waitFor([&] { return server().output().contains(givenUp); },
                                               waitCeilingMs(30000));
-    const qint64 rssAfter = residentKiB(server().processId());
+    const qint64 rssAfter = residentKiBOf(server().processId());
     std::cout << "[ figures ] pages the server asked for: " << searches << ", resident memory " << rssBefore
               << " KiB before, " << rssAfter << " KiB after" << std::endl;
     EXPECT_TRUE(isGivenUp);

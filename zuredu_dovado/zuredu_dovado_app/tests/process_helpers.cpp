@@ -3,6 +3,8 @@
 #include "test_timing.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslSocket>
@@ -53,6 +55,23 @@ void makeV8Database(const QString &databasePath, const QString &scenario)
     const ProcessResult load = runProcess(QStringLiteral("sqlite3"), {databasePath},
                                           QProcessEnvironment::systemEnvironment(), sql.standardOutput.toUtf8());
     ASSERT_EQ(load.exitCode, 0) << load.standardError.toStdString();
+}
+
+qint64 residentKiBOf(qint64 processId)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(processId));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+int openDescriptorsOf(qint64 processId)
+{
+    return QDir(QStringLiteral("/proc/%1/fd").arg(processId)).entryList(QDir::NoDotAndDotDot | QDir::System).size();
 }
 
 QProcessEnvironment serverEnvironment()

@@ -40,6 +40,11 @@ QProcessEnvironment serverEnvironment();
 // server it starts, but the one that covers the certificate the server makes for itself at first start.
 QStringList testCertificateArguments();
 
+// The resident memory of a running process in KiB (VmRSS), or -1 when it cannot be read.
+qint64 residentKiBOf(qint64 processId);
+// The descriptors a running process holds open.
+int openDescriptorsOf(qint64 processId);
+
 // The server program running in the background, as a person starts and stops it on a console.
 class ServerProcess
 {

@@ -105,25 +105,6 @@ Response *RenameAttachmentRequestHandler::handle()
     return new RenameAttachmentResponse(m_request.requestId(), ResponseError());
 }
 
-namespace {
-
-// The states that follow the client's own work; the others record what the server found.
-bool isClientSideState(const AttachmentState &state)
-{
-    switch (state.value()) {
-    case AttachmentState::Initial:
-    case AttachmentState::ChecksumCalculationOnClientSideInProgress:
-    case AttachmentState::ChecksumCalculationOnClientSideFailed:
-    case AttachmentState::UploadFromClientToServerInProgress:
-    case AttachmentState::UploadFromClientToServerFailed:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 Response *UpdateAttachmentStateRequestHandler::handle()
 {
     AttachmentEngine *attachmentEngine = m_server->engine()->attachmentEngine();
@@ -135,7 +116,7 @@ Response *UpdateAttachmentStateRequestHandler::handle()
         return new UpdateAttachmentStateResponse(
             m_request.requestId(), ResponseError(QStringLiteral("AttachmentState is in it's final state.")));
     const AttachmentState state = m_request.attachmentState();
-    if (!isClientSideState(state)) {
+    if (!state.isClientSide()) {
         return new UpdateAttachmentStateResponse(
             m_request.requestId(),
             ResponseError(QStringLiteral("AttachmentState %1 is set by the server only").arg(state.name())));
