@@ -205,7 +205,10 @@ TEST_F(E2eHostileDirectoryTest, ADirectoryThatRepeatsItsPagingCookieEndsTheSynch
     std::cout << "[ figures ] pages the server asked for: " << searches << ", resident memory " << rssBefore
               << " KiB before, " << rssAfter << " KiB after" << std::endl;
     EXPECT_TRUE(isGivenUp);
-    EXPECT_TRUE(server().output().contains(QStringLiteral("Directory Server search failure: nobody is suspended")));
+    // The synchroniser's line follows the client's in the same turn, but may reach us a read later.
+    EXPECT_TRUE(E2eClient::waitFor(
+        [&] { return server().output().contains(QStringLiteral("Directory Server search failure: nobody is suspended")); },
+        waitCeilingMs(30000)));
 
     // Switching the directory off ends what is left of the run; no page was asked for since.
     const auto off = admin->call<SetDirectoryServerOptionsResponse>(
