@@ -5,6 +5,7 @@
 #include "e2e_fixture.h"
 
 #include "test_timing.h"
+#include "tsan_annotations.h"
 
 #include "create_text_message_request.h"
 #include "create_text_message_response.h"
@@ -41,6 +42,15 @@ struct PingFigures {
 class E2eHostileFramedTest : public E2eFixture
 {
 protected:
+    void SetUp() override
+    {
+        // The cases make the real program build and refuse megabytes of frames; under ThreadSanitizer the first one
+        // alone outlasts the test run's limit. There the worker's bounds are covered by TcpSocketWorkerBoundsTest.
+        if (TsanAnnotations::kEnabled)
+            GTEST_SKIP() << "the hostile framed cases run in the ASan build";
+        E2eFixture::SetUp();
+    }
+
     // The server's resident memory in KiB.
     static qint64 serverRssKib() { return residentKiBOf(server().processId()); }
 
