@@ -47,8 +47,15 @@ if(TESMAR_FUZZ)
   if(NOT TESMAR_SANITIZE)
     message(FATAL_ERROR "TESMAR_FUZZ is built inside the sanitizer build: add -DTESMAR_SANITIZE=ON")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# tesmar_coverage_options(<target>): the fuzzers' coverage instrumentation, for the libraries and the fuzz targets
+# only. The tests and benchmarks have nothing a fuzzer could reach, and it adds about a tenth to their compile time.
+function(tesmar_coverage_options target)
+  if(TESMAR_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
 
 function(tesmar_target_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)

@@ -33,6 +33,7 @@ function(tesmar_library name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
   endif()
   tesmar_target_options(${name})
+  tesmar_coverage_options(${name})
   tesmar_library_pch(${name} ${ARG_LINK})
   tesmar_automoc_if_needed(${name})
 
@@ -103,7 +104,15 @@ function(tesmar_benchmark name source)
     target_link_libraries(${name} PRIVATE tesmar::bench_qt_main)
   endif()
   tesmar_target_options(${name})
+  tesmar_benchmark_pch(${name})
   tesmar_automoc_if_needed(${name})
+endfunction()
+
+# Benchmark code shares the precompiled Google Benchmark and Qt headers of the benchmarks' shared main.
+function(tesmar_benchmark_pch target)
+  if(TESMAR_PCH)
+    target_precompile_headers(${target} REUSE_FROM tesmar_bench_qt_main)
+  endif()
 endfunction()
 
 # tesmar_fuzzer(<name> <source> LINK <libraries...>): a libFuzzer program, built by the fuzz configuration.
@@ -113,6 +122,7 @@ function(tesmar_fuzzer name source)
   target_link_libraries(${name} PRIVATE ${ARG_LINK})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   tesmar_target_options(${name})
+  tesmar_coverage_options(${name})
   set_property(GLOBAL APPEND PROPERTY TESMAR_FUZZERS ${name})
 endfunction()
 
@@ -138,18 +148,32 @@ function(tesmar_automoc_if_needed target)
   endforeach()
 endfunction()
 
-# The heavy Qt headers almost every library includes, precompiled once per library that builds on Qt
-# (directly or through one of our libraries).
+# The heavy Qt headers almost every library includes, precompiled once for every library that builds on Qt (directly
+# or through one of our libraries): each library of its own would compile them again, for about as long as the few
+# combined units of a library take to compile.
 function(tesmar_library_pch target)
   if(NOT TESMAR_PCH)
     return()
   endif()
   foreach(library IN LISTS ARGN)
     if(library MATCHES "^Qt6::" OR TARGET tesmar::${library})
-      target_precompile_headers(${target} PRIVATE <QByteArray> <QString> <QList> <QHash> <QMap> <QObject> <QDebug>)
+      target_precompile_headers(${target} REUSE_FROM tesmar_library_pch)
       return()
     endif()
   endforeach()
+endfunction()
+
+# tesmar_library_pch_owner(): the target whose precompiled headers every library reuses. It has the libraries'
+# options, so that its headers fit theirs.
+function(tesmar_library_pch_owner)
+  if(NOT TESMAR_PCH)
+    return()
+  endif()
+  add_library(tesmar_library_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/library_pch.cpp)
+  target_link_libraries(tesmar_library_pch PRIVATE Qt6::Core)
+  tesmar_target_options(tesmar_library_pch)
+  tesmar_coverage_options(tesmar_library_pch)
+  target_precompile_headers(tesmar_library_pch PRIVATE <QByteArray> <QString> <QList> <QHash> <QMap> <QObject> <QDebug>)
 endfunction()
 
 # Test code shares the precompiled GoogleTest and Qt headers of the test entry point's library.

@@ -17,6 +17,7 @@ target_include_directories(server_load_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(server_load_support PUBLIC client_server_protocol qtaux_core_base tesmar::bench_tls_clients
   OpenSSL::SSL Qt6::Core Qt6::Network)
 tesmar_target_options(server_load_support)
+tesmar_benchmark_pch(server_load_support)
 tesmar_automoc_if_needed(server_load_support)
 
 tesmar_benchmark(server_load ${CMAKE_CURRENT_LIST_DIR}/server_load.cpp LINK server_load_support)
