@@ -27,19 +27,9 @@ namespace {
 
 constexpr qint64 kChunkSize = 65536;
 
-class E2eAttachmentsTest : public E2eFixture
+class E2eAttachmentsTest : public E2eTeamFixture
 {
 protected:
-    void SetUp() override
-    {
-        E2eFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_admin = loginAs(QStringLiteral("admin"));
-        m_bob = loginAs(QStringLiteral("bob"));
-        m_alice = loginAs(QStringLiteral("alice"));
-    }
-
     static QByteArray randomBytes(qsizetype size)
     {
         QByteArray bytes(size, Qt::Uninitialized);
@@ -91,9 +81,6 @@ protected:
         });
     }
 
-    std::unique_ptr<E2eClient> m_admin;
-    std::unique_ptr<E2eClient> m_bob;
-    std::unique_ptr<E2eClient> m_alice;
 };
 
 TEST_F(E2eAttachmentsTest, AnUploadInChunksIsVerifiedAndDownloadedByAnotherMember)

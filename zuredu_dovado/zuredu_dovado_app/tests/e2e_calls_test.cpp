@@ -27,18 +27,15 @@ using namespace client_server_protocol;
 namespace {
 
 // The administrator and bob, on two desktops, in a room; alice is outside it until a test adds her.
-class E2eCallsTest : public E2eFixture
+class E2eCallsTest : public E2eTeamFixture
 {
 protected:
     void SetUp() override
     {
-        E2eFixture::SetUp();
+        E2eTeamFixture::SetUp();
         if (HasFatalFailure())
             return;
-        m_admin = loginAs(QStringLiteral("admin"));
-        m_bob = loginAs(QStringLiteral("bob"));
         m_bobSecond = loginAs(QStringLiteral("bob"));
-        m_alice = loginAs(QStringLiteral("alice"));
         m_room = createPublicRoom(*m_admin, QStringLiteral("Call room"), {m_bob->userId()});
         ASSERT_GT(m_room, 0);
     }
@@ -65,10 +62,7 @@ protected:
             || !client.serverErrors().filter(QStringLiteral("ermission denied")).isEmpty();
     }
 
-    std::unique_ptr<E2eClient> m_admin;
-    std::unique_ptr<E2eClient> m_bob;
     std::unique_ptr<E2eClient> m_bobSecond;
-    std::unique_ptr<E2eClient> m_alice;
     qint64 m_room = -1;
 };
 

@@ -173,3 +173,13 @@ qint64 E2eFixture::createPublicRoom(E2eClient &moderator, const QString &name, c
     }
     return created->createdRoomId();
 }
+
+void E2eTeamFixture::SetUp()
+{
+    E2eFixture::SetUp();
+    if (HasFatalFailure())
+        return;
+    m_admin = loginAs(QStringLiteral("admin"));
+    m_bob = loginAs(QStringLiteral("bob"));
+    m_alice = loginAs(QStringLiteral("alice"));
+}

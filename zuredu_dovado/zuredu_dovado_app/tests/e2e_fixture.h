@@ -62,3 +62,14 @@ private:
     static QString s_setUpFailure;
     static int s_openFileLimit;
 };
+
+// A suite whose tests begin with the administrator, bob and alice logged in, each on a client of their own.
+class E2eTeamFixture : public E2eFixture
+{
+protected:
+    void SetUp() override;
+
+    std::unique_ptr<E2eClient> m_admin;
+    std::unique_ptr<E2eClient> m_bob;
+    std::unique_ptr<E2eClient> m_alice;
+};

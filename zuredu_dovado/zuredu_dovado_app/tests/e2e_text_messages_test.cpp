@@ -34,17 +34,14 @@ namespace {
 constexpr qint64 kAboveEveryId = std::numeric_limits<qint64>::max();
 
 // bob and alice in one room with the administrator, who made it.
-class E2eTextMessagesTest : public E2eFixture
+class E2eTextMessagesTest : public E2eTeamFixture
 {
 protected:
     void SetUp() override
     {
-        E2eFixture::SetUp();
+        E2eTeamFixture::SetUp();
         if (HasFatalFailure())
             return;
-        m_admin = loginAs(QStringLiteral("admin"));
-        m_bob = loginAs(QStringLiteral("bob"));
-        m_alice = loginAs(QStringLiteral("alice"));
         m_room = createPublicRoom(*m_admin, QStringLiteral("Team"), {m_bob->userId(), m_alice->userId()});
         ASSERT_GT(m_room, 0);
     }
@@ -71,9 +68,6 @@ protected:
         });
     }
 
-    std::unique_ptr<E2eClient> m_admin;
-    std::unique_ptr<E2eClient> m_bob;
-    std::unique_ptr<E2eClient> m_alice;
     qint64 m_room = -1;
 };
 
