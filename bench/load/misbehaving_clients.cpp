@@ -50,6 +50,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <random>
 
@@ -163,6 +164,9 @@ int main(int argc, char **argv)
         }
     }
     raiseDescriptorLimit();
+    // OpenSSL writes with write(): a connection the server refused while its handshake went out must fail that
+    // write, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // ---- The server -----------------------------------------------------------------------------------------
     QTemporaryDir work;
@@ -583,7 +587,7 @@ int main(int argc, char **argv)
         std::printf("    %-42s %lld tried: %lld answered, %lld closed by the server, %lld neither in %.0f s%s\n",
                     connectionGarbageName(ConnectionGarbage(k)), attempt.tried, attempt.answered, attempt.closed,
                     attempt.silent, double(settings.answerTimeoutNs) / 1e9,
-                    attempt.compressedAnswered > 0 ? qPrintable(QStringLiteral("; compressed ping ANSWERED %1 times")
+                    attempt.compressedAnswered > 0 ? qPrintable(QStringLiteral("; compressed ping answered %1 times")
                                                                    .arg(attempt.compressedAnswered))
                                                    : "");
     }

@@ -122,7 +122,8 @@ public:
         };
         std::array<Burst, int(GarbageKind::Count)> bursts{};
         // Garbage connections, per kind: attempts, ping answered, the server ended it, neither in time; a
-        // compressed ping answered before the handshake (which must not be).
+        // compressed ping answered before the handshake (the server inflates up to a small bound
+        // before login, so a small one is answered like any other).
         struct Attempt
         {
             qint64 tried = 0, answered = 0, closed = 0, silent = 0, compressedAnswered = 0;
