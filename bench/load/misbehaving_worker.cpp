@@ -330,8 +330,16 @@ void MisbehavingWorker::act(Session *session, qint64 now)
         loginEnded(session, false, "timed out");
         return;
     }
-    if (!m_misbehaving)
+    if (!m_misbehaving) {
+        // Sessions that logged in early wait for the others, which can take longer than the server's ping
+        // time-out on a busy machine: a ping now and then keeps them until they begin to misbehave.
+        if (session->stage == Stage::Ready && now >= session->nextActionNs) {
+            session->connection.send(pingRequest(session->connection.nextRequestId()));
+            session->nextActionNs = now + m_settings.stallerPingPeriodNs;
+            service(session, EPOLLOUT);
+        }
         return;
+    }
     switch (session->role) {
     case MisbehaviourRole::SilentStaller:
         return;
