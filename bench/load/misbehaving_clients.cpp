@@ -5,14 +5,17 @@
 // their rooms and receive, while the others, members of the same rooms, misbehave (MisbehavingWorker): half of
 // all clients stop reading their sockets (some silent, some still pinging, a few asking for large answers they
 // never read), some send garbage bytes and frames on their sessions, some connect again and again with garbage
-// before or instead of a handshake, and some start attachment uploads and disconnect in the middle.
+// before or instead of a handshake, and some start attachment uploads and disconnect in the middle. Beside them,
+// connections that never log in flood the server from addresses of their own: unfinished frames of the largest
+// size that then trickle, idle connections that only make the protocol handshake and ping, and small compressed
+// frames that would inflate to nearly the frame limit.
 //
 // Afterwards it checks that every message a well-behaved session sent was created and delivered to every other
 // well-behaved member of its room (counted per message), that the server still answers a new administrator
 // connection, that it ends cleanly, and, from its database once it has stopped, that every message is stored
 // once in its room. It reports the deliveries and their create-to-delivery times, the connections the server
-// gave up (seen from the kernel's table of the server's sockets), what became of each kind of garbage, and the
-// server's memory. The exit code is 0 only when nothing was lost.
+// gave up (seen from the kernel's table of the server's sockets), what became of each kind of garbage and of each
+// flood (refused, closed, held), and the server's memory. The exit code is 0 only when nothing was lost.
 //
 //   misbehaving_clients --server build/rel/zuredu_dovado/zuredu_dovado_app/zuredu_dovado --storage DIR
 //                       [--sessions 1000] [--room-size 50] [--rate 100] [--duration 60] ...
@@ -40,12 +43,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <random>
 
@@ -55,10 +60,12 @@ namespace {
 
 struct Options
 {
-    QString server, storage, cpus, adminName, adminPassword, userPassword, serverLog;
+    QString server, storage, cpus, adminName, adminPassword, userPassword, serverLog, floodSource;
     double sessions = 0, roomSize = 0, rate = 0, duration = 0, workers = 0, misbehavingWorkers = 0;
     double stallShare = 0, greedy = 0, garbageSessions = 0, garbageConnections = 0, uploaders = 0;
+    double partialFrames = 0, preLoginIdle = 0, compressedFloods = 0;
     double loginWindow = 0, loginTimeout = 0, pingInterval = 0, idleWindow = 0, drain = 0, dropWait = 0;
+    double floodWait = 0;
 };
 
 // The roles of the users, spread over the rooms by a fixed shuffle; -1 is a well-behaved session.
@@ -115,6 +122,16 @@ int main(int argc, char **argv)
     flags.number("garbage-connections", &o.garbageConnections, "20",
                  "Connections that send garbage without logging in.");
     flags.number("uploaders", &o.uploaders, "20", "Sessions that break off attachment uploads.");
+    flags.number("partial-frames", &o.partialFrames, "100",
+                 "Connections that send 7 MiB of a frame declared as 8 MiB right after TLS, then a byte every 10 s.");
+    flags.number("pre-login-idle", &o.preLoginIdle, "300",
+                 "Connections that make the protocol handshake and ping every 20 s but never log in.");
+    flags.number("compressed-floods", &o.compressedFloods, "16",
+                 "Connections that make the handshake, then send compressed frames inflating to nearly 8 MiB, "
+                 "each with a ping, without logging in.");
+    flags.text("flood-source", &o.floodSource, "127.0.0.2",
+               "The first of three loopback addresses the floods connect from (partial frames, idle, compressed; "
+               "each kind from its own); empty: from 127.0.0.1 like the others.");
     flags.number("workers", &o.workers, "2", "Client threads of the well-behaved sessions.");
     flags.number("misbehaving-workers", &o.misbehavingWorkers, "2", "Client threads of the misbehaving ones.");
     flags.number("login-window", &o.loginWindow, "64", "Logins in flight at once, all threads together.");
@@ -124,6 +141,8 @@ int main(int argc, char **argv)
     flags.number("drain", &o.drain, "30", "Seconds to wait for the last deliveries after the last send.");
     flags.number("drop-wait", &o.dropWait, "60",
                  "Seconds more to wait for the server to give up the stalled connections.");
+    flags.number("flood-wait", &o.floodWait, "90",
+                 "Seconds after sending to wait for the server to end each partial-frame connection once.");
     parser.process(app);
     flags.read();
     const int sessions = int(o.sessions);
@@ -135,7 +154,19 @@ int main(int argc, char **argv)
         say("--server, --storage, a positive --sessions and --rate are needed (see --help)");
         return 2;
     }
+    quint32 floodSource = 0;
+    if (!o.floodSource.isEmpty()) {
+        bool isIpv4 = false;
+        floodSource = QHostAddress(o.floodSource).toIPv4Address(&isIpv4);
+        if (!isIpv4 || (floodSource >> 24) != 127 || (floodSource & 0xff) > 253) {
+            say("--flood-source must be a loopback IPv4 address with two more after it, such as 127.0.0.2");
+            return 2;
+        }
+    }
     raiseDescriptorLimit();
+    // OpenSSL writes with write(): a connection the server refused while its handshake went out must fail that
+    // write, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // ---- The server -----------------------------------------------------------------------------------------
     QTemporaryDir work;
@@ -203,6 +234,7 @@ int main(int argc, char **argv)
     admin.close();
 
     MisbehaviourSettings settings;
+    settings.floodSourceHost = floodSource;
     std::vector<std::unique_ptr<LoadWorker>> good;
     std::vector<std::unique_ptr<MisbehavingWorker>> bad;
     for (int w = 0; w < goodWorkers; ++w)
@@ -220,10 +252,19 @@ int main(int argc, char **argv)
             bad[size_t(badCount++ % badWorkers)]->addSession(name, passwordOf(o.userPassword, name), slot,
                                                              MisbehaviourRole(roles[size_t(i)]));
     }
-    for (int c = 0; c < int(o.garbageConnections); ++c)
-        bad[size_t(c % badWorkers)]->addSession(QString(), QString(), -1, MisbehaviourRole::GarbageConnection);
-    say("%d rooms of up to %d; %d well-behaved sessions, %d misbehaving, %d garbage connections", roomCount, roomSize,
-        goodCount, badCount, int(o.garbageConnections));
+    int connectionsWithoutUser = 0;
+    const auto addConnections = [&](MisbehaviourRole role, double count) {
+        for (int c = 0; c < int(count); ++c)
+            bad[size_t(connectionsWithoutUser++ % badWorkers)]->addSession(QString(), QString(), -1, role);
+    };
+    addConnections(MisbehaviourRole::GarbageConnection, o.garbageConnections);
+    addConnections(MisbehaviourRole::PartialFrame, o.partialFrames);
+    addConnections(MisbehaviourRole::PreLoginIdle, o.preLoginIdle);
+    addConnections(MisbehaviourRole::CompressedFlood, o.compressedFloods);
+    say("%d rooms of up to %d; %d well-behaved sessions, %d misbehaving, %d garbage connections; floods without "
+        "login: %d partial frames, %d idle, %d compressed",
+        roomCount, roomSize, goodCount, badCount, int(o.garbageConnections), int(o.partialFrames),
+        int(o.preLoginIdle), int(o.compressedFloods));
 
     const auto sumGood = [&good](auto member) {
         qint64 total = 0;
@@ -340,6 +381,7 @@ int main(int argc, char **argv)
     const ServerProbe::Reading sendEnd = probe.read();
     // The silent stallers go at the server's ping time-out; the others only at its out-buffer limit.
     const QDeadlineTimer dropDeadline(qint64(o.dropWait * 1000));
+    const QDeadlineTimer floodDeadline(qint64(o.floodWait * 1000));
     const auto silentLeft = [&stalls] {
         int left = 0;
         for (const Stall &stall : std::as_const(stalls))
@@ -347,6 +389,12 @@ int main(int argc, char **argv)
         return left;
     };
     while (!dropDeadline.hasExpired() && server.isRunning() && silentLeft() > 0) {
+        QThread::msleep(500);
+        sample();
+    }
+    // A partial frame is ended only at the server's time for a frame to complete, counted from its first byte.
+    while (!floodDeadline.hasExpired() && server.isRunning()
+           && sumBad(&MisbehavingWorker::partialFramesEnded) < int(o.partialFrames)) {
         QThread::msleep(500);
         sample();
     }
@@ -442,6 +490,21 @@ int main(int argc, char **argv)
         figures.reloginFailures += f.reloginFailures;
         for (int k = 0; k < int(UploadBreak::Count); ++k)
             figures.breaks[size_t(k)] += f.breaks[size_t(k)];
+        for (size_t k = 0; k < kFloodRoles.size(); ++k) {
+            auto &to = figures.floods[k];
+            const auto &from = f.floods[k];
+            to.tried += from.tried;
+            to.refused += from.refused;
+            to.closed += from.closed;
+            to.held += from.held;
+            to.pings += from.pings;
+            to.answered += from.answered;
+            to.unanswered += from.unanswered;
+            to.maxAnswerNs = std::max(to.maxAnswerNs, from.maxAnswerNs);
+            to.compressedFrames += from.compressedFrames;
+            to.openMsBeforeClose.insert(to.openMsBeforeClose.end(), from.openMsBeforeClose.cbegin(),
+                                        from.openMsBeforeClose.cend());
+        }
     }
 
     const double mib = 1048576.0;
@@ -524,7 +587,7 @@ int main(int argc, char **argv)
         std::printf("    %-42s %lld tried: %lld answered, %lld closed by the server, %lld neither in %.0f s%s\n",
                     connectionGarbageName(ConnectionGarbage(k)), attempt.tried, attempt.answered, attempt.closed,
                     attempt.silent, double(settings.answerTimeoutNs) / 1e9,
-                    attempt.compressedAnswered > 0 ? qPrintable(QStringLiteral("; compressed ping ANSWERED %1 times")
+                    attempt.compressedAnswered > 0 ? qPrintable(QStringLiteral("; compressed ping answered %1 times")
                                                                    .arg(attempt.compressedAnswered))
                                                    : "");
     }
@@ -535,6 +598,24 @@ int main(int argc, char **argv)
                 figures.reloginFailures);
     for (int k = 0; k < int(UploadBreak::Count); ++k)
         std::printf("    %-42s %lld\n", uploadBreakName(UploadBreak(k)), figures.breaks[size_t(k)]);
+    std::printf("  floods without login, from %s on (what the server did with each connection):\n",
+                o.floodSource.isEmpty() ? "127.0.0.1" : qPrintable(o.floodSource));
+    for (size_t k = 0; k < kFloodRoles.size(); ++k) {
+        const auto &flood = figures.floods[k];
+        const int count = figures.sessions[size_t(kFloodRoles[k])];
+        if (count == 0)
+            continue;
+        std::printf("    %-42s %d: %lld tried, %lld refused, %lld closed after %.1f s (p50) to %.1f s (max), "
+                    "%lld held at the end",
+                    misbehaviourRoleName(kFloodRoles[k]), count, flood.tried, flood.refused, flood.closed,
+                    percentile(flood.openMsBeforeClose, 0.5), percentile(flood.openMsBeforeClose, 1.0), flood.held);
+        if (flood.pings > 0)
+            std::printf("; pings %lld: %lld answered (max %.0f ms), %lld not in %.0f s", flood.pings, flood.answered,
+                        double(flood.maxAnswerNs) / 1e6, flood.unanswered, double(settings.answerTimeoutNs) / 1e9);
+        if (flood.compressedFrames > 0)
+            std::printf("; %lld compressed frames", flood.compressedFrames);
+        std::printf("\n");
+    }
     if (stored.readable) {
         QStringList states;
         for (auto it = stored.attachmentsByState.cbegin(); it != stored.attachmentsByState.cend(); ++it)

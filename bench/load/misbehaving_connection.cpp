@@ -18,10 +18,11 @@ MisbehavingConnection::~MisbehavingConnection()
     close();
 }
 
-bool MisbehavingConnection::open(SSL_CTX *context, quint16 port)
+bool MisbehavingConnection::open(SSL_CTX *context, quint16 port, quint32 sourceHost)
 {
     close();
-    m_fd = tls_bench::connectTo(port, false);
+    m_wasOpen = false;
+    m_fd = tls_bench::connectTo(port, false, sourceHost);
     if (m_fd < 0)
         return false;
     sockaddr_in local{};
@@ -36,6 +37,7 @@ bool MisbehavingConnection::open(SSL_CTX *context, quint16 port)
         m_state = State::Handshaking;
     } else {
         m_state = State::Open;
+        m_wasOpen = true;
     }
     return true;
 }
@@ -112,6 +114,7 @@ MisbehavingConnection::State MisbehavingConnection::service(QList<QByteArray> *p
             return m_state;
         }
         m_state = State::Open;
+        m_wasOpen = true;
     }
     if (m_state != State::Open)
         return m_state;

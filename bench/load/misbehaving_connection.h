@@ -25,13 +25,16 @@ public:
     MisbehavingConnection &operator=(const MisbehavingConnection &) = delete;
 
     // Starts the TCP connection, and the TLS handshake unless context is null (then the bytes go out as they are).
-    bool open(SSL_CTX *context, quint16 port);
+    // sourceHost: the local address to connect from (IPv4, host order), 0 for the system's choice.
+    bool open(SSL_CTX *context, quint16 port, quint32 sourceHost = 0);
     // Ends the connection with a FIN (after what the system already took), or with a reset when abortive.
     void close(bool abortive = false);
 
     int fd() const { return m_fd; }
     State state() const { return m_state; }
     bool isOpen() const { return m_state == State::Open; }
+    // The connection got past its TLS handshake (or had none): a server that ends it before refused it.
+    bool wasOpen() const { return m_wasOpen; }
     // The local port, known once the socket exists; with the server's port it names the server's socket.
     quint16 localPort() const { return m_localPort; }
 
@@ -54,6 +57,7 @@ private:
     int m_fd = -1;
     SSL *m_ssl = nullptr;
     bool m_tls = false;
+    bool m_wasOpen = false;
     State m_state = State::Closed;
     quint16 m_localPort = 0;
     quint32 m_lastRequestId = 0;

@@ -22,6 +22,7 @@
 #include <QDateTime>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/epoll.h>
 #include <unistd.h>
@@ -71,9 +72,23 @@ const char *misbehaviourRoleName(MisbehaviourRole role)
     case MisbehaviourRole::GarbageSession: return "garbage session";
     case MisbehaviourRole::GarbageConnection: return "garbage connection";
     case MisbehaviourRole::Uploader: return "broken upload";
+    case MisbehaviourRole::PartialFrame: return "part of an 8 MiB frame, then a trickle";
+    case MisbehaviourRole::PreLoginIdle: return "handshake and pings, no login";
+    case MisbehaviourRole::CompressedFlood: return "compressed 8 MiB frames, no login";
     case MisbehaviourRole::Count: break;
     }
     return "?";
+}
+
+bool logsIn(MisbehaviourRole role)
+{
+    return role != MisbehaviourRole::GarbageConnection && floodIndex(role) < 0;
+}
+
+int floodIndex(MisbehaviourRole role)
+{
+    const auto found = std::find(kFloodRoles.cbegin(), kFloodRoles.cend(), role);
+    return found == kFloodRoles.cend() ? -1 : int(found - kFloodRoles.cbegin());
 }
 
 const char *connectionGarbageName(ConnectionGarbage kind)
@@ -131,10 +146,10 @@ void MisbehavingWorker::addSession(const QString &userName, const QString &passw
     session->roomSlot = roomSlot;
     session->role = role;
     ++m_figures.sessions[size_t(role)];
-    if (role != MisbehaviourRole::GarbageConnection)
+    if (logsIn(role))
         ++m_loginCount;
     // The sessions that log in come first, so that the login cursor meets only them.
-    if (role == MisbehaviourRole::GarbageConnection)
+    if (!logsIn(role))
         m_sessions.push_back(std::move(session));
     else
         m_sessions.insert(m_sessions.begin() + m_loginCount - 1, std::move(session));
@@ -180,8 +195,12 @@ void MisbehavingWorker::run()
         for (int i = 0; i < count; ++i)
             service(static_cast<Session *>(events[i].data.ptr), events[i].events);
     }
-    for (const auto &session : m_sessions)
+    for (const auto &session : m_sessions) {
+        const int flood = floodIndex(session->role);
+        if (flood >= 0 && session->stage == Stage::Ready && session->connection.isOpen())
+            ++m_figures.floods[size_t(flood)].held;
         session->connection.close();
+    }
 }
 
 void MisbehavingWorker::watch(Session *session, bool reading)
@@ -199,7 +218,10 @@ void MisbehavingWorker::connect(Session *session, qint64 now, bool tls)
     session->awaitedPing = 0;
     session->compressedPing = 0;
     session->step = UploadStep::None;
-    if (!session->connection.open(tls ? m_context : nullptr, m_plan->port)) {
+    const int flood = floodIndex(session->role);
+    const quint32 source = flood >= 0 && m_settings.floodSourceHost != 0 ? m_settings.floodSourceHost + quint32(flood)
+                                                                         : 0;
+    if (!session->connection.open(tls ? m_context : nullptr, m_plan->port, source)) {
         session->stage = Stage::Failed;
         return;
     }
@@ -262,7 +284,7 @@ void MisbehavingWorker::beginMisbehaving(qint64 now)
     std::uniform_int_distribution<qint64> spread(0, 1'000'000'000);
     for (const auto &owned : m_sessions) {
         Session *session = owned.get();
-        if (session->role == MisbehaviourRole::GarbageConnection) {
+        if (!logsIn(session->role)) {
             session->stage = Stage::Pause;
             session->nextActionNs = now + spread(m_random);
             continue;
@@ -308,8 +330,16 @@ void MisbehavingWorker::act(Session *session, qint64 now)
         loginEnded(session, false, "timed out");
         return;
     }
-    if (!m_misbehaving)
+    if (!m_misbehaving) {
+        // Sessions that logged in early wait for the others, which can take longer than the server's ping
+        // time-out on a busy machine: a ping now and then keeps them until they begin to misbehave.
+        if (session->stage == Stage::Ready && now >= session->nextActionNs) {
+            session->connection.send(pingRequest(session->connection.nextRequestId()));
+            session->nextActionNs = now + m_settings.stallerPingPeriodNs;
+            service(session, EPOLLOUT);
+        }
         return;
+    }
     switch (session->role) {
     case MisbehaviourRole::SilentStaller:
         return;
@@ -385,6 +415,11 @@ void MisbehavingWorker::act(Session *session, qint64 now)
                 breakUpload(session, now, UploadBreak::AfterAnsweredChunk);
             }
         }
+        return;
+    case MisbehaviourRole::PartialFrame:
+    case MisbehaviourRole::PreLoginIdle:
+    case MisbehaviourRole::CompressedFlood:
+        flood(session, now);
         return;
     case MisbehaviourRole::Count:
         return;
@@ -470,6 +505,12 @@ void MisbehavingWorker::handle(Session *session, const QByteArray &payload, qint
         session->awaitedPing = 0;
         if (session->role == MisbehaviourRole::GarbageConnection) {
             garbageConnectionEnded(session, now, true, false);
+            return;
+        }
+        if (const int flood = floodIndex(session->role); flood >= 0) {
+            Figures::Flood &figures = m_figures.floods[size_t(flood)];
+            ++figures.answered;
+            figures.maxAnswerNs = std::max(figures.maxAnswerNs, now - session->awaitSinceNs);
             return;
         }
         {
@@ -588,6 +629,10 @@ void MisbehavingWorker::serverClosed(Session *session, qint64 now)
         ++m_figures.closedByServer[size_t(session->role)];
         if (session->role == MisbehaviourRole::GarbageConnection) {
             garbageConnectionEnded(session, now, false, true);
+            return;
+        }
+        if (floodIndex(session->role) >= 0) {
+            floodEnded(session, now);
             return;
         }
         if (session->role == MisbehaviourRole::GarbageSession && session->awaitedPing != 0)
@@ -732,4 +777,102 @@ void MisbehavingWorker::breakUpload(Session *session, qint64 now, UploadBreak ki
     session->step = UploadStep::None;
     session->nextActionNs = now + m_settings.uploadPauseNs;
     ++session->cycle;
+}
+
+void MisbehavingWorker::flood(Session *session, qint64 now)
+{
+    if (session->stage == Stage::Pause && now >= session->nextActionNs) {
+        floodConnect(session, now);
+        return;
+    }
+    // Until its TLS handshake is done a connection has sent nothing of its own.
+    if (session->stage != Stage::Ready || !session->connection.isOpen())
+        return;
+    Figures::Flood &figures = m_figures.floods[size_t(floodIndex(session->role))];
+    if (session->awaitedPing != 0) {
+        if (now - session->awaitSinceNs <= m_settings.answerTimeoutNs)
+            return;
+        ++figures.unanswered;
+        session->awaitedPing = 0;
+    }
+    if (now < session->nextActionNs)
+        return;
+    MisbehavingConnection &connection = session->connection;
+    switch (session->role) {
+    case MisbehaviourRole::PartialFrame:
+        // The next byte only once the bulk has gone: the server is to see a trickle, not a stream.
+        if (connection.hasPendingOutput())
+            return;
+        connection.sendRaw(QByteArray(1, 'x'));
+        session->nextActionNs = now + m_settings.tricklePeriodNs;
+        break;
+    case MisbehaviourRole::PreLoginIdle:
+        session->nextActionNs = now + m_settings.stallerPingPeriodNs;
+        break;
+    case MisbehaviourRole::CompressedFlood:
+        connection.sendRaw(garbageBytes(GarbageKind::CompressedBomb, m_random));
+        ++figures.compressedFrames;
+        session->nextActionNs = now + m_settings.compressedPeriodNs;
+        break;
+    default:
+        return;
+    }
+    if (session->role != MisbehaviourRole::PartialFrame) {
+        session->awaitedPing = connection.nextRequestId();
+        session->awaitSinceNs = now;
+        connection.send(pingRequest(session->awaitedPing));
+        ++figures.pings;
+    }
+    service(session, EPOLLOUT);
+}
+
+void MisbehavingWorker::floodConnect(Session *session, qint64 now)
+{
+    Figures::Flood &figures = m_figures.floods[size_t(floodIndex(session->role))];
+    ++figures.tried;
+    connect(session, now, true);
+    if (session->stage == Stage::Failed) {
+        ++figures.refused;
+        session->stage = Stage::Pause;
+        session->nextActionNs = now + m_settings.floodPauseNs;
+        return;
+    }
+    session->stage = Stage::Ready;
+    session->nextActionNs = now;
+    MisbehavingConnection &connection = session->connection;
+    if (session->role == MisbehaviourRole::PartialFrame) {
+        if (m_partialFrame.isEmpty()) {
+            m_partialFrame = rawFrame(m_settings.partialFrameLength, 0,
+                                      randomBytes(std::min(m_settings.partialFrameSent,
+                                                           m_settings.partialFrameLength - 1),
+                                                  m_random));
+        }
+        connection.sendRaw(m_partialFrame);
+        session->nextActionNs = now + m_settings.tricklePeriodNs;
+    } else {
+        // The first ping follows at once (flood()), behind the handshake.
+        connection.send(handshakeRequest(connection.nextRequestId()));
+    }
+    service(session, EPOLLOUT);
+}
+
+void MisbehavingWorker::floodEnded(Session *session, qint64 now)
+{
+    Figures::Flood &figures = m_figures.floods[size_t(floodIndex(session->role))];
+    if (!session->connection.wasOpen()) {
+        // Ended before its TLS handshake was through: the listener turned it away.
+        ++figures.refused;
+    } else {
+        ++figures.closed;
+        figures.openMsBeforeClose.push_back(quint32((now - session->stageStartNs) / 1'000'000));
+        if (session->role == MisbehaviourRole::PartialFrame && !session->floodEndedOnce) {
+            session->floodEndedOnce = true;
+            partialFramesEnded.fetch_add(1, std::memory_order_release);
+        }
+    }
+    session->awaitedPing = 0;
+    drop(session, false);
+    ++session->cycle;
+    session->stage = Stage::Pause;
+    session->nextActionNs = now + m_settings.floodPauseNs;
 }

@@ -11,7 +11,12 @@
 //   payload before its handshake, garbage frames before its handshake, or the start of a frame of the largest
 //   size, and sees whether the server still answers a ping or ends the connection;
 // - an uploader creates a message with an attachment, sends part of the file and disconnects in the middle of the
-//   upload (after an answered chunk, with chunks in flight, or inside a chunk's frame), then logs in again.
+//   upload (after an answered chunk, with chunks in flight, or inside a chunk's frame), then logs in again;
+// - the pre-login floods never log in and connect again whenever the server ends them: a partial frame sends
+//   most of a frame of the largest size right after TLS and then one byte now and then, an idle pre-login
+//   connection makes the protocol handshake and pings, and a compressed flood makes the handshake and sends
+//   small compressed frames that inflate to nearly the frame limit, each followed by a ping whose answer it
+//   waits for. Each kind connects from an address of its own (MisbehaviourSettings::floodSourceHost).
 
 #include "load_worker.h"
 #include "misbehaving_connection.h"
@@ -28,9 +33,17 @@
 #include <vector>
 
 enum class MisbehaviourRole { SilentStaller, PingingStaller, GreedyStaller, GarbageSession, GarbageConnection, Uploader,
-                              Count };
+                              PartialFrame, PreLoginIdle, CompressedFlood, Count };
 
 const char *misbehaviourRoleName(MisbehaviourRole role);
+// The roles that log in (the others are connections without a user).
+bool logsIn(MisbehaviourRole role);
+
+// The pre-login floods, in the order of their figures.
+constexpr std::array<MisbehaviourRole, 3> kFloodRoles{MisbehaviourRole::PartialFrame, MisbehaviourRole::PreLoginIdle,
+                                                      MisbehaviourRole::CompressedFlood};
+// The index of a flood role in kFloodRoles, -1 for the others.
+int floodIndex(MisbehaviourRole role);
 
 enum class ConnectionGarbage { PlainBytes, CompressedBeforeHandshake, FramesBeforeHandshake, PartialLargestFrame,
                                Count };
@@ -53,6 +66,14 @@ struct MisbehaviourSettings
     qint64 uploadChunk = 64 << 10;
     qint64 uploadPauseNs = 1'000'000'000;      // between an uploader's disconnect and its next login
     int uploadMaxCycles = 50;
+    // The pre-login floods: the first of three consecutive addresses they connect from (IPv4, host order; one
+    // for each kind, in the order of kFloodRoles), 0 for the system's choice.
+    quint32 floodSourceHost = 0;
+    qint64 floodPauseNs = 1'000'000'000;       // between the server's end of a flood connection and the next
+    qint32 partialFrameLength = 8 << 20;       // the length a partial frame declares
+    qint32 partialFrameSent = 7 << 20;         // the bytes of it sent at once
+    qint64 tricklePeriodNs = 10'000'000'000;   // between the single bytes that follow
+    qint64 compressedPeriodNs = 100'000'000;   // between a compressed flood's frames (each after the last answer)
 };
 
 class MisbehavingWorker
@@ -71,6 +92,8 @@ public:
     std::atomic<int> loginsDone{0};
     std::atomic<int> loginFailed{0};
     std::atomic<int> stalled{0};
+    // Partial-frame connections whose first connection the server has ended.
+    std::atomic<int> partialFramesEnded{0};
 
     // The stalled connections by the local port of each (published once they stop reading), for the driver's
     // look at the server's side of each.
@@ -99,7 +122,8 @@ public:
         };
         std::array<Burst, int(GarbageKind::Count)> bursts{};
         // Garbage connections, per kind: attempts, ping answered, the server ended it, neither in time; a
-        // compressed ping answered before the handshake (which must not be).
+        // compressed ping answered before the handshake (the server inflates up to a small bound
+        // before login, so a small one is answered like any other).
         struct Attempt
         {
             qint64 tried = 0, answered = 0, closed = 0, silent = 0, compressedAnswered = 0;
@@ -109,6 +133,16 @@ public:
         qint64 uploadsStarted = 0, chunksAnswered = 0, chunkErrors = 0, uploadRefusals = 0, uploadTimeouts = 0,
                relogins = 0, reloginFailures = 0;
         std::array<qint64, int(UploadBreak::Count)> breaks{};
+        // Pre-login floods, per kind (kFloodRoles): connections tried, ended by the server before their TLS
+        // handshake was through (refused) and after it (with how long each was open, in ms, which percentile() gives in s), still open at the
+        // end; pings sent, answered (the slowest answer) and not answered in time; compressed frames sent.
+        struct Flood
+        {
+            qint64 tried = 0, refused = 0, closed = 0, held = 0;
+            qint64 pings = 0, answered = 0, unanswered = 0, maxAnswerNs = 0, compressedFrames = 0;
+            std::vector<quint32> openMsBeforeClose;
+        };
+        std::array<Flood, kFloodRoles.size()> floods{};
     };
     const Figures &figures() const { return m_figures; }
 
@@ -140,6 +174,7 @@ private:
         qint64 offset = 0;
         int chunksInFlight = 0;
         int greedyRequests = 0;
+        bool floodEndedOnce = false;
     };
 
     void run();
@@ -157,6 +192,9 @@ private:
     void garbageBurst(Session *session, qint64 now);
     void garbageConnection(Session *session, qint64 now);
     void garbageConnectionEnded(Session *session, qint64 now, bool answered, bool closed);
+    void flood(Session *session, qint64 now);
+    void floodConnect(Session *session, qint64 now);
+    void floodEnded(Session *session, qint64 now);
     void uploadStep(Session *session, qint64 now);
     void breakUpload(Session *session, qint64 now, UploadBreak kind);
     void sendChunk(Session *session);
@@ -177,6 +215,7 @@ private:
     int m_failuresShown = 0;
     bool m_misbehaving = false;
     QByteArray m_chunkData;
+    QByteArray m_partialFrame; // made when the first partial-frame connection needs it
     QByteArray m_fileChecksum;
 
     mutable std::mutex m_stalledMutex;
