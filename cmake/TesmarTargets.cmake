@@ -104,15 +104,43 @@ function(tesmar_benchmark name source)
     target_link_libraries(${name} PRIVATE tesmar::bench_qt_main)
   endif()
   tesmar_target_options(${name})
-  tesmar_benchmark_pch(${name})
+  tesmar_builds_on_qt(on_qt ${ARG_LINK})
+  if(ARG_QT_MAIN OR on_qt)
+    tesmar_benchmark_pch(${name})
+  endif()
   tesmar_automoc_if_needed(${name})
 endfunction()
 
-# Benchmark code shares the precompiled Google Benchmark and Qt headers of the benchmarks' shared main.
+# Benchmark code that builds on Qt shares the precompiled Google Benchmark and Qt headers of the benchmarks' shared
+# main (a program without Qt compiles as a position-independent executable, which those headers do not fit).
 function(tesmar_benchmark_pch target)
   if(TESMAR_PCH)
     target_precompile_headers(${target} REUSE_FROM tesmar_bench_qt_main)
   endif()
+endfunction()
+
+# tesmar_builds_on_qt(<result> <libraries...>): whether any of the libraries is Qt or links it, directly or through
+# the libraries it links.
+function(tesmar_builds_on_qt result)
+  set(found FALSE)
+  foreach(library IN LISTS ARGN)
+    if(library MATCHES "^Qt6::")
+      set(found TRUE)
+    elseif(TARGET ${library})
+      get_target_property(aliased ${library} ALIASED_TARGET)
+      if(aliased)
+        set(library ${aliased})
+      endif()
+      get_target_property(linked ${library} INTERFACE_LINK_LIBRARIES)
+      if(linked)
+        tesmar_builds_on_qt(found ${linked})
+      endif()
+    endif()
+    if(found)
+      break()
+    endif()
+  endforeach()
+  set(${result} ${found} PARENT_SCOPE)
 endfunction()
 
 # tesmar_fuzzer(<name> <source> LINK <libraries...>): a libFuzzer program, built by the fuzz configuration.

@@ -4,6 +4,7 @@
 #include "impl/shared_tls_context.h"
 #include "impl/socket_buffer_release.h"
 #include "ipv4_util.h"
+#include "peer_log_limiter.h"
 #include "ssl_socket_logger.h"
 #include "tcp_connection_tracker.h"
 #include "tcp_socket_protocol_resolver.h"
@@ -42,6 +43,9 @@ quint32 ipv4Value(const QHostAddress &address)
     const quint32 value = address.toIPv4Address(&ok);
     return ok ? value : 0;
 }
+
+// The kind of log line, for PeerLogLimiter, of a connection refused for the protocol its first bytes speak.
+constexpr const char *kRefusedProtocolLines = "refused protocol";
 
 QString peerText(const QTcpSocket *socket)
 {
@@ -278,7 +282,8 @@ void TcpListener::onIncomingConnectionProtocolResolved()
         if (encrypted) {
             emit newDataFrameConnection(socket);
         } else {
-            qCritical() << "DataFrame protocol on non-encrypted socket is not supported " << peerText(socket);
+            if (PeerLogLimiter::instance().admit(peerText(socket), kRefusedProtocolLines))
+                qCritical() << "DataFrame protocol on non-encrypted socket is not supported " << peerText(socket);
             socket->deleteLater();
         }
         return;
@@ -313,6 +318,8 @@ void TcpListener::onIncomingConnectionProtocolResolved()
     case TcpSocketProtocol::Unknown:
         break;
     }
-    qCritical() << "Unknown protocol on " << peerText(socket);
+    // A peer that opens connections only to send garbage must not fill the log.
+    if (PeerLogLimiter::instance().admit(peerText(socket), kRefusedProtocolLines))
+        qCritical() << "Unknown protocol on " << peerText(socket);
     socket->deleteLater();
 }

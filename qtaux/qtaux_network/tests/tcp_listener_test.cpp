@@ -2,6 +2,7 @@
 #include "impl/shared_tls_context.h"
 #include "log_capture.h"
 #include "openssl_tool.h"
+#include "peer_log_limiter.h"
 #include "ssl_certificate_factory.h"
 #include "tcp_listener.h"
 #include "tcp_socket_protocol_resolver.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -496,14 +498,18 @@ TEST_F(TcpListenerTest, TlsConnectionsShareOneContext)
               changedContext);
 }
 
+// Each is closed, and the log tells of them up to the lines a peer may have a minute.
 TEST_F(TcpListenerTest, UnknownFirstBytesAreRefused)
 {
-    for (const QByteArray &bytes : {QByteArray("get / HTTP/1.1\r\n\r\n"), QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08")}) {
-        LogCapture log;
+    PeerLogLimiter::instance().reset();
+    const int logged = PeerLogLimiter::instance().maxLinesPerWindow();
+    const QByteArray garbage[] = {QByteArray("get / HTTP/1.1\r\n\r\n"), QByteArray("\x01\x02\x03\x04\x05\x06\x07\x08")};
+    LogCapture log;
+    for (int i = 0; i < logged + 2; ++i) {
         auto client = connectPlain();
-        client->write(bytes);
-        EXPECT_TRUE(waitForDisconnect(client.get()));
-        EXPECT_EQ(log.count(QtCriticalMsg, "Unknown protocol on"), 1) << log.text().toStdString();
+        client->write(garbage[i % 2]);
+        EXPECT_TRUE(waitForDisconnect(client.get())) << i;
+        EXPECT_EQ(log.count(QtCriticalMsg, "Unknown protocol on"), std::min(i + 1, logged)) << log.text().toStdString();
     }
     EXPECT_TRUE(m_received->kinds.isEmpty());
 }

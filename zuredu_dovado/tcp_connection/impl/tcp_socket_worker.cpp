@@ -10,7 +10,6 @@
 #include "shared_outgoing_message.h"
 #include "tsan_annotations.h"
 
-#include <QDateTime>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -108,6 +107,7 @@ void TcpSocketWorker::initialize()
 
     m_pingTimer = makeTimer(&TcpSocketWorker::onPingTimeout);
     m_pingTimer->start(m_limits.pingTimeoutMsec);
+    m_sinceLastRead.start();
     m_stalledOutputTimer = makeTimer(&TcpSocketWorker::onStalledOutputTimeout);
     m_frameTimer = makeTimer(&TcpSocketWorker::onFrameCompletionTimeout);
     m_loginTimer = makeTimer(&TcpSocketWorker::onLoginTimeout);
@@ -196,8 +196,9 @@ void TcpSocketWorker::processInput()
         const QByteArray bytes = m_socket->readAll();
         if (bytes.isEmpty())
             return;
-        m_lastReadUtcMillis = QDateTime::currentMSecsSinceEpoch();
-        m_pingTimer->start(m_limits.pingTimeoutMsec);
+        // A sign of life. The ping timer is not moved for every read (a busy client's reads come by the thousand
+        // a second); when it fires, it waits out the rest of the time-out counted from the last read instead.
+        m_sinceLastRead.start();
         m_trafficStatistics.addReceivedBytes(static_cast<quint64>(bytes.size()));
         if (m_inBuffer.isEmpty())
             m_frameTimer->start(m_limits.frameCompletionTimeoutMsec);
@@ -384,8 +385,12 @@ void TcpSocketWorker::flushOutBuffer()
 
 void TcpSocketWorker::onPingTimeout()
 {
-    qDebug() << "Ping timeout; timeout:" << QDateTime::currentMSecsSinceEpoch() - m_lastReadUtcMillis
-             << ", peer:" << m_trafficStatistics.peerAddress();
+    const qint64 sinceLastRead = m_sinceLastRead.elapsed();
+    if (sinceLastRead < m_limits.pingTimeoutMsec) {
+        m_pingTimer->start(m_limits.pingTimeoutMsec - sinceLastRead);
+        return;
+    }
+    qDebug() << "Ping timeout; timeout:" << sinceLastRead << ", peer:" << m_trafficStatistics.peerAddress();
     abortConnection();
 }
 

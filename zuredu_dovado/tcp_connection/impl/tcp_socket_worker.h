@@ -3,6 +3,7 @@
 #include "socket_traffic_statistics.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -139,7 +140,8 @@ private:
     GreenTimer *m_stalledOutputTimer = nullptr;
     GreenTimer *m_loginTimer = nullptr;
     GreenTimer *m_frameTimer = nullptr;
-    qint64 m_lastReadUtcMillis = 0;
+    // Since the client's last bytes (or the start): the ping timer looks at it when it fires.
+    QElapsedTimer m_sinceLastRead;
     // Queued output went above the pause mark and has not yet fallen below the resume mark.
     bool m_isOutputBacklogged = false;
     // The queued output when it was last looked at: less now means the client took some.
