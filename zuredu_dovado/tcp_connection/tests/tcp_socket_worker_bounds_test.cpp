@@ -197,6 +197,8 @@ TEST_F(TcpSocketWorkerBoundsTest, AConnectionThatDoesNotLogInIsClosedWhateverItS
     TcpSocketWorker::Limits limits;
     limits.loginTimeoutMsec = 600;
     TcpSocketWorker::setLimits(limits);
+    // From the first connection on: on a slow machine its time may be up before the last one is made.
+    auto log = capture(QtWarningMsg);
     FramedTestClient *idle = connectClient();
     FramedTestClient *busy = connectClient();
     FramedTestClient *loggedIn = connectClient();
@@ -204,7 +206,6 @@ TEST_F(TcpSocketWorkerBoundsTest, AConnectionThatDoesNotLogInIsClosedWhateverItS
     QPointer<TcpConnection> busyConnection = connectionAt(1);
     connectionAt(2)->setUserSessionId(QByteArray(16, 's'));
 
-    auto log = capture(QtWarningMsg);
     QTimer pinger;
     QObject::connect(&pinger, &QTimer::timeout, &pinger, [&] {
         for (FramedTestClient *client : {busy, loggedIn}) {
