@@ -10,6 +10,7 @@
 #include "zuredu_dovado.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QMap>
 #include <QMetaObject>
 
@@ -100,13 +101,41 @@ void PresenceStatusManager::refreshScheduledFinalPresenceStatuses()
     if (changedUserIds.isEmpty())
         return;
 
-    // One event per changed user, its map holding that user alone, encoded once for all its recipients.
+    // Each connection gets one event for the turn, its map holding every changed user it is related to: a
+    // burst of logins into a room of n members then costs each member one frame per turn, not one per login.
+    // Connections that hear of the same users share one event, encoded once for all of them; in a burst into
+    // one room that is nearly every connection.
     const QList<TcpConnectionList> recipients =
         TcpConnectionFinder(m_server).connectionsOfUsersRelatedToEach(changedUserIds);
+    QHash<TcpConnection *, QList<qsizetype>> changesByConnection;
+    TcpConnectionList connectionsInOrder;
     for (qsizetype i = 0; i < changedUserIds.size(); ++i) {
+        for (TcpConnection *connection : recipients.at(i)) {
+            QList<qsizetype> &changes = changesByConnection[connection];
+            if (changes.isEmpty())
+                connectionsInOrder.append(connection);
+            changes.append(i);
+        }
+    }
+    QHash<QList<qsizetype>, qsizetype> groupByChanges;
+    QList<QList<qsizetype>> groupChanges;
+    QList<TcpConnectionList> groupConnections;
+    for (TcpConnection *connection : std::as_const(connectionsInOrder)) {
+        const QList<qsizetype> &changes = *changesByConnection.constFind(connection);
+        qsizetype group = groupByChanges.value(changes, -1);
+        if (group < 0) {
+            group = groupChanges.size();
+            groupByChanges.insert(changes, group);
+            groupChanges.append(changes);
+            groupConnections.append(TcpConnectionList());
+        }
+        groupConnections[group].append(connection);
+    }
+    for (qsizetype g = 0; g < groupChanges.size(); ++g) {
         QMap<qint64, PresenceStatus> presenceStatuses;
-        presenceStatuses.insert(changedUserIds.at(i), changedStatuses.at(i));
-        recipients.at(i).sendToClients(client_server_protocol::PresenceStatusChangedEvent(presenceStatuses));
+        for (const qsizetype i : groupChanges.at(g))
+            presenceStatuses.insert(changedUserIds.at(i), changedStatuses.at(i));
+        groupConnections.at(g).sendToClients(client_server_protocol::PresenceStatusChangedEvent(presenceStatuses));
     }
 }
 

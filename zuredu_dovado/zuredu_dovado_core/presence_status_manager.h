@@ -16,7 +16,8 @@ class ZureduDovado;
 // BusyMeeting during an intercom conversation). Every change goes to the administrators and the user's room mates
 // as a PresenceStatusChangedEvent. Session changes take effect on the next turn of the event loop, once the change
 // has run to its end; the users changed in one turn are refreshed together, so that a burst of logins into a big
-// room costs one look-up of the related connections per turn rather than one per login. Main thread only.
+// room costs one look-up of the related connections per turn rather than one per login, and each connection gets
+// one event per turn whose map holds every change it is to hear of. Main thread only.
 class PresenceStatusManager : public QObject
 {
     Q_OBJECT

@@ -9,6 +9,8 @@
 #include "user_to_room_relation_set.h"
 #include "zuredu_dovado.h"
 
+#include <QMetaObject>
+
 UdpDatagramProcessorHandler::UdpDatagramProcessorHandler(UdpDatagramProcessor *udpDatagramProcessor,
                                                          ZureduDovado *server)
     : QObject(server)
@@ -64,15 +66,27 @@ void UdpDatagramProcessorHandler::onEngineEvent(const EngineEvent &event)
     case EngineEventType::UserToRoomRelationCreated:
     case EngineEventType::UserToRoomRelationUpdated:
     case EngineEventType::UserToRoomRelationDeleted:
-        pushUserToRoomRelations();
+        schedulePushUserToRoomRelations();
         break;
     default:
         break;
     }
 }
 
+void UdpDatagramProcessorHandler::schedulePushUserToRoomRelations()
+{
+    // Each push reads every membership of the server: a room of n members deleted, or filled in one turn,
+    // would read them n times over. The UDP thread learns of them by a queued call anyway, so one push after
+    // the turn's changes tells it the same, once.
+    if (m_isPushScheduled)
+        return;
+    m_isPushScheduled = true;
+    QMetaObject::invokeMethod(this, &UdpDatagramProcessorHandler::pushUserToRoomRelations, Qt::QueuedConnection);
+}
+
 void UdpDatagramProcessorHandler::pushUserToRoomRelations()
 {
+    m_isPushScheduled = false;
     m_udpDatagramProcessor->setUserToRoomRelations(
         m_server->engine()->userToRoomRelationEngine()->allUserToRoomRelations());
 }

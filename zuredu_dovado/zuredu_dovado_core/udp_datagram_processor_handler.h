@@ -8,8 +8,8 @@ class UserSession;
 class ZureduDovado;
 
 // Keeps the UDP thread's picture of the sessions and room memberships up to date: every session created or
-// ended, every new intercom summary, voice echo flag and UDP key, and every change of a membership goes to the
-// UDP datagram processor as a queued call.
+// ended, every new intercom summary, voice echo flag and UDP key goes to the UDP datagram processor as a queued
+// call; the memberships go once per turn of the event loop in which any of them changed.
 class UdpDatagramProcessorHandler : public QObject
 {
     Q_OBJECT
@@ -24,8 +24,10 @@ private:
     void onUserSessionDiagnosticSettingsChanged(UserSession *session);
     void onUserSessionUdpCryptKeyChanged(UserSession *session);
     void onEngineEvent(const EngineEvent &event);
+    void schedulePushUserToRoomRelations();
     void pushUserToRoomRelations();
 
     UdpDatagramProcessor *m_udpDatagramProcessor;
     ZureduDovado *m_server;
+    bool m_isPushScheduled = false;
 };

@@ -24,7 +24,8 @@ public:
     virtual void updateUserToRoomRelation(const UserToRoomRelation &relation) = 0;
     // One announcement per membership, each naming the user's room mates as they were before.
     virtual void deleteUserToRoomRelationsByUserId(qint64 userId) = 0;
-    // One announcement per membership, each naming every former member.
+    // One announcement per membership, each naming only the member who left: the room's deletion, the one
+    // caller, names the whole former membership once.
     virtual void deleteUserToRoomRelationsByRoomId(qint64 roomId) = 0;
     // Refused when the membership does not exist; announced to the user's room mates of every room.
     virtual void deleteUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId) = 0;

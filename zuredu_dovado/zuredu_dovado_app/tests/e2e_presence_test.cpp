@@ -1,6 +1,8 @@
 // End to end: a user's presence as the clients of room mates see it: coming online, a status chosen, gone.
 #include "e2e_fixture.h"
 
+#include "login_request.h"
+#include "login_response.h"
 #include "presence_status_changed_event.h"
 #include "presence_statuses_request.h"
 #include "presence_statuses_response.h"
@@ -43,6 +45,32 @@ TEST_F(E2ePresenceTest, RoomMatesFollowAUsersPresence)
     }
     SCOPED_TRACE("bob's only connection closes");
     EXPECT_TRUE(hears(*alice, bobId, PresenceStatus::Offline));
+}
+
+// Logins that finish together may reach an administrator as one event whose map names several users: the
+// client reads every entry, and each login is heard whichever way the server grouped them.
+TEST_F(E2ePresenceTest, LoginsAtOnceAreEachHeardWhateverTheirGrouping)
+{
+    const auto admin = loginAs(QStringLiteral("admin"));
+    const auto bob = connectClient();
+    const auto alice = connectClient();
+    for (const auto &[client, name] : {std::pair{bob.get(), QStringLiteral("bob")},
+                                       std::pair{alice.get(), QStringLiteral("alice")}})
+        client->send(LoginRequest(client->nextRequestId(), name, password(name), ClientType::Windows, QString(), true));
+    const auto bobLogin = bob->waitForEvent<LoginResponse>();
+    const auto aliceLogin = alice->waitForEvent<LoginResponse>();
+    ASSERT_TRUE(bobLogin && aliceLogin);
+    ASSERT_EQ(bobLogin->status(), LoginResponseStatus::Success);
+    ASSERT_EQ(aliceLogin->status(), LoginResponseStatus::Success);
+
+    // Online in whatever status: a status chosen earlier in the suite outlives its sessions.
+    const auto hearsOnline = [](E2eClient &client, qint64 userId) {
+        return client.waitForEvent<PresenceStatusChangedEvent>([&](const PresenceStatusChangedEvent &event) {
+            return event.presenceStatuses().value(userId, PresenceStatus::Offline) != PresenceStatus::Offline;
+        }) != nullptr;
+    };
+    EXPECT_TRUE(hearsOnline(*admin, bobLogin->userId()));
+    EXPECT_TRUE(hearsOnline(*admin, aliceLogin->userId()));
 }
 
 } // namespace

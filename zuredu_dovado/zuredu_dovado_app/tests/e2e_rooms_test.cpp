@@ -6,6 +6,7 @@
 #include "create_public_room_request.h"
 #include "create_public_room_response.h"
 #include "data_sync_required_event.h"
+#include "delete_room_request.h"
 #include "remove_user_from_public_room_request.h"
 #include "rooms_by_room_ids_request.h"
 #include "rooms_by_room_ids_response.h"
@@ -110,6 +111,45 @@ TEST_F(E2eRoomsTest, RoomRequestsOutsideTheRulesAreRefused)
     const auto chart = bob->call<UsersToRoomsChartResponse>(UsersToRoomsChartRequest(bob->nextRequestId(), {}));
     ASSERT_TRUE(chart);
     EXPECT_FALSE(chart->chart().roomIdToLastModifiedPairs().contains(roomId));
+}
+
+// A deleted room's memberships each name only the member who left; the room's own deletion still tells every
+// former member, so each of them is told to synchronise and no longer finds the room.
+TEST_F(E2eRoomsTest, EveryMemberOfADeletedRoomIsToldAndLosesTheRoom)
+{
+    const auto admin = loginAs(QStringLiteral("admin"));
+    const auto bob = loginAs(QStringLiteral("bob"));
+    const auto alice = loginAs(QStringLiteral("alice"));
+    const QList<E2eClient *> members{admin.get(), bob.get(), alice.get()};
+    QList<qsizetype> syncsAtLogin;
+    for (E2eClient *member : members)
+        syncsAtLogin.append(dataSyncCount(*member));
+    const qint64 roomId = createPublicRoom(*admin, QStringLiteral("Farewell"), {bob->userId(), alice->userId()});
+    ASSERT_GT(roomId, 0);
+    // The joins' own resynchronisation first, so that the one counted below is the deletion's.
+    QList<qsizetype> syncsBefore;
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        E2eClient &member = *members.at(i);
+        ASSERT_TRUE(E2eClient::waitFor([&] { return dataSyncCount(member) > syncsAtLogin.at(i); }));
+        const auto chart = chartOf(member);
+        ASSERT_TRUE(chart);
+        ASSERT_TRUE(chart->chart().roomIdToLastModifiedPairs().contains(roomId));
+        syncsBefore.append(dataSyncCount(member));
+    }
+
+    const auto deleted = admin->call<DeleteRoomResponse>(DeleteRoomRequest(admin->nextRequestId(), roomId));
+    ASSERT_TRUE(deleted);
+    ASSERT_EQ(deleted->error().errorCode(), 0) << deleted->error().errorText().toStdString();
+
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        SCOPED_TRACE(i);
+        E2eClient &member = *members.at(i);
+        EXPECT_TRUE(E2eClient::waitFor([&] { return dataSyncCount(member) > syncsBefore.at(i); }));
+        const auto chart = chartOf(member);
+        ASSERT_TRUE(chart);
+        EXPECT_FALSE(chart->chart().roomIdToLastModifiedPairs().contains(roomId));
+        EXPECT_TRUE(chart->chart().userToRoomRelations().find(member.userId(), roomId).isNull());
+    }
 }
 
 } // namespace

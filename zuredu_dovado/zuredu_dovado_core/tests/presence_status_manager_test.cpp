@@ -116,7 +116,9 @@ TEST_F(PresenceStatusManagerTest, ChangesGoToAdministratorsAndRoomMatesAndTheCho
     const Client loner = handshakenClient();
     logIn(loner, m_loner);
     EXPECT_EQ(presenceEventsOf(bob), QList{presence(m_bob, PresenceStatus::Available)});
-    EXPECT_TRUE(presenceEventsOf(admin).contains(presence(m_loner, PresenceStatus::Available)))
+    // Each login had a turn of its own (connecting the next client runs the event loop).
+    EXPECT_EQ(presenceEventsOf(admin),
+              (QList{presence(m_admin, PresenceStatus::Available), presence(m_loner, PresenceStatus::Available)}))
         << "an administrator hears of everyone";
 
     const Client ann = handshakenClient();
@@ -145,9 +147,9 @@ TEST_F(PresenceStatusManagerTest, ChangesGoToAdministratorsAndRoomMatesAndTheCho
     EXPECT_TRUE(presenceEventsOf(loner).isEmpty());
 }
 
-// The changes of one turn go out together: each related connection hears of each changed user once, with the
-// status the user has at the end of the turn, and of nobody unrelated to it.
-TEST_F(PresenceStatusManagerTest, TheChangesOfOneTurnReachEachRelatedConnectionOncePerUser)
+// The changes of one turn go out together: each related connection gets one event for the turn, holding each
+// changed user it is related to once, with the status the user has at the end of the turn, and nobody unrelated.
+TEST_F(PresenceStatusManagerTest, TheChangesOfOneTurnReachEachRelatedConnectionAsOneEvent)
 {
     const Client bob1 = handshakenClient();
     logIn(bob1, m_bob);
@@ -168,9 +170,56 @@ TEST_F(PresenceStatusManagerTest, TheChangesOfOneTurnReachEachRelatedConnectionO
     const auto annAway = presence(m_ann, PresenceStatus::Away);
     EXPECT_EQ(presenceEventsOf(bob1).mid(before[0]), QList{annAway});
     EXPECT_EQ(presenceEventsOf(bob2).mid(before[1]), QList{annAway});
-    EXPECT_EQ(presenceEventsOf(admin).mid(before[2]), (QList{annAway, presence(m_loner, PresenceStatus::Available)}));
+    QMap<qint64, PresenceStatus> both = annAway;
+    both.insert(m_loner, PresenceStatus::Available);
+    EXPECT_EQ(presenceEventsOf(admin).mid(before[2]), QList{both});
     EXPECT_EQ(presenceEventsOf(ann), QList{annAway});
     EXPECT_TRUE(presenceEventsOf(loner).isEmpty()) << "in no room, the loner has nobody to hear of";
+}
+
+// A burst of logins into one room costs each member one event per turn, not one per login: members who log in
+// in one turn each hear of all of them at once, and those already there too.
+TEST_F(PresenceStatusManagerTest, LoginsIntoOneRoomInOneTurnCostEachMemberOneEvent)
+{
+    const Client bob = handshakenClient();
+    logIn(bob, m_bob);
+    const qsizetype bobBefore = presenceEventsOf(bob).size();
+
+    constexpr int kMembers = 12;
+    QList<qint64> userIds;
+    for (int i = 0; i < kMembers; ++i) {
+        userIds.append(insertUser(QStringLiteral("member%1").arg(i)).userId());
+        addMember(userIds.constLast(), m_room);
+    }
+    finishTurn();
+    // Connected first, since connecting runs the event loop; then all log in within one turn.
+    QList<Client> clients;
+    for (int i = 0; i < kMembers; ++i)
+        clients.append(handshakenClient());
+    QList<UserSession *> sessions;
+    QMap<qint64, PresenceStatus> everyone;
+    for (int i = 0; i < kMembers; ++i) {
+        sessions.append(logIn(clients.at(i), userIds.at(i)));
+        everyone.insert(userIds.at(i), PresenceStatus::Available);
+    }
+
+    EXPECT_EQ(presenceEventsOf(bob).mid(bobBefore), QList{everyone});
+    for (int i = 0; i < kMembers; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(presenceEventsOf(clients.at(i)), QList{everyone});
+    }
+
+    // The next turn: half of them go idle, and each member hears of all of those in one event.
+    QMap<qint64, PresenceStatus> away;
+    for (int i = 0; i < kMembers; i += 2) {
+        sessions.at(i)->setIdleState(true);
+        away.insert(userIds.at(i), PresenceStatus::Away);
+    }
+    EXPECT_EQ(presenceEventsOf(bob).mid(bobBefore + 1), QList{away});
+    for (int i = 0; i < kMembers; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(presenceEventsOf(clients.at(i)).mid(1), QList{away});
+    }
 }
 
 TEST_F(PresenceStatusManagerTest, AMobileSessionThatOutlivesItsConnectionIsAway)

@@ -72,12 +72,13 @@ void UserToRoomRelationEngineImpl::deleteUserToRoomRelationsByRoomId(qint64 room
 {
     UserToRoomRelationDao *dao = m_storage->userToRoomRelationDao();
     const UserToRoomRelationSet relations = dao->selectUserToRoomRelationsByRoomId(roomId);
-    // Every former member hears of every departure, also of those after their own.
-    const QList<qint64> usersToNotify = relations.userIds().values();
+    // Only the room goes away here, and its own deletion event names every member it had: each departure names
+    // just the member who left. Naming all members in each would make a room of n members cost n * n
+    // notifications in one turn of the main thread, for the same members being told once.
     for (const UserToRoomRelation &relation : relations.relations()) {
         dao->deleteUserToRoomRelationByUserIdAndRoomId(relation.userId(), roomId);
 
-        const UserToRoomRelationDeletedEngineEvent event(relation.userId(), roomId, usersToNotify);
+        const UserToRoomRelationDeletedEngineEvent event(relation.userId(), roomId, {relation.userId()});
         emit engineEvent(event);
     }
 }

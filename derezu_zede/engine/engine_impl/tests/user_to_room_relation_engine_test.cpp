@@ -137,7 +137,8 @@ TEST_F(UserToRoomRelationEngineTest, LeavingOneRoomIsAnnouncedToTheRoomMatesOfEv
         (QStringList{pair(ann, room2), pair(bob, room1), pair(bob, room3), pair(carl, room2), pair(dave, room3)}));
 }
 
-TEST_F(UserToRoomRelationEngineTest, DeletingARoomsMembershipsNamesTheWholeFormerMembershipEachTime)
+// A room of n members costs n names, not n * n: the room's own deletion event tells the whole membership.
+TEST_F(UserToRoomRelationEngineTest, DeletingARoomsMembershipsNamesOnlyTheMemberWhoLeftEachTime)
 {
     const qint64 ann = insertUser(QStringLiteral("ann")).userId();
     const qint64 bob = insertUser(QStringLiteral("bob")).userId();
@@ -157,9 +158,9 @@ TEST_F(UserToRoomRelationEngineTest, DeletingARoomsMembershipsNamesTheWholeForme
     relations()->deleteUserToRoomRelationsByRoomId(room);
 
     ASSERT_EQ(events().size(), 3);
-    expectDeleted(events(), 0, ann, room, {ann, bob, carl});
-    expectDeleted(events(), 1, bob, room, {ann, bob, carl});
-    expectDeleted(events(), 2, carl, room, {ann, bob, carl});
+    expectDeleted(events(), 0, ann, room, {ann});
+    expectDeleted(events(), 1, bob, room, {bob});
+    expectDeleted(events(), 2, carl, room, {carl});
     EXPECT_EQ(remaining, (QList<qsizetype>{2, 1, 0}));
     EXPECT_EQ(storedRelations(), QStringList{pair(ann, otherRoom)});
 }
