@@ -63,6 +63,44 @@ TEST(AesCrypt, EveryEncryptionDrawsAFreshIv)
     EXPECT_NE(a.mid(16), b.mid(16));
 }
 
+TEST(AesCrypt, OneInstanceKeepsTheRightScheduleAcrossKeyChangesAndIntoABuffer)
+{
+    // The instance sets a key up only when it differs from the last one: every switch between keys, and a failure
+    // in between, must still cipher under the key of the call. A fresh instance per step is the reference.
+    AesCrypt crypt;
+    const QByteArray keyA = AesCrypt::generateKey();
+    const QByteArray keyB = AesCrypt::generateKey();
+    const QByteArray copyOfA(keyA.constData(), keyA.size()); // equal bytes, another buffer
+    const QByteArray plain = pattern(77);
+    const struct
+    {
+        const char *name;
+        const QByteArray &key;
+        bool intoBuffer;
+    } steps[] = {
+        {"A", keyA, false},          {"A again", keyA, true},     {"B", keyB, false},
+        {"B into a buffer", keyB, true}, {"A after B", copyOfA, true}, {"A once more", keyA, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        QByteArray encrypted;
+        if (step.intoBuffer) {
+            encrypted.resize(16 + plain.size());
+            ASSERT_EQ(crypt.encryptInto(plain, step.key, encrypted.data()), 16 + plain.size());
+        } else {
+            encrypted = crypt.encrypt(plain, step.key);
+        }
+        AesCrypt reference;
+        EXPECT_EQ(reference.decrypt(encrypted, step.key), plain);
+        // Deciphering on the same instance, under the other key first, leaves it right for the next step too.
+        EXPECT_NE(crypt.decrypt(encrypted, &step.key == &keyB ? keyA : keyB), plain);
+        EXPECT_EQ(crypt.decrypt(encrypted, step.key), plain);
+        LogCapture log;
+        EXPECT_EQ(crypt.encryptInto(plain, step.key.left(16), encrypted.data()), -1);
+        EXPECT_EQ(log.count(QtCriticalMsg, "Invalid crypt key size."), 1);
+    }
+}
+
 TEST(AesCrypt, WrongKeyYieldsGarbageOfTheSameLength)
 {
     AesCrypt crypt;
