@@ -8,6 +8,10 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <cstring>
 #include <limits>
 
 namespace qtaux_network_impl {
@@ -23,6 +27,40 @@ constexpr int kSpareLength = 32;
 const EVP_CIPHER *cipher()
 {
     return EVP_aes_256_ctr();
+}
+
+// IVs are drawn from the generator in blocks: one draw per 64 IVs instead of one per datagram, because every draw
+// also asks the system for the process id (the generator's own check for a fork), which costs a system call per
+// copy of a relayed voice frame. Each IV is still used once. A forked child must not hand out its parent's
+// remaining IVs again, so a fork starts a new block.
+constexpr int kAesIvsPerBlock = 64;
+std::atomic<unsigned> s_aesIvForkGeneration{0};
+
+struct AesIvBlock
+{
+    unsigned char bytes[kAesIvsPerBlock * kIvLength];
+    int next = kAesIvsPerBlock;
+    unsigned generation = 0;
+};
+
+bool takeAesIv(unsigned char *iv)
+{
+    static const bool forkHandlerInstalled = ::pthread_atfork(nullptr, nullptr, [] {
+        s_aesIvForkGeneration.fetch_add(1, std::memory_order_relaxed);
+    }) == 0;
+    thread_local AesIvBlock block;
+    const unsigned generation = s_aesIvForkGeneration.load(std::memory_order_relaxed);
+    if (!forkHandlerInstalled)
+        return RAND_bytes(iv, kIvLength) == 1;
+    if (block.next == kAesIvsPerBlock || block.generation != generation) {
+        if (RAND_bytes(block.bytes, sizeof block.bytes) != 1)
+            return false;
+        block.next = 0;
+        block.generation = generation;
+    }
+    memcpy(iv, block.bytes + block.next * kIvLength, kIvLength);
+    ++block.next;
+    return true;
 }
 
 } // namespace
@@ -115,7 +153,7 @@ qsizetype AesCryptImpl::cipherData(QByteArrayView data, const QByteArray &key, u
     int inputLength = 0;
     int outputOffset = 0;
     if (encrypt) {
-        if (RAND_bytes(out, kIvLength) != 1) {
+        if (!takeAesIv(out)) {
             printError("Failed to generate IV");
             return -1;
         }
