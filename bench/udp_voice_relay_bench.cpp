@@ -210,9 +210,6 @@ public:
         m_impl->setClockForTesting([this] { return m_nowUs / 1000; });
         m_impl->initialize();
         m_impl->restartUdpListener(HostPort(QStringLiteral("127.0.0.1"), 0));
-        if (auto *socket = m_impl->findChild<QUdpSocket *>()) {
-            QObject::connect(socket, &QUdpSocket::errorOccurred, socket, [this] { ++m_sendErrors; });
-        }
         const QHostAddress localHost(QHostAddress::LocalHost);
 
         UserToRoomRelationSet relations;
@@ -259,7 +256,7 @@ public:
     }
 
     Listeners &listeners() { return m_listeners; }
-    qint64 sendErrors() const { return m_sendErrors; }
+    qint64 sendErrors() const { return m_impl->sendFailureCount(); }
 
 private:
     Listeners m_listeners;
@@ -268,7 +265,6 @@ private:
     size_t m_next = 0;
     qint64 m_microsecondsPerFrame;
     qint64 m_nowUs = 1000000000;
-    qint64 m_sendErrors = 0;
 };
 
 void BM_OpusFrameToListeners(benchmark::State &state)

@@ -19,6 +19,11 @@ QByteArray AesCrypt::decrypt(const QByteArray &data, const QByteArray &key)
     return m_impl->decrypt(data, key);
 }
 
+qsizetype AesCrypt::encryptInto(QByteArrayView data, const QByteArray &key, char *out)
+{
+    return m_impl->encryptInto(data, key, out);
+}
+
 bool AesCrypt::setPaddingEnabled(bool enabled)
 {
     return m_impl->setPaddingEnabled(enabled);

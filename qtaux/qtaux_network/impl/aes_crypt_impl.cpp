@@ -8,6 +8,10 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <cstring>
 #include <limits>
 
 namespace qtaux_network_impl {
@@ -16,12 +20,47 @@ namespace {
 
 constexpr int kKeyLength = 32;
 constexpr int kIvLength = 16;
-// Room behind the processed bytes for what the final step may write (nothing in counter mode).
+// Room behind the processed bytes for what the final step may write. Counter mode is a stream mode and writes
+// nothing there, which is why encryptInto needs no such room.
 constexpr int kSpareLength = 32;
 
 const EVP_CIPHER *cipher()
 {
     return EVP_aes_256_ctr();
+}
+
+// IVs are drawn from the generator in blocks: one draw per 64 IVs instead of one per datagram, because every draw
+// also asks the system for the process id (the generator's own check for a fork), which costs a system call per
+// copy of a relayed voice frame. Each IV is still used once. A forked child must not hand out its parent's
+// remaining IVs again, so a fork starts a new block.
+constexpr int kAesIvsPerBlock = 64;
+std::atomic<unsigned> s_aesIvForkGeneration{0};
+
+struct AesIvBlock
+{
+    unsigned char bytes[kAesIvsPerBlock * kIvLength];
+    int next = kAesIvsPerBlock;
+    unsigned generation = 0;
+};
+
+bool takeAesIv(unsigned char *iv)
+{
+    static const bool forkHandlerInstalled = ::pthread_atfork(nullptr, nullptr, [] {
+        s_aesIvForkGeneration.fetch_add(1, std::memory_order_relaxed);
+    }) == 0;
+    thread_local AesIvBlock block;
+    const unsigned generation = s_aesIvForkGeneration.load(std::memory_order_relaxed);
+    if (!forkHandlerInstalled)
+        return RAND_bytes(iv, kIvLength) == 1;
+    if (block.next == kAesIvsPerBlock || block.generation != generation) {
+        if (RAND_bytes(block.bytes, sizeof block.bytes) != 1)
+            return false;
+        block.next = 0;
+        block.generation = generation;
+    }
+    memcpy(iv, block.bytes + block.next * kIvLength, kIvLength);
+    ++block.next;
+    return true;
 }
 
 } // namespace
@@ -34,7 +73,7 @@ AesCryptImpl::AesCryptImpl()
         printError("Failed to create cipher context.");
         return;
     }
-    if (EVP_CipherInit_ex(m_ctx, cipher(), nullptr, nullptr, nullptr, 0) != 1)
+    if (EVP_CipherInit_ex(m_ctx, cipher(), nullptr, nullptr, nullptr, 1) != 1)
         printError("Failed to init cipher context.");
 }
 
@@ -45,77 +84,104 @@ AesCryptImpl::~AesCryptImpl()
 
 QByteArray AesCryptImpl::encrypt(const QByteArray &data, const QByteArray &key)
 {
-    QByteArray result;
-    cipherData(data, key, &result, 1);
-    return result;
+    QByteArray buffer;
+    if (data.size() <= std::numeric_limits<int>::max() - kIvLength - kSpareLength)
+        buffer.resize(data.size() + kIvLength + kSpareLength);
+    const qsizetype written = cipherData(data, key, reinterpret_cast<unsigned char *>(buffer.data()), true);
+    if (written < 0)
+        return QByteArray();
+    buffer.truncate(written);
+    return buffer;
 }
 
 QByteArray AesCryptImpl::decrypt(const QByteArray &data, const QByteArray &key)
 {
-    QByteArray result;
-    cipherData(data, key, &result, 0);
-    return result;
+    QByteArray buffer;
+    if (data.size() <= std::numeric_limits<int>::max() - kIvLength - kSpareLength)
+        buffer.resize(data.size() + kSpareLength);
+    const qsizetype written = cipherData(data, key, reinterpret_cast<unsigned char *>(buffer.data()), false);
+    if (written < 0)
+        return QByteArray();
+    buffer.truncate(written);
+    return buffer;
 }
 
-void AesCryptImpl::cipherData(const QByteArray &data, const QByteArray &key, QByteArray *out, int encrypt)
+qsizetype AesCryptImpl::encryptInto(QByteArrayView data, const QByteArray &key, char *out)
+{
+    return cipherData(data, key, reinterpret_cast<unsigned char *>(out), true);
+}
+
+bool AesCryptImpl::setUp(const QByteArray &key, const unsigned char *iv)
+{
+    // Counter mode deciphers by ciphering again, so the context always runs forwards: one key schedule serves
+    // both directions, and a key already installed needs only the new IV.
+    const bool keyInstalled = !m_installedKey.isEmpty() && key == m_installedKey;
+    if (EVP_CipherInit_ex(m_ctx, nullptr, nullptr,
+                          keyInstalled ? nullptr : reinterpret_cast<const unsigned char *>(key.constData()), iv, 1)
+        != 1) {
+        m_installedKey.clear();
+        printError("Failed to init context with key and IV.");
+        return false;
+    }
+    if (!keyInstalled)
+        m_installedKey = key;
+    return true;
+}
+
+qsizetype AesCryptImpl::cipherData(QByteArrayView data, const QByteArray &key, unsigned char *out, bool encrypt)
 {
     if (m_ctx == nullptr) {
         qCritical() << "m_ctx == nullptr";
-        return;
+        return -1;
     }
     if (key.size() != kKeyLength) {
         qCritical() << "Invalid crypt key size.";
-        return;
+        return -1;
     }
-    if (data.isEmpty() || (encrypt == 0 && data.size() < kIvLength)) {
+    if (data.isEmpty() || (!encrypt && data.size() < kIvLength)) {
         qCritical() << "Insufficient input data";
-        return;
+        return -1;
     }
     // OpenSSL counts in int.
     if (data.size() > std::numeric_limits<int>::max() - kIvLength - kSpareLength) {
         qCritical() << "Input data too large:" << data.size();
-        return;
+        return -1;
     }
 
-    QByteArray buffer(data.size() + kIvLength + kSpareLength, '\0');
-    auto *bufferBytes = reinterpret_cast<unsigned char *>(buffer.data());
     const unsigned char *iv = nullptr;
     const unsigned char *input = nullptr;
     int inputLength = 0;
     int outputOffset = 0;
-    if (encrypt != 0) {
-        if (RAND_bytes(bufferBytes, kIvLength) != 1) {
+    if (encrypt) {
+        if (!takeAesIv(out)) {
             printError("Failed to generate IV");
-            return;
+            return -1;
         }
-        iv = bufferBytes;
-        input = reinterpret_cast<const unsigned char *>(data.constData());
+        iv = out;
+        input = reinterpret_cast<const unsigned char *>(data.data());
         inputLength = int(data.size());
         outputOffset = kIvLength;
     } else {
-        iv = reinterpret_cast<const unsigned char *>(data.constData());
+        iv = reinterpret_cast<const unsigned char *>(data.data());
         input = iv + kIvLength;
         inputLength = int(data.size()) - kIvLength;
     }
 
-    if (EVP_CipherInit_ex(m_ctx, nullptr, nullptr, reinterpret_cast<const unsigned char *>(key.constData()), iv,
-                          encrypt)
-        != 1) {
-        printError("Failed to init context with key and IV.");
-        return;
-    }
+    if (!setUp(key, iv))
+        return -1;
     int processed = 0;
-    if (EVP_CipherUpdate(m_ctx, bufferBytes + outputOffset, &processed, input, inputLength) != 1) {
+    if (inputLength > 0 && EVP_CipherUpdate(m_ctx, out + outputOffset, &processed, input, inputLength) != 1) {
+        m_installedKey.clear();
         printError("Failed to process data.");
-        return;
+        return -1;
     }
     int finalLength = 0;
-    if (EVP_CipherFinal_ex(m_ctx, bufferBytes + outputOffset + processed, &finalLength) != 1) {
+    if (EVP_CipherFinal_ex(m_ctx, out + outputOffset + processed, &finalLength) != 1) {
+        m_installedKey.clear();
         printError("Failed to pad data.");
-        return;
+        return -1;
     }
-    buffer.truncate(outputOffset + processed + finalLength);
-    *out = std::move(buffer);
+    return outputOffset + processed + finalLength;
 }
 
 QByteArray AesCryptImpl::generateKey()

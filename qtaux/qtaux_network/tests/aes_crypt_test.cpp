@@ -1,11 +1,15 @@
 #include "aes_crypt.h"
 #include "log_capture.h"
 #include "test_timing.h"
+#include "tsan_annotations.h"
 
 #include <QProcess>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +65,78 @@ TEST(AesCrypt, EveryEncryptionDrawsAFreshIv)
     const QByteArray b = crypt.encrypt(plain, key);
     EXPECT_NE(a.left(16), b.left(16));
     EXPECT_NE(a.mid(16), b.mid(16));
+}
+
+TEST(AesCrypt, OneInstanceKeepsTheRightScheduleAcrossKeyChangesAndIntoABuffer)
+{
+    // The instance sets a key up only when it differs from the last one: every switch between keys, and a failure
+    // in between, must still cipher under the key of the call. A fresh instance per step is the reference.
+    AesCrypt crypt;
+    const QByteArray keyA = AesCrypt::generateKey();
+    const QByteArray keyB = AesCrypt::generateKey();
+    const QByteArray copyOfA(keyA.constData(), keyA.size()); // equal bytes, another buffer
+    const QByteArray plain = pattern(77);
+    const struct
+    {
+        const char *name;
+        const QByteArray &key;
+        bool intoBuffer;
+    } steps[] = {
+        {"A", keyA, false},          {"A again", keyA, true},     {"B", keyB, false},
+        {"B into a buffer", keyB, true}, {"A after B", copyOfA, true}, {"A once more", keyA, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        QByteArray encrypted;
+        if (step.intoBuffer) {
+            encrypted.resize(16 + plain.size());
+            ASSERT_EQ(crypt.encryptInto(plain, step.key, encrypted.data()), 16 + plain.size());
+        } else {
+            encrypted = crypt.encrypt(plain, step.key);
+        }
+        AesCrypt reference;
+        EXPECT_EQ(reference.decrypt(encrypted, step.key), plain);
+        // Deciphering on the same instance, under the other key first, leaves it right for the next step too.
+        EXPECT_NE(crypt.decrypt(encrypted, &step.key == &keyB ? keyA : keyB), plain);
+        EXPECT_EQ(crypt.decrypt(encrypted, step.key), plain);
+        LogCapture log;
+        EXPECT_EQ(crypt.encryptInto(plain, step.key.left(16), encrypted.data()), -1);
+        EXPECT_EQ(log.count(QtCriticalMsg, "Invalid crypt key size."), 1);
+    }
+}
+
+TEST(AesCrypt, IvsStayUniqueAcrossTheirBlocksAndInAForkedChild)
+{
+    // IVs come from the generator in blocks of 64; a child forked in the middle of one must not repeat the
+    // parent's next IV under the same key.
+    AesCrypt crypt;
+    const QByteArray key = AesCrypt::generateKey();
+    const QByteArray plain = pattern(20);
+    QSet<QByteArray> ivs;
+    for (int i = 0; i < 200; ++i)
+        ivs.insert(crypt.encrypt(plain, key).left(16));
+    EXPECT_EQ(ivs.size(), 200);
+
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "no fork of a threaded process under ThreadSanitizer";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const QByteArray encrypted = crypt.encrypt(plain, key);
+        const ssize_t written = ::write(fds[1], encrypted.constData(), encrypted.isEmpty() ? 0 : 16);
+        ::_exit(written == 16 ? 0 : 1);
+    }
+    ::close(fds[1]);
+    char childIv[16];
+    const ssize_t got = ::read(fds[0], childIv, sizeof childIv);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(got, 16);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(QByteArray(childIv, 16), crypt.encrypt(plain, key).left(16));
 }
 
 TEST(AesCrypt, WrongKeyYieldsGarbageOfTheSameLength)

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr qsizetype kIvLength = 16;
+constexpr qsizetype kIvLength = UdpConnection::EncryptionOverhead;
 
 std::atomic<int> s_lastAudioChannelId{0};
 
@@ -38,11 +38,11 @@ void UdpConnection::setCryptKey(const QByteArray &udpCryptKey, qint64 nowMs)
     m_udpCryptKey = udpCryptKey;
 }
 
-QByteArray UdpConnection::encrypt(const QByteArray &plainText)
+qsizetype UdpConnection::encryptInto(QByteArrayView plainText, char *out)
 {
     if (m_udpCryptKey.isEmpty())
-        return QByteArray();
-    return m_aesCrypt.encrypt(plainText, m_udpCryptKey);
+        return -1;
+    return m_aesCrypt.encryptInto(plainText, m_udpCryptKey, out);
 }
 
 UdpConnection::OpenResult UdpConnection::open(QByteArrayView cipherText, qint64 nowMs, QByteArray *messageBytes)

@@ -45,8 +45,11 @@ public:
     void setVoiceEchoEnabled(bool isVoiceEchoEnabled) { m_isVoiceEchoEnabled = isVoiceEchoEnabled; }
     void setUserIntercomSummary(const UserIntercomSummary &summary) { m_userIntercomSummary = summary; }
 
-    // The cipher text of the plain text under the current key; empty without a key or on a cipher failure.
-    QByteArray encrypt(const QByteArray &plainText);
+    // The cipher text of the plain text under the current key, written to out, which has room for
+    // EncryptionOverhead + plainText.size() bytes; the bytes written, or -1 without a key or on a cipher failure.
+    qsizetype encryptInto(QByteArrayView plainText, char *out);
+    // The IV in front of every cipher text.
+    static constexpr qsizetype EncryptionOverhead = 16;
     // Opens the cipher text of a datagram from this session's client: the plain text must be the argument list of
     // this session's id and a message, under the current key or under the previous one while it is young. The
     // message bytes go to messageBytes only when Opened. A cipher text shorter than an IV is Refused without a
@@ -80,6 +83,8 @@ private:
     QByteArray m_udpCryptKey;
     QByteArray m_previousUdpCryptKey;
     qint64 m_previousUdpCryptKeyReplacedAtMs = 0;
+    // The session's own cipher context: it keeps the current key's schedule between datagrams, so each copy of a
+    // relayed frame costs only its IV and its bytes.
     AesCrypt m_aesCrypt;
     // Digests of the datagrams accepted within the replay window, oldest first, and the same digests for lookup.
     std::deque<std::pair<qint64, quint64>> m_recentDatagrams;

@@ -25,6 +25,8 @@
 #include <memory>
 #include <span>
 
+#include <sys/socket.h>
+
 using namespace client_server_protocol;
 
 namespace udp_datagram_processor_impl {
@@ -97,6 +99,7 @@ void UdpDatagramProcessorImpl::initialize()
 
 void UdpDatagramProcessorImpl::shutDown()
 {
+    m_batch.setSocket(-1, AF_UNSPEC);
     delete m_udpSocket;
     m_udpSocket = nullptr;
     delete m_networkMessageStatistician;
@@ -147,12 +150,22 @@ void UdpDatagramProcessorImpl::setUserToRoomRelations(const UserToRoomRelationSe
 
 void UdpDatagramProcessorImpl::restartUdpListener(const HostPort &hostPort)
 {
+    m_batch.setSocket(-1, AF_UNSPEC);
     m_udpSocket->close();
     m_boundPort.store(0, std::memory_order_release);
     // "::" is the any-address of both families: one socket takes IPv4 and IPv6 datagrams.
     const QHostAddress address = hostPort.host() == QLatin1String("::") ? QHostAddress(QHostAddress::Any)
                                                                       : QHostAddress(hostPort.host());
     if (m_udpSocket->bind(address, hostPort.port(), QAbstractSocket::ShareAddress)) {
+        // The datagrams go out on the socket's descriptor directly, in batches; the family decides how their
+        // addresses are written.
+        const int descriptor = int(m_udpSocket->socketDescriptor());
+        sockaddr_storage local{};
+        socklen_t localLength = sizeof local;
+        const int family = ::getsockname(descriptor, reinterpret_cast<sockaddr *>(&local), &localLength) == 0
+                               ? local.ss_family
+                               : AF_UNSPEC;
+        m_batch.setSocket(descriptor, family);
         m_boundPort.store(m_udpSocket->localPort(), std::memory_order_release);
         qDebug().noquote().nospace() << "Successfully bound to " << hostPort.toAddressString()
                                      << ". Waiting for incoming datagrams.";
@@ -236,7 +249,11 @@ void UdpDatagramProcessorImpl::processDatagram(const QNetworkDatagram &datagram)
 void UdpDatagramProcessorImpl::sendNetworkMessage(const NetworkMessage &message, const QNetworkDatagram &origin,
                                                   UdpConnection *recipient)
 {
-    sendMessageBytes(message.toByteArray(false), origin, recipient);
+    // The answer leaves from the address the client wrote to, which on a host of several addresses is the one
+    // the client expects it from.
+    m_batch.setSource(origin.destinationAddress());
+    queueMessageBytes(message.toByteArray(false), recipient);
+    flushBatch();
 }
 
 void UdpDatagramProcessorImpl::processTransmitOpusFrameCommand(const TransmitOpusFrameCommand &command,
@@ -270,25 +287,40 @@ void UdpDatagramProcessorImpl::processTransmitAudioFrameCommand(const TransmitAu
 void UdpDatagramProcessorImpl::sendToRecipients(const NetworkMessage &message, const QNetworkDatagram &origin)
 {
     const QByteArray messageBytes = message.toByteArray(false);
+    m_batch.setSource(origin.destinationAddress());
     for (UdpConnection *recipient : std::as_const(m_recipients))
-        sendMessageBytes(messageBytes, origin, recipient);
+        queueMessageBytes(messageBytes, recipient);
+    flushBatch();
 }
 
-void UdpDatagramProcessorImpl::sendMessageBytes(const QByteArray &messageBytes, const QNetworkDatagram &origin,
-                                                UdpConnection *recipient)
+void UdpDatagramProcessorImpl::queueMessageBytes(const QByteArray &messageBytes, UdpConnection *recipient)
 {
     // A session whose client has not sent a datagram yet has nowhere to receive one.
     if (recipient->peerPort() == 0)
         return;
+    // Each copy is the recipient's own: its session id inside, its key and a fresh IV.
     writeTwoByteArrays(recipient->userSessionId(), messageBytes, &m_plainText);
-    const QByteArray cipherText = recipient->encrypt(m_plainText);
-    if (cipherText.isEmpty())
+    char *cipherText = m_batch.reserve(UdpConnection::EncryptionOverhead + m_plainText.size());
+    const qsizetype length = recipient->encryptInto(m_plainText, cipherText);
+    if (length <= 0)
         return;
-    QNetworkDatagram datagram(cipherText, recipient->peerAddress(), recipient->peerPort());
-    // The answer leaves from the address the client wrote to, which on a host of several addresses is the one
-    // the client expects it from.
-    datagram.setSender(origin.destinationAddress(), static_cast<quint16>(origin.destinationPort()));
-    m_udpSocket->writeDatagram(datagram);
+    m_batch.add(length, recipient->peerAddress(), recipient->peerPort());
+}
+
+void UdpDatagramProcessorImpl::flushBatch()
+{
+    m_batch.flush();
+    const qint64 failed = m_batch.failedCount() - m_reportedSendFailures;
+    if (failed == 0)
+        return;
+    m_reportedSendFailures = m_batch.failedCount();
+    // A refusal repeats for every copy while its cause lasts (a full send queue, an unreachable network).
+    m_sendFailedLine.dropped += failed - 1;
+    qint64 dropped = 0;
+    if (takeRateLimitedLine(&m_sendFailedLine, &dropped))
+        qCritical().nospace() << "UdpListener socket error: failed to send a datagram: "
+                              << qt_error_string(m_batch.lastErrorNumber())
+                              << "; more failed since the previous line: " << dropped;
 }
 
 qint64 UdpDatagramProcessorImpl::nowMs() const

@@ -2,6 +2,7 @@
 
 #include "flat_set.h"
 #include "host_port.h"
+#include "udp_datagram_batch.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -75,6 +76,9 @@ public:
     // Queues the function to run on the UDP thread, after everything queued before it. Callable on any thread.
     void post(std::function<void()> operation);
 
+    // Datagrams the socket failed to send since the processor was made.
+    qint64 sendFailureCount() const { return m_batch.failedCount(); }
+
     UdpConnectionPool *udpConnectionPool() const { return m_udpConnectionPool; }
     UdpDatagramDispatcher *udpDatagramDispatcher() const { return m_udpDatagramDispatcher; }
     // Milliseconds of a monotonic clock: the key and replay windows are measured in it. Tests and benchmarks set
@@ -97,9 +101,12 @@ private:
     bool takeRateLimitedLine(RateLimitedLine *line, qint64 *dropped);
     void processTransmitAudioFrameCommand(const client_server_protocol::TransmitAudioFrameCommand &command,
                                           UdpConnection *sender, const QNetworkDatagram &origin);
-    // Sends one message to every connection in m_recipients, its bytes made once.
+    // Sends one message to every connection in m_recipients, its bytes made once and its copies in batches.
     void sendToRecipients(const client_server_protocol::NetworkMessage &message, const QNetworkDatagram &origin);
-    void sendMessageBytes(const QByteArray &messageBytes, const QNetworkDatagram &origin, UdpConnection *recipient);
+    // Queues the recipient's copy of the message bytes in m_batch.
+    void queueMessageBytes(const QByteArray &messageBytes, UdpConnection *recipient);
+    // Sends m_batch and logs what the socket refused.
+    void flushBatch();
 
     UdpConnectionPool *m_udpConnectionPool = nullptr;
     UdpDatagramDispatcher *m_udpDatagramDispatcher = nullptr;
@@ -111,9 +118,13 @@ private:
     std::function<qint64()> m_clockForTesting;
     RateLimitedLine m_unknownHashLine;
     RateLimitedLine m_noKeyLine;
+    RateLimitedLine m_sendFailedLine;
+    // The batch's failures the log has accounted for: those of a frame are logged once its copies are out.
+    qint64 m_reportedSendFailures = 0;
     // Reused by every frame, so the relay does not allocate them again.
     QList<UdpConnection *> m_recipients;
     QByteArray m_plainText;
+    UdpDatagramBatch m_batch;
     // The operations handed over from other threads: the lock orders them, also for the thread sanitizer, which
     // does not see the locks of Qt's event queue.
     std::mutex m_postedOperationsMutex;

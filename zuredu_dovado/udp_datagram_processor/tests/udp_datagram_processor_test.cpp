@@ -4,6 +4,7 @@
 #include "host_port.h"
 #include "impl/udp_connection.h"
 #include "impl/udp_connection_pool.h"
+#include "impl/udp_datagram_batch.h"
 #include "impl/udp_datagram_processor_impl.h"
 #include "impl/udp_datagram_processor_thread.h"
 #include "log_capture.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -308,6 +310,100 @@ TEST_F(UdpDatagramProcessorTest, RelaysVoiceFramesToTheListeningMembers)
     heard = talkerClient.receiveMessage(talker);
     ASSERT_TRUE(heard);
     EXPECT_EQ(static_cast<const OpusFrameEvent &>(*heard).ssrc(), allRoomsChannel);
+}
+
+TEST_F(UdpDatagramProcessorTest, EveryListenerGetsItsOwnIntactCopyAcrossBatchesAndPastRefusedSends)
+{
+    using udp_datagram_processor_impl::UdpDatagramBatch;
+    // Listeners in the order the relay takes them (by user id), enough for three batches of copies.
+    constexpr int kListeners = 2 * UdpDatagramBatch::MaxDatagrams + 5;
+    UserToRoomRelationSet relations;
+    for (qint64 userId = 1; userId <= kListeners + 1; ++userId)
+        relations.insert(UserToRoomRelation(userId, 10, UserToRoomRelationProperties()));
+    m_thread->setUserToRoomRelations(relations);
+    const TestSession talker = TestSession::make(1);
+    addSession(talker);
+    m_thread->setUdpConnectionUserIntercomSummary(talker.userSessionId, UserIntercomSummary(1, {}, {10}, {}, {}));
+    UdpTestClient talkerClient;
+    ASSERT_TRUE(answersPing(talkerClient, talker, port(), 1));
+    std::vector<TestSession> listeners;
+    std::vector<std::unique_ptr<UdpTestClient>> clients;
+    for (int i = 0; i < kListeners; ++i) {
+        listeners.push_back(TestSession::make(2 + i));
+        addSession(listeners.back());
+        m_thread->setUdpConnectionUserIntercomSummary(listeners.back().userSessionId,
+                                                      UserIntercomSummary(2 + i, {10}, {}, {}, {}));
+        clients.push_back(std::make_unique<UdpTestClient>());
+        ASSERT_TRUE(answersPing(*clients.back(), listeners.back(), port(), 1));
+    }
+
+    // Copies the system refuses: the first of all (the call fails outright), the last of the first batch, the
+    // first of the second and one inside it (the call stops short of them), and an address of the other family,
+    // which this socket cannot write to at all.
+    const int kMax = UdpDatagramBatch::MaxDatagrams;
+    const QMap<int, QHostAddress> refused = {
+        {0, QHostAddress(QStringLiteral("192.0.2.1"))},
+        {kMax - 1, QHostAddress(QStringLiteral("192.0.2.1"))},
+        {kMax, QHostAddress(QStringLiteral("192.0.2.1"))},
+        {kMax + 7, QHostAddress(QStringLiteral("192.0.2.1"))},
+        {2 * kMax + 2, QHostAddress(QHostAddress::LocalHostIPv6)},
+    };
+    qint64 failuresBefore = 0;
+    onUdpThread([&] {
+        for (auto it = refused.cbegin(); it != refused.cend(); ++it)
+            m_thread->impl()
+                ->udpConnectionPool()
+                ->findByUserSessionId(listeners[size_t(it.key())].userSessionId)
+                ->setPeer(it.value(), 9);
+        failuresBefore = m_thread->impl()->sendFailureCount();
+    });
+
+    // A voice frame, and one so large that the batches are cut by their bytes before their count.
+    const struct
+    {
+        const char *name;
+        qsizetype frameSize;
+    } frames[] = {{"voice frame", 80}, {"large frame", 6000}};
+    int round = 0;
+    for (const auto &frame : frames) {
+        SCOPED_TRACE(frame.name);
+        ++round;
+        LogCapture log(QtCriticalMsg);
+        const TesmarAudioFrame opus(QByteArray(frame.frameSize, char('a' + round)), quint16(round),
+                                    quint32(960 * round));
+        talkerClient.send(clientDatagram(talker, TransmitOpusFrameCommand(-1, opus)), port());
+        QSet<QByteArray> ivs;
+        for (int i = 0; i < kListeners; ++i) {
+            SCOPED_TRACE(i);
+            if (refused.contains(i)) {
+                EXPECT_FALSE(clients[size_t(i)]->receive(0));
+                continue;
+            }
+            const std::optional<QNetworkDatagram> datagram = clients[size_t(i)]->receive();
+            ASSERT_TRUE(datagram);
+            EXPECT_EQ(datagram->senderAddress(), QHostAddress(QHostAddress::LocalHost));
+            EXPECT_EQ(datagram->senderPort(), port());
+            ivs.insert(datagram->data().left(16));
+            const std::unique_ptr<NetworkMessage> heard = openServerDatagram(datagram->data(), listeners[size_t(i)]);
+            ASSERT_TRUE(heard);
+            ASSERT_EQ(heard->type(), NetworkMessageType::OpusFrameEvent);
+            const auto &event = static_cast<const OpusFrameEvent &>(*heard);
+            EXPECT_EQ(event.senderUserId(), 1);
+            EXPECT_EQ(event.audioFrame().encodedData(), opus.encodedData());
+            EXPECT_EQ(int(event.audioFrame().rtpSequenceNumber()), round);
+            EXPECT_FALSE(clients[size_t(i)]->receive(0)); // one copy each
+        }
+        EXPECT_EQ(ivs.size(), kListeners - refused.size()); // a fresh IV for every copy
+        qint64 failures = 0;
+        onUdpThread([&] { failures = m_thread->impl()->sendFailureCount(); });
+        EXPECT_EQ(failures - failuresBefore, refused.size());
+        failuresBefore = failures;
+        // One line for the frame's refusals, which counts the others.
+        EXPECT_EQ(log.count(QtCriticalMsg, "UdpListener socket error: failed to send a datagram"), 1)
+            << log.text().toStdString();
+        EXPECT_TRUE(log.contains(QtCriticalMsg, "more failed since the previous line: 4")) << log.text().toStdString();
+        m_nowMs += 1000;
+    }
 }
 
 TEST(UdpDatagramProcessorListenerTest, AFailedBindEndsTheEventLoopWithExitCodeOne)
