@@ -155,7 +155,8 @@ TEST_F(WebSocketServerTest, EveryConnectionOfAMemberHearsTheSameEventsAndNoOutsi
     EXPECT_EQ(annEvents[0].value(QLatin1String("type")).toString(), QStringLiteral("TextMessagesCreated"));
     EXPECT_EQ(ann[1]->events(), annEvents);
     EXPECT_EQ(ann[2]->events(), annEvents);
-    EXPECT_EQ(bob->events(QStringLiteral("TextMessagesCreated")), ann.front()->events(QStringLiteral("TextMessagesCreated")));
+    EXPECT_EQ(bob->events(QStringLiteral("TextMessagesCreated")),
+              ann.front()->events(QStringLiteral("TextMessagesCreated")));
     // Whatever carl's socket had been given went out in the same turn as the members' events.
     EXPECT_TRUE(carl->events().isEmpty());
 

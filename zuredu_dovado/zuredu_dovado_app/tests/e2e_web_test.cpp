@@ -381,7 +381,8 @@ TEST_F(E2eWebTest, AWebSocketFollowsTheRoomsOfItsSessionAndRefusesOtherSites)
     ASSERT_FALSE(aliceSessionId.isEmpty());
     PeerProcess outsider(QStringLiteral("/usr/bin/python3"),
                          QStringList{client, QStringLiteral("--port"), QString::number(port()),
-                                     QStringLiteral("--cookie"), QStringLiteral("TesmarUserSessionId=") + aliceSessionId,
+                                     QStringLiteral("--cookie"),
+                                     QStringLiteral("TesmarUserSessionId=") + aliceSessionId,
                                      QStringLiteral("--origin"), url(QString())});
     ASSERT_FALSE(outsider.waitForLine(QStringLiteral("OPEN")).isEmpty()) << outsider.output();
     // Another site's page is turned away: the socket closes with a policy violation before any event.

@@ -26,8 +26,7 @@ size_t qHash(const RoomReaderView &view, size_t seed)
                       view.isModerator);
 }
 
-RoomReaderView roomReaderView(const UserToRoomRelation &relation, const QString &displayName,
-                              qint64 unreadMessageCount)
+RoomReaderView roomReaderView(const UserToRoomRelation &relation, const QString &displayName, qint64 unreadMessageCount)
 {
     // The null relation carries default properties, whose flags are all false.
     const UserToRoomRelationProperties &properties = relation.properties();

@@ -167,9 +167,8 @@ JsonEventFactory::PayloadList JsonEventFactory::payloadsFor(qint64 userId)
         return {};
     const Content &content = contentFor(visibility);
     PayloadList payloads = content.payloads;
-    const JsonEventType roomType = m_event.type().value() == EngineEventType::RoomCreated
-        ? JsonEventType::RoomCreated
-        : JsonEventType::RoomUpdated;
+    const JsonEventType roomType = m_event.type().value() == EngineEventType::RoomCreated ? JsonEventType::RoomCreated
+                                                                                          : JsonEventType::RoomUpdated;
     appendRooms(roomType, content.updatedRoomIds, userId, &payloads);
     return payloads;
 }
@@ -220,23 +219,25 @@ void JsonEventFactory::appendRooms(JsonEventType type, const QList<qint64> &room
         if (roomPayloads == m_roomPayloads.end()) {
             const Room room = m_engine->roomEngine()->roomByRoomId(roomId);
             roomPayloads = m_roomPayloads.insert(
-                roomId, RoomPayloads{room,
-                                     room.isNull() ? TextMessage()
-                                                   : m_engine->textMessageEngine()->latestTopLevelTextMessageByRoomId(roomId),
-                                     {}});
+                roomId,
+                RoomPayloads{room,
+                             room.isNull() ? TextMessage()
+                                           : m_engine->textMessageEngine()->latestTopLevelTextMessageByRoomId(roomId),
+                             {}});
         }
         // A room that no longer exists is left out.
         if (roomPayloads->room.isNull())
             continue;
         if (!summary)
             summary = m_engine->textMessageEngine()->unreadTextMessagesSummaryByUserId(userId);
-        const RoomReaderView view = roomReaderView(
-            m_engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId),
-            RoomsDisplayNamesWatcher::instance(m_engine)->roomDisplayName(roomId, userId),
-            summary->unreadTextMessageCount(roomId));
+        const RoomReaderView view =
+            roomReaderView(m_engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId),
+                           RoomsDisplayNamesWatcher::instance(m_engine)->roomDisplayName(roomId, userId),
+                           summary->unreadTextMessageCount(roomId));
         auto payload = roomPayloads->byView.constFind(view);
         if (payload == roomPayloads->byView.cend()) {
-            const JsonEvent event(type, roomData(roomToJson(roomPayloads->room, view, roomPayloads->latestTextMessage)));
+            const JsonEvent event(type,
+                                  roomData(roomToJson(roomPayloads->room, view, roomPayloads->latestTextMessage)));
             payload = roomPayloads->byView.insert(view, Payload{event, event.toString()});
         }
         payloads->append(payload.value());
