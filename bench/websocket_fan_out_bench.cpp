@@ -6,8 +6,9 @@
 // Python processes (websocket_fan_out_clients.py, python3-websockets), each holding a share of the streams, so
 // that the clients' own work is spread over several processes as it is over several machines.
 //
-// Each round the author's message is created through the engine, as a request handler creates it; every
-// connection builds and sends its events inside that call, and the event loop then writes them out. The text of
+// Each round the author's message is created through the engine, as a request handler creates it; the WebSocket
+// server works out the recipients and builds and queues every connection's events inside that call, and the event
+// loop then writes them out. The text of
 // the message carries the post time, and each client measures the time from the post to its receipt of the
 // TextMessagesCreated event on the same clock. Printed: the delivery time over all streams and rounds (median,
 // p99, maximum) and the main thread's time inside the post (building and queueing every connection's events).

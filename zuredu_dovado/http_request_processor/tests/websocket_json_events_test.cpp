@@ -5,12 +5,14 @@
 #include "log_capture.h"
 
 #include "attachment_engine.h"
+#include "engine_event.h"
 #include "room_engine.h"
 #include "text_message_engine.h"
 #include "user_to_room_relation_set.h"
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -28,8 +30,9 @@ protected:
         TextMessageEngineFixture::SetUp();
         m_cy = insertUser(QStringLiteral("cy")).userId();
         QObject::connect(m_engine, &Engine::engineEvent, m_engine, [this](const EngineEvent &event) {
-            m_annEvents += JsonEventFactory(m_ann, m_engine).eventsFor(event);
-            m_cyEvents += JsonEventFactory(m_cy, m_engine).eventsFor(event);
+            JsonEventFactory factory(m_engine, event);
+            m_annEvents += factory.eventsFor(m_ann);
+            m_cyEvents += factory.eventsFor(m_cy);
         });
     }
 
@@ -147,6 +150,57 @@ TEST_F(WebSocketJsonEventsTest, RoomsAreFollowedByTheirMembersUntilAndIncludingT
     events = takeAnnEvents();
     ASSERT_EQ(types(events), QStringList({"RoomDeleted"}));
     EXPECT_EQ(events[0].data().value(QLatin1String("roomId")).toInteger(), room.roomId());
+}
+
+TEST_F(WebSocketJsonEventsTest, EachTextIsBuiltOnceForEveryReaderOfTheSameBytes)
+{
+    const qint64 dee = insertUser(QStringLiteral("dee")).userId();
+    const qint64 eve = insertUser(QStringLiteral("eve")).userId();
+    addMember(dee, m_room);
+    addMember(eve, m_room);
+    addMember(m_cy, m_otherRoom);
+    const QList<qint64> readers = {m_cy, m_bob, m_ann, dee, eve};
+    QList<qint64> recipients;
+    QHash<qint64, QStringList> shared;
+    QHash<qint64, QStringList> alone;
+    QObject::connect(m_engine, &Engine::engineEvent, m_engine, [&](const EngineEvent &event) {
+        if (event.type().value() != EngineEventType::TextMessagesCreated)
+            return;
+        JsonEventFactory factory(m_engine, event);
+        recipients = factory.recipientsAmong(readers);
+        for (qint64 reader : readers) {
+            shared[reader] = factory.textsFor(reader);
+            // Built for this reader alone, with nothing to share.
+            alone[reader] = JsonEventFactory(m_engine, event).textsFor(reader);
+        }
+    });
+    // dee has read the first message, ann and eve have not: their rooms differ from dee's.
+    const qint64 first = post(m_bob);
+    messages()->markTextMessageAsRead({first}, dee);
+    post(m_bob);
+    takeAnnEvents();
+
+    // cy belongs to another room only; the order given is kept.
+    EXPECT_EQ(recipients, QList<qint64>({m_bob, m_ann, dee, eve}));
+    EXPECT_TRUE(shared.value(m_cy).isEmpty());
+    for (qint64 reader : readers) {
+        SCOPED_TRACE(reader);
+        EXPECT_EQ(shared.value(reader), alone.value(reader));
+    }
+    const QStringList ann = shared.value(m_ann);
+    ASSERT_EQ(ann.size(), 2) << ann.join('\n').toStdString();
+    for (qint64 reader : {m_bob, dee, eve}) {
+        SCOPED_TRACE(reader);
+        ASSERT_EQ(shared.value(reader).size(), 2);
+        // One text of the message for every member.
+        EXPECT_EQ(shared.value(reader).at(0).constData(), ann.at(0).constData());
+    }
+    // One text of the room for readers who see it alike.
+    EXPECT_EQ(shared.value(eve).at(1).constData(), ann.at(1).constData());
+    EXPECT_NE(shared.value(dee).at(1), ann.at(1));
+    EXPECT_TRUE(shared.value(dee).at(1).contains(QLatin1String("\"unreadMessageCount\": 1")))
+        << shared.value(dee).at(1).toStdString();
+    EXPECT_TRUE(ann.at(1).contains(QLatin1String("\"unreadMessageCount\": 2"))) << ann.at(1).toStdString();
 }
 
 TEST(WebSocketJsonEventTest, TextFormIsIndentedWithSortedKeys)

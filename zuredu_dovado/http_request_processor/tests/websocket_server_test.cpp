@@ -9,6 +9,7 @@
 #include "create_text_message_response.h"
 #include "engine.h"
 #include "log_capture.h"
+#include "text_message_engine.h"
 #include "user.h"
 #include "user_engine.h"
 #include "user_session.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 using namespace client_server_protocol;
 using namespace http_request_processor_impl;
@@ -122,6 +124,54 @@ TEST_F(WebSocketServerTest, MemberHearsAMessagePostedOverTheFramedProtocolUntilT
     EXPECT_TRUE(forgetsAll());
 }
 
+TEST_F(WebSocketServerTest, EveryConnectionOfAMemberHearsTheSameEventsAndNoOutsiderDoes)
+{
+    UserSession *annSession = createSession(m_ann, ClientType::Web);
+    // Two tabs of one session and a second session of the same user.
+    std::vector<std::unique_ptr<WebSocketPeer>> ann;
+    for (const QString &cookie :
+         {cookieOf(annSession), cookieOf(annSession), cookieOf(createSession(m_ann, ClientType::Web))}) {
+        ann.push_back(openPeer(cookie));
+        ASSERT_TRUE(accepted(*ann.back(), qsizetype(ann.size()) - 1)) << ann.back()->lines().join('\n').toStdString();
+    }
+    auto bob = openPeer(cookieOf(createSession(m_bob, ClientType::Web)));
+    ASSERT_TRUE(accepted(*bob, 3));
+    auto carl = openPeer(cookieOf(createSession(m_carl, ClientType::Web)));
+    ASSERT_TRUE(accepted(*carl, 4));
+
+    const auto post = [this](const QString &text) {
+        return engine()->textMessageEngine()->createTextMessageFromFields(
+            m_bob, m_room, 0, TextMessageType::Regular, TextMarkupType::TextPlain, text, TextMessageProperties());
+    };
+    const auto heard = [](WebSocketPeer &peer, qsizetype roomUpdates) {
+        return waitFor([&] { return peer.events(QStringLiteral("RoomUpdated")).size() == roomUpdates; });
+    };
+    post(QStringLiteral("to every tab"));
+    for (auto &peer : ann)
+        ASSERT_TRUE(heard(*peer, 1)) << peer->lines().join('\n').toStdString();
+    ASSERT_TRUE(heard(*bob, 1));
+    const QList<QJsonObject> annEvents = ann.front()->events();
+    ASSERT_EQ(annEvents.size(), 2);
+    EXPECT_EQ(annEvents[0].value(QLatin1String("type")).toString(), QStringLiteral("TextMessagesCreated"));
+    EXPECT_EQ(ann[1]->events(), annEvents);
+    EXPECT_EQ(ann[2]->events(), annEvents);
+    EXPECT_EQ(bob->events(QStringLiteral("TextMessagesCreated")),
+              ann.front()->events(QStringLiteral("TextMessagesCreated")));
+    // Whatever carl's socket had been given went out in the same turn as the members' events.
+    EXPECT_TRUE(carl->events().isEmpty());
+
+    // One tab closed, the user's other connections still follow the room.
+    ann.front()->close();
+    ASSERT_TRUE(waitFor([&] { return m_webSocketServer->connections().size() == 4; }));
+    post(QStringLiteral("to the tabs left"));
+    ASSERT_TRUE(heard(*ann[1], 2));
+    ASSERT_TRUE(heard(*ann[2], 2));
+    EXPECT_EQ(ann[1]->events().size(), 4);
+    EXPECT_EQ(ann[2]->events(), ann[1]->events());
+    ASSERT_TRUE(heard(*bob, 2));
+    EXPECT_TRUE(carl->events().isEmpty());
+}
+
 TEST_F(WebSocketServerTest, UpgradeNeedsALiveSessionCookieAndAnOriginOfThisServer)
 {
     const QString live = cookieOf(createSession(m_ann, ClientType::Web));
@@ -173,15 +223,23 @@ TEST_F(WebSocketServerTest, UndecodableSessionCookieIsLoggedByLengthOnly)
 
 TEST_F(WebSocketServerTest, SuspendedUserHearsNothingMoreAndIsClosed)
 {
+    // Every connection of the user closes, those of other users stay.
     auto ann = openPeer(cookieOf(createSession(m_ann, ClientType::Web)));
     ASSERT_TRUE(accepted(*ann, 0));
+    auto annAgain = openPeer(cookieOf(createSession(m_ann, ClientType::Web)));
+    ASSERT_TRUE(accepted(*annAgain, 1));
+    auto bob = openPeer(cookieOf(createSession(m_bob, ClientType::Web)));
+    ASSERT_TRUE(accepted(*bob, 2));
 
     User user = engine()->userEngine()->userByUserId(m_ann);
     engine()->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
                                             user.isAdmin(), user.properties(), user.createdUtcMillis(),
                                             user.lastModifiedUtcMillis()));
     EXPECT_EQ(waitForEnding(*ann), QStringLiteral("CLOSED 1008 User is not active"));
+    EXPECT_EQ(waitForEnding(*annAgain), QStringLiteral("CLOSED 1008 User is not active"));
     EXPECT_TRUE(ann->events().isEmpty());
+    EXPECT_TRUE(waitFor([&] { return m_webSocketServer->connections().size() == 1; }));
+    EXPECT_TRUE(bob->ending().isEmpty());
 }
 
 TEST(WebSocketOriginTest, OriginMustNameTheHostAndPortOfTheRequest)

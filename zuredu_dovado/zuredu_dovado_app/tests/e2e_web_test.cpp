@@ -373,6 +373,18 @@ TEST_F(E2eWebTest, AWebSocketFollowsTheRoomsOfItsSessionAndRefusesOtherSites)
     PeerProcess events(QStringLiteral("/usr/bin/python3"),
                        common + QStringList{QStringLiteral("--origin"), url(QString())});
     ASSERT_FALSE(events.waitForLine(QStringLiteral("OPEN")).isEmpty()) << events.output();
+    // A second tab of bob's session hears the same; alice, in none of the rooms, nothing.
+    PeerProcess secondTab(QStringLiteral("/usr/bin/python3"),
+                          common + QStringList{QStringLiteral("--origin"), url(QString())});
+    ASSERT_FALSE(secondTab.waitForLine(QStringLiteral("OPEN")).isEmpty()) << secondTab.output();
+    const QString aliceSessionId = webLogin(QStringLiteral("alice"));
+    ASSERT_FALSE(aliceSessionId.isEmpty());
+    PeerProcess outsider(QStringLiteral("/usr/bin/python3"),
+                         QStringList{client, QStringLiteral("--port"), QString::number(port()),
+                                     QStringLiteral("--cookie"),
+                                     QStringLiteral("TesmarUserSessionId=") + aliceSessionId,
+                                     QStringLiteral("--origin"), url(QString())});
+    ASSERT_FALSE(outsider.waitForLine(QStringLiteral("OPEN")).isEmpty()) << outsider.output();
     // Another site's page is turned away: the socket closes with a policy violation before any event.
     EXPECT_EQ(foreign.waitForLine(QStringLiteral("CLOSED")), QStringLiteral("CLOSED 1008 Origin not allowed"))
         << foreign.output();
@@ -406,6 +418,19 @@ TEST_F(E2eWebTest, AWebSocketFollowsTheRoomsOfItsSessionAndRefusesOtherSites)
     EXPECT_EQ(message.value(QStringLiteral("text")).toString(), QStringLiteral("from the desktop"));
 
     EXPECT_TRUE(foreign.lines(QStringLiteral("MESSAGE")).isEmpty()) << foreign.output();
+    // The room's update comes last; by then each stream has been given all it will get of this message.
+    const auto roomUpdated = [](const PeerProcess &stream) {
+        for (const QString &line : stream.lines(QStringLiteral("MESSAGE "))) {
+            if (QJsonDocument::fromJson(line.mid(8).toUtf8()).object().value(QStringLiteral("type")).toString()
+                == QStringLiteral("RoomUpdated"))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(E2eClient::waitFor([&] { return roomUpdated(events) && roomUpdated(secondTab); }))
+        << secondTab.output();
+    EXPECT_EQ(secondTab.lines(QStringLiteral("MESSAGE ")), events.lines(QStringLiteral("MESSAGE ")));
+    EXPECT_TRUE(outsider.lines(QStringLiteral("MESSAGE")).isEmpty()) << outsider.output();
 
     events.write("close\n");
     EXPECT_FALSE(events.waitForLine(QStringLiteral("CLOSED")).isEmpty()) << events.output();

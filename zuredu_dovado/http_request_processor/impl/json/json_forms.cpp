@@ -3,6 +3,8 @@
 #include "attachment_state.h"
 #include "entity_enumerations.h"
 
+#include <QHash>
+
 namespace http_request_processor_impl {
 
 QJsonObject userToJson(const User &user)
@@ -18,21 +20,43 @@ QJsonObject userToJson(const User &user)
     return json;
 }
 
-QJsonObject roomToJson(const Room &room, const UserToRoomRelation &relation, const QString &displayName,
-                       qint64 unreadMessageCount, const TextMessage &latestTextMessage)
+size_t qHash(const RoomReaderView &view, size_t seed)
+{
+    return qHashMulti(seed, view.displayName, view.unreadMessageCount, view.isArchived, view.isPinned,
+                      view.isModerator);
+}
+
+RoomReaderView roomReaderView(const UserToRoomRelation &relation, const QString &displayName, qint64 unreadMessageCount)
 {
     // The null relation carries default properties, whose flags are all false.
     const UserToRoomRelationProperties &properties = relation.properties();
+    RoomReaderView view;
+    view.displayName = displayName;
+    view.unreadMessageCount = unreadMessageCount;
+    view.isArchived = !relation.isNull() && properties.isArchived();
+    view.isPinned = !relation.isNull() && properties.isPinned();
+    view.isModerator = !relation.isNull() && properties.isModerator();
+    return view;
+}
+
+QJsonObject roomToJson(const Room &room, const UserToRoomRelation &relation, const QString &displayName,
+                       qint64 unreadMessageCount, const TextMessage &latestTextMessage)
+{
+    return roomToJson(room, roomReaderView(relation, displayName, unreadMessageCount), latestTextMessage);
+}
+
+QJsonObject roomToJson(const Room &room, const RoomReaderView &view, const TextMessage &latestTextMessage)
+{
     QJsonObject json;
     json.insert(QLatin1String("roomId"), room.roomId());
     json.insert(QLatin1String("roomType"), room.roomType().name());
-    json.insert(QLatin1String("displayName"), displayName);
+    json.insert(QLatin1String("displayName"), view.displayName);
     json.insert(QLatin1String("createdUtc"), room.createdUtcMillis());
     json.insert(QLatin1String("lastModifiedUtc"), room.lastModifiedUtcMillis());
-    json.insert(QLatin1String("unreadMessageCount"), unreadMessageCount);
-    json.insert(QLatin1String("isArchived"), !relation.isNull() && properties.isArchived());
-    json.insert(QLatin1String("isPinned"), !relation.isNull() && properties.isPinned());
-    json.insert(QLatin1String("isModerator"), !relation.isNull() && properties.isModerator());
+    json.insert(QLatin1String("unreadMessageCount"), view.unreadMessageCount);
+    json.insert(QLatin1String("isArchived"), view.isArchived);
+    json.insert(QLatin1String("isPinned"), view.isPinned);
+    json.insert(QLatin1String("isModerator"), view.isModerator);
     if (!latestTextMessage.isNull()) {
         QJsonObject lastMessage;
         lastMessage.insert(QLatin1String("messageId"), latestTextMessage.textMessageId());

@@ -24,8 +24,26 @@ namespace http_request_processor_impl {
 
 QJsonObject userToJson(const User &user);
 
-// relation: the requesting user's membership (a null one gives false flags); latestTextMessage: the room's newest
-// top-level message, or a null one, which leaves out "lastMessage".
+// Everything a room's JSON says that depends on who reads it. Readers with equal views read the same bytes, so
+// the event stream builds a room's text once per distinct view.
+struct RoomReaderView {
+    QString displayName;
+    qint64 unreadMessageCount = 0;
+    bool isArchived = false;
+    bool isPinned = false;
+    bool isModerator = false;
+
+    friend bool operator==(const RoomReaderView &, const RoomReaderView &) = default;
+};
+
+size_t qHash(const RoomReaderView &view, size_t seed = 0);
+
+// relation: the reader's membership (a null one gives false flags).
+RoomReaderView roomReaderView(const UserToRoomRelation &relation, const QString &displayName,
+                              qint64 unreadMessageCount);
+
+// latestTextMessage: the room's newest top-level message, or a null one, which leaves out "lastMessage".
+QJsonObject roomToJson(const Room &room, const RoomReaderView &view, const TextMessage &latestTextMessage);
 QJsonObject roomToJson(const Room &room, const UserToRoomRelation &relation, const QString &displayName,
                        qint64 unreadMessageCount, const TextMessage &latestTextMessage);
 

@@ -1,7 +1,5 @@
 #include "web_socket/json_event_factory.h"
 
-#include "json/json_forms.h"
-
 #include "attachment_engine.h"
 #include "attachment_engine_events.h"
 #include "engine.h"
@@ -15,6 +13,8 @@
 #include "user_to_room_relation_engine.h"
 
 #include <QJsonArray>
+
+#include <optional>
 
 namespace http_request_processor_impl {
 
@@ -34,191 +34,324 @@ QJsonObject roomData(const QJsonObject &room)
     return data;
 }
 
+const char VisibleRoom = '1';
+const char HiddenRoom = '0';
+
 } // namespace
 
-JsonEventList JsonEventFactory::eventsFor(const EngineEvent &event) const
+JsonEventFactory::JsonEventFactory(Engine *engine, const EngineEvent &event)
+    : m_engine(engine)
+    , m_event(event)
 {
     switch (event.type().value()) {
     case EngineEventType::RoomCreated:
-        return roomEvent(JsonEventType::RoomCreated, static_cast<const RoomCreatedEngineEvent &>(event).roomId());
+        addRoom(static_cast<const RoomCreatedEngineEvent &>(event).roomId());
+        break;
     case EngineEventType::RoomUpdated:
-        return roomEvent(JsonEventType::RoomUpdated, static_cast<const RoomUpdatedEngineEvent &>(event).roomId());
+        addRoom(static_cast<const RoomUpdatedEngineEvent &>(event).roomId());
+        break;
     case EngineEventType::RoomDeleted: {
-        // The memberships are gone by now: the deletion itself names the members it concerned.
+        // The memberships are gone by now: the deletion itself names the members it concerned, who stand for the
+        // room's members here.
         const auto &deleted = static_cast<const RoomDeletedEngineEvent &>(event);
-        if (!deleted.usersToNotify().contains(m_userId))
-            return {};
-        QJsonObject data;
-        data.insert(QLatin1String("roomId"), deleted.roomId());
-        return {JsonEvent(JsonEventType::RoomDeleted, data)};
+        m_roomIds.append(deleted.roomId());
+        m_roomMembers.append(FlatSet<qint64>(deleted.usersToNotify()));
+        break;
     }
     case EngineEventType::TextMessagesCreated:
-        return textMessagesCreated(event);
+        for (const TextMessage &textMessage :
+             static_cast<const TextMessagesCreatedEngineEvent &>(event).textMessages().textMessages()) {
+            addRoom(textMessage.roomId());
+            if (textMessage.parentTextMessageId() != 0) {
+                const TextMessage &parent = textMessageById(textMessage.parentTextMessageId());
+                if (!parent.isNull())
+                    addRoom(parent.roomId());
+            }
+        }
+        break;
     case EngineEventType::TextMessagesUpdated:
-        return textMessagesUpdated(event);
-    case EngineEventType::TextMessageDeleted:
-        return textMessageDeleted(event);
+        for (const TextMessage &textMessage :
+             static_cast<const TextMessagesUpdatedEngineEvent &>(event).textMessages().textMessages())
+            addRoom(textMessage.roomId());
+        break;
+    case EngineEventType::TextMessageDeleted: {
+        const TextMessage &deleted = static_cast<const TextMessageDeletedEngineEvent &>(event).deletedTextMessage();
+        addRoom(deleted.roomId());
+        if (deleted.parentTextMessageId() != 0) {
+            const TextMessage &parent = textMessageById(deleted.parentTextMessageId());
+            if (!parent.isNull())
+                addRoom(parent.roomId());
+        }
+        break;
+    }
     case EngineEventType::AttachmentUpdated: {
         // A browser learns of an attachment when it can be downloaded.
         const Attachment &attachment = static_cast<const AttachmentUpdatedEngineEvent &>(event).attachment();
-        if (attachment.attachmentState() != AttachmentState(AttachmentState::ReadyForDownloadFromServerToClient))
-            return {};
-        return textMessageOfAttachment(attachment.textMessageId());
+        if (attachment.attachmentState() == AttachmentState(AttachmentState::ReadyForDownloadFromServerToClient))
+            m_attachmentTextMessageId = attachment.textMessageId();
+        break;
     }
     case EngineEventType::AttachmentDeleted:
-        return textMessageOfAttachment(static_cast<const AttachmentDeletedEngineEvent &>(event).textMessageId());
+        m_attachmentTextMessageId = static_cast<const AttachmentDeletedEngineEvent &>(event).textMessageId();
+        break;
+    default:
+        break;
+    }
+    if (m_attachmentTextMessageId != 0) {
+        const TextMessage &textMessage = textMessageById(m_attachmentTextMessageId);
+        if (!textMessage.isNull())
+            addRoom(textMessage.roomId());
+    }
+}
+
+void JsonEventFactory::addRoom(qint64 roomId)
+{
+    if (m_roomIds.contains(roomId))
+        return;
+    m_roomIds.append(roomId);
+    m_roomMembers.append(m_engine->userToRoomRelationEngine()->userIdsByRoomId(roomId));
+}
+
+QList<qint64> JsonEventFactory::recipientsAmong(const QList<qint64> &userIds) const
+{
+    QList<qint64> recipients;
+    if (m_roomIds.isEmpty())
+        return recipients;
+    for (qint64 userId : userIds) {
+        for (const FlatSet<qint64> &members : m_roomMembers) {
+            if (members.contains(userId)) {
+                recipients.append(userId);
+                break;
+            }
+        }
+    }
+    return recipients;
+}
+
+QByteArray JsonEventFactory::visibilityOf(qint64 userId) const
+{
+    QByteArray visibility(m_roomIds.size(), HiddenRoom);
+    for (qsizetype i = 0; i < m_roomIds.size(); ++i) {
+        if (m_roomMembers.at(i).contains(userId))
+            visibility[i] = VisibleRoom;
+    }
+    return visibility;
+}
+
+bool JsonEventFactory::sees(const QByteArray &visibility, qint64 roomId) const
+{
+    const qsizetype index = m_roomIds.indexOf(roomId);
+    return index >= 0 && visibility.at(index) == VisibleRoom;
+}
+
+JsonEventList JsonEventFactory::eventsFor(qint64 userId)
+{
+    JsonEventList events;
+    for (const Payload &payload : payloadsFor(userId))
+        events.append(payload.event);
+    return events;
+}
+
+QStringList JsonEventFactory::textsFor(qint64 userId)
+{
+    QStringList texts;
+    for (const Payload &payload : payloadsFor(userId))
+        texts.append(payload.text);
+    return texts;
+}
+
+JsonEventFactory::PayloadList JsonEventFactory::payloadsFor(qint64 userId)
+{
+    const QByteArray visibility = visibilityOf(userId);
+    if (!visibility.contains(VisibleRoom))
+        return {};
+    const Content &content = contentFor(visibility);
+    PayloadList payloads = content.payloads;
+    const JsonEventType roomType = m_event.type().value() == EngineEventType::RoomCreated ? JsonEventType::RoomCreated
+                                                                                          : JsonEventType::RoomUpdated;
+    appendRooms(roomType, content.updatedRoomIds, userId, &payloads);
+    return payloads;
+}
+
+const JsonEventFactory::Content &JsonEventFactory::contentFor(const QByteArray &visibility)
+{
+    auto found = m_contents.constFind(visibility);
+    if (found == m_contents.cend())
+        found = m_contents.insert(visibility, buildContent(visibility));
+    return found.value();
+}
+
+JsonEventFactory::Content JsonEventFactory::buildContent(const QByteArray &visibility)
+{
+    switch (m_event.type().value()) {
+    case EngineEventType::RoomCreated:
+    case EngineEventType::RoomUpdated:
+        // The room's own JSON is the reader's.
+        return Content{{}, {m_roomIds.constFirst()}};
+    case EngineEventType::RoomDeleted: {
+        QJsonObject data;
+        data.insert(QLatin1String("roomId"), m_roomIds.constFirst());
+        const JsonEvent event(JsonEventType::RoomDeleted, data);
+        return Content{{Payload{event, event.toString()}}, {}};
+    }
+    case EngineEventType::TextMessagesCreated:
+        return textMessagesCreated(visibility);
+    case EngineEventType::TextMessagesUpdated:
+        return textMessagesUpdated(visibility);
+    case EngineEventType::TextMessageDeleted:
+        return textMessageDeleted(visibility);
+    case EngineEventType::AttachmentUpdated:
+    case EngineEventType::AttachmentDeleted:
+        return textMessageOfAttachment(visibility);
     default:
         return {};
     }
 }
 
-bool JsonEventFactory::canSeeRoom(qint64 roomId, Visibility *visibility) const
+void JsonEventFactory::appendRooms(JsonEventType type, const QList<qint64> &roomIds, qint64 userId,
+                                   PayloadList *payloads)
 {
-    const auto found = visibility->constFind(roomId);
-    if (found != visibility->cend())
+    if (roomIds.isEmpty())
+        return;
+    std::optional<UnreadTextMessagesSummary> summary;
+    for (qint64 roomId : roomIds) {
+        auto roomPayloads = m_roomPayloads.find(roomId);
+        if (roomPayloads == m_roomPayloads.end()) {
+            const Room room = m_engine->roomEngine()->roomByRoomId(roomId);
+            roomPayloads = m_roomPayloads.insert(
+                roomId,
+                RoomPayloads{room,
+                             room.isNull() ? TextMessage()
+                                           : m_engine->textMessageEngine()->latestTopLevelTextMessageByRoomId(roomId),
+                             {}});
+        }
+        // A room that no longer exists is left out.
+        if (roomPayloads->room.isNull())
+            continue;
+        if (!summary)
+            summary = m_engine->textMessageEngine()->unreadTextMessagesSummaryByUserId(userId);
+        const RoomReaderView view =
+            roomReaderView(m_engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId),
+                           RoomsDisplayNamesWatcher::instance(m_engine)->roomDisplayName(roomId, userId),
+                           summary->unreadTextMessageCount(roomId));
+        auto payload = roomPayloads->byView.constFind(view);
+        if (payload == roomPayloads->byView.cend()) {
+            const JsonEvent event(type,
+                                  roomData(roomToJson(roomPayloads->room, view, roomPayloads->latestTextMessage)));
+            payload = roomPayloads->byView.insert(view, Payload{event, event.toString()});
+        }
+        payloads->append(payload.value());
+    }
+}
+
+const TextMessage &JsonEventFactory::textMessageById(qint64 textMessageId)
+{
+    auto found = m_textMessages.constFind(textMessageId);
+    if (found == m_textMessages.cend())
+        found = m_textMessages.insert(textMessageId,
+                                      m_engine->textMessageEngine()->textMessageByTextMessageId(textMessageId));
+    return found.value();
+}
+
+QJsonObject JsonEventFactory::textMessageJson(const TextMessage &textMessage)
+{
+    const auto found = m_textMessageJson.constFind(textMessage.textMessageId());
+    if (found != m_textMessageJson.cend())
         return found.value();
-    // The user's own membership, found by its key: with a thousand browsers following one room, copying the
-    // room's member list for each of them would cost more than building their events.
-    const bool canSee =
-        !m_engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(m_userId, roomId).isNull();
-    visibility->insert(roomId, canSee);
-    return canSee;
-}
-
-QJsonObject JsonEventFactory::roomJson(qint64 roomId, const UnreadTextMessagesSummary &summary) const
-{
-    const Room room = m_engine->roomEngine()->roomByRoomId(roomId);
-    if (room.isNull())
-        return {};
-    return roomToJson(room, m_engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(m_userId, roomId),
-                      RoomsDisplayNamesWatcher::instance(m_engine)->roomDisplayName(roomId, m_userId),
-                      summary.unreadTextMessageCount(roomId),
-                      m_engine->textMessageEngine()->latestTopLevelTextMessageByRoomId(roomId));
-}
-
-QJsonObject JsonEventFactory::textMessageJson(const TextMessage &textMessage) const
-{
     TextMessageEngine *textMessages = m_engine->textMessageEngine();
     // Only a top-level message has a discussion; asking for the discussion of any other is an error.
     const qint64 commentCount = textMessage.isDiscussionTextMessage()
         ? 0
         : textMessages->discussionTextMessageIdsByTopLevelTextMessageId(textMessage.textMessageId()).size();
-    return textMessageToJson(
+    const QJsonObject json = textMessageToJson(
         textMessage,
         m_engine->attachmentEngine()->attachmentsByTextMessageId(textMessage.textMessageId()).attachments(),
         commentCount);
+    m_textMessageJson.insert(textMessage.textMessageId(), json);
+    return json;
 }
 
-QJsonObject JsonEventFactory::textMessageJsonById(qint64 textMessageId, Visibility *visibility) const
+JsonEventFactory::Content JsonEventFactory::textMessagesCreated(const QByteArray &visibility)
 {
-    const TextMessage textMessage = m_engine->textMessageEngine()->textMessageByTextMessageId(textMessageId);
-    if (textMessage.isNull() || !canSeeRoom(textMessage.roomId(), visibility))
-        return {};
-    return textMessageJson(textMessage);
-}
-
-void JsonEventFactory::appendRoomsUpdated(const QList<qint64> &roomIds, JsonEventList *events) const
-{
-    if (roomIds.isEmpty())
-        return;
-    const UnreadTextMessagesSummary summary =
-        m_engine->textMessageEngine()->unreadTextMessagesSummaryByUserId(m_userId);
-    for (qint64 roomId : roomIds) {
-        const QJsonObject room = roomJson(roomId, summary);
-        if (!room.isEmpty())
-            events->append(JsonEvent(JsonEventType::RoomUpdated, roomData(room)));
-    }
-}
-
-JsonEventList JsonEventFactory::roomEvent(JsonEventType type, qint64 roomId) const
-{
-    Visibility visibility;
-    if (!canSeeRoom(roomId, &visibility))
-        return {};
-    const QJsonObject room =
-        roomJson(roomId, m_engine->textMessageEngine()->unreadTextMessagesSummaryByUserId(m_userId));
-    if (room.isEmpty())
-        return {};
-    return {JsonEvent(type, roomData(room))};
-}
-
-JsonEventList JsonEventFactory::textMessagesCreated(const EngineEvent &event) const
-{
-    const auto &created = static_cast<const TextMessagesCreatedEngineEvent &>(event);
-    Visibility visibility;
+    const auto &created = static_cast<const TextMessagesCreatedEngineEvent &>(m_event);
     QJsonArray createdMessages;
     QJsonArray parents;
-    QList<qint64> roomIds;
+    Content content;
     for (const TextMessage &textMessage : created.textMessages().textMessages()) {
-        if (!canSeeRoom(textMessage.roomId(), &visibility))
+        if (!sees(visibility, textMessage.roomId()))
             continue;
         createdMessages.append(textMessageJson(textMessage));
         if (textMessage.parentTextMessageId() != 0) {
             // The parent's comment count has grown.
-            const QJsonObject parent = textMessageJsonById(textMessage.parentTextMessageId(), &visibility);
-            if (!parent.isEmpty())
-                parents.append(parent);
+            const TextMessage &parent = textMessageById(textMessage.parentTextMessageId());
+            if (!parent.isNull() && sees(visibility, parent.roomId()))
+                parents.append(textMessageJson(parent));
         }
-        if (!roomIds.contains(textMessage.roomId()))
-            roomIds.append(textMessage.roomId());
+        if (!content.updatedRoomIds.contains(textMessage.roomId()))
+            content.updatedRoomIds.append(textMessage.roomId());
     }
-    JsonEventList events;
-    if (!createdMessages.isEmpty())
-        events.append(JsonEvent(JsonEventType::TextMessagesCreated, messagesData(createdMessages)));
-    if (!parents.isEmpty())
-        events.append(JsonEvent(JsonEventType::TextMessagesUpdated, messagesData(parents)));
+    if (!createdMessages.isEmpty()) {
+        const JsonEvent event(JsonEventType::TextMessagesCreated, messagesData(createdMessages));
+        content.payloads.append(Payload{event, event.toString()});
+    }
+    if (!parents.isEmpty()) {
+        const JsonEvent event(JsonEventType::TextMessagesUpdated, messagesData(parents));
+        content.payloads.append(Payload{event, event.toString()});
+    }
     // The rooms' latest message and unread count follow.
-    appendRoomsUpdated(roomIds, &events);
-    return events;
+    return content;
 }
 
-JsonEventList JsonEventFactory::textMessagesUpdated(const EngineEvent &event) const
+JsonEventFactory::Content JsonEventFactory::textMessagesUpdated(const QByteArray &visibility)
 {
-    const auto &updated = static_cast<const TextMessagesUpdatedEngineEvent &>(event);
-    Visibility visibility;
+    const auto &updated = static_cast<const TextMessagesUpdatedEngineEvent &>(m_event);
     QJsonArray messages;
-    QList<qint64> roomIds;
+    Content content;
     for (const TextMessage &textMessage : updated.textMessages().textMessages()) {
-        if (!canSeeRoom(textMessage.roomId(), &visibility))
+        if (!sees(visibility, textMessage.roomId()))
             continue;
         messages.append(textMessageJson(textMessage));
-        if (!roomIds.contains(textMessage.roomId()))
-            roomIds.append(textMessage.roomId());
+        if (!content.updatedRoomIds.contains(textMessage.roomId()))
+            content.updatedRoomIds.append(textMessage.roomId());
     }
-    JsonEventList events;
-    if (!messages.isEmpty())
-        events.append(JsonEvent(JsonEventType::TextMessagesUpdated, messagesData(messages)));
-    appendRoomsUpdated(roomIds, &events);
-    return events;
+    if (!messages.isEmpty()) {
+        const JsonEvent event(JsonEventType::TextMessagesUpdated, messagesData(messages));
+        content.payloads.append(Payload{event, event.toString()});
+    }
+    return content;
 }
 
-JsonEventList JsonEventFactory::textMessageDeleted(const EngineEvent &event) const
+JsonEventFactory::Content JsonEventFactory::textMessageDeleted(const QByteArray &visibility)
 {
-    const TextMessage &deleted = static_cast<const TextMessageDeletedEngineEvent &>(event).deletedTextMessage();
-    Visibility visibility;
-    if (!canSeeRoom(deleted.roomId(), &visibility))
+    const TextMessage &deleted = static_cast<const TextMessageDeletedEngineEvent &>(m_event).deletedTextMessage();
+    if (!sees(visibility, deleted.roomId()))
         return {};
     QJsonObject data;
     data.insert(QLatin1String("roomId"), deleted.roomId());
     data.insert(QLatin1String("messageId"), deleted.textMessageId());
     data.insert(QLatin1String("parentMessageId"), deleted.parentTextMessageId());
-    JsonEventList events = {JsonEvent(JsonEventType::TextMessageDeleted, data)};
+    const JsonEvent event(JsonEventType::TextMessageDeleted, data);
+    Content content{{Payload{event, event.toString()}}, {deleted.roomId()}};
     if (deleted.parentTextMessageId() != 0) {
-        const QJsonObject parent = textMessageJsonById(deleted.parentTextMessageId(), &visibility);
-        if (!parent.isEmpty())
-            events.append(JsonEvent(JsonEventType::TextMessagesUpdated, messagesData(QJsonArray{parent})));
+        const TextMessage &parent = textMessageById(deleted.parentTextMessageId());
+        if (!parent.isNull() && sees(visibility, parent.roomId())) {
+            const JsonEvent updated(JsonEventType::TextMessagesUpdated,
+                                    messagesData(QJsonArray{textMessageJson(parent)}));
+            content.payloads.append(Payload{updated, updated.toString()});
+        }
     }
-    appendRoomsUpdated({deleted.roomId()}, &events);
-    return events;
+    return content;
 }
 
-JsonEventList JsonEventFactory::textMessageOfAttachment(qint64 textMessageId) const
+JsonEventFactory::Content JsonEventFactory::textMessageOfAttachment(const QByteArray &visibility)
 {
-    Visibility visibility;
-    const QJsonObject message = textMessageJsonById(textMessageId, &visibility);
-    if (message.isEmpty())
+    if (m_attachmentTextMessageId == 0)
         return {};
-    return {JsonEvent(JsonEventType::TextMessagesUpdated, messagesData(QJsonArray{message}))};
+    const TextMessage &textMessage = textMessageById(m_attachmentTextMessageId);
+    if (textMessage.isNull() || !sees(visibility, textMessage.roomId()))
+        return {};
+    const JsonEvent event(JsonEventType::TextMessagesUpdated, messagesData(QJsonArray{textMessageJson(textMessage)}));
+    return Content{{Payload{event, event.toString()}}, {}};
 }
 
 } // namespace http_request_processor_impl

@@ -1,56 +1,99 @@
 #pragma once
 
-// Turns engine events into the WebSocket events of one user: only rooms the user is a member of at that moment
-// (and, for a deleted room, the members the deletion names) produce anything. Every lookup goes through the
-// engine; nothing is cached between engine events.
+// Turns one engine event into the WebSocket events of every browser that may see it: only the members of a room at
+// that moment (and, for a deleted room, the members the deletion names) hear of it. The members of the event's
+// rooms are looked up once; a payload that does not depend on who reads it (the messages of a room, a deletion) is
+// built and put into text once for everyone who receives it, and a room's own JSON once per distinct reader's view
+// of it. Every lookup goes through the engine; nothing is kept beyond the engine event.
 
 #include "web_socket/json_event.h"
 
+#include "json/json_forms.h"
+
+#include "flat_set.h"
+#include "room.h"
+#include "text_message.h"
+
+#include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
+#include <QStringList>
 
 class Engine;
 class EngineEvent;
-class TextMessage;
-class UnreadTextMessagesSummary;
 
 namespace http_request_processor_impl {
 
 class JsonEventFactory
 {
 public:
-    JsonEventFactory(qint64 userId, Engine *engine)
-        : m_userId(userId)
-        , m_engine(engine)
-    {
-    }
+    // The factory lives no longer than the event it is given.
+    JsonEventFactory(Engine *engine, const EngineEvent &event);
 
-    qint64 userId() const { return m_userId; }
+    // Of the users given (each once), those the event has something for, in the order given.
+    QList<qint64> recipientsAmong(const QList<qint64> &userIds) const;
 
-    // The events for the user, in the order they are to be sent; empty for kinds the browser does not follow.
-    JsonEventList eventsFor(const EngineEvent &event) const;
+    // The events for the user, in the order they are to be sent; empty for kinds the browser does not follow and
+    // for users who may not see them.
+    JsonEventList eventsFor(qint64 userId);
+    // The same as texts; equal events are one shared text.
+    QStringList textsFor(qint64 userId);
 
 private:
-    // Room id to whether the user is a member, asked once per room and engine event.
-    using Visibility = QHash<qint64, bool>;
+    // An event with its text, built once.
+    struct Payload {
+        JsonEvent event;
+        QString text;
+    };
+    using PayloadList = QList<Payload>;
 
-    bool canSeeRoom(qint64 roomId, Visibility *visibility) const;
-    // Empty when the room no longer exists.
-    QJsonObject roomJson(qint64 roomId, const UnreadTextMessagesSummary &summary) const;
-    QJsonObject textMessageJson(const TextMessage &textMessage) const;
-    // Empty when the message does not exist or lies in a room the user cannot see.
-    QJsonObject textMessageJsonById(qint64 textMessageId, Visibility *visibility) const;
-    // One RoomUpdated per room, with one unread summary for them all.
-    void appendRoomsUpdated(const QList<qint64> &roomIds, JsonEventList *events) const;
+    // What the event says to readers who see exactly a given subset of its rooms.
+    struct Content {
+        PayloadList payloads;
+        // The rooms whose RoomUpdated follows, in order.
+        QList<qint64> updatedRoomIds;
+    };
 
-    JsonEventList roomEvent(JsonEventType type, qint64 roomId) const;
-    JsonEventList textMessagesCreated(const EngineEvent &event) const;
-    JsonEventList textMessagesUpdated(const EngineEvent &event) const;
-    JsonEventList textMessageDeleted(const EngineEvent &event) const;
-    JsonEventList textMessageOfAttachment(qint64 textMessageId) const;
+    // The rooms whose membership decides what a reader is told, with their members.
+    void addRoom(qint64 roomId);
+    // One byte per room of the event: whether the user is a member.
+    QByteArray visibilityOf(qint64 userId) const;
+    bool sees(const QByteArray &visibility, qint64 roomId) const;
 
-    qint64 m_userId;
+    PayloadList payloadsFor(qint64 userId);
+    const Content &contentFor(const QByteArray &visibility);
+    Content buildContent(const QByteArray &visibility);
+    Content textMessagesCreated(const QByteArray &visibility);
+    Content textMessagesUpdated(const QByteArray &visibility);
+    Content textMessageDeleted(const QByteArray &visibility);
+    Content textMessageOfAttachment(const QByteArray &visibility);
+    // The user's RoomUpdated (or RoomCreated) of each room, built once per room and distinct view.
+    void appendRooms(JsonEventType type, const QList<qint64> &roomIds, qint64 userId, PayloadList *payloads);
+
+    QJsonObject textMessageJson(const TextMessage &textMessage);
+    // Null when the message does not exist; looked up once per event.
+    const TextMessage &textMessageById(qint64 textMessageId);
+
     Engine *m_engine;
+    const EngineEvent &m_event;
+    // Whether the browser follows the event's kind at all.
+    bool m_isFollowed = false;
+    // The message of an attachment event, when the browser is told of it.
+    qint64 m_attachmentTextMessageId = 0;
+
+    QList<qint64> m_roomIds;
+    QList<FlatSet<qint64>> m_roomMembers;
+    QHash<qint64, TextMessage> m_textMessages;
+    QHash<qint64, QJsonObject> m_textMessageJson;
+    QHash<QByteArray, Content> m_contents;
+    // Per room: its record and latest message (looked up once), and the payload of each view.
+    struct RoomPayloads {
+        Room room;
+        TextMessage latestTextMessage;
+        QHash<RoomReaderView, Payload> byView;
+    };
+    QHash<qint64, RoomPayloads> m_roomPayloads;
 };
 
 } // namespace http_request_processor_impl

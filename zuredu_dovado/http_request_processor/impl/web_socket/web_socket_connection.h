@@ -1,17 +1,15 @@
 #pragma once
 
-// One authenticated WebSocket of a logged-in browser: it hears every engine event of the server and sends the
-// JSON events its user may see. It sends nothing once its user session is gone, and closes the socket when the
-// session ends or its user is suspended or deleted.
-
-#include "web_socket/json_event_factory.h"
+// One authenticated WebSocket of a logged-in browser: it sends the JSON events the WebSocket server gives it for
+// its user. It sends nothing once its user session is gone, and closes the socket when the session ends or its user
+// is suspended or deleted.
 
 #include "user_session.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
-class EngineEvent;
 class QWebSocket;
 
 namespace http_request_processor_impl {
@@ -26,21 +24,23 @@ public:
 
     QWebSocket *socket() const { return m_socket; }
     UserSession *userSession() const { return m_userSession; }
+    qint64 userId() const { return m_userId; }
+
+    // Sends the texts, in order, while the socket is open and its session lives.
+    void sendTexts(const QStringList &texts);
 
     // Ends the socket with a normal closure: the session it was opened for has ended.
     void closeOnUserSessionEnd();
+    // Ends the socket with a policy violation: its user was suspended or deleted.
+    void closeOnUserEnd();
 
 signals:
     void disconnected();
 
 private:
-    void onEngineEvent(const EngineEvent &event);
-    // Whether the event suspends or deletes this connection's user.
-    bool endsUser(const EngineEvent &event) const;
-
     QWebSocket *m_socket;
     QPointer<UserSession> m_userSession;
-    JsonEventFactory m_eventFactory;
+    qint64 m_userId;
     bool m_isClosed = false;
 };
 

@@ -2,11 +2,15 @@
 
 #include "request_context/secret_hex.h"
 #include "request_context/tesmar_user_session_id_cookie.h"
+#include "web_socket/json_event_factory.h"
 #include "web_socket/web_socket_connection.h"
 #include "web_socket/web_socket_origin.h"
 
+#include "engine.h"
+#include "engine_event.h"
 #include "http_cookie.h"
 #include "tcp_connection_tracker.h"
+#include "user_engine_events.h"
 #include "user_session.h"
 #include "user_session_pool.h"
 #include "zuredu_dovado.h"
@@ -22,6 +26,8 @@ WebSocketServer::WebSocketServer(ZureduDovado *server, QObject *parent)
     , m_server(server)
 {
     connect(this, &QWebSocketServer::newConnection, this, &WebSocketServer::onNewConnection);
+    // Engine events live only while they are emitted: they are handled in the emitting call.
+    connect(server->engine(), &Engine::engineEvent, this, &WebSocketServer::onEngineEvent, Qt::DirectConnection);
 }
 
 WebSocketServer::~WebSocketServer()
@@ -49,12 +55,60 @@ void WebSocketServer::onNewConnection()
         // A socket of a live session is a logged-in connection for the listener's tracker.
         TrackedConnection::of(socket).markLoggedIn();
         auto *connection = new WebSocketConnection(socket, userSession, this);
-        connect(connection, &WebSocketConnection::disconnected, this, [this, connection] {
-            m_connections.remove(connection);
-            connection->deleteLater();
-        });
+        connect(connection, &WebSocketConnection::disconnected, this, [this, connection] { forget(connection); });
         connect(userSession, &QObject::destroyed, connection, &WebSocketConnection::closeOnUserSessionEnd);
         m_connections.insert(connection);
+        m_connectionsByUserId[connection->userId()].append(connection);
+    }
+}
+
+void WebSocketServer::forget(WebSocketConnection *connection)
+{
+    if (!m_connections.remove(connection))
+        return;
+    const auto ofUser = m_connectionsByUserId.find(connection->userId());
+    if (ofUser != m_connectionsByUserId.end()) {
+        ofUser->removeOne(connection);
+        if (ofUser->isEmpty())
+            m_connectionsByUserId.erase(ofUser);
+    }
+    connection->deleteLater();
+}
+
+void WebSocketServer::onEngineEvent(const EngineEvent &event)
+{
+    if (m_connectionsByUserId.isEmpty())
+        return;
+    if (const qint64 userId = endedUserId(event)) {
+        // A copy: a socket may report its end while it is being closed.
+        const QList<WebSocketConnection *> connections = m_connectionsByUserId.value(userId);
+        for (WebSocketConnection *connection : connections)
+            connection->closeOnUserEnd();
+        return;
+    }
+    JsonEventFactory factory(m_server->engine(), event);
+    const QList<qint64> recipients = factory.recipientsAmong(m_connectionsByUserId.keys());
+    for (qint64 userId : recipients) {
+        const QStringList texts = factory.textsFor(userId);
+        if (texts.isEmpty())
+            continue;
+        const QList<WebSocketConnection *> connections = m_connectionsByUserId.value(userId);
+        for (WebSocketConnection *connection : connections)
+            connection->sendTexts(texts);
+    }
+}
+
+qint64 WebSocketServer::endedUserId(const EngineEvent &event)
+{
+    switch (event.type().value()) {
+    case EngineEventType::UserUpdated: {
+        const User &user = static_cast<const UserUpdatedEngineEvent &>(event).user();
+        return user.status() != UserStatus(UserStatus::Active) ? user.userId() : 0;
+    }
+    case EngineEventType::UserDeleted:
+        return static_cast<const UserDeletedEngineEvent &>(event).userId();
+    default:
+        return 0;
     }
 }
 

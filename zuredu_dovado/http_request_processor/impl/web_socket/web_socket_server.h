@@ -2,11 +2,16 @@
 
 // Completes the WebSocket upgrades that the shared port hands over and keeps the authenticated ones: a socket
 // must come from a page of this server (its Origin matches its Host) and carry the session cookie of a live user
-// session; otherwise it is closed with code 1008. The handshake's path is not examined.
+// session; otherwise it is closed with code 1008. The handshake's path is not examined. It hears every engine event
+// once for all its connections: the users each event concerns are worked out once, and each of their connections
+// is given the texts built for its user.
 
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QWebSocketServer>
 
+class EngineEvent;
 class QWebSocket;
 class UserSession;
 class ZureduDovado;
@@ -34,9 +39,15 @@ private slots:
 
 private:
     void refuse(QWebSocket *socket, const QString &reason);
+    void forget(WebSocketConnection *connection);
+    void onEngineEvent(const EngineEvent &event);
+    // The user the event suspends or deletes, or 0.
+    static qint64 endedUserId(const EngineEvent &event);
 
     ZureduDovado *m_server;
     QSet<WebSocketConnection *> m_connections;
+    // The same connections by their user, each list in the order they were opened.
+    QHash<qint64, QList<WebSocketConnection *>> m_connectionsByUserId;
 };
 
 } // namespace http_request_processor_impl
