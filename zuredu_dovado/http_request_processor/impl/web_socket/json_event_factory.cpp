@@ -60,14 +60,8 @@ JsonEventFactory::JsonEventFactory(Engine *engine, const EngineEvent &event)
     }
     case EngineEventType::TextMessagesCreated:
         for (const TextMessage &textMessage :
-             static_cast<const TextMessagesCreatedEngineEvent &>(event).textMessages().textMessages()) {
-            addRoom(textMessage.roomId());
-            if (textMessage.parentTextMessageId() != 0) {
-                const TextMessage &parent = textMessageById(textMessage.parentTextMessageId());
-                if (!parent.isNull())
-                    addRoom(parent.roomId());
-            }
-        }
+             static_cast<const TextMessagesCreatedEngineEvent &>(event).textMessages().textMessages())
+            addRoomsOf(textMessage);
         break;
     case EngineEventType::TextMessagesUpdated:
         for (const TextMessage &textMessage :
@@ -75,13 +69,7 @@ JsonEventFactory::JsonEventFactory(Engine *engine, const EngineEvent &event)
             addRoom(textMessage.roomId());
         break;
     case EngineEventType::TextMessageDeleted: {
-        const TextMessage &deleted = static_cast<const TextMessageDeletedEngineEvent &>(event).deletedTextMessage();
-        addRoom(deleted.roomId());
-        if (deleted.parentTextMessageId() != 0) {
-            const TextMessage &parent = textMessageById(deleted.parentTextMessageId());
-            if (!parent.isNull())
-                addRoom(parent.roomId());
-        }
+        addRoomsOf(static_cast<const TextMessageDeletedEngineEvent &>(event).deletedTextMessage());
         break;
     }
     case EngineEventType::AttachmentUpdated: {
@@ -110,6 +98,16 @@ void JsonEventFactory::addRoom(qint64 roomId)
         return;
     m_roomIds.append(roomId);
     m_roomMembers.append(m_engine->userToRoomRelationEngine()->userIdsByRoomId(roomId));
+}
+
+void JsonEventFactory::addRoomsOf(const TextMessage &textMessage)
+{
+    addRoom(textMessage.roomId());
+    if (textMessage.parentTextMessageId() == 0)
+        return;
+    const TextMessage &parent = textMessageById(textMessage.parentTextMessageId());
+    if (!parent.isNull())
+        addRoom(parent.roomId());
 }
 
 QList<qint64> JsonEventFactory::recipientsAmong(const QList<qint64> &userIds) const

@@ -57,6 +57,8 @@ private:
 
     // The rooms whose membership decides what a reader is told, with their members.
     void addRoom(qint64 roomId);
+    // The message's room and its parent's.
+    void addRoomsOf(const TextMessage &textMessage);
     // One byte per room of the event: whether the user is a member.
     QByteArray visibilityOf(qint64 userId) const;
     bool sees(const QByteArray &visibility, qint64 roomId) const;
