@@ -100,6 +100,12 @@ void JsonEventFactory::addRoom(qint64 roomId)
     m_roomMembers.append(m_engine->userToRoomRelationEngine()->userIdsByRoomId(roomId));
 }
 
+void JsonEventFactory::appendMessages(JsonEventType type, const QJsonArray &messages, PayloadList *payloads)
+{
+    if (!messages.isEmpty())
+        payloads->append(Payload::of(JsonEvent(type, messagesData(messages))));
+}
+
 void JsonEventFactory::addRoomsOf(const TextMessage &textMessage)
 {
     addRoom(textMessage.roomId());
@@ -190,7 +196,7 @@ JsonEventFactory::Content JsonEventFactory::buildContent(const QByteArray &visib
         QJsonObject data;
         data.insert(QLatin1String("roomId"), m_roomIds.constFirst());
         const JsonEvent event(JsonEventType::RoomDeleted, data);
-        return Content{{Payload{event, event.toString()}}, {}};
+        return Content{{Payload::of(event)}, {}};
     }
     case EngineEventType::TextMessagesCreated:
         return textMessagesCreated(visibility);
@@ -236,7 +242,7 @@ void JsonEventFactory::appendRooms(JsonEventType type, const QList<qint64> &room
         if (payload == roomPayloads->byView.cend()) {
             const JsonEvent event(type,
                                   roomData(roomToJson(roomPayloads->room, view, roomPayloads->latestTextMessage)));
-            payload = roomPayloads->byView.insert(view, Payload{event, event.toString()});
+            payload = roomPayloads->byView.insert(view, Payload::of(event));
         }
         payloads->append(payload.value());
     }
@@ -288,14 +294,8 @@ JsonEventFactory::Content JsonEventFactory::textMessagesCreated(const QByteArray
         if (!content.updatedRoomIds.contains(textMessage.roomId()))
             content.updatedRoomIds.append(textMessage.roomId());
     }
-    if (!createdMessages.isEmpty()) {
-        const JsonEvent event(JsonEventType::TextMessagesCreated, messagesData(createdMessages));
-        content.payloads.append(Payload{event, event.toString()});
-    }
-    if (!parents.isEmpty()) {
-        const JsonEvent event(JsonEventType::TextMessagesUpdated, messagesData(parents));
-        content.payloads.append(Payload{event, event.toString()});
-    }
+    appendMessages(JsonEventType::TextMessagesCreated, createdMessages, &content.payloads);
+    appendMessages(JsonEventType::TextMessagesUpdated, parents, &content.payloads);
     // The rooms' latest message and unread count follow.
     return content;
 }
@@ -312,10 +312,7 @@ JsonEventFactory::Content JsonEventFactory::textMessagesUpdated(const QByteArray
         if (!content.updatedRoomIds.contains(textMessage.roomId()))
             content.updatedRoomIds.append(textMessage.roomId());
     }
-    if (!messages.isEmpty()) {
-        const JsonEvent event(JsonEventType::TextMessagesUpdated, messagesData(messages));
-        content.payloads.append(Payload{event, event.toString()});
-    }
+    appendMessages(JsonEventType::TextMessagesUpdated, messages, &content.payloads);
     return content;
 }
 
@@ -329,13 +326,13 @@ JsonEventFactory::Content JsonEventFactory::textMessageDeleted(const QByteArray 
     data.insert(QLatin1String("messageId"), deleted.textMessageId());
     data.insert(QLatin1String("parentMessageId"), deleted.parentTextMessageId());
     const JsonEvent event(JsonEventType::TextMessageDeleted, data);
-    Content content{{Payload{event, event.toString()}}, {deleted.roomId()}};
+    Content content{{Payload::of(event)}, {deleted.roomId()}};
     if (deleted.parentTextMessageId() != 0) {
         const TextMessage &parent = textMessageById(deleted.parentTextMessageId());
         if (!parent.isNull() && sees(visibility, parent.roomId())) {
             const JsonEvent updated(JsonEventType::TextMessagesUpdated,
                                     messagesData(QJsonArray{textMessageJson(parent)}));
-            content.payloads.append(Payload{updated, updated.toString()});
+            content.payloads.append(Payload::of(updated));
         }
     }
     return content;
@@ -349,7 +346,7 @@ JsonEventFactory::Content JsonEventFactory::textMessageOfAttachment(const QByteA
     if (textMessage.isNull() || !sees(visibility, textMessage.roomId()))
         return {};
     const JsonEvent event(JsonEventType::TextMessagesUpdated, messagesData(QJsonArray{textMessageJson(textMessage)}));
-    return Content{{Payload{event, event.toString()}}, {}};
+    return Content{{Payload::of(event)}, {}};
 }
 
 } // namespace http_request_processor_impl

@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
@@ -45,8 +46,12 @@ private:
     struct Payload {
         JsonEvent event;
         QString text;
+
+        static Payload of(const JsonEvent &event) { return Payload{event, event.toString()}; }
     };
     using PayloadList = QList<Payload>;
+    // Adds an event of the type carrying the messages, unless there are none.
+    static void appendMessages(JsonEventType type, const QJsonArray &messages, PayloadList *payloads);
 
     // What the event says to readers who see exactly a given subset of its rooms.
     struct Content {
