@@ -104,7 +104,7 @@ int run(int streams, int rounds, int processCount)
         return 2;
     auto *webSocketServer = new WebSocketServer(server, server);
     QObject::connect(listener, &TcpListener::newWebSocketConnection, webSocketServer,
-                     [webSocketServer](QTcpSocket *socket) { webSocketServer->handleConnection(socket); });
+                     [webSocketServer](QTcpSocket *socket) { webSocketServer->upgrade(socket); });
 
     // The first user writes; every other one follows the room from a browser.
     QFile ids(database.filePath(QStringLiteral("session_ids.txt")));

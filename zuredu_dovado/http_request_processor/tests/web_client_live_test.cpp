@@ -46,7 +46,7 @@ protected:
         WebApiFixture::SetUp();
         m_webSocketServer = new WebSocketServer(server(), server());
         QObject::connect(server(), &ZureduDovado::newWebSocketConnection, m_webSocketServer,
-                         [this](QTcpSocket *socket) { m_webSocketServer->handleConnection(socket); });
+                         [this](QTcpSocket *socket) { m_webSocketServer->upgrade(socket); });
         // Requests outside the API go to the client files, as the web request processor sends them.
         m_sources = new WebClientSources(server());
         QObject::disconnect(m_httpServer, &HttpServer::httpRequest, m_dispatcher, &WebApiDispatcher::dispatch);

@@ -9,6 +9,7 @@
 #include "create_text_message_response.h"
 #include "engine.h"
 #include "log_capture.h"
+#include "tcp_connection_tracker.h"
 #include "text_message_engine.h"
 #include "user.h"
 #include "user_engine.h"
@@ -37,7 +38,7 @@ protected:
         RoomMembersFixture::SetUp();
         m_webSocketServer = new WebSocketServer(server(), server());
         QObject::connect(server(), &ZureduDovado::newWebSocketConnection, m_webSocketServer,
-                         [this](QTcpSocket *socket) { m_webSocketServer->handleConnection(socket); });
+                         [this](QTcpSocket *socket) { m_webSocketServer->upgrade(socket); });
         // The server restores its saved sessions on its first turns; sessions made before would be restored twice.
         processEvents();
     }
@@ -210,6 +211,29 @@ TEST_F(WebSocketServerTest, UpgradeNeedsALiveSessionCookieAndAnOriginOfThisServe
             EXPECT_TRUE(m_webSocketServer->connections().isEmpty());
         }
     }
+}
+
+// An authenticated stream is a logged-in connection for the port's tracker: a peer address (an office behind one
+// router) holds any number of them, however low its limit of connections that have not logged in.
+TEST_F(WebSocketServerTest, AuthenticatedStreamsLeaveThePeersLimitBeforeLoginFree)
+{
+    TcpConnectionTracker *tracker = server()->connectionTracker();
+    ASSERT_NE(tracker, nullptr);
+    tracker->setMaxPreLoginConnectionsPerPeer(1);
+    std::vector<std::unique_ptr<WebSocketPeer>> peers;
+    for (qint64 userId : {m_ann, m_bob, m_carl, m_ann}) {
+        peers.push_back(openPeer(cookieOf(createSession(userId, ClientType::Web))));
+        ASSERT_TRUE(accepted(*peers.back(), qsizetype(peers.size()) - 1))
+            << peers.size() << ": " << peers.back()->lines().join('\n').toStdString();
+    }
+    EXPECT_EQ(tracker->preLoginConnectionCount(QHostAddress(QHostAddress::LocalHost)), 0);
+
+    // A refused upgrade never logged in; its connection goes, and the next stream is still admitted.
+    auto refused = openPeer(QStringLiteral("TesmarUserSessionId=") + QString(64, QLatin1Char('a')));
+    EXPECT_EQ(waitForEnding(*refused), QStringLiteral("CLOSED 1008 Authentication failed"));
+    ASSERT_TRUE(waitFor([&] { return tracker->preLoginConnectionCount(QHostAddress(QHostAddress::LocalHost)) == 0; }));
+    peers.push_back(openPeer(cookieOf(createSession(m_bob, ClientType::Web))));
+    EXPECT_TRUE(accepted(*peers.back(), 4)) << peers.back()->lines().join('\n').toStdString();
 }
 
 TEST_F(WebSocketServerTest, UndecodableSessionCookieIsLoggedByLengthOnly)

@@ -87,7 +87,7 @@ void HttpRequestProcessorImpl::handleHttpConnection(QTcpSocket *tcpSocket)
 void HttpRequestProcessorImpl::handleWebSocketConnection(QTcpSocket *tcpSocket)
 {
     tcpSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_webSocketServer->handleConnection(tcpSocket);
+    m_webSocketServer->upgrade(tcpSocket);
 }
 
 void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *ctx)

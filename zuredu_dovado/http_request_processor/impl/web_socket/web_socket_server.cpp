@@ -17,6 +17,7 @@
 
 #include <QDebug>
 #include <QNetworkRequest>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 namespace http_request_processor_impl {
@@ -37,9 +38,25 @@ WebSocketServer::~WebSocketServer()
         disconnect(connection, nullptr, this, nullptr);
 }
 
+void WebSocketServer::upgrade(QTcpSocket *socket)
+{
+    const PeerKey key(socket->peerAddress(), socket->peerPort());
+    m_pendingUpgrades.insert(key, PendingUpgrade{socket, TrackedConnection::of(socket)});
+    // A later connection may come from the same address and port once this one has closed: only this socket's
+    // entry goes with it.
+    connect(socket, &QObject::destroyed, this, [this, key, socket] {
+        const auto pending = m_pendingUpgrades.constFind(key);
+        if (pending != m_pendingUpgrades.cend() && pending->socket == socket)
+            m_pendingUpgrades.erase(pending);
+    });
+    handleConnection(socket);
+}
+
 void WebSocketServer::onNewConnection()
 {
     while (QWebSocket *socket = nextPendingConnection()) {
+        const TrackedConnection tracked =
+            m_pendingUpgrades.take(PeerKey(socket->peerAddress(), socket->peerPort())).tracked;
         const QNetworkRequest &request = socket->request();
         if (!isWebSocketOriginAllowed(request.rawHeader("Origin"), request.rawHeader("Host"))) {
             qWarning() << "WebSocket refused: its Origin" << request.rawHeader("Origin") << "is not of this server"
@@ -53,7 +70,7 @@ void WebSocketServer::onNewConnection()
             continue;
         }
         // A socket of a live session is a logged-in connection for the listener's tracker.
-        TrackedConnection::of(socket).markLoggedIn();
+        tracked.markLoggedIn();
         auto *connection = new WebSocketConnection(socket, userSession, this);
         connect(connection, &WebSocketConnection::disconnected, this, [this, connection] { forget(connection); });
         connect(userSession, &QObject::destroyed, connection, &WebSocketConnection::closeOnUserSessionEnd);

@@ -6,12 +6,18 @@
 // once for all its connections: the users each event concerns are worked out once, and each of their connections
 // is given the texts built for its user.
 
+#include "tcp_connection_tracker.h"
+
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QSet>
 #include <QWebSocketServer>
 
+#include <utility>
+
 class EngineEvent;
+class QTcpSocket;
 class QWebSocket;
 class UserSession;
 class ZureduDovado;
@@ -27,6 +33,12 @@ class WebSocketServer : public QWebSocketServer
 public:
     WebSocketServer(ZureduDovado *server, QObject *parent);
     ~WebSocketServer() override;
+
+    // Takes over a connection of the shared port for its upgrade (QWebSocketServer::handleConnection), keeping its
+    // handle in the port's connection tracker: the upgraded QWebSocket no longer leads to its TCP socket, and an
+    // authenticated stream must count as logged in, or a peer address's browsers would be refused once they
+    // reached the limit of connections that have not logged in, and the streams closed first to make room.
+    void upgrade(QTcpSocket *socket);
 
     // The live session named by the first session cookie of the handshake that names one; cookies of unknown
     // sessions are passed over, a value that is not hexadecimal refuses at once.
@@ -44,7 +56,16 @@ private:
     // The user the event suspends or deletes, or 0.
     static qint64 endedUserId(const EngineEvent &event);
 
+    // A socket's peer address and port, which the upgraded QWebSocket reports as its own.
+    using PeerKey = std::pair<QHostAddress, quint16>;
+    struct PendingUpgrade {
+        const QTcpSocket *socket = nullptr;
+        TrackedConnection tracked;
+    };
+
     ZureduDovado *m_server;
+    // The tracked handles of the connections handed over and not yet upgraded; an entry goes with its socket.
+    QHash<PeerKey, PendingUpgrade> m_pendingUpgrades;
     QSet<WebSocketConnection *> m_connections;
     // The same connections by their user, each list in the order they were opened.
     QHash<qint64, QList<WebSocketConnection *>> m_connectionsByUserId;
