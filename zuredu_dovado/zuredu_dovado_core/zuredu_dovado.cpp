@@ -9,6 +9,7 @@
 #include "network_message.h"
 #include "presence_status_manager.h"
 #include "push_notification_sender.h"
+#include "room_cache_warmer.h"
 #include "ssl_certificate_manager.h"
 #include "tcp_connection.h"
 #include "tcp_connection_finder.h"
@@ -138,6 +139,8 @@ void ZureduDovado::restartTcpUdpListeners()
                                  .arg(m_connectionTracker->descriptorLimit())
                                  .arg(m_connectionTracker->maxPreLoginConnectionsPerPeer());
         m_udpDatagramProcessor->restartUdpListener(HostPort(m_config.m_listenHostPort.host(), m_boundHostPort.port()));
+        // After the listener, so the start is not held up: the first clients are served between its slices.
+        (new RoomCacheWarmer(m_engine, this))->start();
         return;
     }
 
