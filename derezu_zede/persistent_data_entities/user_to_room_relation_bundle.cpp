@@ -2,6 +2,8 @@
 
 #include "to_string_builder.h"
 
+#include <algorithm>
+
 namespace {
 
 void removeFromIndex(QHash<qint64, UserToRoomRelationSet> &index, qint64 key, qint64 userId, qint64 roomId)
@@ -39,16 +41,47 @@ UserToRoomRelationBundle::UserToRoomRelationBundle(const UserToRoomRelationSet &
     m_relationsByRoomId = toIndex(byRoomId);
 }
 
+const UserToRoomRelationSet &UserToRoomRelationBundle::all() const
+{
+    if (!m_isAllStale)
+        return m_all;
+    // Each user's set is in room order, so the users' sets in user order are the whole set in order already.
+    QList<qint64> userIds = m_relationsByUserId.keys();
+    std::sort(userIds.begin(), userIds.end());
+    qsizetype count = 0;
+    for (const UserToRoomRelationSet &relations : m_relationsByUserId)
+        count += relations.size();
+    QList<UserToRoomRelation> relations;
+    relations.reserve(count);
+    for (const qint64 userId : std::as_const(userIds))
+        relations.append(m_relationsByUserId.value(userId).relations());
+    m_all = UserToRoomRelationSet(relations);
+    m_isAllStale = false;
+    return m_all;
+}
+
+UserToRoomRelation UserToRoomRelationBundle::find(qint64 userId, qint64 roomId) const
+{
+    const auto it = m_relationsByUserId.constFind(userId);
+    return it == m_relationsByUserId.cend() ? UserToRoomRelation() : it->find(userId, roomId);
+}
+
 void UserToRoomRelationBundle::insert(const UserToRoomRelation &relation)
 {
-    m_all.insert(relation);
+    if (!m_isAllStale)
+        m_all.insert(relation);
     m_relationsByUserId[relation.userId()].insert(relation);
     m_relationsByRoomId[relation.roomId()].insert(relation);
 }
 
 void UserToRoomRelationBundle::remove(qint64 userId, qint64 roomId)
 {
-    m_all.remove(userId, roomId);
+    if (find(userId, roomId).isNull())
+        return;
+    if (!m_isAllStale) {
+        m_all = UserToRoomRelationSet();
+        m_isAllStale = true;
+    }
     removeFromIndex(m_relationsByUserId, userId, userId, roomId);
     removeFromIndex(m_relationsByRoomId, roomId, userId, roomId);
 }
@@ -78,6 +111,6 @@ QString UserToRoomRelationBundle::toString() const
 {
     static const QString className = QStringLiteral("UserToRoomRelationBundle");
     ToStringBuilder builder(className);
-    builder.add(QStringLiteral("m_all.size()"), QString::number(m_all.size()));
+    builder.add(QStringLiteral("m_all.size()"), QString::number(all().size()));
     return builder.toString();
 }

@@ -14,7 +14,10 @@ public:
     UserToRoomRelationBundle() = default;
     explicit UserToRoomRelationBundle(const UserToRoomRelationSet &all);
 
-    const UserToRoomRelationSet &all() const { return m_all; }
+    // Every membership in one set; after removals it is made again here, once, from the index by user.
+    const UserToRoomRelationSet &all() const;
+    // The null membership when the pair has none; reads the user's index only.
+    UserToRoomRelation find(qint64 userId, qint64 roomId) const;
 
     // Inserts or replaces the membership of the pair in all three places.
     void insert(const UserToRoomRelation &relation);
@@ -29,7 +32,11 @@ public:
     QString toString() const;
 
 private:
-    UserToRoomRelationSet m_all;
+    // Taking memberships out of the sorted set of all of them one at a time would move the set's tail each time:
+    // deleting a room of n members would move the whole set n times over, all inside one turn of the main
+    // thread. A removal therefore only drops that set, and the next reader makes it again in one pass.
+    mutable UserToRoomRelationSet m_all;
+    mutable bool m_isAllStale = false;
     QHash<qint64, UserToRoomRelationSet> m_relationsByUserId;
     QHash<qint64, UserToRoomRelationSet> m_relationsByRoomId;
 };

@@ -170,3 +170,52 @@ TEST_F(UserToRoomRelationBundleTest, RemoveErasesEmptiedIndexEntries)
     EXPECT_TRUE(bundle.relationsByUserId(5).isEmpty());
     EXPECT_EQ(bundle.toString(), "UserToRoomRelationBundle[m_all.size()=0]");
 }
+
+// A room's deletion takes its members out one after another. Whether the set of all memberships is read after
+// every departure or only at the end, and with a membership written between departures, the bundle ends as one
+// built from the memberships that remain, and the other rooms keep theirs.
+TEST(UserToRoomRelationBundleRoomEmptied, EndsAsABundleBuiltWithoutTheRoom)
+{
+    constexpr qint64 kBigRoom = 100;
+    QList<UserToRoomRelation> relations;
+    QList<UserToRoomRelation> remaining;
+    for (qint64 userId = 1; userId <= 40; ++userId) {
+        relations.append(relation(userId, kBigRoom, userId == 1));
+        if (userId % 3 == 0)
+            remaining.append(relation(userId, 200, userId % 2 == 0));
+        if (userId % 5 == 0)
+            remaining.append(relation(userId, 300));
+    }
+    relations.append(remaining);
+    const UserToRoomRelation writtenMeanwhile = relation(7, 300, true);
+    remaining.append(writtenMeanwhile);
+    const UserToRoomRelationBundle expected{UserToRoomRelationSet(remaining)};
+
+    for (const bool readsAllAfterEach : {true, false}) {
+        SCOPED_TRACE(readsAllAfterEach);
+        UserToRoomRelationBundle bundle{UserToRoomRelationSet(relations)};
+        for (qint64 userId = 1; userId <= 40; ++userId) {
+            bundle.remove(userId, kBigRoom);
+            EXPECT_TRUE(bundle.find(userId, kBigRoom).isNull());
+            if (userId == 20)
+                bundle.insert(writtenMeanwhile);
+            if (readsAllAfterEach || userId == 30) {
+                const qsizetype others = expected.all().size() - (userId < 20 ? 1 : 0);
+                ASSERT_EQ(bundle.all().size(), 40 - userId + others);
+                EXPECT_EQ(bundle.relationsByRoomId(kBigRoom).size(), 40 - userId);
+            }
+        }
+        bundle.remove(7, kBigRoom); // gone already
+
+        EXPECT_EQ(bundle.all().relations(), expected.all().relations());
+        for (qint64 userId = 1; userId <= 40; ++userId)
+            EXPECT_EQ(bundle.relationsByUserId(userId).relations(), expected.relationsByUserId(userId).relations())
+                << userId;
+        EXPECT_TRUE(bundle.relationsByRoomId(kBigRoom).isEmpty());
+        for (const qint64 roomId : {200, 300})
+            EXPECT_EQ(bundle.relationsByRoomId(roomId).relations(), expected.relationsByRoomId(roomId).relations());
+        EXPECT_EQ(bundle.find(7, 300), writtenMeanwhile);
+        EXPECT_EQ(bundle.find(6, 200), relation(6, 200, true));
+        EXPECT_TRUE(bundle.find(7, 200).isNull());
+    }
+}

@@ -56,7 +56,7 @@ UserToRoomRelationSet UserToRoomRelationCache::selectAllUserToRoomRelations()
 
 UserToRoomRelation UserToRoomRelationCache::selectUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId)
 {
-    return bundle().all().find(userId, roomId);
+    return bundle().find(userId, roomId);
 }
 
 FlatSet<qint64> UserToRoomRelationCache::selectRoomMateUserIdsByUserId(qint64 userId)
