@@ -62,6 +62,8 @@ void refuse(QSslSocket *socket)
 
 constexpr qint64 kStopLineIntervalMsec = 60000;
 
+constexpr int kListenBacklog = 4096;
+
 } // namespace
 
 TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &privateKey,
@@ -158,6 +160,10 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
 
 bool TcpListener::listen(const QHostAddress &address, quint16 port)
 {
+    // A storm of clients (all reconnecting after a network blip or a restart) connects faster than one turn of the
+    // loop accepts: the system's queue of finished connections must hold them, or the system drops their
+    // handshakes and they wait for its retries. The system caps the size at its own maximum (somaxconn).
+    setListenBacklogSize(kListenBacklog);
     if (!QTcpServer::listen(address, port))
         return false;
     watchListeningSocket();

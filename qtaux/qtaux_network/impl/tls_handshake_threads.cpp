@@ -98,12 +98,24 @@ void SocketHandOver::post(QObject *receiver, SocketHandOver *event)
 
 QTcpSocket *SocketHandOver::takeSocket()
 {
+    QTcpSocket *socket = takeDetachedSocket();
+    if (socket != nullptr)
+        adopt(socket);
+    return socket;
+}
+
+QTcpSocket *SocketHandOver::takeDetachedSocket()
+{
     if (m_socket == nullptr)
         return nullptr;
     TsanAnnotations::acquire(this); // also when it is deleted undelivered
-    // A socket that belongs to no thread may be taken by any.
-    m_socket->moveToThread(QThread::currentThread());
     return std::exchange(m_socket, nullptr);
+}
+
+void SocketHandOver::adopt(QTcpSocket *socket)
+{
+    // A socket that belongs to no thread may be taken by any.
+    socket->moveToThread(QThread::currentThread());
 }
 
 TlsHandshaker::TlsHandshaker(QObject *returnTo)
@@ -112,7 +124,17 @@ TlsHandshaker::TlsHandshaker(QObject *returnTo)
 {
 }
 
-TlsHandshaker::~TlsHandshaker() = default;
+TlsHandshaker::~TlsHandshaker()
+{
+    // The handshakes in progress end with their resolvers (which close their sockets), the waiting ones here.
+    m_ending = true;
+    qDeleteAll(findChildren<TcpSocketProtocolResolver *>(Qt::FindDirectChildrenOnly));
+    for (const Waiting &waiting : m_waiting) {
+        SocketHandOver::adopt(waiting.socket);
+        waiting.socket->abort();
+        delete waiting.socket;
+    }
+}
 
 bool TlsHandshaker::event(QEvent *event)
 {
@@ -120,17 +142,38 @@ bool TlsHandshaker::event(QEvent *event)
     if (event->type() != kHandOverEvent)
         return QObject::event(event);
     auto *handOver = static_cast<SocketHandOver *>(event);
-    auto *socket = static_cast<QSslSocket *>(handOver->takeSocket());
-    if (socket == nullptr)
-        return true;
-    m_tlsContext->lendTo(socket);
-    socket->startServerEncryption();
-    m_tlsContext->keepFrom(socket);
-    // The handshake and the first bytes inside TLS get what is left of the connection's one limit; the resolver
-    // closes the socket when it runs out or the peer leaves.
-    auto *resolver = new TcpSocketProtocolResolver(socket, this, handOver->timeoutMsec());
-    connect(resolver, &TcpSocketProtocolResolver::resolved, this, &TlsHandshaker::onResolved);
+    if (QTcpSocket *socket = handOver->takeDetachedSocket()) {
+        m_waiting.push_back(Waiting{socket, handOver->timeoutMsec()});
+        startWaitingHandshakes();
+    }
     return true;
+}
+
+void TlsHandshaker::startWaitingHandshakes()
+{
+    while (!m_ending && m_inProgress < MaxHandshakesInProgress && !m_waiting.empty()) {
+        const Waiting next = m_waiting.front();
+        m_waiting.pop_front();
+        SocketHandOver::adopt(next.socket);
+        start(next.socket, next.timeoutMsec);
+    }
+}
+
+void TlsHandshaker::start(QTcpSocket *socket, qint64 timeoutMsec)
+{
+    auto *sslSocket = static_cast<QSslSocket *>(socket);
+    m_tlsContext->lendTo(sslSocket);
+    sslSocket->startServerEncryption();
+    m_tlsContext->keepFrom(sslSocket);
+    // The handshake and the first bytes inside TLS get what is left of the connection's one limit; the resolver
+    // closes the socket when it runs out or the peer leaves. Its end, whichever, makes room for the next.
+    auto *resolver = new TcpSocketProtocolResolver(socket, this, timeoutMsec);
+    ++m_inProgress;
+    connect(resolver, &QObject::destroyed, this, [this] {
+        --m_inProgress;
+        startWaitingHandshakes();
+    });
+    connect(resolver, &TcpSocketProtocolResolver::resolved, this, &TlsHandshaker::onResolved);
 }
 
 void TlsHandshaker::onResolved()

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,10 @@ public:
 
     // Receiving side, on the receiver's thread: the socket, now living on the calling thread.
     QTcpSocket *takeSocket();
+    // Or the socket still belonging to no thread, for the receiving thread to take later with adopt() (or to close
+    // with it).
+    QTcpSocket *takeDetachedSocket();
+    static void adopt(QTcpSocket *socket);
     TcpSocketProtocol protocol() const { return m_protocol; }
     qint64 timeoutMsec() const { return m_timeoutMsec; }
 
@@ -51,11 +56,19 @@ private:
 // (an RSA key of 4096 bits about 6 ms of a core), and a storm of connecting clients would hold the listener's
 // thread, the server's main thread, for seconds. Here each socket gets its handshake and the detection of what it
 // speaks inside TLS; the resolved socket goes back to the listener's thread with its protocol.
+//
+// A few handshakes run at a time; the sockets handed over beyond them wait, in order, untouched. A storm of
+// thousands (every client reconnecting at once) would otherwise start every handshake at once, answer every
+// ClientHello before it read any client's next message, and run the first ones out of their time limit: the
+// time a connection waits for the server's capacity is not its peer's delay, and its limit starts when its
+// handshake does.
 class TlsHandshaker : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int MaxHandshakesInProgress = 64;
+
     // returnTo lives on the listener's thread and takes the resolved sockets.
     explicit TlsHandshaker(QObject *returnTo);
     ~TlsHandshaker() override;
@@ -63,9 +76,20 @@ public:
     bool event(QEvent *event) override;
 
 private:
+    struct Waiting
+    {
+        QTcpSocket *socket; // belongs to no thread until its handshake starts
+        qint64 timeoutMsec;
+    };
+
+    void startWaitingHandshakes();
+    void start(QTcpSocket *socket, qint64 timeoutMsec);
     void onResolved();
 
     QObject *m_returnTo;
+    std::deque<Waiting> m_waiting;
+    int m_inProgress = 0;
+    bool m_ending = false;
     // A TLS context serves the sockets of one thread.
     std::unique_ptr<SharedTlsContext> m_tlsContext;
 };

@@ -1,5 +1,6 @@
 #include "data_frame.h"
 #include "impl/shared_tls_context.h"
+#include "impl/tls_handshake_threads.h"
 #include "log_capture.h"
 #include "openssl_tool.h"
 #include "peer_log_limiter.h"
@@ -590,8 +591,9 @@ TEST_F(TcpListenerTest, Ipv6PeersAreNeverBlocked)
 // threads and back orders every use of them.
 TEST_F(TcpListenerTest, AStormOfTlsHandshakesFromSeveralPeersComesBackIntact)
 {
-    constexpr int kPeers = 4;
-    constexpr int kClientsPerPeer = 12;
+    // More clients per peer than a handshake thread runs handshakes at once: the others wait their turn.
+    constexpr int kPeers = 2;
+    constexpr int kClientsPerPeer = qtaux_network_impl::TlsHandshaker::MaxHandshakesInProgress + 8;
     const QByteArray frame = DataFrame(QByteArray("storm")).toByteArray();
     const QByteArray request = "GET /storm HTTP/1.1\r\nHost: x\r\n\r\n";
     std::vector<std::unique_ptr<QSslSocket>> clients;
@@ -649,7 +651,7 @@ TEST_F(TcpListenerTest, AStormOfTlsHandshakesFromSeveralPeersComesBackIntact)
 TEST_F(TcpListenerTest, HandshakesInFlightCloseWithTheListener)
 {
     std::vector<std::unique_ptr<QTcpSocket>> clients;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < qtaux_network_impl::TlsHandshaker::MaxHandshakesInProgress + 8; ++i) {
         clients.push_back(connectPlain());
         // A ClientHello record that never ends: its handshake waits on a handshake thread.
         clients.back()->write(QByteArray::fromHex("1603010200010001fc0303"));
