@@ -108,12 +108,15 @@ void SessionWorker::startLogins(qint64 now)
             if (m_plan->loginStartNs + global * m_plan->loginPeriodNs > now)
                 break;
         }
+        const qint64 sessionIndex = qint64(m_loginCursor) * std::max(m_plan->workers, 1) + m_index;
         Session *session = m_sessions[m_loginCursor++].get();
         if (m_firstLoginNs == 0)
             m_firstLoginNs = now;
         session->loginStartNs = now;
         ++m_loginsInFlight;
-        if (!session->connection.open(m_context, m_plan->port)) {
+        const quint32 sourceHost =
+            m_plan->sourceAddresses > 1 ? 0x7f000001u + quint32(sessionIndex % m_plan->sourceAddresses) : 0;
+        if (!session->connection.open(m_context, m_plan->port, sourceHost)) {
             loginEnded(session, false, "no socket");
             continue;
         }

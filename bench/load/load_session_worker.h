@@ -33,6 +33,9 @@ struct SessionPlan
     qint64 loginTimeoutNs = 0; // a login that takes longer counts as failed
     qint64 pingIntervalNs = 0;
     int workers = 1;
+    // The loopback addresses the sessions connect from, 127.0.0.1 and those after it, a session always from the
+    // same one (as phones come from many addresses); 1: from 127.0.0.1, the system's choice.
+    int sourceAddresses = 1;
 };
 
 class SessionWorker

@@ -85,6 +85,8 @@ struct Options
     double duration = 0;
     qint64 messages = 0;
     int workers = 0;
+    int sourceAddresses = 1;
+    int resumeWindow = 0;
     int loginWindow = 0;
     double loginRate = 0;
     double loginTimeout = 0;
@@ -138,6 +140,7 @@ std::vector<std::unique_ptr<LoadWorker>> makeWorkers(const Options &options, Loa
                                                      const QList<QByteArray> &userSessionIds = {})
 {
     std::vector<std::unique_ptr<LoadWorker>> workers;
+    plan->sourceAddresses = options.sourceAddresses;
     for (int w = 0; w < options.workers; ++w)
         workers.push_back(std::make_unique<LoadWorker>(w, plan, context));
     for (qsizetype i = 0; i < users.size(); ++i) {
@@ -608,7 +611,7 @@ int runRestart(Rig &rig)
     LoadPlan resumePlan;
     resumePlan.port = rig.port;
     resumePlan.workers = o.workers;
-    resumePlan.loginWindow = plan.loginWindow;
+    resumePlan.loginWindow = o.resumeWindow > 0 ? std::max(1, o.resumeWindow / o.workers) : plan.loginWindow;
     resumePlan.loginTimeoutNs = plan.loginTimeoutNs;
     resumePlan.pingIntervalNs = plan.pingIntervalNs;
     resumePlan.resume = true;
@@ -761,11 +764,15 @@ int runRelationStorm(Rig &rig)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // OpenSSL writes with write(): a connection the server reset (a storm past its listen queue) must fail that
+    // write, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Runs the server program under many TLS clients."));
     parser.addHelpOption();
     Options o;
     LoadOptions flags(&parser);
+    double sourceAddresses = 0, resumeWindow = 0;
     double sessions = 0, roomSize = 0, messages = 0, workers = 0, loginWindow = 0, adminWindow = 0,
            probeInterval = 0;
     flags.text("scenario", &o.scenario, "messages", "messages, login-storm, restart or relation-storm.");
@@ -793,12 +800,18 @@ int main(int argc, char **argv)
     flags.number("idle-window", &o.idleWindow, "10", "Seconds of quiet before sending, to measure the idle cost.");
     flags.number("drain", &o.drain, "15", "Seconds to wait for the last deliveries after the last send.");
     flags.number("admin-window", &adminWindow, "100", "The administrator's requests in flight at once.");
+    flags.number("resume-window", &resumeWindow, "0",
+                 "Restart: the sessions rejoining at once, all threads together (0: as --login-window).");
+    flags.number("source-addresses", &sourceAddresses, "1",
+                 "Loopback addresses the sessions connect from (127.0.0.1 and on), a session always from the same.");
     flags.number("probe-interval", &probeInterval, "20", "Milliseconds between the main-thread probe's pings.");
     parser.process(app);
     flags.read();
     o.sessions = int(sessions);
     o.roomSize = std::max(1, int(roomSize));
     o.workers = std::clamp(int(workers), 1, 64);
+    o.sourceAddresses = std::clamp(int(sourceAddresses), 1, 250);
+    o.resumeWindow = std::max(int(resumeWindow), 0);
     o.loginWindow = std::max(1, int(loginWindow));
     o.adminWindow = std::max(1, int(adminWindow));
     o.probeIntervalMs = std::max(1, int(probeInterval));

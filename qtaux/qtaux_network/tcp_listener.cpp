@@ -1,8 +1,8 @@
 #include "tcp_listener.h"
 
 #include "flat_set.h"
-#include "impl/shared_tls_context.h"
 #include "impl/socket_buffer_release.h"
+#include "impl/tls_handshake_threads.h"
 #include "ipv4_util.h"
 #include "peer_log_limiter.h"
 #include "ssl_socket_logger.h"
@@ -62,6 +62,8 @@ void refuse(QSslSocket *socket)
 
 constexpr qint64 kStopLineIntervalMsec = 60000;
 
+constexpr int kListenBacklog = 4096;
+
 } // namespace
 
 TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certificate, const QSslKey &privateKey,
@@ -70,7 +72,6 @@ TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certif
     , m_certificate(certificate)
     , m_privateKey(privateKey)
     , m_protocolResolveTimeoutMsec(TcpSocketProtocolResolver::DefaultTimeoutMsec)
-    , m_tlsContext(std::make_unique<qtaux_network_impl::SharedTlsContext>())
     , m_acceptRetryTimer(new QTimer(this))
 {
     m_acceptRetryTimer->setInterval(AcceptRetryMsec);
@@ -78,6 +79,12 @@ TcpListener::TcpListener(const HostPort &hostPort, const QSslCertificate &certif
     // QTcpServer's own accepting stays off even if its notifier comes back: it may keep no pending connection.
     setMaxPendingConnections(0);
     setConnectionTracker(new TcpConnectionTracker(this));
+    // The handshake threads start with the listener, not with its first TLS connection: a process does not
+    // start threads later than it must.
+    if (!m_certificate.isNull() && !m_privateKey.isNull()) {
+        m_handshakeThreads = std::make_unique<qtaux_network_impl::TlsHandshakeThreads>(
+            [this](QTcpSocket *resolved, TcpSocketProtocol inside) { dispatch(resolved, inside, 0); });
+    }
     qDebug().noquote() << "Preparing TcpListener, address: " + hostPort.toAddressString() + "...";
     const QHostAddress address(hostPort.host());
     // A host that is no IP address makes a null address, on which the socket would listen on every interface:
@@ -153,6 +160,10 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
 
 bool TcpListener::listen(const QHostAddress &address, quint16 port)
 {
+    // A storm of clients (all reconnecting after a network blip or a restart) connects faster than one turn of the
+    // loop accepts: the system's queue of finished connections must hold them, or the system drops their
+    // handshakes and they wait for its retries. The system caps the size at its own maximum (somaxconn).
+    setListenBacklogSize(kListenBacklog);
     if (!QTcpServer::listen(address, port))
         return false;
     watchListeningSocket();
@@ -271,9 +282,13 @@ void TcpListener::onIncomingConnectionProtocolResolved()
         return;
     QTcpSocket *socket = resolver->takeSocket();
     resolver->deleteLater();
-    const TcpSocketProtocol protocol = resolver->protocol();
     if (socket == nullptr)
         return;
+    dispatch(socket, resolver->protocol(), resolver->remainingTime());
+}
+
+void TcpListener::dispatch(QTcpSocket *socket, TcpSocketProtocol protocol, qint64 remainingMsec)
+{
     auto *sslSocket = qobject_cast<QSslSocket *>(socket);
     const bool encrypted = sslSocket != nullptr && sslSocket->isEncrypted();
 
@@ -297,7 +312,7 @@ void TcpListener::onIncomingConnectionProtocolResolved()
         if (encrypted || sslSocket == nullptr || sslSocket->mode() != QSslSocket::UnencryptedMode) {
             qCritical() << "Trying to initiate SSL-Handshake on already encrypted socket, aborting connection...";
             socket->deleteLater();
-        } else if (m_certificate.isNull() || m_privateKey.isNull()) {
+        } else if (!m_handshakeThreads) {
             qCritical() << "Failed to initiate SSL-Handshake, m_certificate or/and m_privateKey are NULLs";
             socket->deleteLater();
         } else {
@@ -307,11 +322,8 @@ void TcpListener::onIncomingConnectionProtocolResolved()
             // resumed session with an internal error, because the shared context has no session id context: a
             // browser's second connection, which resumes the first one's session, would fail its handshake.
             sslSocket->setPeerVerifyMode(QSslSocket::VerifyNone);
-            m_tlsContext->lendTo(sslSocket);
-            sslSocket->startServerEncryption();
-            m_tlsContext->keepFrom(sslSocket);
             // The handshake and the first bytes inside TLS get what is left of the connection's one limit.
-            onIncomingConnection(sslSocket, resolver->remainingTime());
+            m_handshakeThreads->handOver(sslSocket, remainingMsec);
         }
         return;
     case TcpSocketProtocol::Undetermined:

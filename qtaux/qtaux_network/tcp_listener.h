@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host_port.h"
+#include "tcp_socket_protocol.h"
 
 #include <QElapsedTimer>
 #include <QSslCertificate>
@@ -17,15 +18,18 @@ class QTimer;
 class TcpConnectionTracker;
 
 namespace qtaux_network_impl {
-class SharedTlsContext;
+class TlsHandshakeThreads;
 }
 
 // The one listening port of the server. Every accepted connection is wrapped in a TLS-capable socket and
 // classified by its first bytes: a TLS ClientHello starts the server side of the handshake and the decrypted
 // stream is classified again; the framed protocol is accepted inside TLS only, HTTP and WebSocket plain or
 // inside TLS. A resolved connection leaves through one of the three signals; the receiver owns the socket
-// (it has no parent) and reads the stream from its first byte. All TLS connections share one TLS context
-// built for the listener's certificate.
+// (it has no parent) and reads the stream from its first byte. The TLS handshakes, and the detection of what a
+// connection speaks inside TLS, run on a few threads of the listener's own, so that a crowd of connecting clients
+// does not hold the listener's thread; their sockets come back to it resolved. A peer address always meets the
+// same such thread, and the TLS connections of one thread share one TLS context built for the listener's
+// certificate, which keeps the sessions its peers may resume.
 //
 // The constructor listens at once, on the IP address of the host port; a host that is no IP address is refused.
 // When that fails it logs the reason and the listener stays idle: the owner checks isListening() (and
@@ -93,6 +97,8 @@ private slots:
     void tryToResumeAccepting();
 
 private:
+    // A socket whose protocol is known, plain or inside TLS.
+    void dispatch(QTcpSocket *socket, TcpSocketProtocol protocol, qint64 remainingMsec);
     void watchListeningSocket();
     void stopAccepting(const QString &reason);
 
@@ -100,7 +106,8 @@ private:
     QSslKey m_privateKey;
     qint64 m_protocolResolveTimeoutMsec;
     QString m_listenError;
-    std::unique_ptr<qtaux_network_impl::SharedTlsContext> m_tlsContext;
+    // Made with the listener when it has a certificate and key.
+    std::unique_ptr<qtaux_network_impl::TlsHandshakeThreads> m_handshakeThreads;
     TcpConnectionTracker *m_tracker = nullptr;
     QSocketNotifier *m_acceptNotifier = nullptr;
     bool m_acceptingStopped = false;

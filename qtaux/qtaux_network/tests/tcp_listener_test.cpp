@@ -1,5 +1,6 @@
 #include "data_frame.h"
 #include "impl/shared_tls_context.h"
+#include "impl/tls_handshake_threads.h"
 #include "log_capture.h"
 #include "openssl_tool.h"
 #include "peer_log_limiter.h"
@@ -14,9 +15,11 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSslConfiguration>
+#include <QSet>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -453,9 +456,9 @@ TEST_F(TcpListenerTest, HeadArrivingByteByByteIsDetectedAndReadIntact)
     }
 }
 
-// All TLS connections of a listener share one TLS context, built for the first; a changed default TLS
-// configuration gets a context of its own.
-TEST_F(TcpListenerTest, TlsConnectionsShareOneContext)
+// The TLS connections of one peer share one TLS context, built for the first (they meet the same handshake
+// thread), and come back to the listener's thread; a changed default TLS configuration gets a context of its own.
+TEST_F(TcpListenerTest, TlsConnectionsOfOnePeerShareOneContext)
 {
     constexpr int kClients = 24;
     const QByteArray frame = DataFrame(QByteArray("shared")).toByteArray();
@@ -471,6 +474,7 @@ TEST_F(TcpListenerTest, TlsConnectionsShareOneContext)
         SCOPED_TRACE(i);
         QTcpSocket *socket = m_received->at(i);
         EXPECT_EQ(m_received->kinds.at(i), "DataFrame");
+        EXPECT_EQ(socket->thread(), QThread::currentThread());
         EXPECT_EQ(qtaux_network_impl::SharedTlsContext::contextOf(qobject_cast<QSslSocket *>(socket)), context);
         QByteArray received;
         EXPECT_TRUE(QTest::qWaitFor(
@@ -579,6 +583,85 @@ TEST_F(TcpListenerTest, Ipv6PeersAreNeverBlocked)
     answerHttp(m_received->last(), "six");
     ASSERT_TRUE(waitForFinished(curl));
     EXPECT_EQ(curl->readAllStandardOutput(), "six");
+}
+
+// Many clients from several addresses at once, each speaking its protocol inside TLS right after its handshake:
+// every connection comes back to the listener's thread as what it speaks, with its first bytes intact and the
+// stream usable both ways. Under ThreadSanitizer this is also the check that the sockets' way to the handshake
+// threads and back orders every use of them.
+TEST_F(TcpListenerTest, AStormOfTlsHandshakesFromSeveralPeersComesBackIntact)
+{
+    // More clients per peer than a handshake thread runs handshakes at once: the others wait their turn.
+    constexpr int kPeers = 2;
+    constexpr int kClientsPerPeer = qtaux_network_impl::TlsHandshaker::MaxHandshakesInProgress + 8;
+    const QByteArray frame = DataFrame(QByteArray("storm")).toByteArray();
+    const QByteArray request = "GET /storm HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::vector<std::unique_ptr<QSslSocket>> clients;
+    QHash<QString, QByteArray> sentFrom; // the client's local port -> what it sent
+    for (int peer = 0; peer < kPeers; ++peer) {
+        for (int i = 0; i < kClientsPerPeer; ++i) {
+            const QByteArray bytes = i % 3 == 0 ? request : frame;
+            auto client = std::make_unique<QSslSocket>();
+            client->setPeerVerifyMode(QSslSocket::VerifyNone);
+            ASSERT_TRUE(client->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(peer + 1)), 0));
+            QObject::connect(client.get(), &QSslSocket::encrypted, client.get(),
+                             [socket = client.get(), bytes] { socket->write(bytes); });
+            client->connectToHostEncrypted("127.0.0.1", port());
+            clients.push_back(std::move(client));
+        }
+    }
+    constexpr int kClients = kPeers * kClientsPerPeer;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() == kClients; }, waitMsec()))
+        << m_received->count();
+
+    QSet<QString> peers;
+    for (int i = 0; i < kClients; ++i) {
+        SCOPED_TRACE(i);
+        QTcpSocket *socket = m_received->at(i);
+        ASSERT_NE(socket, nullptr);
+        EXPECT_EQ(socket->thread(), QThread::currentThread());
+        peers.insert(socket->peerAddress().toString());
+        const bool http = m_received->kinds.at(i) == "Http";
+        EXPECT_EQ(m_received->kinds.at(i), http ? "Http" : "DataFrame");
+        const QByteArray expected = http ? request : frame;
+        QByteArray received;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                received += socket->readAll();
+                return received.size() >= expected.size();
+            },
+            waitMsec()));
+        EXPECT_EQ(received, expected);
+        socket->write("back");
+    }
+    EXPECT_EQ(peers.size(), kPeers);
+    for (const auto &client : clients) {
+        QByteArray echoed;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                echoed += client->readAll();
+                return echoed.size() >= 4;
+            },
+            waitMsec()));
+        EXPECT_EQ(echoed, "back");
+    }
+}
+
+// Connections still in their handshake, or waiting for it, when the listener goes: each is closed, none is left.
+TEST_F(TcpListenerTest, HandshakesInFlightCloseWithTheListener)
+{
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < qtaux_network_impl::TlsHandshaker::MaxHandshakesInProgress + 8; ++i) {
+        clients.push_back(connectPlain());
+        // A ClientHello record that never ends: its handshake waits on a handshake thread.
+        clients.back()->write(QByteArray::fromHex("1603010200010001fc0303"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_listener->findChildren<TcpSocketProtocolResolver *>().isEmpty(); },
+                                waitMsec()));
+    delete m_listener;
+    m_listener = nullptr;
+    for (const auto &client : clients)
+        EXPECT_TRUE(waitForDisconnect(client.get()));
 }
 
 TEST_F(TcpListenerTest, ResolversStillRunningCloseWithTheListener)
