@@ -24,6 +24,7 @@
 #include "ssl_certificate_factory.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
+#include "tcp_connection_tracker.h"
 #include "tcp_listener.h"
 #include "tls_bench_clients.h"
 
@@ -47,6 +48,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -139,6 +141,9 @@ int runServer(const QString &certificatePath, const QString &keyPath)
         return 2;
     TcpConnectionPool pool(nullptr);
     TcpListener listener(HostPort("127.0.0.1", 0), certificate.certificate(), certificate.privateKey(), nullptr);
+    // Every client comes from 127.0.0.1 and none logs in: the limit a peer address has for such connections would
+    // refuse all but the first few hundred.
+    listener.connectionTracker()->setMaxPreLoginConnectionsPerPeer(std::numeric_limits<int>::max());
     if (!listener.isListening())
         return 2;
     QObject::connect(&listener, &TcpListener::newDataFrameConnection, &pool,
