@@ -167,6 +167,20 @@ protected:
         return client;
     }
 
+    // What the device delivers until it holds at least `size` bytes, or all it delivered by the wait's end.
+    static QByteArray readAtLeast(QIODevice *device, qsizetype size)
+    {
+        QByteArray received;
+        // A short answer is the caller's failure to report, with what did come.
+        [[maybe_unused]] const bool complete = QTest::qWaitFor(
+            [&] {
+                received += device->readAll();
+                return received.size() >= size;
+            },
+            waitMsec());
+        return received;
+    }
+
     bool waitForDisconnect(QTcpSocket *socket)
     {
         return QTest::qWaitFor([socket] { return socket->state() == QAbstractSocket::UnconnectedState; }, waitMsec());
@@ -445,14 +459,7 @@ TEST_F(TcpListenerTest, HeadArrivingByteByByteIsDetectedAndReadIntact)
         EXPECT_EQ(m_received->kinds.last(), "WebSocket");
         client->write(rest);
         QTcpSocket *socket = m_received->last();
-        QByteArray received;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                received += socket->readAll();
-                return received.size() >= head.size() + rest.size();
-            },
-            waitMsec()));
-        EXPECT_EQ(received, head + rest);
+        EXPECT_EQ(readAtLeast(socket, head.size() + rest.size()), head + rest);
     }
 }
 
@@ -476,14 +483,7 @@ TEST_F(TcpListenerTest, TlsConnectionsOfOnePeerShareOneContext)
         EXPECT_EQ(m_received->kinds.at(i), "DataFrame");
         EXPECT_EQ(socket->thread(), QThread::currentThread());
         EXPECT_EQ(qtaux_network_impl::SharedTlsContext::contextOf(qobject_cast<QSslSocket *>(socket)), context);
-        QByteArray received;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                received += socket->readAll();
-                return received.size() >= frame.size();
-            },
-            waitMsec()));
-        EXPECT_EQ(received, frame);
+        EXPECT_EQ(readAtLeast(socket, frame.size()), frame);
     }
 
     const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
@@ -624,27 +624,12 @@ TEST_F(TcpListenerTest, AStormOfTlsHandshakesFromSeveralPeersComesBackIntact)
         const bool http = m_received->kinds.at(i) == "Http";
         EXPECT_EQ(m_received->kinds.at(i), http ? "Http" : "DataFrame");
         const QByteArray expected = http ? request : frame;
-        QByteArray received;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                received += socket->readAll();
-                return received.size() >= expected.size();
-            },
-            waitMsec()));
-        EXPECT_EQ(received, expected);
+        EXPECT_EQ(readAtLeast(socket, expected.size()), expected);
         socket->write("back");
     }
     EXPECT_EQ(peers.size(), kPeers);
-    for (const auto &client : clients) {
-        QByteArray echoed;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                echoed += client->readAll();
-                return echoed.size() >= 4;
-            },
-            waitMsec()));
-        EXPECT_EQ(echoed, "back");
-    }
+    for (const auto &client : clients)
+        EXPECT_EQ(readAtLeast(client.get(), 4), "back");
 }
 
 // Connections still in their handshake, or waiting for it, when the listener goes: each is closed, none is left.
