@@ -120,10 +120,14 @@ int run(int streams, int rounds, int processCount)
         const int first = streams * p / processCount;
         const int count = streams * (p + 1) / processCount - first;
         clients[size_t(p)].process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        clients[size_t(p)].process->start(QStringLiteral("/usr/bin/python3"),
-                                          {QStringLiteral(TESMAR_WEBSOCKET_FAN_OUT_CLIENTS),
-                                           QString::number(listener->serverPort()), ids.fileName(),
-                                           QString::number(first), QString::number(count)});
+        QStringList command{QStringLiteral("/usr/bin/python3"), QStringLiteral(TESMAR_WEBSOCKET_FAN_OUT_CLIENTS),
+                            QString::number(listener->serverPort()), ids.fileName(), QString::number(first),
+                            QString::number(count)};
+        // The browsers on CPUs of their own, when asked, so that the server's pinned cores are the server's.
+        const QString clientCpus = qEnvironmentVariable("TESMAR_FAN_OUT_CLIENT_CPUS");
+        if (!clientCpus.isEmpty())
+            command = QStringList{QStringLiteral("/usr/bin/taskset"), QStringLiteral("-c"), clientCpus} + command;
+        clients[size_t(p)].process->start(command.first(), command.mid(1));
     }
     const auto allReported = [&clients](const QByteArray &prefix) {
         for (ClientProcess &client : clients) {
