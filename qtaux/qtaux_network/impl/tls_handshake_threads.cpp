@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QMetaObject>
 #include <QSslSocket>
 #include <QThread>
 
@@ -126,9 +127,7 @@ TlsHandshaker::TlsHandshaker(QObject *returnTo)
 
 TlsHandshaker::~TlsHandshaker()
 {
-    // The handshakes in progress end with their resolvers (which close their sockets), the waiting ones here.
-    m_ending = true;
-    qDeleteAll(findChildren<TcpSocketProtocolResolver *>(Qt::FindDirectChildrenOnly));
+    // The handshakes in progress end with their resolvers, children of this object; the waiting ones here.
     for (const Waiting &waiting : m_waiting) {
         SocketHandOver::adopt(waiting.socket);
         waiting.socket->abort();
@@ -144,19 +143,24 @@ bool TlsHandshaker::event(QEvent *event)
     auto *handOver = static_cast<SocketHandOver *>(event);
     if (QTcpSocket *socket = handOver->takeDetachedSocket()) {
         m_waiting.push_back(Waiting{socket, handOver->timeoutMsec()});
-        startWaitingHandshakes();
+        if (!std::exchange(m_isStartQueued, true))
+            QMetaObject::invokeMethod(this, &TlsHandshaker::startWaitingHandshakes, Qt::QueuedConnection);
     }
     return true;
 }
 
 void TlsHandshaker::startWaitingHandshakes()
 {
-    while (!m_ending && m_inProgress < MaxHandshakesInProgress && !m_waiting.empty()) {
+    m_isStartQueued = false;
+    for (int started = 0; started < MaxHandshakesStartedPerTurn && !m_waiting.empty(); ++started) {
         const Waiting next = m_waiting.front();
         m_waiting.pop_front();
         SocketHandOver::adopt(next.socket);
         start(next.socket, next.timeoutMsec);
     }
+    // The next few in a later turn, after what the sockets in progress have received meanwhile.
+    if (!m_waiting.empty() && !std::exchange(m_isStartQueued, true))
+        QMetaObject::invokeMethod(this, &TlsHandshaker::startWaitingHandshakes, Qt::QueuedConnection);
 }
 
 void TlsHandshaker::start(QTcpSocket *socket, qint64 timeoutMsec)
@@ -166,13 +170,8 @@ void TlsHandshaker::start(QTcpSocket *socket, qint64 timeoutMsec)
     sslSocket->startServerEncryption();
     m_tlsContext->keepFrom(sslSocket);
     // The handshake and the first bytes inside TLS get what is left of the connection's one limit; the resolver
-    // closes the socket when it runs out or the peer leaves. Its end, whichever, makes room for the next.
+    // closes the socket when it runs out or the peer leaves.
     auto *resolver = new TcpSocketProtocolResolver(socket, this, timeoutMsec);
-    ++m_inProgress;
-    connect(resolver, &QObject::destroyed, this, [this] {
-        --m_inProgress;
-        startWaitingHandshakes();
-    });
     connect(resolver, &TcpSocketProtocolResolver::resolved, this, &TlsHandshaker::onResolved);
 }
 

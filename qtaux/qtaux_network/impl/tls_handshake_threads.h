@@ -57,17 +57,17 @@ private:
 // thread, the server's main thread, for seconds. Here each socket gets its handshake and the detection of what it
 // speaks inside TLS; the resolved socket goes back to the listener's thread with its protocol.
 //
-// A few handshakes run at a time; the sockets handed over beyond them wait, in order, untouched. A storm of
-// thousands (every client reconnecting at once) would otherwise start every handshake at once, answer every
-// ClientHello before it read any client's next message, and run the first ones out of their time limit: the
-// time a connection waits for the server's capacity is not its peer's delay, and its limit starts when its
-// handshake does.
+// A few handshakes start per turn of the thread's loop; the sockets handed over beyond them wait, in order,
+// untouched. A storm of thousands (every client reconnecting at once) would otherwise start every handshake before
+// the loop read any client's next message, and run the first ones out of their time limit: the time a connection
+// waits for the server's capacity is not its peer's delay, and its limit starts when its handshake does. Only the
+// starts are paced, not the handshakes in progress, so peers that stall their handshakes hold back no one else.
 class TlsHandshaker : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int MaxHandshakesInProgress = 64;
+    static constexpr int MaxHandshakesStartedPerTurn = 8;
 
     // returnTo lives on the listener's thread and takes the resolved sockets.
     explicit TlsHandshaker(QObject *returnTo);
@@ -82,14 +82,14 @@ private:
         qint64 timeoutMsec;
     };
 
+    // Starts the next few waiting handshakes, and asks for another turn while more wait.
     void startWaitingHandshakes();
     void start(QTcpSocket *socket, qint64 timeoutMsec);
     void onResolved();
 
     QObject *m_returnTo;
     std::deque<Waiting> m_waiting;
-    int m_inProgress = 0;
-    bool m_ending = false;
+    bool m_isStartQueued = false;
     // A TLS context serves the sockets of one thread.
     std::unique_ptr<SharedTlsContext> m_tlsContext;
 };
@@ -108,8 +108,6 @@ public:
     // Listener's thread: the socket, configured for the server side, starts its handshake on one of the threads
     // with what is left of its time limit.
     void handOver(QSslSocket *socket, qint64 timeoutMsec);
-
-    int threadCount() const { return static_cast<int>(m_threads.size()); }
 
 private:
     std::unique_ptr<QObject> m_receiver;

@@ -591,9 +591,9 @@ TEST_F(TcpListenerTest, Ipv6PeersAreNeverBlocked)
 // threads and back orders every use of them.
 TEST_F(TcpListenerTest, AStormOfTlsHandshakesFromSeveralPeersComesBackIntact)
 {
-    // More clients per peer than a handshake thread runs handshakes at once: the others wait their turn.
+    // Many more clients per peer than a handshake thread starts in one turn: the others wait their turn.
     constexpr int kPeers = 2;
-    constexpr int kClientsPerPeer = qtaux_network_impl::TlsHandshaker::MaxHandshakesInProgress + 8;
+    constexpr int kClientsPerPeer = 9 * qtaux_network_impl::TlsHandshaker::MaxHandshakesStartedPerTurn;
     const QByteArray frame = DataFrame(QByteArray("storm")).toByteArray();
     const QByteArray request = "GET /storm HTTP/1.1\r\nHost: x\r\n\r\n";
     std::vector<std::unique_ptr<QSslSocket>> clients;
@@ -636,13 +636,18 @@ TEST_F(TcpListenerTest, AStormOfTlsHandshakesFromSeveralPeersComesBackIntact)
 TEST_F(TcpListenerTest, HandshakesInFlightCloseWithTheListener)
 {
     std::vector<std::unique_ptr<QTcpSocket>> clients;
-    for (int i = 0; i < qtaux_network_impl::TlsHandshaker::MaxHandshakesInProgress + 8; ++i) {
+    for (int i = 0; i < 9 * qtaux_network_impl::TlsHandshaker::MaxHandshakesStartedPerTurn; ++i) {
         clients.push_back(connectPlain());
         // A ClientHello record that never ends: its handshake waits on a handshake thread.
         clients.back()->write(QByteArray::fromHex("1603010200010001fc0303"));
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_listener->findChildren<TcpSocketProtocolResolver *>().isEmpty(); },
                                 waitMsec()));
+    // The stalled handshakes, from the same address and so on the same thread, hold back no one behind them.
+    const QByteArray frame = DataFrame(QByteArray("behind the stalled")).toByteArray();
+    const auto honest = connectTls(frame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_received->count() == 1; }, waitMsec()));
+    EXPECT_EQ(readAtLeast(m_received->at(0), frame.size()), frame);
     delete m_listener;
     m_listener = nullptr;
     for (const auto &client : clients)
