@@ -18,6 +18,7 @@
 #include "create_attachment_request.h"
 #include "create_attachment_response.h"
 #include "data_frame.h"
+#include "data_frame_buffer.h"
 #include "engine.h"
 #include "engine_population.h"
 #include "network_message_processor.h"
@@ -94,7 +95,7 @@ private:
     {
         m_inBuffer.append(m_socket.readAll());
         for (;;) {
-            const DataFrame frame = DataFrame::readFrom(&m_inBuffer, DataFrame::MaxDataLength);
+            const DataFrame frame = DataFrame::readNextFrom(&m_inBuffer, DataFrame::MaxDataLength);
             if (frame.isNull())
                 break;
             std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(frame.data()));
@@ -104,7 +105,7 @@ private:
     }
 
     QSslSocket m_socket;
-    QByteArray m_inBuffer;
+    DataFrameBuffer m_inBuffer;
     std::vector<std::unique_ptr<Response>> m_responses;
 };
 

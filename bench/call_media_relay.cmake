@@ -3,4 +3,3 @@
 tesmar_benchmark(call_media_relay_bench ${CMAKE_CURRENT_LIST_DIR}/call_media_relay_bench.cpp QT_MAIN
   LINK network_message_processor zuredu_dovado_core tesmar::bench_server
     Qt6::Network)
-tesmar_private_headers(call_media_relay_bench tcp_connection)

@@ -69,9 +69,7 @@ Room &room(int memberCount)
     Room &r = *slot;
     r.database = std::make_unique<bench_population::EngineDatabase>(QStringLiteral("call_media.db"));
     r.userIds = r.database->addUsers(memberCount, -1);
-    r.roomId = r.database->addRoom(RoomType::Public, QStringLiteral("all"));
-    for (qint64 userId : std::as_const(r.userIds))
-        r.database->relate(userId, r.roomId, false);
+    r.roomId = r.database->addRoomOfAll(r.userIds);
     Engine *engine = r.database->startEngine();
 
     r.server = bench_server::startServer(*r.database, engine);

@@ -10,6 +10,7 @@
 //
 // Usage: qtaux_network_tls_load [handshakes [connections]]  runs everything and prints a table;
 // the other modes (listener, minimal, handshake-client, idle-client) are the processes it starts.
+#include "bench_support.h"
 #include "data_frame.h"
 #include "ssl_certificate_factory.h"
 #include "tcp_connection_tracker.h"
@@ -50,7 +51,6 @@
 namespace {
 
 using tls_bench::canConnect;
-using tls_bench::clientContext;
 using tls_bench::connectTo;
 using tls_bench::freePort;
 using tls_bench::readLineFrom;
@@ -164,75 +164,6 @@ int runMinimal(const QString &certificatePath, const QString &keyPath)
     }
 }
 
-// ---- Clients ------------------------------------------------------------------------------------------------
-
-// Opens `count` connections (a few dozen handshakes in flight at a time), completes their handshakes, sends
-// the frame when asked, reports "ready" and keeps them until its standard input closes.
-int runIdleClient(quint16 port, int count, bool sendFrame)
-{
-    SSL_CTX *context = clientContext();
-    const QByteArray frame = benchFrame();
-    struct Connection
-    {
-        int fd;
-        SSL *ssl;
-        bool done;
-    };
-    std::vector<Connection> connections;
-    connections.reserve(size_t(count));
-    constexpr int kInFlight = 32;
-    int done = 0;
-    int failures = 0;
-    while (done + failures < count) {
-        int inFlight = 0;
-        for (const Connection &connection : connections)
-            inFlight += (connection.done || connection.ssl == nullptr) ? 0 : 1;
-        while (inFlight < kInFlight && int(connections.size()) < count) {
-            const int fd = connectTo(port, false);
-            if (fd < 0) {
-                ++failures;
-                continue;
-            }
-            SSL *ssl = SSL_new(context);
-            SSL_set_fd(ssl, fd);
-            SSL_set_connect_state(ssl);
-            connections.push_back(Connection{fd, ssl, false});
-            ++inFlight;
-        }
-        std::vector<pollfd> polled;
-        for (Connection &connection : connections) {
-            if (connection.done || connection.ssl == nullptr)
-                continue;
-            const int result = SSL_do_handshake(connection.ssl);
-            if (result == 1) {
-                if (sendFrame)
-                    SSL_write(connection.ssl, frame.constData(), int(frame.size()));
-                connection.done = true;
-                ++done;
-                continue;
-            }
-            const int error = SSL_get_error(connection.ssl, result);
-            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-                SSL_free(connection.ssl);
-                ::close(connection.fd);
-                connection.ssl = nullptr;
-                ++failures;
-                continue;
-            }
-            polled.push_back(pollfd{connection.fd, short(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0});
-        }
-        ERR_clear_error();
-        if (!polled.empty())
-            ::poll(polled.data(), nfds_t(polled.size()), 1000);
-    }
-    std::printf("ready %d failures %d\n", done, failures);
-    std::fflush(stdout);
-    char line[16];
-    while (std::fgets(line, sizeof line, stdin) != nullptr) {
-    }
-    return 0;
-}
-
 // ---- Driver -------------------------------------------------------------------------------------------------
 
 struct ProcessStats
@@ -273,13 +204,7 @@ public:
 
     bool makeCertificate(const QString &name, const QStringList &keyArguments)
     {
-        QStringList arguments = {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30",
-                                 "-keyout", path(name + ".key"), "-out", path(name + ".pem")};
-        arguments += keyArguments;
-        QProcess openssl;
-        openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        openssl.start("openssl", arguments);
-        return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+        return bench_support::makeCertificate(path(name + ".pem"), path(name + ".key"), keyArguments);
     }
 
     void measure(const QString &keyName)
@@ -451,8 +376,12 @@ int main(int argc, char **argv)
         return runMinimal(arguments.at(1), arguments.at(2));
     if (mode == "handshake-client" && arguments.size() == 3)
         return runHandshakeClient(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt(), benchFrame());
-    if (mode == "idle-client" && arguments.size() == 4)
-        return runIdleClient(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt(), arguments.at(3) == "frame");
+    if (mode == "idle-client" && arguments.size() == 4) {
+        tls_bench::IdleClientOptions options;
+        if (arguments.at(3) == "frame")
+            options.frame = benchFrame();
+        return tls_bench::runIdleClients(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt(), options);
+    }
     bool ok = true;
     const int handshakes = arguments.isEmpty() ? 3000 : arguments.at(0).toInt(&ok);
     const int connections = arguments.size() < 2 ? 2000 : arguments.at(1).toInt(&ok);

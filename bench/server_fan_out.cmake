@@ -3,4 +3,3 @@
 tesmar_benchmark(server_fan_out_bench ${CMAKE_CURRENT_LIST_DIR}/server_fan_out_bench.cpp QT_MAIN
   LINK zuredu_dovado_core tesmar::bench_server
     Qt6::Network)
-tesmar_private_headers(server_fan_out_bench tcp_connection)

@@ -61,9 +61,7 @@ Room &room(int memberCount)
     Room &r = *slot;
     r.database = std::make_unique<bench_population::EngineDatabase>(QStringLiteral("fan_out.db"));
     const QList<qint64> userIds = r.database->addUsers(memberCount, -1);
-    r.roomId = r.database->addRoom(RoomType::Public, QStringLiteral("all"));
-    for (qint64 userId : userIds)
-        r.database->relate(userId, r.roomId, false);
+    r.roomId = r.database->addRoomOfAll(userIds);
     r.authorId = userIds.first();
     r.engine = r.database->startEngine();
 

@@ -3,4 +3,3 @@
 # for the other benchmarks.
 tesmar_benchmark(test_data_run_bench ${CMAKE_CURRENT_LIST_DIR}/test_data_run_bench.cpp
   LINK tesmar::bench_qt_main initial_data_filler zuredu_dovado_core engine_impl storage_cache storage_impl Qt6::Gui)
-tesmar_private_headers(test_data_run_bench initial_data_filler)

@@ -8,7 +8,6 @@
 // --characters [100] --keep-database PATH (the database is written there, with its attachments in
 // PATH.attachments, and left behind; without it a temporary folder is used and removed).
 
-#include "impl/initial_test_data_filler.h"
 #include "initial_data_filler.h"
 
 #include "engine.h"
@@ -171,10 +170,9 @@ int main(int argc, char **argv)
 
     const qint64 started = g_clock.elapsed();
     InitialDataFiller::fillIfEmpty(configPath, false, server);
-    auto *filler = server->findChild<initial_data_filler_impl::InitialTestDataFiller *>();
-    if (!filler)
+    if (!InitialDataFiller::hasTestDataRun(server))
         return 1;
-    while (!filler->isFinished())
+    while (!InitialDataFiller::isTestDataRunFinished(server))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const qint64 runMsec = g_clock.elapsed() - started;
 

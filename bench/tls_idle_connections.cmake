@@ -3,4 +3,3 @@
 # processes of their own; run it without arguments.
 tesmar_benchmark(tls_idle_connections_bench ${CMAKE_CURRENT_LIST_DIR}/tls_idle_connections_bench.cpp
   LINK tcp_connection qtaux_network tesmar::bench_qt_main tesmar::bench_tls_clients OpenSSL::SSL)
-tesmar_private_headers(tls_idle_connections_bench tcp_connection)

@@ -18,7 +18,6 @@
 #include "data_frame.h"
 #include "handshake_request.h"
 #include "handshake_response.h"
-#include "impl/tcp_socket_worker.h"
 #include "network_message.h"
 #include "ssl_certificate.h"
 #include "ssl_certificate_factory.h"
@@ -53,7 +52,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,24 +68,12 @@ using client_server_protocol::ResponseError;
 namespace {
 
 using tls_bench::canConnect;
-using tls_bench::clientContext;
 using tls_bench::connectTo;
 using tls_bench::freePort;
+using tls_bench::raiseDescriptorLimit;
 using tls_bench::readLineFrom;
 using tls_bench::runHandshakeClient;
 using tls_bench::setNonBlocking;
-
-// Descriptors for every connection and some to spare: the soft limit raised as far as the hard one allows.
-qint64 raiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return -1;
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    return qint64(limit.rlim_cur);
-}
 
 QByteArray handshakeRequestFrame()
 {
@@ -132,10 +118,8 @@ int runServer(const QString &certificatePath, const QString &keyPath)
     raiseDescriptorLimit();
     qRegisterMetaType<QSharedPointer<NetworkMessage>>();
     // Idle connections are not dropped for their silence, nor for not logging in, while they are measured.
-    tcp_connection_impl::TcpSocketWorker::Limits limits = tcp_connection_impl::TcpSocketWorker::limits();
-    limits.pingTimeoutMsec = 24 * 3600 * 1000;
-    limits.loginTimeoutMsec = 24 * 3600 * 1000;
-    tcp_connection_impl::TcpSocketWorker::setLimits(limits);
+    TcpConnection::setPingTimeout(24 * 3600 * 1000);
+    TcpConnection::setLoginTimeout(24 * 3600 * 1000);
     const SslCertificate certificate = SslCertificateFactory::createFromFile(certificatePath, keyPath, {}, nullptr);
     if (certificate.isNull())
         return 2;
@@ -185,94 +169,6 @@ int runServer(const QString &certificatePath, const QString &keyPath)
     return QCoreApplication::exec();
 }
 
-// ---- The clients ----------------------------------------------------------------------------------------------
-
-// Opens `count` connections, a few dozen in progress at a time; each completes the handshake, sends the handshake
-// request and reads the response (one that waits more than 10 s for it is counted as unanswered and kept as it is).
-// Reports "ready" and keeps the connections until standard input closes.
-int runIdleClient(quint16 port, int count)
-{
-    raiseDescriptorLimit();
-    SSL_CTX *context = clientContext(true); // the client process holds thousands of connections too
-    const QByteArray frame = handshakeRequestFrame();
-    enum class Stage { Handshake, Answer, Idle, Failed };
-    struct Connection
-    {
-        int fd;
-        SSL *ssl;
-        Stage stage;
-        qint64 answerDeadline = 0;
-    };
-    QElapsedTimer clock;
-    clock.start();
-    constexpr qint64 kAnswerWaitMsec = 10000;
-    int unanswered = 0;
-    std::vector<Connection> connections;
-    connections.reserve(size_t(count));
-    constexpr int kInProgress = 64;
-    int idle = 0;
-    int failures = 0;
-    size_t firstBusy = 0; // connections before it are idle or failed
-    char answer[4096];
-    while (idle + failures < count) {
-        while (firstBusy < connections.size()
-               && (connections[firstBusy].stage == Stage::Idle || connections[firstBusy].stage == Stage::Failed))
-            ++firstBusy;
-        while (int(connections.size() - firstBusy) < kInProgress && int(connections.size()) < count) {
-            const int fd = connectTo(port, false);
-            if (fd < 0) {
-                connections.push_back(Connection{-1, nullptr, Stage::Failed});
-                ++failures;
-                continue;
-            }
-            SSL *ssl = SSL_new(context);
-            SSL_set_fd(ssl, fd);
-            SSL_set_connect_state(ssl);
-            connections.push_back(Connection{fd, ssl, Stage::Handshake});
-        }
-        std::vector<pollfd> polled;
-        for (size_t i = firstBusy; i < connections.size(); ++i) {
-            Connection &connection = connections[i];
-            int result = 0;
-            if (connection.stage == Stage::Handshake) {
-                result = SSL_do_handshake(connection.ssl);
-                if (result == 1) {
-                    SSL_write(connection.ssl, frame.constData(), int(frame.size()));
-                    connection.stage = Stage::Answer;
-                    connection.answerDeadline = clock.elapsed() + kAnswerWaitMsec;
-                }
-            }
-            if (connection.stage == Stage::Answer) {
-                result = SSL_read(connection.ssl, answer, sizeof answer);
-                if (result > 0 || clock.elapsed() > connection.answerDeadline) {
-                    unanswered += result > 0 ? 0 : 1;
-                    connection.stage = Stage::Idle;
-                    ++idle;
-                    continue;
-                }
-            }
-            if (connection.stage != Stage::Handshake && connection.stage != Stage::Answer)
-                continue;
-            const int error = SSL_get_error(connection.ssl, result);
-            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
-                connection.stage = Stage::Failed;
-                ++failures;
-                continue;
-            }
-            polled.push_back(pollfd{connection.fd, short(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0});
-        }
-        ERR_clear_error();
-        if (!polled.empty())
-            ::poll(polled.data(), nfds_t(polled.size()), 1000);
-    }
-    std::printf("ready %d failures %d unanswered %d\n", idle, failures, unanswered);
-    std::fflush(stdout);
-    char line[16];
-    while (std::fgets(line, sizeof line, stdin) != nullptr) {
-    }
-    return 0;
-}
-
 // ---- The driver -----------------------------------------------------------------------------------------------
 
 struct ServerStats
@@ -294,13 +190,7 @@ public:
 
     bool makeCertificate(const QString &name, const QStringList &keyArguments)
     {
-        QStringList arguments = {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30",
-                                 "-keyout", path(name + ".key"), "-out", path(name + ".pem")};
-        arguments += keyArguments;
-        QProcess openssl;
-        openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        openssl.start("openssl", arguments);
-        return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+        return bench_support::makeCertificate(path(name + ".pem"), path(name + ".key"), keyArguments);
     }
 
     void measureMemory(const QString &keyName)
@@ -527,8 +417,16 @@ int main(int argc, char **argv)
         return runServer(arguments.at(1), arguments.at(2));
     if (mode == "handshake-client" && arguments.size() == 3)
         return runHandshakeClient(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt(), handshakeRequestFrame());
-    if (mode == "idle-client" && arguments.size() == 3)
-        return runIdleClient(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt());
+    if (mode == "idle-client" && arguments.size() == 3) {
+        // Each connection sends the handshake request and reads the response, a few dozen in progress at a time;
+        // the client process holds thousands of connections too, so their record buffers go back while idle.
+        tls_bench::IdleClientOptions options;
+        options.frame = handshakeRequestFrame();
+        options.awaitAnswer = true;
+        options.inProgress = 64;
+        options.releaseBuffers = true;
+        return tls_bench::runIdleClients(quint16(arguments.at(1).toUInt()), arguments.at(2).toInt(), options);
+    }
     bool ok = true;
     QStringList counts = arguments;
     QString serverCpus;

@@ -92,9 +92,7 @@ int run(int streams, int rounds, int processCount)
 {
     bench_population::EngineDatabase &database = bench_server::keptDatabase(QStringLiteral("websocket_fan_out.db"));
     const QList<qint64> userIds = database.addUsers(streams + 1, -1);
-    const qint64 roomId = database.addRoom(RoomType::Public, QStringLiteral("all"));
-    for (qint64 userId : userIds)
-        database.relate(userId, roomId, false);
+    const qint64 roomId = database.addRoomOfAll(userIds);
     Engine *engine = database.startEngine();
 
     // The server restores its saved sessions on its first turns.

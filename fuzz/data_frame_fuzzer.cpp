@@ -1,5 +1,6 @@
-// Feeds bytes to DataFrame::readFrom whole and in pieces of varying size, on both kinds of receive buffer:
-// every way must yield the same frames, and every frame must re-encode to the very bytes it was read from.
+// Feeds bytes to the frame reader whole and in pieces of varying size, appended as byte arrays or as views and
+// read frame by frame (readFrom) or past dropped frames (readNextFrom): every way must yield the same frames, and
+// every frame must re-encode to the very bytes it was read from.
 #include "data_frame.h"
 #include "data_frame_buffer.h"
 
@@ -7,6 +8,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -15,8 +17,7 @@ namespace {
 void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 // A null frame also follows a frame dropped for its checksum; reading goes on while the buffer shrinks.
-template<typename Buffer>
-void drain(Buffer *buffer, qint32 limit, QList<QByteArray> *frames)
+void drain(DataFrameBuffer *buffer, qint32 limit, QList<QByteArray> *frames)
 {
     for (;;) {
         const qsizetype before = buffer->size();
@@ -29,19 +30,30 @@ void drain(Buffer *buffer, qint32 limit, QList<QByteArray> *frames)
     }
 }
 
-template<typename Buffer>
-QList<QByteArray> readInPieces(const QByteArray &input, qint32 limit, quint32 seed)
+void drainNext(DataFrameBuffer *buffer, qint32 limit, QList<QByteArray> *frames)
 {
-    Buffer buffer;
+    for (DataFrame frame = DataFrame::readNextFrom(buffer, limit); !frame.isNull();
+         frame = DataFrame::readNextFrom(buffer, limit)) {
+        frames->append(frame.data());
+    }
+}
+
+QList<QByteArray> readInPieces(const QByteArray &input, qint32 limit, quint32 seed, bool asViews)
+{
+    DataFrameBuffer buffer;
     QList<QByteArray> frames;
     qsizetype at = 0;
     while (at < input.size()) {
         seed = seed * 1103515245u + 12345u;
-        const qsizetype piece = 1 + (seed >> 16) % 40;
-        const QByteArray chunk = input.mid(at, piece);
-        buffer.append(chunk);
+        const qsizetype piece = std::min<qsizetype>(1 + (seed >> 16) % 40, input.size() - at);
+        if (asViews) {
+            buffer.append(QByteArrayView(input).sliced(at, piece));
+            drain(&buffer, limit, &frames);
+        } else {
+            buffer.append(input.mid(at, piece));
+            drainNext(&buffer, limit, &frames);
+        }
         at += piece;
-        drain(&buffer, limit, &frames);
     }
     return frames;
 }
@@ -60,15 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray input(reinterpret_cast<const char *>(data) + 2, qsizetype(size) - 2);
 
     QList<QByteArray> whole;
-    QByteArray plain = input;
-    drain(&plain, limit, &whole);
     DataFrameBuffer buffer;
     buffer.append(input);
-    QList<QByteArray> wholeBuffered;
-    drain(&buffer, limit, &wholeBuffered);
+    drain(&buffer, limit, &whole);
 
-    if (wholeBuffered != whole || readInPieces<QByteArray>(input, limit, seed) != whole
-        || readInPieces<DataFrameBuffer>(input, limit, seed) != whole) {
+    if (readInPieces(input, limit, seed, true) != whole || readInPieces(input, limit, seed, false) != whole) {
         std::abort();
     }
     for (const QByteArray &frameData : whole) {

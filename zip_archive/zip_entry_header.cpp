@@ -96,12 +96,6 @@ ZipEntryHeader::ZipEntryHeader(ZipDirectory* directory) : m_directory(directory)
 
 ZipEntryHeader::~ZipEntryHeader() = default;
 
-void ZipEntryHeader::setRawName(const std::string& bytes)
-{
-    m_rawName.assign(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    m_name.reset();
-}
-
 bool ZipEntryHeader::isSystemSupported(int system)
 {
     return system >= 0 && system <= 20 && ((0x1088C9u >> system) & 1u);

@@ -75,7 +75,6 @@ public:
     void setEncryptionMethod(uint8_t method, bool ae2) { m_encryptionMethod = method, m_ae2 = ae2; }
     void setSystemCompatibility(uint8_t system) { m_system = system; }
     void setExternalAttributes(uint32_t attributes) { m_externalAttributes = attributes; }
-    void setRawName(const std::string& bytes);
 
     // Host systems whose attributes this library can convert.
     static bool isSystemSupported(int system);

@@ -294,19 +294,6 @@ void ZipVolumeStore::ensureNamesHandler()
     m_namesHandler->initialize(m_archivePath);
 }
 
-void ZipVolumeStore::setNamesHandler(ZipVolumeNamer* namer, bool owned)
-{
-    if (m_ownsNamesHandler && m_namesHandler != namer)
-        delete m_namesHandler;
-    m_namesHandler = namer;
-    m_ownsNamesHandler = owned;
-}
-
-void ZipVolumeStore::setSplitVolumeSize(uint32_t volumeSize)
-{
-    m_splitVolumeSize = volumeSize;
-}
-
 void ZipVolumeStore::callVolumeCallback(uint64_t progress, int reason)
 {
     m_callbackInUse->m_volumeNeeded = m_currentVolume + 1;

@@ -56,11 +56,9 @@ public:
     void seekInBinary(int64_t offset, bool fromVolumeStart);
     void ensureNamesHandler();
 
-    // Setting up segmented archives: callbacks, names, and the volume size of a split archive to create.
+    // Setting up segmented archives: callbacks and the archive's path.
     void setSpannedCallback(ZipVolumeCallback* callback) { m_spannedCallback = callback; }
     void setSplitCallback(ZipVolumeCallback* callback) { m_splitCallback = callback; }
-    void setNamesHandler(ZipVolumeNamer* namer, bool owned);
-    void setSplitVolumeSize(uint32_t volumeSize);
     void setArchivePath(const std::wstring& path) { m_archivePath = path; }
 
     ZipDevice* file() const { return m_file; }

@@ -109,9 +109,9 @@ LoadConnection::State LoadConnection::service(QList<QByteArray> *payloads)
         const int count = SSL_read(m_ssl, buffer, int(sizeof buffer));
         if (count > 0) {
             m_bytesReceived += count;
-            m_in.append(buffer, count);
+            m_in.append(QByteArrayView(buffer, count));
             for (;;) {
-                const DataFrame frame = DataFrame::readFrom(&m_in, DataFrame::MaxDataLength);
+                const DataFrame frame = DataFrame::readNextFrom(&m_in, DataFrame::MaxDataLength);
                 if (frame.isNull())
                     break;
                 payloads->append(frame.data());

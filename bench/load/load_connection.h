@@ -4,6 +4,8 @@
 // It holds no thread of its own: its owner calls service() whenever the descriptor is ready (or a send was queued)
 // and gets the payloads of the frames that arrived.
 
+#include "data_frame_buffer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
@@ -55,7 +57,7 @@ private:
     SSL *m_ssl = nullptr;
     State m_state = State::Closed;
     quint32 m_lastRequestId = 0;
-    QByteArray m_in;
+    DataFrameBuffer m_in;
     QByteArray m_out;
     qsizetype m_outPosition = 0;
     qint64 m_bytesReceived = 0;

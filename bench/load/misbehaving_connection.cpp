@@ -158,9 +158,9 @@ MisbehavingConnection::State MisbehavingConnection::service(QList<QByteArray> *p
             }
             count = int(got);
         }
-        m_in.append(buffer, count);
+        m_in.append(QByteArrayView(buffer, count));
         for (;;) {
-            const DataFrame frame = DataFrame::readFrom(&m_in, DataFrame::MaxDataLength);
+            const DataFrame frame = DataFrame::readNextFrom(&m_in, DataFrame::MaxDataLength);
             if (frame.isNull())
                 break;
             payloads->append(frame.data());

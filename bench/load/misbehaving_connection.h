@@ -4,6 +4,8 @@
 // owner decides per call whether it reads at all (a client that stops reading still writes), which can write
 // bytes that are no frame, and which ends either politely (FIN) or with a reset.
 
+#include "data_frame_buffer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
@@ -61,7 +63,7 @@ private:
     State m_state = State::Closed;
     quint16 m_localPort = 0;
     quint32 m_lastRequestId = 0;
-    QByteArray m_in;
+    DataFrameBuffer m_in;
     QByteArray m_out;
     qsizetype m_outPosition = 0;
 };

@@ -8,7 +8,6 @@
 #include "password_store.h"
 #include "ssl_certificate.h"
 #include "ssl_certificate_factory.h"
-#include "impl/tcp_socket_worker.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
 #include "tcp_listener.h"
@@ -46,12 +45,8 @@ TcpListener *startTlsListener(bench_population::EngineDatabase &database, Zuredu
 {
     const QString certificatePath = database.filePath(QStringLiteral("server.pem"));
     const QString keyPath = database.filePath(QStringLiteral("server.key"));
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30", "-newkey", "ec", "-pkeyopt",
-                   "ec_paramgen_curve:P-256", "-keyout", keyPath, "-out", certificatePath});
-    if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+    if (!bench_support::makeCertificate(certificatePath, keyPath,
+                                        {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256"}))
         return nullptr;
     const SslCertificate certificate = SslCertificateFactory::createFromFile(certificatePath, keyPath, {}, nullptr);
     return new TcpListener(HostPort(QStringLiteral("127.0.0.1"), 0), certificate.certificate(),
@@ -67,9 +62,7 @@ QByteArray createWebSession(ZureduDovado *server, qint64 userId)
 
 QList<UserSession *> connectSessions(ZureduDovado *server, const QList<qint64> &userIds, int clientProtocolVersion)
 {
-    tcp_connection_impl::TcpSocketWorker::Limits limits = tcp_connection_impl::TcpSocketWorker::limits();
-    limits.pingTimeoutMsec = 24 * 3600 * 1000;
-    tcp_connection_impl::TcpSocketWorker::setLimits(limits);
+    TcpConnection::setPingTimeout(24 * 3600 * 1000);
     TcpConnection *created = nullptr;
     const QMetaObject::Connection noted =
         QObject::connect(server->tcpConnectionPool(), &TcpConnectionPool::connectionCreated, server,

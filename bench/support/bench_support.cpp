@@ -71,4 +71,15 @@ void copyWithCp(benchmark::State &state, const QString &sourcePath, const QStrin
     state.SetBytesProcessed(state.iterations() * fileSize);
 }
 
+bool makeCertificate(const QString &certificatePath, const QString &keyPath, const QStringList &keyArguments)
+{
+    QStringList arguments = {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30",
+                             "-keyout", keyPath, "-out", certificatePath};
+    arguments += keyArguments;
+    QProcess openssl;
+    openssl.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    openssl.start("openssl", arguments);
+    return openssl.waitForFinished(60000) && openssl.exitCode() == 0;
+}
+
 } // namespace bench_support

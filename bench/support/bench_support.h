@@ -5,6 +5,7 @@
 // then the clean-ups registered here, while the application still exists.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -27,6 +28,10 @@ qint64 peakRssKb();
 // The yardstick of file transfers: each iteration copies the file with the cp command (its start included) and
 // removes the copy again with the clock stopped.
 void copyWithCp(benchmark::State &state, const QString &sourcePath, const QString &targetPath, qint64 fileSize);
+
+// A self-signed certificate for 127.0.0.1 servers, made by the openssl command: keyArguments choose the key (for
+// example {"-newkey", "rsa:2048"}). False when openssl failed.
+bool makeCertificate(const QString &certificatePath, const QString &keyPath, const QStringList &keyArguments);
 
 // Runs after the benchmarks, before the application object goes (e.g. deleting an engine a fixture built).
 void atExit(std::function<void()> cleanUp);

@@ -58,6 +58,14 @@ void EngineDatabase::relate(qint64 userId, qint64 roomId, const UserToRoomRelati
     m_cache->userToRoomRelationDao()->insertOrReplaceUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
 }
 
+qint64 EngineDatabase::addRoomOfAll(const QList<qint64> &userIds)
+{
+    const qint64 roomId = addRoom(RoomType::Public, QStringLiteral("all"));
+    for (qint64 userId : userIds)
+        relate(userId, roomId, false);
+    return roomId;
+}
+
 PublicRoom EngineDatabase::addPublicRoom(const QString &name, int memberCount, const QList<qint64> &plainMemberIds,
                                          UserRing &ring)
 {

@@ -48,6 +48,8 @@ public:
     void relate(qint64 userId, qint64 roomId, bool isModerator);
     void relate(qint64 userId, qint64 roomId, const UserToRoomRelationProperties &properties);
 
+    // The public room "all" with every one of the users as a plain member, in their order.
+    qint64 addRoomOfAll(const QList<qint64> &userIds);
     // A public room of memberCount members: a moderator from the ring, then plainMemberIds, then plain members
     // from the ring.
     PublicRoom addPublicRoom(const QString &name, int memberCount, const QList<qint64> &plainMemberIds, UserRing &ring);

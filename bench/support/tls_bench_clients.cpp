@@ -13,8 +13,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace tls_bench {
 
@@ -88,6 +92,107 @@ int runHandshakeClient(quint16 port, int count, const QByteArray &frame)
     std::printf("done %d failures %d\n", count, failures);
     std::fflush(stdout);
     return failures == 0 ? 0 : 1;
+}
+
+int runIdleClients(quint16 port, int count, const IdleClientOptions &options)
+{
+    raiseDescriptorLimit();
+    SSL_CTX *context = clientContext(options.releaseBuffers);
+    enum class Stage { Handshake, Answer, Idle, Failed };
+    struct Connection
+    {
+        int fd;
+        SSL *ssl;
+        Stage stage;
+        qint64 answerDeadline = 0;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    constexpr qint64 kAnswerWaitMsec = 10000;
+    int unanswered = 0;
+    std::vector<Connection> connections;
+    connections.reserve(size_t(count));
+    int idle = 0;
+    int failures = 0;
+    size_t firstBusy = 0; // connections before it are idle or failed
+    char answer[4096];
+    while (idle + failures < count) {
+        while (firstBusy < connections.size()
+               && (connections[firstBusy].stage == Stage::Idle || connections[firstBusy].stage == Stage::Failed))
+            ++firstBusy;
+        while (int(connections.size() - firstBusy) < options.inProgress && int(connections.size()) < count) {
+            const int fd = connectTo(port, false);
+            if (fd < 0) {
+                connections.push_back(Connection{-1, nullptr, Stage::Failed});
+                ++failures;
+                continue;
+            }
+            SSL *ssl = SSL_new(context);
+            SSL_set_fd(ssl, fd);
+            SSL_set_connect_state(ssl);
+            connections.push_back(Connection{fd, ssl, Stage::Handshake});
+        }
+        std::vector<pollfd> polled;
+        for (size_t i = firstBusy; i < connections.size(); ++i) {
+            Connection &connection = connections[i];
+            int result = 0;
+            if (connection.stage == Stage::Handshake) {
+                result = SSL_do_handshake(connection.ssl);
+                if (result == 1) {
+                    if (!options.frame.isEmpty())
+                        SSL_write(connection.ssl, options.frame.constData(), int(options.frame.size()));
+                    if (!options.awaitAnswer) {
+                        connection.stage = Stage::Idle;
+                        ++idle;
+                        continue;
+                    }
+                    connection.stage = Stage::Answer;
+                    connection.answerDeadline = clock.elapsed() + kAnswerWaitMsec;
+                }
+            }
+            if (connection.stage == Stage::Answer) {
+                result = SSL_read(connection.ssl, answer, sizeof answer);
+                if (result > 0 || clock.elapsed() > connection.answerDeadline) {
+                    unanswered += result > 0 ? 0 : 1;
+                    connection.stage = Stage::Idle;
+                    ++idle;
+                    continue;
+                }
+            }
+            if (connection.stage != Stage::Handshake && connection.stage != Stage::Answer)
+                continue;
+            const int error = SSL_get_error(connection.ssl, result);
+            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
+                connection.stage = Stage::Failed;
+                ++failures;
+                continue;
+            }
+            polled.push_back(pollfd{connection.fd, short(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0});
+        }
+        ERR_clear_error();
+        if (!polled.empty())
+            ::poll(polled.data(), nfds_t(polled.size()), 1000);
+    }
+    if (options.awaitAnswer)
+        std::printf("ready %d failures %d unanswered %d\n", idle, failures, unanswered);
+    else
+        std::printf("ready %d failures %d\n", idle, failures);
+    std::fflush(stdout);
+    char line[16];
+    while (std::fgets(line, sizeof line, stdin) != nullptr) {
+    }
+    return 0;
+}
+
+qint64 raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    return qint64(limit.rlim_cur);
 }
 
 QByteArray readLineFrom(QProcess *process, int msec)

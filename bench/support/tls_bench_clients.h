@@ -25,6 +25,22 @@ int connectTo(quint16 port, bool blocking, quint32 sourceHost = 0);
 // 0 when every handshake succeeded.
 int runHandshakeClient(quint16 port, int count, const QByteArray &frame);
 
+// How the idle clients of runIdleClients behave once their handshake is done.
+struct IdleClientOptions
+{
+    QByteArray frame;         // written after the handshake; empty: nothing is written
+    bool awaitAnswer = false; // then read one answer, waiting at most 10 s (a connection without one is kept)
+    int inProgress = 32;      // connections between their start and their end of waiting at once
+    bool releaseBuffers = false; // as for clientContext
+};
+// Opens count connections and keeps them idle. Prints "ready N failures F" (with " unanswered U" when answers are
+// awaited) once every one is idle or failed, then holds them until standard input closes; returns 0.
+int runIdleClients(quint16 port, int count, const IdleClientOptions &options);
+
+// Descriptors for every connection and some to spare: the soft limit raised as far as the hard one allows; the
+// limit then in force, -1 when unknown.
+qint64 raiseDescriptorLimit();
+
 // The next line the process writes, trimmed; empty when none comes in time.
 QByteArray readLineFrom(QProcess *process, int msec = 60000);
 bool canConnect(quint16 port);

@@ -154,6 +154,17 @@ const QList<QByteArray> &InitialDataFiller::defaultUserPictures()
     return pictures;
 }
 
+bool InitialDataFiller::hasTestDataRun(const ZureduDovado *server)
+{
+    return server->findChild<initial_data_filler_impl::InitialTestDataFiller *>() != nullptr;
+}
+
+bool InitialDataFiller::isTestDataRunFinished(const ZureduDovado *server)
+{
+    const auto *filler = server->findChild<initial_data_filler_impl::InitialTestDataFiller *>();
+    return filler == nullptr || filler->isFinished();
+}
+
 QString InitialDataFiller::adminPasswordFilePath(const QString &databaseFilePathName)
 {
     return QFileInfo(databaseFilePathName).absolutePath() + QLatin1Char('/') + QLatin1String(kAdminPasswordFileName);

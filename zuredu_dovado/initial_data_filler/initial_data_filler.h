@@ -27,6 +27,11 @@ public:
     // loop after this returns (a configuration that cannot be read ends the process).
     static void fillIfEmpty(const QString &testDataConfigPath, bool isCloud, ZureduDovado *server);
 
+    // Whether fillIfEmpty started a test-data run for this server, and whether that run has come to its end (the
+    // benchmark of a run waits for it).
+    static bool hasTestDataRun(const ZureduDovado *server);
+    static bool isTestDataRunFinished(const ZureduDovado *server);
+
     // In cloud mode the administrator's creation and modification times are 0. The passwords are hashed here, on
     // the calling thread: start-up runs before the event loop, so nobody waits.
     static void fillDefaultData(Engine *engine, bool isCloud);

@@ -48,6 +48,20 @@ TcpConnection::~TcpConnection()
     qDebug() << "TcpConnection destroyed";
 }
 
+void TcpConnection::setPingTimeout(qint64 msec)
+{
+    TcpSocketWorker::Limits limits = TcpSocketWorker::limits();
+    limits.pingTimeoutMsec = msec;
+    TcpSocketWorker::setLimits(limits);
+}
+
+void TcpConnection::setLoginTimeout(qint64 msec)
+{
+    TcpSocketWorker::Limits limits = TcpSocketWorker::limits();
+    limits.loginTimeoutMsec = msec;
+    TcpSocketWorker::setLimits(limits);
+}
+
 void TcpConnection::setUserSessionId(const QByteArray &userSessionId)
 {
     if (userSessionId.isEmpty()) {

@@ -36,6 +36,11 @@ public:
     int clientProtocolVersion() const { return m_clientProtocolVersion; }
     const QHostAddress &peerAddress() const { return m_peerAddress; }
 
+    // How long a connection made from now on may stay silent, and may stay without logging in (process-wide: the
+    // benchmarks that hold idle connections lengthen them).
+    static void setPingTimeout(qint64 msec);
+    static void setLoginTimeout(qint64 msec);
+
     void setClientProtocolVersion(int version) { m_clientProtocolVersion = version; }
     // Binds the session once; an empty, equal or different second id is refused with a critical line. The bound
     // connection counts as logged in for the listener's connection tracker from then on.

@@ -2,6 +2,7 @@
 // codec writes are read and rebuilt byte for byte by the peer, and frames the peer writes are decoded here.
 #include "arg_list.h"
 #include "data_frame.h"
+#include "data_frame_buffer.h"
 #include "logout_request.h"
 #include "protocol_peer.h"
 #include "raw_args_message.h"
@@ -199,7 +200,8 @@ TEST(CodecPeerTest, CodecDecodesWhatThePeerWrites)
     QFile framesFile(dir.filePath(QStringLiteral("py_frames.bin")));
     QFile messagesFile(dir.filePath(QStringLiteral("py_messages.json")));
     ASSERT_TRUE(framesFile.open(QIODevice::ReadOnly) && messagesFile.open(QIODevice::ReadOnly));
-    QByteArray stream = framesFile.readAll();
+    DataFrameBuffer stream;
+    stream.append(framesFile.readAll());
     const QJsonArray messages = QJsonDocument::fromJson(messagesFile.readAll()).array();
     ASSERT_EQ(messages.size(), count);
 

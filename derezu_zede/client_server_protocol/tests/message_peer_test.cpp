@@ -2,6 +2,7 @@
 // peer_messages/): the peer generates random messages of every type it knows, plain and compressed; each must
 // decode here and re-encode to the peer's bytes, and the peer must read the re-encoded frames back.
 #include "data_frame.h"
+#include "data_frame_buffer.h"
 #include "network_message.h"
 #include "network_message_dispatch.h"
 #include "protocol_peer.h"
@@ -33,7 +34,8 @@ TEST(MessagePeerTest, EveryTypeDecodesAndReencodesWhatThePeerWrites)
     QFile framesFile(dir.filePath(QStringLiteral("py_typed_frames.bin")));
     QFile messagesFile(dir.filePath(QStringLiteral("py_typed_messages.json")));
     ASSERT_TRUE(framesFile.open(QIODevice::ReadOnly) && messagesFile.open(QIODevice::ReadOnly));
-    QByteArray stream = framesFile.readAll();
+    DataFrameBuffer stream;
+    stream.append(framesFile.readAll());
     const QJsonArray messages = QJsonDocument::fromJson(messagesFile.readAll()).array();
     ASSERT_FALSE(messages.isEmpty());
 

@@ -134,19 +134,7 @@ DataFrame DataFrame::readFrom(DataFrameBuffer *buffer, qint32 maxDataLength)
     return std::move(result.frame);
 }
 
-DataFrame DataFrame::readFrom(QByteArray *buffer, qint32 maxDataLength)
-{
-    ReadResult result = read(buffer->constData(), buffer->size(), 0, maxDataLength);
-    if (result.consumed == buffer->size()) {
-        buffer->clear();
-    } else if (result.consumed > 0) {
-        // Removing from the front of an unshared array only moves its start.
-        buffer->remove(0, result.consumed);
-    }
-    return std::move(result.frame);
-}
-
-DataFrame DataFrame::readNextFrom(QByteArray *buffer, qint32 maxDataLength)
+DataFrame DataFrame::readNextFrom(DataFrameBuffer *buffer, qint32 maxDataLength)
 {
     for (;;) {
         const qsizetype unreadBefore = buffer->size();

@@ -30,11 +30,9 @@ public:
     // Bytes before a signature are dropped, a signature with a length outside [0, maxDataLength] is skipped,
     // and at most maxDataLength + HeaderSize bytes without any signature are kept.
     static DataFrame readFrom(DataFrameBuffer *buffer, qint32 maxDataLength);
-    // The same on a plain byte array whose consumed bytes are removed from its front.
-    static DataFrame readFrom(QByteArray *buffer, qint32 maxDataLength);
-    // The next complete frame of a plain byte array, reading on past the frames dropped for their checksum; the
-    // null frame only when no complete frame is left.
-    static DataFrame readNextFrom(QByteArray *buffer, qint32 maxDataLength);
+    // The next complete frame, reading on past the frames dropped for their checksum; the null frame only when
+    // no complete frame is left. Every reader of a framed stream takes its frames through this.
+    static DataFrame readNextFrom(DataFrameBuffer *buffer, qint32 maxDataLength);
 
     static qint32 checksum(const char *data, qsizetype size);
     static qint32 checksum(const QByteArray &data) { return checksum(data.constData(), data.size()); }

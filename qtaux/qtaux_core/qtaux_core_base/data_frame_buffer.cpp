@@ -9,6 +9,16 @@ constexpr qsizetype kMinCompaction = 4096;
 
 } // namespace
 
+void DataFrameBuffer::append(const QByteArray &bytes)
+{
+    if (bytes.isEmpty()) {
+        return;
+    }
+    compact();
+    // Appending a byte array to an empty one shares it.
+    m_bytes.append(bytes);
+}
+
 void DataFrameBuffer::append(QByteArrayView bytes)
 {
     if (bytes.isEmpty()) {
@@ -20,7 +30,7 @@ void DataFrameBuffer::append(QByteArrayView bytes)
 
 void DataFrameBuffer::clear()
 {
-    m_bytes.resize(0);
+    m_bytes.clear();
     m_readPosition = 0;
     m_scanFrom = 0;
 }
@@ -30,10 +40,7 @@ void DataFrameBuffer::consume(qsizetype count, qsizetype scanFrom)
     m_readPosition += count;
     m_scanFrom = scanFrom;
     if (m_readPosition == m_bytes.size()) {
-        // Keeps the capacity for the next bytes.
-        m_bytes.resize(0);
-        m_readPosition = 0;
-        m_scanFrom = 0;
+        clear();
     }
 }
 

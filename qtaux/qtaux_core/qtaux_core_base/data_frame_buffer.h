@@ -3,12 +3,15 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-// The receive buffer of a framed stream: bytes are appended at the end and DataFrame::readFrom consumes them
-// from the front by moving a read position, so neither many small frames nor one large frame arriving in
-// pieces costs more than linear time. Consumed bytes are dropped only when they outweigh the unread ones.
+// The receive buffer of a framed stream: bytes are appended at the end and DataFrame::readNextFrom consumes them
+// from the front by moving a read position, so neither many small frames, nor one large frame arriving in
+// pieces, nor bytes without any signature cost more than linear time. Consumed bytes are dropped only when they
+// outweigh the unread ones, and all at once when every byte is consumed: an idle connection holds no buffer.
 class DataFrameBuffer
 {
 public:
+    // An empty buffer takes a byte array as it is, without copying (a socket read is usually consumed whole).
+    void append(const QByteArray &bytes);
     void append(QByteArrayView bytes);
 
     // The bytes not yet consumed.

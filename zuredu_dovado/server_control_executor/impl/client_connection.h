@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_frame_buffer.h"
 #include "host_port.h"
 
 #include <QAbstractSocket>
@@ -65,7 +66,7 @@ private:
     HostPort m_serverHostPort;
     QList<QSslCertificate> m_trustedCertificates;
     QSslSocket *m_socket = nullptr;
-    QByteArray m_inBuffer;
+    DataFrameBuffer m_inBuffer;
     QByteArray m_outBuffer;
     bool m_isReconnectScheduled = false;
     int m_minReconnectDelaySeconds = 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_frame_buffer.h"
 #include "socket_traffic_statistics.h"
 
 #include <QByteArray>
@@ -134,7 +135,7 @@ private:
     // The peer's address as the lines about its input name it.
     const QString m_peerText;
     bool m_isCompressionAllowed = false;
-    QByteArray m_inBuffer;
+    DataFrameBuffer m_inBuffer;
     QByteArray m_outBuffer;
     GreenTimer *m_pingTimer = nullptr;
     GreenTimer *m_stalledOutputTimer = nullptr;

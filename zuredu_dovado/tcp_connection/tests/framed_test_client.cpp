@@ -98,7 +98,7 @@ void FramedTestClient::onReadyRead()
 {
     m_inBuffer.append(m_socket->readAll());
     for (;;) {
-        const DataFrame frame = DataFrame::readFrom(&m_inBuffer, DataFrame::MaxDataLength);
+        const DataFrame frame = DataFrame::readNextFrom(&m_inBuffer, DataFrame::MaxDataLength);
         if (frame.isNull())
             break;
         m_payloads.append(frame.data());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data_frame_buffer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QSslSocket>
@@ -45,6 +47,6 @@ private:
 
     std::unique_ptr<QSslSocket> m_socket;
     QMetaObject::Connection m_readConnection;
-    QByteArray m_inBuffer;
+    DataFrameBuffer m_inBuffer;
     QList<QByteArray> m_payloads;
 };

@@ -15,16 +15,9 @@ QByteArray frameBytes(const QByteArray &data)
     return DataFrame(data).toByteArray();
 }
 
-// The two kinds of receive buffer behave alike; every reading test runs on both.
-struct PlainBuffer
-{
-    QByteArray bytes;
-    void append(const QByteArray &more) { bytes.append(more); }
-    QByteArray contents() const { return bytes; }
-    DataFrame read(qint32 maxDataLength) { return DataFrame::readFrom(&bytes, maxDataLength); }
-};
-
-struct PositionBuffer
+// The receive buffer with what a test looks at: its unread bytes, and the frame reading that stops at a frame
+// dropped for its checksum.
+struct FrameReader
 {
     DataFrameBuffer buffer;
     void append(const QByteArray &more) { buffer.append(more); }
@@ -32,16 +25,12 @@ struct PositionBuffer
     DataFrame read(qint32 maxDataLength) { return DataFrame::readFrom(&buffer, maxDataLength); }
 };
 
-template<typename Buffer>
 class DataFrameReadTest : public ::testing::Test
 {
 protected:
-    Buffer buffer;
+    FrameReader buffer;
     LogCapture log;
 };
-
-using BufferKinds = ::testing::Types<PlainBuffer, PositionBuffer>;
-TYPED_TEST_SUITE(DataFrameReadTest, BufferKinds);
 
 } // namespace
 
@@ -60,7 +49,7 @@ TEST(DataFrameTest, WireFormOfWorkedExamples)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(DataFrame(c.data).toByteArray().toHex(), c.wire.toHex());
-        PositionBuffer reader;
+        FrameReader reader;
         reader.append(c.wire);
         EXPECT_EQ(reader.read(DataFrame::MaxDataLength).data(), c.data);
         EXPECT_TRUE(reader.contents().isEmpty());
@@ -93,25 +82,25 @@ TEST(DataFrameTest, RefusesToWriteOversizedData)
     EXPECT_EQ(log.criticals().size(), 1);
 }
 
-TYPED_TEST(DataFrameReadTest, ReadsFramesInOrder)
+TEST_F(DataFrameReadTest, ReadsFramesInOrder)
 {
-    this->buffer.append(frameBytes(QByteArray()) + frameBytes("abc"));
-    DataFrame first = this->buffer.read(DataFrame::MaxDataLength);
+    buffer.append(frameBytes(QByteArray()) + frameBytes("abc"));
+    DataFrame first = buffer.read(DataFrame::MaxDataLength);
     ASSERT_FALSE(first.isNull());
     EXPECT_TRUE(first.data().isEmpty());
-    DataFrame second = this->buffer.read(DataFrame::MaxDataLength);
+    DataFrame second = buffer.read(DataFrame::MaxDataLength);
     ASSERT_FALSE(second.isNull());
     EXPECT_EQ(second.data(), QByteArray("abc"));
-    EXPECT_TRUE(this->buffer.read(DataFrame::MaxDataLength).isNull());
-    EXPECT_TRUE(this->buffer.contents().isEmpty());
-    EXPECT_TRUE(this->log.criticals().isEmpty());
+    EXPECT_TRUE(buffer.read(DataFrame::MaxDataLength).isNull());
+    EXPECT_TRUE(buffer.contents().isEmpty());
+    EXPECT_TRUE(log.criticals().isEmpty());
 }
 
-TYPED_TEST(DataFrameReadTest, IncompleteFramesWaitForTheirBytes)
+TEST_F(DataFrameReadTest, IncompleteFramesWaitForTheirBytes)
 {
     const QByteArray whole = frameBytes("hello");
     for (qsizetype cut : {qsizetype(4), qsizetype(8), qsizetype(15), qsizetype(16), qsizetype(18)}) {
-        TypeParam buffer;
+        FrameReader buffer;
         buffer.append(whole.left(cut));
         EXPECT_TRUE(buffer.read(DataFrame::MaxDataLength).isNull()) << cut;
         EXPECT_EQ(buffer.contents(), whole.left(cut)) << cut;
@@ -119,62 +108,62 @@ TYPED_TEST(DataFrameReadTest, IncompleteFramesWaitForTheirBytes)
         EXPECT_EQ(buffer.read(DataFrame::MaxDataLength).data(), QByteArray("hello")) << cut;
         EXPECT_TRUE(buffer.contents().isEmpty());
     }
-    EXPECT_TRUE(this->log.criticals().isEmpty());
-    EXPECT_TRUE(this->buffer.read(DataFrame::MaxDataLength).isNull());
+    EXPECT_TRUE(log.criticals().isEmpty());
+    EXPECT_TRUE(buffer.read(DataFrame::MaxDataLength).isNull());
 }
 
-TYPED_TEST(DataFrameReadTest, NoiseBeforeASignatureIsDropped)
+TEST_F(DataFrameReadTest, NoiseBeforeASignatureIsDropped)
 {
-    this->buffer.append(QByteArray("xyz") + frameBytes("abc"));
-    EXPECT_EQ(this->buffer.read(DataFrame::MaxDataLength).data(), QByteArray("abc"));
-    EXPECT_TRUE(this->buffer.contents().isEmpty());
-    ASSERT_EQ(this->log.criticals().size(), 1);
-    EXPECT_EQ(this->log.criticals().at(0),
+    buffer.append(QByteArray("xyz") + frameBytes("abc"));
+    EXPECT_EQ(buffer.read(DataFrame::MaxDataLength).data(), QByteArray("abc"));
+    EXPECT_TRUE(buffer.contents().isEmpty());
+    ASSERT_EQ(log.criticals().size(), 1);
+    EXPECT_EQ(log.criticals().at(0),
               QStringLiteral("Data frame signature  VIZIREV:  found at index 3  while expected at zero index. "
                              "All previous data will be ignored."));
 
     // Without a signature nothing is dropped: the tail may begin one.
-    this->log.clear();
-    this->buffer.append("noise VIZI");
-    EXPECT_TRUE(this->buffer.read(DataFrame::MaxDataLength).isNull());
-    EXPECT_EQ(this->buffer.contents(), QByteArray("noise VIZI"));
-    EXPECT_TRUE(this->log.criticals().isEmpty());
+    log.clear();
+    buffer.append("noise VIZI");
+    EXPECT_TRUE(buffer.read(DataFrame::MaxDataLength).isNull());
+    EXPECT_EQ(buffer.contents(), QByteArray("noise VIZI"));
+    EXPECT_TRUE(log.criticals().isEmpty());
 }
 
-TYPED_TEST(DataFrameReadTest, LengthLimitIsInclusive)
+TEST_F(DataFrameReadTest, LengthLimitIsInclusive)
 {
-    this->buffer.append(frameBytes("abc"));
-    EXPECT_EQ(this->buffer.read(3).data(), QByteArray("abc"));
-    EXPECT_TRUE(this->log.criticals().isEmpty());
+    buffer.append(frameBytes("abc"));
+    EXPECT_EQ(buffer.read(3).data(), QByteArray("abc"));
+    EXPECT_TRUE(log.criticals().isEmpty());
 
-    this->buffer.append(frameBytes("abcd"));
-    EXPECT_TRUE(this->buffer.read(3).isNull());
-    ASSERT_EQ(this->log.criticals().size(), 1);
-    EXPECT_EQ(this->log.criticals().at(0), QStringLiteral("Invalid dataLength:  4"));
+    buffer.append(frameBytes("abcd"));
+    EXPECT_TRUE(buffer.read(3).isNull());
+    ASSERT_EQ(log.criticals().size(), 1);
+    EXPECT_EQ(log.criticals().at(0), QStringLiteral("Invalid dataLength:  4"));
     // The signature is gone; what is left holds none.
-    EXPECT_EQ(this->buffer.contents(), frameBytes("abcd").mid(8));
+    EXPECT_EQ(buffer.contents(), frameBytes("abcd").mid(8));
 }
 
-TYPED_TEST(DataFrameReadTest, BadLengthSkipsTheSignatureAndGoesOn)
+TEST_F(DataFrameReadTest, BadLengthSkipsTheSignatureAndGoesOn)
 {
-    this->buffer.append(kSignatureBytes + hex("ffffffff00000000") + frameBytes("ok"));
-    EXPECT_EQ(this->buffer.read(DataFrame::MaxDataLength).data(), QByteArray("ok"));
-    EXPECT_TRUE(this->buffer.contents().isEmpty());
-    ASSERT_EQ(this->log.criticals().size(), 2);
-    EXPECT_EQ(this->log.criticals().at(0), QStringLiteral("Invalid dataLength:  -1"));
-    EXPECT_TRUE(this->log.criticals().at(1).contains(QStringLiteral("found at index 8 ")));
+    buffer.append(kSignatureBytes + hex("ffffffff00000000") + frameBytes("ok"));
+    EXPECT_EQ(buffer.read(DataFrame::MaxDataLength).data(), QByteArray("ok"));
+    EXPECT_TRUE(buffer.contents().isEmpty());
+    ASSERT_EQ(log.criticals().size(), 2);
+    EXPECT_EQ(log.criticals().at(0), QStringLiteral("Invalid dataLength:  -1"));
+    EXPECT_TRUE(log.criticals().at(1).contains(QStringLiteral("found at index 8 ")));
 }
 
-TYPED_TEST(DataFrameReadTest, WrongChecksumDropsExactlyThatFrame)
+TEST_F(DataFrameReadTest, WrongChecksumDropsExactlyThatFrame)
 {
     QByteArray damaged = frameBytes("abc");
     damaged[12] = char(damaged[12] + 1);
-    this->buffer.append(damaged + frameBytes("next"));
-    EXPECT_TRUE(this->buffer.read(DataFrame::MaxDataLength).isNull());
-    EXPECT_EQ(this->buffer.contents(), frameBytes("next"));
-    ASSERT_EQ(this->log.criticals().size(), 1);
-    EXPECT_EQ(this->log.criticals().at(0), QStringLiteral("Wrong checksum:  96354 , while 96355 expected"));
-    EXPECT_EQ(this->buffer.read(DataFrame::MaxDataLength).data(), QByteArray("next"));
+    buffer.append(damaged + frameBytes("next"));
+    EXPECT_TRUE(buffer.read(DataFrame::MaxDataLength).isNull());
+    EXPECT_EQ(buffer.contents(), frameBytes("next"));
+    ASSERT_EQ(log.criticals().size(), 1);
+    EXPECT_EQ(log.criticals().at(0), QStringLiteral("Wrong checksum:  96354 , while 96355 expected"));
+    EXPECT_EQ(buffer.read(DataFrame::MaxDataLength).data(), QByteArray("next"));
 }
 
 TEST(DataFrameTest, ReadNextGoesOnPastDamagedFramesToTheNextWholeOne)
@@ -195,32 +184,33 @@ TEST(DataFrameTest, ReadNextGoesOnPastDamagedFramesToTheNextWholeOne)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        QByteArray buffer = c.bytes;
+        DataFrameBuffer buffer;
+        buffer.append(c.bytes);
         const DataFrame frame = DataFrame::readNextFrom(&buffer, DataFrame::MaxDataLength);
         EXPECT_EQ(frame.isNull(), c.expected.isNull());
         EXPECT_EQ(frame.data(), c.expected);
-        EXPECT_EQ(buffer, c.left);
+        EXPECT_EQ(buffer.unread().toByteArray(), c.left);
     }
 }
 
-TYPED_TEST(DataFrameReadTest, KeepsNoMoreUnframedBytesThanOneFrame)
+TEST_F(DataFrameReadTest, KeepsNoMoreUnframedBytesThanOneFrame)
 {
     const qint32 limit = 100;
-    this->buffer.append(QByteArray(limit + 16, 'x'));
-    EXPECT_TRUE(this->buffer.read(limit).isNull());
-    EXPECT_EQ(this->buffer.contents().size(), limit + 16);
-    EXPECT_TRUE(this->log.criticals().isEmpty());
+    buffer.append(QByteArray(limit + 16, 'x'));
+    EXPECT_TRUE(buffer.read(limit).isNull());
+    EXPECT_EQ(buffer.contents().size(), limit + 16);
+    EXPECT_TRUE(log.criticals().isEmpty());
 
-    this->buffer.append("VIZIREV");
-    EXPECT_TRUE(this->buffer.read(limit).isNull());
-    EXPECT_EQ(this->buffer.contents(), QByteArray("VIZIREV"));
-    EXPECT_EQ(this->log.criticals().size(), 1);
+    buffer.append("VIZIREV");
+    EXPECT_TRUE(buffer.read(limit).isNull());
+    EXPECT_EQ(buffer.contents(), QByteArray("VIZIREV"));
+    EXPECT_EQ(log.criticals().size(), 1);
 
-    this->buffer.append(frameBytes("z").mid(7));
-    EXPECT_EQ(this->buffer.read(limit).data(), QByteArray("z"));
+    buffer.append(frameBytes("z").mid(7));
+    EXPECT_EQ(buffer.read(limit).data(), QByteArray("z"));
 }
 
-TYPED_TEST(DataFrameReadTest, StreamArrivingByteByByteGivesTheSameFrames)
+TEST_F(DataFrameReadTest, StreamArrivingByteByByteGivesTheSameFrames)
 {
     QList<QByteArray> sent{QByteArray(), QByteArray("abc"), hex("80ff7f00"), QByteArray(300, 'V')};
     QByteArray stream = "VIZ";
@@ -229,7 +219,7 @@ TYPED_TEST(DataFrameReadTest, StreamArrivingByteByByteGivesTheSameFrames)
     }
 
     for (int step : {1, 5, 7, 64}) {
-        TypeParam buffer;
+        FrameReader buffer;
         QList<QByteArray> received;
         for (qsizetype at = 0; at < stream.size(); at += step) {
             buffer.append(stream.mid(at, step));
