@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dao_operations.h"
 #include "discussion_chart.h"
 #include "entity_enumerations.h"
 #include "entity_id_range.h"
@@ -16,6 +17,58 @@
 #include <QList>
 #include <QtGlobal>
 
+// The operations of the TEXT_MESSAGE table in slot order.
+#define TESMAR_TEXT_MESSAGE_DAO_OPERATIONS(X)                                                                          \
+    X(qint64, nextTextMessageId, (), ())                                                                               \
+    X(void, insertTextMessage, (const TextMessage &textMessage), (textMessage))                                        \
+    X(void, updateTextMessage, (const TextMessage &textMessage), (textMessage))                                        \
+    X(void, deleteTextMessageByTextMessageId, (qint64 textMessageId), (textMessageId))                                 \
+    X(void, deleteTextMessagesByUserId, (qint64 userId), (userId))                                                     \
+    X(void, deleteTextMessagesByRoomId, (qint64 roomId), (roomId))                                                     \
+    /* Both ends included; the range's null flag is not looked at. */                                                  \
+    X(void, deleteTextMessagesByRoomIdAndTextMessageIdRange, (qint64 roomId, const EntityIdRange &range),              \
+      (roomId, range))                                                                                                 \
+    X(TextMessage, selectTextMessageByTextMessageId, (qint64 textMessageId), (textMessageId))                          \
+    X(TextMessage, selectLatestTextMessageByUserIdAndRoomId, (qint64 userId, qint64 roomId), (userId, roomId))         \
+    X(TextMessage, selectLatestTopLevelTextMessageByRoomId, (qint64 roomId), (roomId))                                 \
+    X(TextMessageSet, selectTextMessagesByRoomIdsAndTextMessageType,                                                   \
+      (const QList<qint64> &roomIds, const TextMessageType &type), (roomIds, type))                                    \
+    X(IssueChart, selectIssueChartByIssueFilter, (const IssueFilter &filter), (filter))                                \
+    X(FlatSet<qint64>, selectAllTextMessageIds, (), ())                                                                \
+    X(FlatSet<qint64>, selectTextMessageIdsByUserId, (qint64 userId), (userId))                                        \
+    X(FlatSet<qint64>, selectTextMessageIdsByUserIdAndRoomId, (qint64 userId, qint64 roomId), (userId, roomId))        \
+    X(TextMessageSet, selectTextMessagesByTextMessageIds, (const QList<qint64> &textMessageIds), (textMessageIds))     \
+    X(EntityIdToLastModifiedMap, selectTextMessageIdToLastModifiedByRoomId, (qint64 roomId), (roomId))                 \
+    X(EntityIdToLastModifiedMap, selectTextMessageIdToLastModifiedByRoomIdAndRange,                                    \
+      (qint64 roomId, const EntityIdRange &range), (roomId, range))                                                    \
+    /* SHA-1 over the SHA-1s of the room's id-to-last-modified pages. */                                               \
+    X(QByteArray, selectTextMessagePagesChecksumByRoomId, (qint64 roomId, int textMessagesPerPage),                    \
+      (roomId, textMessagesPerPage))                                                                                   \
+    /* The newest `limit` messages of the room after the id, ascending. */                                             \
+    X(TextMessageSet, selectTextMessagesByRoomIdAfterTextMessageId, (qint64 roomId, qint64 textMessageId, int limit),  \
+      (roomId, textMessageId, limit))                                                                                  \
+    /* The newest `limit` messages of the discussion before the id, ascending. */                                      \
+    X(TextMessageSet, selectDiscussionTextMessagesBefore,                                                              \
+      (qint64 roomId, qint64 topLevelTextMessageId, qint64 textMessageId, int limit),                                  \
+      (roomId, topLevelTextMessageId, textMessageId, limit))                                                           \
+    /* The oldest `limit` messages of the discussion after the id, ascending. */                                       \
+    X(TextMessageSet, selectDiscussionTextMessagesAfter,                                                               \
+      (qint64 roomId, qint64 topLevelTextMessageId, qint64 textMessageId, int limit),                                  \
+      (roomId, topLevelTextMessageId, textMessageId, limit))                                                           \
+    X(UnreadTextMessagesSummary, selectUnreadTextMessagesSummaryByUserId, (qint64 userId), (userId))                   \
+    /* Records that the user read the messages at readUtcMillis; only the read marks of each message change. */        \
+    X(void, updateTextMessageProperties, (const FlatSet<qint64> &textMessageIds, qint64 userId, qint64 readUtcMillis), \
+      (textMessageIds, userId, readUtcMillis))                                                                         \
+    /* Marks the room's messages that the user has not read as read; returns their ids. */                             \
+    X(FlatSet<qint64>, markTextMessagesInRoomAsRead, (qint64 roomId, qint64 userId, qint64 readUtcMillis),             \
+      (roomId, userId, readUtcMillis))                                                                                 \
+    X(FlatSet<qint64>, selectDistinctUserIdsByRoomId, (qint64 roomId), (roomId))                                       \
+    X(DiscussionChart, selectDiscussionChartRowsByRoomId, (qint64 roomId), (roomId))                                   \
+    X(qint64, selectTextMessageCount, (), ())                                                                          \
+    /* The first and last top-level message created in [start, end); null when either end finds none. */               \
+    X(EntityIdRange, selectTopLevelTextMessageIdsByRoomIdAndCreatedTime, (qint64 roomId, const TimeRange &range),      \
+      (roomId, range))
+
 // The TEXT_MESSAGE table: every message of every room, with the per-room questions the messenger asks of it.
 class TextMessageDao
 {
@@ -28,47 +81,7 @@ public:
 
     virtual ~TextMessageDao() = default;
 
-    virtual qint64 nextTextMessageId() = 0;
-    virtual void insertTextMessage(const TextMessage &textMessage) = 0;
-    virtual void updateTextMessage(const TextMessage &textMessage) = 0;
-    virtual void deleteTextMessageByTextMessageId(qint64 textMessageId) = 0;
-    virtual void deleteTextMessagesByUserId(qint64 userId) = 0;
-    virtual void deleteTextMessagesByRoomId(qint64 roomId) = 0;
-    // Both ends included; the range's null flag is not looked at.
-    virtual void deleteTextMessagesByRoomIdAndTextMessageIdRange(qint64 roomId, const EntityIdRange &range) = 0;
-    virtual TextMessage selectTextMessageByTextMessageId(qint64 textMessageId) = 0;
-    virtual TextMessage selectLatestTextMessageByUserIdAndRoomId(qint64 userId, qint64 roomId) = 0;
-    virtual TextMessage selectLatestTopLevelTextMessageByRoomId(qint64 roomId) = 0;
-    virtual TextMessageSet selectTextMessagesByRoomIdsAndTextMessageType(const QList<qint64> &roomIds,
-                                                                         const TextMessageType &type) = 0;
-    virtual IssueChart selectIssueChartByIssueFilter(const IssueFilter &filter) = 0;
-    virtual FlatSet<qint64> selectAllTextMessageIds() = 0;
-    virtual FlatSet<qint64> selectTextMessageIdsByUserId(qint64 userId) = 0;
-    virtual FlatSet<qint64> selectTextMessageIdsByUserIdAndRoomId(qint64 userId, qint64 roomId) = 0;
-    virtual TextMessageSet selectTextMessagesByTextMessageIds(const QList<qint64> &textMessageIds) = 0;
-    virtual EntityIdToLastModifiedMap selectTextMessageIdToLastModifiedByRoomId(qint64 roomId) = 0;
-    virtual EntityIdToLastModifiedMap selectTextMessageIdToLastModifiedByRoomIdAndRange(qint64 roomId,
-                                                                                        const EntityIdRange &range) = 0;
-    // SHA-1 over the SHA-1s of the room's id-to-last-modified pages.
-    virtual QByteArray selectTextMessagePagesChecksumByRoomId(qint64 roomId, int textMessagesPerPage) = 0;
-    // The newest `limit` messages of the room after the id, ascending.
-    virtual TextMessageSet selectTextMessagesByRoomIdAfterTextMessageId(qint64 roomId, qint64 textMessageId,
-                                                                        int limit) = 0;
-    // The newest `limit` messages of the discussion before the id, ascending.
-    virtual TextMessageSet selectDiscussionTextMessagesBefore(qint64 roomId, qint64 topLevelTextMessageId,
-                                                              qint64 textMessageId, int limit) = 0;
-    // The oldest `limit` messages of the discussion after the id, ascending.
-    virtual TextMessageSet selectDiscussionTextMessagesAfter(qint64 roomId, qint64 topLevelTextMessageId,
-                                                             qint64 textMessageId, int limit) = 0;
-    virtual UnreadTextMessagesSummary selectUnreadTextMessagesSummaryByUserId(qint64 userId) = 0;
-    // Records that the user read the messages at readUtcMillis; only the read marks of each message change.
-    virtual void updateTextMessageProperties(const FlatSet<qint64> &textMessageIds, qint64 userId,
-                                             qint64 readUtcMillis) = 0;
-    // Marks the room's messages that the user has not read as read; returns their ids.
-    virtual FlatSet<qint64> markTextMessagesInRoomAsRead(qint64 roomId, qint64 userId, qint64 readUtcMillis) = 0;
-    virtual FlatSet<qint64> selectDistinctUserIdsByRoomId(qint64 roomId) = 0;
-    virtual DiscussionChart selectDiscussionChartRowsByRoomId(qint64 roomId) = 0;
-    virtual qint64 selectTextMessageCount() = 0;
-    // The first and last top-level message created in [start, end); null when either end finds none.
-    virtual EntityIdRange selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(qint64 roomId, const TimeRange &range) = 0;
+    TESMAR_TEXT_MESSAGE_DAO_OPERATIONS(TESMAR_DAO_PURE_VIRTUAL)
 };
+
+TESMAR_FORWARDING_DAO(TextMessageDao, TESMAR_TEXT_MESSAGE_DAO_OPERATIONS);

@@ -12,7 +12,7 @@
 namespace storage_cache_impl {
 
 TextMessageCache::TextMessageCache(TextMessageDao *wrapped, Storage *storageCache)
-    : m_wrapped(wrapped)
+    : ForwardingDao(wrapped)
     , m_textMessageHash(wrapped)
     , m_textMessageIdToLastModifiedCache(
           [wrapped](qint64 roomId) { return wrapped->selectTextMessageIdToLastModifiedByRoomId(roomId); })
@@ -54,11 +54,6 @@ void TextMessageCache::fail(const char *function, int line, const char *message,
     if (tableMayHaveChanged)
         clear();
     throw DataLayerException::at(function, line, QLatin1String(message));
-}
-
-qint64 TextMessageCache::nextTextMessageId()
-{
-    return m_wrapped->nextTextMessageId();
 }
 
 void TextMessageCache::insertTextMessage(const TextMessage &textMessage)
@@ -127,40 +122,9 @@ TextMessage TextMessageCache::selectTextMessageByTextMessageId(qint64 textMessag
     return m_textMessageHash.textMessage(textMessageId);
 }
 
-TextMessage TextMessageCache::selectLatestTextMessageByUserIdAndRoomId(qint64 userId, qint64 roomId)
-{
-    return m_wrapped->selectLatestTextMessageByUserIdAndRoomId(userId, roomId);
-}
-
-TextMessage TextMessageCache::selectLatestTopLevelTextMessageByRoomId(qint64 roomId)
-{
-    return m_wrapped->selectLatestTopLevelTextMessageByRoomId(roomId);
-}
-
-TextMessageSet TextMessageCache::selectTextMessagesByRoomIdsAndTextMessageType(const QList<qint64> &roomIds,
-                                                                               const TextMessageType &type)
-{
-    return m_wrapped->selectTextMessagesByRoomIdsAndTextMessageType(roomIds, type);
-}
-
 IssueChart TextMessageCache::selectIssueChartByIssueFilter(const IssueFilter &filter)
 {
     return m_issueChartCache.issueChart(filter);
-}
-
-FlatSet<qint64> TextMessageCache::selectAllTextMessageIds()
-{
-    return m_wrapped->selectAllTextMessageIds();
-}
-
-FlatSet<qint64> TextMessageCache::selectTextMessageIdsByUserId(qint64 userId)
-{
-    return m_wrapped->selectTextMessageIdsByUserId(userId);
-}
-
-FlatSet<qint64> TextMessageCache::selectTextMessageIdsByUserIdAndRoomId(qint64 userId, qint64 roomId)
-{
-    return m_wrapped->selectTextMessageIdsByUserIdAndRoomId(userId, roomId);
 }
 
 TextMessageSet TextMessageCache::selectTextMessagesByTextMessageIds(const QList<qint64> &textMessageIds)
@@ -173,8 +137,8 @@ EntityIdToLastModifiedMap TextMessageCache::selectTextMessageIdToLastModifiedByR
     return m_textMessageIdToLastModifiedCache.map(roomId);
 }
 
-EntityIdToLastModifiedMap TextMessageCache::selectTextMessageIdToLastModifiedByRoomIdAndRange(
-    qint64 roomId, const EntityIdRange &range)
+EntityIdToLastModifiedMap
+TextMessageCache::selectTextMessageIdToLastModifiedByRoomIdAndRange(qint64 roomId, const EntityIdRange &range)
 {
     return m_textMessageIdToLastModifiedCache.subMap(roomId, range);
 }
@@ -182,26 +146,6 @@ EntityIdToLastModifiedMap TextMessageCache::selectTextMessageIdToLastModifiedByR
 QByteArray TextMessageCache::selectTextMessagePagesChecksumByRoomId(qint64 roomId, int textMessagesPerPage)
 {
     return m_textMessageSummaryChecksumCache.checksum(roomId, qint64(textMessagesPerPage));
-}
-
-TextMessageSet TextMessageCache::selectTextMessagesByRoomIdAfterTextMessageId(qint64 roomId, qint64 textMessageId,
-                                                                              int limit)
-{
-    return m_wrapped->selectTextMessagesByRoomIdAfterTextMessageId(roomId, textMessageId, clampedPageLimit(limit));
-}
-
-TextMessageSet TextMessageCache::selectDiscussionTextMessagesBefore(qint64 roomId, qint64 topLevelTextMessageId,
-                                                                    qint64 textMessageId, int limit)
-{
-    return m_wrapped->selectDiscussionTextMessagesBefore(roomId, topLevelTextMessageId, textMessageId,
-                                                         clampedPageLimit(limit));
-}
-
-TextMessageSet TextMessageCache::selectDiscussionTextMessagesAfter(qint64 roomId, qint64 topLevelTextMessageId,
-                                                                   qint64 textMessageId, int limit)
-{
-    return m_wrapped->selectDiscussionTextMessagesAfter(roomId, topLevelTextMessageId, textMessageId,
-                                                        clampedPageLimit(limit));
 }
 
 UnreadTextMessagesSummary TextMessageCache::selectUnreadTextMessagesSummaryByUserId(qint64 userId)
@@ -234,17 +178,6 @@ FlatSet<qint64> TextMessageCache::selectDistinctUserIdsByRoomId(qint64 roomId)
 DiscussionChart TextMessageCache::selectDiscussionChartRowsByRoomId(qint64 roomId)
 {
     return m_discussionChartCache.discussionChart(roomId);
-}
-
-qint64 TextMessageCache::selectTextMessageCount()
-{
-    return m_wrapped->selectTextMessageCount();
-}
-
-EntityIdRange TextMessageCache::selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(qint64 roomId,
-                                                                                   const TimeRange &range)
-{
-    return m_wrapped->selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(roomId, range);
 }
 
 void TextMessageCache::onMembershipChanged(qint64 userId)

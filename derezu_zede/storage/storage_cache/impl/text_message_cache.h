@@ -17,17 +17,16 @@ class Storage;
 namespace storage_cache_impl {
 
 // The caching TextMessageDao: answers single messages, the synchronisation maps and checksums of rooms, unread
-// summaries, authors, discussion charts and issue charts from memory. Every write goes to the database first and
-// is then applied to each cached answer; a write the database refuses or stores differently throws and leaves
-// nothing cached that could disagree with the table.
-class TextMessageCache : public TextMessageDao
+// summaries, authors, discussion charts and issue charts from memory; every other query goes to the database as
+// it is. Every write goes to the database first and is then applied to each cached answer; a write the database
+// refuses or stores differently throws and leaves nothing cached that could disagree with the table.
+class TextMessageCache : public ForwardingDao<TextMessageDao>
 {
 public:
     // storageCache: the caching storage, through which memberships and rooms are read.
     TextMessageCache(TextMessageDao *wrapped, Storage *storageCache);
     ~TextMessageCache() override;
 
-    qint64 nextTextMessageId() override;
     void insertTextMessage(const TextMessage &textMessage) override;
     void updateTextMessage(const TextMessage &textMessage) override;
     void deleteTextMessageByTextMessageId(qint64 textMessageId) override;
@@ -35,33 +34,18 @@ public:
     void deleteTextMessagesByRoomId(qint64 roomId) override;
     void deleteTextMessagesByRoomIdAndTextMessageIdRange(qint64 roomId, const EntityIdRange &range) override;
     TextMessage selectTextMessageByTextMessageId(qint64 textMessageId) override;
-    TextMessage selectLatestTextMessageByUserIdAndRoomId(qint64 userId, qint64 roomId) override;
-    TextMessage selectLatestTopLevelTextMessageByRoomId(qint64 roomId) override;
-    TextMessageSet selectTextMessagesByRoomIdsAndTextMessageType(const QList<qint64> &roomIds,
-                                                                 const TextMessageType &type) override;
     IssueChart selectIssueChartByIssueFilter(const IssueFilter &filter) override;
-    FlatSet<qint64> selectAllTextMessageIds() override;
-    FlatSet<qint64> selectTextMessageIdsByUserId(qint64 userId) override;
-    FlatSet<qint64> selectTextMessageIdsByUserIdAndRoomId(qint64 userId, qint64 roomId) override;
     TextMessageSet selectTextMessagesByTextMessageIds(const QList<qint64> &textMessageIds) override;
     EntityIdToLastModifiedMap selectTextMessageIdToLastModifiedByRoomId(qint64 roomId) override;
     EntityIdToLastModifiedMap selectTextMessageIdToLastModifiedByRoomIdAndRange(qint64 roomId,
                                                                                 const EntityIdRange &range) override;
     QByteArray selectTextMessagePagesChecksumByRoomId(qint64 roomId, int textMessagesPerPage) override;
-    TextMessageSet selectTextMessagesByRoomIdAfterTextMessageId(qint64 roomId, qint64 textMessageId,
-                                                                int limit) override;
-    TextMessageSet selectDiscussionTextMessagesBefore(qint64 roomId, qint64 topLevelTextMessageId,
-                                                      qint64 textMessageId, int limit) override;
-    TextMessageSet selectDiscussionTextMessagesAfter(qint64 roomId, qint64 topLevelTextMessageId,
-                                                     qint64 textMessageId, int limit) override;
     UnreadTextMessagesSummary selectUnreadTextMessagesSummaryByUserId(qint64 userId) override;
     void updateTextMessageProperties(const FlatSet<qint64> &textMessageIds, qint64 userId,
                                      qint64 readUtcMillis) override;
     FlatSet<qint64> markTextMessagesInRoomAsRead(qint64 roomId, qint64 userId, qint64 readUtcMillis) override;
     FlatSet<qint64> selectDistinctUserIdsByRoomId(qint64 roomId) override;
     DiscussionChart selectDiscussionChartRowsByRoomId(qint64 roomId) override;
-    qint64 selectTextMessageCount() override;
-    EntityIdRange selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(qint64 roomId, const TimeRange &range) override;
 
     // The user joined or left a room.
     void onMembershipChanged(qint64 userId);
@@ -98,7 +82,6 @@ private:
     // Empties every sub-cache when the table may have changed, and throws.
     [[noreturn]] void fail(const char *function, int line, const char *message, bool tableMayHaveChanged);
 
-    TextMessageDao *m_wrapped;
     TextMessageHash m_textMessageHash;
     EntityIdToLastModifiedCache m_textMessageIdToLastModifiedCache;
     UnreadTextMessagesSummaryCache m_unreadTextMessagesSummaryCache;

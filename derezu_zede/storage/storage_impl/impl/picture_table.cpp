@@ -2,28 +2,24 @@
 
 #include "dao_context.h"
 #include "dao_util.h"
-#include "room_picture.h"
 #include "sqlite_statement_cursor.h"
-#include "user_picture.h"
 
 #include <QLatin1String>
 
 namespace storage_impl {
 
-template <typename Picture>
-PictureTable<Picture>::PictureTable(DaoContext *context, const char *createTableSql,
-                                    const PictureTableStatements &statements)
+template <typename Table>
+PictureTable<Table>::PictureTable(DaoContext *context)
     : m_context(context)
-    , m_statements(statements)
 {
-    m_context->exec(createTableSql);
+    m_context->exec(Table::kCreateTable);
 }
 
-template <typename Picture>
-void PictureTable<Picture>::insertOrReplace(qint64 ownerId, const Picture &picture)
+template <typename Table>
+void PictureTable<Table>::insertOrReplace(const Picture &picture)
 {
-    SQLiteStatementCursor cursor(m_context->statement(m_statements.insertOrReplace));
-    cursor.bindNextInt64(ownerId);
+    SQLiteStatementCursor cursor(m_context->statement(kInsertOrReplace.data()));
+    cursor.bindNextInt64(Table::ownerId(picture));
     cursor.bindNextByteArray(picture.imageData());
     cursor.bindNextByteArray(picture.properties().toByteArray());
     cursor.bindNextInt64(picture.createdUtcMillis());
@@ -31,18 +27,18 @@ void PictureTable<Picture>::insertOrReplace(qint64 ownerId, const Picture &pictu
     cursor.exec();
 }
 
-template <typename Picture>
-void PictureTable<Picture>::deleteByOwnerId(qint64 ownerId)
+template <typename Table>
+void PictureTable<Table>::deleteByOwnerId(qint64 ownerId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(m_statements.deleteById));
+    SQLiteStatementCursor cursor(m_context->statement(kDeleteById.data()));
     cursor.bindNextInt64(ownerId);
     cursor.exec();
 }
 
-template <typename Picture>
-Picture PictureTable<Picture>::selectByOwnerId(qint64 ownerId)
+template <typename Table>
+typename PictureTable<Table>::Picture PictureTable<Table>::selectByOwnerId(qint64 ownerId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(m_statements.selectById));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectById.data()));
     cursor.bindNextInt64(ownerId);
     if (!cursor.nextRow())
         return Picture();
@@ -54,21 +50,23 @@ Picture PictureTable<Picture>::selectByOwnerId(qint64 ownerId)
     return Picture(id, imageData, {}, createdUtcMillis, lastModifiedUtcMillis);
 }
 
-template <typename Picture>
-QByteArray PictureTable<Picture>::selectChecksumByOwnerIds(const QList<qint64> &ownerIds)
+template <typename Table>
+QString PictureTable<Table>::idsQuery(const QList<qint64> &ownerIds)
 {
-    return DaoUtil::idAndLastModifiedChecksum(m_context, QLatin1String(m_statements.checksumHead)
-                                                             + DaoUtil::joinIds(ownerIds)
-                                                             + QLatin1String(m_statements.checksumTail));
+    return QLatin1String(kChecksumHead.data()) + DaoUtil::joinIds(ownerIds) + QLatin1String(kChecksumTail.data());
 }
 
-template <typename Picture>
-QMap<qint64, qint64> PictureTable<Picture>::selectLastModifiedByOwnerIds(const QList<qint64> &ownerIds)
+template <typename Table>
+QByteArray PictureTable<Table>::selectChecksumByOwnerIds(const QList<qint64> &ownerIds)
 {
-    QMap<qint64, qint64> lastModifiedByOwnerId;
-    SQLiteStatementCursor cursor(QLatin1String(m_statements.checksumHead) + DaoUtil::joinIds(ownerIds)
-                                     + QLatin1String(m_statements.checksumTail),
-                                 m_context->database());
+    return DaoUtil::idAndLastModifiedChecksum(m_context, idsQuery(ownerIds));
+}
+
+template <typename Table>
+LastModifiedById PictureTable<Table>::selectLastModifiedByOwnerIds(const QList<qint64> &ownerIds)
+{
+    LastModifiedById lastModifiedByOwnerId;
+    SQLiteStatementCursor cursor(idsQuery(ownerIds), m_context->database());
     while (cursor.nextRow()) {
         const qint64 ownerId = cursor.readNextInt64();
         lastModifiedByOwnerId.insert(ownerId, cursor.readNextInt64());
@@ -76,22 +74,22 @@ QMap<qint64, qint64> PictureTable<Picture>::selectLastModifiedByOwnerIds(const Q
     return lastModifiedByOwnerId;
 }
 
-template <typename Picture>
-qint64 PictureTable<Picture>::selectLastModifiedByOwnerId(qint64 ownerId)
+template <typename Table>
+qint64 PictureTable<Table>::selectLastModifiedByOwnerId(qint64 ownerId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(m_statements.selectLastModified));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectLastModified.data()));
     cursor.bindNextInt64(ownerId);
     return cursor.nextRow() ? cursor.readNextInt64() : -1;
 }
 
-template <typename Picture>
-qint64 PictureTable<Picture>::selectCount()
+template <typename Table>
+qint64 PictureTable<Table>::selectCount()
 {
-    SQLiteStatementCursor cursor(m_context->statement(m_statements.selectCount));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectCount.data()));
     return cursor.nextRow() ? cursor.readNextInt64() : 0;
 }
 
-template class PictureTable<UserPicture>;
-template class PictureTable<RoomPicture>;
+template class PictureTable<UserPictureTable>;
+template class PictureTable<RoomPictureTable>;
 
 } // namespace storage_impl

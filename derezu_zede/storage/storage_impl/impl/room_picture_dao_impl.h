@@ -5,23 +5,18 @@
 
 namespace storage_impl {
 
-class DaoContext;
-
 class RoomPictureDaoImpl : public RoomPictureDao
 {
 public:
-    explicit RoomPictureDaoImpl(DaoContext *context);
+    explicit RoomPictureDaoImpl(DaoContext *context)
+        : m_table(context)
+    {
+    }
 
-    void insertOrReplaceRoomPicture(const RoomPicture &roomPicture) override;
-    void deleteRoomPictureByRoomId(qint64 roomId) override;
-    RoomPicture selectRoomPictureByRoomId(qint64 roomId) override;
-    QByteArray selectRoomPicturesChecksumByRoomIds(const QList<qint64> &roomIds) override;
-    QMap<qint64, qint64> selectRoomPictureLastModifiedByRoomIds(const QList<qint64> &roomIds) override;
-    qint64 selectRoomPictureLastModifiedByRoomId(qint64 roomId) override;
-    qint64 selectRoomPictureCount() override;
+    TESMAR_ROOM_PICTURE_DAO_OPERATIONS(TESMAR_PICTURE_TABLE_OPERATION)
 
 private:
-    PictureTable<RoomPicture> m_table;
+    PictureTable<RoomPictureTable> m_table;
 };
 
 } // namespace storage_impl

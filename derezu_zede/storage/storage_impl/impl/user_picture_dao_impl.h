@@ -5,23 +5,18 @@
 
 namespace storage_impl {
 
-class DaoContext;
-
 class UserPictureDaoImpl : public UserPictureDao
 {
 public:
-    explicit UserPictureDaoImpl(DaoContext *context);
+    explicit UserPictureDaoImpl(DaoContext *context)
+        : m_table(context)
+    {
+    }
 
-    void insertOrReplaceUserPicture(const UserPicture &userPicture) override;
-    void deleteUserPictureByUserId(qint64 userId) override;
-    UserPicture selectUserPictureByUserId(qint64 userId) override;
-    QByteArray selectUserPicturesChecksumByUserIds(const QList<qint64> &userIds) override;
-    QMap<qint64, qint64> selectUserPictureLastModifiedByUserIds(const QList<qint64> &userIds) override;
-    qint64 selectUserPictureLastModifiedByUserId(qint64 userId) override;
-    qint64 selectUserPictureCount() override;
+    TESMAR_USER_PICTURE_DAO_OPERATIONS(TESMAR_PICTURE_TABLE_OPERATION)
 
 private:
-    PictureTable<UserPicture> m_table;
+    PictureTable<UserPictureTable> m_table;
 };
 
 } // namespace storage_impl
