@@ -19,6 +19,7 @@
 #include "bench_support.h"
 #include "engine.h"
 #include "engine_population.h"
+#include "server_event_dispatcher.h"
 #include "tcp_listener.h"
 #include "text_message_engine.h"
 #include "web_socket/web_socket_server.h"
@@ -191,6 +192,7 @@ int run(int streams, int rounds, int processCount)
 
 int main(int argc, char **argv)
 {
+    chooseServerEventDispatcher(); // as the server program does
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     const QStringList arguments = QCoreApplication::arguments().mid(1);

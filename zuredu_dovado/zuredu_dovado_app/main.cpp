@@ -3,6 +3,7 @@
 #include "core_crash_reporter.h"
 #include "execution_monitor.h"
 #include "password_store.h"
+#include "server_event_dispatcher.h"
 #include "windows_service.h"
 #include "zarudo_redazo_rev.h"
 
@@ -10,6 +11,7 @@
 
 int main(int argc, char *argv[])
 {
+    chooseServerEventDispatcher();
     ExecutionMonitor::setCrashHandler(&CoreCrashReporter::onCrashReport);
     int exitCode = 0;
     const int monitorResult = ExecutionMonitor::execute([&argc, argv, &exitCode] {

@@ -1,5 +1,7 @@
 #include "web_socket/json_event_factory.h"
 
+#include "web_socket/web_socket_frames.h"
+
 #include "attachment_engine.h"
 #include "attachment_engine_events.h"
 #include "engine.h"
@@ -15,6 +17,7 @@
 #include <QJsonArray>
 
 #include <optional>
+#include <utility>
 
 namespace http_request_processor_impl {
 
@@ -148,6 +151,13 @@ bool JsonEventFactory::sees(const QByteArray &visibility, qint64 roomId) const
     return index >= 0 && visibility.at(index) == VisibleRoom;
 }
 
+JsonEventFactory::Payload JsonEventFactory::Payload::of(const JsonEvent &event)
+{
+    QString text = event.toString();
+    QByteArray frames = webSocketTextFrames(text);
+    return Payload{event, std::move(text), std::move(frames)};
+}
+
 JsonEventList JsonEventFactory::eventsFor(qint64 userId)
 {
     JsonEventList events;
@@ -162,6 +172,14 @@ QStringList JsonEventFactory::textsFor(qint64 userId)
     for (const Payload &payload : payloadsFor(userId))
         texts.append(payload.text);
     return texts;
+}
+
+QList<QByteArray> JsonEventFactory::framesFor(qint64 userId)
+{
+    QList<QByteArray> frames;
+    for (const Payload &payload : payloadsFor(userId))
+        frames.append(payload.frames);
+    return frames;
 }
 
 JsonEventFactory::PayloadList JsonEventFactory::payloadsFor(qint64 userId)

@@ -40,14 +40,17 @@ public:
     JsonEventList eventsFor(qint64 userId);
     // The same as texts; equal events are one shared text.
     QStringList textsFor(qint64 userId);
+    // The same as WebSocket frames, each event's built once and shared by everyone who receives it.
+    QList<QByteArray> framesFor(qint64 userId);
 
 private:
-    // An event with its text, built once.
+    // An event with its text and frames, built once.
     struct Payload {
         JsonEvent event;
         QString text;
+        QByteArray frames;
 
-        static Payload of(const JsonEvent &event) { return Payload{event, event.toString()}; }
+        static Payload of(const JsonEvent &event);
     };
     using PayloadList = QList<Payload>;
     // Adds an event of the type carrying the messages, unless there are none.

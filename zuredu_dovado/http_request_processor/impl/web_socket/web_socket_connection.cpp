@@ -1,28 +1,37 @@
 #include "web_socket/web_socket_connection.h"
 
+#include "web_socket/web_socket_frames.h"
+
 #include "user_session.h"
 
 #include <QDebug>
+#include <QTcpSocket>
 #include <QWebSocket>
 
 namespace http_request_processor_impl {
 
-WebSocketConnection::WebSocketConnection(QWebSocket *socket, UserSession *userSession, QObject *parent)
+WebSocketConnection::WebSocketConnection(QWebSocket *socket, QTcpSocket *stream, UserSession *userSession,
+                                         QObject *parent)
     : QObject(parent)
     , m_socket(socket)
+    , m_stream(stream)
     , m_userSession(userSession)
     , m_userId(userSession->userId())
 {
     m_socket->setParent(this);
+    m_socket->setOutgoingFrameSize(kWebSocketOutgoingFrameSize);
     connect(m_socket, &QWebSocket::disconnected, this, &WebSocketConnection::disconnected);
 }
 
-void WebSocketConnection::sendTexts(const QStringList &texts)
+void WebSocketConnection::sendFrames(const QList<QByteArray> &frames)
 {
-    if (m_isClosed || m_userSession.isNull() || m_socket->state() != QAbstractSocket::ConnectedState)
+    if (m_isClosed || m_userSession.isNull() || m_socket->state() != QAbstractSocket::ConnectedState
+        || m_stream.isNull())
         return;
-    for (const QString &text : texts)
-        m_socket->sendTextMessage(text);
+    // Whole messages go to the stream between the socket's own frames (it writes each of its frames at once, on
+    // this thread): the stream shares each message's bytes instead of copying them.
+    for (const QByteArray &message : frames)
+        m_stream->write(message);
 }
 
 void WebSocketConnection::closeOnUserSessionEnd()

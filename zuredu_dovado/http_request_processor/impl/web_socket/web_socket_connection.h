@@ -8,8 +8,10 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QStringList>
+#include <QByteArray>
+#include <QList>
 
+class QTcpSocket;
 class QWebSocket;
 
 namespace http_request_processor_impl {
@@ -19,15 +21,17 @@ class WebSocketConnection : public QObject
     Q_OBJECT
 
 public:
-    // The connection adopts the socket: it goes with the connection.
-    WebSocketConnection(QWebSocket *socket, UserSession *userSession, QObject *parent);
+    // The connection adopts the socket: it goes with the connection. stream is the connection the socket was
+    // upgraded from, which carries its frames.
+    WebSocketConnection(QWebSocket *socket, QTcpSocket *stream, UserSession *userSession, QObject *parent);
 
     QWebSocket *socket() const { return m_socket; }
     UserSession *userSession() const { return m_userSession; }
     qint64 userId() const { return m_userId; }
 
-    // Sends the texts, in order, while the socket is open and its session lives.
-    void sendTexts(const QStringList &texts);
+    // Sends the messages, each as the frames of one text message (webSocketTextFrames), in order, while the
+    // socket is open and its session lives.
+    void sendFrames(const QList<QByteArray> &frames);
 
     // Ends the socket with a normal closure: the session it was opened for has ended.
     void closeOnUserSessionEnd();
@@ -39,6 +43,7 @@ signals:
 
 private:
     QWebSocket *m_socket;
+    QPointer<QTcpSocket> m_stream;
     QPointer<UserSession> m_userSession;
     qint64 m_userId;
     bool m_isClosed = false;

@@ -55,8 +55,7 @@ void WebSocketServer::upgrade(QTcpSocket *socket)
 void WebSocketServer::onNewConnection()
 {
     while (QWebSocket *socket = nextPendingConnection()) {
-        const TrackedConnection tracked =
-            m_pendingUpgrades.take(PeerKey(socket->peerAddress(), socket->peerPort())).tracked;
+        const PendingUpgrade upgraded = m_pendingUpgrades.take(PeerKey(socket->peerAddress(), socket->peerPort()));
         const QNetworkRequest &request = socket->request();
         if (!isWebSocketOriginAllowed(request.rawHeader("Origin"), request.rawHeader("Host"))) {
             qWarning() << "WebSocket refused: its Origin" << request.rawHeader("Origin") << "is not of this server"
@@ -70,8 +69,8 @@ void WebSocketServer::onNewConnection()
             continue;
         }
         // A socket of a live session is a logged-in connection for the listener's tracker.
-        tracked.markLoggedIn();
-        auto *connection = new WebSocketConnection(socket, userSession, this);
+        upgraded.tracked.markLoggedIn();
+        auto *connection = new WebSocketConnection(socket, upgraded.socket, userSession, this);
         connect(connection, &WebSocketConnection::disconnected, this, [this, connection] { forget(connection); });
         connect(userSession, &QObject::destroyed, connection, &WebSocketConnection::closeOnUserSessionEnd);
         m_connections.insert(connection);
@@ -106,12 +105,12 @@ void WebSocketServer::onEngineEvent(const EngineEvent &event)
     JsonEventFactory factory(m_server->engine(), event);
     const QList<qint64> recipients = factory.recipientsAmong(m_connectionsByUserId.keys());
     for (qint64 userId : recipients) {
-        const QStringList texts = factory.textsFor(userId);
-        if (texts.isEmpty())
+        const QList<QByteArray> frames = factory.framesFor(userId);
+        if (frames.isEmpty())
             continue;
         const QList<WebSocketConnection *> connections = m_connectionsByUserId.value(userId);
         for (WebSocketConnection *connection : connections)
-            connection->sendTexts(texts);
+            connection->sendFrames(frames);
     }
 }
 

@@ -59,7 +59,7 @@ private:
     // A socket's peer address and port, which the upgraded QWebSocket reports as its own.
     using PeerKey = std::pair<QHostAddress, quint16>;
     struct PendingUpgrade {
-        const QTcpSocket *socket = nullptr;
+        QTcpSocket *socket = nullptr;
         TrackedConnection tracked;
     };
 

@@ -1,0 +1,54 @@
+#include "web_socket/web_socket_frames.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+namespace http_request_processor_impl {
+
+namespace {
+
+constexpr char kFinalFrame = char(0x80);
+constexpr char kTextOpcode = 0x1;
+constexpr char kContinuationOpcode = 0x0;
+
+void appendFrame(QByteArray *frames, char firstByte, const char *payload, qsizetype size)
+{
+    frames->append(firstByte);
+    // A server's frames are not masked: the length alone follows the first byte.
+    if (size < 126) {
+        frames->append(char(size));
+    } else if (size <= 0xffff) {
+        frames->append(char(126));
+        char length[2];
+        qToBigEndian(quint16(size), length);
+        frames->append(length, sizeof(length));
+    } else {
+        frames->append(char(127));
+        char length[8];
+        qToBigEndian(quint64(size), length);
+        frames->append(length, sizeof(length));
+    }
+    frames->append(payload, size);
+}
+
+} // namespace
+
+QByteArray webSocketTextFrames(const QString &text, qsizetype frameSize)
+{
+    const QByteArray payload = text.toUtf8();
+    frameSize = std::max<qsizetype>(frameSize, 1);
+    QByteArray frames;
+    frames.reserve(payload.size() + (payload.size() / frameSize + 1) * 10);
+    qsizetype offset = 0;
+    do {
+        const qsizetype size = std::min(frameSize, payload.size() - offset);
+        const bool last = offset + size == payload.size();
+        const char opcode = offset == 0 ? kTextOpcode : kContinuationOpcode;
+        appendFrame(&frames, char((last ? kFinalFrame : 0) | opcode), payload.constData() + offset, size);
+        offset += size;
+    } while (offset < payload.size());
+    return frames;
+}
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,20 @@
+#pragma once
+
+// The frames of one text message from the server, built once and written as they are to every stream that
+// receives it. QWebSocket::sendTextMessage would convert the text and build its frames again for each stream: with
+// a thousand browsers in a room, most of a posted message's time on the main thread.
+
+#include <QByteArray>
+#include <QString>
+
+namespace http_request_processor_impl {
+
+// The largest frame a stream sends; longer messages go in several. The streams' QWebSocket sends its own frames
+// (pongs, closes) with the same size.
+constexpr qsizetype kWebSocketOutgoingFrameSize = 512 * 1024;
+
+// The unmasked frames of a server's text message: a text frame, then continuation frames for what does not fit,
+// the last one final.
+QByteArray webSocketTextFrames(const QString &text, qsizetype frameSize = kWebSocketOutgoingFrameSize);
+
+} // namespace http_request_processor_impl
