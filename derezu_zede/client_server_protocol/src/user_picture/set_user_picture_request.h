@@ -12,6 +12,7 @@ namespace client_server_protocol {
 // Sets a user's picture; empty image data removes it.
 class SetUserPictureRequest : public Request
 {
+    // The debug text shows the image by its size only.
 #define SetUserPictureRequest_FIELDS(F)                                                                                \
     F(qint64, userId, {})                                                                                              \
     F(QByteArray, userPictureData, {})                                                                                 \

@@ -11,6 +11,7 @@ namespace client_server_protocol {
 // the file, none with the error when the piece could not be read.
 class AttachmentChunkResponse : public Response
 {
+    // The debug text shows the data by its size only.
 #define AttachmentChunkResponse_FIELDS(F)                                                                              \
     F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
     F(qint64, offset, {}, "m_offset")                                                                                  \

@@ -10,6 +10,7 @@ namespace client_server_protocol {
 // An attachment's thumbnail image as it was stored, or the error (and no image) when none can be read.
 class AttachmentThumbnailResponse : public Response
 {
+    // The debug text shows the image by its length only.
 #define AttachmentThumbnailResponse_FIELDS(F)                                                                          \
     F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
     F(QByteArray, thumbnailImageData, {}, "m_thumbnailImageData.length()")

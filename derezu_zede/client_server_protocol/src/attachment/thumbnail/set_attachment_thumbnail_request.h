@@ -11,6 +11,7 @@ namespace client_server_protocol {
 // Stores the thumbnail image of an attachment, as it is sent.
 class SetAttachmentThumbnailRequest : public Request
 {
+    // The debug text shows the image by its length only.
 #define SetAttachmentThumbnailRequest_FIELDS(F)                                                                        \
     F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
     F(QByteArray, thumbnailImageData, {}, "m_thumbnailImageData.length()")

@@ -10,6 +10,7 @@ namespace client_server_protocol {
 // One chunk of an upload: the bytes that belong at the offset of the attachment's file.
 class AppendAttachmentChunkRequest : public Request
 {
+    // The debug text shows the chunk by its size only.
 #define AppendAttachmentChunkRequest_FIELDS(F)                                                                         \
     F(qint64, attachmentId, {})                                                                                        \
     F(qint64, chunkOffset, {})                                                                                         \

@@ -11,6 +11,7 @@ namespace client_server_protocol {
 // error.
 class LatestTextMessagesInRoomResponse : public Response
 {
+    // The debug text shows the messages and attachments by their counts only.
 #define LatestTextMessagesInRoomResponse_FIELDS(F)                                                                     \
     F(qint64, roomId, {})                                                                                              \
     F(TextMessageSet, textMessages, {})                                                                                \

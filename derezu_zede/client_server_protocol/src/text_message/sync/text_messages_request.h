@@ -9,6 +9,7 @@ namespace client_server_protocol {
 // Asks for whole text messages by id; the answer holds those that lie in the requesting user's rooms.
 class TextMessagesRequest : public Request
 {
+    // The debug text shows the ids by their count only.
 #define TextMessagesRequest_FIELDS(F)                                                                                  \
     /* Ascending, without repeats. */                                                                                  \
     F(FlatSet<qint64>, textMessageIds, {}, "m_textMessageIds.size()", PackedIdSetWire)

@@ -12,6 +12,7 @@ namespace client_server_protocol {
 // Creates accounts in one go, each with the rooms it joins.
 class ImportUsersRequest : public Request
 {
+    // The debug text shows the number of records only: they hold passwords.
 #define ImportUsersRequest_FIELDS(F) F(QList<UserToImport>, usersToImport, {})
     TESMAR_REQUEST_FIELDS(ImportUsersRequest)
 };
