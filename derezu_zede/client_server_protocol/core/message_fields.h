@@ -1,9 +1,41 @@
 #pragma once
 
-// The shared machinery of the message classes: a class states its wire fields once, and its fromArgs, toArgs
-// and toString follow from that statement.
+// The shared machinery of the message classes: a class states each field once, and its members, accessors,
+// constructors, fromArgs, toArgs and toString follow from that statement.
 //
-// A class declares in its header, besides its constructors and accessors,
+// The field list. A class's header defines, inside the class, the macro Class_FIELDS with one entry per field in
+// wire order, and names its kind (TESMAR_REQUEST_FIELDS, TESMAR_RESPONSE_FIELDS,
+// TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR, TESMAR_EVENT_FIELDS, from network_message_class.h):
+//
+//   class SendNudgeRequest : public Request
+//   {
+//   #define SendNudgeRequest_FIELDS(F)                                   \
+//       F(qint64, roomId, {}, "m_roomId")                                \
+//       /* Ascending, without repeats. */                                \
+//       F(FlatSet<qint64>, userIds, {}, "m_userIds")
+//       TESMAR_REQUEST_FIELDS(SendNudgeRequest)
+//   };
+//
+// An entry F(Type, name, {init}, label, Wire) gives the member m_name (initialised with {init}: {} for zero,
+// false or the type's default, {-1} and the like otherwise), the accessor name() and the constructor parameter
+// name; label and the optional Wire are the field's wire options (the arguments of field<> below). Numbers, flags
+// and plain enumerations are taken and given by value, other types by const reference. The kind macro writes the
+// null constructor Class(), the value constructor (requests Class(requestId, fields...), responses
+// Class(requestId, error, fields...) or without the error Class(requestId, fields...), events Class(fields...);
+// explicit when it takes one argument), the accessors, the declarations of the three operations and, private,
+// wireFields() and the members. It ends in the private section; constructors or functions written by hand follow
+// it after their own access label. The source then states only
+//
+//   TESMAR_MESSAGE_CODEC_FROM_FIELDS(SendNudgeRequest)
+//
+// with messageFields' leading arguments (WithoutErrorSlot(), a MessageForm) after the class name where the class
+// needs them. A type with a comma in it cannot stand in an entry: name it with an alias first.
+//
+// Written by hand, on the same machinery: a class whose wire form has optional trailing fields lists its entries
+// without wire options (F(qint64, roomId, {-1})) and writes wireFields() below, then TESMAR_MESSAGE_CODEC(Class);
+// classes with their own debug text, extra accessors or a base of their own write everything as follows.
+//
+// A hand-written class declares in its header, besides its constructors and accessors,
 //
 //   static LoginRequest fromArgs(const ArgList &args);
 //   ArgList toArgs() const override;
@@ -465,3 +497,15 @@ QString describeMessage(const Class &message, const MessageFields<ErrorSlot, Ite
     {                                                                                                                  \
         return describeMessage(*this, wireFields());                                                                   \
     }
+
+// The source side of a class with a field list: its wire fields in list order, and the three operations. The
+// arguments after the class are messageFields' leading ones (WithoutErrorSlot(), a MessageForm), if any.
+#define TESMAR_FIELD_WIRE_(Type, name, init, ...) , field<__VA_ARGS__>(&Self::m_##name)
+#define TESMAR_MESSAGE_CODEC_FROM_FIELDS(Class, ...)                                                                   \
+    auto Class::wireFields()                                                                                           \
+    {                                                                                                                  \
+        using Self [[maybe_unused]] = Class;                                                                           \
+        return messageFields(                                                                                          \
+            TESMAR_DROP_LEADING_COMMA_(__VA_OPT__(, ) __VA_ARGS__ Class##_FIELDS(TESMAR_FIELD_WIRE_)));                \
+    }                                                                                                                  \
+    TESMAR_MESSAGE_CODEC(Class)

@@ -13,6 +13,8 @@
 
 #include "network_message_type.h"
 
+#include <type_traits>
+
 namespace client_server_protocol {
 
 // The message class of a type; void until a class registers for it.
@@ -22,7 +24,68 @@ struct NetworkMessageClass
     using Class = void;
 };
 
+// How a listed field is taken by the value constructor and given by its accessor: numbers, flags and plain
+// enumerations by value, everything else by const reference.
+template <typename T>
+using MessageFieldParam = std::conditional_t<std::is_scalar_v<T>, T, const T &>;
+
 } // namespace client_server_protocol
+
+// The class side of a field list (see message_fields.h): members, accessors and the two constructors follow from
+// the list macro Class##_FIELDS. These helpers are called once per field, as F(Type, name, {init}, label...).
+#define TESMAR_FIELD_PARAM_(Type, name, init, ...) , ::client_server_protocol::MessageFieldParam<Type> name
+#define TESMAR_FIELD_INIT_(Type, name, init, ...) , m_##name(name)
+#define TESMAR_FIELD_ACCESSOR_(Type, name, init, ...)                                                                  \
+    ::client_server_protocol::MessageFieldParam<Type> name() const                                                     \
+    {                                                                                                                  \
+        return m_##name;                                                                                               \
+    }
+#define TESMAR_FIELD_MEMBER_(Type, name, init, ...) Type m_##name init;
+#define TESMAR_FIELD_COUNT_(...) +1
+#define TESMAR_UNPAREN_(...) __VA_ARGS__
+#define TESMAR_DROP_FIRST_(first, ...) __VA_ARGS__
+// The list helpers above lead with a comma; this drops the first one where nothing comes before the list.
+#define TESMAR_DROP_LEADING_COMMA_(...) TESMAR_DROP_FIRST_(__VA_ARGS__)
+
+// The whole class body of a kind: the null constructor Base(type nullArgs...), the value constructor taking
+// (head..., fields...) and passing (type baseArgs...) to its base, explicit when it takes one argument (the field
+// count equals oneFieldCount), the accessors, the three operations and, private, wireFields() and the members.
+#define TESMAR_MESSAGE_FIELD_CLASS_(Class, Base, nullArgs, head, baseArgs, oneFieldCount)                              \
+public:                                                                                                                \
+    Class()                                                                                                            \
+        : Base(NetworkMessageType::Class TESMAR_UNPAREN_ nullArgs)                                                     \
+    {                                                                                                                  \
+    }                                                                                                                  \
+    explicit(0 Class##_FIELDS(TESMAR_FIELD_COUNT_) == oneFieldCount)                                                   \
+        Class(TESMAR_DROP_LEADING_COMMA_(TESMAR_UNPAREN_ head Class##_FIELDS(TESMAR_FIELD_PARAM_)))                    \
+        : Base(NetworkMessageType::Class TESMAR_UNPAREN_ baseArgs) Class##_FIELDS(TESMAR_FIELD_INIT_)                  \
+    {                                                                                                                  \
+    }                                                                                                                  \
+    Class##_FIELDS(TESMAR_FIELD_ACCESSOR_)                                                                             \
+                                                                                                                       \
+    static Class fromArgs(const ArgList &args);                                                                        \
+    ArgList toArgs() const override;                                                                                   \
+    QString toString() const override;                                                                                 \
+                                                                                                                       \
+private:                                                                                                               \
+    static auto wireFields();                                                                                          \
+    Class##_FIELDS(TESMAR_FIELD_MEMBER_)
+
+// A request: Class() is the null request, Class(requestId, fields...) the value.
+#define TESMAR_REQUEST_FIELDS(Class)                                                                                   \
+    TESMAR_MESSAGE_FIELD_CLASS_(Class, Request, (), (, quint32 requestId), (, requestId), 0)
+
+// A response: Class() is the null response, Class(requestId, error, fields...) the value.
+#define TESMAR_RESPONSE_FIELDS(Class)                                                                                  \
+    TESMAR_MESSAGE_FIELD_CLASS_(Class, Response, (), (, quint32 requestId, const ResponseError &error),              \
+                                (, requestId, error), -1)
+
+// A response that carries no error (its wire fields start with WithoutErrorSlot()): Class(requestId, fields...).
+#define TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(Class)                                                                    \
+    TESMAR_MESSAGE_FIELD_CLASS_(Class, Response, (), (, quint32 requestId), (, requestId, ResponseError()), 0)
+
+// An event or broadcast with at least one field: Class() is the null event, Class(fields...) the value.
+#define TESMAR_EVENT_FIELDS(Class) TESMAR_MESSAGE_FIELD_CLASS_(Class, NetworkMessage, (, true), (), (, false), 1)
 
 #define TESMAR_NETWORK_MESSAGE_CLASS(ClassName)                                                                        \
     template <>                                                                                                        \

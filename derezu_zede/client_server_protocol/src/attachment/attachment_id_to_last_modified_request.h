@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // Asks for the last-modified times of a room's attachments whose ids lie in a range (both ends included).
 class AttachmentIdToLastModifiedRequest : public Request
 {
-public:
-    AttachmentIdToLastModifiedRequest(); // the null request
-    AttachmentIdToLastModifiedRequest(quint32 requestId, qint64 roomId, const EntityIdRange &attachmentIdRange);
-
-    qint64 roomId() const { return m_roomId; }
-    const EntityIdRange &attachmentIdRange() const { return m_attachmentIdRange; }
-
-    static AttachmentIdToLastModifiedRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    EntityIdRange m_attachmentIdRange;
+#define AttachmentIdToLastModifiedRequest_FIELDS(F)                                                                    \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(EntityIdRange, attachmentIdRange, {}, "m_attachmentIdRange", sync_wires::EntityIdRangeWire)
+    TESMAR_REQUEST_FIELDS(AttachmentIdToLastModifiedRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentIdToLastModifiedRequest)

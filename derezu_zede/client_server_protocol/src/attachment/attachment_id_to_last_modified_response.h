@@ -11,26 +11,12 @@ namespace client_server_protocol {
 // It carries no error.
 class AttachmentIdToLastModifiedResponse : public Response
 {
-public:
-    AttachmentIdToLastModifiedResponse(); // the null response
-    AttachmentIdToLastModifiedResponse(quint32 requestId, qint64 roomId,
-                                       const EntityIdRange &requestedAttachmentIdRange,
-                                       const EntityIdToLastModifiedMap &attachmentIdToLastModifiedMap);
-
-    qint64 roomId() const { return m_roomId; }
-    const EntityIdRange &requestedAttachmentIdRange() const { return m_requestedAttachmentIdRange; }
-    const EntityIdToLastModifiedMap &attachmentIdToLastModifiedMap() const { return m_attachmentIdToLastModifiedMap; }
-
-    static AttachmentIdToLastModifiedResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    EntityIdRange m_requestedAttachmentIdRange;
-    EntityIdToLastModifiedMap m_attachmentIdToLastModifiedMap;
+#define AttachmentIdToLastModifiedResponse_FIELDS(F)                                                                   \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(EntityIdRange, requestedAttachmentIdRange, {}, "m_requestedAttachmentIdRange", sync_wires::EntityIdRangeWire)    \
+    F(EntityIdToLastModifiedMap, attachmentIdToLastModifiedMap, {}, "m_attachmentIdToLastModifiedMap",                 \
+      sync_wires::LastModifiedMapWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(AttachmentIdToLastModifiedResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentIdToLastModifiedResponse)

@@ -9,20 +9,9 @@ namespace client_server_protocol {
 // Asks for the stored attachment records with the given ids.
 class AttachmentsRequest : public Request
 {
-public:
-    AttachmentsRequest(); // the null request
-    AttachmentsRequest(quint32 requestId, const FlatSet<qint64> &attachmentIds);
-
-    const FlatSet<qint64> &attachmentIds() const { return m_attachmentIds; }
-
-    static AttachmentsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    FlatSet<qint64> m_attachmentIds;
+#define AttachmentsRequest_FIELDS(F)                                                                                   \
+    F(FlatSet<qint64>, attachmentIds, {}, "m_attachmentIds.size()", sync_wires::PackedIdSetWire)
+    TESMAR_REQUEST_FIELDS(AttachmentsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentsRequest)

@@ -9,20 +9,9 @@ namespace client_server_protocol {
 // The stored attachment records among those asked for. It carries no error: a lookup finds some records or none.
 class AttachmentsResponse : public Response
 {
-public:
-    AttachmentsResponse(); // the null response
-    AttachmentsResponse(quint32 requestId, const AttachmentSet &attachments);
-
-    const AttachmentSet &attachments() const { return m_attachments; }
-
-    static AttachmentsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    AttachmentSet m_attachments;
+#define AttachmentsResponse_FIELDS(F)                                                                                  \
+    F(AttachmentSet, attachments, {}, "m_attachments.size()", sync_wires::AttachmentSetWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(AttachmentsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentsResponse)

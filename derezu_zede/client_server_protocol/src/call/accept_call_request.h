@@ -9,38 +9,18 @@ namespace client_server_protocol {
 // A callee takes a call; the caller is told.
 class AcceptCallRequest : public Request
 {
-public:
-    AcceptCallRequest(); // the null request
-    AcceptCallRequest(quint32 requestId, qint64 roomId, qint64 callInitiatorUserId);
-
-    qint64 roomId() const { return m_roomId; }
-    qint64 callInitiatorUserId() const { return m_callInitiatorUserId; }
-
-    static AcceptCallRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_callInitiatorUserId = 0;
+#define AcceptCallRequest_FIELDS(F)                                                                                    \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, callInitiatorUserId, {}, "m_callInitiatorUserId")
+    TESMAR_REQUEST_FIELDS(AcceptCallRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AcceptCallRequest)
 
 class AcceptCallResponse : public Response
 {
-public:
-    AcceptCallResponse(); // the null response
-    AcceptCallResponse(quint32 requestId, const ResponseError &error);
-
-    static AcceptCallResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define AcceptCallResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(AcceptCallResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AcceptCallResponse)

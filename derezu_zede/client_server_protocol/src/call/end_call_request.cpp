@@ -4,20 +4,6 @@
 
 namespace client_server_protocol {
 
-EndCallRequest::EndCallRequest()
-    : Request(NetworkMessageType::EndCallRequest)
-{
-}
-
-EndCallRequest::EndCallRequest(quint32 requestId, qint64 roomId, qint64 callInitiatorUserId,
-                               CallEndReason callEndReason)
-    : Request(NetworkMessageType::EndCallRequest, requestId)
-    , m_roomId(roomId)
-    , m_callInitiatorUserId(callInitiatorUserId)
-    , m_callEndReason(callEndReason)
-{
-}
-
 auto EndCallRequest::wireFields()
 {
     // The reason follows the initiator here; CallEndedEvent carries it before.
@@ -28,21 +14,6 @@ auto EndCallRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(EndCallRequest)
 
-EndCallResponse::EndCallResponse()
-    : Response(NetworkMessageType::EndCallResponse)
-{
-}
-
-EndCallResponse::EndCallResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::EndCallResponse, requestId, error)
-{
-}
-
-auto EndCallResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(EndCallResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(EndCallResponse)
 
 } // namespace client_server_protocol

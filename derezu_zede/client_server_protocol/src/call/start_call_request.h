@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // Starts a call in a room and names the users to ring.
 class StartCallRequest : public Request
 {
-public:
-    StartCallRequest(); // the null request
-    StartCallRequest(quint32 requestId, qint64 roomId, const FlatSet<qint64> &calleeUserIds);
-
-    qint64 roomId() const { return m_roomId; }
-    const FlatSet<qint64> &calleeUserIds() const { return m_calleeUserIds; }
-
-    static StartCallRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    FlatSet<qint64> m_calleeUserIds;
+#define StartCallRequest_FIELDS(F)                                                                                     \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(FlatSet<qint64>, calleeUserIds, {}, "m_calleeUserIds")
+    TESMAR_REQUEST_FIELDS(StartCallRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(StartCallRequest)

@@ -4,16 +4,6 @@
 
 namespace client_server_protocol {
 
-ClearStorageCacheRequest::ClearStorageCacheRequest()
-    : Request(NetworkMessageType::ClearStorageCacheRequest)
-{
-}
-
-ClearStorageCacheRequest::ClearStorageCacheRequest(quint32 requestId)
-    : Request(NetworkMessageType::ClearStorageCacheRequest, requestId)
-{
-}
-
 auto ClearStorageCacheRequest::wireFields()
 {
     MessageForm form;

@@ -25,22 +25,6 @@ auto SetUserSessionDiagnosticSettingsRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetUserSessionDiagnosticSettingsRequest)
 
-SetUserSessionDiagnosticSettingsResponse::SetUserSessionDiagnosticSettingsResponse()
-    : Response(NetworkMessageType::SetUserSessionDiagnosticSettingsResponse)
-{
-}
-
-SetUserSessionDiagnosticSettingsResponse::SetUserSessionDiagnosticSettingsResponse(quint32 requestId,
-                                                                                   const ResponseError &error)
-    : Response(NetworkMessageType::SetUserSessionDiagnosticSettingsResponse, requestId, error)
-{
-}
-
-auto SetUserSessionDiagnosticSettingsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetUserSessionDiagnosticSettingsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetUserSessionDiagnosticSettingsResponse)
 
 } // namespace client_server_protocol

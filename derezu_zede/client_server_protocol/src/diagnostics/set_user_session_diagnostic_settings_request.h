@@ -36,16 +36,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetUserSessionDiagnosticSettingsRequest)
 // Confirms the new settings; an error only when the request was refused.
 class SetUserSessionDiagnosticSettingsResponse : public Response
 {
-public:
-    SetUserSessionDiagnosticSettingsResponse(); // the null response
-    SetUserSessionDiagnosticSettingsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetUserSessionDiagnosticSettingsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetUserSessionDiagnosticSettingsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetUserSessionDiagnosticSettingsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserSessionDiagnosticSettingsResponse)

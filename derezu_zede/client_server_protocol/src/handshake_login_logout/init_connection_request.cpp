@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-InitConnectionRequest::InitConnectionRequest()
-    : Request(NetworkMessageType::InitConnectionRequest)
-{
-}
-
-InitConnectionRequest::InitConnectionRequest(quint32 requestId, const QByteArray &userSessionId)
-    : Request(NetworkMessageType::InitConnectionRequest, requestId)
-    , m_userSessionId(userSessionId)
-{
-}
-
 auto InitConnectionRequest::wireFields()
 {
     // The session id is a credential: the text names the session by its hash.

@@ -4,22 +4,6 @@
 
 namespace client_server_protocol {
 
-LoginRequest::LoginRequest()
-    : Request(NetworkMessageType::LoginRequest)
-{
-}
-
-LoginRequest::LoginRequest(quint32 requestId, const QString &userName, const QString &password, ClientType clientType,
-                           const QString &clientDeviceToken, bool isClientSignedByProductionCertificate)
-    : Request(NetworkMessageType::LoginRequest, requestId)
-    , m_userName(userName)
-    , m_password(password)
-    , m_clientType(clientType)
-    , m_clientDeviceToken(clientDeviceToken)
-    , m_isClientSignedByProductionCertificate(isClientSignedByProductionCertificate)
-{
-}
-
 auto LoginRequest::wireFields()
 {
     // Older clients leave out the client type and token (together), and the signing flag; a lone fourth element is

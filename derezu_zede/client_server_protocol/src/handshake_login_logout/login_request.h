@@ -9,30 +9,14 @@ namespace client_server_protocol {
 // A login with user name and password, from a client or built by the web API.
 class LoginRequest : public Request
 {
-public:
-    LoginRequest(); // the null request: empty names, client type Unknown, flag false
-    LoginRequest(quint32 requestId, const QString &userName, const QString &password, ClientType clientType,
-                 const QString &clientDeviceToken, bool isClientSignedByProductionCertificate);
-
-    const QString &userName() const { return m_userName; }
-    const QString &password() const { return m_password; }
-    ClientType clientType() const { return m_clientType; }
-    // The device's push notification token; empty for none.
-    const QString &clientDeviceToken() const { return m_clientDeviceToken; }
-    bool isClientSignedByProductionCertificate() const { return m_isClientSignedByProductionCertificate; }
-
-    static LoginRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QString m_userName;
-    QString m_password;
-    ClientType m_clientType = ClientType::Unknown;
-    QString m_clientDeviceToken;
-    bool m_isClientSignedByProductionCertificate = false;
+#define LoginRequest_FIELDS(F)                                                                                         \
+    F(QString, userName, {})                                                                                           \
+    F(QString, password, {})                                                                                           \
+    F(ClientType, clientType, {ClientType::Unknown})                                                                   \
+    /* The device's push notification token; empty for none. */                                                        \
+    F(QString, clientDeviceToken, {})                                                                                  \
+    F(bool, isClientSignedByProductionCertificate, {})
+    TESMAR_REQUEST_FIELDS(LoginRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(LoginRequest)

@@ -9,16 +9,8 @@ namespace client_server_protocol {
 // Ends the user session of the connection.
 class LogoutRequest : public Request
 {
-public:
-    LogoutRequest(); // the null request
-    explicit LogoutRequest(quint32 requestId);
-
-    static LogoutRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define LogoutRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(LogoutRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(LogoutRequest)
@@ -26,16 +18,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(LogoutRequest)
 // Confirms a logout; an error only when the request was refused.
 class LogoutResponse : public Response
 {
-public:
-    LogoutResponse(); // the null response
-    LogoutResponse(quint32 requestId, const ResponseError &error);
-
-    static LogoutResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define LogoutResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(LogoutResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(LogoutResponse)

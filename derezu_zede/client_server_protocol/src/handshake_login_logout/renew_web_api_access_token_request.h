@@ -8,22 +8,10 @@ namespace client_server_protocol {
 // Asks for a new web API access token for a user, valid until the given time.
 class RenewWebApiAccessTokenRequest : public Request
 {
-public:
-    RenewWebApiAccessTokenRequest(); // the null request
-    RenewWebApiAccessTokenRequest(quint32 requestId, qint64 targetUserId, qint64 expireUtcInMillis);
-
-    qint64 targetUserId() const { return m_targetUserId; }
-    qint64 expireUtcInMillis() const { return m_expireUtcInMillis; }
-
-    static RenewWebApiAccessTokenRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_targetUserId = 0;
-    qint64 m_expireUtcInMillis = 0;
+#define RenewWebApiAccessTokenRequest_FIELDS(F)                                                                        \
+    F(qint64, targetUserId, {}, "m_targetUserId")                                                                      \
+    F(qint64, expireUtcInMillis, {}, "m_expireUtcInMillis")
+    TESMAR_REQUEST_FIELDS(RenewWebApiAccessTokenRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RenewWebApiAccessTokenRequest)

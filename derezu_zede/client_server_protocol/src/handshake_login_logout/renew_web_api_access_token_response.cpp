@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-RenewWebApiAccessTokenResponse::RenewWebApiAccessTokenResponse()
-    : Response(NetworkMessageType::RenewWebApiAccessTokenResponse)
-{
-}
-
-RenewWebApiAccessTokenResponse::RenewWebApiAccessTokenResponse(quint32 requestId, const QByteArray &webApiAccessToken)
-    : Response(NetworkMessageType::RenewWebApiAccessTokenResponse, requestId, ResponseError())
-    , m_webApiAccessToken(webApiAccessToken)
-{
-}
-
 auto RenewWebApiAccessTokenResponse::wireFields()
 {
     // The token is a credential: printed by its size only.

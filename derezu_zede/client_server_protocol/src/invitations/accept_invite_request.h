@@ -10,22 +10,10 @@ namespace client_server_protocol {
 // The server has no handler for it: the processor answers it as any type without one.
 class AcceptInviteRequest : public Request
 {
-public:
-    AcceptInviteRequest(); // the null request
-    AcceptInviteRequest(quint32 requestId, qint64 roomId, qint64 senderUserId);
-
-    qint64 roomId() const { return m_roomId; }
-    qint64 senderUserId() const { return m_senderUserId; }
-
-    static AcceptInviteRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_senderUserId = 0;
+#define AcceptInviteRequest_FIELDS(F)                                                                                  \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, senderUserId, {}, "m_senderUserId")
+    TESMAR_REQUEST_FIELDS(AcceptInviteRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AcceptInviteRequest)
@@ -33,16 +21,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(AcceptInviteRequest)
 // Answers an acceptance; only ever built with the error that refuses it.
 class AcceptInviteResponse : public Response
 {
-public:
-    AcceptInviteResponse(); // the null response
-    AcceptInviteResponse(quint32 requestId, const ResponseError &error);
-
-    static AcceptInviteResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define AcceptInviteResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(AcceptInviteResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AcceptInviteResponse)

@@ -4,41 +4,8 @@
 
 namespace client_server_protocol {
 
-DeclineInviteRequest::DeclineInviteRequest()
-    : Request(NetworkMessageType::DeclineInviteRequest)
-{
-}
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(DeclineInviteRequest)
 
-DeclineInviteRequest::DeclineInviteRequest(quint32 requestId, qint64 roomId, qint64 senderUserId)
-    : Request(NetworkMessageType::DeclineInviteRequest, requestId)
-    , m_roomId(roomId)
-    , m_senderUserId(senderUserId)
-{
-}
-
-auto DeclineInviteRequest::wireFields()
-{
-    return messageFields(field<"m_roomId">(&DeclineInviteRequest::m_roomId),
-                         field<"m_senderUserId">(&DeclineInviteRequest::m_senderUserId));
-}
-
-TESMAR_MESSAGE_CODEC(DeclineInviteRequest)
-
-DeclineInviteResponse::DeclineInviteResponse()
-    : Response(NetworkMessageType::DeclineInviteResponse)
-{
-}
-
-DeclineInviteResponse::DeclineInviteResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::DeclineInviteResponse, requestId, error)
-{
-}
-
-auto DeclineInviteResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(DeclineInviteResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(DeclineInviteResponse)
 
 } // namespace client_server_protocol

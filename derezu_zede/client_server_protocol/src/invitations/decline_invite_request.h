@@ -10,22 +10,10 @@ namespace client_server_protocol {
 // The server has no handler for it: the processor answers it as any type without one.
 class DeclineInviteRequest : public Request
 {
-public:
-    DeclineInviteRequest(); // the null request
-    DeclineInviteRequest(quint32 requestId, qint64 roomId, qint64 senderUserId);
-
-    qint64 roomId() const { return m_roomId; }
-    qint64 senderUserId() const { return m_senderUserId; }
-
-    static DeclineInviteRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_senderUserId = 0;
+#define DeclineInviteRequest_FIELDS(F)                                                                                 \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, senderUserId, {}, "m_senderUserId")
+    TESMAR_REQUEST_FIELDS(DeclineInviteRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeclineInviteRequest)
@@ -33,16 +21,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(DeclineInviteRequest)
 // Answers a refusal of an invitation; only ever built with the error that refuses it.
 class DeclineInviteResponse : public Response
 {
-public:
-    DeclineInviteResponse(); // the null response
-    DeclineInviteResponse(quint32 requestId, const ResponseError &error);
-
-    static DeclineInviteResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define DeclineInviteResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(DeclineInviteResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeclineInviteResponse)

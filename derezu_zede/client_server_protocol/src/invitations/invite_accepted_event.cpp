@@ -4,24 +4,6 @@
 
 namespace client_server_protocol {
 
-InviteAcceptedEvent::InviteAcceptedEvent()
-    : NetworkMessage(NetworkMessageType::InviteAcceptedEvent, true)
-{
-}
-
-InviteAcceptedEvent::InviteAcceptedEvent(qint64 roomId, qint64 recipientUserId)
-    : NetworkMessage(NetworkMessageType::InviteAcceptedEvent, false)
-    , m_roomId(roomId)
-    , m_recipientUserId(recipientUserId)
-{
-}
-
-auto InviteAcceptedEvent::wireFields()
-{
-    return messageFields(field<"m_roomId">(&InviteAcceptedEvent::m_roomId),
-                         field<"m_recipientUserId">(&InviteAcceptedEvent::m_recipientUserId));
-}
-
-TESMAR_MESSAGE_CODEC(InviteAcceptedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(InviteAcceptedEvent)
 
 } // namespace client_server_protocol

@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // The server never sends it.
 class InviteAcceptedEvent : public NetworkMessage
 {
-public:
-    InviteAcceptedEvent(); // the null event
-    InviteAcceptedEvent(qint64 roomId, qint64 recipientUserId);
-
-    qint64 roomId() const { return m_roomId; }
-    qint64 recipientUserId() const { return m_recipientUserId; }
-
-    static InviteAcceptedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_recipientUserId = 0;
+#define InviteAcceptedEvent_FIELDS(F)                                                                                  \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, recipientUserId, {}, "m_recipientUserId")
+    TESMAR_EVENT_FIELDS(InviteAcceptedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(InviteAcceptedEvent)

@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // The server never sends it.
 class InviteDeclinedEvent : public NetworkMessage
 {
-public:
-    InviteDeclinedEvent(); // the null event
-    InviteDeclinedEvent(qint64 roomId, qint64 recipientUserId);
-
-    qint64 roomId() const { return m_roomId; }
-    qint64 recipientUserId() const { return m_recipientUserId; }
-
-    static InviteDeclinedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_recipientUserId = 0;
+#define InviteDeclinedEvent_FIELDS(F)                                                                                  \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, recipientUserId, {}, "m_recipientUserId")
+    TESMAR_EVENT_FIELDS(InviteDeclinedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(InviteDeclinedEvent)

@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // The server never sends it.
 class InviteReceivedEvent : public NetworkMessage
 {
-public:
-    InviteReceivedEvent(); // the null event
-    InviteReceivedEvent(qint64 roomId, qint64 senderUserId);
-
-    qint64 roomId() const { return m_roomId; }
-    qint64 senderUserId() const { return m_senderUserId; }
-
-    static InviteReceivedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_senderUserId = 0;
+#define InviteReceivedEvent_FIELDS(F)                                                                                  \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, senderUserId, {}, "m_senderUserId")
+    TESMAR_EVENT_FIELDS(InviteReceivedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(InviteReceivedEvent)

@@ -10,22 +10,10 @@ namespace client_server_protocol {
 // The server has no handler for it: the processor answers it as any type without one.
 class SendInviteRequest : public Request
 {
-public:
-    SendInviteRequest(); // the null request
-    SendInviteRequest(quint32 requestId, qint64 roomId, qint64 recipientUserId);
-
-    qint64 roomId() const { return m_roomId; }
-    qint64 recipientUserId() const { return m_recipientUserId; }
-
-    static SendInviteRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_recipientUserId = 0;
+#define SendInviteRequest_FIELDS(F)                                                                                    \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, recipientUserId, {}, "m_recipientUserId")
+    TESMAR_REQUEST_FIELDS(SendInviteRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendInviteRequest)
@@ -33,16 +21,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SendInviteRequest)
 // Answers an invitation request; only ever built with the error that refuses it.
 class SendInviteResponse : public Response
 {
-public:
-    SendInviteResponse(); // the null response
-    SendInviteResponse(quint32 requestId, const ResponseError &error);
-
-    static SendInviteResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SendInviteResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SendInviteResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendInviteResponse)

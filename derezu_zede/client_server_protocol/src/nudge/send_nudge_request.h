@@ -10,23 +10,11 @@ namespace client_server_protocol {
 // Nudges users of a room. Listed users who are not members of the room are skipped by the handler.
 class SendNudgeRequest : public Request
 {
-public:
-    SendNudgeRequest(); // the null request
-    SendNudgeRequest(quint32 requestId, qint64 roomId, const FlatSet<qint64> &userIds);
-
-    qint64 roomId() const { return m_roomId; }
-    // Ascending, without repeats.
-    const FlatSet<qint64> &userIds() const { return m_userIds; }
-
-    static SendNudgeRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    FlatSet<qint64> m_userIds;
+#define SendNudgeRequest_FIELDS(F)                                                                                     \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    /* Ascending, without repeats. */                                                                                  \
+    F(FlatSet<qint64>, userIds, {}, "m_userIds")
+    TESMAR_REQUEST_FIELDS(SendNudgeRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendNudgeRequest)
@@ -34,16 +22,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SendNudgeRequest)
 // Confirms a nudge, or carries why it was refused.
 class SendNudgeResponse : public Response
 {
-public:
-    SendNudgeResponse(); // the null response
-    SendNudgeResponse(quint32 requestId, const ResponseError &error);
-
-    static SendNudgeResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SendNudgeResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SendNudgeResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendNudgeResponse)

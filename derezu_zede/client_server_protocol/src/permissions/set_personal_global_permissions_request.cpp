@@ -5,19 +5,6 @@
 
 namespace client_server_protocol {
 
-SetPersonalGlobalPermissionsRequest::SetPersonalGlobalPermissionsRequest()
-    : Request(NetworkMessageType::SetPersonalGlobalPermissionsRequest)
-{
-}
-
-SetPersonalGlobalPermissionsRequest::SetPersonalGlobalPermissionsRequest(
-    quint32 requestId, qint64 userId, const GlobalPermissions &personalGlobalPermissions)
-    : Request(NetworkMessageType::SetPersonalGlobalPermissionsRequest, requestId)
-    , m_userId(userId)
-    , m_personalGlobalPermissions(personalGlobalPermissions)
-{
-}
-
 auto SetPersonalGlobalPermissionsRequest::wireFields()
 {
     // The text names the user and the set, not the request id.
@@ -29,22 +16,6 @@ auto SetPersonalGlobalPermissionsRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetPersonalGlobalPermissionsRequest)
 
-SetPersonalGlobalPermissionsResponse::SetPersonalGlobalPermissionsResponse()
-    : Response(NetworkMessageType::SetPersonalGlobalPermissionsResponse)
-{
-}
-
-SetPersonalGlobalPermissionsResponse::SetPersonalGlobalPermissionsResponse(quint32 requestId,
-                                                                           const ResponseError &error)
-    : Response(NetworkMessageType::SetPersonalGlobalPermissionsResponse, requestId, error)
-{
-}
-
-auto SetPersonalGlobalPermissionsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetPersonalGlobalPermissionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetPersonalGlobalPermissionsResponse)
 
 } // namespace client_server_protocol

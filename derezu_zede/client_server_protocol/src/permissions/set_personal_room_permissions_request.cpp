@@ -48,21 +48,6 @@ QString SetPersonalRoomPermissionsRequest::toString() const
     return builder.toString();
 }
 
-SetPersonalRoomPermissionsResponse::SetPersonalRoomPermissionsResponse()
-    : Response(NetworkMessageType::SetPersonalRoomPermissionsResponse)
-{
-}
-
-SetPersonalRoomPermissionsResponse::SetPersonalRoomPermissionsResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetPersonalRoomPermissionsResponse, requestId, error)
-{
-}
-
-auto SetPersonalRoomPermissionsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetPersonalRoomPermissionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetPersonalRoomPermissionsResponse)
 
 } // namespace client_server_protocol

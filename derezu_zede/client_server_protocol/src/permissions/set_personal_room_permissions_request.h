@@ -37,16 +37,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetPersonalRoomPermissionsRequest)
 // Confirms the new permission set, or carries why it was refused.
 class SetPersonalRoomPermissionsResponse : public Response
 {
-public:
-    SetPersonalRoomPermissionsResponse(); // the null response
-    SetPersonalRoomPermissionsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetPersonalRoomPermissionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetPersonalRoomPermissionsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetPersonalRoomPermissionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPersonalRoomPermissionsResponse)

@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-PresenceStatusesRequest::PresenceStatusesRequest()
-    : Request(NetworkMessageType::PresenceStatusesRequest)
-{
-}
-
-PresenceStatusesRequest::PresenceStatusesRequest(quint32 requestId, const FlatSet<qint64> &userIds)
-    : Request(NetworkMessageType::PresenceStatusesRequest, requestId)
-    , m_userIds(userIds)
-{
-}
-
 auto PresenceStatusesRequest::wireFields()
 {
     // Older clients send only the id, asking for everyone they may see.

@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // none. The ids are kept in ascending order without repeats.
 class PresenceStatusesRequest : public Request
 {
-public:
-    PresenceStatusesRequest(); // the null request
-    PresenceStatusesRequest(quint32 requestId, const FlatSet<qint64> &userIds);
-
-    const FlatSet<qint64> &userIds() const { return m_userIds; }
-
-    static PresenceStatusesRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    FlatSet<qint64> m_userIds;
+#define PresenceStatusesRequest_FIELDS(F) F(FlatSet<qint64>, userIds, {})
+    TESMAR_REQUEST_FIELDS(PresenceStatusesRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(PresenceStatusesRequest)

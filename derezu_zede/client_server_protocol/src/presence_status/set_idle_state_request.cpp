@@ -4,39 +4,8 @@
 
 namespace client_server_protocol {
 
-SetIdleStateRequest::SetIdleStateRequest()
-    : Request(NetworkMessageType::SetIdleStateRequest)
-{
-}
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetIdleStateRequest)
 
-SetIdleStateRequest::SetIdleStateRequest(quint32 requestId, bool isIdleState)
-    : Request(NetworkMessageType::SetIdleStateRequest, requestId)
-    , m_isIdleState(isIdleState)
-{
-}
-
-auto SetIdleStateRequest::wireFields()
-{
-    return messageFields(field<"m_isIdleState">(&SetIdleStateRequest::m_isIdleState));
-}
-
-TESMAR_MESSAGE_CODEC(SetIdleStateRequest)
-
-SetIdleStateResponse::SetIdleStateResponse()
-    : Response(NetworkMessageType::SetIdleStateResponse)
-{
-}
-
-SetIdleStateResponse::SetIdleStateResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetIdleStateResponse, requestId, error)
-{
-}
-
-auto SetIdleStateResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetIdleStateResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetIdleStateResponse)
 
 } // namespace client_server_protocol

@@ -9,36 +9,16 @@ namespace client_server_protocol {
 // Whether the client is idle; the presence of its user takes it into account.
 class SetIdleStateRequest : public Request
 {
-public:
-    SetIdleStateRequest(); // the null request: not idle
-    SetIdleStateRequest(quint32 requestId, bool isIdleState);
-
-    bool isIdleState() const { return m_isIdleState; }
-
-    static SetIdleStateRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    bool m_isIdleState = false;
+#define SetIdleStateRequest_FIELDS(F) F(bool, isIdleState, {}, "m_isIdleState")
+    TESMAR_REQUEST_FIELDS(SetIdleStateRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetIdleStateRequest)
 
 class SetIdleStateResponse : public Response
 {
-public:
-    SetIdleStateResponse(); // the null response
-    SetIdleStateResponse(quint32 requestId, const ResponseError &error);
-
-    static SetIdleStateResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetIdleStateResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetIdleStateResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetIdleStateResponse)

@@ -10,36 +10,17 @@ namespace client_server_protocol {
 // The presence status the user has chosen.
 class SetPresenceStatusRequest : public Request
 {
-public:
-    SetPresenceStatusRequest(); // the null request: Undefined
-    SetPresenceStatusRequest(quint32 requestId, PresenceStatus presenceStatus);
-
-    PresenceStatus presenceStatus() const { return m_presenceStatus; }
-
-    static SetPresenceStatusRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    PresenceStatus m_presenceStatus = PresenceStatus::Undefined;
+#define SetPresenceStatusRequest_FIELDS(F)                                                                             \
+    F(PresenceStatus, presenceStatus, {PresenceStatus::Undefined}, "m_presenceStatus.name()")
+    TESMAR_REQUEST_FIELDS(SetPresenceStatusRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPresenceStatusRequest)
 
 class SetPresenceStatusResponse : public Response
 {
-public:
-    SetPresenceStatusResponse(); // the null response
-    SetPresenceStatusResponse(quint32 requestId, const ResponseError &error);
-
-    static SetPresenceStatusResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetPresenceStatusResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetPresenceStatusResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPresenceStatusResponse)

@@ -5,23 +5,6 @@
 
 namespace client_server_protocol {
 
-FirebaseOptionsChangedEvent::FirebaseOptionsChangedEvent()
-    : NetworkMessage(NetworkMessageType::FirebaseOptionsChangedEvent, true)
-{
-}
-
-FirebaseOptionsChangedEvent::FirebaseOptionsChangedEvent(const FirebaseOptions &firebaseOptions)
-    : NetworkMessage(NetworkMessageType::FirebaseOptionsChangedEvent, false)
-    , m_firebaseOptions(firebaseOptions)
-{
-}
-
-auto FirebaseOptionsChangedEvent::wireFields()
-{
-    return messageFields(
-        field<"m_firebaseOptions.toString()", FirebaseOptionsWire>(&FirebaseOptionsChangedEvent::m_firebaseOptions));
-}
-
-TESMAR_MESSAGE_CODEC(FirebaseOptionsChangedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(FirebaseOptionsChangedEvent)
 
 } // namespace client_server_protocol

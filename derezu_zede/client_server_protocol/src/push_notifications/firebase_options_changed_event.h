@@ -9,20 +9,9 @@ namespace client_server_protocol {
 // Tells Android clients the new Firebase settings after a change of the server's push notification options.
 class FirebaseOptionsChangedEvent : public NetworkMessage
 {
-public:
-    FirebaseOptionsChangedEvent(); // the null event: three empty strings
-    explicit FirebaseOptionsChangedEvent(const FirebaseOptions &firebaseOptions);
-
-    const FirebaseOptions &firebaseOptions() const { return m_firebaseOptions; }
-
-    static FirebaseOptionsChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    FirebaseOptions m_firebaseOptions;
+#define FirebaseOptionsChangedEvent_FIELDS(F)                                                                          \
+    F(FirebaseOptions, firebaseOptions, {}, "m_firebaseOptions.toString()", FirebaseOptionsWire)
+    TESMAR_EVENT_FIELDS(FirebaseOptionsChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(FirebaseOptionsChangedEvent)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-FirebaseOptionsRequest::FirebaseOptionsRequest()
-    : Request(NetworkMessageType::FirebaseOptionsRequest)
-{
-}
-
-FirebaseOptionsRequest::FirebaseOptionsRequest(quint32 requestId)
-    : Request(NetworkMessageType::FirebaseOptionsRequest, requestId)
-{
-}
-
-auto FirebaseOptionsRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(FirebaseOptionsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(FirebaseOptionsRequest)
 
 } // namespace client_server_protocol

@@ -8,16 +8,8 @@ namespace client_server_protocol {
 // Asks for the Firebase settings an Android client registers with for push notifications.
 class FirebaseOptionsRequest : public Request
 {
-public:
-    FirebaseOptionsRequest(); // the null request
-    explicit FirebaseOptionsRequest(quint32 requestId);
-
-    static FirebaseOptionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define FirebaseOptionsRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(FirebaseOptionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(FirebaseOptionsRequest)

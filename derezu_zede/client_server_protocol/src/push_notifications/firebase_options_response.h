@@ -10,20 +10,9 @@ namespace client_server_protocol {
 // in use. Carries no error on the wire.
 class FirebaseOptionsResponse : public Response
 {
-public:
-    FirebaseOptionsResponse(); // the null response: three empty strings
-    FirebaseOptionsResponse(quint32 requestId, const FirebaseOptions &firebaseOptions);
-
-    const FirebaseOptions &firebaseOptions() const { return m_firebaseOptions; }
-
-    static FirebaseOptionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    FirebaseOptions m_firebaseOptions;
+#define FirebaseOptionsResponse_FIELDS(F)                                                                              \
+    F(FirebaseOptions, firebaseOptions, {}, "m_firebaseOptions.toString()", FirebaseOptionsWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(FirebaseOptionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(FirebaseOptionsResponse)

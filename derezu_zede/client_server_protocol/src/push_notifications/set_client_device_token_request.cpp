@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-SetClientDeviceTokenRequest::SetClientDeviceTokenRequest()
-    : Request(NetworkMessageType::SetClientDeviceTokenRequest)
-{
-}
-
-SetClientDeviceTokenRequest::SetClientDeviceTokenRequest(quint32 requestId, const QString &clientDeviceToken)
-    : Request(NetworkMessageType::SetClientDeviceTokenRequest, requestId)
-    , m_clientDeviceToken(clientDeviceToken)
-{
-}
-
 auto SetClientDeviceTokenRequest::wireFields()
 {
     // The token lets anyone push to the device: the logs see its length only.
@@ -23,21 +12,6 @@ auto SetClientDeviceTokenRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetClientDeviceTokenRequest)
 
-SetClientDeviceTokenResponse::SetClientDeviceTokenResponse()
-    : Response(NetworkMessageType::SetClientDeviceTokenResponse)
-{
-}
-
-SetClientDeviceTokenResponse::SetClientDeviceTokenResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetClientDeviceTokenResponse, requestId, error)
-{
-}
-
-auto SetClientDeviceTokenResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetClientDeviceTokenResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetClientDeviceTokenResponse)
 
 } // namespace client_server_protocol

@@ -12,20 +12,8 @@ namespace client_server_protocol {
 // server ends the user's other sessions with the same token.
 class SetClientDeviceTokenRequest : public Request
 {
-public:
-    SetClientDeviceTokenRequest(); // the null request
-    SetClientDeviceTokenRequest(quint32 requestId, const QString &clientDeviceToken);
-
-    const QString &clientDeviceToken() const { return m_clientDeviceToken; }
-
-    static SetClientDeviceTokenRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QString m_clientDeviceToken;
+#define SetClientDeviceTokenRequest_FIELDS(F) F(QString, clientDeviceToken, {})
+    TESMAR_REQUEST_FIELDS(SetClientDeviceTokenRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetClientDeviceTokenRequest)
@@ -33,16 +21,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetClientDeviceTokenRequest)
 // Confirms the token; always without error, also when the session was not found.
 class SetClientDeviceTokenResponse : public Response
 {
-public:
-    SetClientDeviceTokenResponse(); // the null response
-    SetClientDeviceTokenResponse(quint32 requestId, const ResponseError &error);
-
-    static SetClientDeviceTokenResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetClientDeviceTokenResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetClientDeviceTokenResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetClientDeviceTokenResponse)

@@ -4,18 +4,6 @@
 
 namespace client_server_protocol {
 
-SetPushNotificationEncryptionKeyRequest::SetPushNotificationEncryptionKeyRequest()
-    : Request(NetworkMessageType::SetPushNotificationEncryptionKeyRequest)
-{
-}
-
-SetPushNotificationEncryptionKeyRequest::SetPushNotificationEncryptionKeyRequest(quint32 requestId,
-                                                                                 const QByteArray &encryptionKey)
-    : Request(NetworkMessageType::SetPushNotificationEncryptionKeyRequest, requestId)
-    , m_encryptionKey(encryptionKey)
-{
-}
-
 auto SetPushNotificationEncryptionKeyRequest::wireFields()
 {
     // The key is a secret: the logs see its size only.
@@ -24,22 +12,6 @@ auto SetPushNotificationEncryptionKeyRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetPushNotificationEncryptionKeyRequest)
 
-SetPushNotificationEncryptionKeyResponse::SetPushNotificationEncryptionKeyResponse()
-    : Response(NetworkMessageType::SetPushNotificationEncryptionKeyResponse)
-{
-}
-
-SetPushNotificationEncryptionKeyResponse::SetPushNotificationEncryptionKeyResponse(quint32 requestId,
-                                                                                   const ResponseError &error)
-    : Response(NetworkMessageType::SetPushNotificationEncryptionKeyResponse, requestId, error)
-{
-}
-
-auto SetPushNotificationEncryptionKeyResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetPushNotificationEncryptionKeyResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetPushNotificationEncryptionKeyResponse)
 
 } // namespace client_server_protocol

@@ -12,20 +12,8 @@ namespace client_server_protocol {
 // bytes for AES-256. A key of another length is carried as it is; the AES utility refuses it when it is used.
 class SetPushNotificationEncryptionKeyRequest : public Request
 {
-public:
-    SetPushNotificationEncryptionKeyRequest(); // the null request
-    SetPushNotificationEncryptionKeyRequest(quint32 requestId, const QByteArray &encryptionKey);
-
-    const QByteArray &encryptionKey() const { return m_encryptionKey; }
-
-    static SetPushNotificationEncryptionKeyRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QByteArray m_encryptionKey;
+#define SetPushNotificationEncryptionKeyRequest_FIELDS(F) F(QByteArray, encryptionKey, {})
+    TESMAR_REQUEST_FIELDS(SetPushNotificationEncryptionKeyRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPushNotificationEncryptionKeyRequest)
@@ -33,16 +21,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetPushNotificationEncryptionKeyRequest)
 // Confirms the key; an error only when the request was refused.
 class SetPushNotificationEncryptionKeyResponse : public Response
 {
-public:
-    SetPushNotificationEncryptionKeyResponse(); // the null response
-    SetPushNotificationEncryptionKeyResponse(quint32 requestId, const ResponseError &error);
-
-    static SetPushNotificationEncryptionKeyResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetPushNotificationEncryptionKeyResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetPushNotificationEncryptionKeyResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPushNotificationEncryptionKeyResponse)

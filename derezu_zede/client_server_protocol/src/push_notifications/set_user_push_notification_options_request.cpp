@@ -4,18 +4,6 @@
 
 namespace client_server_protocol {
 
-SetUserPushNotificationOptionsRequest::SetUserPushNotificationOptionsRequest()
-    : Request(NetworkMessageType::SetUserPushNotificationOptionsRequest)
-{
-}
-
-SetUserPushNotificationOptionsRequest::SetUserPushNotificationOptionsRequest(
-    quint32 requestId, const UserPushNotificationOptions &userPushNotificationOptions)
-    : Request(NetworkMessageType::SetUserPushNotificationOptionsRequest, requestId)
-    , m_userPushNotificationOptions(userPushNotificationOptions)
-{
-}
-
 auto SetUserPushNotificationOptionsRequest::wireFields()
 {
     // The options record never fails to decode: unreadable bytes give the defaults. The text has no null flag,
@@ -27,22 +15,6 @@ auto SetUserPushNotificationOptionsRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetUserPushNotificationOptionsRequest)
 
-SetUserPushNotificationOptionsResponse::SetUserPushNotificationOptionsResponse()
-    : Response(NetworkMessageType::SetUserPushNotificationOptionsResponse)
-{
-}
-
-SetUserPushNotificationOptionsResponse::SetUserPushNotificationOptionsResponse(quint32 requestId,
-                                                                               const ResponseError &error)
-    : Response(NetworkMessageType::SetUserPushNotificationOptionsResponse, requestId, error)
-{
-}
-
-auto SetUserPushNotificationOptionsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetUserPushNotificationOptionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetUserPushNotificationOptionsResponse)
 
 } // namespace client_server_protocol

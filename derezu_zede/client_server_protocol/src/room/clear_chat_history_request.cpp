@@ -91,21 +91,6 @@ QString ClearChatHistoryRequest::toString() const
     return describeMessage(*this, wireFields());
 }
 
-ClearChatHistoryResponse::ClearChatHistoryResponse()
-    : Response(NetworkMessageType::ClearChatHistoryResponse)
-{
-}
-
-ClearChatHistoryResponse::ClearChatHistoryResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::ClearChatHistoryResponse, requestId, error)
-{
-}
-
-auto ClearChatHistoryResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(ClearChatHistoryResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(ClearChatHistoryResponse)
 
 } // namespace client_server_protocol

@@ -45,16 +45,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(ClearChatHistoryRequest)
 // Confirms that the history is being cleared, or carries why it was refused.
 class ClearChatHistoryResponse : public Response
 {
-public:
-    ClearChatHistoryResponse(); // the null response
-    ClearChatHistoryResponse(quint32 requestId, const ResponseError &error);
-
-    static ClearChatHistoryResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define ClearChatHistoryResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(ClearChatHistoryResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ClearChatHistoryResponse)

@@ -4,23 +4,6 @@
 
 namespace client_server_protocol {
 
-CreatePublicRoomRequest::CreatePublicRoomRequest()
-    : Request(NetworkMessageType::CreatePublicRoomRequest)
-{
-}
-
-CreatePublicRoomRequest::CreatePublicRoomRequest(quint32 requestId, const QString &roomName)
-    : Request(NetworkMessageType::CreatePublicRoomRequest, requestId)
-    , m_roomName(roomName)
-{
-}
-
-auto CreatePublicRoomRequest::wireFields()
-{
-    using R = CreatePublicRoomRequest;
-    return messageFields(MessageForm{.requestIdLabel = nullptr}, field<"m_roomName">(&R::m_roomName));
-}
-
-TESMAR_MESSAGE_CODEC(CreatePublicRoomRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(CreatePublicRoomRequest, MessageForm{.requestIdLabel = nullptr})
 
 } // namespace client_server_protocol

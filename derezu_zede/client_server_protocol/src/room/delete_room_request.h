@@ -9,20 +9,8 @@ namespace client_server_protocol {
 // Deletes a room with its memberships and chat history.
 class DeleteRoomRequest : public Request
 {
-public:
-    DeleteRoomRequest(); // the null request
-    DeleteRoomRequest(quint32 requestId, qint64 roomId);
-
-    qint64 roomId() const { return m_roomId; }
-
-    static DeleteRoomRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
+#define DeleteRoomRequest_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+    TESMAR_REQUEST_FIELDS(DeleteRoomRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteRoomRequest)
@@ -30,16 +18,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(DeleteRoomRequest)
 // Confirms a room deletion, or carries why it was refused.
 class DeleteRoomResponse : public Response
 {
-public:
-    DeleteRoomResponse(); // the null response
-    DeleteRoomResponse(quint32 requestId, const ResponseError &error);
-
-    static DeleteRoomResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define DeleteRoomResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(DeleteRoomResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteRoomResponse)

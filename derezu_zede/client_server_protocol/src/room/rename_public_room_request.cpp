@@ -4,42 +4,8 @@
 
 namespace client_server_protocol {
 
-RenamePublicRoomRequest::RenamePublicRoomRequest()
-    : Request(NetworkMessageType::RenamePublicRoomRequest)
-{
-}
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RenamePublicRoomRequest, MessageForm{.requestIdLabel = nullptr})
 
-RenamePublicRoomRequest::RenamePublicRoomRequest(quint32 requestId, qint64 roomId, const QString &roomName)
-    : Request(NetworkMessageType::RenamePublicRoomRequest, requestId)
-    , m_roomId(roomId)
-    , m_roomName(roomName)
-{
-}
-
-auto RenamePublicRoomRequest::wireFields()
-{
-    using R = RenamePublicRoomRequest;
-    return messageFields(MessageForm{.requestIdLabel = nullptr}, field<"m_roomId">(&R::m_roomId),
-                         field<"m_roomName">(&R::m_roomName));
-}
-
-TESMAR_MESSAGE_CODEC(RenamePublicRoomRequest)
-
-RenamePublicRoomResponse::RenamePublicRoomResponse()
-    : Response(NetworkMessageType::RenamePublicRoomResponse)
-{
-}
-
-RenamePublicRoomResponse::RenamePublicRoomResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::RenamePublicRoomResponse, requestId, error)
-{
-}
-
-auto RenamePublicRoomResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(RenamePublicRoomResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RenamePublicRoomResponse)
 
 } // namespace client_server_protocol

@@ -11,22 +11,10 @@ namespace client_server_protocol {
 // Gives a public room a new name.
 class RenamePublicRoomRequest : public Request
 {
-public:
-    RenamePublicRoomRequest(); // the null request
-    RenamePublicRoomRequest(quint32 requestId, qint64 roomId, const QString &roomName);
-
-    qint64 roomId() const { return m_roomId; }
-    const QString &roomName() const { return m_roomName; }
-
-    static RenamePublicRoomRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    QString m_roomName;
+#define RenamePublicRoomRequest_FIELDS(F)                                                                              \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(QString, roomName, {}, "m_roomName")
+    TESMAR_REQUEST_FIELDS(RenamePublicRoomRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RenamePublicRoomRequest)
@@ -34,16 +22,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(RenamePublicRoomRequest)
 // Confirms a rename, or carries why it was refused.
 class RenamePublicRoomResponse : public Response
 {
-public:
-    RenamePublicRoomResponse(); // the null response
-    RenamePublicRoomResponse(quint32 requestId, const ResponseError &error);
-
-    static RenamePublicRoomResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define RenamePublicRoomResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(RenamePublicRoomResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RenamePublicRoomResponse)

@@ -4,22 +4,6 @@
 
 namespace client_server_protocol {
 
-RoomsByRoomIdsRequest::RoomsByRoomIdsRequest()
-    : Request(NetworkMessageType::RoomsByRoomIdsRequest)
-{
-}
-
-RoomsByRoomIdsRequest::RoomsByRoomIdsRequest(quint32 requestId, const FlatSet<qint64> &roomIds)
-    : Request(NetworkMessageType::RoomsByRoomIdsRequest, requestId)
-    , m_roomIds(roomIds)
-{
-}
-
-auto RoomsByRoomIdsRequest::wireFields()
-{
-    return messageFields(field<"m_roomIds">(&RoomsByRoomIdsRequest::m_roomIds));
-}
-
-TESMAR_MESSAGE_CODEC(RoomsByRoomIdsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RoomsByRoomIdsRequest)
 
 } // namespace client_server_protocol

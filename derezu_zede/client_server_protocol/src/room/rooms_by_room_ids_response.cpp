@@ -5,27 +5,6 @@
 
 namespace client_server_protocol {
 
-RoomsByRoomIdsResponse::RoomsByRoomIdsResponse()
-    : Response(NetworkMessageType::RoomsByRoomIdsResponse)
-{
-}
-
-RoomsByRoomIdsResponse::RoomsByRoomIdsResponse(quint32 requestId, const RoomSet &rooms,
-                                               const UserToRoomRelationSet &userToRoomRelations)
-    : Response(NetworkMessageType::RoomsByRoomIdsResponse, requestId, ResponseError())
-    , m_rooms(rooms)
-    , m_userToRoomRelations(userToRoomRelations)
-{
-}
-
-auto RoomsByRoomIdsResponse::wireFields()
-{
-    using R = RoomsByRoomIdsResponse;
-    return messageFields(
-        WithoutErrorSlot(), field<"m_rooms.toString()", RoomSetWire>(&R::m_rooms),
-        field<"m_userToRoomRelations.toString()", UserToRoomRelationSetWire>(&R::m_userToRoomRelations));
-}
-
-TESMAR_MESSAGE_CODEC(RoomsByRoomIdsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RoomsByRoomIdsResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

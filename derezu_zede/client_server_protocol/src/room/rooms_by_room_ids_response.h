@@ -10,22 +10,10 @@ namespace client_server_protocol {
 // The rooms found among the requested ids and their memberships. It carries no error.
 class RoomsByRoomIdsResponse : public Response
 {
-public:
-    RoomsByRoomIdsResponse(); // the null response
-    RoomsByRoomIdsResponse(quint32 requestId, const RoomSet &rooms, const UserToRoomRelationSet &userToRoomRelations);
-
-    const RoomSet &rooms() const { return m_rooms; }
-    const UserToRoomRelationSet &userToRoomRelations() const { return m_userToRoomRelations; }
-
-    static RoomsByRoomIdsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    RoomSet m_rooms;
-    UserToRoomRelationSet m_userToRoomRelations;
+#define RoomsByRoomIdsResponse_FIELDS(F)                                                                               \
+    F(RoomSet, rooms, {}, "m_rooms.toString()", RoomSetWire)                                                           \
+    F(UserToRoomRelationSet, userToRoomRelations, {}, "m_userToRoomRelations.toString()", UserToRoomRelationSetWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(RoomsByRoomIdsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RoomsByRoomIdsResponse)

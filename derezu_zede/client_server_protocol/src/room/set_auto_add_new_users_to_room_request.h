@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // Switches whether new user accounts join a public room at once.
 class SetAutoAddNewUsersToRoomRequest : public Request
 {
-public:
-    SetAutoAddNewUsersToRoomRequest(); // the null request
-    SetAutoAddNewUsersToRoomRequest(quint32 requestId, qint64 roomId, bool autoAddNewUsersToRoom);
-
-    qint64 roomId() const { return m_roomId; }
-    bool autoAddNewUsersToRoom() const { return m_autoAddNewUsersToRoom; }
-
-    static SetAutoAddNewUsersToRoomRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    bool m_autoAddNewUsersToRoom = false;
+#define SetAutoAddNewUsersToRoomRequest_FIELDS(F)                                                                      \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(bool, autoAddNewUsersToRoom, {}, "m_autoAddNewUsersToRoom")
+    TESMAR_REQUEST_FIELDS(SetAutoAddNewUsersToRoomRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetAutoAddNewUsersToRoomRequest)
@@ -32,16 +20,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetAutoAddNewUsersToRoomRequest)
 // Confirms the switch, or carries why it was refused.
 class SetAutoAddNewUsersToRoomResponse : public Response
 {
-public:
-    SetAutoAddNewUsersToRoomResponse(); // the null response
-    SetAutoAddNewUsersToRoomResponse(quint32 requestId, const ResponseError &error);
-
-    static SetAutoAddNewUsersToRoomResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetAutoAddNewUsersToRoomResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetAutoAddNewUsersToRoomResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetAutoAddNewUsersToRoomResponse)

@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // Switches whether users may join a public room by themselves.
 class SetCanUsersSelfAddToRoomRequest : public Request
 {
-public:
-    SetCanUsersSelfAddToRoomRequest(); // the null request
-    SetCanUsersSelfAddToRoomRequest(quint32 requestId, qint64 roomId, bool canUsersSelfAddToRoom);
-
-    qint64 roomId() const { return m_roomId; }
-    bool canUsersSelfAddToRoom() const { return m_canUsersSelfAddToRoom; }
-
-    static SetCanUsersSelfAddToRoomRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    bool m_canUsersSelfAddToRoom = false;
+#define SetCanUsersSelfAddToRoomRequest_FIELDS(F)                                                                      \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(bool, canUsersSelfAddToRoom, {}, "m_canUsersSelfAddToRoom")
+    TESMAR_REQUEST_FIELDS(SetCanUsersSelfAddToRoomRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetCanUsersSelfAddToRoomRequest)
@@ -32,16 +20,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetCanUsersSelfAddToRoomRequest)
 // Confirms the switch, or carries why it was refused.
 class SetCanUsersSelfAddToRoomResponse : public Response
 {
-public:
-    SetCanUsersSelfAddToRoomResponse(); // the null response
-    SetCanUsersSelfAddToRoomResponse(quint32 requestId, const ResponseError &error);
-
-    static SetCanUsersSelfAddToRoomResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetCanUsersSelfAddToRoomResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetCanUsersSelfAddToRoomResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetCanUsersSelfAddToRoomResponse)

@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // Switches whether members may leave a public room by themselves.
 class SetCanUsersSelfRemoveFromRoomRequest : public Request
 {
-public:
-    SetCanUsersSelfRemoveFromRoomRequest(); // the null request
-    SetCanUsersSelfRemoveFromRoomRequest(quint32 requestId, qint64 roomId, bool canUsersSelfRemoveFromRoom);
-
-    qint64 roomId() const { return m_roomId; }
-    bool canUsersSelfRemoveFromRoom() const { return m_canUsersSelfRemoveFromRoom; }
-
-    static SetCanUsersSelfRemoveFromRoomRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    bool m_canUsersSelfRemoveFromRoom = false;
+#define SetCanUsersSelfRemoveFromRoomRequest_FIELDS(F)                                                                 \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(bool, canUsersSelfRemoveFromRoom, {}, "m_canUsersSelfRemoveFromRoom")
+    TESMAR_REQUEST_FIELDS(SetCanUsersSelfRemoveFromRoomRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetCanUsersSelfRemoveFromRoomRequest)
@@ -32,16 +20,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetCanUsersSelfRemoveFromRoomRequest)
 // Confirms the switch, or carries why it was refused.
 class SetCanUsersSelfRemoveFromRoomResponse : public Response
 {
-public:
-    SetCanUsersSelfRemoveFromRoomResponse(); // the null response
-    SetCanUsersSelfRemoveFromRoomResponse(quint32 requestId, const ResponseError &error);
-
-    static SetCanUsersSelfRemoveFromRoomResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetCanUsersSelfRemoveFromRoomResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetCanUsersSelfRemoveFromRoomResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetCanUsersSelfRemoveFromRoomResponse)

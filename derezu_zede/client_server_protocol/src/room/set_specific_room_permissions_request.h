@@ -10,22 +10,11 @@ namespace client_server_protocol {
 // Replaces the permission set of a room itself, which lies over the basic set of its kind.
 class SetSpecificRoomPermissionsRequest : public Request
 {
-public:
-    SetSpecificRoomPermissionsRequest(); // the null request
-    SetSpecificRoomPermissionsRequest(quint32 requestId, qint64 roomId, const RoomPermissions &specificRoomPermissions);
-
-    qint64 roomId() const { return m_roomId; }
-    const RoomPermissions &specificRoomPermissions() const { return m_specificRoomPermissions; }
-
-    static SetSpecificRoomPermissionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    RoomPermissions m_specificRoomPermissions;
+#define SetSpecificRoomPermissionsRequest_FIELDS(F)                                                                    \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(RoomPermissions, specificRoomPermissions, {}, "m_specificRoomPermissions.toString()",                            \
+      PermissionSetWire<RoomPermissions>)
+    TESMAR_REQUEST_FIELDS(SetSpecificRoomPermissionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetSpecificRoomPermissionsRequest)
@@ -33,16 +22,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetSpecificRoomPermissionsRequest)
 // Confirms the new permission set, or carries why it was refused.
 class SetSpecificRoomPermissionsResponse : public Response
 {
-public:
-    SetSpecificRoomPermissionsResponse(); // the null response
-    SetSpecificRoomPermissionsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetSpecificRoomPermissionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetSpecificRoomPermissionsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetSpecificRoomPermissionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetSpecificRoomPermissionsResponse)

@@ -5,23 +5,6 @@
 
 namespace client_server_protocol {
 
-RoomPictureChangedEvent::RoomPictureChangedEvent()
-    : NetworkMessage(NetworkMessageType::RoomPictureChangedEvent, true)
-{
-}
-
-RoomPictureChangedEvent::RoomPictureChangedEvent(const RoomPicture &roomPicture)
-    : NetworkMessage(NetworkMessageType::RoomPictureChangedEvent, false)
-    , m_roomPicture(roomPicture)
-{
-}
-
-auto RoomPictureChangedEvent::wireFields()
-{
-    return messageFields(MessageForm{.nullLabel = "isNull()"},
-                         field<"m_roomPicture.toString()", RoomPictureWire>(&RoomPictureChangedEvent::m_roomPicture));
-}
-
-TESMAR_MESSAGE_CODEC(RoomPictureChangedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RoomPictureChangedEvent, MessageForm{.nullLabel = "isNull()"})
 
 } // namespace client_server_protocol

@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // it has the room's id, no image data and both times 0.
 class RoomPictureChangedEvent : public NetworkMessage
 {
-public:
-    RoomPictureChangedEvent(); // the null event, with the null picture
-    explicit RoomPictureChangedEvent(const RoomPicture &roomPicture);
-
-    const RoomPicture &roomPicture() const { return m_roomPicture; }
-
-    static RoomPictureChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    RoomPicture m_roomPicture;
+#define RoomPictureChangedEvent_FIELDS(F) F(RoomPicture, roomPicture, {}, "m_roomPicture.toString()", RoomPictureWire)
+    TESMAR_EVENT_FIELDS(RoomPictureChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RoomPictureChangedEvent)

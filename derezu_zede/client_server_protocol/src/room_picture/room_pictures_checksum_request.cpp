@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-RoomPicturesChecksumRequest::RoomPicturesChecksumRequest()
-    : Request(NetworkMessageType::RoomPicturesChecksumRequest)
-{
-}
-
-RoomPicturesChecksumRequest::RoomPicturesChecksumRequest(quint32 requestId)
-    : Request(NetworkMessageType::RoomPicturesChecksumRequest, requestId)
-{
-}
-
-auto RoomPicturesChecksumRequest::wireFields()
-{
-    return messageFields(MessageForm{.nullLabel = "isNull()"});
-}
-
-TESMAR_MESSAGE_CODEC(RoomPicturesChecksumRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RoomPicturesChecksumRequest, MessageForm{.nullLabel = "isNull()"})
 
 } // namespace client_server_protocol

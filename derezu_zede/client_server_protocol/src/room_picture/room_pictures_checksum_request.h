@@ -8,16 +8,8 @@ namespace client_server_protocol {
 // Asks for the checksum over the pictures of the requester's rooms.
 class RoomPicturesChecksumRequest : public Request
 {
-public:
-    RoomPicturesChecksumRequest(); // the null request
-    explicit RoomPicturesChecksumRequest(quint32 requestId);
-
-    static RoomPicturesChecksumRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define RoomPicturesChecksumRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(RoomPicturesChecksumRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RoomPicturesChecksumRequest)

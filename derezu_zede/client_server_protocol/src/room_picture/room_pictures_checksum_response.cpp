@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-RoomPicturesChecksumResponse::RoomPicturesChecksumResponse()
-    : Response(NetworkMessageType::RoomPicturesChecksumResponse)
-{
-}
-
-RoomPicturesChecksumResponse::RoomPicturesChecksumResponse(quint32 requestId, const QByteArray &roomPicturesChecksum)
-    : Response(NetworkMessageType::RoomPicturesChecksumResponse, requestId, ResponseError())
-    , m_roomPicturesChecksum(roomPicturesChecksum)
-{
-}
-
 auto RoomPicturesChecksumResponse::wireFields()
 {
     // The checksum prints in hexadecimal.

@@ -4,20 +4,6 @@
 
 namespace client_server_protocol {
 
-SetRoomPictureRequest::SetRoomPictureRequest()
-    : Request(NetworkMessageType::SetRoomPictureRequest)
-{
-}
-
-SetRoomPictureRequest::SetRoomPictureRequest(quint32 requestId, qint64 roomId, const QByteArray &roomPictureData,
-                                             const RoomPictureProperties &roomPictureProperties)
-    : Request(NetworkMessageType::SetRoomPictureRequest, requestId)
-    , m_roomId(roomId)
-    , m_roomPictureData(roomPictureData)
-    , m_roomPictureProperties(roomPictureProperties)
-{
-}
-
 auto SetRoomPictureRequest::wireFields()
 {
     using R = SetRoomPictureRequest;
@@ -30,21 +16,6 @@ auto SetRoomPictureRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetRoomPictureRequest)
 
-SetRoomPictureResponse::SetRoomPictureResponse()
-    : Response(NetworkMessageType::SetRoomPictureResponse)
-{
-}
-
-SetRoomPictureResponse::SetRoomPictureResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetRoomPictureResponse, requestId, error)
-{
-}
-
-auto SetRoomPictureResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetRoomPictureResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetRoomPictureResponse)
 
 } // namespace client_server_protocol

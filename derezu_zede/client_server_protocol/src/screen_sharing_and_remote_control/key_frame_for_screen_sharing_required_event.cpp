@@ -4,23 +4,6 @@
 
 namespace client_server_protocol {
 
-KeyFrameForScreenSharingRequiredEvent::KeyFrameForScreenSharingRequiredEvent()
-    : NetworkMessage(NetworkMessageType::KeyFrameForScreenSharingRequiredEvent, true)
-{
-}
-
-KeyFrameForScreenSharingRequiredEvent::KeyFrameForScreenSharingRequiredEvent(qint64 roomId)
-    : NetworkMessage(NetworkMessageType::KeyFrameForScreenSharingRequiredEvent, false)
-    , m_roomId(roomId)
-{
-}
-
-auto KeyFrameForScreenSharingRequiredEvent::wireFields()
-{
-    return messageFields(MessageForm{.nullLabel = "isNull()"},
-                         field<"m_roomId">(&KeyFrameForScreenSharingRequiredEvent::m_roomId));
-}
-
-TESMAR_MESSAGE_CODEC(KeyFrameForScreenSharingRequiredEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(KeyFrameForScreenSharingRequiredEvent, MessageForm{.nullLabel = "isNull()"})
 
 } // namespace client_server_protocol

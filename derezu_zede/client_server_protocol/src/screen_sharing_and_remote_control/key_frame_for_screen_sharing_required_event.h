@@ -8,20 +8,8 @@ namespace client_server_protocol {
 // Asks the publisher of a shared screen in the room for a key frame.
 class KeyFrameForScreenSharingRequiredEvent : public NetworkMessage
 {
-public:
-    KeyFrameForScreenSharingRequiredEvent(); // the null event: room -1
-    explicit KeyFrameForScreenSharingRequiredEvent(qint64 roomId);
-
-    qint64 roomId() const { return m_roomId; }
-
-    static KeyFrameForScreenSharingRequiredEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = -1;
+#define KeyFrameForScreenSharingRequiredEvent_FIELDS(F) F(qint64, roomId, {-1}, "m_roomId")
+    TESMAR_EVENT_FIELDS(KeyFrameForScreenSharingRequiredEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(KeyFrameForScreenSharingRequiredEvent)

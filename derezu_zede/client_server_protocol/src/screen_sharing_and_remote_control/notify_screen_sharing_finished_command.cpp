@@ -4,22 +4,6 @@
 
 namespace client_server_protocol {
 
-NotifyScreenSharingFinishedCommand::NotifyScreenSharingFinishedCommand()
-    : NetworkMessage(NetworkMessageType::NotifyScreenSharingFinishedCommand, true)
-{
-}
-
-NotifyScreenSharingFinishedCommand::NotifyScreenSharingFinishedCommand(qint64 roomId)
-    : NetworkMessage(NetworkMessageType::NotifyScreenSharingFinishedCommand, false)
-    , m_roomId(roomId)
-{
-}
-
-auto NotifyScreenSharingFinishedCommand::wireFields()
-{
-    return messageFields(field<"m_roomId">(&NotifyScreenSharingFinishedCommand::m_roomId));
-}
-
-TESMAR_MESSAGE_CODEC(NotifyScreenSharingFinishedCommand)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(NotifyScreenSharingFinishedCommand)
 
 } // namespace client_server_protocol

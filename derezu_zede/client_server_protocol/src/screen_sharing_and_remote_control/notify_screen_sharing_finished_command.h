@@ -9,20 +9,8 @@ namespace client_server_protocol {
 // remote-control grants the sending session made there and tells the room.
 class NotifyScreenSharingFinishedCommand : public NetworkMessage
 {
-public:
-    NotifyScreenSharingFinishedCommand(); // the null command
-    explicit NotifyScreenSharingFinishedCommand(qint64 roomId);
-
-    qint64 roomId() const { return m_roomId; }
-
-    static NotifyScreenSharingFinishedCommand fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
+#define NotifyScreenSharingFinishedCommand_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+    TESMAR_EVENT_FIELDS(NotifyScreenSharingFinishedCommand)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(NotifyScreenSharingFinishedCommand)

@@ -11,26 +11,12 @@ namespace client_server_protocol {
 // the slave's sessions that grant control; the server never looks into the input.
 class RemoteUserInputEvent : public NetworkMessage
 {
-public:
-    RemoteUserInputEvent(); // the null event: ids -1
-    RemoteUserInputEvent(qint64 roomId, qint64 masterUserId, qint64 slaveUserId, const QByteArray &eventData);
-
-    qint64 roomId() const { return m_roomId; }
-    qint64 masterUserId() const { return m_masterUserId; }
-    qint64 slaveUserId() const { return m_slaveUserId; }
-    const QByteArray &eventData() const { return m_eventData; }
-
-    static RemoteUserInputEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = -1;
-    qint64 m_masterUserId = -1;
-    qint64 m_slaveUserId = -1;
-    QByteArray m_eventData;
+#define RemoteUserInputEvent_FIELDS(F)                                                                                 \
+    F(qint64, roomId, {-1}, "m_roomId")                                                                                \
+    F(qint64, masterUserId, {-1}, "m_masterUserId")                                                                    \
+    F(qint64, slaveUserId, {-1}, "m_slaveUserId")                                                                      \
+    F(QByteArray, eventData, {}, "m_eventData", EventDataWire)
+    TESMAR_EVENT_FIELDS(RemoteUserInputEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RemoteUserInputEvent)

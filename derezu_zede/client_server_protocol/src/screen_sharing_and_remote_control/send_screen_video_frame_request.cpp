@@ -4,43 +4,8 @@
 
 namespace client_server_protocol {
 
-SendScreenVideoFrameRequest::SendScreenVideoFrameRequest()
-    : Request(NetworkMessageType::SendScreenVideoFrameRequest)
-{
-}
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SendScreenVideoFrameRequest)
 
-SendScreenVideoFrameRequest::SendScreenVideoFrameRequest(quint32 requestId, qint64 roomId,
-                                                         const QByteArray &screenVideoFrameData)
-    : Request(NetworkMessageType::SendScreenVideoFrameRequest, requestId)
-    , m_roomId(roomId)
-    , m_screenVideoFrameData(screenVideoFrameData)
-{
-}
-
-auto SendScreenVideoFrameRequest::wireFields()
-{
-    return messageFields(
-        field<"m_roomId">(&SendScreenVideoFrameRequest::m_roomId),
-        field<"m_screenVideoFrameData.length()">(&SendScreenVideoFrameRequest::m_screenVideoFrameData));
-}
-
-TESMAR_MESSAGE_CODEC(SendScreenVideoFrameRequest)
-
-SendScreenVideoFrameResponse::SendScreenVideoFrameResponse()
-    : Response(NetworkMessageType::SendScreenVideoFrameResponse)
-{
-}
-
-SendScreenVideoFrameResponse::SendScreenVideoFrameResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SendScreenVideoFrameResponse, requestId, error)
-{
-}
-
-auto SendScreenVideoFrameResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SendScreenVideoFrameResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SendScreenVideoFrameResponse)
 
 } // namespace client_server_protocol

@@ -11,38 +11,18 @@ namespace client_server_protocol {
 // grant.
 class SetRemoteControlEnabledRequest : public Request
 {
-public:
-    SetRemoteControlEnabledRequest(); // the null request: room -1
-    SetRemoteControlEnabledRequest(quint32 requestId, qint64 roomId, const FlatSet<qint64> &enabledUserIds);
-
-    qint64 roomId() const { return m_roomId; }
-    const FlatSet<qint64> &enabledUserIds() const { return m_enabledUserIds; }
-
-    static SetRemoteControlEnabledRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = -1;
-    FlatSet<qint64> m_enabledUserIds;
+#define SetRemoteControlEnabledRequest_FIELDS(F)                                                                       \
+    F(qint64, roomId, {-1}, "m_roomId")                                                                                \
+    F(FlatSet<qint64>, enabledUserIds, {}, "m_enabledUserIds", EnabledUserIdsWire)
+    TESMAR_REQUEST_FIELDS(SetRemoteControlEnabledRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetRemoteControlEnabledRequest)
 
 class SetRemoteControlEnabledResponse : public Response
 {
-public:
-    SetRemoteControlEnabledResponse(); // the null response
-    SetRemoteControlEnabledResponse(quint32 requestId, const ResponseError &error);
-
-    static SetRemoteControlEnabledResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetRemoteControlEnabledResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetRemoteControlEnabledResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetRemoteControlEnabledResponse)

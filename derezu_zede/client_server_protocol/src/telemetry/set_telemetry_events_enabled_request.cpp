@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-SetTelemetryEventsEnabledRequest::SetTelemetryEventsEnabledRequest()
-    : Request(NetworkMessageType::SetTelemetryEventsEnabledRequest)
-{
-}
-
-SetTelemetryEventsEnabledRequest::SetTelemetryEventsEnabledRequest(quint32 requestId, bool isTelemetryEventsEnabled)
-    : Request(NetworkMessageType::SetTelemetryEventsEnabledRequest, requestId)
-    , m_isTelemetryEventsEnabled(isTelemetryEventsEnabled)
-{
-}
-
 auto SetTelemetryEventsEnabledRequest::wireFields()
 {
     // Its text names no request id.
@@ -26,21 +15,6 @@ auto SetTelemetryEventsEnabledRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetTelemetryEventsEnabledRequest)
 
-SetTelemetryEventsEnabledResponse::SetTelemetryEventsEnabledResponse()
-    : Response(NetworkMessageType::SetTelemetryEventsEnabledResponse)
-{
-}
-
-SetTelemetryEventsEnabledResponse::SetTelemetryEventsEnabledResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetTelemetryEventsEnabledResponse, requestId, error)
-{
-}
-
-auto SetTelemetryEventsEnabledResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetTelemetryEventsEnabledResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetTelemetryEventsEnabledResponse)
 
 } // namespace client_server_protocol

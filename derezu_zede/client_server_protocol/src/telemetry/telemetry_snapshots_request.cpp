@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-TelemetrySnapshotsRequest::TelemetrySnapshotsRequest()
-    : Request(NetworkMessageType::TelemetrySnapshotsRequest)
-{
-}
-
-TelemetrySnapshotsRequest::TelemetrySnapshotsRequest(quint32 requestId, qint32 maxSnapshotsCount)
-    : Request(NetworkMessageType::TelemetrySnapshotsRequest, requestId)
-    , m_maxSnapshotsCount(maxSnapshotsCount)
-{
-}
-
 auto TelemetrySnapshotsRequest::wireFields()
 {
     // Int32 both ways, so that the request reads back what it writes.

@@ -8,20 +8,8 @@ namespace client_server_protocol {
 // Asks for recent telemetry snapshots of the server. The server reads it but does not serve it.
 class TelemetrySnapshotsRequest : public Request
 {
-public:
-    TelemetrySnapshotsRequest(); // the null request: count 0
-    TelemetrySnapshotsRequest(quint32 requestId, qint32 maxSnapshotsCount);
-
-    qint32 maxSnapshotsCount() const { return m_maxSnapshotsCount; }
-
-    static TelemetrySnapshotsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint32 m_maxSnapshotsCount = 0;
+#define TelemetrySnapshotsRequest_FIELDS(F) F(qint32, maxSnapshotsCount, {})
+    TESMAR_REQUEST_FIELDS(TelemetrySnapshotsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TelemetrySnapshotsRequest)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-TelemetrySnapshotsResponse::TelemetrySnapshotsResponse()
-    : Response(NetworkMessageType::TelemetrySnapshotsResponse)
-{
-}
-
-TelemetrySnapshotsResponse::TelemetrySnapshotsResponse(quint32 requestId)
-    : Response(NetworkMessageType::TelemetrySnapshotsResponse, requestId, ResponseError())
-{
-}
-
-auto TelemetrySnapshotsResponse::wireFields()
-{
-    return messageFields(WithoutErrorSlot());
-}
-
-TESMAR_MESSAGE_CODEC(TelemetrySnapshotsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TelemetrySnapshotsResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

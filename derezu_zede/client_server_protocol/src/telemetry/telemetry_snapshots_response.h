@@ -8,16 +8,8 @@ namespace client_server_protocol {
 // Answers a snapshots request by its id alone; it carries neither snapshots nor an error.
 class TelemetrySnapshotsResponse : public Response
 {
-public:
-    TelemetrySnapshotsResponse(); // the null response
-    explicit TelemetrySnapshotsResponse(quint32 requestId);
-
-    static TelemetrySnapshotsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define TelemetrySnapshotsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TelemetrySnapshotsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TelemetrySnapshotsResponse)

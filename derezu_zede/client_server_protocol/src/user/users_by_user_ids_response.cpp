@@ -5,22 +5,6 @@
 
 namespace client_server_protocol {
 
-UsersByUserIdsResponse::UsersByUserIdsResponse()
-    : Response(NetworkMessageType::UsersByUserIdsResponse)
-{
-}
-
-UsersByUserIdsResponse::UsersByUserIdsResponse(quint32 requestId, const UserSet &users)
-    : Response(NetworkMessageType::UsersByUserIdsResponse, requestId, ResponseError())
-    , m_users(users)
-{
-}
-
-auto UsersByUserIdsResponse::wireFields()
-{
-    return messageFields(WithoutErrorSlot(), field<"m_users", UserSetWire>(&UsersByUserIdsResponse::m_users));
-}
-
-TESMAR_MESSAGE_CODEC(UsersByUserIdsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UsersByUserIdsResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

@@ -11,28 +11,12 @@ namespace client_server_protocol {
 // and streams camera video to. It names no user: the summary is always the sender's own.
 class SetUserIntercomSummaryRequest : public Request
 {
-public:
-    SetUserIntercomSummaryRequest(); // the null request
-    SetUserIntercomSummaryRequest(quint32 requestId, const FlatSet<qint64> &listenInRoomIds,
-                                  const FlatSet<qint64> &talkToRoomIds, const FlatSet<qint64> &watchVideoInRoomIds,
-                                  const FlatSet<qint64> &streamVideoToRoomIds);
-
-    const FlatSet<qint64> &listenInRoomIds() const { return m_listenInRoomIds; }
-    const FlatSet<qint64> &talkToRoomIds() const { return m_talkToRoomIds; }
-    const FlatSet<qint64> &watchVideoInRoomIds() const { return m_watchVideoInRoomIds; }
-    const FlatSet<qint64> &streamVideoToRoomIds() const { return m_streamVideoToRoomIds; }
-
-    static SetUserIntercomSummaryRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    FlatSet<qint64> m_listenInRoomIds;
-    FlatSet<qint64> m_talkToRoomIds;
-    FlatSet<qint64> m_watchVideoInRoomIds;
-    FlatSet<qint64> m_streamVideoToRoomIds;
+#define SetUserIntercomSummaryRequest_FIELDS(F)                                                                        \
+    F(FlatSet<qint64>, listenInRoomIds, {}, "m_listenInRoomIds")                                                       \
+    F(FlatSet<qint64>, talkToRoomIds, {}, "m_talkToRoomIds")                                                           \
+    F(FlatSet<qint64>, watchVideoInRoomIds, {}, "m_watchVideoInRoomIds")                                               \
+    F(FlatSet<qint64>, streamVideoToRoomIds, {}, "m_streamVideoToRoomIds")
+    TESMAR_REQUEST_FIELDS(SetUserIntercomSummaryRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserIntercomSummaryRequest)
@@ -40,16 +24,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetUserIntercomSummaryRequest)
 // Confirms the new summary, or tells why it is not taken.
 class SetUserIntercomSummaryResponse : public Response
 {
-public:
-    SetUserIntercomSummaryResponse(); // the null response
-    SetUserIntercomSummaryResponse(quint32 requestId, const ResponseError &error);
-
-    static SetUserIntercomSummaryResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetUserIntercomSummaryResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetUserIntercomSummaryResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserIntercomSummaryResponse)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-UserIntercomSummariesRequest::UserIntercomSummariesRequest()
-    : Request(NetworkMessageType::UserIntercomSummariesRequest)
-{
-}
-
-UserIntercomSummariesRequest::UserIntercomSummariesRequest(quint32 requestId)
-    : Request(NetworkMessageType::UserIntercomSummariesRequest, requestId)
-{
-}
-
-auto UserIntercomSummariesRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(UserIntercomSummariesRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserIntercomSummariesRequest)
 
 } // namespace client_server_protocol

@@ -8,16 +8,8 @@ namespace client_server_protocol {
 // Asks for the intercom summaries of the users the session shares rooms with.
 class UserIntercomSummariesRequest : public Request
 {
-public:
-    UserIntercomSummariesRequest(); // the null request
-    explicit UserIntercomSummariesRequest(quint32 requestId);
-
-    static UserIntercomSummariesRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define UserIntercomSummariesRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(UserIntercomSummariesRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserIntercomSummariesRequest)

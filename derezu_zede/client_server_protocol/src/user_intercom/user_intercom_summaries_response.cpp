@@ -5,25 +5,6 @@
 
 namespace client_server_protocol {
 
-UserIntercomSummariesResponse::UserIntercomSummariesResponse()
-    : Response(NetworkMessageType::UserIntercomSummariesResponse)
-{
-}
-
-UserIntercomSummariesResponse::UserIntercomSummariesResponse(quint32 requestId,
-                                                             const QList<UserIntercomSummary> &userIntercomSummaries)
-    : Response(NetworkMessageType::UserIntercomSummariesResponse, requestId, ResponseError())
-    , m_userIntercomSummaries(userIntercomSummaries)
-{
-}
-
-auto UserIntercomSummariesResponse::wireFields()
-{
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_userIntercomSummaries", UserIntercomSummaryListWire>(
-                             &UserIntercomSummariesResponse::m_userIntercomSummaries));
-}
-
-TESMAR_MESSAGE_CODEC(UserIntercomSummariesResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserIntercomSummariesResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

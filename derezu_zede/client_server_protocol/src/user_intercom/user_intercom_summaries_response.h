@@ -11,20 +11,9 @@ namespace client_server_protocol {
 // The intercom summaries the session may see, in the order sent. It carries no error.
 class UserIntercomSummariesResponse : public Response
 {
-public:
-    UserIntercomSummariesResponse(); // the null response
-    UserIntercomSummariesResponse(quint32 requestId, const QList<UserIntercomSummary> &userIntercomSummaries);
-
-    const QList<UserIntercomSummary> &userIntercomSummaries() const { return m_userIntercomSummaries; }
-
-    static UserIntercomSummariesResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QList<UserIntercomSummary> m_userIntercomSummaries;
+#define UserIntercomSummariesResponse_FIELDS(F)                                                                        \
+    F(QList<UserIntercomSummary>, userIntercomSummaries, {}, "m_userIntercomSummaries", UserIntercomSummaryListWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UserIntercomSummariesResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserIntercomSummariesResponse)

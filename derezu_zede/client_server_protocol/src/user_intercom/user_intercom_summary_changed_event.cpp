@@ -5,23 +5,6 @@
 
 namespace client_server_protocol {
 
-UserIntercomSummaryChangedEvent::UserIntercomSummaryChangedEvent()
-    : NetworkMessage(NetworkMessageType::UserIntercomSummaryChangedEvent, true)
-{
-}
-
-UserIntercomSummaryChangedEvent::UserIntercomSummaryChangedEvent(const UserIntercomSummary &userIntercomSummary)
-    : NetworkMessage(NetworkMessageType::UserIntercomSummaryChangedEvent, false)
-    , m_userIntercomSummary(userIntercomSummary)
-{
-}
-
-auto UserIntercomSummaryChangedEvent::wireFields()
-{
-    return messageFields(field<"m_userIntercomSummary.toString()", UserIntercomSummaryWire>(
-        &UserIntercomSummaryChangedEvent::m_userIntercomSummary));
-}
-
-TESMAR_MESSAGE_CODEC(UserIntercomSummaryChangedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserIntercomSummaryChangedEvent)
 
 } // namespace client_server_protocol

@@ -9,20 +9,9 @@ namespace client_server_protocol {
 // Tells a session that the intercom summary of a user it shares rooms with has changed.
 class UserIntercomSummaryChangedEvent : public NetworkMessage
 {
-public:
-    UserIntercomSummaryChangedEvent(); // the null event, with a null summary
-    explicit UserIntercomSummaryChangedEvent(const UserIntercomSummary &userIntercomSummary);
-
-    const UserIntercomSummary &userIntercomSummary() const { return m_userIntercomSummary; }
-
-    static UserIntercomSummaryChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    UserIntercomSummary m_userIntercomSummary;
+#define UserIntercomSummaryChangedEvent_FIELDS(F)                                                                      \
+    F(UserIntercomSummary, userIntercomSummary, {}, "m_userIntercomSummary.toString()", UserIntercomSummaryWire)
+    TESMAR_EVENT_FIELDS(UserIntercomSummaryChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserIntercomSummaryChangedEvent)

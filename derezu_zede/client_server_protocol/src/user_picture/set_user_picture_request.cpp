@@ -4,20 +4,6 @@
 
 namespace client_server_protocol {
 
-SetUserPictureRequest::SetUserPictureRequest()
-    : Request(NetworkMessageType::SetUserPictureRequest)
-{
-}
-
-SetUserPictureRequest::SetUserPictureRequest(quint32 requestId, qint64 userId, const QByteArray &userPictureData,
-                                             const UserPictureProperties &userPictureProperties)
-    : Request(NetworkMessageType::SetUserPictureRequest, requestId)
-    , m_userId(userId)
-    , m_userPictureData(userPictureData)
-    , m_userPictureProperties(userPictureProperties)
-{
-}
-
 auto SetUserPictureRequest::wireFields()
 {
     using R = SetUserPictureRequest;
@@ -30,21 +16,6 @@ auto SetUserPictureRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetUserPictureRequest)
 
-SetUserPictureResponse::SetUserPictureResponse()
-    : Response(NetworkMessageType::SetUserPictureResponse)
-{
-}
-
-SetUserPictureResponse::SetUserPictureResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetUserPictureResponse, requestId, error)
-{
-}
-
-auto SetUserPictureResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetUserPictureResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetUserPictureResponse)
 
 } // namespace client_server_protocol

@@ -12,26 +12,12 @@ namespace client_server_protocol {
 // Sets a user's picture; empty image data removes it.
 class SetUserPictureRequest : public Request
 {
-public:
-    SetUserPictureRequest(); // the null request
-    SetUserPictureRequest(quint32 requestId, qint64 userId, const QByteArray &userPictureData,
-                          const UserPictureProperties &userPictureProperties);
-
-    qint64 userId() const { return m_userId; }
-    const QByteArray &userPictureData() const { return m_userPictureData; }
-    const UserPictureProperties &userPictureProperties() const { return m_userPictureProperties; }
-
-    static SetUserPictureRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The image by its size only.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_userId = 0;
-    QByteArray m_userPictureData;
-    UserPictureProperties m_userPictureProperties;
+    // The debug text shows the image by its size only.
+#define SetUserPictureRequest_FIELDS(F)                                                                                \
+    F(qint64, userId, {})                                                                                              \
+    F(QByteArray, userPictureData, {})                                                                                 \
+    F(UserPictureProperties, userPictureProperties, {})
+    TESMAR_REQUEST_FIELDS(SetUserPictureRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserPictureRequest)
@@ -39,16 +25,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetUserPictureRequest)
 // Confirms a picture change, or carries why it was refused.
 class SetUserPictureResponse : public Response
 {
-public:
-    SetUserPictureResponse(); // the null response
-    SetUserPictureResponse(quint32 requestId, const ResponseError &error);
-
-    static SetUserPictureResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetUserPictureResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetUserPictureResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserPictureResponse)

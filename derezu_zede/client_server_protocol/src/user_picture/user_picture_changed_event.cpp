@@ -5,22 +5,6 @@
 
 namespace client_server_protocol {
 
-UserPictureChangedEvent::UserPictureChangedEvent()
-    : NetworkMessage(NetworkMessageType::UserPictureChangedEvent, true)
-{
-}
-
-UserPictureChangedEvent::UserPictureChangedEvent(const UserPicture &userPicture)
-    : NetworkMessage(NetworkMessageType::UserPictureChangedEvent, false)
-    , m_userPicture(userPicture)
-{
-}
-
-auto UserPictureChangedEvent::wireFields()
-{
-    return messageFields(field<"m_userPicture.toString()", UserPictureWire>(&UserPictureChangedEvent::m_userPicture));
-}
-
-TESMAR_MESSAGE_CODEC(UserPictureChangedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserPictureChangedEvent)
 
 } // namespace client_server_protocol

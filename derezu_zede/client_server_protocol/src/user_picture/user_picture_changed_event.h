@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // data and both times 0.
 class UserPictureChangedEvent : public NetworkMessage
 {
-public:
-    UserPictureChangedEvent(); // the null event
-    explicit UserPictureChangedEvent(const UserPicture &userPicture);
-
-    const UserPicture &userPicture() const { return m_userPicture; }
-
-    static UserPictureChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    UserPicture m_userPicture;
+#define UserPictureChangedEvent_FIELDS(F) F(UserPicture, userPicture, {}, "m_userPicture.toString()", UserPictureWire)
+    TESMAR_EVENT_FIELDS(UserPictureChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserPictureChangedEvent)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-UserPicturesChecksumRequest::UserPicturesChecksumRequest()
-    : Request(NetworkMessageType::UserPicturesChecksumRequest)
-{
-}
-
-UserPicturesChecksumRequest::UserPicturesChecksumRequest(quint32 requestId)
-    : Request(NetworkMessageType::UserPicturesChecksumRequest, requestId)
-{
-}
-
-auto UserPicturesChecksumRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(UserPicturesChecksumRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserPicturesChecksumRequest)
 
 } // namespace client_server_protocol

@@ -8,16 +8,8 @@ namespace client_server_protocol {
 // Asks for the two checksums over the stored pictures, so that a client fetches pictures only when one changed.
 class UserPicturesChecksumRequest : public Request
 {
-public:
-    UserPicturesChecksumRequest(); // the null request
-    explicit UserPicturesChecksumRequest(quint32 requestId);
-
-    static UserPicturesChecksumRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define UserPicturesChecksumRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(UserPicturesChecksumRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserPicturesChecksumRequest)

@@ -4,20 +4,6 @@
 
 namespace client_server_protocol {
 
-UserPicturesChecksumResponse::UserPicturesChecksumResponse()
-    : Response(NetworkMessageType::UserPicturesChecksumResponse)
-{
-}
-
-UserPicturesChecksumResponse::UserPicturesChecksumResponse(quint32 requestId,
-                                                           const QByteArray &byMutualRoomsUserPicturesChecksum,
-                                                           const QByteArray &allUserPicturesChecksum)
-    : Response(NetworkMessageType::UserPicturesChecksumResponse, requestId, ResponseError())
-    , m_byMutualRoomsUserPicturesChecksum(byMutualRoomsUserPicturesChecksum)
-    , m_allUserPicturesChecksum(allUserPicturesChecksum)
-{
-}
-
 auto UserPicturesChecksumResponse::wireFields()
 {
     using R = UserPicturesChecksumResponse;

@@ -11,24 +11,11 @@ namespace client_server_protocol {
 // all users. It carries no error.
 class UserPicturesChecksumResponse : public Response
 {
-public:
-    UserPicturesChecksumResponse(); // the null response
-    UserPicturesChecksumResponse(quint32 requestId, const QByteArray &byMutualRoomsUserPicturesChecksum,
-                                 const QByteArray &allUserPicturesChecksum);
-
-    const QByteArray &byMutualRoomsUserPicturesChecksum() const { return m_byMutualRoomsUserPicturesChecksum; }
-    // Empty when an older peer sent only the first checksum.
-    const QByteArray &allUserPicturesChecksum() const { return m_allUserPicturesChecksum; }
-
-    static UserPicturesChecksumResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QByteArray m_byMutualRoomsUserPicturesChecksum;
-    QByteArray m_allUserPicturesChecksum;
+#define UserPicturesChecksumResponse_FIELDS(F)                                                                         \
+    F(QByteArray, byMutualRoomsUserPicturesChecksum, {})                                                               \
+    /* Empty when an older peer sent only the first checksum. */                                                       \
+    F(QByteArray, allUserPicturesChecksum, {})
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UserPicturesChecksumResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserPicturesChecksumResponse)

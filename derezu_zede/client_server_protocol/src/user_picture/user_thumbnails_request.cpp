@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-UserThumbnailsRequest::UserThumbnailsRequest()
-    : Request(NetworkMessageType::UserThumbnailsRequest)
-{
-}
-
-UserThumbnailsRequest::UserThumbnailsRequest(quint32 requestId, const FlatSet<qint64> &userIds)
-    : Request(NetworkMessageType::UserThumbnailsRequest, requestId)
-    , m_userIds(userIds)
-{
-}
-
 auto UserThumbnailsRequest::wireFields()
 {
     // The text names no request id and counts the ids.

@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-IsUserNameAvailableRequest::IsUserNameAvailableRequest()
-    : Request(NetworkMessageType::IsUserNameAvailableRequest)
-{
-}
-
-IsUserNameAvailableRequest::IsUserNameAvailableRequest(quint32 requestId, const QString &userName)
-    : Request(NetworkMessageType::IsUserNameAvailableRequest, requestId)
-    , m_userName(userName)
-{
-}
-
 auto IsUserNameAvailableRequest::wireFields()
 {
     // The text names the wanted user name only, not the request id.

@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // Asks, before login, whether a user name can still be taken.
 class IsUserNameAvailableRequest : public Request
 {
-public:
-    IsUserNameAvailableRequest(); // the null request
-    IsUserNameAvailableRequest(quint32 requestId, const QString &userName);
-
-    const QString &userName() const { return m_userName; }
-
-    static IsUserNameAvailableRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QString m_userName;
+#define IsUserNameAvailableRequest_FIELDS(F) F(QString, userName, {})
+    TESMAR_REQUEST_FIELDS(IsUserNameAvailableRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(IsUserNameAvailableRequest)

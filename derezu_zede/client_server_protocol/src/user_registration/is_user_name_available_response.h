@@ -8,20 +8,8 @@ namespace client_server_protocol {
 // Whether the asked user name passes the server's validation and no user has it. Carries no error on the wire.
 class IsUserNameAvailableResponse : public Response
 {
-public:
-    IsUserNameAvailableResponse(); // the null response
-    IsUserNameAvailableResponse(quint32 requestId, bool isUserNameAvailable);
-
-    bool isUserNameAvailable() const { return m_isUserNameAvailable; }
-
-    static IsUserNameAvailableResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    bool m_isUserNameAvailable = false;
+#define IsUserNameAvailableResponse_FIELDS(F) F(bool, isUserNameAvailable, {}, "m_isUserNameAvailable")
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(IsUserNameAvailableResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(IsUserNameAvailableResponse)

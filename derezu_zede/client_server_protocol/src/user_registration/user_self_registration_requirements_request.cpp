@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-UserSelfRegistrationRequirementsRequest::UserSelfRegistrationRequirementsRequest()
-    : Request(NetworkMessageType::UserSelfRegistrationRequirementsRequest)
-{
-}
-
-UserSelfRegistrationRequirementsRequest::UserSelfRegistrationRequirementsRequest(quint32 requestId)
-    : Request(NetworkMessageType::UserSelfRegistrationRequirementsRequest, requestId)
-{
-}
-
-auto UserSelfRegistrationRequirementsRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(UserSelfRegistrationRequirementsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserSelfRegistrationRequirementsRequest)
 
 } // namespace client_server_protocol

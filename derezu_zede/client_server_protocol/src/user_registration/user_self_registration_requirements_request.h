@@ -9,16 +9,8 @@ namespace client_server_protocol {
 // verification code.
 class UserSelfRegistrationRequirementsRequest : public Request
 {
-public:
-    UserSelfRegistrationRequirementsRequest(); // the null request
-    explicit UserSelfRegistrationRequirementsRequest(quint32 requestId);
-
-    static UserSelfRegistrationRequirementsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define UserSelfRegistrationRequirementsRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(UserSelfRegistrationRequirementsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserSelfRegistrationRequirementsRequest)

@@ -4,28 +4,6 @@
 
 namespace client_server_protocol {
 
-UserSelfRegistrationRequirementsResponse::UserSelfRegistrationRequirementsResponse()
-    : Response(NetworkMessageType::UserSelfRegistrationRequirementsResponse)
-{
-}
-
-UserSelfRegistrationRequirementsResponse::UserSelfRegistrationRequirementsResponse(quint32 requestId,
-                                                                                   bool isUserSelfRegistrationEnabled,
-                                                                                   bool isEmailVerificationRequired)
-    : Response(NetworkMessageType::UserSelfRegistrationRequirementsResponse, requestId, ResponseError())
-    , m_isUserSelfRegistrationEnabled(isUserSelfRegistrationEnabled)
-    , m_isEmailVerificationRequired(isEmailVerificationRequired)
-{
-}
-
-auto UserSelfRegistrationRequirementsResponse::wireFields()
-{
-    using Self = UserSelfRegistrationRequirementsResponse;
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_isUserSelfRegistrationEnabled">(&Self::m_isUserSelfRegistrationEnabled),
-                         field<"m_isEmailVerificationRequired">(&Self::m_isEmailVerificationRequired));
-}
-
-TESMAR_MESSAGE_CODEC(UserSelfRegistrationRequirementsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserSelfRegistrationRequirementsResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

@@ -11,20 +11,8 @@ namespace client_server_protocol {
 // Ends a session, named by its id hash: one of the requester's own, or any one for an administrator.
 class DeleteUserSessionRequest : public Request
 {
-public:
-    DeleteUserSessionRequest(); // the null request
-    DeleteUserSessionRequest(quint32 requestId, const QByteArray &userSessionIdHash);
-
-    const QByteArray &userSessionIdHash() const { return m_userSessionIdHash; }
-
-    static DeleteUserSessionRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QByteArray m_userSessionIdHash;
+#define DeleteUserSessionRequest_FIELDS(F) F(QByteArray, userSessionIdHash, {})
+    TESMAR_REQUEST_FIELDS(DeleteUserSessionRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteUserSessionRequest)
@@ -33,16 +21,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(DeleteUserSessionRequest)
 // user's and the requester is no administrator.
 class DeleteUserSessionResponse : public Response
 {
-public:
-    DeleteUserSessionResponse(); // the null response
-    DeleteUserSessionResponse(quint32 requestId, const ResponseError &error);
-
-    static DeleteUserSessionResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define DeleteUserSessionResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(DeleteUserSessionResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteUserSessionResponse)

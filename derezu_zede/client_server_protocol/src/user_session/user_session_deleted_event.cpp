@@ -4,22 +4,6 @@
 
 namespace client_server_protocol {
 
-UserSessionDeletedEvent::UserSessionDeletedEvent()
-    : NetworkMessage(NetworkMessageType::UserSessionDeletedEvent, true)
-{
-}
-
-UserSessionDeletedEvent::UserSessionDeletedEvent(const QByteArray &userSessionIdHash)
-    : NetworkMessage(NetworkMessageType::UserSessionDeletedEvent, false)
-    , m_userSessionIdHash(userSessionIdHash)
-{
-}
-
-auto UserSessionDeletedEvent::wireFields()
-{
-    return messageFields(field<"m_userSessionIdHash">(&UserSessionDeletedEvent::m_userSessionIdHash));
-}
-
-TESMAR_MESSAGE_CODEC(UserSessionDeletedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserSessionDeletedEvent)
 
 } // namespace client_server_protocol

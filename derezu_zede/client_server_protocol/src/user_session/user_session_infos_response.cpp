@@ -7,19 +7,6 @@ namespace client_server_protocol {
 
 using client_server_protocol_impl::UserSessionInfoSerializer;
 
-UserSessionInfosResponse::UserSessionInfosResponse()
-    : Response(NetworkMessageType::UserSessionInfosResponse)
-{
-}
-
-UserSessionInfosResponse::UserSessionInfosResponse(quint32 requestId, const ResponseError &error, qint64 userId,
-                                                   const UserSessionInfoList &userSessionInfos)
-    : Response(NetworkMessageType::UserSessionInfosResponse, requestId, error)
-    , m_userId(userId)
-    , m_userSessionInfos(userSessionInfos)
-{
-}
-
 auto UserSessionInfosResponse::wireFields()
 {
     // The list is printed by its count only: the records would make the line long.

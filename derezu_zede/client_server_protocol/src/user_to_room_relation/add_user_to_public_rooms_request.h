@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // Makes a user a member of several public rooms at once.
 class AddUserToPublicRoomsRequest : public Request
 {
-public:
-    AddUserToPublicRoomsRequest(); // the null request
-    AddUserToPublicRoomsRequest(quint32 requestId, qint64 userId, const FlatSet<qint64> &roomIds);
-
-    qint64 userId() const { return m_userId; }
-    const FlatSet<qint64> &roomIds() const { return m_roomIds; }
-
-    static AddUserToPublicRoomsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_userId = 0;
-    FlatSet<qint64> m_roomIds;
+#define AddUserToPublicRoomsRequest_FIELDS(F)                                                                          \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(FlatSet<qint64>, roomIds, {}, "m_roomIds")
+    TESMAR_REQUEST_FIELDS(AddUserToPublicRoomsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AddUserToPublicRoomsRequest)

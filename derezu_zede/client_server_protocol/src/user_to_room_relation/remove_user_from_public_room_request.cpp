@@ -4,42 +4,8 @@
 
 namespace client_server_protocol {
 
-RemoveUserFromPublicRoomRequest::RemoveUserFromPublicRoomRequest()
-    : Request(NetworkMessageType::RemoveUserFromPublicRoomRequest)
-{
-}
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RemoveUserFromPublicRoomRequest, MessageForm{.requestIdLabel = nullptr})
 
-RemoveUserFromPublicRoomRequest::RemoveUserFromPublicRoomRequest(quint32 requestId, qint64 userId, qint64 roomId)
-    : Request(NetworkMessageType::RemoveUserFromPublicRoomRequest, requestId)
-    , m_userId(userId)
-    , m_roomId(roomId)
-{
-}
-
-auto RemoveUserFromPublicRoomRequest::wireFields()
-{
-    using R = RemoveUserFromPublicRoomRequest;
-    return messageFields(MessageForm{.requestIdLabel = nullptr}, field<"m_userId">(&R::m_userId),
-                         field<"m_roomId">(&R::m_roomId));
-}
-
-TESMAR_MESSAGE_CODEC(RemoveUserFromPublicRoomRequest)
-
-RemoveUserFromPublicRoomResponse::RemoveUserFromPublicRoomResponse()
-    : Response(NetworkMessageType::RemoveUserFromPublicRoomResponse)
-{
-}
-
-RemoveUserFromPublicRoomResponse::RemoveUserFromPublicRoomResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::RemoveUserFromPublicRoomResponse, requestId, error)
-{
-}
-
-auto RemoveUserFromPublicRoomResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(RemoveUserFromPublicRoomResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RemoveUserFromPublicRoomResponse)
 
 } // namespace client_server_protocol

@@ -9,24 +9,11 @@ namespace client_server_protocol {
 // Grants or takes a member's moderator role in a public room.
 class SetPublicRoomModeratorRequest : public Request
 {
-public:
-    SetPublicRoomModeratorRequest(); // the null request
-    SetPublicRoomModeratorRequest(quint32 requestId, qint64 roomId, qint64 targetUserId, bool isModerator);
-
-    qint64 roomId() const { return m_roomId; }
-    qint64 targetUserId() const { return m_targetUserId; }
-    bool isModerator() const { return m_isModerator; }
-
-    static SetPublicRoomModeratorRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_targetUserId = 0;
-    bool m_isModerator = false;
+#define SetPublicRoomModeratorRequest_FIELDS(F)                                                                        \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, targetUserId, {}, "m_targetUserId")                                                                      \
+    F(bool, isModerator, {}, "m_isModerator")
+    TESMAR_REQUEST_FIELDS(SetPublicRoomModeratorRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPublicRoomModeratorRequest)
@@ -34,16 +21,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetPublicRoomModeratorRequest)
 // Confirms the role change, or carries why it was refused.
 class SetPublicRoomModeratorResponse : public Response
 {
-public:
-    SetPublicRoomModeratorResponse(); // the null response
-    SetPublicRoomModeratorResponse(quint32 requestId, const ResponseError &error);
-
-    static SetPublicRoomModeratorResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetPublicRoomModeratorResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetPublicRoomModeratorResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPublicRoomModeratorResponse)

@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // Sets the requester's own archived flag of one of its rooms.
 class SetRoomArchivedRequest : public Request
 {
-public:
-    SetRoomArchivedRequest(); // the null request
-    SetRoomArchivedRequest(quint32 requestId, qint64 roomId, bool isRoomArchived);
-
-    qint64 roomId() const { return m_roomId; }
-    bool isRoomArchived() const { return m_isRoomArchived; }
-
-    static SetRoomArchivedRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    bool m_isRoomArchived = false;
+#define SetRoomArchivedRequest_FIELDS(F)                                                                               \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(bool, isRoomArchived, {}, "m_isRoomArchived", RoomFlagWire)
+    TESMAR_REQUEST_FIELDS(SetRoomArchivedRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetRoomArchivedRequest)
@@ -32,16 +20,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetRoomArchivedRequest)
 // Confirms the flag, or carries why it was refused.
 class SetRoomArchivedResponse : public Response
 {
-public:
-    SetRoomArchivedResponse(); // the null response
-    SetRoomArchivedResponse(quint32 requestId, const ResponseError &error);
-
-    static SetRoomArchivedResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetRoomArchivedResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetRoomArchivedResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetRoomArchivedResponse)

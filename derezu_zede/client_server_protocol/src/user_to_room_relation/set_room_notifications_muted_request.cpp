@@ -5,43 +5,8 @@
 
 namespace client_server_protocol {
 
-SetRoomNotificationsMutedRequest::SetRoomNotificationsMutedRequest()
-    : Request(NetworkMessageType::SetRoomNotificationsMutedRequest)
-{
-}
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetRoomNotificationsMutedRequest, MessageForm{.requestIdLabel = nullptr})
 
-SetRoomNotificationsMutedRequest::SetRoomNotificationsMutedRequest(quint32 requestId, qint64 roomId,
-                                                                   bool isRoomNotificationsMuted)
-    : Request(NetworkMessageType::SetRoomNotificationsMutedRequest, requestId)
-    , m_roomId(roomId)
-    , m_isRoomNotificationsMuted(isRoomNotificationsMuted)
-{
-}
-
-auto SetRoomNotificationsMutedRequest::wireFields()
-{
-    using R = SetRoomNotificationsMutedRequest;
-    return messageFields(MessageForm{.requestIdLabel = nullptr}, field<"m_roomId">(&R::m_roomId),
-                         field<"m_isRoomNotificationsMuted", RoomFlagWire>(&R::m_isRoomNotificationsMuted));
-}
-
-TESMAR_MESSAGE_CODEC(SetRoomNotificationsMutedRequest)
-
-SetRoomNotificationsMutedResponse::SetRoomNotificationsMutedResponse()
-    : Response(NetworkMessageType::SetRoomNotificationsMutedResponse)
-{
-}
-
-SetRoomNotificationsMutedResponse::SetRoomNotificationsMutedResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetRoomNotificationsMutedResponse, requestId, error)
-{
-}
-
-auto SetRoomNotificationsMutedResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetRoomNotificationsMutedResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetRoomNotificationsMutedResponse)
 
 } // namespace client_server_protocol

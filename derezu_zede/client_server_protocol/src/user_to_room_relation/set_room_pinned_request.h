@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // Sets the requester's own pinned flag of one of its rooms.
 class SetRoomPinnedRequest : public Request
 {
-public:
-    SetRoomPinnedRequest(); // the null request
-    SetRoomPinnedRequest(quint32 requestId, qint64 roomId, bool isRoomPinned);
-
-    qint64 roomId() const { return m_roomId; }
-    bool isRoomPinned() const { return m_isRoomPinned; }
-
-    static SetRoomPinnedRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    bool m_isRoomPinned = false;
+#define SetRoomPinnedRequest_FIELDS(F)                                                                                 \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(bool, isRoomPinned, {}, "m_isRoomPinned", RoomFlagWire)
+    TESMAR_REQUEST_FIELDS(SetRoomPinnedRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetRoomPinnedRequest)
@@ -32,16 +20,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetRoomPinnedRequest)
 // Confirms the flag, or carries why it was refused.
 class SetRoomPinnedResponse : public Response
 {
-public:
-    SetRoomPinnedResponse(); // the null response
-    SetRoomPinnedResponse(quint32 requestId, const ResponseError &error);
-
-    static SetRoomPinnedResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetRoomPinnedResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetRoomPinnedResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetRoomPinnedResponse)

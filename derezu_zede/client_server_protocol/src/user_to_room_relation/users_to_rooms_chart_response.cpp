@@ -33,23 +33,6 @@ struct ChartWire {
 
 } // namespace
 
-UsersToRoomsChartResponse::UsersToRoomsChartResponse()
-    : Response(NetworkMessageType::UsersToRoomsChartResponse)
-{
-}
-
-UsersToRoomsChartResponse::UsersToRoomsChartResponse(quint32 requestId, const UsersToRoomsChart &chart)
-    : Response(NetworkMessageType::UsersToRoomsChartResponse, requestId, ResponseError())
-    , m_chart(chart)
-{
-}
-
-auto UsersToRoomsChartResponse::wireFields()
-{
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_chart.toString()", ChartWire>(&UsersToRoomsChartResponse::m_chart));
-}
-
-TESMAR_MESSAGE_CODEC(UsersToRoomsChartResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UsersToRoomsChartResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

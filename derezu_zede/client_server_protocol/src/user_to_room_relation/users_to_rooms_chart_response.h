@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // the memberships among them. It carries no error.
 class UsersToRoomsChartResponse : public Response
 {
-public:
-    UsersToRoomsChartResponse(); // the null response, with the null chart
-    UsersToRoomsChartResponse(quint32 requestId, const UsersToRoomsChart &chart);
-
-    const UsersToRoomsChart &chart() const { return m_chart; }
-
-    static UsersToRoomsChartResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    UsersToRoomsChart m_chart;
+#define UsersToRoomsChartResponse_FIELDS(F) F(UsersToRoomsChart, chart, {}, "m_chart.toString()", ChartWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UsersToRoomsChartResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UsersToRoomsChartResponse)

@@ -11,22 +11,10 @@ namespace client_server_protocol {
 // into the image.
 class CameraSnapshotBroadcast : public NetworkMessage
 {
-public:
-    CameraSnapshotBroadcast(); // the null broadcast
-    CameraSnapshotBroadcast(qint64 userId, const QByteArray &cameraSnapshotImageData);
-
-    qint64 userId() const { return m_userId; }
-    const QByteArray &cameraSnapshotImageData() const { return m_cameraSnapshotImageData; }
-
-    static CameraSnapshotBroadcast fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_userId = 0;
-    QByteArray m_cameraSnapshotImageData;
+#define CameraSnapshotBroadcast_FIELDS(F)                                                                              \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(QByteArray, cameraSnapshotImageData, {}, "m_cameraSnapshotImageData.size()")
+    TESMAR_EVENT_FIELDS(CameraSnapshotBroadcast)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(CameraSnapshotBroadcast)

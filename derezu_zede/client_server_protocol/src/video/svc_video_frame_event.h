@@ -10,24 +10,12 @@ namespace client_server_protocol {
 // what the receiver confirms.
 class SvcVideoFrameEvent : public NetworkMessage
 {
-public:
-    SvcVideoFrameEvent(); // the null event: ids 0, a null frame
-    SvcVideoFrameEvent(qint64 svcVideoFrameEventId, qint64 senderUserId, const SvcVideoFrame &svcVideoFrame);
-
-    qint64 svcVideoFrameEventId() const { return m_svcVideoFrameEventId; }
-    qint64 senderUserId() const { return m_senderUserId; }
-    const SvcVideoFrame &svcVideoFrame() const { return m_svcVideoFrame; }
-
-    static SvcVideoFrameEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_svcVideoFrameEventId = 0;
-    qint64 m_senderUserId = 0;
-    SvcVideoFrame m_svcVideoFrame;
+#define SvcVideoFrameEvent_FIELDS(F)                                                                                   \
+    F(qint64, svcVideoFrameEventId, {}, "m_svcVideoFrameEventId")                                                      \
+    F(qint64, senderUserId, {}, "m_senderUserId")                                                                      \
+    F(SvcVideoFrame, svcVideoFrame, {}, "m_svcVideoFrame.toString()",                                                  \
+      SerializedWire<SvcVideoFrame, SvcVideoFrameSerializer>)
+    TESMAR_EVENT_FIELDS(SvcVideoFrameEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SvcVideoFrameEvent)

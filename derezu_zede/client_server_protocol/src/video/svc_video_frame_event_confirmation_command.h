@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // quality level by it and answers nothing.
 class SvcVideoFrameEventConfirmationCommand : public NetworkMessage
 {
-public:
-    SvcVideoFrameEventConfirmationCommand(); // the null command
-    SvcVideoFrameEventConfirmationCommand(qint64 svcVideoFrameEventId, qint64 clientUtcTimestampInMillis);
-
-    qint64 svcVideoFrameEventId() const { return m_svcVideoFrameEventId; }
-    qint64 clientUtcTimestampInMillis() const { return m_clientUtcTimestampInMillis; }
-
-    static SvcVideoFrameEventConfirmationCommand fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_svcVideoFrameEventId = 0;
-    qint64 m_clientUtcTimestampInMillis = 0;
+#define SvcVideoFrameEventConfirmationCommand_FIELDS(F)                                                                \
+    F(qint64, svcVideoFrameEventId, {}, "m_svcVideoFrameEventId")                                                      \
+    F(qint64, clientUtcTimestampInMillis, {}, "m_clientUtcTimestampInMillis")
+    TESMAR_EVENT_FIELDS(SvcVideoFrameEventConfirmationCommand)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SvcVideoFrameEventConfirmationCommand)

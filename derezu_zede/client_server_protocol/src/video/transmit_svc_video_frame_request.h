@@ -9,20 +9,10 @@ namespace client_server_protocol {
 // A scalable camera frame from the streaming client, for the sessions that watch its camera.
 class TransmitSvcVideoFrameRequest : public Request
 {
-public:
-    TransmitSvcVideoFrameRequest(); // the null request: a null frame
-    TransmitSvcVideoFrameRequest(quint32 requestId, const SvcVideoFrame &svcVideoFrame);
-
-    const SvcVideoFrame &svcVideoFrame() const { return m_svcVideoFrame; }
-
-    static TransmitSvcVideoFrameRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    SvcVideoFrame m_svcVideoFrame;
+#define TransmitSvcVideoFrameRequest_FIELDS(F)                                                                         \
+    F(SvcVideoFrame, svcVideoFrame, {}, "m_svcVideoFrame.toString()",                                                  \
+      SerializedWire<SvcVideoFrame, SvcVideoFrameSerializer>)
+    TESMAR_REQUEST_FIELDS(TransmitSvcVideoFrameRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TransmitSvcVideoFrameRequest)

@@ -4,24 +4,6 @@
 
 namespace client_server_protocol {
 
-TransmitSvcVideoFrameResponse::TransmitSvcVideoFrameResponse()
-    : Response(NetworkMessageType::TransmitSvcVideoFrameResponse)
-{
-}
-
-TransmitSvcVideoFrameResponse::TransmitSvcVideoFrameResponse(quint32 requestId, qint64 serverUtcTimestampInMillis)
-    : Response(NetworkMessageType::TransmitSvcVideoFrameResponse, requestId, ResponseError())
-    , m_serverUtcTimestampInMillis(serverUtcTimestampInMillis)
-{
-}
-
-auto TransmitSvcVideoFrameResponse::wireFields()
-{
-    return messageFields(
-        WithoutErrorSlot(),
-        field<"m_serverUtcTimestampInMillis">(&TransmitSvcVideoFrameResponse::m_serverUtcTimestampInMillis));
-}
-
-TESMAR_MESSAGE_CODEC(TransmitSvcVideoFrameResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TransmitSvcVideoFrameResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

@@ -8,20 +8,9 @@ namespace client_server_protocol {
 // Answers a scalable camera frame with the server's time. It carries no error on the wire.
 class TransmitSvcVideoFrameResponse : public Response
 {
-public:
-    TransmitSvcVideoFrameResponse(); // the null response
-    TransmitSvcVideoFrameResponse(quint32 requestId, qint64 serverUtcTimestampInMillis);
-
-    qint64 serverUtcTimestampInMillis() const { return m_serverUtcTimestampInMillis; }
-
-    static TransmitSvcVideoFrameResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_serverUtcTimestampInMillis = 0;
+#define TransmitSvcVideoFrameResponse_FIELDS(F)                                                                        \
+    F(qint64, serverUtcTimestampInMillis, {}, "m_serverUtcTimestampInMillis")
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TransmitSvcVideoFrameResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TransmitSvcVideoFrameResponse)

@@ -9,20 +9,10 @@ namespace client_server_protocol {
 // A single-stream camera frame from the streaming client, for the sessions that watch its camera.
 class TransmitVideoFrameRequest : public Request
 {
-public:
-    TransmitVideoFrameRequest(); // the null request: a null frame
-    TransmitVideoFrameRequest(quint32 requestId, const TesmarVideoFrame &videoFrame);
-
-    const TesmarVideoFrame &videoFrame() const { return m_videoFrame; }
-
-    static TransmitVideoFrameRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    TesmarVideoFrame m_videoFrame;
+#define TransmitVideoFrameRequest_FIELDS(F)                                                                            \
+    F(TesmarVideoFrame, videoFrame, {}, "m_videoFrame.toString()",                                                     \
+      SerializedWire<TesmarVideoFrame, TesmarVideoFrameSerializer>)
+    TESMAR_REQUEST_FIELDS(TransmitVideoFrameRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TransmitVideoFrameRequest)

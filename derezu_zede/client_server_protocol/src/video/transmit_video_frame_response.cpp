@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-TransmitVideoFrameResponse::TransmitVideoFrameResponse()
-    : Response(NetworkMessageType::TransmitVideoFrameResponse)
-{
-}
-
-TransmitVideoFrameResponse::TransmitVideoFrameResponse(quint32 requestId)
-    : Response(NetworkMessageType::TransmitVideoFrameResponse, requestId, ResponseError())
-{
-}
-
-auto TransmitVideoFrameResponse::wireFields()
-{
-    return messageFields(WithoutErrorSlot());
-}
-
-TESMAR_MESSAGE_CODEC(TransmitVideoFrameResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TransmitVideoFrameResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

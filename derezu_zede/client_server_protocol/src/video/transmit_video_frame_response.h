@@ -8,16 +8,8 @@ namespace client_server_protocol {
 // Answers a single-stream camera frame: the request id alone, no error on the wire.
 class TransmitVideoFrameResponse : public Response
 {
-public:
-    TransmitVideoFrameResponse(); // the null response
-    explicit TransmitVideoFrameResponse(quint32 requestId);
-
-    static TransmitVideoFrameResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define TransmitVideoFrameResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TransmitVideoFrameResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TransmitVideoFrameResponse)

@@ -9,22 +9,11 @@ namespace client_server_protocol {
 // A single-stream camera frame for one watching session, as its sender encoded it.
 class VideoFrameEvent : public NetworkMessage
 {
-public:
-    VideoFrameEvent(); // the null event: a null frame
-    VideoFrameEvent(qint64 senderUserId, const TesmarVideoFrame &videoFrame);
-
-    qint64 senderUserId() const { return m_senderUserId; }
-    const TesmarVideoFrame &videoFrame() const { return m_videoFrame; }
-
-    static VideoFrameEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_senderUserId = 0;
-    TesmarVideoFrame m_videoFrame;
+#define VideoFrameEvent_FIELDS(F)                                                                                      \
+    F(qint64, senderUserId, {}, "m_senderUserId")                                                                      \
+    F(TesmarVideoFrame, videoFrame, {}, "m_videoFrame.toString()",                                                     \
+      SerializedWire<TesmarVideoFrame, TesmarVideoFrameSerializer>)
+    TESMAR_EVENT_FIELDS(VideoFrameEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(VideoFrameEvent)

@@ -10,24 +10,12 @@ namespace client_server_protocol {
 // the server gave the sender's connection.
 class AudioFrameEvent : public NetworkMessage
 {
-public:
-    AudioFrameEvent(); // the null event: a null frame, sender and channel 0
-    AudioFrameEvent(qint64 senderUserId, qint32 audioChannelId, const OldTesmarAudioFrame &audioFrame);
-
-    qint64 senderUserId() const { return m_senderUserId; }
-    qint32 audioChannelId() const { return m_audioChannelId; }
-    const OldTesmarAudioFrame &audioFrame() const { return m_audioFrame; }
-
-    static AudioFrameEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_senderUserId = 0;
-    qint32 m_audioChannelId = 0;
-    OldTesmarAudioFrame m_audioFrame;
+#define AudioFrameEvent_FIELDS(F)                                                                                      \
+    F(qint64, senderUserId, {}, "m_senderUserId")                                                                      \
+    F(qint32, audioChannelId, {}, "m_audioChannelId")                                                                  \
+    F(OldTesmarAudioFrame, audioFrame, {}, "m_audioFrame.toString()",                                                  \
+      SerializedWire<OldTesmarAudioFrame, AudioFrameSerializer>)
+    TESMAR_EVENT_FIELDS(AudioFrameEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AudioFrameEvent)

@@ -10,24 +10,12 @@ namespace client_server_protocol {
 // server gave the sender's connection.
 class OpusFrameEvent : public NetworkMessage
 {
-public:
-    OpusFrameEvent(); // the null event: a null frame, sender and ssrc 0
-    OpusFrameEvent(qint64 senderUserId, qint32 ssrc, const TesmarAudioFrame &audioFrame);
-
-    qint64 senderUserId() const { return m_senderUserId; }
-    qint32 ssrc() const { return m_ssrc; }
-    const TesmarAudioFrame &audioFrame() const { return m_audioFrame; }
-
-    static OpusFrameEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_senderUserId = 0;
-    qint32 m_ssrc = 0;
-    TesmarAudioFrame m_audioFrame;
+#define OpusFrameEvent_FIELDS(F)                                                                                       \
+    F(qint64, senderUserId, {}, "m_senderUserId")                                                                      \
+    F(qint32, ssrc, {}, "m_ssrc")                                                                                      \
+    F(TesmarAudioFrame, audioFrame, {}, "m_audioFrame.toString()",                                                     \
+      SerializedWire<TesmarAudioFrame, OpusFrameSerializer>)
+    TESMAR_EVENT_FIELDS(OpusFrameEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(OpusFrameEvent)

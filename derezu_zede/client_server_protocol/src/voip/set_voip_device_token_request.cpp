@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-SetVoIPDeviceTokenRequest::SetVoIPDeviceTokenRequest()
-    : Request(NetworkMessageType::SetVoIPDeviceTokenRequest)
-{
-}
-
-SetVoIPDeviceTokenRequest::SetVoIPDeviceTokenRequest(quint32 requestId, const QString &voIPDeviceToken)
-    : Request(NetworkMessageType::SetVoIPDeviceTokenRequest, requestId)
-    , m_voIPDeviceToken(voIPDeviceToken)
-{
-}
-
 auto SetVoIPDeviceTokenRequest::wireFields()
 {
     // The token lets anyone ring the device: the logs see its length only.
@@ -23,21 +12,6 @@ auto SetVoIPDeviceTokenRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetVoIPDeviceTokenRequest)
 
-SetVoIPDeviceTokenResponse::SetVoIPDeviceTokenResponse()
-    : Response(NetworkMessageType::SetVoIPDeviceTokenResponse)
-{
-}
-
-SetVoIPDeviceTokenResponse::SetVoIPDeviceTokenResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetVoIPDeviceTokenResponse, requestId, error)
-{
-}
-
-auto SetVoIPDeviceTokenResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetVoIPDeviceTokenResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetVoIPDeviceTokenResponse)
 
 } // namespace client_server_protocol

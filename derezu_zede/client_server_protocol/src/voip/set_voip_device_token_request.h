@@ -12,36 +12,16 @@ namespace client_server_protocol {
 // no connection.
 class SetVoIPDeviceTokenRequest : public Request
 {
-public:
-    SetVoIPDeviceTokenRequest(); // the null request
-    SetVoIPDeviceTokenRequest(quint32 requestId, const QString &voIPDeviceToken);
-
-    const QString &voIPDeviceToken() const { return m_voIPDeviceToken; }
-
-    static SetVoIPDeviceTokenRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QString m_voIPDeviceToken;
+#define SetVoIPDeviceTokenRequest_FIELDS(F) F(QString, voIPDeviceToken, {})
+    TESMAR_REQUEST_FIELDS(SetVoIPDeviceTokenRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetVoIPDeviceTokenRequest)
 
 class SetVoIPDeviceTokenResponse : public Response
 {
-public:
-    SetVoIPDeviceTokenResponse(); // the null response
-    SetVoIPDeviceTokenResponse(quint32 requestId, const ResponseError &error);
-
-    static SetVoIPDeviceTokenResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetVoIPDeviceTokenResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetVoIPDeviceTokenResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetVoIPDeviceTokenResponse)

@@ -9,20 +9,10 @@ namespace client_server_protocol {
 // A voice frame of the older form from a client, over UDP, for the rooms its sender talks to.
 class TransmitAudioFrameCommand : public NetworkMessage
 {
-public:
-    TransmitAudioFrameCommand(); // the null command: a null frame
-    explicit TransmitAudioFrameCommand(const OldTesmarAudioFrame &audioFrame);
-
-    const OldTesmarAudioFrame &audioFrame() const { return m_audioFrame; }
-
-    static TransmitAudioFrameCommand fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    OldTesmarAudioFrame m_audioFrame;
+#define TransmitAudioFrameCommand_FIELDS(F)                                                                            \
+    F(OldTesmarAudioFrame, audioFrame, {}, "m_audioFrame.toString()",                                                  \
+      SerializedWire<OldTesmarAudioFrame, AudioFrameSerializer>)
+    TESMAR_EVENT_FIELDS(TransmitAudioFrameCommand)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TransmitAudioFrameCommand)

@@ -10,22 +10,11 @@ namespace client_server_protocol {
 // id is -1.
 class TransmitOpusFrameCommand : public NetworkMessage
 {
-public:
-    TransmitOpusFrameCommand(); // the null command: room -1, a null frame
-    TransmitOpusFrameCommand(qint64 roomId, const TesmarAudioFrame &audioFrame);
-
-    qint64 roomId() const { return m_roomId; }
-    const TesmarAudioFrame &audioFrame() const { return m_audioFrame; }
-
-    static TransmitOpusFrameCommand fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = -1;
-    TesmarAudioFrame m_audioFrame;
+#define TransmitOpusFrameCommand_FIELDS(F)                                                                             \
+    F(qint64, roomId, {-1}, "m_roomId")                                                                                \
+    F(TesmarAudioFrame, audioFrame, {}, "m_audioFrame.toString()",                                                     \
+      SerializedWire<TesmarAudioFrame, OpusFrameSerializer>)
+    TESMAR_EVENT_FIELDS(TransmitOpusFrameCommand)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TransmitOpusFrameCommand)

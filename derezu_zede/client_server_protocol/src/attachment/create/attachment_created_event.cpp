@@ -5,23 +5,6 @@
 
 namespace client_server_protocol {
 
-AttachmentCreatedEvent::AttachmentCreatedEvent()
-    : NetworkMessage(NetworkMessageType::AttachmentCreatedEvent, true)
-{
-}
-
-AttachmentCreatedEvent::AttachmentCreatedEvent(const Attachment &attachment)
-    : NetworkMessage(NetworkMessageType::AttachmentCreatedEvent, false)
-    , m_attachment(attachment)
-{
-}
-
-auto AttachmentCreatedEvent::wireFields()
-{
-    return messageFields(
-        field<"m_attachment.toString()", sync_wires::AttachmentWire>(&AttachmentCreatedEvent::m_attachment));
-}
-
-TESMAR_MESSAGE_CODEC(AttachmentCreatedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(AttachmentCreatedEvent)
 
 } // namespace client_server_protocol

@@ -9,20 +9,9 @@ namespace client_server_protocol {
 // A new attachment record; sent to the connections of the users of the attachment's room.
 class AttachmentCreatedEvent : public NetworkMessage
 {
-public:
-    AttachmentCreatedEvent(); // the null event
-    explicit AttachmentCreatedEvent(const Attachment &attachment);
-
-    const Attachment &attachment() const { return m_attachment; }
-
-    static AttachmentCreatedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    Attachment m_attachment;
+#define AttachmentCreatedEvent_FIELDS(F)                                                                               \
+    F(Attachment, attachment, {}, "m_attachment.toString()", sync_wires::AttachmentWire)
+    TESMAR_EVENT_FIELDS(AttachmentCreatedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentCreatedEvent)

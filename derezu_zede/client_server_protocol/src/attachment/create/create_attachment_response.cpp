@@ -25,24 +25,6 @@ struct ErrorSlotAndAttachmentWire {
 
 } // namespace
 
-CreateAttachmentResponse::CreateAttachmentResponse()
-    : Response(NetworkMessageType::CreateAttachmentResponse)
-{
-}
-
-CreateAttachmentResponse::CreateAttachmentResponse(quint32 requestId, const Attachment &attachment)
-    : Response(NetworkMessageType::CreateAttachmentResponse, requestId, ResponseError())
-    , m_attachment(attachment)
-{
-}
-
-auto CreateAttachmentResponse::wireFields()
-{
-    return messageFields(
-        WithoutErrorSlot(),
-        field<"m_attachment.toString()", ErrorSlotAndAttachmentWire>(&CreateAttachmentResponse::m_attachment));
-}
-
-TESMAR_MESSAGE_CODEC(CreateAttachmentResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(CreateAttachmentResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

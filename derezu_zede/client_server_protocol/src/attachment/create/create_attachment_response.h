@@ -10,20 +10,9 @@ namespace client_server_protocol {
 // Its error slot travels always empty: the outcome is the record alone.
 class CreateAttachmentResponse : public Response
 {
-public:
-    CreateAttachmentResponse(); // the null response
-    CreateAttachmentResponse(quint32 requestId, const Attachment &attachment);
-
-    const Attachment &attachment() const { return m_attachment; }
-
-    static CreateAttachmentResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    Attachment m_attachment;
+#define CreateAttachmentResponse_FIELDS(F)                                                                             \
+    F(Attachment, attachment, {}, "m_attachment.toString()", ErrorSlotAndAttachmentWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(CreateAttachmentResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(CreateAttachmentResponse)

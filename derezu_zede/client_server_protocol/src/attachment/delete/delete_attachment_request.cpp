@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-DeleteAttachmentRequest::DeleteAttachmentRequest()
-    : Request(NetworkMessageType::DeleteAttachmentRequest)
-{
-}
-
-DeleteAttachmentRequest::DeleteAttachmentRequest(quint32 requestId, qint64 attachmentId)
-    : Request(NetworkMessageType::DeleteAttachmentRequest, requestId)
-    , m_attachmentId(attachmentId)
-{
-}
-
 auto DeleteAttachmentRequest::wireFields()
 {
     // The text names the attachment, not the request id.
@@ -24,21 +13,6 @@ auto DeleteAttachmentRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(DeleteAttachmentRequest)
 
-DeleteAttachmentResponse::DeleteAttachmentResponse()
-    : Response(NetworkMessageType::DeleteAttachmentResponse)
-{
-}
-
-DeleteAttachmentResponse::DeleteAttachmentResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::DeleteAttachmentResponse, requestId, error)
-{
-}
-
-auto DeleteAttachmentResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(DeleteAttachmentResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(DeleteAttachmentResponse)
 
 } // namespace client_server_protocol

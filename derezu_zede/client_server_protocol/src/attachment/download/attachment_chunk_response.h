@@ -11,26 +11,12 @@ namespace client_server_protocol {
 // the file, none with the error when the piece could not be read.
 class AttachmentChunkResponse : public Response
 {
-public:
-    AttachmentChunkResponse(); // the null response
-    AttachmentChunkResponse(quint32 requestId, const ResponseError &error, qint64 attachmentId, qint64 offset,
-                            const QByteArray &data);
-
-    qint64 attachmentId() const { return m_attachmentId; }
-    qint64 offset() const { return m_offset; }
-    const QByteArray &data() const { return m_data; }
-
-    static AttachmentChunkResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The data by its size only.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_attachmentId = 0;
-    qint64 m_offset = 0;
-    QByteArray m_data;
+    // The debug text shows the data by its size only.
+#define AttachmentChunkResponse_FIELDS(F)                                                                              \
+    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
+    F(qint64, offset, {}, "m_offset")                                                                                  \
+    F(QByteArray, data, {}, "m_data.size()")
+    TESMAR_RESPONSE_FIELDS(AttachmentChunkResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentChunkResponse)

@@ -4,20 +4,6 @@
 
 namespace client_server_protocol {
 
-MoveAttachmentToAnotherTextMessageRequest::MoveAttachmentToAnotherTextMessageRequest()
-    : Request(NetworkMessageType::MoveAttachmentToAnotherTextMessageRequest)
-{
-}
-
-MoveAttachmentToAnotherTextMessageRequest::MoveAttachmentToAnotherTextMessageRequest(quint32 requestId,
-                                                                                     qint64 attachmentIdToBeMoved,
-                                                                                     qint64 textMessageIdToMoveInto)
-    : Request(NetworkMessageType::MoveAttachmentToAnotherTextMessageRequest, requestId)
-    , m_attachmentIdToBeMoved(attachmentIdToBeMoved)
-    , m_textMessageIdToMoveInto(textMessageIdToMoveInto)
-{
-}
-
 auto MoveAttachmentToAnotherTextMessageRequest::wireFields()
 {
     // The text names the attachment and the text message, not the request id.
@@ -29,22 +15,6 @@ auto MoveAttachmentToAnotherTextMessageRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(MoveAttachmentToAnotherTextMessageRequest)
 
-MoveAttachmentToAnotherTextMessageResponse::MoveAttachmentToAnotherTextMessageResponse()
-    : Response(NetworkMessageType::MoveAttachmentToAnotherTextMessageResponse)
-{
-}
-
-MoveAttachmentToAnotherTextMessageResponse::MoveAttachmentToAnotherTextMessageResponse(quint32 requestId,
-                                                                                       const ResponseError &error)
-    : Response(NetworkMessageType::MoveAttachmentToAnotherTextMessageResponse, requestId, error)
-{
-}
-
-auto MoveAttachmentToAnotherTextMessageResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(MoveAttachmentToAnotherTextMessageResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(MoveAttachmentToAnotherTextMessageResponse)
 
 } // namespace client_server_protocol

@@ -8,20 +8,8 @@ namespace client_server_protocol {
 // Asks for the stored thumbnail image of an attachment.
 class AttachmentThumbnailRequest : public Request
 {
-public:
-    AttachmentThumbnailRequest(); // the null request
-    AttachmentThumbnailRequest(quint32 requestId, qint64 attachmentId);
-
-    qint64 attachmentId() const { return m_attachmentId; }
-
-    static AttachmentThumbnailRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_attachmentId = 0;
+#define AttachmentThumbnailRequest_FIELDS(F) F(qint64, attachmentId, {}, "m_attachmentId")
+    TESMAR_REQUEST_FIELDS(AttachmentThumbnailRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentThumbnailRequest)

@@ -11,23 +11,11 @@ namespace client_server_protocol {
 // Stores the thumbnail image of an attachment, as it is sent.
 class SetAttachmentThumbnailRequest : public Request
 {
-public:
-    SetAttachmentThumbnailRequest(); // the null request
-    SetAttachmentThumbnailRequest(quint32 requestId, qint64 attachmentId, const QByteArray &thumbnailImageData);
-
-    qint64 attachmentId() const { return m_attachmentId; }
-    const QByteArray &thumbnailImageData() const { return m_thumbnailImageData; }
-
-    static SetAttachmentThumbnailRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The image by its length only.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_attachmentId = 0;
-    QByteArray m_thumbnailImageData;
+    // The debug text shows the image by its length only.
+#define SetAttachmentThumbnailRequest_FIELDS(F)                                                                        \
+    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
+    F(QByteArray, thumbnailImageData, {}, "m_thumbnailImageData.length()")
+    TESMAR_REQUEST_FIELDS(SetAttachmentThumbnailRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetAttachmentThumbnailRequest)
@@ -35,16 +23,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetAttachmentThumbnailRequest)
 // Confirms a stored thumbnail, or carries why the request was refused.
 class SetAttachmentThumbnailResponse : public Response
 {
-public:
-    SetAttachmentThumbnailResponse(); // the null response
-    SetAttachmentThumbnailResponse(quint32 requestId, const ResponseError &error);
-
-    static SetAttachmentThumbnailResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetAttachmentThumbnailResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetAttachmentThumbnailResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetAttachmentThumbnailResponse)

@@ -5,23 +5,6 @@
 
 namespace client_server_protocol {
 
-AttachmentChangedEvent::AttachmentChangedEvent()
-    : NetworkMessage(NetworkMessageType::AttachmentChangedEvent, true)
-{
-}
-
-AttachmentChangedEvent::AttachmentChangedEvent(const Attachment &attachment)
-    : NetworkMessage(NetworkMessageType::AttachmentChangedEvent, false)
-    , m_attachment(attachment)
-{
-}
-
-auto AttachmentChangedEvent::wireFields()
-{
-    return messageFields(
-        field<"m_attachment.toString()", sync_wires::AttachmentWire>(&AttachmentChangedEvent::m_attachment));
-}
-
-TESMAR_MESSAGE_CODEC(AttachmentChangedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(AttachmentChangedEvent)
 
 } // namespace client_server_protocol

@@ -10,20 +10,9 @@ namespace client_server_protocol {
 // connections of the users of the attachment's room.
 class AttachmentChangedEvent : public NetworkMessage
 {
-public:
-    AttachmentChangedEvent(); // the null event
-    explicit AttachmentChangedEvent(const Attachment &attachment);
-
-    const Attachment &attachment() const { return m_attachment; }
-
-    static AttachmentChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    Attachment m_attachment;
+#define AttachmentChangedEvent_FIELDS(F)                                                                               \
+    F(Attachment, attachment, {}, "m_attachment.toString()", sync_wires::AttachmentWire)
+    TESMAR_EVENT_FIELDS(AttachmentChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentChangedEvent)

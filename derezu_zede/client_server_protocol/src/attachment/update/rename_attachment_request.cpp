@@ -4,19 +4,6 @@
 
 namespace client_server_protocol {
 
-RenameAttachmentRequest::RenameAttachmentRequest()
-    : Request(NetworkMessageType::RenameAttachmentRequest)
-{
-}
-
-RenameAttachmentRequest::RenameAttachmentRequest(quint32 requestId, qint64 attachmentId,
-                                                 const QString &attachmentFileName)
-    : Request(NetworkMessageType::RenameAttachmentRequest, requestId)
-    , m_attachmentId(attachmentId)
-    , m_attachmentFileName(attachmentFileName)
-{
-}
-
 auto RenameAttachmentRequest::wireFields()
 {
     // The text names the attachment, not the request id.
@@ -27,21 +14,6 @@ auto RenameAttachmentRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(RenameAttachmentRequest)
 
-RenameAttachmentResponse::RenameAttachmentResponse()
-    : Response(NetworkMessageType::RenameAttachmentResponse)
-{
-}
-
-RenameAttachmentResponse::RenameAttachmentResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::RenameAttachmentResponse, requestId, error)
-{
-}
-
-auto RenameAttachmentResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(RenameAttachmentResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RenameAttachmentResponse)
 
 } // namespace client_server_protocol

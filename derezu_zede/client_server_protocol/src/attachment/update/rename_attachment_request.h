@@ -11,22 +11,10 @@ namespace client_server_protocol {
 // Gives an attachment a new file name.
 class RenameAttachmentRequest : public Request
 {
-public:
-    RenameAttachmentRequest(); // the null request
-    RenameAttachmentRequest(quint32 requestId, qint64 attachmentId, const QString &attachmentFileName);
-
-    qint64 attachmentId() const { return m_attachmentId; }
-    const QString &attachmentFileName() const { return m_attachmentFileName; }
-
-    static RenameAttachmentRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_attachmentId = 0;
-    QString m_attachmentFileName;
+#define RenameAttachmentRequest_FIELDS(F)                                                                              \
+    F(qint64, attachmentId, {})                                                                                        \
+    F(QString, attachmentFileName, {})
+    TESMAR_REQUEST_FIELDS(RenameAttachmentRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RenameAttachmentRequest)
@@ -35,16 +23,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(RenameAttachmentRequest)
 // refused.
 class RenameAttachmentResponse : public Response
 {
-public:
-    RenameAttachmentResponse(); // the null response
-    RenameAttachmentResponse(quint32 requestId, const ResponseError &error);
-
-    static RenameAttachmentResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define RenameAttachmentResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(RenameAttachmentResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RenameAttachmentResponse)

@@ -4,19 +4,6 @@
 
 namespace client_server_protocol {
 
-UpdateAttachmentStateRequest::UpdateAttachmentStateRequest()
-    : Request(NetworkMessageType::UpdateAttachmentStateRequest)
-{
-}
-
-UpdateAttachmentStateRequest::UpdateAttachmentStateRequest(quint32 requestId, qint64 attachmentId,
-                                                           AttachmentState attachmentState)
-    : Request(NetworkMessageType::UpdateAttachmentStateRequest, requestId)
-    , m_attachmentId(attachmentId)
-    , m_attachmentState(attachmentState)
-{
-}
-
 auto UpdateAttachmentStateRequest::wireFields()
 {
     // A state number outside AttachmentState refuses the request: it must not turn into Initial.
@@ -26,21 +13,6 @@ auto UpdateAttachmentStateRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(UpdateAttachmentStateRequest)
 
-UpdateAttachmentStateResponse::UpdateAttachmentStateResponse()
-    : Response(NetworkMessageType::UpdateAttachmentStateResponse)
-{
-}
-
-UpdateAttachmentStateResponse::UpdateAttachmentStateResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::UpdateAttachmentStateResponse, requestId, error)
-{
-}
-
-auto UpdateAttachmentStateResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(UpdateAttachmentStateResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UpdateAttachmentStateResponse)
 
 } // namespace client_server_protocol

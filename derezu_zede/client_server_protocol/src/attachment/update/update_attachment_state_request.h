@@ -10,22 +10,10 @@ namespace client_server_protocol {
 // Sets the state of an attachment's transfer or checksum check, as the client sees it.
 class UpdateAttachmentStateRequest : public Request
 {
-public:
-    UpdateAttachmentStateRequest(); // the null request
-    UpdateAttachmentStateRequest(quint32 requestId, qint64 attachmentId, AttachmentState attachmentState);
-
-    qint64 attachmentId() const { return m_attachmentId; }
-    AttachmentState attachmentState() const { return m_attachmentState; }
-
-    static UpdateAttachmentStateRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_attachmentId = 0;
-    AttachmentState m_attachmentState;
+#define UpdateAttachmentStateRequest_FIELDS(F)                                                                         \
+    F(qint64, attachmentId, {})                                                                                        \
+    F(AttachmentState, attachmentState, {})
+    TESMAR_REQUEST_FIELDS(UpdateAttachmentStateRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UpdateAttachmentStateRequest)
@@ -34,16 +22,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(UpdateAttachmentStateRequest)
 // request was refused.
 class UpdateAttachmentStateResponse : public Response
 {
-public:
-    UpdateAttachmentStateResponse(); // the null response
-    UpdateAttachmentStateResponse(quint32 requestId, const ResponseError &error);
-
-    static UpdateAttachmentStateResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define UpdateAttachmentStateResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(UpdateAttachmentStateResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UpdateAttachmentStateResponse)

@@ -4,20 +4,6 @@
 
 namespace client_server_protocol {
 
-AppendAttachmentChunkRequest::AppendAttachmentChunkRequest()
-    : Request(NetworkMessageType::AppendAttachmentChunkRequest)
-{
-}
-
-AppendAttachmentChunkRequest::AppendAttachmentChunkRequest(quint32 requestId, qint64 attachmentId, qint64 chunkOffset,
-                                                           const QByteArray &chunkData)
-    : Request(NetworkMessageType::AppendAttachmentChunkRequest, requestId)
-    , m_attachmentId(attachmentId)
-    , m_chunkOffset(chunkOffset)
-    , m_chunkData(chunkData)
-{
-}
-
 auto AppendAttachmentChunkRequest::wireFields()
 {
     using R = AppendAttachmentChunkRequest;

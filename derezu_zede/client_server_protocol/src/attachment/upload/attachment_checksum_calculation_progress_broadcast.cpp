@@ -4,26 +4,6 @@
 
 namespace client_server_protocol {
 
-AttachmentChecksumCalculationProgressBroadcast::AttachmentChecksumCalculationProgressBroadcast()
-    : NetworkMessage(NetworkMessageType::AttachmentChecksumCalculationProgressBroadcast, true)
-{
-}
-
-AttachmentChecksumCalculationProgressBroadcast::AttachmentChecksumCalculationProgressBroadcast(qint64 attachmentId,
-                                                                                               qint64 numberOfBytesDone)
-    : NetworkMessage(NetworkMessageType::AttachmentChecksumCalculationProgressBroadcast, false)
-    , m_attachmentId(attachmentId)
-    , m_numberOfBytesDone(numberOfBytesDone)
-{
-}
-
-auto AttachmentChecksumCalculationProgressBroadcast::wireFields()
-{
-    return messageFields(
-        field<"m_attachmentId">(&AttachmentChecksumCalculationProgressBroadcast::m_attachmentId),
-        field<"m_numberOfBytesDone">(&AttachmentChecksumCalculationProgressBroadcast::m_numberOfBytesDone));
-}
-
-TESMAR_MESSAGE_CODEC(AttachmentChecksumCalculationProgressBroadcast)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(AttachmentChecksumCalculationProgressBroadcast)
 
 } // namespace client_server_protocol

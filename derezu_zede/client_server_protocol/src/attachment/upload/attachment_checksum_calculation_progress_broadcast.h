@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // users of the attachment's room.
 class AttachmentChecksumCalculationProgressBroadcast : public NetworkMessage
 {
-public:
-    AttachmentChecksumCalculationProgressBroadcast(); // the null broadcast
-    AttachmentChecksumCalculationProgressBroadcast(qint64 attachmentId, qint64 numberOfBytesDone);
-
-    qint64 attachmentId() const { return m_attachmentId; }
-    qint64 numberOfBytesDone() const { return m_numberOfBytesDone; }
-
-    static AttachmentChecksumCalculationProgressBroadcast fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_attachmentId = 0;
-    qint64 m_numberOfBytesDone = 0;
+#define AttachmentChecksumCalculationProgressBroadcast_FIELDS(F)                                                       \
+    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
+    F(qint64, numberOfBytesDone, {}, "m_numberOfBytesDone")
+    TESMAR_EVENT_FIELDS(AttachmentChecksumCalculationProgressBroadcast)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentChecksumCalculationProgressBroadcast)

@@ -9,25 +9,11 @@ namespace client_server_protocol {
 // unknown attachment reads as no file of 0 bytes.
 class AttachmentFileInfoResponse : public Response
 {
-public:
-    AttachmentFileInfoResponse(); // the null response
-    AttachmentFileInfoResponse(quint32 requestId, qint64 attachmentId, bool isFileExistOnServer,
-                               qint64 uploadedPartSize);
-
-    qint64 attachmentId() const { return m_attachmentId; }
-    bool isFileExistOnServer() const { return m_isFileExistOnServer; }
-    qint64 uploadedPartSize() const { return m_uploadedPartSize; }
-
-    static AttachmentFileInfoResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_attachmentId = 0;
-    bool m_isFileExistOnServer = false;
-    qint64 m_uploadedPartSize = 0;
+#define AttachmentFileInfoResponse_FIELDS(F)                                                                           \
+    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
+    F(bool, isFileExistOnServer, {}, "m_isFileExistOnServer")                                                          \
+    F(qint64, uploadedPartSize, {}, "m_uploadedPartSize")
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(AttachmentFileInfoResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentFileInfoResponse)

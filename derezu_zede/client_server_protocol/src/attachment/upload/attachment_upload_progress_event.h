@@ -9,22 +9,10 @@ namespace client_server_protocol {
 // the checksum of the complete file, the bytes checked so far.
 class AttachmentUploadProgressEvent : public NetworkMessage
 {
-public:
-    AttachmentUploadProgressEvent(); // the null event
-    AttachmentUploadProgressEvent(qint64 attachmentId, qint64 numberOfBytesDone);
-
-    qint64 attachmentId() const { return m_attachmentId; }
-    qint64 numberOfBytesDone() const { return m_numberOfBytesDone; }
-
-    static AttachmentUploadProgressEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_attachmentId = 0;
-    qint64 m_numberOfBytesDone = 0;
+#define AttachmentUploadProgressEvent_FIELDS(F)                                                                        \
+    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
+    F(qint64, numberOfBytesDone, {}, "m_numberOfBytesDone")
+    TESMAR_EVENT_FIELDS(AttachmentUploadProgressEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentUploadProgressEvent)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-PingScoresRequest::PingScoresRequest()
-    : Request(NetworkMessageType::PingScoresRequest)
-{
-}
-
-PingScoresRequest::PingScoresRequest(quint32 requestId)
-    : Request(NetworkMessageType::PingScoresRequest, requestId)
-{
-}
-
-auto PingScoresRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(PingScoresRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(PingScoresRequest)
 
 } // namespace client_server_protocol

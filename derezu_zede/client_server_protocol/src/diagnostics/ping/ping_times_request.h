@@ -8,21 +8,10 @@ namespace client_server_protocol {
 // Asks for the newest ping times of every session of the users who share a room with the requester.
 class PingTimesRequest : public Request
 {
-public:
-    PingTimesRequest(); // the null request
-    PingTimesRequest(quint32 requestId, qint32 maxPingTimesCount);
-
-    // How many of the newest times of each session are wanted; none for 0 or less.
-    qint32 maxPingTimesCount() const { return m_maxPingTimesCount; }
-
-    static PingTimesRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint32 m_maxPingTimesCount = 0;
+#define PingTimesRequest_FIELDS(F)                                                                                     \
+    /* How many of the newest times of each session are wanted; none for 0 or less. */                                 \
+    F(qint32, maxPingTimesCount, {}, "m_maxPingTimesCount")
+    TESMAR_REQUEST_FIELDS(PingTimesRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(PingTimesRequest)

@@ -4,19 +4,6 @@
 
 namespace client_server_protocol {
 
-TcpPingRequest::TcpPingRequest()
-    : Request(NetworkMessageType::TcpPingRequest)
-{
-}
-
-TcpPingRequest::TcpPingRequest(quint32 requestId, qint64 clientTimestampUtcInMillis,
-                               qint16 previousRoundTripTimeInMillis)
-    : Request(NetworkMessageType::TcpPingRequest, requestId)
-    , m_clientTimestampUtcInMillis(clientTimestampUtcInMillis)
-    , m_previousRoundTripTimeInMillis(previousRoundTripTimeInMillis)
-{
-}
-
 auto TcpPingRequest::wireFields()
 {
     return messageFields(

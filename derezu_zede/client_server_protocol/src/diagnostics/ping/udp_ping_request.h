@@ -9,16 +9,8 @@ namespace client_server_protocol {
 // A round-trip probe inside the encrypted UDP datagrams of a session; the datagram processor answers it at once.
 class UdpPingRequest : public Request
 {
-public:
-    UdpPingRequest(); // the null request
-    explicit UdpPingRequest(quint32 requestId);
-
-    static UdpPingRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define UdpPingRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(UdpPingRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UdpPingRequest)
@@ -26,16 +18,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(UdpPingRequest)
 // The answer to a UDP ping, sent back over UDP; an error only when the request was refused.
 class UdpPingResponse : public Response
 {
-public:
-    UdpPingResponse(); // the null response
-    UdpPingResponse(quint32 requestId, const ResponseError &error);
-
-    static UdpPingResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define UdpPingResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(UdpPingResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UdpPingResponse)

@@ -4,38 +4,8 @@
 
 namespace client_server_protocol {
 
-DeleteServerCrashReportsRequest::DeleteServerCrashReportsRequest()
-    : Request(NetworkMessageType::DeleteServerCrashReportsRequest)
-{
-}
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(DeleteServerCrashReportsRequest)
 
-DeleteServerCrashReportsRequest::DeleteServerCrashReportsRequest(quint32 requestId)
-    : Request(NetworkMessageType::DeleteServerCrashReportsRequest, requestId)
-{
-}
-
-auto DeleteServerCrashReportsRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(DeleteServerCrashReportsRequest)
-
-DeleteServerCrashReportsResponse::DeleteServerCrashReportsResponse()
-    : Response(NetworkMessageType::DeleteServerCrashReportsResponse)
-{
-}
-
-DeleteServerCrashReportsResponse::DeleteServerCrashReportsResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::DeleteServerCrashReportsResponse, requestId, error)
-{
-}
-
-auto DeleteServerCrashReportsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(DeleteServerCrashReportsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(DeleteServerCrashReportsResponse)
 
 } // namespace client_server_protocol

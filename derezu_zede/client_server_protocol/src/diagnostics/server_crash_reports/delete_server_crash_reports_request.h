@@ -9,16 +9,8 @@ namespace client_server_protocol {
 // Makes the server remove all its crash report files.
 class DeleteServerCrashReportsRequest : public Request
 {
-public:
-    DeleteServerCrashReportsRequest(); // the null request
-    explicit DeleteServerCrashReportsRequest(quint32 requestId);
-
-    static DeleteServerCrashReportsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define DeleteServerCrashReportsRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(DeleteServerCrashReportsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteServerCrashReportsRequest)
@@ -26,16 +18,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(DeleteServerCrashReportsRequest)
 // Confirms the removal; an error only when the request was refused.
 class DeleteServerCrashReportsResponse : public Response
 {
-public:
-    DeleteServerCrashReportsResponse(); // the null response
-    DeleteServerCrashReportsResponse(quint32 requestId, const ResponseError &error);
-
-    static DeleteServerCrashReportsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define DeleteServerCrashReportsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(DeleteServerCrashReportsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteServerCrashReportsResponse)

@@ -8,20 +8,8 @@ namespace client_server_protocol {
 // Asks for at most m_limit of the crash reports the server has written.
 class ServerCrashReportsRequest : public Request
 {
-public:
-    ServerCrashReportsRequest(); // the null request
-    ServerCrashReportsRequest(quint32 requestId, qint32 limit);
-
-    qint32 limit() const { return m_limit; }
-
-    static ServerCrashReportsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint32 m_limit = 0;
+#define ServerCrashReportsRequest_FIELDS(F) F(qint32, limit, {}, "m_limit")
+    TESMAR_REQUEST_FIELDS(ServerCrashReportsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ServerCrashReportsRequest)

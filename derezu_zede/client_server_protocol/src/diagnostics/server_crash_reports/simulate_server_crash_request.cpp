@@ -23,21 +23,6 @@ auto SimulateServerCrashRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SimulateServerCrashRequest)
 
-SimulateServerCrashResponse::SimulateServerCrashResponse()
-    : Response(NetworkMessageType::SimulateServerCrashResponse)
-{
-}
-
-SimulateServerCrashResponse::SimulateServerCrashResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SimulateServerCrashResponse, requestId, error)
-{
-}
-
-auto SimulateServerCrashResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SimulateServerCrashResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SimulateServerCrashResponse)
 
 } // namespace client_server_protocol

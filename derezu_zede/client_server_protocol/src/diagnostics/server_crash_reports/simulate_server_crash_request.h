@@ -37,16 +37,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SimulateServerCrashRequest)
 // Sent when the crash does not take the handling thread down; an error only when the request was refused.
 class SimulateServerCrashResponse : public Response
 {
-public:
-    SimulateServerCrashResponse(); // the null response
-    SimulateServerCrashResponse(quint32 requestId, const ResponseError &error);
-
-    static SimulateServerCrashResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SimulateServerCrashResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SimulateServerCrashResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SimulateServerCrashResponse)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-ServerHealthRequest::ServerHealthRequest()
-    : Request(NetworkMessageType::ServerHealthRequest)
-{
-}
-
-ServerHealthRequest::ServerHealthRequest(quint32 requestId)
-    : Request(NetworkMessageType::ServerHealthRequest, requestId)
-{
-}
-
-auto ServerHealthRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(ServerHealthRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(ServerHealthRequest)
 
 } // namespace client_server_protocol

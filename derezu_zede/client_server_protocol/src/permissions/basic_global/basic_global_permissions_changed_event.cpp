@@ -5,24 +5,6 @@
 
 namespace client_server_protocol {
 
-BasicGlobalPermissionsChangedEvent::BasicGlobalPermissionsChangedEvent()
-    : NetworkMessage(NetworkMessageType::BasicGlobalPermissionsChangedEvent, true)
-{
-}
-
-BasicGlobalPermissionsChangedEvent::BasicGlobalPermissionsChangedEvent(const GlobalPermissions &basicGlobalPermissions)
-    : NetworkMessage(NetworkMessageType::BasicGlobalPermissionsChangedEvent, false)
-    , m_basicGlobalPermissions(basicGlobalPermissions)
-{
-}
-
-auto BasicGlobalPermissionsChangedEvent::wireFields()
-{
-    return messageFields(MessageForm{.nullLabel = nullptr},
-                         field<"m_basicGlobalPermissions.toString()", PermissionSetWire<GlobalPermissions>>(
-                             &BasicGlobalPermissionsChangedEvent::m_basicGlobalPermissions));
-}
-
-TESMAR_MESSAGE_CODEC(BasicGlobalPermissionsChangedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(BasicGlobalPermissionsChangedEvent, MessageForm{.nullLabel = nullptr})
 
 } // namespace client_server_protocol

@@ -10,20 +10,10 @@ namespace client_server_protocol {
 // Its text names only the set, even for the null event.
 class BasicGlobalPermissionsChangedEvent : public NetworkMessage
 {
-public:
-    BasicGlobalPermissionsChangedEvent(); // the null event
-    explicit BasicGlobalPermissionsChangedEvent(const GlobalPermissions &basicGlobalPermissions);
-
-    const GlobalPermissions &basicGlobalPermissions() const { return m_basicGlobalPermissions; }
-
-    static BasicGlobalPermissionsChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    GlobalPermissions m_basicGlobalPermissions;
+#define BasicGlobalPermissionsChangedEvent_FIELDS(F)                                                                   \
+    F(GlobalPermissions, basicGlobalPermissions, {}, "m_basicGlobalPermissions.toString()",                            \
+      PermissionSetWire<GlobalPermissions>)
+    TESMAR_EVENT_FIELDS(BasicGlobalPermissionsChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(BasicGlobalPermissionsChangedEvent)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-BasicGlobalPermissionsRequest::BasicGlobalPermissionsRequest()
-    : Request(NetworkMessageType::BasicGlobalPermissionsRequest)
-{
-}
-
-BasicGlobalPermissionsRequest::BasicGlobalPermissionsRequest(quint32 requestId)
-    : Request(NetworkMessageType::BasicGlobalPermissionsRequest, requestId)
-{
-}
-
-auto BasicGlobalPermissionsRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(BasicGlobalPermissionsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(BasicGlobalPermissionsRequest)
 
 } // namespace client_server_protocol

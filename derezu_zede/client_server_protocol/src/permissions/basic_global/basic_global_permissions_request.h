@@ -8,16 +8,8 @@ namespace client_server_protocol {
 // Asks for the server-wide basic global permissions.
 class BasicGlobalPermissionsRequest : public Request
 {
-public:
-    BasicGlobalPermissionsRequest(); // the null request
-    explicit BasicGlobalPermissionsRequest(quint32 requestId);
-
-    static BasicGlobalPermissionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define BasicGlobalPermissionsRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(BasicGlobalPermissionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(BasicGlobalPermissionsRequest)

@@ -5,18 +5,6 @@
 
 namespace client_server_protocol {
 
-SetBasicGlobalPermissionsRequest::SetBasicGlobalPermissionsRequest()
-    : Request(NetworkMessageType::SetBasicGlobalPermissionsRequest)
-{
-}
-
-SetBasicGlobalPermissionsRequest::SetBasicGlobalPermissionsRequest(quint32 requestId,
-                                                                   const GlobalPermissions &basicGlobalPermissions)
-    : Request(NetworkMessageType::SetBasicGlobalPermissionsRequest, requestId)
-    , m_basicGlobalPermissions(basicGlobalPermissions)
-{
-}
-
 auto SetBasicGlobalPermissionsRequest::wireFields()
 {
     // The text names the set, not the request id.
@@ -27,21 +15,6 @@ auto SetBasicGlobalPermissionsRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetBasicGlobalPermissionsRequest)
 
-SetBasicGlobalPermissionsResponse::SetBasicGlobalPermissionsResponse()
-    : Response(NetworkMessageType::SetBasicGlobalPermissionsResponse)
-{
-}
-
-SetBasicGlobalPermissionsResponse::SetBasicGlobalPermissionsResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetBasicGlobalPermissionsResponse, requestId, error)
-{
-}
-
-auto SetBasicGlobalPermissionsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetBasicGlobalPermissionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetBasicGlobalPermissionsResponse)
 
 } // namespace client_server_protocol

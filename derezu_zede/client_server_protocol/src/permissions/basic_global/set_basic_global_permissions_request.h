@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // Replaces the server-wide basic global permissions with a complete new set.
 class SetBasicGlobalPermissionsRequest : public Request
 {
-public:
-    SetBasicGlobalPermissionsRequest(); // the null request
-    SetBasicGlobalPermissionsRequest(quint32 requestId, const GlobalPermissions &basicGlobalPermissions);
-
-    const GlobalPermissions &basicGlobalPermissions() const { return m_basicGlobalPermissions; }
-
-    static SetBasicGlobalPermissionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    GlobalPermissions m_basicGlobalPermissions;
+#define SetBasicGlobalPermissionsRequest_FIELDS(F) F(GlobalPermissions, basicGlobalPermissions, {})
+    TESMAR_REQUEST_FIELDS(SetBasicGlobalPermissionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetBasicGlobalPermissionsRequest)
@@ -31,16 +19,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetBasicGlobalPermissionsRequest)
 // Confirms that the new set is stored, or tells why it is not.
 class SetBasicGlobalPermissionsResponse : public Response
 {
-public:
-    SetBasicGlobalPermissionsResponse(); // the null response
-    SetBasicGlobalPermissionsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetBasicGlobalPermissionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetBasicGlobalPermissionsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetBasicGlobalPermissionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetBasicGlobalPermissionsResponse)

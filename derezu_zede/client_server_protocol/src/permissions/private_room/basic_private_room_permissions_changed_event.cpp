@@ -5,25 +5,6 @@
 
 namespace client_server_protocol {
 
-BasicPrivateRoomPermissionsChangedEvent::BasicPrivateRoomPermissionsChangedEvent()
-    : NetworkMessage(NetworkMessageType::BasicPrivateRoomPermissionsChangedEvent, true)
-{
-}
-
-BasicPrivateRoomPermissionsChangedEvent::BasicPrivateRoomPermissionsChangedEvent(
-    const RoomPermissions &basicPrivateRoomPermissions)
-    : NetworkMessage(NetworkMessageType::BasicPrivateRoomPermissionsChangedEvent, false)
-    , m_basicPrivateRoomPermissions(basicPrivateRoomPermissions)
-{
-}
-
-auto BasicPrivateRoomPermissionsChangedEvent::wireFields()
-{
-    return messageFields(MessageForm{.nullLabel = nullptr},
-                         field<"m_basicPrivateRoomPermissions.toString()", PermissionSetWire<RoomPermissions>>(
-                             &BasicPrivateRoomPermissionsChangedEvent::m_basicPrivateRoomPermissions));
-}
-
-TESMAR_MESSAGE_CODEC(BasicPrivateRoomPermissionsChangedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(BasicPrivateRoomPermissionsChangedEvent, MessageForm{.nullLabel = nullptr})
 
 } // namespace client_server_protocol

@@ -10,20 +10,10 @@ namespace client_server_protocol {
 // Its text names only the set, even for the null event.
 class BasicPrivateRoomPermissionsChangedEvent : public NetworkMessage
 {
-public:
-    BasicPrivateRoomPermissionsChangedEvent(); // the null event
-    explicit BasicPrivateRoomPermissionsChangedEvent(const RoomPermissions &basicPrivateRoomPermissions);
-
-    const RoomPermissions &basicPrivateRoomPermissions() const { return m_basicPrivateRoomPermissions; }
-
-    static BasicPrivateRoomPermissionsChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    RoomPermissions m_basicPrivateRoomPermissions;
+#define BasicPrivateRoomPermissionsChangedEvent_FIELDS(F)                                                              \
+    F(RoomPermissions, basicPrivateRoomPermissions, {}, "m_basicPrivateRoomPermissions.toString()",                    \
+      PermissionSetWire<RoomPermissions>)
+    TESMAR_EVENT_FIELDS(BasicPrivateRoomPermissionsChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(BasicPrivateRoomPermissionsChangedEvent)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-BasicPrivateRoomPermissionsRequest::BasicPrivateRoomPermissionsRequest()
-    : Request(NetworkMessageType::BasicPrivateRoomPermissionsRequest)
-{
-}
-
-BasicPrivateRoomPermissionsRequest::BasicPrivateRoomPermissionsRequest(quint32 requestId)
-    : Request(NetworkMessageType::BasicPrivateRoomPermissionsRequest, requestId)
-{
-}
-
-auto BasicPrivateRoomPermissionsRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(BasicPrivateRoomPermissionsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(BasicPrivateRoomPermissionsRequest)
 
 } // namespace client_server_protocol

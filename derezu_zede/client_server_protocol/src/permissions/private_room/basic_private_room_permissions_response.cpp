@@ -5,25 +5,6 @@
 
 namespace client_server_protocol {
 
-BasicPrivateRoomPermissionsResponse::BasicPrivateRoomPermissionsResponse()
-    : Response(NetworkMessageType::BasicPrivateRoomPermissionsResponse)
-{
-}
-
-BasicPrivateRoomPermissionsResponse::BasicPrivateRoomPermissionsResponse(
-    quint32 requestId, const RoomPermissions &basicPrivateRoomPermissions)
-    : Response(NetworkMessageType::BasicPrivateRoomPermissionsResponse, requestId, ResponseError())
-    , m_basicPrivateRoomPermissions(basicPrivateRoomPermissions)
-{
-}
-
-auto BasicPrivateRoomPermissionsResponse::wireFields()
-{
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_basicPrivateRoomPermissions.toString()", PermissionSetWire<RoomPermissions>>(
-                             &BasicPrivateRoomPermissionsResponse::m_basicPrivateRoomPermissions));
-}
-
-TESMAR_MESSAGE_CODEC(BasicPrivateRoomPermissionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(BasicPrivateRoomPermissionsResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

@@ -9,20 +9,10 @@ namespace client_server_protocol {
 // The basic permissions of private rooms as stored. It carries no error: a logged-in user may always read them.
 class BasicPrivateRoomPermissionsResponse : public Response
 {
-public:
-    BasicPrivateRoomPermissionsResponse(); // the null response
-    BasicPrivateRoomPermissionsResponse(quint32 requestId, const RoomPermissions &basicPrivateRoomPermissions);
-
-    const RoomPermissions &basicPrivateRoomPermissions() const { return m_basicPrivateRoomPermissions; }
-
-    static BasicPrivateRoomPermissionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    RoomPermissions m_basicPrivateRoomPermissions;
+#define BasicPrivateRoomPermissionsResponse_FIELDS(F)                                                                  \
+    F(RoomPermissions, basicPrivateRoomPermissions, {}, "m_basicPrivateRoomPermissions.toString()",                    \
+      PermissionSetWire<RoomPermissions>)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(BasicPrivateRoomPermissionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(BasicPrivateRoomPermissionsResponse)

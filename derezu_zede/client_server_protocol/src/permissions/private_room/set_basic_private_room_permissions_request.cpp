@@ -5,18 +5,6 @@
 
 namespace client_server_protocol {
 
-SetBasicPrivateRoomPermissionsRequest::SetBasicPrivateRoomPermissionsRequest()
-    : Request(NetworkMessageType::SetBasicPrivateRoomPermissionsRequest)
-{
-}
-
-SetBasicPrivateRoomPermissionsRequest::SetBasicPrivateRoomPermissionsRequest(
-    quint32 requestId, const RoomPermissions &basicPrivateRoomPermissions)
-    : Request(NetworkMessageType::SetBasicPrivateRoomPermissionsRequest, requestId)
-    , m_basicPrivateRoomPermissions(basicPrivateRoomPermissions)
-{
-}
-
 auto SetBasicPrivateRoomPermissionsRequest::wireFields()
 {
     // The text names the set, not the request id.
@@ -27,22 +15,6 @@ auto SetBasicPrivateRoomPermissionsRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetBasicPrivateRoomPermissionsRequest)
 
-SetBasicPrivateRoomPermissionsResponse::SetBasicPrivateRoomPermissionsResponse()
-    : Response(NetworkMessageType::SetBasicPrivateRoomPermissionsResponse)
-{
-}
-
-SetBasicPrivateRoomPermissionsResponse::SetBasicPrivateRoomPermissionsResponse(quint32 requestId,
-                                                                               const ResponseError &error)
-    : Response(NetworkMessageType::SetBasicPrivateRoomPermissionsResponse, requestId, error)
-{
-}
-
-auto SetBasicPrivateRoomPermissionsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetBasicPrivateRoomPermissionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetBasicPrivateRoomPermissionsResponse)
 
 } // namespace client_server_protocol

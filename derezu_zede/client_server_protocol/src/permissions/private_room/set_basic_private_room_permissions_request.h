@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // Replaces the basic permissions of private rooms with a complete new set.
 class SetBasicPrivateRoomPermissionsRequest : public Request
 {
-public:
-    SetBasicPrivateRoomPermissionsRequest(); // the null request
-    SetBasicPrivateRoomPermissionsRequest(quint32 requestId, const RoomPermissions &basicPrivateRoomPermissions);
-
-    const RoomPermissions &basicPrivateRoomPermissions() const { return m_basicPrivateRoomPermissions; }
-
-    static SetBasicPrivateRoomPermissionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    RoomPermissions m_basicPrivateRoomPermissions;
+#define SetBasicPrivateRoomPermissionsRequest_FIELDS(F) F(RoomPermissions, basicPrivateRoomPermissions, {})
+    TESMAR_REQUEST_FIELDS(SetBasicPrivateRoomPermissionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetBasicPrivateRoomPermissionsRequest)
@@ -31,16 +19,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetBasicPrivateRoomPermissionsRequest)
 // Confirms that the new set is stored, or tells why it is not.
 class SetBasicPrivateRoomPermissionsResponse : public Response
 {
-public:
-    SetBasicPrivateRoomPermissionsResponse(); // the null response
-    SetBasicPrivateRoomPermissionsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetBasicPrivateRoomPermissionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetBasicPrivateRoomPermissionsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetBasicPrivateRoomPermissionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetBasicPrivateRoomPermissionsResponse)

@@ -5,25 +5,6 @@
 
 namespace client_server_protocol {
 
-BasicPublicRoomPermissionsChangedEvent::BasicPublicRoomPermissionsChangedEvent()
-    : NetworkMessage(NetworkMessageType::BasicPublicRoomPermissionsChangedEvent, true)
-{
-}
-
-BasicPublicRoomPermissionsChangedEvent::BasicPublicRoomPermissionsChangedEvent(
-    const RoomPermissions &basicPublicRoomPermissions)
-    : NetworkMessage(NetworkMessageType::BasicPublicRoomPermissionsChangedEvent, false)
-    , m_basicPublicRoomPermissions(basicPublicRoomPermissions)
-{
-}
-
-auto BasicPublicRoomPermissionsChangedEvent::wireFields()
-{
-    return messageFields(MessageForm{.nullLabel = nullptr},
-                         field<"m_basicPublicRoomPermissions.toString()", PermissionSetWire<RoomPermissions>>(
-                             &BasicPublicRoomPermissionsChangedEvent::m_basicPublicRoomPermissions));
-}
-
-TESMAR_MESSAGE_CODEC(BasicPublicRoomPermissionsChangedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(BasicPublicRoomPermissionsChangedEvent, MessageForm{.nullLabel = nullptr})
 
 } // namespace client_server_protocol

@@ -10,20 +10,10 @@ namespace client_server_protocol {
 // Its text names only the set, even for the null event.
 class BasicPublicRoomPermissionsChangedEvent : public NetworkMessage
 {
-public:
-    BasicPublicRoomPermissionsChangedEvent(); // the null event
-    explicit BasicPublicRoomPermissionsChangedEvent(const RoomPermissions &basicPublicRoomPermissions);
-
-    const RoomPermissions &basicPublicRoomPermissions() const { return m_basicPublicRoomPermissions; }
-
-    static BasicPublicRoomPermissionsChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    RoomPermissions m_basicPublicRoomPermissions;
+#define BasicPublicRoomPermissionsChangedEvent_FIELDS(F)                                                               \
+    F(RoomPermissions, basicPublicRoomPermissions, {}, "m_basicPublicRoomPermissions.toString()",                      \
+      PermissionSetWire<RoomPermissions>)
+    TESMAR_EVENT_FIELDS(BasicPublicRoomPermissionsChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(BasicPublicRoomPermissionsChangedEvent)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-BasicPublicRoomPermissionsRequest::BasicPublicRoomPermissionsRequest()
-    : Request(NetworkMessageType::BasicPublicRoomPermissionsRequest)
-{
-}
-
-BasicPublicRoomPermissionsRequest::BasicPublicRoomPermissionsRequest(quint32 requestId)
-    : Request(NetworkMessageType::BasicPublicRoomPermissionsRequest, requestId)
-{
-}
-
-auto BasicPublicRoomPermissionsRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(BasicPublicRoomPermissionsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(BasicPublicRoomPermissionsRequest)
 
 } // namespace client_server_protocol

@@ -8,16 +8,8 @@ namespace client_server_protocol {
 // Asks for the basic permissions of public rooms.
 class BasicPublicRoomPermissionsRequest : public Request
 {
-public:
-    BasicPublicRoomPermissionsRequest(); // the null request
-    explicit BasicPublicRoomPermissionsRequest(quint32 requestId);
-
-    static BasicPublicRoomPermissionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define BasicPublicRoomPermissionsRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(BasicPublicRoomPermissionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(BasicPublicRoomPermissionsRequest)

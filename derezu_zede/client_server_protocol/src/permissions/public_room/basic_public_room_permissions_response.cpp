@@ -5,25 +5,6 @@
 
 namespace client_server_protocol {
 
-BasicPublicRoomPermissionsResponse::BasicPublicRoomPermissionsResponse()
-    : Response(NetworkMessageType::BasicPublicRoomPermissionsResponse)
-{
-}
-
-BasicPublicRoomPermissionsResponse::BasicPublicRoomPermissionsResponse(
-    quint32 requestId, const RoomPermissions &basicPublicRoomPermissions)
-    : Response(NetworkMessageType::BasicPublicRoomPermissionsResponse, requestId, ResponseError())
-    , m_basicPublicRoomPermissions(basicPublicRoomPermissions)
-{
-}
-
-auto BasicPublicRoomPermissionsResponse::wireFields()
-{
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_basicPublicRoomPermissions.toString()", PermissionSetWire<RoomPermissions>>(
-                             &BasicPublicRoomPermissionsResponse::m_basicPublicRoomPermissions));
-}
-
-TESMAR_MESSAGE_CODEC(BasicPublicRoomPermissionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(BasicPublicRoomPermissionsResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

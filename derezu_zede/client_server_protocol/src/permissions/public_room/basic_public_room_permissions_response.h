@@ -9,20 +9,10 @@ namespace client_server_protocol {
 // The basic permissions of public rooms as stored. It carries no error: a logged-in user may always read them.
 class BasicPublicRoomPermissionsResponse : public Response
 {
-public:
-    BasicPublicRoomPermissionsResponse(); // the null response
-    BasicPublicRoomPermissionsResponse(quint32 requestId, const RoomPermissions &basicPublicRoomPermissions);
-
-    const RoomPermissions &basicPublicRoomPermissions() const { return m_basicPublicRoomPermissions; }
-
-    static BasicPublicRoomPermissionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    RoomPermissions m_basicPublicRoomPermissions;
+#define BasicPublicRoomPermissionsResponse_FIELDS(F)                                                                   \
+    F(RoomPermissions, basicPublicRoomPermissions, {}, "m_basicPublicRoomPermissions.toString()",                      \
+      PermissionSetWire<RoomPermissions>)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(BasicPublicRoomPermissionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(BasicPublicRoomPermissionsResponse)

@@ -5,18 +5,6 @@
 
 namespace client_server_protocol {
 
-SetBasicPublicRoomPermissionsRequest::SetBasicPublicRoomPermissionsRequest()
-    : Request(NetworkMessageType::SetBasicPublicRoomPermissionsRequest)
-{
-}
-
-SetBasicPublicRoomPermissionsRequest::SetBasicPublicRoomPermissionsRequest(
-    quint32 requestId, const RoomPermissions &basicPublicRoomPermissions)
-    : Request(NetworkMessageType::SetBasicPublicRoomPermissionsRequest, requestId)
-    , m_basicPublicRoomPermissions(basicPublicRoomPermissions)
-{
-}
-
 auto SetBasicPublicRoomPermissionsRequest::wireFields()
 {
     // The text names the set, not the request id.
@@ -27,22 +15,6 @@ auto SetBasicPublicRoomPermissionsRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetBasicPublicRoomPermissionsRequest)
 
-SetBasicPublicRoomPermissionsResponse::SetBasicPublicRoomPermissionsResponse()
-    : Response(NetworkMessageType::SetBasicPublicRoomPermissionsResponse)
-{
-}
-
-SetBasicPublicRoomPermissionsResponse::SetBasicPublicRoomPermissionsResponse(quint32 requestId,
-                                                                             const ResponseError &error)
-    : Response(NetworkMessageType::SetBasicPublicRoomPermissionsResponse, requestId, error)
-{
-}
-
-auto SetBasicPublicRoomPermissionsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetBasicPublicRoomPermissionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetBasicPublicRoomPermissionsResponse)
 
 } // namespace client_server_protocol

@@ -10,20 +10,10 @@ namespace client_server_protocol {
 // administrator password.
 class DirectoryServerOptionsChangedEvent : public NetworkMessage
 {
-public:
-    DirectoryServerOptionsChangedEvent(); // the null event, with the null record
-    explicit DirectoryServerOptionsChangedEvent(const DirectoryServerOptions &directoryServerOptions);
-
-    const DirectoryServerOptions &directoryServerOptions() const { return m_directoryServerOptions; }
-
-    static DirectoryServerOptionsChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    DirectoryServerOptions m_directoryServerOptions;
+#define DirectoryServerOptionsChangedEvent_FIELDS(F)                                                                   \
+    F(DirectoryServerOptions, directoryServerOptions, {}, "m_directoryServerOptions",                                  \
+      PackedWire<DirectoryServerOptions>)
+    TESMAR_EVENT_FIELDS(DirectoryServerOptionsChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DirectoryServerOptionsChangedEvent)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-DirectoryServerOptionsRequest::DirectoryServerOptionsRequest()
-    : Request(NetworkMessageType::DirectoryServerOptionsRequest)
-{
-}
-
-DirectoryServerOptionsRequest::DirectoryServerOptionsRequest(quint32 requestId)
-    : Request(NetworkMessageType::DirectoryServerOptionsRequest, requestId)
-{
-}
-
-auto DirectoryServerOptionsRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(DirectoryServerOptionsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(DirectoryServerOptionsRequest)
 
 } // namespace client_server_protocol

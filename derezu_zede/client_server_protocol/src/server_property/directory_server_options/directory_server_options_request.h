@@ -8,16 +8,8 @@ namespace client_server_protocol {
 // Asks for the server's directory server options; the answer never holds the administrator password.
 class DirectoryServerOptionsRequest : public Request
 {
-public:
-    DirectoryServerOptionsRequest(); // the null request
-    explicit DirectoryServerOptionsRequest(quint32 requestId);
-
-    static DirectoryServerOptionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define DirectoryServerOptionsRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(DirectoryServerOptionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DirectoryServerOptionsRequest)

@@ -4,18 +4,6 @@
 
 namespace client_server_protocol {
 
-DirectoryServerOptionsResponse::DirectoryServerOptionsResponse()
-    : Response(NetworkMessageType::DirectoryServerOptionsResponse)
-{
-}
-
-DirectoryServerOptionsResponse::DirectoryServerOptionsResponse(quint32 requestId, const ResponseError &error,
-                                                               const DirectoryServerOptions &directoryServerOptions)
-    : Response(NetworkMessageType::DirectoryServerOptionsResponse, requestId, error)
-    , m_directoryServerOptions(directoryServerOptions)
-{
-}
-
 auto DirectoryServerOptionsResponse::wireFields()
 {
     // The record prints by its own text, which shows the administrator password by its length only.

@@ -9,21 +9,8 @@ namespace client_server_protocol {
 // The stored directory server options, sent with an empty administrator password.
 class DirectoryServerOptionsResponse : public Response
 {
-public:
-    DirectoryServerOptionsResponse(); // the null response, with the null record
-    DirectoryServerOptionsResponse(quint32 requestId, const ResponseError &error,
-                                   const DirectoryServerOptions &directoryServerOptions);
-
-    const DirectoryServerOptions &directoryServerOptions() const { return m_directoryServerOptions; }
-
-    static DirectoryServerOptionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    DirectoryServerOptions m_directoryServerOptions;
+#define DirectoryServerOptionsResponse_FIELDS(F) F(DirectoryServerOptions, directoryServerOptions, {})
+    TESMAR_RESPONSE_FIELDS(DirectoryServerOptionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DirectoryServerOptionsResponse)

@@ -4,20 +4,6 @@
 
 namespace client_server_protocol {
 
-SetDirectoryServerOptionsRequest::SetDirectoryServerOptionsRequest()
-    : Request(NetworkMessageType::SetDirectoryServerOptionsRequest)
-{
-}
-
-SetDirectoryServerOptionsRequest::SetDirectoryServerOptionsRequest(quint32 requestId,
-                                                                   const DirectoryServerOptions &directoryServerOptions,
-                                                                   bool changeAdminPassword)
-    : Request(NetworkMessageType::SetDirectoryServerOptionsRequest, requestId)
-    , m_directoryServerOptions(directoryServerOptions)
-    , m_changeAdminPassword(changeAdminPassword)
-{
-}
-
 auto SetDirectoryServerOptionsRequest::wireFields()
 {
     // No null flag in the text. A record that does not decode refuses the request: its handler would store the
@@ -30,21 +16,6 @@ auto SetDirectoryServerOptionsRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetDirectoryServerOptionsRequest)
 
-SetDirectoryServerOptionsResponse::SetDirectoryServerOptionsResponse()
-    : Response(NetworkMessageType::SetDirectoryServerOptionsResponse)
-{
-}
-
-SetDirectoryServerOptionsResponse::SetDirectoryServerOptionsResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetDirectoryServerOptionsResponse, requestId, error)
-{
-}
-
-auto SetDirectoryServerOptionsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetDirectoryServerOptionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetDirectoryServerOptionsResponse)
 
 } // namespace client_server_protocol

@@ -11,23 +11,10 @@ namespace client_server_protocol {
 // stored one only when changeAdminPassword is set.
 class SetDirectoryServerOptionsRequest : public Request
 {
-public:
-    SetDirectoryServerOptionsRequest(); // the null request, with the null record
-    SetDirectoryServerOptionsRequest(quint32 requestId, const DirectoryServerOptions &directoryServerOptions,
-                                     bool changeAdminPassword);
-
-    const DirectoryServerOptions &directoryServerOptions() const { return m_directoryServerOptions; }
-    bool changeAdminPassword() const { return m_changeAdminPassword; }
-
-    static SetDirectoryServerOptionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    DirectoryServerOptions m_directoryServerOptions;
-    bool m_changeAdminPassword = false;
+#define SetDirectoryServerOptionsRequest_FIELDS(F)                                                                     \
+    F(DirectoryServerOptions, directoryServerOptions, {})                                                              \
+    F(bool, changeAdminPassword, {})
+    TESMAR_REQUEST_FIELDS(SetDirectoryServerOptionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetDirectoryServerOptionsRequest)
@@ -35,16 +22,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetDirectoryServerOptionsRequest)
 // Confirms that the directory server options were stored.
 class SetDirectoryServerOptionsResponse : public Response
 {
-public:
-    SetDirectoryServerOptionsResponse(); // the null response
-    SetDirectoryServerOptionsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetDirectoryServerOptionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetDirectoryServerOptionsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetDirectoryServerOptionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetDirectoryServerOptionsResponse)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-ServerPushNotificationOptionsRequest::ServerPushNotificationOptionsRequest()
-    : Request(NetworkMessageType::ServerPushNotificationOptionsRequest)
-{
-}
-
-ServerPushNotificationOptionsRequest::ServerPushNotificationOptionsRequest(quint32 requestId)
-    : Request(NetworkMessageType::ServerPushNotificationOptionsRequest, requestId)
-{
-}
-
-auto ServerPushNotificationOptionsRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(ServerPushNotificationOptionsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(ServerPushNotificationOptionsRequest)
 
 } // namespace client_server_protocol

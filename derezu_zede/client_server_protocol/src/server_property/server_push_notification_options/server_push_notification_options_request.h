@@ -8,16 +8,8 @@ namespace client_server_protocol {
 // Asks for the server's push notification options; the answer never holds the Android private key.
 class ServerPushNotificationOptionsRequest : public Request
 {
-public:
-    ServerPushNotificationOptionsRequest(); // the null request
-    explicit ServerPushNotificationOptionsRequest(quint32 requestId);
-
-    static ServerPushNotificationOptionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define ServerPushNotificationOptionsRequest_FIELDS(F)
+    TESMAR_REQUEST_FIELDS(ServerPushNotificationOptionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ServerPushNotificationOptionsRequest)

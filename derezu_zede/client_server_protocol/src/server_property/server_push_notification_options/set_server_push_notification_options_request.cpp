@@ -27,22 +27,6 @@ auto SetServerPushNotificationOptionsRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetServerPushNotificationOptionsRequest)
 
-SetServerPushNotificationOptionsResponse::SetServerPushNotificationOptionsResponse()
-    : Response(NetworkMessageType::SetServerPushNotificationOptionsResponse)
-{
-}
-
-SetServerPushNotificationOptionsResponse::SetServerPushNotificationOptionsResponse(quint32 requestId,
-                                                                                   const ResponseError &error)
-    : Response(NetworkMessageType::SetServerPushNotificationOptionsResponse, requestId, error)
-{
-}
-
-auto SetServerPushNotificationOptionsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetServerPushNotificationOptionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetServerPushNotificationOptionsResponse)
 
 } // namespace client_server_protocol

@@ -36,16 +36,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetServerPushNotificationOptionsRequest)
 // Confirms that the push notification options were stored.
 class SetServerPushNotificationOptionsResponse : public Response
 {
-public:
-    SetServerPushNotificationOptionsResponse(); // the null response
-    SetServerPushNotificationOptionsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetServerPushNotificationOptionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetServerPushNotificationOptionsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetServerPushNotificationOptionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetServerPushNotificationOptionsResponse)

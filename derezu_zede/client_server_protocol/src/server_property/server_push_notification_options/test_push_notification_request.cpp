@@ -54,21 +54,6 @@ auto TestPushNotificationRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(TestPushNotificationRequest)
 
-TestPushNotificationResponse::TestPushNotificationResponse()
-    : Response(NetworkMessageType::TestPushNotificationResponse)
-{
-}
-
-TestPushNotificationResponse::TestPushNotificationResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::TestPushNotificationResponse, requestId, error)
-{
-}
-
-auto TestPushNotificationResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(TestPushNotificationResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TestPushNotificationResponse)
 
 } // namespace client_server_protocol

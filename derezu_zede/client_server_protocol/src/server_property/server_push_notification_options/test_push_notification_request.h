@@ -36,16 +36,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(TestPushNotificationRequest)
 // Confirms that the test notifications were handed to the push sender; says nothing of their delivery.
 class TestPushNotificationResponse : public Response
 {
-public:
-    TestPushNotificationResponse(); // the null response
-    TestPushNotificationResponse(quint32 requestId, const ResponseError &error);
-
-    static TestPushNotificationResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define TestPushNotificationResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(TestPushNotificationResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TestPushNotificationResponse)

@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // Has the server send one test mail with the stored settings to the address.
 class SendTestEmailRequest : public Request
 {
-public:
-    SendTestEmailRequest(); // the null request
-    SendTestEmailRequest(quint32 requestId, const QString &recipientEmailAddress);
-
-    const QString &recipientEmailAddress() const { return m_recipientEmailAddress; }
-
-    static SendTestEmailRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QString m_recipientEmailAddress;
+#define SendTestEmailRequest_FIELDS(F) F(QString, recipientEmailAddress, {}, "m_recipientEmailAddress")
+    TESMAR_REQUEST_FIELDS(SendTestEmailRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendTestEmailRequest)

@@ -11,20 +11,8 @@ namespace client_server_protocol {
 // the text alone; the response's error slot is never sent and stays empty.
 class SendTestEmailResponse : public Response
 {
-public:
-    SendTestEmailResponse(); // the null response
-    SendTestEmailResponse(quint32 requestId, const QString &errorText);
-
-    const QString &errorText() const { return m_errorText; }
-
-    static SendTestEmailResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QString m_errorText;
+#define SendTestEmailResponse_FIELDS(F) F(QString, errorText, {}, "m_errorText")
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(SendTestEmailResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendTestEmailResponse)

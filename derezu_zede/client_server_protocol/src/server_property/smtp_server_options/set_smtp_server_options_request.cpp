@@ -4,41 +4,8 @@
 
 namespace client_server_protocol {
 
-SetSmtpServerOptionsRequest::SetSmtpServerOptionsRequest()
-    : Request(NetworkMessageType::SetSmtpServerOptionsRequest)
-{
-}
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetSmtpServerOptionsRequest, MessageForm{.nullLabel = nullptr})
 
-SetSmtpServerOptionsRequest::SetSmtpServerOptionsRequest(quint32 requestId, const SmtpServerOptions &smtpServerOptions)
-    : Request(NetworkMessageType::SetSmtpServerOptionsRequest, requestId)
-    , m_smtpServerOptions(smtpServerOptions)
-{
-}
-
-auto SetSmtpServerOptionsRequest::wireFields()
-{
-    return messageFields(MessageForm{.nullLabel = nullptr},
-                         field<"m_smtpServerOptions", StrictPackedWire<SmtpServerOptions>>(
-                             &SetSmtpServerOptionsRequest::m_smtpServerOptions));
-}
-
-TESMAR_MESSAGE_CODEC(SetSmtpServerOptionsRequest)
-
-SetSmtpServerOptionsResponse::SetSmtpServerOptionsResponse()
-    : Response(NetworkMessageType::SetSmtpServerOptionsResponse)
-{
-}
-
-SetSmtpServerOptionsResponse::SetSmtpServerOptionsResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetSmtpServerOptionsResponse, requestId, error)
-{
-}
-
-auto SetSmtpServerOptionsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetSmtpServerOptionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetSmtpServerOptionsResponse)
 
 } // namespace client_server_protocol

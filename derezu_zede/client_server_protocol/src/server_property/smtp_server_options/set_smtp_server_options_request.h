@@ -11,20 +11,9 @@ namespace client_server_protocol {
 // A record that does not decode refuses the request: the handler must never store a null record.
 class SetSmtpServerOptionsRequest : public Request
 {
-public:
-    SetSmtpServerOptionsRequest(); // the null request
-    SetSmtpServerOptionsRequest(quint32 requestId, const SmtpServerOptions &smtpServerOptions);
-
-    const SmtpServerOptions &smtpServerOptions() const { return m_smtpServerOptions; }
-
-    static SetSmtpServerOptionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    SmtpServerOptions m_smtpServerOptions;
+#define SetSmtpServerOptionsRequest_FIELDS(F)                                                                          \
+    F(SmtpServerOptions, smtpServerOptions, {}, "m_smtpServerOptions", StrictPackedWire<SmtpServerOptions>)
+    TESMAR_REQUEST_FIELDS(SetSmtpServerOptionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetSmtpServerOptionsRequest)
@@ -32,16 +21,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetSmtpServerOptionsRequest)
 // Confirms that the new mail server settings are stored.
 class SetSmtpServerOptionsResponse : public Response
 {
-public:
-    SetSmtpServerOptionsResponse(); // the null response
-    SetSmtpServerOptionsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetSmtpServerOptionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetSmtpServerOptionsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetSmtpServerOptionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetSmtpServerOptionsResponse)

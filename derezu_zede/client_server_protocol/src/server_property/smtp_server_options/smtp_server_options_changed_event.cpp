@@ -4,23 +4,6 @@
 
 namespace client_server_protocol {
 
-SmtpServerOptionsChangedEvent::SmtpServerOptionsChangedEvent()
-    : NetworkMessage(NetworkMessageType::SmtpServerOptionsChangedEvent, true)
-{
-}
-
-SmtpServerOptionsChangedEvent::SmtpServerOptionsChangedEvent(const SmtpServerOptions &smtpServerOptions)
-    : NetworkMessage(NetworkMessageType::SmtpServerOptionsChangedEvent, false)
-    , m_smtpServerOptions(smtpServerOptions)
-{
-}
-
-auto SmtpServerOptionsChangedEvent::wireFields()
-{
-    return messageFields(field<"m_smtpServerOptions", PackedWire<SmtpServerOptions>>(
-        &SmtpServerOptionsChangedEvent::m_smtpServerOptions));
-}
-
-TESMAR_MESSAGE_CODEC(SmtpServerOptionsChangedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SmtpServerOptionsChangedEvent)
 
 } // namespace client_server_protocol

@@ -9,20 +9,9 @@ namespace client_server_protocol {
 // Tells administrators the mail server settings as stored after a change.
 class SmtpServerOptionsChangedEvent : public NetworkMessage
 {
-public:
-    SmtpServerOptionsChangedEvent(); // the null event
-    explicit SmtpServerOptionsChangedEvent(const SmtpServerOptions &smtpServerOptions);
-
-    const SmtpServerOptions &smtpServerOptions() const { return m_smtpServerOptions; }
-
-    static SmtpServerOptionsChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    SmtpServerOptions m_smtpServerOptions;
+#define SmtpServerOptionsChangedEvent_FIELDS(F)                                                                        \
+    F(SmtpServerOptions, smtpServerOptions, {}, "m_smtpServerOptions", PackedWire<SmtpServerOptions>)
+    TESMAR_EVENT_FIELDS(SmtpServerOptionsChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SmtpServerOptionsChangedEvent)

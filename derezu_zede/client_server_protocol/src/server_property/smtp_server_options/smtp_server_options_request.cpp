@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-SmtpServerOptionsRequest::SmtpServerOptionsRequest()
-    : Request(NetworkMessageType::SmtpServerOptionsRequest)
-{
-}
-
-SmtpServerOptionsRequest::SmtpServerOptionsRequest(quint32 requestId)
-    : Request(NetworkMessageType::SmtpServerOptionsRequest, requestId)
-{
-}
-
-auto SmtpServerOptionsRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SmtpServerOptionsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SmtpServerOptionsRequest)
 
 } // namespace client_server_protocol

@@ -4,24 +4,6 @@
 
 namespace client_server_protocol {
 
-SmtpServerOptionsResponse::SmtpServerOptionsResponse()
-    : Response(NetworkMessageType::SmtpServerOptionsResponse)
-{
-}
-
-SmtpServerOptionsResponse::SmtpServerOptionsResponse(quint32 requestId, const ResponseError &error,
-                                                     const SmtpServerOptions &smtpServerOptions)
-    : Response(NetworkMessageType::SmtpServerOptionsResponse, requestId, error)
-    , m_smtpServerOptions(smtpServerOptions)
-{
-}
-
-auto SmtpServerOptionsResponse::wireFields()
-{
-    return messageFields(
-        field<"m_smtpServerOptions", PackedWire<SmtpServerOptions>>(&SmtpServerOptionsResponse::m_smtpServerOptions));
-}
-
-TESMAR_MESSAGE_CODEC(SmtpServerOptionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SmtpServerOptionsResponse)
 
 } // namespace client_server_protocol

@@ -4,43 +4,8 @@
 
 namespace client_server_protocol {
 
-SetUserSelfRegistrationOptionsRequest::SetUserSelfRegistrationOptionsRequest()
-    : Request(NetworkMessageType::SetUserSelfRegistrationOptionsRequest)
-{
-}
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetUserSelfRegistrationOptionsRequest, MessageForm{.nullLabel = nullptr})
 
-SetUserSelfRegistrationOptionsRequest::SetUserSelfRegistrationOptionsRequest(
-    quint32 requestId, const UserSelfRegistrationOptions &userSelfRegistrationOptions)
-    : Request(NetworkMessageType::SetUserSelfRegistrationOptionsRequest, requestId)
-    , m_userSelfRegistrationOptions(userSelfRegistrationOptions)
-{
-}
-
-auto SetUserSelfRegistrationOptionsRequest::wireFields()
-{
-    return messageFields(MessageForm{.nullLabel = nullptr},
-                         field<"m_userSelfRegistrationOptions", StrictPackedWire<UserSelfRegistrationOptions>>(
-                             &SetUserSelfRegistrationOptionsRequest::m_userSelfRegistrationOptions));
-}
-
-TESMAR_MESSAGE_CODEC(SetUserSelfRegistrationOptionsRequest)
-
-SetUserSelfRegistrationOptionsResponse::SetUserSelfRegistrationOptionsResponse()
-    : Response(NetworkMessageType::SetUserSelfRegistrationOptionsResponse)
-{
-}
-
-SetUserSelfRegistrationOptionsResponse::SetUserSelfRegistrationOptionsResponse(quint32 requestId,
-                                                                               const ResponseError &error)
-    : Response(NetworkMessageType::SetUserSelfRegistrationOptionsResponse, requestId, error)
-{
-}
-
-auto SetUserSelfRegistrationOptionsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetUserSelfRegistrationOptionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetUserSelfRegistrationOptionsResponse)
 
 } // namespace client_server_protocol

@@ -11,21 +11,10 @@ namespace client_server_protocol {
 // A record that does not decode refuses the request: the handler must never store a null record.
 class SetUserSelfRegistrationOptionsRequest : public Request
 {
-public:
-    SetUserSelfRegistrationOptionsRequest(); // the null request
-    SetUserSelfRegistrationOptionsRequest(quint32 requestId,
-                                          const UserSelfRegistrationOptions &userSelfRegistrationOptions);
-
-    const UserSelfRegistrationOptions &userSelfRegistrationOptions() const { return m_userSelfRegistrationOptions; }
-
-    static SetUserSelfRegistrationOptionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    UserSelfRegistrationOptions m_userSelfRegistrationOptions;
+#define SetUserSelfRegistrationOptionsRequest_FIELDS(F)                                                                \
+    F(UserSelfRegistrationOptions, userSelfRegistrationOptions, {}, "m_userSelfRegistrationOptions",                   \
+      StrictPackedWire<UserSelfRegistrationOptions>)
+    TESMAR_REQUEST_FIELDS(SetUserSelfRegistrationOptionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserSelfRegistrationOptionsRequest)
@@ -33,16 +22,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetUserSelfRegistrationOptionsRequest)
 // Confirms that the new self-registration settings are stored.
 class SetUserSelfRegistrationOptionsResponse : public Response
 {
-public:
-    SetUserSelfRegistrationOptionsResponse(); // the null response
-    SetUserSelfRegistrationOptionsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetUserSelfRegistrationOptionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetUserSelfRegistrationOptionsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetUserSelfRegistrationOptionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserSelfRegistrationOptionsResponse)

@@ -4,24 +4,6 @@
 
 namespace client_server_protocol {
 
-UserSelfRegistrationOptionsChangedEvent::UserSelfRegistrationOptionsChangedEvent()
-    : NetworkMessage(NetworkMessageType::UserSelfRegistrationOptionsChangedEvent, true)
-{
-}
-
-UserSelfRegistrationOptionsChangedEvent::UserSelfRegistrationOptionsChangedEvent(
-    const UserSelfRegistrationOptions &userSelfRegistrationOptions)
-    : NetworkMessage(NetworkMessageType::UserSelfRegistrationOptionsChangedEvent, false)
-    , m_userSelfRegistrationOptions(userSelfRegistrationOptions)
-{
-}
-
-auto UserSelfRegistrationOptionsChangedEvent::wireFields()
-{
-    return messageFields(field<"m_userSelfRegistrationOptions", PackedWire<UserSelfRegistrationOptions>>(
-        &UserSelfRegistrationOptionsChangedEvent::m_userSelfRegistrationOptions));
-}
-
-TESMAR_MESSAGE_CODEC(UserSelfRegistrationOptionsChangedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserSelfRegistrationOptionsChangedEvent)
 
 } // namespace client_server_protocol

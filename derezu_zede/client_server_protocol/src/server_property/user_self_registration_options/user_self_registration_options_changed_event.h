@@ -10,20 +10,10 @@ namespace client_server_protocol {
 // change of these settings is announced to nobody.
 class UserSelfRegistrationOptionsChangedEvent : public NetworkMessage
 {
-public:
-    UserSelfRegistrationOptionsChangedEvent(); // the null event
-    explicit UserSelfRegistrationOptionsChangedEvent(const UserSelfRegistrationOptions &userSelfRegistrationOptions);
-
-    const UserSelfRegistrationOptions &userSelfRegistrationOptions() const { return m_userSelfRegistrationOptions; }
-
-    static UserSelfRegistrationOptionsChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    UserSelfRegistrationOptions m_userSelfRegistrationOptions;
+#define UserSelfRegistrationOptionsChangedEvent_FIELDS(F)                                                              \
+    F(UserSelfRegistrationOptions, userSelfRegistrationOptions, {}, "m_userSelfRegistrationOptions",                   \
+      PackedWire<UserSelfRegistrationOptions>)
+    TESMAR_EVENT_FIELDS(UserSelfRegistrationOptionsChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserSelfRegistrationOptionsChangedEvent)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-UserSelfRegistrationOptionsRequest::UserSelfRegistrationOptionsRequest()
-    : Request(NetworkMessageType::UserSelfRegistrationOptionsRequest)
-{
-}
-
-UserSelfRegistrationOptionsRequest::UserSelfRegistrationOptionsRequest(quint32 requestId)
-    : Request(NetworkMessageType::UserSelfRegistrationOptionsRequest, requestId)
-{
-}
-
-auto UserSelfRegistrationOptionsRequest::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(UserSelfRegistrationOptionsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserSelfRegistrationOptionsRequest)
 
 } // namespace client_server_protocol

@@ -9,21 +9,10 @@ namespace client_server_protocol {
 // The stored self-registration settings.
 class UserSelfRegistrationOptionsResponse : public Response
 {
-public:
-    UserSelfRegistrationOptionsResponse(); // the null response
-    UserSelfRegistrationOptionsResponse(quint32 requestId, const ResponseError &error,
-                                        const UserSelfRegistrationOptions &userSelfRegistrationOptions);
-
-    const UserSelfRegistrationOptions &userSelfRegistrationOptions() const { return m_userSelfRegistrationOptions; }
-
-    static UserSelfRegistrationOptionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    UserSelfRegistrationOptions m_userSelfRegistrationOptions;
+#define UserSelfRegistrationOptionsResponse_FIELDS(F)                                                                  \
+    F(UserSelfRegistrationOptions, userSelfRegistrationOptions, {}, "m_userSelfRegistrationOptions",                   \
+      PackedWire<UserSelfRegistrationOptions>)
+    TESMAR_RESPONSE_FIELDS(UserSelfRegistrationOptionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserSelfRegistrationOptionsResponse)

@@ -4,41 +4,8 @@
 
 namespace client_server_protocol {
 
-SetWebClientOptionsRequest::SetWebClientOptionsRequest()
-    : Request(NetworkMessageType::SetWebClientOptionsRequest)
-{
-}
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetWebClientOptionsRequest, MessageForm{.nullLabel = nullptr})
 
-SetWebClientOptionsRequest::SetWebClientOptionsRequest(quint32 requestId, const WebClientOptions &webClientOptions)
-    : Request(NetworkMessageType::SetWebClientOptionsRequest, requestId)
-    , m_webClientOptions(webClientOptions)
-{
-}
-
-auto SetWebClientOptionsRequest::wireFields()
-{
-    return messageFields(MessageForm{.nullLabel = nullptr},
-                         field<"webClientOptions()", StrictPackedWire<WebClientOptions>>(
-                             &SetWebClientOptionsRequest::m_webClientOptions));
-}
-
-TESMAR_MESSAGE_CODEC(SetWebClientOptionsRequest)
-
-SetWebClientOptionsResponse::SetWebClientOptionsResponse()
-    : Response(NetworkMessageType::SetWebClientOptionsResponse)
-{
-}
-
-SetWebClientOptionsResponse::SetWebClientOptionsResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetWebClientOptionsResponse, requestId, error)
-{
-}
-
-auto SetWebClientOptionsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetWebClientOptionsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetWebClientOptionsResponse)
 
 } // namespace client_server_protocol

@@ -12,20 +12,9 @@ namespace client_server_protocol {
 // store a null record.
 class SetWebClientOptionsRequest : public Request
 {
-public:
-    SetWebClientOptionsRequest(); // the null request
-    SetWebClientOptionsRequest(quint32 requestId, const WebClientOptions &webClientOptions);
-
-    const WebClientOptions &webClientOptions() const { return m_webClientOptions; }
-
-    static SetWebClientOptionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    WebClientOptions m_webClientOptions;
+#define SetWebClientOptionsRequest_FIELDS(F)                                                                           \
+    F(WebClientOptions, webClientOptions, {}, "webClientOptions()", StrictPackedWire<WebClientOptions>)
+    TESMAR_REQUEST_FIELDS(SetWebClientOptionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetWebClientOptionsRequest)
@@ -33,16 +22,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetWebClientOptionsRequest)
 // Confirms that the new web client settings are stored.
 class SetWebClientOptionsResponse : public Response
 {
-public:
-    SetWebClientOptionsResponse(); // the null response
-    SetWebClientOptionsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetWebClientOptionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetWebClientOptionsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetWebClientOptionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetWebClientOptionsResponse)

@@ -4,24 +4,6 @@
 
 namespace client_server_protocol {
 
-WebClientOptionsChangedEvent::WebClientOptionsChangedEvent()
-    : NetworkMessage(NetworkMessageType::WebClientOptionsChangedEvent, true)
-{
-}
-
-WebClientOptionsChangedEvent::WebClientOptionsChangedEvent(const WebClientOptions &webClientOptions)
-    : NetworkMessage(NetworkMessageType::WebClientOptionsChangedEvent, false)
-    , m_webClientOptions(webClientOptions)
-{
-}
-
-auto WebClientOptionsChangedEvent::wireFields()
-{
-    return messageFields(
-        MessageForm{.nullLabel = nullptr},
-        field<"webClientOptions()", PackedWire<WebClientOptions>>(&WebClientOptionsChangedEvent::m_webClientOptions));
-}
-
-TESMAR_MESSAGE_CODEC(WebClientOptionsChangedEvent)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(WebClientOptionsChangedEvent, MessageForm{.nullLabel = nullptr})
 
 } // namespace client_server_protocol

@@ -9,20 +9,9 @@ namespace client_server_protocol {
 // Tells administrators the web client settings as stored after a change.
 class WebClientOptionsChangedEvent : public NetworkMessage
 {
-public:
-    WebClientOptionsChangedEvent(); // the null event
-    explicit WebClientOptionsChangedEvent(const WebClientOptions &webClientOptions);
-
-    const WebClientOptions &webClientOptions() const { return m_webClientOptions; }
-
-    static WebClientOptionsChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    WebClientOptions m_webClientOptions;
+#define WebClientOptionsChangedEvent_FIELDS(F)                                                                         \
+    F(WebClientOptions, webClientOptions, {}, "webClientOptions()", PackedWire<WebClientOptions>)
+    TESMAR_EVENT_FIELDS(WebClientOptionsChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(WebClientOptionsChangedEvent)

@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-WebClientOptionsRequest::WebClientOptionsRequest()
-    : Request(NetworkMessageType::WebClientOptionsRequest)
-{
-}
-
-WebClientOptionsRequest::WebClientOptionsRequest(quint32 requestId)
-    : Request(NetworkMessageType::WebClientOptionsRequest, requestId)
-{
-}
-
-auto WebClientOptionsRequest::wireFields()
-{
-    return messageFields(MessageForm{.nullLabel = "isNull()"});
-}
-
-TESMAR_MESSAGE_CODEC(WebClientOptionsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(WebClientOptionsRequest, MessageForm{.nullLabel = "isNull()"})
 
 } // namespace client_server_protocol

@@ -9,20 +9,9 @@ namespace client_server_protocol {
 // The stored web client settings; a null record travels as empty bytes.
 class WebClientOptionsResponse : public Response
 {
-public:
-    WebClientOptionsResponse(); // the null response
-    WebClientOptionsResponse(quint32 requestId, const ResponseError &error, const WebClientOptions &webClientOptions);
-
-    const WebClientOptions &webClientOptions() const { return m_webClientOptions; }
-
-    static WebClientOptionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    WebClientOptions m_webClientOptions;
+#define WebClientOptionsResponse_FIELDS(F)                                                                             \
+    F(WebClientOptions, webClientOptions, {}, "webClientOptions()", PackedWire<WebClientOptions>)
+    TESMAR_RESPONSE_FIELDS(WebClientOptionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(WebClientOptionsResponse)

@@ -4,25 +4,6 @@
 
 namespace client_server_protocol {
 
-CreateTextMessageRequest::CreateTextMessageRequest()
-    : Request(NetworkMessageType::CreateTextMessageRequest)
-{
-}
-
-CreateTextMessageRequest::CreateTextMessageRequest(quint32 requestId, qint64 roomId, qint64 parentTextMessageId,
-                                                   const TextMessageType &textMessageType,
-                                                   const TextMarkupType &textMarkupType, const QString &text,
-                                                   const QByteArray &properties)
-    : Request(NetworkMessageType::CreateTextMessageRequest, requestId)
-    , m_roomId(roomId)
-    , m_parentTextMessageId(parentTextMessageId)
-    , m_textMessageType(textMessageType)
-    , m_textMarkupType(textMarkupType)
-    , m_text(text)
-    , m_properties(properties)
-{
-}
-
 auto CreateTextMessageRequest::wireFields()
 {
     // A type or markup number outside its table refuses the request. The chat text is the users' own: the logs

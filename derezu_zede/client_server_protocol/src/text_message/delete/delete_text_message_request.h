@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // id 0 only to ask whether the user may delete the message that held the attachment.
 class DeleteTextMessageRequest : public Request
 {
-public:
-    DeleteTextMessageRequest(); // the null request
-    DeleteTextMessageRequest(quint32 requestId, qint64 textMessageId);
-
-    qint64 textMessageId() const { return m_textMessageId; }
-
-    static DeleteTextMessageRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_textMessageId = 0;
+#define DeleteTextMessageRequest_FIELDS(F) F(qint64, textMessageId, {}, "m_textMessageId")
+    TESMAR_REQUEST_FIELDS(DeleteTextMessageRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteTextMessageRequest)
@@ -31,16 +19,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(DeleteTextMessageRequest)
 // Confirms a deletion; an error when the request was refused.
 class DeleteTextMessageResponse : public Response
 {
-public:
-    DeleteTextMessageResponse(); // the null response
-    DeleteTextMessageResponse(quint32 requestId, const ResponseError &error);
-
-    static DeleteTextMessageResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define DeleteTextMessageResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(DeleteTextMessageResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteTextMessageResponse)

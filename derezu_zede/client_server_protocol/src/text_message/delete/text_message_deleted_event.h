@@ -8,20 +8,8 @@ namespace client_server_protocol {
 // A deleted text message, by its id, sent to the connections of every member of its room.
 class TextMessageDeletedEvent : public NetworkMessage
 {
-public:
-    TextMessageDeletedEvent(); // the null event
-    explicit TextMessageDeletedEvent(qint64 textMessageId);
-
-    qint64 textMessageId() const { return m_textMessageId; }
-
-    static TextMessageDeletedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_textMessageId = 0;
+#define TextMessageDeletedEvent_FIELDS(F) F(qint64, textMessageId, {}, "m_textMessageId")
+    TESMAR_EVENT_FIELDS(TextMessageDeletedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessageDeletedEvent)

@@ -51,22 +51,6 @@ QString SetTextMessagesReadTimestampsRequest::toString() const
     return describeMessage(*this, wireFields());
 }
 
-SetTextMessagesReadTimestampsResponse::SetTextMessagesReadTimestampsResponse()
-    : Response(NetworkMessageType::SetTextMessagesReadTimestampsResponse)
-{
-}
-
-SetTextMessagesReadTimestampsResponse::SetTextMessagesReadTimestampsResponse(quint32 requestId,
-                                                                             const ResponseError &error)
-    : Response(NetworkMessageType::SetTextMessagesReadTimestampsResponse, requestId, error)
-{
-}
-
-auto SetTextMessagesReadTimestampsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetTextMessagesReadTimestampsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetTextMessagesReadTimestampsResponse)
 
 } // namespace client_server_protocol

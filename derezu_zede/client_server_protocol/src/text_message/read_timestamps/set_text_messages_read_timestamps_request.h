@@ -40,16 +40,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetTextMessagesReadTimestampsRequest)
 // Confirms the read marks, or carries why the request was refused.
 class SetTextMessagesReadTimestampsResponse : public Response
 {
-public:
-    SetTextMessagesReadTimestampsResponse(); // the null response
-    SetTextMessagesReadTimestampsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetTextMessagesReadTimestampsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetTextMessagesReadTimestampsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetTextMessagesReadTimestampsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetTextMessagesReadTimestampsResponse)

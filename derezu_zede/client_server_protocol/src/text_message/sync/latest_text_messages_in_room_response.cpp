@@ -9,21 +9,6 @@ namespace client_server_protocol {
 using namespace sync_wires;
 using namespace text_message_wires;
 
-LatestTextMessagesInRoomResponse::LatestTextMessagesInRoomResponse()
-    : Response(NetworkMessageType::LatestTextMessagesInRoomResponse)
-{
-}
-
-LatestTextMessagesInRoomResponse::LatestTextMessagesInRoomResponse(quint32 requestId, qint64 roomId,
-                                                                   const TextMessageSet &textMessages,
-                                                                   const AttachmentSet &attachments)
-    : Response(NetworkMessageType::LatestTextMessagesInRoomResponse, requestId, ResponseError())
-    , m_roomId(roomId)
-    , m_textMessages(textMessages)
-    , m_attachments(attachments)
-{
-}
-
 auto LatestTextMessagesInRoomResponse::wireFields()
 {
     using R = LatestTextMessagesInRoomResponse;

@@ -11,26 +11,12 @@ namespace client_server_protocol {
 // error.
 class LatestTextMessagesInRoomResponse : public Response
 {
-public:
-    LatestTextMessagesInRoomResponse(); // the null response
-    LatestTextMessagesInRoomResponse(quint32 requestId, qint64 roomId, const TextMessageSet &textMessages,
-                                     const AttachmentSet &attachments);
-
-    qint64 roomId() const { return m_roomId; }
-    const TextMessageSet &textMessages() const { return m_textMessages; }
-    const AttachmentSet &attachments() const { return m_attachments; }
-
-    static LatestTextMessagesInRoomResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The messages and attachments by their counts only.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    TextMessageSet m_textMessages;
-    AttachmentSet m_attachments;
+    // The debug text shows the messages and attachments by their counts only.
+#define LatestTextMessagesInRoomResponse_FIELDS(F)                                                                     \
+    F(qint64, roomId, {})                                                                                              \
+    F(TextMessageSet, textMessages, {})                                                                                \
+    F(AttachmentSet, attachments, {})
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(LatestTextMessagesInRoomResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(LatestTextMessagesInRoomResponse)

@@ -11,26 +11,12 @@ namespace client_server_protocol {
 // repeated. It carries no error.
 class TextMessageIdToLastModifiedResponse : public Response
 {
-public:
-    TextMessageIdToLastModifiedResponse(); // the null response
-    TextMessageIdToLastModifiedResponse(quint32 requestId, qint64 roomId,
-                                        const EntityIdRange &requestedTextMessageIdRange,
-                                        const EntityIdToLastModifiedMap &textMessageIdToLastModifiedMap);
-
-    qint64 roomId() const { return m_roomId; }
-    const EntityIdRange &requestedTextMessageIdRange() const { return m_requestedTextMessageIdRange; }
-    const EntityIdToLastModifiedMap &textMessageIdToLastModifiedMap() const { return m_textMessageIdToLastModifiedMap; }
-
-    static TextMessageIdToLastModifiedResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    EntityIdRange m_requestedTextMessageIdRange;
-    EntityIdToLastModifiedMap m_textMessageIdToLastModifiedMap;
+#define TextMessageIdToLastModifiedResponse_FIELDS(F)                                                                  \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(EntityIdRange, requestedTextMessageIdRange, {}, "m_requestedTextMessageIdRange", EntityIdRangeWire)              \
+    F(EntityIdToLastModifiedMap, textMessageIdToLastModifiedMap, {}, "m_textMessageIdToLastModifiedMap",               \
+      LastModifiedMapWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessageIdToLastModifiedResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessageIdToLastModifiedResponse)

@@ -10,22 +10,10 @@ namespace client_server_protocol {
 // thread of the process pool. It carries no error.
 class TextMessagePagesResponse : public Response
 {
-public:
-    TextMessagePagesResponse(); // the null response
-    TextMessagePagesResponse(quint32 requestId, qint64 roomId, const EntityPageList &textMessagePages);
-
-    qint64 roomId() const { return m_roomId; }
-    const EntityPageList &textMessagePages() const { return m_textMessagePages; }
-
-    static TextMessagePagesResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    EntityPageList m_textMessagePages;
+#define TextMessagePagesResponse_FIELDS(F)                                                                             \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(EntityPageList, textMessagePages, {}, "m_textMessagePages", SerializedWire<EntityPageList, NetworkMessageUtil>)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessagePagesResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessagePagesResponse)

@@ -9,22 +9,11 @@ namespace client_server_protocol {
 // Asks for whole text messages by id; the answer holds those that lie in the requesting user's rooms.
 class TextMessagesRequest : public Request
 {
-public:
-    TextMessagesRequest(); // the null request
-    TextMessagesRequest(quint32 requestId, const FlatSet<qint64> &textMessageIds);
-
-    // Ascending, without repeats.
-    const FlatSet<qint64> &textMessageIds() const { return m_textMessageIds; }
-
-    static TextMessagesRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The ids by their count only.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    FlatSet<qint64> m_textMessageIds;
+    // The debug text shows the ids by their count only.
+#define TextMessagesRequest_FIELDS(F)                                                                                  \
+    /* Ascending, without repeats. */                                                                                  \
+    F(FlatSet<qint64>, textMessageIds, {}, "m_textMessageIds.size()", PackedIdSetWire)
+    TESMAR_REQUEST_FIELDS(TextMessagesRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessagesRequest)

@@ -4,19 +4,6 @@
 
 namespace client_server_protocol {
 
-SetIssueAssigneesRequest::SetIssueAssigneesRequest()
-    : Request(NetworkMessageType::SetIssueAssigneesRequest)
-{
-}
-
-SetIssueAssigneesRequest::SetIssueAssigneesRequest(quint32 requestId, qint64 textMessageId,
-                                                   const FlatSet<qint64> &issueAssigneesUserIds)
-    : Request(NetworkMessageType::SetIssueAssigneesRequest, requestId)
-    , m_textMessageId(textMessageId)
-    , m_issueAssigneesUserIds(issueAssigneesUserIds)
-{
-}
-
 auto SetIssueAssigneesRequest::wireFields()
 {
     // The received ids are sorted and cleared of repeats, and written so.
@@ -26,21 +13,6 @@ auto SetIssueAssigneesRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetIssueAssigneesRequest)
 
-SetIssueAssigneesResponse::SetIssueAssigneesResponse()
-    : Response(NetworkMessageType::SetIssueAssigneesResponse)
-{
-}
-
-SetIssueAssigneesResponse::SetIssueAssigneesResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetIssueAssigneesResponse, requestId, error)
-{
-}
-
-auto SetIssueAssigneesResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetIssueAssigneesResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetIssueAssigneesResponse)
 
 } // namespace client_server_protocol

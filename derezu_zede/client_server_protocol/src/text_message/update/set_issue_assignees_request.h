@@ -10,22 +10,10 @@ namespace client_server_protocol {
 // Replaces the users assigned to an issue; no ids means no assignees.
 class SetIssueAssigneesRequest : public Request
 {
-public:
-    SetIssueAssigneesRequest(); // the null request
-    SetIssueAssigneesRequest(quint32 requestId, qint64 textMessageId, const FlatSet<qint64> &issueAssigneesUserIds);
-
-    qint64 textMessageId() const { return m_textMessageId; }
-    const FlatSet<qint64> &issueAssigneesUserIds() const { return m_issueAssigneesUserIds; }
-
-    static SetIssueAssigneesRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_textMessageId = 0;
-    FlatSet<qint64> m_issueAssigneesUserIds;
+#define SetIssueAssigneesRequest_FIELDS(F)                                                                             \
+    F(qint64, textMessageId, {})                                                                                       \
+    F(FlatSet<qint64>, issueAssigneesUserIds, {})
+    TESMAR_REQUEST_FIELDS(SetIssueAssigneesRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetIssueAssigneesRequest)
@@ -33,16 +21,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetIssueAssigneesRequest)
 // Confirms new assignees; an error when the request was refused or the message is unknown.
 class SetIssueAssigneesResponse : public Response
 {
-public:
-    SetIssueAssigneesResponse(); // the null response
-    SetIssueAssigneesResponse(quint32 requestId, const ResponseError &error);
-
-    static SetIssueAssigneesResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetIssueAssigneesResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetIssueAssigneesResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetIssueAssigneesResponse)

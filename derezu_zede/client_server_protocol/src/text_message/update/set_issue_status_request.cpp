@@ -4,18 +4,6 @@
 
 namespace client_server_protocol {
 
-SetIssueStatusRequest::SetIssueStatusRequest()
-    : Request(NetworkMessageType::SetIssueStatusRequest)
-{
-}
-
-SetIssueStatusRequest::SetIssueStatusRequest(quint32 requestId, qint64 textMessageId, const IssueStatus &issueStatus)
-    : Request(NetworkMessageType::SetIssueStatusRequest, requestId)
-    , m_textMessageId(textMessageId)
-    , m_issueStatus(issueStatus)
-{
-}
-
 auto SetIssueStatusRequest::wireFields()
 {
     // A status number outside its table (6 among them) refuses the request.
@@ -26,21 +14,6 @@ auto SetIssueStatusRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetIssueStatusRequest)
 
-SetIssueStatusResponse::SetIssueStatusResponse()
-    : Response(NetworkMessageType::SetIssueStatusResponse)
-{
-}
-
-SetIssueStatusResponse::SetIssueStatusResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetIssueStatusResponse, requestId, error)
-{
-}
-
-auto SetIssueStatusResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetIssueStatusResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetIssueStatusResponse)
 
 } // namespace client_server_protocol

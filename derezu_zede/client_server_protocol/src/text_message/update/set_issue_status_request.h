@@ -10,22 +10,10 @@ namespace client_server_protocol {
 // Sets the issue status of a text message.
 class SetIssueStatusRequest : public Request
 {
-public:
-    SetIssueStatusRequest(); // the null request: request id 0, message id -1, Backlog
-    SetIssueStatusRequest(quint32 requestId, qint64 textMessageId, const IssueStatus &issueStatus);
-
-    qint64 textMessageId() const { return m_textMessageId; }
-    const IssueStatus &issueStatus() const { return m_issueStatus; }
-
-    static SetIssueStatusRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_textMessageId = -1;
-    IssueStatus m_issueStatus = IssueStatus(IssueStatus::Backlog);
+#define SetIssueStatusRequest_FIELDS(F)                                                                                \
+    F(qint64, textMessageId, {-1})                                                                                     \
+    F(IssueStatus, issueStatus, {IssueStatus(IssueStatus::Backlog)})
+    TESMAR_REQUEST_FIELDS(SetIssueStatusRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetIssueStatusRequest)
@@ -33,16 +21,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetIssueStatusRequest)
 // Confirms an issue status change; an error when the request was refused or the message is unknown.
 class SetIssueStatusResponse : public Response
 {
-public:
-    SetIssueStatusResponse(); // the null response
-    SetIssueStatusResponse(quint32 requestId, const ResponseError &error);
-
-    static SetIssueStatusResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetIssueStatusResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetIssueStatusResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetIssueStatusResponse)

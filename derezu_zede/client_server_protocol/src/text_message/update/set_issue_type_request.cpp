@@ -4,18 +4,6 @@
 
 namespace client_server_protocol {
 
-SetIssueTypeRequest::SetIssueTypeRequest()
-    : Request(NetworkMessageType::SetIssueTypeRequest)
-{
-}
-
-SetIssueTypeRequest::SetIssueTypeRequest(quint32 requestId, qint64 textMessageId, const IssueType &issueType)
-    : Request(NetworkMessageType::SetIssueTypeRequest, requestId)
-    , m_textMessageId(textMessageId)
-    , m_issueType(issueType)
-{
-}
-
 auto SetIssueTypeRequest::wireFields()
 {
     // An issue type number outside its table refuses the request.
@@ -26,21 +14,6 @@ auto SetIssueTypeRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetIssueTypeRequest)
 
-SetIssueTypeResponse::SetIssueTypeResponse()
-    : Response(NetworkMessageType::SetIssueTypeResponse)
-{
-}
-
-SetIssueTypeResponse::SetIssueTypeResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetIssueTypeResponse, requestId, error)
-{
-}
-
-auto SetIssueTypeResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetIssueTypeResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetIssueTypeResponse)
 
 } // namespace client_server_protocol

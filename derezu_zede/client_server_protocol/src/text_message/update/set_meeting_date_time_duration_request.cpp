@@ -30,44 +30,8 @@ struct MeetingDateTimeDurationWire {
 
 } // namespace
 
-SetMeetingDateTimeDurationRequest::SetMeetingDateTimeDurationRequest()
-    : Request(NetworkMessageType::SetMeetingDateTimeDurationRequest)
-{
-}
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetMeetingDateTimeDurationRequest, MessageForm{.nullLabel = nullptr})
 
-SetMeetingDateTimeDurationRequest::SetMeetingDateTimeDurationRequest(quint32 requestId, qint64 textMessageId,
-                                                                     const DateTimeDuration &meetingDateTimeDuration)
-    : Request(NetworkMessageType::SetMeetingDateTimeDurationRequest, requestId)
-    , m_textMessageId(textMessageId)
-    , m_meetingDateTimeDuration(meetingDateTimeDuration)
-{
-}
-
-auto SetMeetingDateTimeDurationRequest::wireFields()
-{
-    return messageFields(MessageForm{.nullLabel = nullptr},
-                         field<"m_textMessageId">(&SetMeetingDateTimeDurationRequest::m_textMessageId),
-                         field<"m_meetingDateTimeDuration.toDebugString()", MeetingDateTimeDurationWire>(
-                             &SetMeetingDateTimeDurationRequest::m_meetingDateTimeDuration));
-}
-
-TESMAR_MESSAGE_CODEC(SetMeetingDateTimeDurationRequest)
-
-SetMeetingDateTimeDurationResponse::SetMeetingDateTimeDurationResponse()
-    : Response(NetworkMessageType::SetMeetingDateTimeDurationResponse)
-{
-}
-
-SetMeetingDateTimeDurationResponse::SetMeetingDateTimeDurationResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetMeetingDateTimeDurationResponse, requestId, error)
-{
-}
-
-auto SetMeetingDateTimeDurationResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetMeetingDateTimeDurationResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetMeetingDateTimeDurationResponse)
 
 } // namespace client_server_protocol

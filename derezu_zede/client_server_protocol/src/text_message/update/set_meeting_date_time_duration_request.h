@@ -10,23 +10,11 @@ namespace client_server_protocol {
 // Sets the start and length of a meeting. The time cannot be cleared with it: a request without one is refused.
 class SetMeetingDateTimeDurationRequest : public Request
 {
-public:
-    SetMeetingDateTimeDurationRequest(); // the null request: request id 0, message id -1, the null time
-    SetMeetingDateTimeDurationRequest(quint32 requestId, qint64 textMessageId,
-                                      const DateTimeDuration &meetingDateTimeDuration);
-
-    qint64 textMessageId() const { return m_textMessageId; }
-    const DateTimeDuration &meetingDateTimeDuration() const { return m_meetingDateTimeDuration; }
-
-    static SetMeetingDateTimeDurationRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_textMessageId = -1;
-    DateTimeDuration m_meetingDateTimeDuration;
+#define SetMeetingDateTimeDurationRequest_FIELDS(F)                                                                    \
+    F(qint64, textMessageId, {-1}, "m_textMessageId")                                                                  \
+    F(DateTimeDuration, meetingDateTimeDuration, {}, "m_meetingDateTimeDuration.toDebugString()",                      \
+      MeetingDateTimeDurationWire)
+    TESMAR_REQUEST_FIELDS(SetMeetingDateTimeDurationRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetMeetingDateTimeDurationRequest)
@@ -34,16 +22,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetMeetingDateTimeDurationRequest)
 // Confirms a meeting time; an error when the request was refused or the message is unknown.
 class SetMeetingDateTimeDurationResponse : public Response
 {
-public:
-    SetMeetingDateTimeDurationResponse(); // the null response
-    SetMeetingDateTimeDurationResponse(quint32 requestId, const ResponseError &error);
-
-    static SetMeetingDateTimeDurationResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetMeetingDateTimeDurationResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetMeetingDateTimeDurationResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetMeetingDateTimeDurationResponse)

@@ -4,19 +4,6 @@
 
 namespace client_server_protocol {
 
-SetTextMessagePriorityRequest::SetTextMessagePriorityRequest()
-    : Request(NetworkMessageType::SetTextMessagePriorityRequest)
-{
-}
-
-SetTextMessagePriorityRequest::SetTextMessagePriorityRequest(quint32 requestId, qint64 textMessageId,
-                                                             const TextMessagePriority &textMessagePriority)
-    : Request(NetworkMessageType::SetTextMessagePriorityRequest, requestId)
-    , m_textMessageId(textMessageId)
-    , m_textMessagePriority(textMessagePriority)
-{
-}
-
 auto SetTextMessagePriorityRequest::wireFields()
 {
     // A priority number outside its table refuses the request.
@@ -27,21 +14,6 @@ auto SetTextMessagePriorityRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetTextMessagePriorityRequest)
 
-SetTextMessagePriorityResponse::SetTextMessagePriorityResponse()
-    : Response(NetworkMessageType::SetTextMessagePriorityResponse)
-{
-}
-
-SetTextMessagePriorityResponse::SetTextMessagePriorityResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetTextMessagePriorityResponse, requestId, error)
-{
-}
-
-auto SetTextMessagePriorityResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetTextMessagePriorityResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetTextMessagePriorityResponse)
 
 } // namespace client_server_protocol

@@ -4,19 +4,6 @@
 
 namespace client_server_protocol {
 
-SetTextMessageTypeRequest::SetTextMessageTypeRequest()
-    : Request(NetworkMessageType::SetTextMessageTypeRequest)
-{
-}
-
-SetTextMessageTypeRequest::SetTextMessageTypeRequest(quint32 requestId, qint64 textMessageId,
-                                                     const TextMessageType &textMessageType)
-    : Request(NetworkMessageType::SetTextMessageTypeRequest, requestId)
-    , m_textMessageId(textMessageId)
-    , m_textMessageType(textMessageType)
-{
-}
-
 auto SetTextMessageTypeRequest::wireFields()
 {
     // A type number outside its table refuses the request.
@@ -27,21 +14,6 @@ auto SetTextMessageTypeRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetTextMessageTypeRequest)
 
-SetTextMessageTypeResponse::SetTextMessageTypeResponse()
-    : Response(NetworkMessageType::SetTextMessageTypeResponse)
-{
-}
-
-SetTextMessageTypeResponse::SetTextMessageTypeResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetTextMessageTypeResponse, requestId, error)
-{
-}
-
-auto SetTextMessageTypeResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetTextMessageTypeResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetTextMessageTypeResponse)
 
 } // namespace client_server_protocol

@@ -4,19 +4,6 @@
 
 namespace client_server_protocol {
 
-SetTextMessageUserReactionRequest::SetTextMessageUserReactionRequest()
-    : Request(NetworkMessageType::SetTextMessageUserReactionRequest)
-{
-}
-
-SetTextMessageUserReactionRequest::SetTextMessageUserReactionRequest(quint32 requestId, qint64 textMessageId,
-                                                                     const QString &reactionUnicodeText)
-    : Request(NetworkMessageType::SetTextMessageUserReactionRequest, requestId)
-    , m_textMessageId(textMessageId)
-    , m_reactionUnicodeText(reactionUnicodeText)
-{
-}
-
 auto SetTextMessageUserReactionRequest::wireFields()
 {
     // Reactions are short and print as they are. The failure record is the reader's own error text.
@@ -27,21 +14,6 @@ auto SetTextMessageUserReactionRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetTextMessageUserReactionRequest)
 
-SetTextMessageUserReactionResponse::SetTextMessageUserReactionResponse()
-    : Response(NetworkMessageType::SetTextMessageUserReactionResponse)
-{
-}
-
-SetTextMessageUserReactionResponse::SetTextMessageUserReactionResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetTextMessageUserReactionResponse, requestId, error)
-{
-}
-
-auto SetTextMessageUserReactionResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetTextMessageUserReactionResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetTextMessageUserReactionResponse)
 
 } // namespace client_server_protocol

@@ -12,22 +12,10 @@ namespace client_server_protocol {
 // user's reaction back.
 class SetTextMessageUserReactionRequest : public Request
 {
-public:
-    SetTextMessageUserReactionRequest(); // the null request: request id 0, message id -1, no reaction
-    SetTextMessageUserReactionRequest(quint32 requestId, qint64 textMessageId, const QString &reactionUnicodeText);
-
-    qint64 textMessageId() const { return m_textMessageId; }
-    const QString &reactionUnicodeText() const { return m_reactionUnicodeText; }
-
-    static SetTextMessageUserReactionRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_textMessageId = -1;
-    QString m_reactionUnicodeText;
+#define SetTextMessageUserReactionRequest_FIELDS(F)                                                                    \
+    F(qint64, textMessageId, {-1})                                                                                     \
+    F(QString, reactionUnicodeText, {})
+    TESMAR_REQUEST_FIELDS(SetTextMessageUserReactionRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetTextMessageUserReactionRequest)
@@ -35,16 +23,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetTextMessageUserReactionRequest)
 // Confirms a reaction; an error when the request was refused or the message is unknown.
 class SetTextMessageUserReactionResponse : public Response
 {
-public:
-    SetTextMessageUserReactionResponse(); // the null response
-    SetTextMessageUserReactionResponse(quint32 requestId, const ResponseError &error);
-
-    static SetTextMessageUserReactionResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetTextMessageUserReactionResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetTextMessageUserReactionResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetTextMessageUserReactionResponse)

@@ -4,24 +4,6 @@
 
 namespace client_server_protocol {
 
-UpdateTextMessageRequest::UpdateTextMessageRequest()
-    : Request(NetworkMessageType::UpdateTextMessageRequest)
-{
-}
-
-UpdateTextMessageRequest::UpdateTextMessageRequest(quint32 requestId, qint64 textMessageId,
-                                                   const TextMessageType &textMessageType,
-                                                   const TextMarkupType &textMarkupType, const QString &text,
-                                                   const QByteArray &properties)
-    : Request(NetworkMessageType::UpdateTextMessageRequest, requestId)
-    , m_textMessageId(textMessageId)
-    , m_textMessageType(textMessageType)
-    , m_textMarkupType(textMarkupType)
-    , m_text(text)
-    , m_properties(properties)
-{
-}
-
 auto UpdateTextMessageRequest::wireFields()
 {
     // A type or markup number outside its table refuses the request. The chat text is the users' own: the logs

@@ -13,30 +13,14 @@ namespace client_server_protocol {
 // reactions stay).
 class UpdateTextMessageRequest : public Request
 {
-public:
-    UpdateTextMessageRequest(); // the null request: Regular, TextPlain
-    UpdateTextMessageRequest(quint32 requestId, qint64 textMessageId, const TextMessageType &textMessageType,
-                             const TextMarkupType &textMarkupType, const QString &text, const QByteArray &properties);
-
-    qint64 textMessageId() const { return m_textMessageId; }
-    const TextMessageType &textMessageType() const { return m_textMessageType; }
-    const TextMarkupType &textMarkupType() const { return m_textMarkupType; }
-    const QString &text() const { return m_text; }
-    // The bytes of TextMessageProperties, carried unopened; the handler reads them.
-    const QByteArray &properties() const { return m_properties; }
-
-    static UpdateTextMessageRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_textMessageId = 0;
-    TextMessageType m_textMessageType = TextMessageType(TextMessageType::Regular);
-    TextMarkupType m_textMarkupType = TextMarkupType(TextMarkupType::TextPlain);
-    QString m_text;
-    QByteArray m_properties;
+#define UpdateTextMessageRequest_FIELDS(F)                                                                             \
+    F(qint64, textMessageId, {})                                                                                       \
+    F(TextMessageType, textMessageType, {TextMessageType(TextMessageType::Regular)})                                   \
+    F(TextMarkupType, textMarkupType, {TextMarkupType(TextMarkupType::TextPlain)})                                     \
+    F(QString, text, {})                                                                                               \
+    /* The bytes of TextMessageProperties, carried unopened; the handler reads them. */                                \
+    F(QByteArray, properties, {})
+    TESMAR_REQUEST_FIELDS(UpdateTextMessageRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UpdateTextMessageRequest)

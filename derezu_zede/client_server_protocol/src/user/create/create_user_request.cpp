@@ -23,27 +23,6 @@ struct OptionalProfileWire {
 
 } // namespace
 
-CreateUserRequest::CreateUserRequest()
-    : Request(NetworkMessageType::CreateUserRequest)
-{
-}
-
-CreateUserRequest::CreateUserRequest(quint32 requestId, const QString &userName, const QString &password,
-                                     const UserProperties &userProperties)
-    : Request(NetworkMessageType::CreateUserRequest, requestId)
-    , m_userName(userName)
-    , m_password(password)
-    , m_userProperties(userProperties)
-{
-}
-
-auto CreateUserRequest::wireFields()
-{
-    return messageFields(MessageForm{.requestIdLabel = nullptr}, field<"m_userName">(&CreateUserRequest::m_userName),
-                         field<"m_password.length()">(&CreateUserRequest::m_password),
-                         field<"m_userProperties", OptionalProfileWire>(&CreateUserRequest::m_userProperties));
-}
-
-TESMAR_MESSAGE_CODEC(CreateUserRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(CreateUserRequest, MessageForm{.requestIdLabel = nullptr})
 
 } // namespace client_server_protocol

@@ -7,17 +7,6 @@ namespace client_server_protocol {
 
 using client_server_protocol_impl::UserSerializer;
 
-CreateUserResponse::CreateUserResponse()
-    : Response(NetworkMessageType::CreateUserResponse)
-{
-}
-
-CreateUserResponse::CreateUserResponse(quint32 requestId, const ResponseError &error, const User &createdUser)
-    : Response(NetworkMessageType::CreateUserResponse, requestId, error)
-    , m_createdUser(createdUser)
-{
-}
-
 auto CreateUserResponse::wireFields()
 {
     // Empty bytes are the null user; bytes the serializer refuses fail the response.

@@ -9,20 +9,8 @@ namespace client_server_protocol {
 // The account as stored, or an error with the null user.
 class CreateUserResponse : public Response
 {
-public:
-    CreateUserResponse(); // the null response
-    CreateUserResponse(quint32 requestId, const ResponseError &error, const User &createdUser);
-
-    const User &createdUser() const { return m_createdUser; }
-
-    static CreateUserResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    User m_createdUser;
+#define CreateUserResponse_FIELDS(F) F(User, createdUser, {})
+    TESMAR_RESPONSE_FIELDS(CreateUserResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(CreateUserResponse)

@@ -5,17 +5,6 @@
 
 namespace client_server_protocol {
 
-ImportUsersRequest::ImportUsersRequest()
-    : Request(NetworkMessageType::ImportUsersRequest)
-{
-}
-
-ImportUsersRequest::ImportUsersRequest(quint32 requestId, const QList<UserToImport> &usersToImport)
-    : Request(NetworkMessageType::ImportUsersRequest, requestId)
-    , m_usersToImport(usersToImport)
-{
-}
-
 auto ImportUsersRequest::wireFields()
 {
     // The text names no request id.
@@ -25,21 +14,6 @@ auto ImportUsersRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(ImportUsersRequest)
 
-ImportUsersResponse::ImportUsersResponse()
-    : Response(NetworkMessageType::ImportUsersResponse)
-{
-}
-
-ImportUsersResponse::ImportUsersResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::ImportUsersResponse, requestId, error)
-{
-}
-
-auto ImportUsersResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(ImportUsersResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(ImportUsersResponse)
 
 } // namespace client_server_protocol

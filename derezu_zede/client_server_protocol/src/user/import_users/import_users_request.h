@@ -12,21 +12,9 @@ namespace client_server_protocol {
 // Creates accounts in one go, each with the rooms it joins.
 class ImportUsersRequest : public Request
 {
-public:
-    ImportUsersRequest(); // the null request
-    ImportUsersRequest(quint32 requestId, const QList<UserToImport> &usersToImport);
-
-    const QList<UserToImport> &usersToImport() const { return m_usersToImport; }
-
-    static ImportUsersRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The number of records only: they hold passwords.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QList<UserToImport> m_usersToImport;
+    // The debug text shows the number of records only: they hold passwords.
+#define ImportUsersRequest_FIELDS(F) F(QList<UserToImport>, usersToImport, {})
+    TESMAR_REQUEST_FIELDS(ImportUsersRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ImportUsersRequest)
@@ -34,16 +22,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(ImportUsersRequest)
 // Confirms an import. Records that could not be imported are logged by the server, not reported here.
 class ImportUsersResponse : public Response
 {
-public:
-    ImportUsersResponse(); // the null response
-    ImportUsersResponse(quint32 requestId, const ResponseError &error);
-
-    static ImportUsersResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define ImportUsersResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(ImportUsersResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ImportUsersResponse)

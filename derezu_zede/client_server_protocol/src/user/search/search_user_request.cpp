@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-SearchUserRequest::SearchUserRequest()
-    : Request(NetworkMessageType::SearchUserRequest)
-{
-}
-
-SearchUserRequest::SearchUserRequest(quint32 requestId, const QString &searchPhrase)
-    : Request(NetworkMessageType::SearchUserRequest, requestId)
-    , m_searchPhrase(searchPhrase)
-{
-}
-
 auto SearchUserRequest::wireFields()
 {
     // The text names no request id.

@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // Searches the users whose login name or display name holds a phrase.
 class SearchUserRequest : public Request
 {
-public:
-    SearchUserRequest(); // the null request
-    SearchUserRequest(quint32 requestId, const QString &searchPhrase);
-
-    const QString &searchPhrase() const { return m_searchPhrase; }
-
-    static SearchUserRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QString m_searchPhrase;
+#define SearchUserRequest_FIELDS(F) F(QString, searchPhrase, {})
+    TESMAR_REQUEST_FIELDS(SearchUserRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SearchUserRequest)

@@ -4,23 +4,6 @@
 
 namespace client_server_protocol {
 
-ForceUserToChangeItsPasswordRequest::ForceUserToChangeItsPasswordRequest()
-    : Request(NetworkMessageType::ForceUserToChangeItsPasswordRequest)
-{
-}
-
-ForceUserToChangeItsPasswordRequest::ForceUserToChangeItsPasswordRequest(quint32 requestId, qint64 userId)
-    : Request(NetworkMessageType::ForceUserToChangeItsPasswordRequest, requestId)
-    , m_userId(userId)
-{
-}
-
-auto ForceUserToChangeItsPasswordRequest::wireFields()
-{
-    return messageFields(MessageForm{.requestIdLabel = nullptr},
-                         field<"m_userId">(&ForceUserToChangeItsPasswordRequest::m_userId));
-}
-
-TESMAR_MESSAGE_CODEC(ForceUserToChangeItsPasswordRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(ForceUserToChangeItsPasswordRequest, MessageForm{.requestIdLabel = nullptr})
 
 } // namespace client_server_protocol

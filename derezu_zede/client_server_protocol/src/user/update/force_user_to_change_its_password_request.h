@@ -8,20 +8,8 @@ namespace client_server_protocol {
 // Replaces an account's password by a temporary one that its user must change at the next login.
 class ForceUserToChangeItsPasswordRequest : public Request
 {
-public:
-    ForceUserToChangeItsPasswordRequest(); // the null request
-    ForceUserToChangeItsPasswordRequest(quint32 requestId, qint64 userId);
-
-    qint64 userId() const { return m_userId; }
-
-    static ForceUserToChangeItsPasswordRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_userId = 0;
+#define ForceUserToChangeItsPasswordRequest_FIELDS(F) F(qint64, userId, {}, "m_userId")
+    TESMAR_REQUEST_FIELDS(ForceUserToChangeItsPasswordRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ForceUserToChangeItsPasswordRequest)

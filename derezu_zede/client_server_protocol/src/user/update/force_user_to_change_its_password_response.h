@@ -11,23 +11,10 @@ namespace client_server_protocol {
 // on error the account's id and an empty password.
 class ForceUserToChangeItsPasswordResponse : public Response
 {
-public:
-    ForceUserToChangeItsPasswordResponse(); // the null response
-    ForceUserToChangeItsPasswordResponse(quint32 requestId, const ResponseError &error, qint64 userId,
-                                         const QString &newTemporaryPassword);
-
-    qint64 userId() const { return m_userId; }
-    const QString &newTemporaryPassword() const { return m_newTemporaryPassword; }
-
-    static ForceUserToChangeItsPasswordResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_userId = 0;
-    QString m_newTemporaryPassword;
+#define ForceUserToChangeItsPasswordResponse_FIELDS(F)                                                                 \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(QString, newTemporaryPassword, {}, "m_newTemporaryPassword.length()")
+    TESMAR_RESPONSE_FIELDS(ForceUserToChangeItsPasswordResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ForceUserToChangeItsPasswordResponse)

@@ -8,20 +8,8 @@ namespace client_server_protocol {
 // Answers a password change; the account's id also on error.
 class SetUserPasswordResponse : public Response
 {
-public:
-    SetUserPasswordResponse(); // the null response
-    SetUserPasswordResponse(quint32 requestId, const ResponseError &error, qint64 userId);
-
-    qint64 userId() const { return m_userId; }
-
-    static SetUserPasswordResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_userId = 0;
+#define SetUserPasswordResponse_FIELDS(F) F(qint64, userId, {}, "m_userId")
+    TESMAR_RESPONSE_FIELDS(SetUserPasswordResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserPasswordResponse)

@@ -4,19 +4,6 @@
 
 namespace client_server_protocol {
 
-SetUserProfileFieldsRequest::SetUserProfileFieldsRequest()
-    : Request(NetworkMessageType::SetUserProfileFieldsRequest)
-{
-}
-
-SetUserProfileFieldsRequest::SetUserProfileFieldsRequest(quint32 requestId, qint64 userId,
-                                                         const UserProperties &userProfileFields)
-    : Request(NetworkMessageType::SetUserProfileFieldsRequest, requestId)
-    , m_userId(userId)
-    , m_userProfileFields(userProfileFields)
-{
-}
-
 auto SetUserProfileFieldsRequest::wireFields()
 {
     // Bytes that are no profile give the default record; the request stays valid.
@@ -27,21 +14,6 @@ auto SetUserProfileFieldsRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetUserProfileFieldsRequest)
 
-SetUserProfileFieldsResponse::SetUserProfileFieldsResponse()
-    : Response(NetworkMessageType::SetUserProfileFieldsResponse)
-{
-}
-
-SetUserProfileFieldsResponse::SetUserProfileFieldsResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetUserProfileFieldsResponse, requestId, error)
-{
-}
-
-auto SetUserProfileFieldsResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetUserProfileFieldsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetUserProfileFieldsResponse)
 
 } // namespace client_server_protocol

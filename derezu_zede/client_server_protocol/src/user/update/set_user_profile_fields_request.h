@@ -11,22 +11,10 @@ namespace client_server_protocol {
 // (names, job, contacts, addresses), never the permissions or the account flags.
 class SetUserProfileFieldsRequest : public Request
 {
-public:
-    SetUserProfileFieldsRequest(); // the null request
-    SetUserProfileFieldsRequest(quint32 requestId, qint64 userId, const UserProperties &userProfileFields);
-
-    qint64 userId() const { return m_userId; }
-    const UserProperties &userProfileFields() const { return m_userProfileFields; }
-
-    static SetUserProfileFieldsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_userId = 0;
-    UserProperties m_userProfileFields;
+#define SetUserProfileFieldsRequest_FIELDS(F)                                                                          \
+    F(qint64, userId, {})                                                                                              \
+    F(UserProperties, userProfileFields, {})
+    TESMAR_REQUEST_FIELDS(SetUserProfileFieldsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserProfileFieldsRequest)
@@ -34,16 +22,8 @@ TESMAR_NETWORK_MESSAGE_CLASS(SetUserProfileFieldsRequest)
 // Confirms a profile change; an error when it was refused.
 class SetUserProfileFieldsResponse : public Response
 {
-public:
-    SetUserProfileFieldsResponse(); // the null response
-    SetUserProfileFieldsResponse(quint32 requestId, const ResponseError &error);
-
-    static SetUserProfileFieldsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define SetUserProfileFieldsResponse_FIELDS(F)
+    TESMAR_RESPONSE_FIELDS(SetUserProfileFieldsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserProfileFieldsResponse)

@@ -4,18 +4,6 @@
 
 namespace client_server_protocol {
 
-SetUserStatusRequest::SetUserStatusRequest()
-    : Request(NetworkMessageType::SetUserStatusRequest)
-{
-}
-
-SetUserStatusRequest::SetUserStatusRequest(quint32 requestId, qint64 userId, const UserStatus &userStatus)
-    : Request(NetworkMessageType::SetUserStatusRequest, requestId)
-    , m_userId(userId)
-    , m_userStatus(userStatus)
-{
-}
-
 auto SetUserStatusRequest::wireFields()
 {
     // A status number outside the table refuses the request rather than suspending the account.
@@ -25,21 +13,6 @@ auto SetUserStatusRequest::wireFields()
 
 TESMAR_MESSAGE_CODEC(SetUserStatusRequest)
 
-SetUserStatusResponse::SetUserStatusResponse()
-    : Response(NetworkMessageType::SetUserStatusResponse)
-{
-}
-
-SetUserStatusResponse::SetUserStatusResponse(quint32 requestId, const ResponseError &error)
-    : Response(NetworkMessageType::SetUserStatusResponse, requestId, error)
-{
-}
-
-auto SetUserStatusResponse::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(SetUserStatusResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetUserStatusResponse)
 
 } // namespace client_server_protocol

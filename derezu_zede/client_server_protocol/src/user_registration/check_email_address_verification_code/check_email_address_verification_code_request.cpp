@@ -4,22 +4,6 @@
 
 namespace client_server_protocol {
 
-CheckEmailAddressVerificationCodeRequest::CheckEmailAddressVerificationCodeRequest()
-    : Request(NetworkMessageType::CheckEmailAddressVerificationCodeRequest)
-{
-}
-
-CheckEmailAddressVerificationCodeRequest::CheckEmailAddressVerificationCodeRequest(quint32 requestId,
-                                                                                   const QString &userName,
-                                                                                   const QString &emailAddress,
-                                                                                   const QString &verificationCode)
-    : Request(NetworkMessageType::CheckEmailAddressVerificationCodeRequest, requestId)
-    , m_userName(userName)
-    , m_emailAddress(emailAddress)
-    , m_verificationCode(verificationCode)
-{
-}
-
 auto CheckEmailAddressVerificationCodeRequest::wireFields()
 {
     using Self = CheckEmailAddressVerificationCodeRequest;

@@ -4,25 +4,6 @@
 
 namespace client_server_protocol {
 
-CheckEmailAddressVerificationCodeResponse::CheckEmailAddressVerificationCodeResponse()
-    : Response(NetworkMessageType::CheckEmailAddressVerificationCodeResponse)
-{
-}
-
-CheckEmailAddressVerificationCodeResponse::CheckEmailAddressVerificationCodeResponse(quint32 requestId,
-                                                                                     bool isVerificationCodeValid)
-    : Response(NetworkMessageType::CheckEmailAddressVerificationCodeResponse, requestId, ResponseError())
-    , m_isVerificationCodeValid(isVerificationCodeValid)
-{
-}
-
-auto CheckEmailAddressVerificationCodeResponse::wireFields()
-{
-    return messageFields(
-        WithoutErrorSlot(),
-        field<"m_isVerificationCodeValid">(&CheckEmailAddressVerificationCodeResponse::m_isVerificationCodeValid));
-}
-
-TESMAR_MESSAGE_CODEC(CheckEmailAddressVerificationCodeResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(CheckEmailAddressVerificationCodeResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

@@ -4,22 +4,6 @@
 
 namespace client_server_protocol {
 
-UserSelfRegistrationRequest::UserSelfRegistrationRequest()
-    : Request(NetworkMessageType::UserSelfRegistrationRequest)
-{
-}
-
-UserSelfRegistrationRequest::UserSelfRegistrationRequest(quint32 requestId, const QString &userName,
-                                                         const QString &password, const QString &emailAddress,
-                                                         const QString &verificationCode)
-    : Request(NetworkMessageType::UserSelfRegistrationRequest, requestId)
-    , m_userName(userName)
-    , m_password(password)
-    , m_emailAddress(emailAddress)
-    , m_verificationCode(verificationCode)
-{
-}
-
 auto UserSelfRegistrationRequest::wireFields()
 {
     using Self = UserSelfRegistrationRequest;

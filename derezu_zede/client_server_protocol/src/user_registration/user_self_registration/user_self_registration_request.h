@@ -11,28 +11,13 @@ namespace client_server_protocol {
 // the address then becomes the account's e-mail address.
 class UserSelfRegistrationRequest : public Request
 {
-public:
-    UserSelfRegistrationRequest(); // the null request
-    UserSelfRegistrationRequest(quint32 requestId, const QString &userName, const QString &password,
-                                const QString &emailAddress, const QString &verificationCode);
-
-    const QString &userName() const { return m_userName; }
-    // In plain text.
-    const QString &password() const { return m_password; }
-    const QString &emailAddress() const { return m_emailAddress; }
-    const QString &verificationCode() const { return m_verificationCode; }
-
-    static UserSelfRegistrationRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QString m_userName;
-    QString m_password;
-    QString m_emailAddress;
-    QString m_verificationCode;
+#define UserSelfRegistrationRequest_FIELDS(F)                                                                          \
+    F(QString, userName, {})                                                                                           \
+    /* In plain text. */                                                                                               \
+    F(QString, password, {})                                                                                           \
+    F(QString, emailAddress, {})                                                                                       \
+    F(QString, verificationCode, {})
+    TESMAR_REQUEST_FIELDS(UserSelfRegistrationRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserSelfRegistrationRequest)
