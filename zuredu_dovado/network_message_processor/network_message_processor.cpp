@@ -13,6 +13,12 @@ NetworkMessageProcessor::NetworkMessageProcessor(ZureduDovado *server, QObject *
 {
 }
 
+RequestDispatch NetworkMessageProcessor::dispatch(const NetworkMessage &networkMessage,
+                                                  const Requester &requester) const
+{
+    return m_impl->dispatch(networkMessage, requester);
+}
+
 Permission NetworkMessageProcessor::checkPermission(const NetworkMessage &networkMessage, qint64 userId) const
 {
     return m_impl->checkPermission(networkMessage, userId);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "permission.h"
+#include "request_dispatch.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -29,8 +30,8 @@ struct RequestResult
 };
 
 // The entry of request handling: every message a client connection decodes is checked (login, permission) and
-// handed to the handler of its type, relayed, or answered with an error. The web API uses the same permission
-// check and handler factories. Main thread only.
+// handed to the handler of its type, relayed, or answered with an error. The web API takes its requests through
+// the same dispatch. Main thread only.
 class NetworkMessageProcessor : public QObject
 {
     Q_OBJECT
@@ -39,6 +40,9 @@ public:
     // The implementation is made with the same parent, which owns both.
     NetworkMessageProcessor(ZureduDovado *server, QObject *parent);
 
+    // The one way in for a client message of either transport (request_dispatch.h).
+    RequestDispatch dispatch(const client_server_protocol::NetworkMessage &networkMessage,
+                             const Requester &requester) const;
     Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage, qint64 userId) const;
     // Handlers neither connected nor started, with an empty connection id; null for a type without one.
     RequestHandler *createPreLoginRequestHandler(const client_server_protocol::Request &request) const;

@@ -1,7 +1,7 @@
 #include "network_message_processor_impl.h"
 
-#include "permission_checker.h"
 #include "call/relayed_message_handlers.h"
+#include "permission_checker.h"
 #include "request_handler_factories.h"
 
 #include "engine.h"
@@ -45,55 +45,79 @@ void NetworkMessageProcessorImpl::onNetworkMessage(const NetworkMessage &network
     m_networkMessageStatistician->onProcessingFinished(networkMessage.type());
 }
 
-void NetworkMessageProcessorImpl::processNetworkMessage(const NetworkMessage &networkMessage,
-                                                        TcpConnection *connection)
+void NetworkMessageProcessorImpl::processNetworkMessage(const NetworkMessage &networkMessage, TcpConnection *connection)
 {
-    const Request *request = networkMessage.isRequest() ? static_cast<const Request *>(&networkMessage) : nullptr;
-
-    if (request) {
-        if (RequestHandler *handler =
-                network_message_processor_impl::createPreLoginRequestHandler(*request, m_server, connection->id())) {
-            start(handler, connection);
-            return;
-        }
-    }
-
+    // The session is only read here; it counts the message as activity once the message has passed the login.
     UserSession *session = m_server->userSessionPool()->findByUserSessionId(connection->userSessionId());
-    if (!session) {
-        connection->sendToClient(ServerErrorEvent(
-            QStringLiteral("You need to login first to perform this action: ") + networkMessage.toString()));
+    const Requester requester = session ? Requester{session->userId(), session->userSessionId(), connection->id()}
+                                        : Requester{-1, {}, connection->id()};
+
+    const RequestDispatch dispatched = dispatch(networkMessage, requester);
+    switch (dispatched.outcome) {
+    case RequestDispatch::PreLoginHandler:
+        start(dispatched.handler, connection);
         return;
+    case RequestDispatch::LoginRequired:
+        connection->sendToClient(ServerErrorEvent(QStringLiteral("You need to login first to perform this action: ")
+                                                  + networkMessage.toString()));
+        return;
+    case RequestDispatch::Refused:
+    case RequestDispatch::Handler:
+    case RequestDispatch::NoHandler:
+        break;
     }
+    // A refused or unhandled message counts as activity too.
     session->userSessionExpirer()->prolong();
 
-    const Permission permission = checkPermission(networkMessage, session->userId());
-    if (!permission.isGranted()) {
-        if (request) {
+    if (dispatched.outcome == RequestDispatch::Handler) {
+        start(dispatched.handler, connection);
+        return;
+    }
+    const bool isRequest = networkMessage.isRequest();
+    if (dispatched.outcome == RequestDispatch::Refused) {
+        const QString text = dispatched.permission.toString();
+        if (isRequest) {
             const QSharedPointer<Response> errorResponse =
-                Response::createErrorResponse(*request, ResponseError(permission.toString()));
+                Response::createErrorResponse(static_cast<const Request &>(networkMessage), ResponseError(text));
             if (errorResponse) {
                 connection->sendToClient(*errorResponse);
                 return;
             }
         }
-        connection->sendToClient(ServerErrorEvent(permission.toString()));
+        connection->sendToClient(ServerErrorEvent(text));
         return;
     }
 
-    if (request) {
-        if (RequestHandler *handler = createRequestHandler(*request, session->userId(), session->userSessionId(),
-                                                           m_server, connection->id())) {
-            start(handler, connection);
-            return;
-        }
-    }
-
     // Broadcasts and commands that are passed on to other clients rather than answered.
-    if (!request && relayNetworkMessage(networkMessage, m_server, session, connection))
+    if (!isRequest && relayNetworkMessage(networkMessage, m_server, session, connection))
         return;
 
     connection->sendToClient(
         ServerErrorEvent(QStringLiteral("Unhandled case: ") + QString::number(networkMessage.type().toInt())));
+}
+
+RequestDispatch NetworkMessageProcessorImpl::dispatch(const NetworkMessage &networkMessage,
+                                                      const Requester &requester) const
+{
+    const Request *request = networkMessage.isRequest() ? static_cast<const Request *>(&networkMessage) : nullptr;
+    if (request) {
+        if (RequestHandler *handler = network_message_processor_impl::createPreLoginRequestHandler(
+                *request, m_server, requester.connectionId))
+            return {RequestDispatch::PreLoginHandler, handler, Permission::granted()};
+    }
+    if (requester.userId == -1)
+        return {RequestDispatch::LoginRequired, nullptr, Permission::granted()};
+
+    const Permission permission = checkPermission(networkMessage, requester.userId);
+    if (!permission.isGranted())
+        return {RequestDispatch::Refused, nullptr, permission};
+
+    if (request) {
+        if (RequestHandler *handler = createRequestHandler(*request, requester.userId, requester.userSessionId,
+                                                           m_server, requester.connectionId))
+            return {RequestDispatch::Handler, handler, permission};
+    }
+    return {RequestDispatch::NoHandler, nullptr, permission};
 }
 
 void NetworkMessageProcessorImpl::start(RequestHandler *handler, TcpConnection *connection)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "permission.h"
+#include "request_dispatch.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -27,6 +28,8 @@ public:
     ZureduDovado *server() const { return m_server; }
 
     void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *connection);
+    RequestDispatch dispatch(const client_server_protocol::NetworkMessage &networkMessage,
+                             const Requester &requester) const;
     // Logs a warning for a denial.
     Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage, qint64 userId) const;
     RequestHandler *createPreLoginRequestHandler(const client_server_protocol::Request &request) const;

@@ -11,6 +11,7 @@ class Request;
 
 namespace network_message_processor_impl {
 
+// Both read the request registry (request_registry.cpp).
 // The handler of a request that may come before login, initialized for user -1 without a session; null for any
 // other type.
 RequestHandler *createPreLoginRequestHandler(const client_server_protocol::Request &request, ZureduDovado *server,
@@ -20,8 +21,8 @@ RequestHandler *createRequestHandler(const client_server_protocol::Request &requ
                                      const QByteArray &userSessionId, ZureduDovado *server,
                                      const QByteArray &connectionId);
 
-// For the groups of handlers: a new handler of class Handler with a copy of the request, which is of Handler's
-// request class.
+// For the rows of the request registry: a new handler of class Handler with a copy of the request, which is of
+// Handler's request class.
 template <class Handler>
 RequestHandler *newRequestHandler(const client_server_protocol::Request &request)
 {

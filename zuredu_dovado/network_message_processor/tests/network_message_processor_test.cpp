@@ -5,14 +5,19 @@
 #include "clear_storage_cache_request.h"
 #include "clear_storage_cache_response.h"
 #include "log_capture.h"
+#include "ping_times_request.h"
+#include "send_invite_request.h"
 #include "server_error_event.h"
 #include "simulate_server_crash_request.h"
 #include "tcp_connection.h"
+#include "tcp_ping_request.h"
 #include "user_session.h"
 #include "user_session_expirer.h"
 
 #include <QPointer>
 #include <QSignalSpy>
+
+#include <memory>
 
 using namespace client_server_protocol;
 
@@ -47,6 +52,54 @@ TEST_F(NetworkMessageProcessorTest, AMessageWithoutASessionAsksForTheLogin)
     client.client->send(request);
     ASSERT_TRUE(waitForReceived(client, 1));
     EXPECT_EQ(lastError(client), QStringLiteral("You need to login first to perform this action: ") + request.toString());
+}
+
+// Both transports take a message through one dispatch, which decides in this order: a type served before login
+// gets its handler whoever sends it (as nobody); anything else needs a requester, then its permission, then a
+// handler. A permitted message that no handler serves comes back without one.
+TEST_F(NetworkMessageProcessorTest, TheDispatchDecidesLoginPermissionAndHandlerInOrder)
+{
+    const Requester nobody{-1, QByteArray(), QByteArray("connection")};
+    const Requester ann{m_ann, QByteArray("session"), QByteArray("connection")};
+    struct Case {
+        const char *name;
+        std::shared_ptr<NetworkMessage> message;
+        Requester requester;
+        RequestDispatch::Outcome outcome;
+        qint64 handlerUserId;
+    };
+    const QList<Case> cases = {
+        {"ping before login", std::make_shared<TcpPingRequest>(1, 99, 30), nobody, RequestDispatch::PreLoginHandler,
+         -1},
+        {"ping of a logged-in user, still served as before login", std::make_shared<TcpPingRequest>(1, 99, 30), ann,
+         RequestDispatch::PreLoginHandler, -1},
+        {"an administrator action without login", std::make_shared<ClearStorageCacheRequest>(1), nobody,
+         RequestDispatch::LoginRequired, 0},
+        {"an administrator action of a member", std::make_shared<ClearStorageCacheRequest>(1), ann,
+         RequestDispatch::Refused, 0},
+        {"a granted request", std::make_shared<PingTimesRequest>(1, 5), ann, RequestDispatch::Handler, m_ann},
+        {"a granted request nobody serves", std::make_shared<SendInviteRequest>(1, 7, m_ann), ann,
+         RequestDispatch::NoHandler, 0},
+        {"an event, which a client may not send", std::make_shared<ServerErrorEvent>(QStringLiteral("x")), ann,
+         RequestDispatch::Refused, 0},
+    };
+    LogCapture log(QtWarningMsg);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RequestDispatch dispatched = m_processor->dispatch(*c.message, c.requester);
+        EXPECT_EQ(dispatched.outcome, c.outcome);
+        const std::unique_ptr<RequestHandler> handler(dispatched.handler);
+        const bool hasHandler = c.outcome == RequestDispatch::PreLoginHandler || c.outcome == RequestDispatch::Handler;
+        ASSERT_EQ(handler != nullptr, hasHandler);
+        EXPECT_EQ(dispatched.permission.isGranted(), c.outcome != RequestDispatch::Refused);
+        if (handler) {
+            EXPECT_EQ(handler->userId(), c.handlerUserId);
+            EXPECT_EQ(handler->connectionId(), c.requester.connectionId);
+            EXPECT_EQ(handler->userSessionId(), c.handlerUserId == -1 ? QByteArray() : c.requester.userSessionId);
+        }
+    }
+    EXPECT_EQ(m_processor->dispatch(ClearStorageCacheRequest(1), ann).permission.explanation(),
+              QStringLiteral("Admin rights required"));
 }
 
 TEST_F(NetworkMessageProcessorTest, AMessageOfASessionIsCheckedAndTheSessionProlonged)

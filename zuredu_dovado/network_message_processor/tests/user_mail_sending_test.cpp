@@ -4,7 +4,7 @@
 
 #include "user/email_address_verification_data_pool.h"
 #include "user/self_registration_handlers.h"
-#include "request_handler_groups.h"
+#include "request_handler_factories.h"
 
 #include "send_email_address_verification_code_request.h"
 #include "send_email_address_verification_code_response.h"
@@ -104,11 +104,8 @@ protected:
     std::shared_ptr<SendEmailAddressVerificationCodeResponse> sendCode(const QString &userName,
                                                                        const QString &emailAddress)
     {
-        RequestHandler *handler = network_message_processor_impl::createUserPreLoginRequestHandler(
-            SendEmailAddressVerificationCodeRequest(++m_requestId, userName, emailAddress));
-        if (handler)
-            handler->initialize(-1, server(), QByteArray(), QByteArray());
-        return answerOf<SendEmailAddressVerificationCodeResponse>(handler);
+        return answerOf<SendEmailAddressVerificationCodeResponse>(network_message_processor_impl::createPreLoginRequestHandler(
+            SendEmailAddressVerificationCodeRequest(++m_requestId, userName, emailAddress), server(), QByteArray()));
     }
 
     ScriptedMailServer m_mailServer;

@@ -2,7 +2,7 @@
 
 #include "user/email_address_verification_data_pool.h"
 #include "user/self_registration_handlers.h"
-#include "request_handler_groups.h"
+#include "request_handler_factories.h"
 
 #include "check_email_address_verification_code_request.h"
 #include "check_email_address_verification_code_response.h"
@@ -40,10 +40,8 @@ protected:
     template <class ResponseType>
     std::shared_ptr<ResponseType> preLogin(const Request &request, const QByteArray &connectionId = QByteArray())
     {
-        RequestHandler *handler = network_message_processor_impl::createUserPreLoginRequestHandler(request);
-        if (handler)
-            handler->initialize(-1, server(), connectionId, QByteArray());
-        return answerOf<ResponseType>(handler);
+        return answerOf<ResponseType>(
+            network_message_processor_impl::createPreLoginRequestHandler(request, server(), connectionId));
     }
 
     bool isAvailable(const QString &userName, const QByteArray &connectionId = QByteArray())

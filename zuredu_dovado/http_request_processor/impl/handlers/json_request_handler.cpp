@@ -5,7 +5,6 @@
 #include "http_request.h"
 #include "http_request_body.h"
 #include "network_message_processor.h"
-#include "permission.h"
 #include "request.h"
 #include "request_handler.h"
 #include "response.h"
@@ -72,17 +71,16 @@ RequestHandler *JsonRequestHandler::tryCreateRequestHandler(const Request &reque
         *error = JsonResponse::internalError(QStringLiteral("Cannot create RequestHandler for ") + typeName);
         return nullptr;
     }
-    if (m_userId != -1) {
-        const Permission permission = m_networkMessageProcessor->checkPermission(request, m_userId);
-        if (!permission.isGranted()) {
-            qCritical().noquote() << "Permission denied for" << typeName << ";" << permission.toString();
-            *error = JsonResponse(403, permission.toString());
-            return nullptr;
-        }
+    // The framed protocol's own way in: a type served before login, else the caller's login, its permission and
+    // the handler, in that order.
+    const RequestDispatch dispatched =
+        m_networkMessageProcessor->dispatch(request, Requester{m_userId, userSessionId, QByteArray()});
+    if (dispatched.outcome == RequestDispatch::Refused) {
+        qCritical().noquote() << "Permission denied for" << typeName << ";" << dispatched.permission.toString();
+        *error = JsonResponse(403, dispatched.permission.toString());
+        return nullptr;
     }
-    RequestHandler *requestHandler = m_userId == -1
-        ? m_networkMessageProcessor->createPreLoginRequestHandler(request)
-        : m_networkMessageProcessor->createLoggedInRequestHandler(request, m_userId, userSessionId);
+    RequestHandler *requestHandler = dispatched.handler;
     if (!requestHandler) {
         qCritical().noquote() << "Cannot create RequestHandler for" << typeName;
         *error = JsonResponse::internalError(QStringLiteral("Cannot create RequestHandler for ") + typeName);

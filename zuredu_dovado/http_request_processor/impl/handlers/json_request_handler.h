@@ -26,8 +26,8 @@ namespace http_request_processor_impl {
 class TesmarHttpRequestContext;
 
 // The base of the web API's handlers; one object answers one HTTP request. The common road builds a
-// client/server request from the HTTP request, lets the network message processor check the caller's permission
-// and make the request handler the framed protocol would use, runs it and turns its response into JSON. A
+// client/server request from the HTTP request, passes it through the network message processor's dispatch (the
+// framed protocol's login, permission and handler, in its order), runs the handler and turns its response into JSON. A
 // subclass overrides only the steps that differ; handlers that need no request, or several, replace start.
 //
 // The handler answers once and then deletes itself on the event loop. Its request context belongs to the kit and
@@ -47,7 +47,8 @@ public:
     virtual void start();
 
     // The request handler for the request, run as the handler's user with the given session; null when the user
-    // may not send it (error 403 with the denial's text) or no handler serves its type (error 500).
+    // may not send it (error 403 with the denial's text), or no handler serves its type for this caller (error 500:
+    // a type that needs login, asked without it, included).
     RequestHandler *tryCreateRequestHandler(const client_server_protocol::Request &request,
                                             const QByteArray &userSessionId, JsonResponse *error) const;
 

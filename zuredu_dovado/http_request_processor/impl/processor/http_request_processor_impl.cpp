@@ -124,7 +124,6 @@ void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *ctx)
 
 void HttpRequestProcessorImpl::processWebApiRequest(HttpRequestContext *ctx)
 {
-    ctx->response()->setContentType(QStringLiteral("application/json"));
     m_webApiDispatcher->dispatch(ctx);
 }
 

@@ -4,9 +4,6 @@
 #include "user/mail_sending_handlers.h"
 #include "user/user_handler_util.h"
 
-#include "request_handler_factories.h"
-#include "request_handler_groups.h"
-
 #include "check_email_address_verification_code_response.h"
 #include "engine.h"
 #include "input_validators.h"
@@ -28,24 +25,6 @@
 using namespace client_server_protocol;
 
 namespace network_message_processor_impl {
-
-RequestHandler *createUserPreLoginRequestHandler(const Request &request)
-{
-    switch (request.type().value()) {
-    case NetworkMessageType::UserSelfRegistrationRequirementsRequest:
-        return newRequestHandler<UserSelfRegistrationRequirementsRequestHandler>(request);
-    case NetworkMessageType::IsUserNameAvailableRequest:
-        return newRequestHandler<IsUserNameAvailableRequestHandler>(request);
-    case NetworkMessageType::CheckEmailAddressVerificationCodeRequest:
-        return newRequestHandler<CheckEmailAddressVerificationCodeRequestHandler>(request);
-    case NetworkMessageType::UserSelfRegistrationRequest:
-        return newRequestHandler<UserSelfRegistrationRequestHandler>(request);
-    case NetworkMessageType::SendEmailAddressVerificationCodeRequest:
-        return newRequestHandler<SendEmailAddressVerificationCodeRequestHandler>(request);
-    default:
-        return nullptr;
-    }
-}
 
 UserSelfRegistrationRequirementsRequestHandler::UserSelfRegistrationRequirementsRequestHandler(
     const RequestType &request)

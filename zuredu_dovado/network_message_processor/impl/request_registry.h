@@ -1,0 +1,41 @@
+#pragma once
+
+// The registration of every message type a client may send: one row per type, with the handler that answers it,
+// the permission rule that judges it for a logged-in user and whether it is served before login. The factories,
+// the permission checker and the dispatch read this one table; request_registry.cpp holds it and proves at
+// compile time that every request type of the type registry has its row.
+
+#include "network_message_type.h"
+#include "permission.h"
+
+class Engine;
+class RequestHandler;
+
+namespace client_server_protocol {
+class NetworkMessage;
+class Request;
+} // namespace client_server_protocol
+
+namespace network_message_processor_impl {
+
+// When a type is served: before login its handler runs for anyone, whatever the connection's login state, and
+// never meets the permission check; after login it needs a session and the permission rule's grant.
+enum class RequestLogin { BeforeLogin, AfterLogin };
+
+struct RequestRegistration {
+    // A new handler with a copy of the request, not yet initialized; null for a type that no handler answers
+    // (relayed broadcasts and commands, and the requests the server takes but does not serve).
+    RequestHandler *(*createHandler)(const client_server_protocol::Request &request);
+    // The decision for one logged-in requester.
+    Permission (*permission)(const client_server_protocol::NetworkMessage &message, qint64 requesterUserId,
+                             Engine *engine);
+    RequestLogin login;
+};
+
+// The row of a type; null for a type without one (responses, events, the broadcasts that are not relayed).
+const RequestRegistration *findRequestRegistration(client_server_protocol::NetworkMessageType type);
+
+// The refusal of a message that no row lets a logged-in client send; logs one warning.
+Permission refuseUnexpectedMessage(const client_server_protocol::NetworkMessage &message);
+
+} // namespace network_message_processor_impl
