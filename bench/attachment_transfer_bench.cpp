@@ -48,9 +48,11 @@ Fixture &fixture()
         f->engine = f->database.startEngine();
         f->storage = AttachmentFileStorage::create(f->engine, f->database.filePath(QStringLiteral("attachments")),
                                                    nullptr);
-        f->textMessageId = f->engine->textMessageEngine()->createTextMessageFromFields(
-            users.first(), roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain, QStringLiteral("file"),
-            TextMessageProperties());
+        f->textMessageId = f->engine->textMessageEngine()
+                               ->createTextMessageFromFields(users.first(), roomId, 0, TextMessageType::Regular,
+                                                             TextMarkupType::TextPlain, QStringLiteral("file"),
+                                                             TextMessageProperties())
+                               .value();
         f->chunk = QByteArray(kChunkSize, Qt::Uninitialized);
         for (qint64 i = 0; i < kChunkSize; ++i)
             f->chunk[i] = char(i * 31 + 7);

@@ -66,9 +66,11 @@ void BM_EngineCreateTextMessages(benchmark::State &state)
         state.ResumeTiming();
         for (int turn = 0; turn < kMessages / kPerTurn; ++turn) {
             for (int i = 0; i < kPerTurn; ++i) {
-                benchmark::DoNotOptimize(messages->createTextMessageFromFields(
-                    bench->userId, bench->roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain, messageText(),
-                    TextMessageProperties()));
+                benchmark::DoNotOptimize(
+                    messages
+                        ->createTextMessageFromFields(bench->userId, bench->roomId, 0, TextMessageType::Regular,
+                                                      TextMarkupType::TextPlain, messageText(), TextMessageProperties())
+                        .value());
             }
             bench_support::finishTurn();
         }

@@ -3,6 +3,7 @@
 // Rooms: public rooms with their first members, private chats of two users, and the deletion of a room or of
 // part of its history with everything that hangs on it. Every change is announced.
 
+#include "engine_result.h"
 #include "entity_enumerations.h"
 #include "flat_set.h"
 #include "room.h"
@@ -25,14 +26,16 @@ public:
     virtual qint64 nextRoomId() = 0;
     // Stores a new room and its first memberships, which are not announced one by one. Refused for the null
     // room, an empty set, a room id already stored, a member that does not exist or a membership of another room.
-    virtual void createRoom(const Room &room, const UserToRoomRelationSet &userToRoomRelations) = 0;
-    // The private chat of two distinct users, both members, neither a moderator. Refused when the other user
-    // does not exist, when both ids are the same or when the two already share a private chat.
-    virtual void createPrivateRoom(qint64 userId, qint64 otherUserId) = 0;
+    virtual EngineResult<void> createRoom(const Room &room, const UserToRoomRelationSet &userToRoomRelations) = 0;
+    // The private chat of two distinct users, both members, neither a moderator; answers its id. Refused when the
+    // other user does not exist (before an id is drawn), when both ids are the same or when the two already
+    // share a private chat.
+    virtual EngineResult<qint64> createPrivateRoom(qint64 userId, qint64 otherUserId) = 0;
     // Replaces the stored room as passed; refused when the room does not exist.
-    virtual void updateRoom(const Room &room) = 0;
-    // Deletes the room with its picture, transfer tasks, attachments, messages and memberships.
-    virtual void deleteRoomByRoomId(qint64 roomId) = 0;
+    virtual EngineResult<void> updateRoom(const Room &room) = 0;
+    // Deletes the room with its picture, transfer tasks, attachments, messages and memberships. Refused for a
+    // missing room.
+    virtual EngineResult<void> deleteRoomByRoomId(qint64 roomId) = 0;
     // Deletes the top-level messages created within the range, with their whole discussions and attachments.
     // Refused for a missing room and for a null or reversed range.
     virtual void clearChatHistory(qint64 roomId, const TimeRange &range) = 0;

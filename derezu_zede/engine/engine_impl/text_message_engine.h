@@ -8,6 +8,7 @@
 // A discussion message hangs under an existing top-level message of its own room.
 
 #include "discussion_chart.h"
+#include "engine_result.h"
 #include "entity_enumerations.h"
 #include "entity_id_range.h"
 #include "entity_id_to_last_modified_map.h"
@@ -40,13 +41,14 @@ public:
     // Stores the message exactly as given (times and read marks included). Refused for an id already stored or
     // not positive, a missing author or room, and a discussion message whose parent is missing, is itself a
     // discussion message or lies in another room.
-    virtual void createTextMessage(const TextMessage &textMessage) = 0;
+    virtual EngineResult<void> createTextMessage(const TextMessage &textMessage) = 0;
     // Stores a new message created and modified now, with a fresh id, read by its author now and by nobody else;
-    // the other properties stay as passed. Returns the new id, or 0 when the message was refused.
-    virtual qint64 createTextMessageFromFields(qint64 userId, qint64 roomId, qint64 parentTextMessageId,
-                                               const TextMessageType &textMessageType,
-                                               const TextMarkupType &textMarkupType, const QString &text,
-                                               const TextMessageProperties &properties) = 0;
+    // the other properties stay as passed. Answers the new id, or the refusal (with the id 0). The parent is
+    // checked before an id is drawn, so a message refused for its parent uses up no id.
+    virtual EngineResult<qint64> createTextMessageFromFields(qint64 userId, qint64 roomId, qint64 parentTextMessageId,
+                                                             const TextMessageType &textMessageType,
+                                                             const TextMarkupType &textMarkupType, const QString &text,
+                                                             const TextMessageProperties &properties) = 0;
     // Replaces the stored message with the same id, also when nothing differs. Refused for a missing message and
     // for a change of author, room or parent.
     virtual void updateTextMessage(const TextMessage &textMessage) = 0;

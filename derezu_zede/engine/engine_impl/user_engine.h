@@ -6,6 +6,7 @@
 // The password hash field holds what PasswordStore (engine_toolkit) makes of the client's hash; the engine
 // stores it as given.
 
+#include "engine_result.h"
 #include "flat_set.h"
 #include "user.h"
 #include "user_set.h"
@@ -24,12 +25,11 @@ public:
 
     // A new id from the storage's counter; each call consumes one.
     virtual qint64 nextUserId() = 0;
-    // Stores the user as given. Refused (logged, nothing written) when the id exists or another user holds the
-    // name.
-    virtual void createUser(const User &user) = 0;
+    // Stores the user as given. Refused (nothing written) when the id exists or another user holds the name.
+    virtual EngineResult<void> createUser(const User &user) = 0;
     // Replaces the stored user. Refused when the id is unknown or another user holds the name. A user stored
     // with status DeletionInProgress is deleted a second later.
-    virtual void updateUser(const User &user) = 0;
+    virtual EngineResult<void> updateUser(const User &user) = 0;
     // Deletes the user with the attachments, transfer tasks and messages of the user's messages (and the other
     // users' discussion replies under them), the user's private rooms, memberships and picture.
     virtual void deleteUserByUserId(qint64 userId) = 0;

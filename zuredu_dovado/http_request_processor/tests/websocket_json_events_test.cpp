@@ -61,8 +61,10 @@ protected:
 
     qint64 post(qint64 userId, qint64 parentId = 0)
     {
-        return messages()->createTextMessageFromFields(userId, m_room, parentId, TextMessageType::Regular,
-                                                       TextMarkupType::TextPlain, QStringLiteral("hi"), {});
+        return messages()
+            ->createTextMessageFromFields(userId, m_room, parentId, TextMessageType::Regular, TextMarkupType::TextPlain,
+                                          QStringLiteral("hi"), {})
+            .value();
     }
 
     qint64 m_cy = 0;

@@ -141,8 +141,11 @@ TEST_F(WebSocketServerTest, EveryConnectionOfAMemberHearsTheSameEventsAndNoOutsi
     ASSERT_TRUE(accepted(*carl, 4));
 
     const auto post = [this](const QString &text) {
-        return engine()->textMessageEngine()->createTextMessageFromFields(
-            m_bob, m_room, 0, TextMessageType::Regular, TextMarkupType::TextPlain, text, TextMessageProperties());
+        return engine()
+            ->textMessageEngine()
+            ->createTextMessageFromFields(m_bob, m_room, 0, TextMessageType::Regular, TextMarkupType::TextPlain, text,
+                                          TextMessageProperties())
+            .value();
     };
     const auto heard = [](WebSocketPeer &peer, qsizetype roomUpdates) {
         return waitFor([&] { return peer.events(QStringLiteral("RoomUpdated")).size() == roomUpdates; });

@@ -53,8 +53,11 @@ protected:
     // A message of the user, written through the engine; its id.
     qint64 postMessage(qint64 userId, qint64 roomId, const QString &text = QString())
     {
-        return engine()->textMessageEngine()->createTextMessageFromFields(
-            userId, roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain, text, TextMessageProperties());
+        return engine()
+            ->textMessageEngine()
+            ->createTextMessageFromFields(userId, roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain, text,
+                                          TextMessageProperties())
+            .value();
     }
 
     // An attachment of the message created through the handler; null when refused.

@@ -233,6 +233,41 @@ TEST_F(RoomRequestHandlersTest, APrivateRoomWithAnUnknownUserIsRefusedByName)
     EXPECT_EQ(engine()->roomEngine()->allRooms().size(), roomsBefore);
 }
 
+// A refused room write is answered in the words the client has always had and logged once: by the engine where
+// the client could not have known better, not at all where the answer names the mistake.
+TEST_F(RoomRequestHandlersTest, RefusedRoomWritesAreAnsweredAndLoggedOnce)
+{
+    const qint64 gone = 4343; // a requester whose account no longer exists
+    const QString cannotCreate = QStringLiteral("Cannot create room in database.");
+    struct Case {
+        const char *name;
+        std::function<QString()> errorOfRequest;
+        QString error;
+        QString critical; // empty: nothing critical
+    };
+    const Case cases[] = {
+        {"a public room of a requester who is gone",
+         [&] { return errorOf<CreatePublicRoomResponse>(gone, CreatePublicRoomRequest(1, QStringLiteral("r"))); },
+         cannotCreate, QStringLiteral("Wrong UserToRoomRelation: user not found by userId: %1").arg(gone)},
+        {"a private room with oneself",
+         [&] { return errorOf<CreatePrivateRoomResponse>(m_ann, CreatePrivateRoomRequest(2, m_ann)); }, cannotCreate,
+         QStringLiteral("Wrong arguments: a private room needs two different users, userId= %1").arg(m_ann)},
+        {"a private room with an unknown user",
+         [&] { return errorOf<CreatePrivateRoomResponse>(m_ann, CreatePrivateRoomRequest(3, 4242)); },
+         QStringLiteral("User not found by userId=4242."), QString()},
+        {"deleting a missing room", [&] { return errorOf<DeleteRoomResponse>(m_ann, DeleteRoomRequest(4, 999)); },
+         QStringLiteral("Room not found by roomId=999."), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype roomsBefore = engine()->roomEngine()->allRooms().size();
+        LogCapture log;
+        EXPECT_EQ(c.errorOfRequest(), c.error);
+        EXPECT_EQ(log.criticals(), c.critical.isEmpty() ? QStringList() : QStringList{c.critical});
+        EXPECT_EQ(engine()->roomEngine()->allRooms().size(), roomsBefore);
+    }
+}
+
 TEST_F(RoomRequestHandlersTest, ACloneKeepsTheMembersAndTheirFlagsButNotTheRoomSettings)
 {
     const qint64 source = publicRoom({m_bob, m_carol});

@@ -116,31 +116,43 @@ TEST_F(TextMessageRequestHandlersTest, ACreationThatCannotBeStoredIsAnsweredWith
         qint64 roomId;
         qint64 parentId;
         QString text;
-        QString error; // empty: created
+        QString error;    // empty: created
+        QString critical; // the engine's line for a refusal the handler does not word itself; else a warning
     };
     const Case cases[] = {
-        {"the longest text", m_room, 0, longest, QString()},
+        {"the longest text", m_room, 0, longest, QString(), QString()},
         {"a longer text", m_room, 0, longest + QLatin1Char('a'),
-         QStringLiteral("Text too long: 1048577 bytes of UTF-8, at most 1048576 allowed")},
+         QStringLiteral("Text too long: 1048577 bytes of UTF-8, at most 1048576 allowed"), QString()},
         {"a text of wide characters", m_room, 0, wide,
-         QStringLiteral("Text too long: 1048578 bytes of UTF-8, at most 1048576 allowed")},
-        {"a missing parent", m_room, 999, QStringLiteral("x"), QStringLiteral("TextMessage not found by textMessageId=999.")},
-        {"a negative parent", m_room, -5, QStringLiteral("x"), QStringLiteral("TextMessage not found by textMessageId=-5.")},
+         QStringLiteral("Text too long: 1048578 bytes of UTF-8, at most 1048576 allowed"), QString()},
+        {"a missing parent", m_room, 999, QStringLiteral("x"),
+         QStringLiteral("TextMessage not found by textMessageId=999."), QString()},
+        {"a negative parent", m_room, -5, QStringLiteral("x"),
+         QStringLiteral("TextMessage not found by textMessageId=-5."), QString()},
         {"a discussion parent", m_room, discussion, QStringLiteral("x"),
-         QStringLiteral("Top level TextMessage expected by textMessageId=%1.").arg(discussion)},
+         QStringLiteral("Top level TextMessage expected by textMessageId=%1.").arg(discussion), QString()},
         {"a parent of another room", m_room, elsewhere, QStringLiteral("x"),
          QStringLiteral("Parent TextMessage is in another room: parentTextMessageId=%1 roomId=%2.")
              .arg(elsewhere)
-             .arg(m_room)},
-        {"a missing room", 999, 0, QStringLiteral("x"), QStringLiteral("TextMessage not created in roomId=999.")},
+             .arg(m_room),
+         QString()},
+        {"a missing room", 999, 0, QStringLiteral("x"), QStringLiteral("TextMessage not created in roomId=999."),
+         QStringLiteral("\"Room not found by roomId=999.\"")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const qint64 countBefore = messages()->textMessageCount();
+        LogCapture log;
         const auto response = handle<CreateTextMessageResponse>(
             m_ann, CreateTextMessageRequest(4, c.roomId, c.parentId, TextMessageType::Regular,
                                             TextMarkupType::TextPlain, c.text, QByteArray()));
         ASSERT_NE(response, nullptr);
+        // Each refusal is logged once: by the handler in the words it answers, or by the engine.
+        const bool refusedByHandler = !c.error.isEmpty() && c.critical.isEmpty();
+        EXPECT_EQ(log.messages(QtWarningMsg),
+                  refusedByHandler ? QStringList{QStringLiteral("CreateTextMessageRequest refused: ") + c.error}
+                                   : QStringList());
+        EXPECT_EQ(log.criticals(), c.critical.isEmpty() ? QStringList() : QStringList{c.critical});
         EXPECT_EQ(response->requestId(), 4u);
         if (c.error.isEmpty()) {
             EXPECT_EQ(response->error().errorCode(), 0);

@@ -86,6 +86,26 @@ TEST_F(UserAccountHandlersTest, RefusedNamesAndPasswordsCreateNothing)
     EXPECT_EQ(engine()->userEngine()->allUsers().users().size(), before);
 }
 
+TEST_F(UserAccountHandlersTest, AnAccountTheEngineRefusesIsAnsweredWithoutItAndLoggedByTheEngine)
+{
+    const LoggedInClient root = loggedInClient(m_root);
+    // The id the counter gives next is taken behind the engine.
+    const qint64 takenId = storage()->userDao()->nextUserId() + 1;
+    storeUser(User(takenId, QStringLiteral("squatter"), QString(), UserStatus::Active, false, UserProperties(), 1, 1));
+
+    LogCapture log;
+    const auto response =
+        call<CreateUserResponse>(root, CreateUserRequest(3, QStringLiteral("dave"), QStringLiteral("pw"), {}));
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->error().errorText(), QStringLiteral("Cannot create user"));
+    EXPECT_TRUE(response->createdUser().isNull());
+    // Once, as the engine words it (the client connection may log lines of its own).
+    EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("User already exists")), 1) << log.text().toStdString();
+    EXPECT_TRUE(log.criticals().contains(QStringLiteral("User already exists with userId= %1").arg(takenId)));
+    EXPECT_EQ(storedUser(takenId).userName(), QStringLiteral("squatter"));
+    EXPECT_TRUE(engine()->userEngine()->userByUserName(QStringLiteral("dave")).isNull());
+}
+
 TEST_F(UserAccountHandlersTest, RenamingKeepsNamesUniqueIgnoringCase)
 {
     const LoggedInClient root = loggedInClient(m_root);

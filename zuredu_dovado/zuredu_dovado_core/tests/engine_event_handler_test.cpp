@@ -138,9 +138,10 @@ protected:
     TextMessage writeMessage(qint64 userId, const QString &text = QStringLiteral("hello"))
     {
         TextMessageEngine *messages = engine()->textMessageEngine();
-        const qint64 id = messages->createTextMessageFromFields(userId, m_room, 0, TextMessageType::Regular,
-                                                                TextMarkupType::TextPlain, text,
-                                                                TextMessageProperties());
+        const qint64 id = messages
+                              ->createTextMessageFromFields(userId, m_room, 0, TextMessageType::Regular,
+                                                            TextMarkupType::TextPlain, text, TextMessageProperties())
+                              .value();
         return messages->textMessageByTextMessageId(id);
     }
 

@@ -32,31 +32,26 @@ qint64 RoomEngineImpl::nextRoomId()
     return m_storage->roomDao()->nextRoomId();
 }
 
-void RoomEngineImpl::createRoom(const Room &room, const UserToRoomRelationSet &userToRoomRelations)
+EngineResult<void> RoomEngineImpl::createRoom(const Room &room, const UserToRoomRelationSet &userToRoomRelations)
 {
-    if (room.isNull()) {
-        qCritical() << "Wrong room argument:" << room.toString();
-        return;
-    }
+    if (room.isNull())
+        return TESMAR_ENGINE_REFUSAL(InvalidArgument, room.roomId(), "Wrong room argument:", room.toString());
     if (userToRoomRelations.isEmpty()) {
-        qCritical() << "Wrong userToRoomRelations argument: is empty";
-        return;
+        return TESMAR_ENGINE_REFUSAL(InvalidArgument, room.roomId(), "Wrong userToRoomRelations argument: is empty");
     }
     RoomDao *roomDao = m_storage->roomDao();
-    if (!roomDao->selectRoomByRoomId(room.roomId()).isNull()) {
-        qCritical() << "Room already exists with roomId=" << room.roomId();
-        return;
-    }
+    if (!roomDao->selectRoomByRoomId(room.roomId()).isNull())
+        return TESMAR_ENGINE_REFUSAL(AlreadyExists, room.roomId(), "Room already exists with roomId=", room.roomId());
     // Every membership is checked before anything is written, so a bad one leaves no room behind.
     UserDao *userDao = m_storage->userDao();
     for (const UserToRoomRelation &relation : userToRoomRelations.relations()) {
         if (userDao->selectUserByUserId(relation.userId()).isNull()) {
-            qCritical() << "Wrong UserToRoomRelation: user not found by userId:" << relation.userId();
-            return;
+            return TESMAR_ENGINE_REFUSAL(UserNotFound, relation.userId(),
+                                         "Wrong UserToRoomRelation: user not found by userId:", relation.userId());
         }
         if (relation.roomId() != room.roomId()) {
-            qCritical() << "Wrong UserToRoomRelation: userToRoomRelation.roomId() != room.roomId()";
-            return;
+            return TESMAR_ENGINE_REFUSAL(InvalidArgument, relation.roomId(),
+                                         "Wrong UserToRoomRelation: userToRoomRelation.roomId() != room.roomId()");
         }
     }
 
@@ -67,24 +62,21 @@ void RoomEngineImpl::createRoom(const Room &room, const UserToRoomRelationSet &u
 
     const RoomCreatedEngineEvent event(room.roomId());
     emit engineEvent(event);
+    return {};
 }
 
-void RoomEngineImpl::createPrivateRoom(qint64 userId, qint64 otherUserId)
+EngineResult<qint64> RoomEngineImpl::createPrivateRoom(qint64 userId, qint64 otherUserId)
 {
     // A chat with oneself would be a room of one member, and a new one on every call.
     if (userId == otherUserId) {
-        qCritical() << "Wrong arguments: a private room needs two different users, userId=" << userId;
-        return;
+        return TESMAR_ENGINE_REFUSAL(InvalidArgument, userId,
+                                     "Wrong arguments: a private room needs two different users, userId=", userId);
     }
-    if (m_storage->userDao()->selectUserByUserId(otherUserId).isNull()) {
-        qCritical().nospace() << "User not found by user-id=" << otherUserId;
-        return;
-    }
+    if (m_storage->userDao()->selectUserByUserId(otherUserId).isNull())
+        return TESMAR_ENGINE_REFUSAL_NOSPACE(UserNotFound, otherUserId, "User not found by user-id=", otherUserId);
     RoomEngine *roomEngine = m_engine->roomEngine();
-    if (!roomEngine->findPrivateRoomByUserIds(userId, otherUserId).isNull()) {
-        qCritical() << "Private room already exists";
-        return;
-    }
+    if (!roomEngine->findPrivateRoomByUserIds(userId, otherUserId).isNull())
+        return TESMAR_ENGINE_REFUSAL(AlreadyShared, otherUserId, "Private room already exists");
 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const Room room(roomEngine->nextRoomId(), RoomType::Private, QString(), RoomProperties(), now, now);
@@ -92,29 +84,29 @@ void RoomEngineImpl::createPrivateRoom(qint64 userId, qint64 otherUserId)
         UserToRoomRelation(userId, room.roomId(), UserToRoomRelationProperties()),
         UserToRoomRelation(otherUserId, room.roomId(), UserToRoomRelationProperties()),
     });
-    roomEngine->createRoom(room, relations);
+    EngineResult<void> created = roomEngine->createRoom(room, relations);
+    if (created.isRefused())
+        return created.takeRefusal();
+    return room.roomId();
 }
 
-void RoomEngineImpl::updateRoom(const Room &room)
+EngineResult<void> RoomEngineImpl::updateRoom(const Room &room)
 {
     RoomDao *roomDao = m_storage->roomDao();
-    if (roomDao->selectRoomByRoomId(room.roomId()).isNull()) {
-        qCritical() << EngineText::roomNotFound(room.roomId());
-        return;
-    }
+    if (roomDao->selectRoomByRoomId(room.roomId()).isNull())
+        return TESMAR_ENGINE_REFUSAL(RoomNotFound, room.roomId(), EngineText::roomNotFound(room.roomId()));
     roomDao->insertOrReplaceRoom(room);
 
     const RoomUpdatedEngineEvent event(room.roomId());
     emit engineEvent(event);
+    return {};
 }
 
-void RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)
+EngineResult<void> RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)
 {
     const Room room = m_engine->roomEngine()->roomByRoomId(roomId);
-    if (room.isNull()) {
-        qCritical() << EngineText::roomNotFound(roomId);
-        return;
-    }
+    if (room.isNull())
+        return TESMAR_ENGINE_REFUSAL(RoomNotFound, roomId, EngineText::roomNotFound(roomId));
     qDebug() << "Start deleting the room:" << room.toString();
 
     // Both read before anything goes: the members hear of the deletion, and the attachment store removes the
@@ -134,13 +126,12 @@ void RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)
     RoomDao *roomDao = m_storage->roomDao();
     roomDao->deleteRoomByRoomId(roomId);
 
-    if (!roomDao->selectRoomByRoomId(roomId).isNull()) {
-        qCritical() << "Cannot delete room:" << room.toString();
-        return;
-    }
+    if (!roomDao->selectRoomByRoomId(roomId).isNull())
+        return TESMAR_ENGINE_REFUSAL(NotDeleted, roomId, "Cannot delete room:", room.toString());
     qDebug() << "Room deleted successfully:" << room.toString();
     const RoomDeletedEngineEvent event(roomId, deletedAttachmentIds.values(), usersToNotify);
     emit engineEvent(event);
+    return {};
 }
 
 void RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRange &range)

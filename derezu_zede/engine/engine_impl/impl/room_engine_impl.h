@@ -17,10 +17,10 @@ public:
     RoomEngineImpl(Storage *storage, Engine *engine);
 
     qint64 nextRoomId() override;
-    void createRoom(const Room &room, const UserToRoomRelationSet &userToRoomRelations) override;
-    void createPrivateRoom(qint64 userId, qint64 otherUserId) override;
-    void updateRoom(const Room &room) override;
-    void deleteRoomByRoomId(qint64 roomId) override;
+    EngineResult<void> createRoom(const Room &room, const UserToRoomRelationSet &userToRoomRelations) override;
+    EngineResult<qint64> createPrivateRoom(qint64 userId, qint64 otherUserId) override;
+    EngineResult<void> updateRoom(const Room &room) override;
+    EngineResult<void> deleteRoomByRoomId(qint64 roomId) override;
     void clearChatHistory(qint64 roomId, const TimeRange &range) override;
     Room roomByRoomId(qint64 roomId) override;
     Room findPrivateRoomByUserIds(qint64 userId, qint64 otherUserId) const override;

@@ -27,49 +27,48 @@ qint64 TextMessageEngineImpl::nextTextMessageId()
     return m_storage->textMessageDao()->nextTextMessageId();
 }
 
-bool TextMessageEngineImpl::doCreateTextMessage(const TextMessage &textMessage)
+EngineRefusal TextMessageEngineImpl::doCreateTextMessage(const TextMessage &textMessage, CreationChecks checks)
 {
     TextMessageDao *dao = m_storage->textMessageDao();
     const qint64 textMessageId = textMessage.textMessageId();
-    // Stored ids are positive; 0 is the answer of a refused creation.
-    if (textMessageId <= 0) {
-        qCritical() << "Invalid textMessageId:" << textMessageId;
-        return false;
-    }
-    if (!dao->selectTextMessageByTextMessageId(textMessageId).isNull()) {
-        qCritical() << EngineText::textMessageAlreadyExists(textMessageId);
-        return false;
-    }
-    if (m_storage->userDao()->selectUserByUserId(textMessage.userId()).isNull()) {
-        qCritical() << EngineText::userNotFound(textMessage.userId());
-        return false;
-    }
-    if (m_storage->roomDao()->selectRoomByRoomId(textMessage.roomId()).isNull()) {
-        qCritical() << EngineText::roomNotFound(textMessage.roomId());
-        return false;
+    if (checks != CreationChecks::ParentOnly) {
+        // Stored ids are positive; 0 is the answer of a refused creation.
+        if (textMessageId <= 0)
+            return TESMAR_ENGINE_REFUSAL(InvalidId, textMessageId, "Invalid textMessageId:", textMessageId);
+        if (!dao->selectTextMessageByTextMessageId(textMessageId).isNull()) {
+            return TESMAR_ENGINE_REFUSAL(AlreadyExists, textMessageId,
+                                         EngineText::textMessageAlreadyExists(textMessageId));
+        }
+        if (m_storage->userDao()->selectUserByUserId(textMessage.userId()).isNull())
+            return TESMAR_ENGINE_REFUSAL(UserNotFound, textMessage.userId(),
+                                         EngineText::userNotFound(textMessage.userId()));
+        if (m_storage->roomDao()->selectRoomByRoomId(textMessage.roomId()).isNull())
+            return TESMAR_ENGINE_REFUSAL(RoomNotFound, textMessage.roomId(),
+                                         EngineText::roomNotFound(textMessage.roomId()));
     }
     // A discussion is one level deep and stays in its room: its messages hang under a top-level message of
     // the same room, which the deletion cascade and the discussion chart rely on.
     const qint64 parentTextMessageId = textMessage.parentTextMessageId();
-    if (parentTextMessageId != 0) {
+    if (parentTextMessageId != 0 && checks != CreationChecks::AllButParent) {
         const TextMessage parent = dao->selectTextMessageByTextMessageId(parentTextMessageId);
         if (parent.isNull()) {
-            qCritical() << "Parent of the new TextMessage:" << EngineText::textMessageNotFound(parentTextMessageId);
-            return false;
+            return TESMAR_ENGINE_REFUSAL(ParentNotFound, parentTextMessageId, "Parent of the new TextMessage:",
+                                         EngineText::textMessageNotFound(parentTextMessageId));
         }
         if (parent.isDiscussionTextMessage()) {
-            qCritical() << "Parent of the new TextMessage:"
-                        << EngineText::topLevelTextMessageExpected(parentTextMessageId);
-            return false;
+            return TESMAR_ENGINE_REFUSAL(ParentNotTopLevel, parentTextMessageId, "Parent of the new TextMessage:",
+                                         EngineText::topLevelTextMessageExpected(parentTextMessageId));
         }
         if (parent.roomId() != textMessage.roomId()) {
-            qCritical() << "Parent TextMessage is in another room: parentTextMessageId=" << parentTextMessageId
-                        << "parent roomId=" << parent.roomId() << "roomId=" << textMessage.roomId();
-            return false;
+            return TESMAR_ENGINE_REFUSAL(
+                ParentInAnotherRoom, parentTextMessageId,
+                "Parent TextMessage is in another room: parentTextMessageId=", parentTextMessageId,
+                "parent roomId=", parent.roomId(), "roomId=", textMessage.roomId());
         }
     }
-    dao->insertTextMessage(textMessage);
-    return true;
+    if (checks != CreationChecks::ParentOnly)
+        dao->insertTextMessage(textMessage);
+    return EngineRefusal();
 }
 
 bool TextMessageEngineImpl::doUpdateTextMessage(const TextMessage &textMessage, TextMessage *old)
@@ -100,35 +99,44 @@ bool TextMessageEngineImpl::doUpdateTextMessage(const TextMessage &textMessage, 
     return true;
 }
 
-bool TextMessageEngineImpl::createAndAnnounceTextMessage(const TextMessage &textMessage)
+EngineRefusal TextMessageEngineImpl::createAndAnnounceTextMessage(const TextMessage &textMessage, CreationChecks checks)
 {
-    if (!doCreateTextMessage(textMessage)) {
-        qDebug() << "doCreateTextMessage failed";
-        return false;
-    }
+    EngineRefusal refusal = doCreateTextMessage(textMessage, checks);
+    if (!refusal.isNull())
+        return refusal.withDebugLine(QStringLiteral("doCreateTextMessage failed"), TESMAR_ENGINE_LOG_PLACE);
     const TextMessagesCreatedEngineEvent event(TextMessageSet(textMessage), true);
     emit engineEvent(event);
-    return true;
+    return EngineRefusal();
 }
 
-void TextMessageEngineImpl::createTextMessage(const TextMessage &textMessage)
+EngineResult<void> TextMessageEngineImpl::createTextMessage(const TextMessage &textMessage)
 {
-    createAndAnnounceTextMessage(textMessage);
+    return createAndAnnounceTextMessage(textMessage, CreationChecks::All);
 }
 
-qint64 TextMessageEngineImpl::createTextMessageFromFields(qint64 userId, qint64 roomId, qint64 parentTextMessageId,
-                                                          const TextMessageType &textMessageType,
-                                                          const TextMarkupType &textMarkupType, const QString &text,
-                                                          const TextMessageProperties &properties)
+EngineResult<qint64> TextMessageEngineImpl::createTextMessageFromFields(
+    qint64 userId, qint64 roomId, qint64 parentTextMessageId, const TextMessageType &textMessageType,
+    const TextMarkupType &textMarkupType, const QString &text, const TextMessageProperties &properties)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // The author is the only reader so far, whatever read marks came along.
     TextMessageProperties ownProperties = properties;
     ownProperties.setTextMessageReadTimestamps(TextMessageReadTimestamps{{userId, now}});
+    const auto withId = [&](qint64 textMessageId) {
+        return TextMessage(textMessageId, userId, roomId, parentTextMessageId, textMessageType, textMarkupType, text,
+                           ownProperties, now, now);
+    };
+    // A message that cannot hang under its parent is refused before it uses up an id.
+    EngineRefusal refusal;
+    if (parentTextMessageId != 0)
+        refusal = doCreateTextMessage(withId(0), CreationChecks::ParentOnly);
+    if (!refusal.isNull())
+        return std::move(refusal.withDebugLine(QStringLiteral("doCreateTextMessage failed"), TESMAR_ENGINE_LOG_PLACE));
     const qint64 textMessageId = nextTextMessageId();
-    const TextMessage textMessage(textMessageId, userId, roomId, parentTextMessageId, textMessageType, textMarkupType,
-                                  text, ownProperties, now, now);
-    return createAndAnnounceTextMessage(textMessage) ? textMessageId : 0;
+    refusal = createAndAnnounceTextMessage(withId(textMessageId), CreationChecks::AllButParent);
+    if (!refusal.isNull())
+        return refusal;
+    return textMessageId;
 }
 
 void TextMessageEngineImpl::updateTextMessage(const TextMessage &textMessage)
@@ -149,8 +157,11 @@ void TextMessageEngineImpl::createOrUpdateTextMessages(const QList<TextMessage> 
     for (const TextMessage &textMessage : textMessages) {
         const qint64 textMessageId = textMessage.textMessageId();
         if (textMessageByTextMessageId(textMessageId).isNull()) {
-            if (doCreateTextMessage(textMessage))
+            const EngineRefusal refusal = doCreateTextMessage(textMessage, CreationChecks::All);
+            if (refusal.isNull())
                 created.insert(textMessageId, textMessage);
+            else
+                refusal.log();
             continue;
         }
         TextMessage stored;

@@ -17,10 +17,11 @@ public:
     TextMessageEngineImpl(Storage *storage, Engine *engine);
 
     qint64 nextTextMessageId() override;
-    void createTextMessage(const TextMessage &textMessage) override;
-    qint64 createTextMessageFromFields(qint64 userId, qint64 roomId, qint64 parentTextMessageId,
-                                       const TextMessageType &textMessageType, const TextMarkupType &textMarkupType,
-                                       const QString &text, const TextMessageProperties &properties) override;
+    EngineResult<void> createTextMessage(const TextMessage &textMessage) override;
+    EngineResult<qint64> createTextMessageFromFields(qint64 userId, qint64 roomId, qint64 parentTextMessageId,
+                                                     const TextMessageType &textMessageType,
+                                                     const TextMarkupType &textMarkupType, const QString &text,
+                                                     const TextMessageProperties &properties) override;
     void updateTextMessage(const TextMessage &textMessage) override;
     void createOrUpdateTextMessages(const QList<TextMessage> &textMessages) override;
     void deleteTextMessageByTextMessageId(qint64 textMessageId) override;
@@ -65,13 +66,16 @@ signals:
     void engineEvent(const EngineEvent &event);
 
 private:
-    // The checks of a new message and its insertion; false (with the reason logged) when refused. Announces
-    // nothing.
-    bool doCreateTextMessage(const TextMessage &textMessage);
+    // Which checks of a new message run: a message made from its fields has its parent checked before it draws
+    // an id, and the rest once it has one.
+    enum class CreationChecks { All, ParentOnly, AllButParent };
+    // The checks of a new message and its insertion (not for ParentOnly); the refusal, not yet logged, when
+    // refused. Announces nothing.
+    EngineRefusal doCreateTextMessage(const TextMessage &textMessage, CreationChecks checks);
     // The checks of a replacement and its write; on success *old is the message as it was. Announces nothing.
     bool doUpdateTextMessage(const TextMessage &textMessage, TextMessage *old);
-    // createTextMessage with its result, for the callers that need it.
-    bool createAndAnnounceTextMessage(const TextMessage &textMessage);
+    // doCreateTextMessage (not ParentOnly), then the announcement of the stored message.
+    EngineRefusal createAndAnnounceTextMessage(const TextMessage &textMessage, CreationChecks checks);
     // Deletes each id that still exists, ascending; ids that went with their top-level message are passed over.
     void deleteExistingTextMessages(const FlatSet<qint64> &textMessageIds);
     // The ids of the user's rooms, for the membership checks of the read marks.

@@ -38,39 +38,38 @@ qint64 UserEngineImpl::nextUserId()
     return m_storage->userDao()->nextUserId();
 }
 
-bool UserEngineImpl::isNameTakenByAnotherUser(const User &user, const char *operation)
+EngineRefusal UserEngineImpl::nameTakenByAnotherUserRefusal(const User &user, const char *operation)
 {
     const User holder = userByUserName(user.userName());
     if (holder.isNull() || holder.userId() == user.userId())
-        return false;
-    qCritical() << operation << "refused, the user name belongs to another user:" << user.userName()
-                << "userId:" << user.userId() << "holder userId:" << holder.userId();
-    return true;
+        return EngineRefusal();
+    return TESMAR_ENGINE_REFUSAL(UserNameTaken, holder.userId(), operation,
+                                 "refused, the user name belongs to another user:", user.userName(),
+                                 "userId:", user.userId(), "holder userId:", holder.userId());
 }
 
-void UserEngineImpl::createUser(const User &user)
+EngineResult<void> UserEngineImpl::createUser(const User &user)
 {
-    if (!userByUserId(user.userId()).isNull()) {
-        qCritical() << "User already exists with userId=" << user.userId();
-        return;
-    }
-    if (isNameTakenByAnotherUser(user, "createUser"))
-        return;
+    if (!userByUserId(user.userId()).isNull())
+        return TESMAR_ENGINE_REFUSAL(AlreadyExists, user.userId(), "User already exists with userId=", user.userId());
+    EngineRefusal refusal = nameTakenByAnotherUserRefusal(user, "createUser");
+    if (!refusal.isNull())
+        return refusal;
     m_storage->userDao()->insertOrReplaceUser(user);
 
     const UserCreatedEngineEvent event(user.userId());
     emit engineEvent(event);
+    return {};
 }
 
-void UserEngineImpl::updateUser(const User &user)
+EngineResult<void> UserEngineImpl::updateUser(const User &user)
 {
     const User oldUser = userByUserId(user.userId());
-    if (oldUser.isNull()) {
-        qCritical() << EngineText::userNotFound(user.userId());
-        return;
-    }
-    if (isNameTakenByAnotherUser(user, "updateUser"))
-        return;
+    if (oldUser.isNull())
+        return TESMAR_ENGINE_REFUSAL(UserNotFound, user.userId(), EngineText::userNotFound(user.userId()));
+    EngineRefusal refusal = nameTakenByAnotherUserRefusal(user, "updateUser");
+    if (!refusal.isNull())
+        return refusal;
     m_storage->userDao()->insertOrReplaceUser(user);
 
     {
@@ -83,6 +82,7 @@ void UserEngineImpl::updateUser(const User &user)
         QTimer::singleShot(kDeferredDeletionMillis, Qt::PreciseTimer, this,
                            [this, userId] { deleteUserByUserId(userId); });
     }
+    return {};
 }
 
 void UserEngineImpl::deleteUsersLeftInDeletion()

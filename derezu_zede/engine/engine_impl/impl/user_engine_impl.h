@@ -18,8 +18,8 @@ public:
     UserEngineImpl(Storage *storage, Engine *engine);
 
     qint64 nextUserId() override;
-    void createUser(const User &user) override;
-    void updateUser(const User &user) override;
+    EngineResult<void> createUser(const User &user) override;
+    EngineResult<void> updateUser(const User &user) override;
     void deleteUserByUserId(qint64 userId) override;
 
     UserSet allUsers() override;
@@ -38,8 +38,8 @@ signals:
     void engineEvent(const EngineEvent &event);
 
 private:
-    // Whether another user holds the user's name; logs the refusal of the operation.
-    bool isNameTakenByAnotherUser(const User &user, const char *operation);
+    // The operation's refusal when another user holds the user's name; null when the name is free or the user's.
+    EngineRefusal nameTakenByAnotherUserRefusal(const User &user, const char *operation);
     void deleteUsersLeftInDeletion();
     // The other users' discussion replies under the user's top-level messages, ascending.
     FlatSet<qint64> repliesOfOthersUnderTopLevelTextMessagesOf(qint64 userId);

@@ -99,39 +99,66 @@ TEST_F(TextMessageEngineTest, RefusesAnInvalidNewMessageWithOneLineAndNothingWri
         qint64 userId;
         qint64 roomId;
         qint64 parentId;
+        EngineRefusal::Reason reason;
+        qint64 entityId; // the id the refusal names
         QString critical;
     };
+    using Reason = EngineRefusal::Reason;
     const qint64 fresh = messages()->nextTextMessageId();
     const Case cases[] = {
-        {"id exists", top.textMessageId(), m_ann, m_room, 0,
+        {"id exists", top.textMessageId(), m_ann, m_room, 0, Reason::AlreadyExists, top.textMessageId(),
          QStringLiteral("TextMessage already exists with textMessageId=%1.").arg(top.textMessageId())},
-        {"id zero", 0, m_ann, m_room, 0, QStringLiteral("Invalid textMessageId: 0")},
-        {"no author", fresh, missing, m_room, 0, QStringLiteral("User not found by userId=9999.")},
-        {"no room", fresh, m_ann, missing, 0, QStringLiteral("Room not found by roomId=9999.")},
-        {"no parent", fresh, m_ann, m_room, missing, QStringLiteral("TextMessage not found by textMessageId=9999.")},
-        {"negative parent", fresh, m_ann, m_room, -1, QStringLiteral("TextMessage not found by textMessageId=-1.")},
-        {"parent is a reply", fresh, m_ann, m_room, reply.textMessageId(),
+        {"id zero", 0, m_ann, m_room, 0, Reason::InvalidId, 0, QStringLiteral("Invalid textMessageId: 0")},
+        {"no author", fresh, missing, m_room, 0, Reason::UserNotFound, missing,
+         QStringLiteral("User not found by userId=9999.")},
+        {"no room", fresh, m_ann, missing, 0, Reason::RoomNotFound, missing,
+         QStringLiteral("Room not found by roomId=9999.")},
+        {"no parent", fresh, m_ann, m_room, missing, Reason::ParentNotFound, missing,
+         QStringLiteral("Parent of the new TextMessage: \"TextMessage not found by textMessageId=9999.\"")},
+        {"negative parent", fresh, m_ann, m_room, -1, Reason::ParentNotFound, -1,
+         QStringLiteral("TextMessage not found by textMessageId=-1.")},
+        {"parent is a reply", fresh, m_ann, m_room, reply.textMessageId(), Reason::ParentNotTopLevel,
+         reply.textMessageId(),
          QStringLiteral("Top level TextMessage expected by textMessageId=%1.").arg(reply.textMessageId())},
-        {"parent in another room", fresh, m_ann, m_room, elsewhere.textMessageId(),
-         QStringLiteral("Parent TextMessage is in another room")},
+        {"parent in another room", fresh, m_ann, m_room, elsewhere.textMessageId(), Reason::ParentInAnotherRoom,
+         elsewhere.textMessageId(),
+         QStringLiteral("Parent TextMessage is in another room: parentTextMessageId= %1 parent roomId= %2 roomId= %3")
+             .arg(elsewhere.textMessageId())
+             .arg(elsewhere.roomId())
+             .arg(m_room)},
     };
     const QStringList before = storedMessages();
     events().clear();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        messages()->createTextMessage(message(c.id, c.userId, c.roomId, c.parentId, QStringLiteral("refused")));
+        {
+            const EngineResult<void> result =
+                messages()->createTextMessage(message(c.id, c.userId, c.roomId, c.parentId, QStringLiteral("refused")));
+            EXPECT_EQ(result.refusal().reason(), c.reason);
+            EXPECT_EQ(result.refusal().entityId(), c.entityId);
+            // Logged when the result goes, as if at once.
+            EXPECT_EQ(log.criticalCount(), 0);
+        }
         EXPECT_EQ(log.criticalCount(), 1) << log.text().toStdString();
         EXPECT_TRUE(log.contains(QtCriticalMsg, c.critical)) << log.text().toStdString();
         EXPECT_TRUE(log.contains(QtDebugMsg, QStringLiteral("doCreateTextMessage failed")));
-        // The same checks hold for a message made from its fields, which then answers 0.
+        // The same checks hold for a message made from its fields, which then answers 0; a parent that does not
+        // fit uses up no id.
         if (c.id == fresh) {
             log.clear();
-            EXPECT_EQ(messages()->createTextMessageFromFields(c.userId, c.roomId, c.parentId, TextMessageType::Regular,
-                                                              TextMarkupType::TextPlain, QStringLiteral("refused"),
-                                                              TextMessageProperties()),
-                      0);
-            EXPECT_TRUE(log.contains(QtCriticalMsg, c.critical)) << log.text().toStdString();
+            const qint64 nextId = storage()->textMessageDao()->nextTextMessageId();
+            EngineResult<qint64> result = messages()->createTextMessageFromFields(
+                c.userId, c.roomId, c.parentId, TextMessageType::Regular, TextMarkupType::TextPlain,
+                QStringLiteral("refused"), TextMessageProperties());
+            EXPECT_EQ(result.value(), 0);
+            EXPECT_EQ(result.refusal().reason(), c.reason);
+            // A caller that takes the refusal over logs it itself.
+            result.takeRefusal();
+            EXPECT_EQ(log.criticalCount(), 0);
+            const bool parentRefused = c.reason == Reason::ParentNotFound || c.reason == Reason::ParentNotTopLevel
+                || c.reason == Reason::ParentInAnotherRoom;
+            EXPECT_EQ(storage()->textMessageDao()->nextTextMessageId(), nextId + (parentRefused ? 1 : 2));
         }
     }
     EXPECT_TRUE(events().isEmpty());
@@ -146,8 +173,10 @@ TEST_F(TextMessageEngineTest, FromFieldsTheAuthorIsTheOnlyReaderAndTheEditTimeSt
     properties.setTextMessageReadTimestamps(TextMessageReadTimestamps{{m_bob, 1}, {m_ann, 2}});
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
 
-    const qint64 id = messages()->createTextMessageFromFields(
-        m_ann, m_room, 0, TextMessageType::Issue, TextMarkupType::TextHtml, QStringLiteral("x"), properties);
+    const qint64 id = messages()
+                          ->createTextMessageFromFields(m_ann, m_room, 0, TextMessageType::Issue,
+                                                        TextMarkupType::TextHtml, QStringLiteral("x"), properties)
+                          .value();
 
     ASSERT_GT(id, 0);
     const TextMessage stored = messages()->textMessageByTextMessageId(id);

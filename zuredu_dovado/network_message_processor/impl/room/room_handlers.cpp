@@ -23,6 +23,12 @@ const QString &emptyRoomNameText()
     return text;
 }
 
+const QString &cannotCreateRoomText()
+{
+    static const QString text = QStringLiteral("Cannot create room in database.");
+    return text;
+}
+
 qint64 nowUtcMillis()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -71,11 +77,12 @@ Response *CreatePublicRoomRequestHandler::handle()
     const qint64 now = nowUtcMillis();
     UserToRoomRelationProperties moderator;
     moderator.setIsModerator(true);
-    rooms->createRoom(Room(roomId, RoomType::Public, roomName, RoomProperties(), now, now),
-                      UserToRoomRelationSet({UserToRoomRelation(m_userId, roomId, moderator)}));
-    if (rooms->roomByRoomId(roomId).isNull()) {
-        return new CreatePublicRoomResponse(m_request.requestId(),
-                                            ResponseError(QStringLiteral("Cannot create room in database.")));
+    // The engine logs why it refused.
+    if (rooms
+            ->createRoom(Room(roomId, RoomType::Public, roomName, RoomProperties(), now, now),
+                         UserToRoomRelationSet({UserToRoomRelation(m_userId, roomId, moderator)}))
+            .isRefused()) {
+        return new CreatePublicRoomResponse(m_request.requestId(), ResponseError(cannotCreateRoomText()));
     }
     return new CreatePublicRoomResponse(m_request.requestId(), roomId);
 }
@@ -86,19 +93,20 @@ Response *CreatePrivateRoomRequestHandler::handle()
     RoomEngine *rooms = engine->roomEngine();
     const qint64 otherUserId = m_request.userId();
 
-    Room room = rooms->findPrivateRoomByUserIds(m_userId, otherUserId);
+    const Room room = rooms->findPrivateRoomByUserIds(m_userId, otherUserId);
     if (room.isNull()) {
-        // The permission check does not look for the other user; the engine would refuse without telling why.
-        if (engine->userEngine()->userByUserId(otherUserId).isNull())
+        EngineResult<qint64> created = rooms->createPrivateRoom(m_userId, otherUserId);
+        if (!created.isRefused())
+            return new CreatePrivateRoomResponse(m_request.requestId(), created.value());
+        // The permission check does not look for the other user: a missing one is the client's mistake, told
+        // back to it; any other refusal the engine logs.
+        const EngineRefusal &refusal = created.refusal();
+        if (refusal.reason() == EngineRefusal::Reason::UserNotFound && refusal.entityId() == otherUserId) {
+            created.takeRefusal();
             return new CreatePrivateRoomResponse(m_request.requestId(),
                                                  ResponseError(EngineText::userNotFound(otherUserId)));
-        rooms->createPrivateRoom(m_userId, otherUserId);
-        room = rooms->findPrivateRoomByUserIds(m_userId, otherUserId);
-        if (room.isNull()) {
-            return new CreatePrivateRoomResponse(m_request.requestId(),
-                                                 ResponseError(QStringLiteral("Cannot create room in database.")));
         }
-        return new CreatePrivateRoomResponse(m_request.requestId(), room.roomId());
+        return new CreatePrivateRoomResponse(m_request.requestId(), ResponseError(cannotCreateRoomText()));
     }
 
     // The chat exists: only a requester who archived it may open it again, with the defaults of a new member.
@@ -165,12 +173,13 @@ Response *RenamePublicRoomRequestHandler::handle()
 Response *DeleteRoomRequestHandler::handle()
 {
     Engine *engine = m_server->engine();
-    RoomEngine *rooms = engine->roomEngine();
     const qint64 roomId = m_request.roomId();
-    if (rooms->roomByRoomId(roomId).isNull())
+    const EngineRefusal refusal = engine->roomEngine()->deleteRoomByRoomId(roomId).takeRefusal();
+    // A missing room is answered, not logged; a room the storage kept is logged as the engine words it and, as
+    // ever, answered as deleted.
+    if (refusal.reason() == EngineRefusal::Reason::RoomNotFound)
         return new DeleteRoomResponse(m_request.requestId(), ResponseError(EngineText::roomNotFound(roomId)));
-
-    rooms->deleteRoomByRoomId(roomId);
+    refusal.log();
     qDebug().noquote() << QStringLiteral("Room Deleted, room ID: '%1', user '%2'")
                               .arg(roomId)
                               .arg(engine->userEngine()->userByUserId(m_userId).userName());

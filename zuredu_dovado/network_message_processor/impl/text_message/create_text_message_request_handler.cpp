@@ -17,13 +17,9 @@ namespace network_message_processor_impl {
 Response *CreateTextMessageRequestHandler::handle()
 {
     const quint32 requestId = m_request.requestId();
-    QString errorText = TextMessageHandlerUtil::checkTextSize(m_request.text());
-    if (errorText.isEmpty())
-        errorText = checkParent();
-    if (!errorText.isEmpty()) {
-        qWarning().noquote() << "CreateTextMessageRequest refused:" << errorText;
-        return new CreateTextMessageResponse(requestId, ResponseError(errorText));
-    }
+    const QString sizeRefusal = TextMessageHandlerUtil::checkTextSize(m_request.text());
+    if (!sizeRefusal.isEmpty())
+        return refuse(sizeRefusal);
 
     // Of what the client sends along only its own choices count: the read marks are the author's and the
     // reactions start empty, whatever came. The message is new: its last edit is now.
@@ -37,33 +33,37 @@ Response *CreateTextMessageRequestHandler::handle()
     properties.setDateTimeDuration(sent.dateTimeDuration());
     properties.setRepliedToTextMessageId(sent.repliedToTextMessageId());
 
-    const qint64 textMessageId = m_server->engine()->textMessageEngine()->createTextMessageFromFields(
+    EngineResult<qint64> created = m_server->engine()->textMessageEngine()->createTextMessageFromFields(
         m_userId, m_request.roomId(), m_request.parentTextMessageId(), m_request.textMessageType(),
         m_request.textMarkupType(), m_request.text(), properties);
-    if (textMessageId <= 0) {
+    if (!created.isRefused())
+        return new CreateTextMessageResponse(requestId, created.value());
+
+    // A parent the message cannot hang under is the client's choice, told back to it in its own words; any other
+    // refusal the engine logs as it does for every caller.
+    const qint64 parentTextMessageId = m_request.parentTextMessageId();
+    switch (created.refusal().reason()) {
+    case EngineRefusal::Reason::ParentNotFound:
+        created.takeRefusal();
+        return refuse(EngineText::textMessageNotFound(parentTextMessageId));
+    case EngineRefusal::Reason::ParentNotTopLevel:
+        created.takeRefusal();
+        return refuse(EngineText::topLevelTextMessageExpected(parentTextMessageId));
+    case EngineRefusal::Reason::ParentInAnotherRoom:
+        created.takeRefusal();
+        return refuse(QStringLiteral("Parent TextMessage is in another room: parentTextMessageId=%1 roomId=%2.")
+                          .arg(parentTextMessageId)
+                          .arg(m_request.roomId()));
+    default:
         return new CreateTextMessageResponse(
             requestId, ResponseError(QStringLiteral("TextMessage not created in roomId=%1.").arg(m_request.roomId())));
     }
-    return new CreateTextMessageResponse(requestId, textMessageId);
 }
 
-QString CreateTextMessageRequestHandler::checkParent() const
+Response *CreateTextMessageRequestHandler::refuse(const QString &errorText) const
 {
-    const qint64 parentTextMessageId = m_request.parentTextMessageId();
-    if (parentTextMessageId == 0)
-        return QString();
-    const TextMessage parent =
-        m_server->engine()->textMessageEngine()->textMessageByTextMessageId(parentTextMessageId);
-    if (parent.isNull())
-        return EngineText::textMessageNotFound(parentTextMessageId);
-    if (parent.isDiscussionTextMessage())
-        return EngineText::topLevelTextMessageExpected(parentTextMessageId);
-    if (parent.roomId() != m_request.roomId()) {
-        return QStringLiteral("Parent TextMessage is in another room: parentTextMessageId=%1 roomId=%2.")
-            .arg(parentTextMessageId)
-            .arg(m_request.roomId());
-    }
-    return QString();
+    qWarning().noquote() << "CreateTextMessageRequest refused:" << errorText;
+    return new CreateTextMessageResponse(m_request.requestId(), ResponseError(errorText));
 }
 
 } // namespace network_message_processor_impl

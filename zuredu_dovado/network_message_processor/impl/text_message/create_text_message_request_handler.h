@@ -21,9 +21,8 @@ protected:
     client_server_protocol::Response *handle() override;
 
 private:
-    // The refusal text of a parent that the message cannot hang under; empty for a top-level message and for a
-    // parent that fits.
-    QString checkParent() const;
+    // The answer to a message the client cannot write as sent, with its warning.
+    client_server_protocol::Response *refuse(const QString &errorText) const;
 
     RequestType m_request;
 };

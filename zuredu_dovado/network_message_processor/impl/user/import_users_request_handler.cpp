@@ -178,10 +178,12 @@ FlatSet<qint64> ImportUsersRequestHandler::doImport(const QList<UserToImport> &u
 
         const qint64 userId = users->nextUserId();
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        users->createUser(User(userId, userName, storedPassword, element.status(), element.isAdmin(),
-                               element.properties(), now, now));
-        if (users->userByUserId(userId).isNull())
-            continue; // the engine logged why
+        if (users
+                ->createUser(User(userId, userName, storedPassword, element.status(), element.isAdmin(),
+                                  element.properties(), now, now))
+                .isRefused()) {
+            continue; // the engine logs why
+        }
         takenNames.insert(userName.toCaseFolded());
 
         const auto join = [&](qint64 roomId, bool isModerator) {

@@ -124,8 +124,11 @@ void UserSelfRegistrationRequestHandler::create(const QString &storedPassword)
     UserEngine *users = m_server->engine()->userEngine();
     const qint64 userId = users->nextUserId();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    users->createUser(User(userId, m_request.userName(), storedPassword, UserStatus::Active, false, properties, now, now));
-    if (users->userByUserId(userId).isNull()) {
+    // The engine logs why it refused.
+    if (users
+            ->createUser(
+                User(userId, m_request.userName(), storedPassword, UserStatus::Active, false, properties, now, now))
+            .isRefused()) {
         answer(UserSelfRegistrationError::CannotCreateUserInDatabase);
         return;
     }

@@ -84,10 +84,10 @@ void CreateUserRequestHandler::create(const QString &storedPassword)
     UserEngine *users = engine->userEngine();
     const qint64 userId = users->nextUserId();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    users->createUser(User(userId, m_request.userName(), storedPassword, UserStatus::Active, false,
-                           m_request.userProperties(), now, now));
-    const User created = users->userByUserId(userId);
-    if (created.isNull()) {
+    const User created(userId, m_request.userName(), storedPassword, UserStatus::Active, false,
+                       m_request.userProperties(), now, now);
+    // The engine logs why it refused.
+    if (users->createUser(created).isRefused()) {
         answer(kCannotCreateUser, User());
         return;
     }

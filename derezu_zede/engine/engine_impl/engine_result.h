@@ -1,0 +1,176 @@
+#pragma once
+
+// What an engine write answers: the id or value it wrote, or the refusal that kept it from writing anything.
+//
+// A refusal names its reason and the id it is about, so a caller answers from it instead of reading the user,
+// room or parent again before the call to learn what the engine would say. The engine has always logged its
+// refusals; a result still logs its refusal, exactly as the engine wrote it, when it goes out of scope, unless the
+// caller took the refusal over with takeRefusal() to answer and log it in its own words. Callers that ignore the
+// result therefore log what they always logged.
+
+#include <QDebug>
+#include <QString>
+#include <QtGlobal>
+
+#include <utility>
+
+// Where a refusal was found, so that its line, logged later, names the engine function that wrote it before
+// (log filters select lines by function). Empty where the build records no places, as for qCritical().
+struct EngineLogPlace {
+    EngineLogPlace() = default;
+    EngineLogPlace(const char *inFile, int atLine, const char *inFunction)
+        : file(inFile)
+        , line(atLine)
+        , function(inFunction)
+    {
+    }
+
+    const char *file = nullptr;
+    int line = 0;
+    const char *function = nullptr;
+};
+
+#define TESMAR_ENGINE_LOG_PLACE EngineLogPlace(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
+
+// A refusal with its critical line `qCritical() << args...`, found here.
+#define TESMAR_ENGINE_REFUSAL(reason, entityId, ...)                                                                   \
+    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::debugText(__VA_ARGS__),                    \
+                  TESMAR_ENGINE_LOG_PLACE)
+
+// The same for a line written `qCritical().nospace() << args...`.
+#define TESMAR_ENGINE_REFUSAL_NOSPACE(reason, entityId, ...)                                                           \
+    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::debugTextNoSpace(__VA_ARGS__),             \
+                  TESMAR_ENGINE_LOG_PLACE)
+
+class EngineRefusal
+{
+public:
+    enum class Reason {
+        None,
+        InvalidId,           // an id no entity may carry (not positive)
+        AlreadyExists,       // the entity's id is stored already
+        UserNotFound,        // entityId: the user
+        RoomNotFound,        // entityId: the room
+        TextMessageNotFound, // entityId: the message
+        UserNameTaken,       // another user holds the name
+        ParentNotFound,      // entityId: the parent message
+        ParentNotTopLevel,   // entityId: the parent message, itself a discussion message
+        ParentInAnotherRoom, // entityId: the parent message
+        KeysChanged,         // an update would change a message's author, room or parent
+        InvalidArgument,     // an argument the operation cannot take (null room, no members, one user twice)
+        AlreadyShared,       // the two users share a private chat already
+        NotDeleted,          // the storage kept what it was told to delete
+    };
+
+    EngineRefusal() = default;
+    // logLine: the critical line the engine writes for this refusal; place: where (TESMAR_ENGINE_LOG_PLACE).
+    EngineRefusal(Reason reason, qint64 entityId, QString logLine, EngineLogPlace place);
+
+    bool isNull() const { return m_reason == Reason::None; }
+    Reason reason() const { return m_reason; }
+    qint64 entityId() const { return m_entityId; }
+
+    // A debug line the engine writes after the critical one.
+    EngineRefusal &withDebugLine(const QString &line, EngineLogPlace place);
+    // Writes the engine's lines for the refusal; nothing for the null refusal.
+    void log() const;
+
+    // The text of `qCritical() << args...` (or of `.nospace() <<`), so that a refusal logged later reads exactly
+    // as the line the engine used to write at once.
+    template <class... Args>
+    static QString debugText(const Args &...args)
+    {
+        QString text;
+        {
+            QDebug stream = textStream(&text);
+            (stream << ... << args);
+        }
+        return trimmedLine(text);
+    }
+    template <class... Args>
+    static QString debugTextNoSpace(const Args &...args)
+    {
+        QString text;
+        {
+            QDebug stream = textStream(&text);
+            stream.nospace();
+            (stream << ... << args);
+        }
+        return trimmedLine(text);
+    }
+
+private:
+    static QDebug textStream(QString *text);
+    static QString trimmedLine(QString text);
+
+    Reason m_reason = Reason::None;
+    qint64 m_entityId = 0;
+    QString m_logLine;
+    EngineLogPlace m_logPlace;
+    QString m_debugLine;
+    EngineLogPlace m_debugPlace;
+};
+
+// The refusal part of a result: it logs a refusal nobody took. Moving hands the refusal over, so a refusal is
+// logged once.
+class EngineResultBase
+{
+public:
+    EngineResultBase(const EngineResultBase &) = delete;
+    EngineResultBase &operator=(const EngineResultBase &) = delete;
+    EngineResultBase &operator=(EngineResultBase &&) = delete;
+
+    bool isRefused() const { return !m_refusal.isNull(); }
+    const EngineRefusal &refusal() const { return m_refusal; }
+    // The caller answers and logs the refusal itself; the result then logs nothing.
+    EngineRefusal takeRefusal() { return std::exchange(m_refusal, EngineRefusal()); }
+
+protected:
+    EngineResultBase() = default;
+    explicit EngineResultBase(EngineRefusal refusal)
+        : m_refusal(std::move(refusal))
+    {
+    }
+    EngineResultBase(EngineResultBase &&other) noexcept
+        : m_refusal(other.takeRefusal())
+    {
+    }
+    ~EngineResultBase() { m_refusal.log(); }
+
+private:
+    EngineRefusal m_refusal;
+};
+
+// The value written (a new id, for instance), or a refusal with the value's default (0 for an id).
+template <class T>
+class EngineResult : public EngineResultBase
+{
+public:
+    EngineResult(T value)
+        : m_value(std::move(value))
+    {
+    }
+    EngineResult(EngineRefusal refusal)
+        : EngineResultBase(std::move(refusal))
+    {
+    }
+    EngineResult(EngineResult &&) noexcept = default;
+
+    const T &value() const { return m_value; }
+
+private:
+    T m_value{};
+};
+
+// A write that produces no value: done, or refused.
+template <>
+class EngineResult<void> : public EngineResultBase
+{
+public:
+    EngineResult() = default;
+    EngineResult(EngineRefusal refusal)
+        : EngineResultBase(std::move(refusal))
+    {
+    }
+    EngineResult(EngineResult &&) noexcept = default;
+};
