@@ -5,13 +5,14 @@
 //
 // The field list. A class's header defines, inside the class, the macro Class_FIELDS with one entry per field in
 // wire order, and names its kind (TESMAR_REQUEST_FIELDS, TESMAR_RESPONSE_FIELDS,
-// TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR, TESMAR_EVENT_FIELDS, from network_message_class.h):
+// TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR, TESMAR_EVENT_FIELDS, from network_message_class.h); every line of the
+// macro but its last ends with a backslash, left out here:
 //
 //   class SendNudgeRequest : public Request
 //   {
-//   #define SendNudgeRequest_FIELDS(F)                                   \
-//       F(qint64, roomId, {}, "m_roomId")                                \
-//       /* Ascending, without repeats. */                                \
+//   #define SendNudgeRequest_FIELDS(F)
+//       F(qint64, roomId, {}, "m_roomId")
+//       /* Ascending, without repeats. */
 //       F(FlatSet<qint64>, userIds, {}, "m_userIds")
 //       TESMAR_REQUEST_FIELDS(SendNudgeRequest)
 //   };
