@@ -389,9 +389,11 @@ TEST_F(E2eWebTest, AWebSocketFollowsTheRoomsOfItsSessionAndRefusesOtherSites)
     EXPECT_EQ(foreign.waitForLine(QStringLiteral("CLOSED")), QStringLiteral("CLOSED 1008 Origin not allowed"))
         << foreign.output();
 
+    // Text beyond ASCII: the streams' frames carry it as UTF-8, built once for every stream.
+    const QString text = QStringLiteral("from the desktop: Gr\u00fc\u00dfe, \u65e5\u672c");
     const auto created = m_admin->call<CreateTextMessageResponse>(
         CreateTextMessageRequest(m_admin->nextRequestId(), m_room, 0, TextMessageType::Regular,
-                                 TextMarkupType::TextPlain, QStringLiteral("from the desktop"), QByteArray()));
+                                 TextMarkupType::TextPlain, text, QByteArray()));
     ASSERT_TRUE(created);
     ASSERT_EQ(created->error().errorCode(), 0) << created->error().errorText().toStdString();
     const qint64 messageId = created->createdTextMessageId();
@@ -415,7 +417,7 @@ TEST_F(E2eWebTest, AWebSocketFollowsTheRoomsOfItsSessionAndRefusesOtherSites)
     EXPECT_EQ(message.value(QStringLiteral("messageId")).toInteger(), messageId);
     EXPECT_EQ(message.value(QStringLiteral("roomId")).toInteger(), m_room);
     EXPECT_EQ(message.value(QStringLiteral("userId")).toInteger(), m_admin->userId());
-    EXPECT_EQ(message.value(QStringLiteral("text")).toString(), QStringLiteral("from the desktop"));
+    EXPECT_EQ(message.value(QStringLiteral("text")).toString(), text);
 
     EXPECT_TRUE(foreign.lines(QStringLiteral("MESSAGE")).isEmpty()) << foreign.output();
     // The room's update comes last; by then each stream has been given all it will get of this message.
