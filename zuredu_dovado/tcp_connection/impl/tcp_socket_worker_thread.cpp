@@ -8,6 +8,7 @@
 #include "tcp_socket_worker.h"
 #include "tsan_annotations.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QRandomGenerator>
 #include <QSslSocket>
@@ -103,6 +104,7 @@ public:
             thread->start(QThread::InheritPriority);
             m_threads.append(thread);
         }
+        qAddPostRoutine(&handlePostedEventsOfSocketWorkerThreads);
     }
     ~SocketWorkerThreads() { qDeleteAll(m_threads); }
 
@@ -115,6 +117,15 @@ const QList<TcpSocketWorkerThread *> &socketWorkerThreads()
 {
     static SocketWorkerThreads threads; // thread-safe one-time initialisation
     return threads.m_threads;
+}
+
+void handlePostedEventsOfSocketWorkerThreads()
+{
+    // A thread handles its posted events in order: when the empty call returns, everything before it was handled.
+    for (TcpSocketWorkerThread *thread : socketWorkerThreads()) {
+        if (thread->isRunning())
+            QMetaObject::invokeMethod(thread->sharedMessageBatchReceiver(), [] {}, Qt::BlockingQueuedConnection);
+    }
 }
 
 void moveToRandomSocketWorkerThread(TcpSocketWorker *worker)
