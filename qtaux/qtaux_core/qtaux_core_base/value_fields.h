@@ -142,14 +142,18 @@ void addFieldText(ToStringBuilder &builder, const T &value)
 // The list helpers above lead with a comma; this drops the first one where nothing comes before the list.
 #define TESMAR_DROP_LEADING_COMMA_(...) TESMAR_DROP_FIRST_(__VA_ARGS__)
 
-// The value constructor Class(fields...), initialising its base (or a first member) with baseInit, then the
-// fields; explicit when it takes one argument. The list must hold at least one field.
-#define TESMAR_VALUE_CONSTRUCTOR_(Class, baseInit)                                                                     \
-    explicit(0 Class##_FIELDS(TESMAR_FIELD_COUNT_) == 1)                                                               \
-        Class(TESMAR_DROP_LEADING_COMMA_(Class##_FIELDS(TESMAR_FIELD_PARAM_)))                                         \
+// The value constructor Class(head..., fields...), initialising its base (or a first member) with baseInit, then
+// the fields; explicit when it takes one argument (the field count equals oneFieldCount). head is a parenthesised
+// list of leading parameters, each after a comma: (, qint32 requestId), or () for none.
+#define TESMAR_FIELD_CONSTRUCTOR_(Class, head, baseInit, oneFieldCount)                                                \
+    explicit(0 Class##_FIELDS(TESMAR_FIELD_COUNT_) == oneFieldCount)                                                   \
+        Class(TESMAR_DROP_LEADING_COMMA_(TESMAR_UNPAREN_ head Class##_FIELDS(TESMAR_FIELD_PARAM_)))                    \
         : baseInit Class##_FIELDS(TESMAR_FIELD_INIT_)                                                                  \
     {                                                                                                                  \
     }
+
+// The value constructor Class(fields...) of a list with at least one field.
+#define TESMAR_VALUE_CONSTRUCTOR_(Class, baseInit) TESMAR_FIELD_CONSTRUCTOR_(Class, (), baseInit, 1)
 
 // The text statements of a toString body: the fields of the list, in order, added to the ToStringBuilder named
 // builder.
@@ -157,6 +161,7 @@ void addFieldText(ToStringBuilder &builder, const T &value)
 
 // A value type with a null flag: Class() is the null value, Class(fields...) a value; isNull(), the accessors and
 // the declaration of toString(). It ends in the private section with the members.
+// clang-format off
 #define TESMAR_VALUE_FIELDS(Class)                                                                                     \
 public:                                                                                                                \
     Class() = default;                                                                                                 \
@@ -172,6 +177,7 @@ public:                                                                         
 private:                                                                                                               \
     bool m_isNull = true;                                                                                              \
     Class##_FIELDS(TESMAR_FIELD_MEMBER_)
+// clang-format on
 
 // The source side: Class[Null] for the null value, else Class[field=value, ...] by the labels.
 #define TESMAR_VALUE_TO_STRING_FROM_FIELDS(Class)                                                                      \
