@@ -22,8 +22,9 @@
 //   "m_x.name()"                            the enumeration's name
 //   "m_x.toString()"                        the value's own text, labelled "m_x"
 //   anything else                           the value: numbers in decimal, flags as true/false, texts as they
-//                                           are, bytes in lowercase hexadecimal, id lists as {1,2,3}
+//                                           are, bytes in lowercase hexadecimal, id lists and sets as {1,2,3}
 
+#include "flat_set.h"
 #include "to_string_builder.h"
 
 #include <QByteArray>
@@ -97,6 +98,8 @@ QString fieldValueText(const T &value)
         return QString::fromLatin1(value.toHex());
     else if constexpr (std::is_same_v<T, QList<qint64>>)
         return ToStringBuilder::int64ListText(value);
+    else if constexpr (std::is_same_v<T, FlatSet<qint64>>)
+        return ToStringBuilder::int64ListText(value.values());
     else
         static_assert(!sizeof(T), "no plain text for this type: print it by .toString(), .name() or a count");
 }
