@@ -65,6 +65,7 @@ TEST(ValueFieldsTest, NullValueTakesTheListedDefaults)
     const FieldsTestSingle single(QStringLiteral("a"));
     EXPECT_FALSE(single.isNull());
     EXPECT_EQ(single.name(), QStringLiteral("a"));
+    EXPECT_EQ(single.toString(), QStringLiteral("FieldsTestSingle[m_name=a]"));
     // Numbers are given by value, everything else by const reference; one argument makes the constructor explicit.
     static_assert(std::is_same_v<decltype(none.id()), qint64>);
     static_assert(std::is_same_v<decltype(none.text()), const QString &>);
