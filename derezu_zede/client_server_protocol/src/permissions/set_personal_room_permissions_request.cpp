@@ -5,20 +5,7 @@
 
 namespace client_server_protocol {
 
-SetPersonalRoomPermissionsRequest::SetPersonalRoomPermissionsRequest()
-    : Request(NetworkMessageType::SetPersonalRoomPermissionsRequest)
-{
-}
-
-SetPersonalRoomPermissionsRequest::SetPersonalRoomPermissionsRequest(quint32 requestId, qint64 userId, qint64 roomId,
-                                                                     const RoomPermissions &personalRoomPermissions)
-    : Request(NetworkMessageType::SetPersonalRoomPermissionsRequest, requestId)
-    , m_userId(userId)
-    , m_roomId(roomId)
-    , m_personalRoomPermissions(personalRoomPermissions)
-{
-}
-
+// The room before the user, although the user comes first on the wire.
 auto SetPersonalRoomPermissionsRequest::wireFields()
 {
     using R = SetPersonalRoomPermissionsRequest;

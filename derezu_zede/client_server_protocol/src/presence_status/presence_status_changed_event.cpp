@@ -5,17 +5,6 @@
 
 namespace client_server_protocol {
 
-PresenceStatusChangedEvent::PresenceStatusChangedEvent()
-    : NetworkMessage(NetworkMessageType::PresenceStatusChangedEvent, true)
-{
-}
-
-PresenceStatusChangedEvent::PresenceStatusChangedEvent(const QMap<qint64, PresenceStatus> &presenceStatuses)
-    : NetworkMessage(NetworkMessageType::PresenceStatusChangedEvent, false)
-    , m_presenceStatuses(presenceStatuses)
-{
-}
-
 auto PresenceStatusChangedEvent::wireFields()
 {
     return messageFields(

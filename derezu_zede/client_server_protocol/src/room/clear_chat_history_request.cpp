@@ -28,21 +28,6 @@ struct TimeRangeWire {
 
 } // namespace
 
-ClearChatHistoryRequest::ClearChatHistoryRequest()
-    : Request(NetworkMessageType::ClearChatHistoryRequest)
-{
-}
-
-ClearChatHistoryRequest::ClearChatHistoryRequest(quint32 requestId, qint64 roomId,
-                                                 qint64 minTopLevelTextMessageAgeMillis,
-                                                 const TimeRange &topLevelTextMessageCreatedTimeRange)
-    : Request(NetworkMessageType::ClearChatHistoryRequest, requestId)
-    , m_roomId(roomId)
-    , m_minTopLevelTextMessageAgeMillis(minTopLevelTextMessageAgeMillis)
-    , m_topLevelTextMessageCreatedTimeRange(topLevelTextMessageCreatedTimeRange)
-{
-}
-
 TimeRange ClearChatHistoryRequest::toLocalTimeTopLevelTextMessageCreatedTimeRange() const
 {
     if (isNull())
@@ -61,6 +46,9 @@ TimeRange ClearChatHistoryRequest::toLocalTimeTopLevelTextMessageCreatedTimeRang
     return TimeRange();
 }
 
+// minTopLevelTextMessageAgeMillis -1 for none; a null range for none.
+// A minimum age other than -1 is the one source: the range elements are then ignored.
+// The range, never the minimum age.
 auto ClearChatHistoryRequest::wireFields()
 {
     using R = ClearChatHistoryRequest;

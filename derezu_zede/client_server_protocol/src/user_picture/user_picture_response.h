@@ -30,28 +30,18 @@ class UserPictureResponse : public Response
 public:
     using Status = UserPictureResponseStatus;
 
-    UserPictureResponse(); // the null response, with StatusNotModified
-    UserPictureResponse(quint32 requestId, Status status, qint64 userId, const UserPicture &userPicture);
-
-    Status status() const { return m_status; }
-    qint64 userId() const { return m_userId; }
-    // The null picture unless the status is CreatedOrUpdated.
-    const UserPicture &userPicture() const { return m_userPicture; }
-
     // The status of a number; another number logs "Unexpected statusValue:" and gives StatusNotModified.
     static Status castToStatus(signed char statusValue);
+
     static QString displayName(Status status);
 
-    static UserPictureResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    Status m_status;
-    qint64 m_userId = 0;
-    UserPicture m_userPicture;
+#define UserPictureResponse_FIELDS(F)                                                                                  \
+    /* The null response: the null response, with StatusNotModified. */                                                \
+    F(Status, status, {}, "displayName(m_status)", UserPictureStatusWire)                                              \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    /* The null picture unless the status is CreatedOrUpdated. */                                                      \
+    F(UserPicture, userPicture, {}, "m_userPicture.toString()", UserPictureWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UserPictureResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserPictureResponse)

@@ -27,17 +27,6 @@ struct PackedPingScoresWire {
 
 } // namespace
 
-PingScoresResponse::PingScoresResponse()
-    : Response(NetworkMessageType::PingScoresResponse)
-{
-}
-
-PingScoresResponse::PingScoresResponse(quint32 requestId, const PingScores &pingScores)
-    : Response(NetworkMessageType::PingScoresResponse, requestId, ResponseError())
-    , m_pingScores(pingScores)
-{
-}
-
 QByteArray PingScoresResponse::pingScoresToByteArray(const PingScores &pingScores)
 {
     QByteArray bytes;

@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-ServerCrashReportsResponse::ServerCrashReportsResponse()
-    : Response(NetworkMessageType::ServerCrashReportsResponse)
-{
-}
-
-ServerCrashReportsResponse::ServerCrashReportsResponse(quint32 requestId, const QStringList &crashReports)
-    : Response(NetworkMessageType::ServerCrashReportsResponse, requestId, ResponseError())
-    , m_crashReports(crashReports)
-{
-}
-
 auto ServerCrashReportsResponse::wireFields()
 {
     // The reports are long: only their number is printed.

@@ -6,20 +6,8 @@
 
 namespace client_server_protocol {
 
-SetTextMessagesReadTimestampsRequest::SetTextMessagesReadTimestampsRequest()
-    : Request(NetworkMessageType::SetTextMessagesReadTimestampsRequest)
-{
-}
-
-SetTextMessagesReadTimestampsRequest::SetTextMessagesReadTimestampsRequest(quint32 requestId,
-                                                                           const QList<qint64> &textMessageIds,
-                                                                           const QList<qint64> &readTimestamps)
-    : Request(NetworkMessageType::SetTextMessagesReadTimestampsRequest, requestId)
-    , m_textMessageIds(textMessageIds)
-    , m_readTimestamps(readTimestamps)
-{
-}
-
+// Also refuses read times whose count differs from the count of ids.
+// The two lists by their counts only.
 auto SetTextMessagesReadTimestampsRequest::wireFields()
 {
     using R = SetTextMessagesReadTimestampsRequest;

@@ -13,19 +13,8 @@ namespace client_server_protocol {
 using namespace sync_wires;
 using namespace text_message_wires;
 
-TextMessageBundleResponse::TextMessageBundleResponse()
-    : Response(NetworkMessageType::TextMessageBundleResponse)
-{
-}
-
-TextMessageBundleResponse::TextMessageBundleResponse(quint32 requestId, const TextMessageSet &textMessages,
-                                                     const AttachmentSet &attachments)
-    : Response(NetworkMessageType::TextMessageBundleResponse, requestId, ResponseError())
-    , m_textMessages(textMessages)
-    , m_attachments(attachments)
-{
-}
-
+// A list the serializers refuse gives the null response with only their own log lines.
+// The messages and attachments by their counts only.
 auto TextMessageBundleResponse::wireFields()
 {
     using R = TextMessageBundleResponse;
