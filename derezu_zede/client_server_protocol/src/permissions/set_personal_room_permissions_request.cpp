@@ -6,14 +6,7 @@
 namespace client_server_protocol {
 
 // The room before the user, although the user comes first on the wire.
-auto SetPersonalRoomPermissionsRequest::wireFields()
-{
-    using R = SetPersonalRoomPermissionsRequest;
-    return messageFields(MessageForm{.requestIdLabel = nullptr}, field<"m_userId">(&R::m_userId),
-                         field<"m_roomId">(&R::m_roomId),
-                         field<"m_personalRoomPermissions.toString()", PermissionSetWire<RoomPermissions>>(
-                             &R::m_personalRoomPermissions));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(SetPersonalRoomPermissionsRequest, MessageForm{.requestIdLabel = nullptr})
 
 SetPersonalRoomPermissionsRequest SetPersonalRoomPermissionsRequest::fromArgs(const ArgList &args)
 {

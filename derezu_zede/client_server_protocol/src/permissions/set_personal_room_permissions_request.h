@@ -11,9 +11,10 @@ namespace client_server_protocol {
 class SetPersonalRoomPermissionsRequest : public Request
 {
 #define SetPersonalRoomPermissionsRequest_FIELDS(F)                                                                    \
-    F(qint64, userId, {})                                                                                              \
-    F(qint64, roomId, {})                                                                                              \
-    F(RoomPermissions, personalRoomPermissions, {})
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(RoomPermissions, personalRoomPermissions, {}, "m_personalRoomPermissions.toString()",                            \
+      PermissionSetWire<RoomPermissions>)
     TESMAR_REQUEST_FIELDS(SetPersonalRoomPermissionsRequest)
 };
 

@@ -5,11 +5,7 @@
 
 namespace client_server_protocol {
 
-auto PresenceStatusChangedEvent::wireFields()
-{
-    return messageFields(
-        field<"m_presenceStatuses", PresenceStatusMapWire>(&PresenceStatusChangedEvent::m_presenceStatuses));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(PresenceStatusChangedEvent)
 
 PresenceStatusChangedEvent PresenceStatusChangedEvent::fromArgs(const ArgList &args)
 {

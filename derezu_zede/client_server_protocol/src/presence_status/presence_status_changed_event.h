@@ -16,7 +16,7 @@ public:
 
 #define PresenceStatusChangedEvent_FIELDS(F)                                                                           \
     /* The null event: an empty map. */                                                                                \
-    F(PresenceStatuses, presenceStatuses, {})
+    F(PresenceStatuses, presenceStatuses, {}, "m_presenceStatuses", PresenceStatusMapWire)
     TESMAR_EVENT_FIELDS(PresenceStatusChangedEvent)
 };
 

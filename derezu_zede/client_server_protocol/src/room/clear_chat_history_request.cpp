@@ -49,14 +49,7 @@ TimeRange ClearChatHistoryRequest::toLocalTimeTopLevelTextMessageCreatedTimeRang
 // minTopLevelTextMessageAgeMillis -1 for none; a null range for none.
 // A minimum age other than -1 is the one source: the range elements are then ignored.
 // The range, never the minimum age.
-auto ClearChatHistoryRequest::wireFields()
-{
-    using R = ClearChatHistoryRequest;
-    return messageFields(
-        MessageForm{.requestIdLabel = nullptr}, field<"m_roomId">(&R::m_roomId),
-        field<"">(&R::m_minTopLevelTextMessageAgeMillis),
-        field<"m_topLevelTextMessageCreatedTimeRange", TimeRangeWire>(&R::m_topLevelTextMessageCreatedTimeRange));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(ClearChatHistoryRequest, MessageForm{.requestIdLabel = nullptr})
 
 ClearChatHistoryRequest ClearChatHistoryRequest::fromArgs(const ArgList &args)
 {

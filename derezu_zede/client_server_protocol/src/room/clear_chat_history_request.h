@@ -18,9 +18,9 @@ public:
     TimeRange toLocalTimeTopLevelTextMessageCreatedTimeRange() const;
 
 #define ClearChatHistoryRequest_FIELDS(F)                                                                              \
-    F(qint64, roomId, {})                                                                                              \
-    F(qint64, minTopLevelTextMessageAgeMillis, {-1})                                                                   \
-    F(TimeRange, topLevelTextMessageCreatedTimeRange, {})
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, minTopLevelTextMessageAgeMillis, {-1}, "")                                                               \
+    F(TimeRange, topLevelTextMessageCreatedTimeRange, {}, "m_topLevelTextMessageCreatedTimeRange", TimeRangeWire)
     TESMAR_REQUEST_FIELDS(ClearChatHistoryRequest)
 };
 

@@ -4,13 +4,7 @@
 
 namespace client_server_protocol {
 
-auto CreateAttachmentRequest::wireFields()
-{
-    return messageFields(field<"m_roomId">(&CreateAttachmentRequest::m_roomId),
-                         field<"m_textMessageId">(&CreateAttachmentRequest::m_textMessageId),
-                         field<"m_fileName">(&CreateAttachmentRequest::m_fileName),
-                         field<"m_fileSize">(&CreateAttachmentRequest::m_fileSize));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(CreateAttachmentRequest)
 
 CreateAttachmentRequest CreateAttachmentRequest::fromArgs(const ArgList &args)
 {

@@ -53,11 +53,8 @@ PingScoresResponse::PingScores PingScoresResponse::pingScoresFromByteArray(const
     return pingScores;
 }
 
-auto PingScoresResponse::wireFields()
-{
-    // Printed by toString, one pair per score.
-    return messageFields(WithoutErrorSlot(), field<"", PackedPingScoresWire>(&PingScoresResponse::m_pingScores));
-}
+// Printed by toString, one pair per score.
+TESMAR_WIRE_FIELDS_FROM_LIST(PingScoresResponse, WithoutErrorSlot())
 
 PingScoresResponse PingScoresResponse::fromArgs(const ArgList &args)
 {

@@ -15,12 +15,7 @@ using namespace text_message_wires;
 
 // A list the serializers refuse gives the null response with only their own log lines.
 // The messages and attachments by their counts only.
-auto TextMessageBundleResponse::wireFields()
-{
-    using R = TextMessageBundleResponse;
-    return messageFields(WithoutErrorSlot(), field<"m_textMessages.size()", TextMessageSetWire>(&R::m_textMessages),
-                         field<"m_attachments.size()", AttachmentSetWire>(&R::m_attachments));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(TextMessageBundleResponse, WithoutErrorSlot())
 
 TextMessageBundleResponse TextMessageBundleResponse::fromArgs(const ArgList &args)
 {
