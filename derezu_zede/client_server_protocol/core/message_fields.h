@@ -513,6 +513,8 @@ QString describeMessage(const Class &message, const MessageFields<ErrorSlot, Ite
 
 // The source side of a class with a field list that writes fromArgs, toArgs or toString itself (a check after
 // reading, a text of its own): only its wire fields, in list order, on which the hand-written operations build.
+// A class's constants, enumerations, extra accessors and extra constructors stand beside its list, before it under
+// their own public label; only optional trailing fields keep a wireFields() written by hand, as described above.
 #define TESMAR_WIRE_FIELDS_FROM_LIST(Class, ...)                                                                       \
     auto Class::wireFields()                                                                                           \
     {                                                                                                                  \

@@ -10,7 +10,6 @@ namespace client_server_protocol {
 class TypingStateBroadcast : public NetworkMessage
 {
 #define TypingStateBroadcast_FIELDS(F)                                                                                 \
-    /* The null event: ids 0, not typing, editing -1, extra value 0. */                                                \
     F(qint64, userId, {})                                                                                              \
     F(qint64, roomId, {})                                                                                              \
     F(bool, isTyping, {})                                                                                              \

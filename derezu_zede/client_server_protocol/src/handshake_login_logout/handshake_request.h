@@ -13,7 +13,6 @@ namespace client_server_protocol {
 class HandshakeRequest : public Request
 {
 #define HandshakeRequest_FIELDS(F)                                                                                     \
-    /* The null request: version 0, null address, no types. */                                                         \
     F(qint32, clientProtocolVersion, {})                                                                               \
     F(HostPort, zureduDovadoHostPort, {})                                                                              \
     /* Ascending, without repeats. */                                                                                  \

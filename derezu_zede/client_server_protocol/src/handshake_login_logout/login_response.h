@@ -17,7 +17,6 @@ public:
     LoginResponse(quint32 requestId, const ResponseError &error);
 
 #define LoginResponse_FIELDS(F)                                                                                        \
-    /* The null response: UnknownError, no session, user id 0. */                                                      \
     F(LoginResponseStatus, status, {LoginResponseStatus::UnknownError})                                                \
     F(QByteArray, userSessionId, {})                                                                                   \
     F(qint64, userId, {})                                                                                              \

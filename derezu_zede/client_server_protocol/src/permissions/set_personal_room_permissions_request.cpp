@@ -5,7 +5,6 @@
 
 namespace client_server_protocol {
 
-// The room before the user, although the user comes first on the wire.
 TESMAR_WIRE_FIELDS_FROM_LIST(SetPersonalRoomPermissionsRequest, MessageForm{.requestIdLabel = nullptr})
 
 SetPersonalRoomPermissionsRequest SetPersonalRoomPermissionsRequest::fromArgs(const ArgList &args)

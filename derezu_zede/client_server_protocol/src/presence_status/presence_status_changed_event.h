@@ -15,7 +15,6 @@ public:
     using PresenceStatuses = QMap<qint64, PresenceStatus>;
 
 #define PresenceStatusChangedEvent_FIELDS(F)                                                                           \
-    /* The null event: an empty map. */                                                                                \
     F(PresenceStatuses, presenceStatuses, {}, "m_presenceStatuses", PresenceStatusMapWire)
     TESMAR_EVENT_FIELDS(PresenceStatusChangedEvent)
 };

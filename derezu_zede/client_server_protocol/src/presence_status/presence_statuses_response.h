@@ -15,7 +15,6 @@ public:
     using PresenceStatuses = QMap<qint64, PresenceStatus>;
 
 #define PresenceStatusesResponse_FIELDS(F)                                                                             \
-    /* The null response: an empty map. */                                                                             \
     F(PresenceStatuses, presenceStatuses, {}, "m_presenceStatuses", PresenceStatusMapWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(PresenceStatusesResponse)
 };

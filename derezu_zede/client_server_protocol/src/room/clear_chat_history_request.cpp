@@ -46,11 +46,9 @@ TimeRange ClearChatHistoryRequest::toLocalTimeTopLevelTextMessageCreatedTimeRang
     return TimeRange();
 }
 
-// minTopLevelTextMessageAgeMillis -1 for none; a null range for none.
-// A minimum age other than -1 is the one source: the range elements are then ignored.
-// The range, never the minimum age.
 TESMAR_WIRE_FIELDS_FROM_LIST(ClearChatHistoryRequest, MessageForm{.requestIdLabel = nullptr})
 
+// A minimum age other than -1 is the one source: the range elements are then ignored.
 ClearChatHistoryRequest ClearChatHistoryRequest::fromArgs(const ArgList &args)
 {
     const ClearChatHistoryRequest read =
@@ -67,6 +65,7 @@ ArgList ClearChatHistoryRequest::toArgs() const
     return encodeMessage(*this, wireFields());
 }
 
+// The range, never the minimum age.
 QString ClearChatHistoryRequest::toString() const
 {
     return describeMessage(*this, wireFields());

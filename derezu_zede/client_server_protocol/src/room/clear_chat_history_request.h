@@ -19,6 +19,7 @@ public:
 
 #define ClearChatHistoryRequest_FIELDS(F)                                                                              \
     F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    /* -1 for none; likewise a null range for none. */                                                                 \
     F(qint64, minTopLevelTextMessageAgeMillis, {-1}, "")                                                               \
     F(TimeRange, topLevelTextMessageCreatedTimeRange, {}, "m_topLevelTextMessageCreatedTimeRange", TimeRangeWire)
     TESMAR_REQUEST_FIELDS(ClearChatHistoryRequest)

@@ -13,9 +13,7 @@ public:
 
     CreatePrivateRoomResponse(quint32 requestId, qint64 createdRoomId); // success
 
-#define CreatePrivateRoomResponse_FIELDS(F)                                                                            \
-    /* The null response: the null response, with created room id -1. */                                               \
-    F(qint64, createdRoomId, {-1})
+#define CreatePrivateRoomResponse_FIELDS(F) F(qint64, createdRoomId, {-1})
     TESMAR_RESPONSE_FIELDS(CreatePrivateRoomResponse)
 };
 

@@ -1,23 +1,15 @@
 #pragma once
 
 #include "network_message_class.h"
+#include "picture_response_status_traits.h"
 #include "response.h"
 #include "room_picture.h"
 #include "value_enum.h"
 
 namespace client_server_protocol {
 
-struct RoomPictureResponseStatusTraits {
-    enum Value : qint8 { StatusNotFound = 0, StatusNotModified = 1, CreatedOrUpdated = 2 };
-    static constexpr ValueEnumName names[] = {{StatusNotFound, "StatusNotFound"},
-                                              {StatusNotModified, "StatusNotModified"},
-                                              {CreatedOrUpdated, "CreatedOrUpdated"}};
-    static constexpr Value catchAll = StatusNotModified;
-    static constexpr const char *fromIntText = "Unexpected statusValue:";
-};
-
 // What became of a room picture request: no stored picture, the client's copy is current, or the picture is sent.
-class RoomPictureResponseStatus : public ValueEnum<RoomPictureResponseStatus, RoomPictureResponseStatusTraits>
+class RoomPictureResponseStatus : public ValueEnum<RoomPictureResponseStatus, PictureResponseStatusTraits>
 {
     using ValueEnum::ValueEnum;
 };
@@ -29,7 +21,6 @@ public:
     using Status = RoomPictureResponseStatus;
 
 #define RoomPictureResponse_FIELDS(F)                                                                                  \
-    /* The null response: StatusNotModified, room id -1, the null picture. */                                          \
     F(Status, status, {}, "m_status", RoomPictureStatusWire)                                                           \
     F(qint64, roomId, {-1}, "m_roomId")                                                                                \
     /* The null picture unless the status is CreatedOrUpdated. */                                                      \

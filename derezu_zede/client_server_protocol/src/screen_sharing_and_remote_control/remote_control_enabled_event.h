@@ -10,7 +10,6 @@ namespace client_server_protocol {
 class RemoteControlEnabledEvent : public NetworkMessage
 {
 #define RemoteControlEnabledEvent_FIELDS(F)                                                                            \
-    /* The null event: ids -1. */                                                                                      \
     F(qint64, allowerUserId, {-1}, "m_allowerUserId")                                                                  \
     F(qint64, roomId, {-1}, "m_roomId")                                                                                \
     F(FlatSet<qint64>, enabledUserIds, {}, "m_enabledUserIds", EnabledUserIdsWire)

@@ -10,7 +10,6 @@ namespace client_server_protocol {
 class TelemetrySnapshotEvent : public NetworkMessage
 {
 #define TelemetrySnapshotEvent_FIELDS(F)                                                                               \
-    /* The null event: count 0. */                                                                                     \
     F(TelemetrySnapshot, telemetrySnapshot, {}, "m_telemetrySnapshot.toString()", PackedWire<TelemetrySnapshot>)
     TESMAR_EVENT_FIELDS(TelemetrySnapshotEvent)
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network_message_class.h"
+#include "picture_response_status_traits.h"
 #include "response.h"
 #include "user_picture.h"
 #include "value_enum.h"
@@ -9,17 +10,8 @@
 
 namespace client_server_protocol {
 
-struct UserPictureResponseStatusTraits {
-    enum Value : qint8 { StatusNotFound = 0, StatusNotModified = 1, CreatedOrUpdated = 2 };
-    static constexpr ValueEnumName names[] = {{StatusNotFound, "StatusNotFound"},
-                                              {StatusNotModified, "StatusNotModified"},
-                                              {CreatedOrUpdated, "CreatedOrUpdated"}};
-    static constexpr Value catchAll = StatusNotModified;
-    static constexpr const char *fromIntText = "Unexpected statusValue:";
-};
-
 // What became of a picture request: no stored picture, the client's copy is current, or the picture is sent.
-class UserPictureResponseStatus : public ValueEnum<UserPictureResponseStatus, UserPictureResponseStatusTraits>
+class UserPictureResponseStatus : public ValueEnum<UserPictureResponseStatus, PictureResponseStatusTraits>
 {
     using ValueEnum::ValueEnum;
 };
@@ -36,7 +28,6 @@ public:
     static QString displayName(Status status);
 
 #define UserPictureResponse_FIELDS(F)                                                                                  \
-    /* The null response: the null response, with StatusNotModified. */                                                \
     F(Status, status, {}, "displayName(m_status)", UserPictureStatusWire)                                              \
     F(qint64, userId, {}, "m_userId")                                                                                  \
     /* The null picture unless the status is CreatedOrUpdated. */                                                      \

@@ -11,7 +11,6 @@ namespace client_server_protocol {
 class ServerPushNotificationOptionsChangedEvent : public NetworkMessage
 {
 #define ServerPushNotificationOptionsChangedEvent_FIELDS(F)                                                            \
-    /* The null event: the null event, with the null record. */                                                        \
     F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, "m_serverPushNotificationOptions",             \
       PackedWire<ServerPushNotificationOptions>)
     TESMAR_EVENT_FIELDS(ServerPushNotificationOptionsChangedEvent)

@@ -10,7 +10,6 @@ namespace client_server_protocol {
 class ServerPushNotificationOptionsResponse : public Response
 {
 #define ServerPushNotificationOptionsResponse_FIELDS(F)                                                                \
-    /* The null response: the null response, with the null record. */                                                  \
     F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, "m_serverPushNotificationOptions",             \
       PackedWire<ServerPushNotificationOptions>)
     TESMAR_RESPONSE_FIELDS(ServerPushNotificationOptionsResponse)

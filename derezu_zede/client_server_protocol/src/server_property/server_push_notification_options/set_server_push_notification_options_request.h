@@ -12,7 +12,6 @@ namespace client_server_protocol {
 class SetServerPushNotificationOptionsRequest : public Request
 {
 #define SetServerPushNotificationOptionsRequest_FIELDS(F)                                                              \
-    /* The null request: the null request, with the null record. */                                                    \
     F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, "m_serverPushNotificationOptions",             \
       StrictPackedWire<ServerPushNotificationOptions>)
     TESMAR_REQUEST_FIELDS(SetServerPushNotificationOptionsRequest)

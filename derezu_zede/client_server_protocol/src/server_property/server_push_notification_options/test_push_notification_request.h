@@ -17,9 +17,7 @@ public:
     // "SenderOnly", "AllUsers" or "Unknown".
     static QString targetName(qint32 target);
 
-#define TestPushNotificationRequest_FIELDS(F)                                                                          \
-    /* The null request: the null request, target SenderOnly. */                                                       \
-    F(qint32, target, {SenderOnly}, "target", TargetWire)
+#define TestPushNotificationRequest_FIELDS(F) F(qint32, target, {SenderOnly}, "target", TargetWire)
     TESMAR_REQUEST_FIELDS(TestPushNotificationRequest)
 };
 

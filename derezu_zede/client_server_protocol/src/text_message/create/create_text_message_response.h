@@ -15,9 +15,7 @@ public:
     // A created message, with the empty error.
     CreateTextMessageResponse(quint32 requestId, qint64 createdTextMessageId);
 
-#define CreateTextMessageResponse_FIELDS(F)                                                                            \
-    /* The null response: id -1. */                                                                                    \
-    F(qint64, createdTextMessageId, {-1}, "m_createdTextMessageId")
+#define CreateTextMessageResponse_FIELDS(F) F(qint64, createdTextMessageId, {-1}, "m_createdTextMessageId")
     TESMAR_RESPONSE_FIELDS(CreateTextMessageResponse)
 };
 

@@ -6,7 +6,6 @@
 
 namespace client_server_protocol {
 
-// Also refuses read times whose count differs from the count of ids.
 // The two lists by their counts only.
 auto SetTextMessagesReadTimestampsRequest::wireFields()
 {
@@ -16,6 +15,7 @@ auto SetTextMessagesReadTimestampsRequest::wireFields()
                          whenPresent(field<"m_readTimestamps.size()">(&R::m_readTimestamps).orElse({})));
 }
 
+// Also refuses read times whose count differs from the count of ids.
 SetTextMessagesReadTimestampsRequest SetTextMessagesReadTimestampsRequest::fromArgs(const ArgList &args)
 {
     const MessageSource source = TESMAR_MESSAGE_SOURCE;

@@ -13,10 +13,10 @@ namespace client_server_protocol {
 using namespace sync_wires;
 using namespace text_message_wires;
 
-// A list the serializers refuse gives the null response with only their own log lines.
 // The messages and attachments by their counts only.
 TESMAR_WIRE_FIELDS_FROM_LIST(TextMessageBundleResponse, WithoutErrorSlot())
 
+// A list the serializers refuse gives the null response with only their own log lines.
 TextMessageBundleResponse TextMessageBundleResponse::fromArgs(const ArgList &args)
 {
     // Read by hand: the elements are checked first, and only a list of the wrong shape has a failure record

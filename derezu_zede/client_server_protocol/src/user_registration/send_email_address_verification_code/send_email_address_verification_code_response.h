@@ -13,7 +13,6 @@ namespace client_server_protocol {
 class SendEmailAddressVerificationCodeResponse : public Response
 {
 #define SendEmailAddressVerificationCodeResponse_FIELDS(F)                                                             \
-    /* The null response: NoError, no text. */                                                                         \
     F(SendEmailAddressVerificationCodeError, sendEmailAddressVerificationCodeError,                                    \
       {SendEmailAddressVerificationCodeError::NoError}, "m_sendEmailAddressVerificationCodeError.name()")              \
     F(QString, errorString, {}, "m_errorString")
