@@ -470,3 +470,15 @@ QString describeMessage(const Class &message, const MessageFields<ErrorSlot, Ite
             TESMAR_DROP_LEADING_COMMA_(__VA_OPT__(, ) __VA_ARGS__ Class##_FIELDS(TESMAR_FIELD_WIRE_)));                \
     }                                                                                                                  \
     TESMAR_MESSAGE_CODEC(Class)
+
+// The source side of a class with a field list that writes fromArgs, toArgs or toString itself (a check after
+// reading, a text of its own): only its wire fields, in list order, on which the hand-written operations build.
+// A class's constants, enumerations, extra accessors and extra constructors stand beside its list, before it under
+// their own public label; only optional trailing fields keep a wireFields() written by hand, as described above.
+#define TESMAR_WIRE_FIELDS_FROM_LIST(Class, ...)                                                                       \
+    auto Class::wireFields()                                                                                           \
+    {                                                                                                                  \
+        using Self [[maybe_unused]] = Class;                                                                           \
+        return messageFields(                                                                                          \
+            TESMAR_DROP_LEADING_COMMA_(__VA_OPT__(, ) __VA_ARGS__ Class##_FIELDS(TESMAR_FIELD_WIRE_)));                \
+    }

@@ -81,3 +81,23 @@ private:                                                                        
     {                                                                                                                  \
         using Class = ClassName;                                                                                       \
     };
+
+// An event that carries nothing (its field list is empty): Class() is the null event and Class(bool isNull) the
+// event, since a value constructor without fields would be the null one. Senders pass false.
+#define TESMAR_EVENT_WITHOUT_FIELDS(Class)                                                                             \
+public:                                                                                                                \
+    Class()                                                                                                            \
+        : NetworkMessage(NetworkMessageType::Class, true)                                                              \
+    {                                                                                                                  \
+    }                                                                                                                  \
+    explicit Class(bool isNull)                                                                                        \
+        : NetworkMessage(NetworkMessageType::Class, isNull)                                                            \
+    {                                                                                                                  \
+    }                                                                                                                  \
+                                                                                                                       \
+    static Class fromArgs(const ArgList &args);                                                                        \
+    ArgList toArgs() const override;                                                                                   \
+    QString toString() const override;                                                                                 \
+                                                                                                                       \
+private:                                                                                                               \
+    static auto wireFields();
