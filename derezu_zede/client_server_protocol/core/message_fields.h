@@ -33,11 +33,13 @@
 // with messageFields' leading arguments (WithoutErrorSlot(), a MessageForm) after the class name where the class
 // needs them. A type with a comma in it cannot stand in an entry: name it with an alias first.
 //
-// Written by hand, on the same machinery: a class whose wire form has optional trailing fields lists its entries
-// without wire options (F(qint64, roomId, {-1})) and writes wireFields() below, then TESMAR_MESSAGE_CODEC(Class);
-// classes with their own debug text, extra accessors or a base of their own write everything as follows.
+// Every class has a field list. Its constants, enumerations, extra accessors and extra constructors stand beside
+// the list; a class that writes fromArgs, toArgs or toString itself (a check after reading, a text of its own)
+// states TESMAR_WIRE_FIELDS_FROM_LIST(Class) in its source and builds them on those wire fields. Only a class whose
+// wire form has optional trailing fields lists its entries without wire options (F(qint64, roomId, {-1})) and
+// writes wireFields() by hand, as follows, then TESMAR_MESSAGE_CODEC(Class).
 //
-// A hand-written class declares in its header, besides its constructors and accessors,
+// Such a class declares in its header, besides what its list gives,
 //
 //   static LoginRequest fromArgs(const ArgList &args);
 //   ArgList toArgs() const override;
@@ -462,19 +464,8 @@ QString describeMessage(const Class &message, const MessageFields<ErrorSlot, Ite
 // The source side of a class with a field list: its wire fields in list order, and the three operations. The
 // arguments after the class are messageFields' leading ones (WithoutErrorSlot(), a MessageForm), if any.
 #define TESMAR_FIELD_WIRE_(Type, name, init, ...) , field<__VA_ARGS__>(&Self::m_##name)
-#define TESMAR_MESSAGE_CODEC_FROM_FIELDS(Class, ...)                                                                   \
-    auto Class::wireFields()                                                                                           \
-    {                                                                                                                  \
-        using Self [[maybe_unused]] = Class;                                                                           \
-        return messageFields(                                                                                          \
-            TESMAR_DROP_LEADING_COMMA_(__VA_OPT__(, ) __VA_ARGS__ Class##_FIELDS(TESMAR_FIELD_WIRE_)));                \
-    }                                                                                                                  \
-    TESMAR_MESSAGE_CODEC(Class)
-
 // The source side of a class with a field list that writes fromArgs, toArgs or toString itself (a check after
 // reading, a text of its own): only its wire fields, in list order, on which the hand-written operations build.
-// A class's constants, enumerations, extra accessors and extra constructors stand beside its list, before it under
-// their own public label; only optional trailing fields keep a wireFields() written by hand, as described above.
 #define TESMAR_WIRE_FIELDS_FROM_LIST(Class, ...)                                                                       \
     auto Class::wireFields()                                                                                           \
     {                                                                                                                  \
@@ -482,3 +473,9 @@ QString describeMessage(const Class &message, const MessageFields<ErrorSlot, Ite
         return messageFields(                                                                                          \
             TESMAR_DROP_LEADING_COMMA_(__VA_OPT__(, ) __VA_ARGS__ Class##_FIELDS(TESMAR_FIELD_WIRE_)));                \
     }
+
+// The source side of a class with a field list: its wire fields and the three operations built on them.
+#define TESMAR_MESSAGE_CODEC_FROM_FIELDS(Class, ...)                                                                   \
+    TESMAR_WIRE_FIELDS_FROM_LIST(Class __VA_OPT__(, ) __VA_ARGS__)                                                     \
+    TESMAR_MESSAGE_CODEC(Class)
+
