@@ -127,17 +127,24 @@ Response *CreatePrivateRoomRequestHandler::handle()
     }
 
     // The chat exists: only a requester who archived it may open it again, with the defaults of a new member.
-    UserToRoomRelationEngine *relations = engine->userToRoomRelationEngine();
-    const UserToRoomRelation relation = relations->userToRoomRelationByUserIdAndRoomId(m_userId, room.roomId());
-    if (relation.isNull()) {
+    bool isArchived = false;
+    EngineResult<void> reopened = engine->userToRoomRelationEngine()->changeUserToRoomRelation(
+        m_userId, room.roomId(),
+        [&](const UserToRoomRelation &relation) -> std::optional<UserToRoomRelationProperties> {
+            isArchived = relation.properties().isArchived();
+            if (!isArchived)
+                return std::nullopt;
+            return UserToRoomRelationProperties();
+        });
+    if (reopened.refusal().reason() == EngineRefusal::Reason::UserToRoomRelationNotFound) {
+        reopened.takeRefusal();
         return new CreatePrivateRoomResponse(
             m_request.requestId(), ResponseError(EngineText::userToRoomRelationNotFound(m_userId, room.roomId())));
     }
-    if (!relation.properties().isArchived()) {
+    if (!isArchived) {
         return new CreatePrivateRoomResponse(
             m_request.requestId(), ResponseError(QStringLiteral("UserToRoomRelationState::Abandoned expected")), -1);
     }
-    relations->updateUserToRoomRelation(UserToRoomRelation(m_userId, room.roomId(), UserToRoomRelationProperties()));
     return new CreatePrivateRoomResponse(m_request.requestId(), room.roomId());
 }
 
