@@ -122,9 +122,12 @@ const QList<TcpSocketWorkerThread *> &socketWorkerThreads()
 void handlePostedEventsOfSocketWorkerThreads()
 {
     // A thread handles its posted events in order: when the empty call returns, everything before it was handled.
+    // By name: a call of a function object would be read on the worker's thread from the calling thread's stack,
+    // through Qt's queue, which ThreadSanitizer does not see.
     for (TcpSocketWorkerThread *thread : socketWorkerThreads()) {
         if (thread->isRunning())
-            QMetaObject::invokeMethod(thread->sharedMessageBatchReceiver(), [] {}, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(thread->sharedMessageBatchReceiver(), "handlePostedEvents",
+                                      Qt::BlockingQueuedConnection);
     }
 }
 
