@@ -159,6 +159,31 @@ function(tesmar_private_headers target library)
   target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
 endfunction()
 
+# moc resolves every #include it meets by trying each include directory in turn, and through Qt's headers it reads
+# the whole standard library: about a second of a core per header with the hundred include directories of our larger
+# libraries, most of it spent there. The standard library declares no Qt object and no macro that a class handed to
+# moc uses, so moc runs without the compiler's own include directories (it skips an #include it cannot find) and
+# writes the same code in a fifteenth of the time. tesmar_moc_without_system_headers(<result>) makes that wrapper
+# once per build tree and returns its path.
+function(tesmar_moc_without_system_headers result)
+  set(wrapper ${CMAKE_BINARY_DIR}/tesmar_moc)
+  get_property(made GLOBAL PROPERTY TESMAR_MOC_WRAPPER_MADE)
+  if(NOT made)
+    get_target_property(moc Qt6::moc LOCATION)
+    set(patterns "")
+    foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+      string(APPEND patterns "    \"-I${dir}\") continue ;;\n")
+    endforeach()
+    file(WRITE ${wrapper}.in "#!/bin/sh\n# Runs moc without the compiler's own include directories (cmake/TesmarTargets.cmake says why).\n"
+      "for arg do\n  shift\n  case \"$arg\" in\n${patterns}  esac\n  set -- \"$@\" \"$arg\"\ndone\n"
+      "exec \"${moc}\" \"$@\"\n")
+    configure_file(${wrapper}.in ${wrapper} COPYONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set_property(GLOBAL PROPERTY TESMAR_MOC_WRAPPER_MADE TRUE)
+  endif()
+  set(${result} ${wrapper} PARENT_SCOPE)
+endfunction()
+
 # Runs moc only for targets that declare Qt object classes; the rest are plain C++ and skip the automoc step.
 function(tesmar_automoc_if_needed target)
   get_target_property(sources ${target} SOURCES)
@@ -169,7 +194,8 @@ function(tesmar_automoc_if_needed target)
     if(source MATCHES "\\.(h|cpp)$" AND EXISTS ${source})
       file(STRINGS ${source} qt_object_lines REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
       if(qt_object_lines)
-        set_target_properties(${target} PROPERTIES AUTOMOC ON)
+        tesmar_moc_without_system_headers(moc)
+        set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOMOC_EXECUTABLE ${moc})
         return()
       endif()
     endif()
