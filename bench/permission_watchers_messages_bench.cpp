@@ -11,10 +11,10 @@
 #include "attachment_permission_watchers.h"
 #include "bench_support.h"
 #include "engine.h"
-#include "engine_population.h"
 #include "storage_cache.h"
 #include "text_message_dao.h"
 #include "text_message_permission_watchers.h"
+#include "watcher_population.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,10 +22,8 @@
 
 namespace {
 
-constexpr int UserCount = 10000;
-constexpr int PublicRoomCount = 900;
-constexpr int PrivateRoomCount = 100;
-constexpr int MembersPerPublicRoom = 20;
+using bench_population::WatcherPopulation;
+
 constexpr int MessagesPerPublicRoom = 20;
 constexpr int AskedRoomCount = 100;
 constexpr int DownloadedAttachmentCount = 10;
@@ -42,7 +40,7 @@ struct AskedRoom {
 };
 
 struct Fixture {
-    bench_population::EngineDatabase database{QStringLiteral("watchers.db")};
+    WatcherPopulation population;
     Engine *engine = nullptr;
     qint64 requesters[3] = {};
     QList<AskedRoom> rooms;
@@ -52,10 +50,10 @@ Fixture &fixture()
 {
     static const std::unique_ptr<Fixture> instance = [] {
         auto f = std::make_unique<Fixture>();
-        bench_population::EngineDatabase &db = f->database;
-        const QList<qint64> userIds = db.addUsers(UserCount, 2);
+        WatcherPopulation &population = f->population;
+        bench_population::EngineDatabase &db = population.database();
         for (int i = 0; i < 3; ++i)
-            f->requesters[i] = userIds.at(i);
+            f->requesters[i] = population.requester(i);
         const qint64 member = f->requesters[0];
 
         TextMessageDao *messages = db.cache()->textMessageDao();
@@ -67,12 +65,8 @@ Fixture &fixture()
                                                     text, TextMessageProperties(), 1000 + id, 1000 + id));
             return id;
         };
-        bench_population::UserRing others(userIds, 3);
-        for (int i = 0; i < PublicRoomCount; ++i) {
-            const QList<qint64> plainMembers =
-                i < AskedRoomCount ? QList<qint64>{member, f->requesters[2]} : QList<qint64>();
-            const bench_population::PublicRoom room =
-                db.addPublicRoom(QStringLiteral("Room %1").arg(i), MembersPerPublicRoom, plainMembers, others);
+        bench_population::UserRing others(population.userIds(), 3);
+        population.addPublicRooms(AskedRoomCount, others, [&](int i, const bench_population::PublicRoom &room) {
             const qint64 roomId = room.roomId;
             const QList<qint64> &authors = room.ringMemberIds;
             int written = 0;
@@ -93,8 +87,8 @@ Fixture &fixture()
             }
             for (; written < MessagesPerPublicRoom; ++written)
                 write(authors.at(written % authors.size()), roomId, 0, TextMessageType::Regular, QStringLiteral("m"));
-        }
-        for (int i = 0; i < PrivateRoomCount; ++i)
+        });
+        for (int i = 0; i < WatcherPopulation::PrivateRoomCount; ++i)
             db.addPrivateRoom(others);
         f->engine = db.startEngine();
         return f;
@@ -108,15 +102,9 @@ void run(benchmark::State &state, Decide decide)
 {
     Fixture &f = fixture();
     const qint64 requester = f.requesters[state.range(0)];
-    int room = 0;
-    bool granted = false;
-    for (auto _ : state) {
-        granted = decide(f, requester, f.rooms.at(room));
-        benchmark::DoNotOptimize(granted);
-        room = room + 1 < AskedRoomCount ? room + 1 : 0;
-    }
+    const bool granted = bench_population::askInTurn(state, AskedRoomCount,
+                                                     [&](int room) { return decide(f, requester, f.rooms.at(room)); });
     state.counters["granted"] = granted ? 1 : 0;
-    state.SetItemsProcessed(state.iterations());
 }
 
 void BM_CreateTextMessage(benchmark::State &state)

@@ -7,8 +7,8 @@
 // with every iteration, among those 100 rooms.
 #include "bench_support.h"
 #include "engine.h"
-#include "engine_population.h"
 #include "room_permission_watchers.h"
+#include "watcher_population.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,14 +16,12 @@
 
 namespace {
 
-constexpr int UserCount = 10000;
-constexpr int PublicRoomCount = 900;
-constexpr int PrivateRoomCount = 100;
-constexpr int MembersPerPublicRoom = 20;
+using bench_population::WatcherPopulation;
+
 constexpr int AskedRoomCount = 100;
 
 struct Fixture {
-    bench_population::EngineDatabase database{QStringLiteral("watchers.db")};
+    WatcherPopulation population;
     Engine *engine = nullptr;
     qint64 requesters[3] = {};
     // The rooms asked about, their moderators, and a user in none of them.
@@ -36,27 +34,18 @@ Fixture &fixture()
 {
     static const std::unique_ptr<Fixture> instance = [] {
         auto f = std::make_unique<Fixture>();
-        bench_population::EngineDatabase &db = f->database;
-        const QList<qint64> userIds = db.addUsers(UserCount, 2);
-        f->requesters[0] = userIds.at(0);
-        f->requesters[1] = userIds.at(1);
-        f->requesters[2] = userIds.at(2);
-        f->strangerId = userIds.at(3);
-        bench_population::UserRing others(userIds, 4);
-        for (int i = 0; i < PublicRoomCount; ++i) {
-            const bool asked = i < AskedRoomCount;
-            const QList<qint64> plainMembers =
-                asked ? QList<qint64>{f->requesters[0], f->requesters[2]} : QList<qint64>();
-            const bench_population::PublicRoom room =
-                db.addPublicRoom(QStringLiteral("Room %1").arg(i), MembersPerPublicRoom, plainMembers, others);
-            if (asked) {
-                f->roomIds.append(room.roomId);
-                f->moderatorIds.append(room.moderatorId);
-            }
+        WatcherPopulation &population = f->population;
+        for (int i = 0; i < 3; ++i)
+            f->requesters[i] = population.requester(i);
+        f->strangerId = population.userIds().at(3);
+        bench_population::UserRing others(population.userIds(), 4);
+        for (const bench_population::PublicRoom &room : population.addPublicRooms(AskedRoomCount, others)) {
+            f->roomIds.append(room.roomId);
+            f->moderatorIds.append(room.moderatorId);
         }
-        for (int i = 0; i < PrivateRoomCount; ++i)
-            db.addPrivateRoom(others);
-        f->engine = db.startEngine();
+        for (int i = 0; i < WatcherPopulation::PrivateRoomCount; ++i)
+            population.database().addPrivateRoom(others);
+        f->engine = population.database().startEngine();
         return f;
     }();
     return *instance;
@@ -68,12 +57,7 @@ void run(benchmark::State &state, Decide decide)
 {
     Fixture &f = fixture();
     const qint64 requester = f.requesters[state.range(0)];
-    int room = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(decide(f, requester, room));
-        room = room + 1 < AskedRoomCount ? room + 1 : 0;
-    }
-    state.SetItemsProcessed(state.iterations());
+    bench_population::askInTurn(state, AskedRoomCount, [&](int room) { return decide(f, requester, room); });
 }
 
 void BM_CreatePrivateRoom(benchmark::State &state)
