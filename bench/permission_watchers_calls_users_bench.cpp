@@ -20,8 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
 using bench_population::WatcherPopulation;
@@ -29,47 +27,40 @@ using bench_population::WatcherPopulation;
 constexpr int AskedPublicRoomCount = 80;
 constexpr int AskedPrivateRoomCount = 20;
 
-struct Fixture {
-    WatcherPopulation population;
-    Engine *engine = nullptr;
-    qint64 requesters[3] = {};
+struct Fixture : WatcherPopulation {
     // The member's rooms, by kind, and an ordinary user to act on.
     QList<qint64> publicRoomIds;
     QList<qint64> privateRoomIds;
     qint64 targetUserId = 0;
 };
 
-Fixture &fixture()
+void fill(Fixture &f)
 {
-    static const std::unique_ptr<Fixture> instance = [] {
-        auto f = std::make_unique<Fixture>();
-        WatcherPopulation &population = f->population;
-        bench_population::EngineDatabase &db = population.database();
-        for (int i = 0; i < 3; ++i)
-            f->requesters[i] = population.requester(i);
-        f->targetUserId = population.userIds().at(3);
-        bench_population::UserRing others(population.userIds(), 4);
-        for (const bench_population::PublicRoom &room : population.addPublicRooms(AskedPublicRoomCount, others))
-            f->publicRoomIds.append(room.roomId);
-        for (int i = 0; i < WatcherPopulation::PrivateRoomCount; ++i) {
-            const qint64 roomId = db.addRoom(RoomType::Private, QString());
-            if (i < AskedPrivateRoomCount) {
-                db.relate(f->requesters[0], roomId, false);
-                f->privateRoomIds.append(roomId);
-            } else {
-                db.relate(others.next(), roomId, false);
-            }
+    bench_population::EngineDatabase &db = f.database;
+    f.targetUserId = f.userIds.at(3);
+    bench_population::UserRing others(f.userIds, 4);
+    for (const bench_population::PublicRoom &room : f.addPublicRooms(AskedPublicRoomCount, others))
+        f.publicRoomIds.append(room.roomId);
+    for (int i = 0; i < WatcherPopulation::PrivateRoomCount; ++i) {
+        const qint64 roomId = db.addRoom(RoomType::Private, QString());
+        if (i < AskedPrivateRoomCount) {
+            db.relate(f.requesters[0], roomId, false);
+            f.privateRoomIds.append(roomId);
+        } else {
             db.relate(others.next(), roomId, false);
         }
-        f->engine = db.startEngine();
-        return f;
-    }();
-    return *instance;
+        db.relate(others.next(), roomId, false);
+    }
+}
+
+Fixture &fixture()
+{
+    return bench_population::sharedFixture(fill);
 }
 
 qint64 requester(const benchmark::State &state)
 {
-    return fixture().requesters[state.range(0)];
+    return fixture().requester(state);
 }
 
 // The engine makes its cache again on the next question.

@@ -18,8 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
 using bench_population::WatcherPopulation;
@@ -39,61 +37,52 @@ struct AskedRoom {
     qint64 attachmentId = 0;
 };
 
-struct Fixture {
-    WatcherPopulation population;
-    Engine *engine = nullptr;
-    qint64 requesters[3] = {};
+struct Fixture : WatcherPopulation {
     QList<AskedRoom> rooms;
 };
 
+void fill(Fixture &f)
+{
+    const qint64 member = f.requesters[0];
+
+    TextMessageDao *messages = f.database.cache()->textMessageDao();
+    AttachmentDao *attachments = f.database.cache()->attachmentDao();
+    const auto write = [&](qint64 authorId, qint64 roomId, qint64 parentId, const TextMessageType &type,
+                           const QString &text) {
+        const qint64 id = messages->nextTextMessageId();
+        messages->insertTextMessage(TextMessage(id, authorId, roomId, parentId, type, TextMarkupType::TextPlain, text,
+                                                TextMessageProperties(), 1000 + id, 1000 + id));
+        return id;
+    };
+    bench_population::UserRing others(f.userIds, 3);
+    f.addPublicRooms(AskedRoomCount, others, [&](int i, const bench_population::PublicRoom &room) {
+        const qint64 roomId = room.roomId;
+        const QList<qint64> &authors = room.ringMemberIds;
+        int written = 0;
+        if (i < AskedRoomCount) {
+            AskedRoom asked;
+            asked.index = i;
+            asked.roomId = roomId;
+            asked.topId = write(member, roomId, 0, TextMessageType::Regular, QStringLiteral("top"));
+            asked.replyId = write(member, roomId, asked.topId, TextMessageType::Regular, QStringLiteral("reply"));
+            asked.freshId = write(member, roomId, 0, TextMessageType::Regular, QString());
+            asked.otherIssueId = write(authors.at(0), roomId, 0, TextMessageType::Issue, QStringLiteral("issue"));
+            asked.attachmentId = attachments->nextAttachmentId();
+            attachments->insertAttachment(
+                Attachment(asked.attachmentId, asked.topId, roomId, AttachmentState::ReadyForDownloadFromServerToClient,
+                           QStringLiteral("file.bin"), 1000, QByteArray(), AttachmentProperties(), 1, 1));
+            f.rooms.append(asked);
+            written = 4;
+        }
+        for (; written < MessagesPerPublicRoom; ++written)
+            write(authors.at(written % authors.size()), roomId, 0, TextMessageType::Regular, QStringLiteral("m"));
+    });
+    f.addPrivateRooms(others);
+}
+
 Fixture &fixture()
 {
-    static const std::unique_ptr<Fixture> instance = [] {
-        auto f = std::make_unique<Fixture>();
-        WatcherPopulation &population = f->population;
-        bench_population::EngineDatabase &db = population.database();
-        for (int i = 0; i < 3; ++i)
-            f->requesters[i] = population.requester(i);
-        const qint64 member = f->requesters[0];
-
-        TextMessageDao *messages = db.cache()->textMessageDao();
-        AttachmentDao *attachments = db.cache()->attachmentDao();
-        const auto write = [&](qint64 authorId, qint64 roomId, qint64 parentId, const TextMessageType &type,
-                               const QString &text) {
-            const qint64 id = messages->nextTextMessageId();
-            messages->insertTextMessage(TextMessage(id, authorId, roomId, parentId, type, TextMarkupType::TextPlain,
-                                                    text, TextMessageProperties(), 1000 + id, 1000 + id));
-            return id;
-        };
-        bench_population::UserRing others(population.userIds(), 3);
-        population.addPublicRooms(AskedRoomCount, others, [&](int i, const bench_population::PublicRoom &room) {
-            const qint64 roomId = room.roomId;
-            const QList<qint64> &authors = room.ringMemberIds;
-            int written = 0;
-            if (i < AskedRoomCount) {
-                AskedRoom asked;
-                asked.index = i;
-                asked.roomId = roomId;
-                asked.topId = write(member, roomId, 0, TextMessageType::Regular, QStringLiteral("top"));
-                asked.replyId = write(member, roomId, asked.topId, TextMessageType::Regular, QStringLiteral("reply"));
-                asked.freshId = write(member, roomId, 0, TextMessageType::Regular, QString());
-                asked.otherIssueId = write(authors.at(0), roomId, 0, TextMessageType::Issue, QStringLiteral("issue"));
-                asked.attachmentId = attachments->nextAttachmentId();
-                attachments->insertAttachment(Attachment(
-                    asked.attachmentId, asked.topId, roomId, AttachmentState::ReadyForDownloadFromServerToClient,
-                    QStringLiteral("file.bin"), 1000, QByteArray(), AttachmentProperties(), 1, 1));
-                f->rooms.append(asked);
-                written = 4;
-            }
-            for (; written < MessagesPerPublicRoom; ++written)
-                write(authors.at(written % authors.size()), roomId, 0, TextMessageType::Regular, QStringLiteral("m"));
-        });
-        for (int i = 0; i < WatcherPopulation::PrivateRoomCount; ++i)
-            db.addPrivateRoom(others);
-        f->engine = db.startEngine();
-        return f;
-    }();
-    return *instance;
+    return bench_population::sharedFixture(fill);
 }
 
 // Builds and asks the watcher that decide(requester, asked room) makes, one room after the other.
@@ -101,7 +90,7 @@ template <typename Decide>
 void run(benchmark::State &state, Decide decide)
 {
     Fixture &f = fixture();
-    const qint64 requester = f.requesters[state.range(0)];
+    const qint64 requester = f.requester(state);
     const bool granted = bench_population::askInTurn(state, AskedRoomCount,
                                                      [&](int room) { return decide(f, requester, f.rooms.at(room)); });
     state.counters["granted"] = granted ? 1 : 0;

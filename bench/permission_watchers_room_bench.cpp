@@ -12,43 +12,33 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
 using bench_population::WatcherPopulation;
 
 constexpr int AskedRoomCount = 100;
 
-struct Fixture {
-    WatcherPopulation population;
-    Engine *engine = nullptr;
-    qint64 requesters[3] = {};
+struct Fixture : WatcherPopulation {
     // The rooms asked about, their moderators, and a user in none of them.
     QList<qint64> roomIds;
     QList<qint64> moderatorIds;
     qint64 strangerId = 0;
 };
 
+void fill(Fixture &f)
+{
+    f.strangerId = f.userIds.at(3);
+    bench_population::UserRing others(f.userIds, 4);
+    for (const bench_population::PublicRoom &room : f.addPublicRooms(AskedRoomCount, others)) {
+        f.roomIds.append(room.roomId);
+        f.moderatorIds.append(room.moderatorId);
+    }
+    f.addPrivateRooms(others);
+}
+
 Fixture &fixture()
 {
-    static const std::unique_ptr<Fixture> instance = [] {
-        auto f = std::make_unique<Fixture>();
-        WatcherPopulation &population = f->population;
-        for (int i = 0; i < 3; ++i)
-            f->requesters[i] = population.requester(i);
-        f->strangerId = population.userIds().at(3);
-        bench_population::UserRing others(population.userIds(), 4);
-        for (const bench_population::PublicRoom &room : population.addPublicRooms(AskedRoomCount, others)) {
-            f->roomIds.append(room.roomId);
-            f->moderatorIds.append(room.moderatorId);
-        }
-        for (int i = 0; i < WatcherPopulation::PrivateRoomCount; ++i)
-            population.database().addPrivateRoom(others);
-        f->engine = population.database().startEngine();
-        return f;
-    }();
-    return *instance;
+    return bench_population::sharedFixture(fill);
 }
 
 // Builds and asks the watcher that decide(requester, room index) makes, one room after the other.
@@ -56,7 +46,7 @@ template <typename Decide>
 void run(benchmark::State &state, Decide decide)
 {
     Fixture &f = fixture();
-    const qint64 requester = f.requesters[state.range(0)];
+    const qint64 requester = f.requester(state);
     bench_population::askInTurn(state, AskedRoomCount, [&](int room) { return decide(f, requester, room); });
 }
 

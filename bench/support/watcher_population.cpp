@@ -3,8 +3,10 @@
 namespace bench_population {
 
 WatcherPopulation::WatcherPopulation()
+    : userIds(database.addUsers(UserCount, 2))
 {
-    m_userIds = m_database.addUsers(UserCount, 2);
+    for (int i = 0; i < 3; ++i)
+        requesters[i] = userIds.at(i);
 }
 
 QList<PublicRoom> WatcherPopulation::addPublicRooms(int askedCount, UserRing &ring,
@@ -12,15 +14,22 @@ QList<PublicRoom> WatcherPopulation::addPublicRooms(int askedCount, UserRing &ri
 {
     QList<PublicRoom> asked;
     for (int i = 0; i < PublicRoomCount; ++i) {
-        const QList<qint64> plainMembers = i < askedCount ? QList<qint64>{requester(0), requester(2)} : QList<qint64>();
+        const QList<qint64> plainMembers =
+            i < askedCount ? QList<qint64>{requesters[0], requesters[2]} : QList<qint64>();
         const PublicRoom room =
-            m_database.addPublicRoom(QStringLiteral("Room %1").arg(i), MembersPerPublicRoom, plainMembers, ring);
+            database.addPublicRoom(QStringLiteral("Room %1").arg(i), MembersPerPublicRoom, plainMembers, ring);
         if (i < askedCount)
             asked.append(room);
         if (filled)
             filled(i, room);
     }
     return asked;
+}
+
+void WatcherPopulation::addPrivateRooms(UserRing &ring)
+{
+    for (int i = 0; i < PrivateRoomCount; ++i)
+        database.addPrivateRoom(ring);
 }
 
 } // namespace bench_population
