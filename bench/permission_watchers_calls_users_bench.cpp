@@ -14,71 +14,53 @@
 #include "call_media_permission_watchers.h"
 #include "effective_permissions_cache.h"
 #include "engine.h"
-#include "engine_population.h"
 #include "permission_watcher_util.h"
 #include "user_admin_permission_watchers.h"
+#include "watcher_population.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
-constexpr int UserCount = 10000;
-constexpr int PublicRoomCount = 900;
-constexpr int PrivateRoomCount = 100;
-constexpr int MembersPerPublicRoom = 20;
+using bench_population::WatcherPopulation;
+
 constexpr int AskedPublicRoomCount = 80;
 constexpr int AskedPrivateRoomCount = 20;
 
-struct Fixture {
-    bench_population::EngineDatabase database{QStringLiteral("watchers.db")};
-    Engine *engine = nullptr;
-    qint64 requesters[3] = {};
+struct Fixture : WatcherPopulation {
     // The member's rooms, by kind, and an ordinary user to act on.
     QList<qint64> publicRoomIds;
     QList<qint64> privateRoomIds;
     qint64 targetUserId = 0;
 };
 
-Fixture &fixture()
+void fill(Fixture &f)
 {
-    static const std::unique_ptr<Fixture> instance = [] {
-        auto f = std::make_unique<Fixture>();
-        bench_population::EngineDatabase &db = f->database;
-        const QList<qint64> userIds = db.addUsers(UserCount, 2);
-        for (int i = 0; i < 3; ++i)
-            f->requesters[i] = userIds.at(i);
-        f->targetUserId = userIds.at(3);
-        bench_population::UserRing others(userIds, 4);
-        for (int i = 0; i < PublicRoomCount; ++i) {
-            const bool asked = i < AskedPublicRoomCount;
-            const QList<qint64> plainMembers =
-                asked ? QList<qint64>{f->requesters[0], f->requesters[2]} : QList<qint64>();
-            const bench_population::PublicRoom room =
-                db.addPublicRoom(QStringLiteral("Room %1").arg(i), MembersPerPublicRoom, plainMembers, others);
-            if (asked)
-                f->publicRoomIds.append(room.roomId);
-        }
-        for (int i = 0; i < PrivateRoomCount; ++i) {
-            const qint64 roomId = db.addRoom(RoomType::Private, QString());
-            if (i < AskedPrivateRoomCount) {
-                db.relate(f->requesters[0], roomId, false);
-                f->privateRoomIds.append(roomId);
-            } else {
-                db.relate(others.next(), roomId, false);
-            }
+    bench_population::EngineDatabase &db = f.database;
+    f.targetUserId = f.userIds.at(3);
+    bench_population::UserRing others(f.userIds, 4);
+    for (const bench_population::PublicRoom &room : f.addPublicRooms(AskedPublicRoomCount, others))
+        f.publicRoomIds.append(room.roomId);
+    for (int i = 0; i < WatcherPopulation::PrivateRoomCount; ++i) {
+        const qint64 roomId = db.addRoom(RoomType::Private, QString());
+        if (i < AskedPrivateRoomCount) {
+            db.relate(f.requesters[0], roomId, false);
+            f.privateRoomIds.append(roomId);
+        } else {
             db.relate(others.next(), roomId, false);
         }
-        f->engine = db.startEngine();
-        return f;
-    }();
-    return *instance;
+        db.relate(others.next(), roomId, false);
+    }
+}
+
+Fixture &fixture()
+{
+    return bench_population::sharedFixture(fill);
 }
 
 qint64 requester(const benchmark::State &state)
 {
-    return fixture().requesters[state.range(0)];
+    return fixture().requester(state);
 }
 
 // The engine makes its cache again on the next question.
@@ -92,17 +74,9 @@ template <typename Decide>
 void runRooms(benchmark::State &state, const QList<qint64> &roomIds, Decide decide, bool coldCache = false)
 {
     const qint64 requesterId = requester(state);
-    int room = 0;
-    for (auto _ : state) {
-        if (coldCache) {
-            state.PauseTiming();
-            dropEffectivePermissions();
-            state.ResumeTiming();
-        }
-        benchmark::DoNotOptimize(decide(requesterId, roomIds.at(room)));
-        room = room + 1 < roomIds.size() ? room + 1 : 0;
-    }
-    state.SetItemsProcessed(state.iterations());
+    bench_population::askInTurn(
+        state, int(roomIds.size()), [&](int room) { return decide(requesterId, roomIds.at(room)); },
+        coldCache ? dropEffectivePermissions : nullptr);
 }
 
 template <typename Watcher>

@@ -11,21 +11,17 @@
 #include "attachment_permission_watchers.h"
 #include "bench_support.h"
 #include "engine.h"
-#include "engine_population.h"
 #include "storage_cache.h"
 #include "text_message_dao.h"
 #include "text_message_permission_watchers.h"
+#include "watcher_population.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
-constexpr int UserCount = 10000;
-constexpr int PublicRoomCount = 900;
-constexpr int PrivateRoomCount = 100;
-constexpr int MembersPerPublicRoom = 20;
+using bench_population::WatcherPopulation;
+
 constexpr int MessagesPerPublicRoom = 20;
 constexpr int AskedRoomCount = 100;
 constexpr int DownloadedAttachmentCount = 10;
@@ -41,65 +37,52 @@ struct AskedRoom {
     qint64 attachmentId = 0;
 };
 
-struct Fixture {
-    bench_population::EngineDatabase database{QStringLiteral("watchers.db")};
-    Engine *engine = nullptr;
-    qint64 requesters[3] = {};
+struct Fixture : WatcherPopulation {
     QList<AskedRoom> rooms;
 };
 
+void fill(Fixture &f)
+{
+    const qint64 member = f.requesters[0];
+
+    TextMessageDao *messages = f.database.cache()->textMessageDao();
+    AttachmentDao *attachments = f.database.cache()->attachmentDao();
+    const auto write = [&](qint64 authorId, qint64 roomId, qint64 parentId, const TextMessageType &type,
+                           const QString &text) {
+        const qint64 id = messages->nextTextMessageId();
+        messages->insertTextMessage(TextMessage(id, authorId, roomId, parentId, type, TextMarkupType::TextPlain, text,
+                                                TextMessageProperties(), 1000 + id, 1000 + id));
+        return id;
+    };
+    bench_population::UserRing others(f.userIds, 3);
+    f.addPublicRooms(AskedRoomCount, others, [&](int i, const bench_population::PublicRoom &room) {
+        const qint64 roomId = room.roomId;
+        const QList<qint64> &authors = room.ringMemberIds;
+        int written = 0;
+        if (i < AskedRoomCount) {
+            AskedRoom asked;
+            asked.index = i;
+            asked.roomId = roomId;
+            asked.topId = write(member, roomId, 0, TextMessageType::Regular, QStringLiteral("top"));
+            asked.replyId = write(member, roomId, asked.topId, TextMessageType::Regular, QStringLiteral("reply"));
+            asked.freshId = write(member, roomId, 0, TextMessageType::Regular, QString());
+            asked.otherIssueId = write(authors.at(0), roomId, 0, TextMessageType::Issue, QStringLiteral("issue"));
+            asked.attachmentId = attachments->nextAttachmentId();
+            attachments->insertAttachment(
+                Attachment(asked.attachmentId, asked.topId, roomId, AttachmentState::ReadyForDownloadFromServerToClient,
+                           QStringLiteral("file.bin"), 1000, QByteArray(), AttachmentProperties(), 1, 1));
+            f.rooms.append(asked);
+            written = 4;
+        }
+        for (; written < MessagesPerPublicRoom; ++written)
+            write(authors.at(written % authors.size()), roomId, 0, TextMessageType::Regular, QStringLiteral("m"));
+    });
+    f.addPrivateRooms(others);
+}
+
 Fixture &fixture()
 {
-    static const std::unique_ptr<Fixture> instance = [] {
-        auto f = std::make_unique<Fixture>();
-        bench_population::EngineDatabase &db = f->database;
-        const QList<qint64> userIds = db.addUsers(UserCount, 2);
-        for (int i = 0; i < 3; ++i)
-            f->requesters[i] = userIds.at(i);
-        const qint64 member = f->requesters[0];
-
-        TextMessageDao *messages = db.cache()->textMessageDao();
-        AttachmentDao *attachments = db.cache()->attachmentDao();
-        const auto write = [&](qint64 authorId, qint64 roomId, qint64 parentId, const TextMessageType &type,
-                               const QString &text) {
-            const qint64 id = messages->nextTextMessageId();
-            messages->insertTextMessage(TextMessage(id, authorId, roomId, parentId, type, TextMarkupType::TextPlain,
-                                                    text, TextMessageProperties(), 1000 + id, 1000 + id));
-            return id;
-        };
-        bench_population::UserRing others(userIds, 3);
-        for (int i = 0; i < PublicRoomCount; ++i) {
-            const QList<qint64> plainMembers =
-                i < AskedRoomCount ? QList<qint64>{member, f->requesters[2]} : QList<qint64>();
-            const bench_population::PublicRoom room =
-                db.addPublicRoom(QStringLiteral("Room %1").arg(i), MembersPerPublicRoom, plainMembers, others);
-            const qint64 roomId = room.roomId;
-            const QList<qint64> &authors = room.ringMemberIds;
-            int written = 0;
-            if (i < AskedRoomCount) {
-                AskedRoom asked;
-                asked.index = i;
-                asked.roomId = roomId;
-                asked.topId = write(member, roomId, 0, TextMessageType::Regular, QStringLiteral("top"));
-                asked.replyId = write(member, roomId, asked.topId, TextMessageType::Regular, QStringLiteral("reply"));
-                asked.freshId = write(member, roomId, 0, TextMessageType::Regular, QString());
-                asked.otherIssueId = write(authors.at(0), roomId, 0, TextMessageType::Issue, QStringLiteral("issue"));
-                asked.attachmentId = attachments->nextAttachmentId();
-                attachments->insertAttachment(Attachment(
-                    asked.attachmentId, asked.topId, roomId, AttachmentState::ReadyForDownloadFromServerToClient,
-                    QStringLiteral("file.bin"), 1000, QByteArray(), AttachmentProperties(), 1, 1));
-                f->rooms.append(asked);
-                written = 4;
-            }
-            for (; written < MessagesPerPublicRoom; ++written)
-                write(authors.at(written % authors.size()), roomId, 0, TextMessageType::Regular, QStringLiteral("m"));
-        }
-        for (int i = 0; i < PrivateRoomCount; ++i)
-            db.addPrivateRoom(others);
-        f->engine = db.startEngine();
-        return f;
-    }();
-    return *instance;
+    return bench_population::sharedFixture(fill);
 }
 
 // Builds and asks the watcher that decide(requester, asked room) makes, one room after the other.
@@ -107,16 +90,10 @@ template <typename Decide>
 void run(benchmark::State &state, Decide decide)
 {
     Fixture &f = fixture();
-    const qint64 requester = f.requesters[state.range(0)];
-    int room = 0;
-    bool granted = false;
-    for (auto _ : state) {
-        granted = decide(f, requester, f.rooms.at(room));
-        benchmark::DoNotOptimize(granted);
-        room = room + 1 < AskedRoomCount ? room + 1 : 0;
-    }
+    const qint64 requester = f.requester(state);
+    const bool granted = bench_population::askInTurn(state, AskedRoomCount,
+                                                     [&](int room) { return decide(f, requester, f.rooms.at(room)); });
     state.counters["granted"] = granted ? 1 : 0;
-    state.SetItemsProcessed(state.iterations());
 }
 
 void BM_CreateTextMessage(benchmark::State &state)

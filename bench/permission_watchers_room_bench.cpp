@@ -7,59 +7,38 @@
 // with every iteration, among those 100 rooms.
 #include "bench_support.h"
 #include "engine.h"
-#include "engine_population.h"
 #include "room_permission_watchers.h"
+#include "watcher_population.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
-constexpr int UserCount = 10000;
-constexpr int PublicRoomCount = 900;
-constexpr int PrivateRoomCount = 100;
-constexpr int MembersPerPublicRoom = 20;
+using bench_population::WatcherPopulation;
+
 constexpr int AskedRoomCount = 100;
 
-struct Fixture {
-    bench_population::EngineDatabase database{QStringLiteral("watchers.db")};
-    Engine *engine = nullptr;
-    qint64 requesters[3] = {};
+struct Fixture : WatcherPopulation {
     // The rooms asked about, their moderators, and a user in none of them.
     QList<qint64> roomIds;
     QList<qint64> moderatorIds;
     qint64 strangerId = 0;
 };
 
+void fill(Fixture &f)
+{
+    f.strangerId = f.userIds.at(3);
+    bench_population::UserRing others(f.userIds, 4);
+    for (const bench_population::PublicRoom &room : f.addPublicRooms(AskedRoomCount, others)) {
+        f.roomIds.append(room.roomId);
+        f.moderatorIds.append(room.moderatorId);
+    }
+    f.addPrivateRooms(others);
+}
+
 Fixture &fixture()
 {
-    static const std::unique_ptr<Fixture> instance = [] {
-        auto f = std::make_unique<Fixture>();
-        bench_population::EngineDatabase &db = f->database;
-        const QList<qint64> userIds = db.addUsers(UserCount, 2);
-        f->requesters[0] = userIds.at(0);
-        f->requesters[1] = userIds.at(1);
-        f->requesters[2] = userIds.at(2);
-        f->strangerId = userIds.at(3);
-        bench_population::UserRing others(userIds, 4);
-        for (int i = 0; i < PublicRoomCount; ++i) {
-            const bool asked = i < AskedRoomCount;
-            const QList<qint64> plainMembers =
-                asked ? QList<qint64>{f->requesters[0], f->requesters[2]} : QList<qint64>();
-            const bench_population::PublicRoom room =
-                db.addPublicRoom(QStringLiteral("Room %1").arg(i), MembersPerPublicRoom, plainMembers, others);
-            if (asked) {
-                f->roomIds.append(room.roomId);
-                f->moderatorIds.append(room.moderatorId);
-            }
-        }
-        for (int i = 0; i < PrivateRoomCount; ++i)
-            db.addPrivateRoom(others);
-        f->engine = db.startEngine();
-        return f;
-    }();
-    return *instance;
+    return bench_population::sharedFixture(fill);
 }
 
 // Builds and asks the watcher that decide(requester, room index) makes, one room after the other.
@@ -67,13 +46,8 @@ template <typename Decide>
 void run(benchmark::State &state, Decide decide)
 {
     Fixture &f = fixture();
-    const qint64 requester = f.requesters[state.range(0)];
-    int room = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(decide(f, requester, room));
-        room = room + 1 < AskedRoomCount ? room + 1 : 0;
-    }
-    state.SetItemsProcessed(state.iterations());
+    const qint64 requester = f.requester(state);
+    bench_population::askInTurn(state, AskedRoomCount, [&](int room) { return decide(f, requester, room); });
 }
 
 void BM_CreatePrivateRoom(benchmark::State &state)

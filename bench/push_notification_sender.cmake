@@ -2,4 +2,3 @@
 # phones.
 tesmar_benchmark(push_notification_sender_bench ${CMAKE_CURRENT_LIST_DIR}/push_notification_sender_bench.cpp
   QT_MAIN LINK push_notification_sender engine_impl storage_cache storage_impl Qt6::Core)
-tesmar_private_headers(push_notification_sender_bench push_notification_sender)

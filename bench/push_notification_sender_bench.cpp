@@ -4,16 +4,12 @@
 // prepared once per message and shared by the room's members).
 #include "bench_support.h"
 #include "engine.h"
+#include "push_notification_probe.h"
+#include "push_notification_sender.h"
 #include "room_dao.h"
 #include "storage_cache.h"
 #include "storage_impl.h"
 #include "user_dao.h"
-
-#include "impl/apns_client.h"
-#include "impl/fcm_client.h"
-#include "impl/push_access_tokens.h"
-#include "impl/push_notification_sender_impl.h"
-#include "impl/text_message_push_queue.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -21,8 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-
-using namespace push_notification_sender_impl;
 
 namespace {
 
@@ -57,14 +51,8 @@ void BM_BuildAndEncryptPayloads(benchmark::State &state)
     qint64 bytes = 0;
     for (auto _ : state) {
         for (const PushNotificationRecipient &recipient : recipients) {
-            const TextMessagePushPayload payload(recipient, recipient.recipientUserId(), QStringLiteral("Ann Smith"),
-                                                 messageText(), 17, 123456);
-            const QJsonObject body =
-                isFcm ? FcmClient::notificationBody(payload.toJson(), recipient,
-                                                    TextMessagePushPayload::genericAlertText(),
-                                                    QStringLiteral("default"), QStringLiteral("default"))
-                      : ApnsClient::alertBody(payload.toJson(), recipient, TextMessagePushPayload::genericAlertText(),
-                                              QStringLiteral("message"), QStringLiteral("default"));
+            const QJsonObject body = push_notification_probe::textMessagePushRequestBody(
+                recipient, QStringLiteral("Ann Smith"), messageText(), 17, 123456);
             const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Indented);
             bytes += json.size();
             benchmark::DoNotOptimize(json.constData());
@@ -74,13 +62,6 @@ void BM_BuildAndEncryptPayloads(benchmark::State &state)
     state.counters["body_bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations() * kCount);
 }
 BENCHMARK(BM_BuildAndEncryptPayloads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-class NoTokens : public PushAccessTokens
-{
-public:
-    QString apnsAccessToken() const override { return QString(); }
-    QString fcmAccessToken() const override { return QString(); }
-};
 
 struct BenchServer {
     BenchServer()
@@ -100,12 +81,13 @@ struct BenchServer {
 
     ~BenchServer() { delete engine; } // deletes the cache and the storage
 
-    std::unique_ptr<PushNotificationSenderImpl> newSender() const
+    std::unique_ptr<PushNotificationSender> newSender() const
     {
         PushServiceSettings settings;
         // Nothing becomes due while measured.
         settings.m_textMessagePushDelayMs = 3600000;
-        return std::make_unique<PushNotificationSenderImpl>(engine, settings, std::make_unique<NoTokens>(), nullptr);
+        return std::unique_ptr<PushNotificationSender>(
+            push_notification_probe::createSenderWithoutTokens(engine, settings, nullptr));
     }
 
     QTemporaryDir dir;
@@ -125,14 +107,14 @@ void BM_MessageToLargeRoom(benchmark::State &state)
     qint64 textMessageId = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<PushNotificationSenderImpl> sender = server.newSender();
+        std::unique_ptr<PushNotificationSender> sender = server.newSender();
         const TextMessage message(textMessageId++, server.authorId, server.roomId, 0, TextMessageType::Regular,
                                   TextMarkupType::TextMarkdown, messageText(), TextMessageProperties(), 1, 1);
         state.ResumeTiming();
         for (const PushNotificationRecipient &recipient : recipients)
             sender->sendTextMessagePushNotification(message, recipient);
         state.PauseTiming();
-        if (sender->textMessagePushQueue()->pendingCount() != kCount)
+        if (push_notification_probe::pendingTextMessagePushCount(sender.get()) != kCount)
             state.SkipWithError("not every push was queued");
         sender.reset();
         bench_support::finishTurn();

@@ -19,11 +19,9 @@
 #include "aes_crypt.h"
 #include "arg_list.h"
 #include "host_port.h"
-#include "impl/udp_connection.h"
-#include "impl/udp_connection_pool.h"
-#include "impl/udp_datagram_processor_impl.h"
 #include "load/load_udp.h"
 #include "transmit_opus_frame_command.h"
+#include "udp_datagram_relay.h"
 #include "user_intercom_summary.h"
 #include "user_session_id_hash.h"
 #include "user_to_room_relation_set.h"
@@ -50,7 +48,6 @@
 #include <vector>
 
 using namespace client_server_protocol;
-using udp_datagram_processor_impl::UdpDatagramProcessorImpl;
 
 namespace {
 
@@ -206,10 +203,8 @@ public:
         : m_listeners(listenerCount)
         , m_microsecondsPerFrame(kFrameMicroseconds / talkerCount)
     {
-        m_impl = std::make_unique<UdpDatagramProcessorImpl>();
-        m_impl->setClockForTesting([this] { return m_nowUs / 1000; });
-        m_impl->initialize();
-        m_impl->restartUdpListener(HostPort(QStringLiteral("127.0.0.1"), 0));
+        m_relay = std::make_unique<UdpDatagramRelay>([this] { return m_nowUs / 1000; });
+        m_relay->restartUdpListener(HostPort(QStringLiteral("127.0.0.1"), 0));
         const QHostAddress localHost(QHostAddress::LocalHost);
 
         UserToRoomRelationSet relations;
@@ -218,23 +213,22 @@ public:
             const bool isTalker = i < talkerCount;
             const Session session{1 + i, randomBytes(32), randomBytes(32)};
             relations.insert(UserToRoomRelation(session.userId, kRoomId, UserToRoomRelationProperties()));
-            m_impl->createUdpConnection(session.userId, session.id, calculateUserSessionIdHash(session.id));
-            m_impl->setUdpConnectionCryptKey(session.id, session.key);
-            m_impl->setUdpConnectionUserIntercomSummary(
+            m_relay->createUdpConnection(session.userId, session.id, calculateUserSessionIdHash(session.id));
+            m_relay->setUdpConnectionCryptKey(session.id, session.key);
+            m_relay->setUdpConnectionUserIntercomSummary(
                 session.id, isTalker ? UserIntercomSummary(session.userId, {}, {kRoomId}, {}, {})
                                      : UserIntercomSummary(session.userId, {kRoomId}, {}, {}, {}));
             if (isTalker) {
                 talkers.push_back(session);
             } else {
-                m_impl->udpConnectionPool()->findByUserSessionId(session.id)->setPeer(
-                    localHost, m_listeners.ports()[size_t(i - talkerCount)]);
+                m_relay->setUdpConnectionPeer(session.id, localHost, m_listeners.ports()[size_t(i - talkerCount)]);
             }
         }
-        m_impl->setUserToRoomRelations(relations);
+        m_relay->setUserToRoomRelations(relations);
 
         AesCrypt aes;
         aes.setPaddingEnabled(false);
-        const quint16 serverPort = m_impl->boundPort();
+        const quint16 serverPort = m_relay->boundPort();
         for (int frame = 0; frame < kFramesPerTalker; ++frame) {
             for (int t = 0; t < talkerCount; ++t) {
                 const TransmitOpusFrameCommand command(
@@ -250,17 +244,17 @@ public:
 
     void relayNext()
     {
-        m_impl->processDatagram(m_datagrams[m_next]);
+        m_relay->processDatagram(m_datagrams[m_next]);
         m_next = (m_next + 1) % m_datagrams.size();
         m_nowUs += m_microsecondsPerFrame;
     }
 
     Listeners &listeners() { return m_listeners; }
-    qint64 sendErrors() const { return m_impl->sendFailureCount(); }
+    qint64 sendErrors() const { return m_relay->sendFailureCount(); }
 
 private:
     Listeners m_listeners;
-    std::unique_ptr<UdpDatagramProcessorImpl> m_impl;
+    std::unique_ptr<UdpDatagramRelay> m_relay;
     std::vector<QNetworkDatagram> m_datagrams;
     size_t m_next = 0;
     qint64 m_microsecondsPerFrame;

@@ -22,7 +22,7 @@
 #include "server_event_dispatcher.h"
 #include "tcp_listener.h"
 #include "text_message_engine.h"
-#include "web_socket/web_socket_server.h"
+#include "web_layer_parts.h"
 #include "zuredu_dovado.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QTcpSocket>
 
 #include <algorithm>
 #include <chrono>
@@ -43,8 +42,6 @@ void runCleanUps();
 }
 
 namespace {
-
-using http_request_processor_impl::WebSocketServer;
 
 qint64 nowNs()
 {
@@ -101,9 +98,7 @@ int run(int streams, int rounds, int processCount)
     TcpListener *listener = bench_server::startTlsListener(database, server);
     if (!listener)
         return 2;
-    auto *webSocketServer = new WebSocketServer(server, server);
-    QObject::connect(listener, &TcpListener::newWebSocketConnection, webSocketServer,
-                     [webSocketServer](QTcpSocket *socket) { webSocketServer->upgrade(socket); });
+    const web_layer_parts::WebSocketStreams webSocketStreams(server, listener);
 
     // The first user writes; every other one follows the room from a browser.
     QFile ids(database.filePath(QStringLiteral("session_ids.txt")));
@@ -138,9 +133,9 @@ int run(int streams, int rounds, int processCount)
         }
         return true;
     };
-    if (!waitFor([&] { return allReported("READY") && webSocketServer->connections().size() == streams; })) {
+    if (!waitFor([&] { return allReported("READY") && webSocketStreams.count() == streams; })) {
         std::fprintf(stderr, "the streams did not open: %lld of %d\n",
-                     static_cast<long long>(webSocketServer->connections().size()), streams);
+                     static_cast<long long>(webSocketStreams.count()), streams);
         return 3;
     }
 

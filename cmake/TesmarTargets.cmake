@@ -154,7 +154,8 @@ function(tesmar_fuzzer name source)
   set_property(GLOBAL APPEND PROPERTY TESMAR_FUZZERS ${name})
 endfunction()
 
-# tesmar_private_headers(<target> <library>): lets a test, benchmark or fuzzer of <library> include its impl/ headers.
+# tesmar_private_headers(<target> <library>): lets a fuzzer of <library> include its impl/ headers, for an internal
+# parser that it drives directly. Benchmarks reach what they need through the library's public headers.
 function(tesmar_private_headers target library)
   target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
 endfunction()

@@ -4,6 +4,5 @@ tesmar_benchmark(misbehaving_clients ${CMAKE_CURRENT_LIST_DIR}/misbehaving_clien
   LINK server_load_support SQLite::SQLite3)
 target_sources(misbehaving_clients PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/misbehaving_checks.cpp ${CMAKE_CURRENT_LIST_DIR}/misbehaving_checks.h
-  ${CMAKE_CURRENT_LIST_DIR}/misbehaving_connection.cpp ${CMAKE_CURRENT_LIST_DIR}/misbehaving_connection.h
   ${CMAKE_CURRENT_LIST_DIR}/misbehaving_garbage.cpp ${CMAKE_CURRENT_LIST_DIR}/misbehaving_garbage.h
   ${CMAKE_CURRENT_LIST_DIR}/misbehaving_worker.cpp ${CMAKE_CURRENT_LIST_DIR}/misbehaving_worker.h)

@@ -428,7 +428,7 @@ void MisbehavingWorker::act(Session *session, qint64 now)
 
 void MisbehavingWorker::service(Session *session, quint32 events)
 {
-    if (session->connection.state() == MisbehavingConnection::State::Closed)
+    if (session->connection.state() == LoadConnection::State::Closed)
         return;
     const qint64 now = loadNowNs();
     if (session->stage == Stage::Stalled) {
@@ -438,18 +438,18 @@ void MisbehavingWorker::service(Session *session, quint32 events)
             return;
         }
         QList<QByteArray> none;
-        if (session->connection.service(&none, false) == MisbehavingConnection::State::Closed)
+        if (session->connection.service(&none, false) == LoadConnection::State::Closed)
             serverClosed(session, now);
         return;
     }
     QList<QByteArray> payloads;
-    const MisbehavingConnection::State state = session->connection.service(&payloads, true);
+    const LoadConnection::State state = session->connection.service(&payloads, true);
     for (const QByteArray &payload : std::as_const(payloads)) {
         handle(session, payload, now);
-        if (session->connection.state() == MisbehavingConnection::State::Closed)
+        if (session->connection.state() == LoadConnection::State::Closed)
             return;
     }
-    if (state == MisbehavingConnection::State::Closed) {
+    if (state == LoadConnection::State::Closed) {
         serverClosed(session, now);
         return;
     }
@@ -678,7 +678,7 @@ void MisbehavingWorker::garbageConnection(Session *session, qint64 now)
     }
     session->stage = Stage::Ready;
     session->awaitSinceNs = now;
-    MisbehavingConnection &connection = session->connection;
+    LoadConnection &connection = session->connection;
     switch (kind) {
     case ConnectionGarbage::PlainBytes: {
         // Neither a TLS record nor a frame nor HTTP: the first byte rules them all out.
@@ -797,7 +797,7 @@ void MisbehavingWorker::flood(Session *session, qint64 now)
     }
     if (now < session->nextActionNs)
         return;
-    MisbehavingConnection &connection = session->connection;
+    LoadConnection &connection = session->connection;
     switch (session->role) {
     case MisbehaviourRole::PartialFrame:
         // The next byte only once the bulk has gone: the server is to see a trickle, not a stream.
@@ -839,7 +839,7 @@ void MisbehavingWorker::floodConnect(Session *session, qint64 now)
     }
     session->stage = Stage::Ready;
     session->nextActionNs = now;
-    MisbehavingConnection &connection = session->connection;
+    LoadConnection &connection = session->connection;
     if (session->role == MisbehaviourRole::PartialFrame) {
         if (m_partialFrame.isEmpty()) {
             m_partialFrame = rawFrame(m_settings.partialFrameLength, 0,

@@ -18,8 +18,8 @@
 //   small compressed frames that inflate to nearly the frame limit, each followed by a ping whose answer it
 //   waits for. Each kind connects from an address of its own (MisbehaviourSettings::floodSourceHost).
 
+#include "load_connection.h"
 #include "load_worker.h"
-#include "misbehaving_connection.h"
 #include "misbehaving_garbage.h"
 
 #include <QString>
@@ -156,7 +156,7 @@ private:
         int roomSlot = -1;
         MisbehaviourRole role = MisbehaviourRole::SilentStaller;
         Stage stage = Stage::Waiting;
-        MisbehavingConnection connection;
+        LoadConnection connection;
         qint64 stageStartNs = 0;
         qint64 nextActionNs = 0;
         bool relogin = false;

@@ -1,25 +1,18 @@
 #include "web_api_bench.h"
 
-#include "authentication/user_authenticator.h"
-#include "http_request_context.h"
 #include "network_message_processor.h"
-#include "request_context/tesmar_http_server.h"
-#include "routes/web_api_dispatcher.h"
-#include "tcp_listener.h"
+#include "web_layer_parts.h"
 #include "zuredu_dovado.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpSocket>
 
 #include <sys/resource.h>
 
 namespace bench_support {
 void runCleanUps();
 }
-
-using namespace http_request_processor_impl;
 
 namespace bench_web_api {
 
@@ -37,17 +30,7 @@ double threadCpuSeconds()
 
 void serveWebApi(ZureduDovado *server, TcpListener *listener, bool lowDelay)
 {
-    auto *processor = new NetworkMessageProcessor(server, server);
-    auto *httpServer = new TesmarHttpServer(server, processor, server);
-    auto *authenticator = new UserAuthenticator(server, server);
-    auto *dispatcher = new WebApiDispatcher(server, authenticator, server);
-    httpServer->setWebApiDispatcher(dispatcher);
-    QObject::connect(listener, &TcpListener::newHttpConnection, httpServer, [httpServer, lowDelay](QTcpSocket *socket) {
-        if (lowDelay)
-            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        httpServer->handleIncomingConnection(socket);
-    });
-    QObject::connect(httpServer, &HttpServer::httpRequest, dispatcher, &WebApiDispatcher::dispatch);
+    web_layer_parts::serveWebApi(server, new NetworkMessageProcessor(server, server), listener, lowDelay);
 }
 
 QString sessionCookieHeader(const QByteArray &sessionId)

@@ -37,6 +37,11 @@ struct EngineLogPlace {
     EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::debugText(__VA_ARGS__),                    \
                   TESMAR_ENGINE_LOG_PLACE)
 
+// The same with a place taken before, in the engine function itself: for a refusal that a lambda makes on its
+// behalf, whose own place would name the lambda rather than the function.
+#define TESMAR_ENGINE_REFUSAL_AT(place, reason, entityId, ...)                                                         \
+    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::debugText(__VA_ARGS__), (place))
+
 // The same for a line written `qCritical().nospace() << args...`.
 #define TESMAR_ENGINE_REFUSAL_NOSPACE(reason, entityId, ...)                                                           \
     EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::debugTextNoSpace(__VA_ARGS__),             \

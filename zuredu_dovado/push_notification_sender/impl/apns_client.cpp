@@ -29,8 +29,7 @@ ApnsClient::ApnsClient(const PushServiceSettings &settings, const PushAccessToke
 void ApnsClient::sendTextMessagePushNotification(const TextMessagePushPayload &payload,
                                                  const PushNotificationRecipient &recipient)
 {
-    sendAlertPushNotification(payload.toJson(), recipient, TextMessagePushPayload::genericAlertText(),
-                              kMessageCategory, kDefaultPushSound);
+    postAlertRequest(textMessageBody(payload, recipient), recipient);
 }
 
 void ApnsClient::sendNudgePushNotification(const NudgePushPayload &payload, const PushNotificationRecipient &recipient)
@@ -50,6 +49,13 @@ void ApnsClient::sendVoIPPushNotification(const VoIpPushPayload &payload, const 
     postRequest(QStringLiteral("voip"), m_settings.m_apnsTopic + QStringLiteral(".voip"),
                 recipient.voIpDeviceToken(), voIpBody(payload, recipient),
                 recipient.isClientSignedByProductionCertificate());
+}
+
+QJsonObject ApnsClient::textMessageBody(const TextMessagePushPayload &payload,
+                                        const PushNotificationRecipient &recipient)
+{
+    return alertBody(payload.toJson(), recipient, TextMessagePushPayload::genericAlertText(), kMessageCategory,
+                     kDefaultPushSound);
 }
 
 QJsonObject ApnsClient::alertBody(const QJsonObject &payloadJson, const PushNotificationRecipient &recipient,
@@ -82,8 +88,12 @@ QJsonObject ApnsClient::voIpBody(const VoIpPushPayload &payload, const PushNotif
 void ApnsClient::sendAlertPushNotification(const QJsonObject &payloadJson, const PushNotificationRecipient &recipient,
                                            const QString &alertBody, const QString &category, const QString &sound)
 {
-    postRequest(QStringLiteral("alert"), m_settings.m_apnsTopic, recipient.clientDeviceToken(),
-                ApnsClient::alertBody(payloadJson, recipient, alertBody, category, sound),
+    postAlertRequest(ApnsClient::alertBody(payloadJson, recipient, alertBody, category, sound), recipient);
+}
+
+void ApnsClient::postAlertRequest(const QJsonObject &body, const PushNotificationRecipient &recipient)
+{
+    postRequest(QStringLiteral("alert"), m_settings.m_apnsTopic, recipient.clientDeviceToken(), body,
                 recipient.isClientSignedByProductionCertificate());
 }
 

@@ -25,6 +25,9 @@ public:
     void sendVoIPPushNotification(const VoIpPushPayload &payload, const PushNotificationRecipient &recipient);
     void sendTestPushNotification(const TestPushPayload &payload, const PushNotificationRecipient &recipient);
 
+    // The body of a new message's push.
+    static QJsonObject textMessageBody(const TextMessagePushPayload &payload,
+                                       const PushNotificationRecipient &recipient);
     // The body of an alert push (text message, nudge, test).
     static QJsonObject alertBody(const QJsonObject &payloadJson, const PushNotificationRecipient &recipient,
                                  const QString &alertBody, const QString &category, const QString &sound);
@@ -34,6 +37,7 @@ public:
 private:
     void sendAlertPushNotification(const QJsonObject &payloadJson, const PushNotificationRecipient &recipient,
                                    const QString &alertBody, const QString &category, const QString &sound);
+    void postAlertRequest(const QJsonObject &body, const PushNotificationRecipient &recipient);
     void postRequest(const QString &pushType, const QString &topic, const QString &deviceToken,
                      const QJsonObject &body, bool isProduction);
 

@@ -37,8 +37,7 @@ FcmClient::FcmClient(Engine *engine, const PushServiceSettings &settings, const 
 void FcmClient::sendTextMessagePushNotification(const TextMessagePushPayload &payload,
                                                 const PushNotificationRecipient &recipient)
 {
-    sendNotification(payload.toJson(), recipient, TextMessagePushPayload::genericAlertText(), kDefaultChannel,
-                     kDefaultPushSound);
+    postRequest(textMessageBody(payload, recipient));
 }
 
 void FcmClient::sendNudgePushNotification(const NudgePushPayload &payload, const PushNotificationRecipient &recipient)
@@ -55,6 +54,13 @@ void FcmClient::sendTestPushNotification(const TestPushPayload &payload, const P
 void FcmClient::sendVoIPPushNotification(const VoIpPushPayload &payload, const PushNotificationRecipient &recipient)
 {
     postRequest(voIpBody(payload, recipient));
+}
+
+QJsonObject FcmClient::textMessageBody(const TextMessagePushPayload &payload,
+                                       const PushNotificationRecipient &recipient)
+{
+    return notificationBody(payload.toJson(), recipient, TextMessagePushPayload::genericAlertText(), kDefaultChannel,
+                            kDefaultPushSound);
 }
 
 QJsonObject FcmClient::notificationBody(const QJsonObject &payloadJson, const PushNotificationRecipient &recipient,

@@ -32,6 +32,9 @@ public:
     // critical line, when that project has no id), the default project's otherwise.
     QString composeRequestUrl() const;
 
+    // The body of a new message's push.
+    static QJsonObject textMessageBody(const TextMessagePushPayload &payload,
+                                       const PushNotificationRecipient &recipient);
     static QJsonObject notificationBody(const QJsonObject &payloadJson, const PushNotificationRecipient &recipient,
                                         const QString &alertBody, const QString &channelId, const QString &sound);
     static QJsonObject voIpBody(const VoIpPushPayload &payload, const PushNotificationRecipient &recipient);

@@ -9,6 +9,7 @@
 #include "room_engine_events.h"
 #include "room_picture_engine.h"
 #include "storage.h"
+#include "stored_record_change.h"
 #include "text_message_dao.h"
 #include "text_message_engine.h"
 #include "user_dao.h"
@@ -101,20 +102,22 @@ EngineResult<void> RoomEngineImpl::updateRoom(const Room &room)
 
 EngineResult<void> RoomEngineImpl::changeRoom(qint64 roomId, const RoomChange &change)
 {
-    const Room stored = m_storage->roomDao()->selectRoomByRoomId(roomId);
-    if (stored.isNull())
-        return TESMAR_ENGINE_REFUSAL(RoomNotFound, roomId, EngineText::roomNotFound(roomId));
-    const std::optional<Room> room = change(stored);
-    if (!room)
-        return {};
-    // A change that moved the record to another id would overwrite that room.
-    if (room->roomId() != roomId) {
-        return TESMAR_ENGINE_REFUSAL(InvalidArgument, roomId,
-                                     "changeRoom refused, the change gave roomId=", room->roomId(),
-                                     "for roomId=", roomId);
-    }
-    storeUpdatedRoom(*room);
-    return {};
+    // The refusals below are made in lambdas: their log lines name this function all the same.
+    const EngineLogPlace place = TESMAR_ENGINE_LOG_PLACE;
+    return applyStoredRecordChange(
+        m_storage->roomDao()->selectRoomByRoomId(roomId),
+        [&] { return TESMAR_ENGINE_REFUSAL_AT(place, RoomNotFound, roomId, EngineText::roomNotFound(roomId)); }, change,
+        [&](const Room &room) {
+            return room.roomId() == roomId
+                ? EngineRefusal()
+                : TESMAR_ENGINE_REFUSAL_AT(place, InvalidArgument, roomId,
+                                           "changeRoom refused, the change gave roomId=", room.roomId(),
+                                           "for roomId=", roomId);
+        },
+        [&](const Room &room) {
+            storeUpdatedRoom(room);
+            return EngineResult<void>();
+        });
 }
 
 void RoomEngineImpl::storeUpdatedRoom(const Room &room)

@@ -6,6 +6,7 @@
 #include "engine_text.h"
 #include "room_dao.h"
 #include "storage.h"
+#include "stored_record_change.h"
 #include "text_message_dao.h"
 #include "text_message_engine_events.h"
 #include "user_dao.h"
@@ -142,7 +143,11 @@ EngineResult<qint64> TextMessageEngineImpl::createTextMessageFromFields(
 
 EngineResult<void> TextMessageEngineImpl::updateTextMessage(const TextMessage &textMessage)
 {
-    TextMessage old;
+    return storeUpdatedTextMessage(textMessage, TextMessage());
+}
+
+EngineResult<void> TextMessageEngineImpl::storeUpdatedTextMessage(const TextMessage &textMessage, TextMessage old)
+{
     EngineRefusal refusal = doUpdateTextMessage(textMessage, &old);
     if (!refusal.isNull())
         return refusal;
@@ -153,26 +158,24 @@ EngineResult<void> TextMessageEngineImpl::updateTextMessage(const TextMessage &t
 
 EngineResult<void> TextMessageEngineImpl::changeTextMessage(qint64 textMessageId, const TextMessageChange &change)
 {
-    TextMessage old = m_storage->textMessageDao()->selectTextMessageByTextMessageId(textMessageId);
-    if (old.isNull()) {
-        return TESMAR_ENGINE_REFUSAL(TextMessageNotFound, textMessageId,
-                                     EngineText::textMessageNotFound(textMessageId));
-    }
-    const std::optional<TextMessage> textMessage = change(old);
-    if (!textMessage)
-        return {};
-    // The id is the message's key like the others: a change that moved the record would overwrite another one.
-    if (textMessage->textMessageId() != textMessageId) {
-        return TESMAR_ENGINE_REFUSAL(KeysChanged, textMessageId,
-                                     "TextMessage database keys or parent changed, refused:", old.toString(), "->",
-                                     textMessage->toString());
-    }
-    EngineRefusal refusal = doUpdateTextMessage(*textMessage, &old);
-    if (!refusal.isNull())
-        return refusal;
-    const TextMessagesUpdatedEngineEvent event{TextMessageSet(*textMessage), TextMessageSet(old)};
-    emit engineEvent(event);
-    return {};
+    // The refusals below are made in lambdas: their log lines name this function all the same.
+    const EngineLogPlace place = TESMAR_ENGINE_LOG_PLACE;
+    const TextMessage stored = m_storage->textMessageDao()->selectTextMessageByTextMessageId(textMessageId);
+    return applyStoredRecordChange(
+        stored,
+        [&] {
+            return TESMAR_ENGINE_REFUSAL_AT(place, TextMessageNotFound, textMessageId,
+                                            EngineText::textMessageNotFound(textMessageId));
+        },
+        change,
+        [&](const TextMessage &textMessage) {
+            return textMessage.textMessageId() == textMessageId
+                ? EngineRefusal()
+                : TESMAR_ENGINE_REFUSAL_AT(place, KeysChanged, textMessageId,
+                                           "TextMessage database keys or parent changed, refused:", stored.toString(),
+                                           "->", textMessage.toString());
+        },
+        [&](const TextMessage &textMessage) { return storeUpdatedTextMessage(textMessage, stored); });
 }
 
 void TextMessageEngineImpl::createOrUpdateTextMessages(const QList<TextMessage> &textMessages)

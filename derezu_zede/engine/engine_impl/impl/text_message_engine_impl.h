@@ -77,6 +77,8 @@ private:
     // message when the caller has just read it, else null and read here; on success the message as it was.
     // Announces nothing.
     EngineRefusal doUpdateTextMessage(const TextMessage &textMessage, TextMessage *old);
+    // doUpdateTextMessage, then the announcement of the change; old as there.
+    EngineResult<void> storeUpdatedTextMessage(const TextMessage &textMessage, TextMessage old);
     // doCreateTextMessage (not ParentOnly), then the announcement of the stored message.
     EngineRefusal createAndAnnounceTextMessage(const TextMessage &textMessage, CreationChecks checks);
     // Deletes each id that still exists, ascending; ids that went with their top-level message are passed over.

@@ -7,6 +7,7 @@
 #include "engine_text.h"
 #include "room_engine.h"
 #include "storage.h"
+#include "stored_record_change.h"
 #include "text_message_dao.h"
 #include "user_dao.h"
 #include "user_engine_events.h"
@@ -72,19 +73,20 @@ EngineResult<void> UserEngineImpl::updateUser(const User &user)
 
 EngineResult<void> UserEngineImpl::changeUser(qint64 userId, const UserChange &change)
 {
+    // The refusals below are made in lambdas: their log lines name this function all the same.
+    const EngineLogPlace place = TESMAR_ENGINE_LOG_PLACE;
     const User oldUser = userByUserId(userId);
-    if (oldUser.isNull())
-        return TESMAR_ENGINE_REFUSAL(UserNotFound, userId, EngineText::userNotFound(userId));
-    const std::optional<User> user = change(oldUser);
-    if (!user)
-        return {};
-    // A change that moved the record to another id would overwrite that user.
-    if (user->userId() != userId) {
-        return TESMAR_ENGINE_REFUSAL(InvalidArgument, userId,
-                                     "changeUser refused, the change gave userId=", user->userId(),
-                                     "for userId=", userId);
-    }
-    return storeUpdatedUser(*user, oldUser);
+    return applyStoredRecordChange(
+        oldUser,
+        [&] { return TESMAR_ENGINE_REFUSAL_AT(place, UserNotFound, userId, EngineText::userNotFound(userId)); }, change,
+        [&](const User &user) {
+            return user.userId() == userId
+                ? EngineRefusal()
+                : TESMAR_ENGINE_REFUSAL_AT(place, InvalidArgument, userId,
+                                           "changeUser refused, the change gave userId=", user.userId(),
+                                           "for userId=", userId);
+        },
+        [&](const User &user) { return storeUpdatedUser(user, oldUser); });
 }
 
 EngineResult<void> UserEngineImpl::storeUpdatedUser(const User &user, const User &oldUser)

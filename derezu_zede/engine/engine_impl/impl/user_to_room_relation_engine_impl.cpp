@@ -5,6 +5,7 @@
 #include "room_dao.h"
 #include "room_engine_events.h"
 #include "storage.h"
+#include "stored_record_change.h"
 #include "user_dao.h"
 #include "user_to_room_relation_dao.h"
 
@@ -50,17 +51,19 @@ EngineResult<void> UserToRoomRelationEngineImpl::updateUserToRoomRelation(const 
 EngineResult<void> UserToRoomRelationEngineImpl::changeUserToRoomRelation(qint64 userId, qint64 roomId,
                                                                           const UserToRoomRelationChange &change)
 {
-    const UserToRoomRelation stored =
-        m_storage->userToRoomRelationDao()->selectUserToRoomRelationByUserIdAndRoomId(userId, roomId);
-    if (stored.isNull()) {
-        return TESMAR_ENGINE_REFUSAL(UserToRoomRelationNotFound, roomId,
-                                     EngineText::userToRoomRelationNotFound(userId, roomId));
-    }
-    const std::optional<UserToRoomRelationProperties> properties = change(stored);
-    if (!properties)
-        return {};
-    storeUpdatedUserToRoomRelation(UserToRoomRelation(userId, roomId, *properties));
-    return {};
+    // The refusals below are made in lambdas: their log lines name this function all the same.
+    const EngineLogPlace place = TESMAR_ENGINE_LOG_PLACE;
+    return applyStoredRecordChange(
+        m_storage->userToRoomRelationDao()->selectUserToRoomRelationByUserIdAndRoomId(userId, roomId),
+        [&] {
+            return TESMAR_ENGINE_REFUSAL_AT(place, UserToRoomRelationNotFound, roomId,
+                                            EngineText::userToRoomRelationNotFound(userId, roomId));
+        },
+        change, keyCannotMove,
+        [&](const UserToRoomRelationProperties &properties) {
+            storeUpdatedUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
+            return EngineResult<void>();
+        });
 }
 
 void UserToRoomRelationEngineImpl::storeUpdatedUserToRoomRelation(const UserToRoomRelation &relation)

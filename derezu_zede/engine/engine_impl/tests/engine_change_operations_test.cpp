@@ -24,6 +24,39 @@ protected:
     UserToRoomRelationEngine *relations() const { return m_engine->userToRoomRelationEngine(); }
 };
 
+// The functions that the critical lines name, as the log filters read them; the lines go on to the handler before.
+class CriticalLineFunctions
+{
+public:
+    CriticalLineFunctions()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(handle);
+    }
+    ~CriticalLineFunctions()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    CriticalLineFunctions(const CriticalLineFunctions &) = delete;
+    CriticalLineFunctions &operator=(const CriticalLineFunctions &) = delete;
+
+    const QStringList &functions() const { return m_functions; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtCriticalMsg)
+            s_current->m_functions.append(QString::fromUtf8(context.function ? context.function : ""));
+        if (s_current->m_previous)
+            s_current->m_previous(type, context, message);
+    }
+
+    static inline CriticalLineFunctions *s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_functions;
+};
+
 // One engine's change operation over the record id, counting the calls of the change; write: whether the change
 // makes a new record or leaves the stored one.
 using ChangeCall = std::function<EngineResult<void>(qint64 id, bool write, int *calls)>;
@@ -144,6 +177,7 @@ TEST_F(EngineChangeOperationsTest, AChangeThatMovesTheRecordToAnotherIdIsRefused
         const char *name;
         std::function<EngineResult<void>()> change;
         EngineRefusal::Reason reason;
+        const char *operation;
     } cases[] = {
         {"user",
          [&] {
@@ -152,7 +186,7 @@ TEST_F(EngineChangeOperationsTest, AChangeThatMovesTheRecordToAnotherIdIsRefused
                                                  u.properties(), u.createdUtcMillis(), u.lastModifiedUtcMillis()));
              });
          },
-         EngineRefusal::Reason::InvalidArgument},
+         EngineRefusal::Reason::InvalidArgument, "::changeUser("},
         {"room",
          [&] {
              return rooms()->changeRoom(m_room, [&](Room room) {
@@ -160,7 +194,7 @@ TEST_F(EngineChangeOperationsTest, AChangeThatMovesTheRecordToAnotherIdIsRefused
                  return std::optional<Room>(room);
              });
          },
-         EngineRefusal::Reason::InvalidArgument},
+         EngineRefusal::Reason::InvalidArgument, "::changeRoom("},
         {"text message",
          [&] {
              return messages()->changeTextMessage(messageId, [&](const TextMessage &m) {
@@ -169,7 +203,7 @@ TEST_F(EngineChangeOperationsTest, AChangeThatMovesTheRecordToAnotherIdIsRefused
                      m.textMarkupType(), m.text(), m.properties(), m.createdUtcMillis(), m.lastModifiedUtcMillis()));
              });
          },
-         EngineRefusal::Reason::KeysChanged},
+         EngineRefusal::Reason::KeysChanged, "::changeTextMessage("},
     };
     const QString bobBefore = users()->userByUserId(m_bob).toString();
     const QString otherRoomBefore = rooms()->roomByRoomId(m_otherRoom).toString();
@@ -177,8 +211,17 @@ TEST_F(EngineChangeOperationsTest, AChangeThatMovesTheRecordToAnotherIdIsRefused
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
+        CriticalLineFunctions functions;
         EXPECT_EQ(c.change().refusal().reason(), c.reason);
         EXPECT_EQ(log.criticalCount(), 1) << log.text().toStdString();
+        // The line names the operation itself, not a helper or lambda inside it: log filters select by function.
+        ASSERT_EQ(functions.functions().size(), 1);
+        const QString function = functions.functions().constFirst();
+        if (!function.isEmpty()) {
+            EXPECT_TRUE(function.contains(QLatin1String(c.operation))) << function.toStdString();
+            EXPECT_FALSE(function.contains(QLatin1String("operator()")) || function.contains(QLatin1String("lambda")))
+                << function.toStdString();
+        }
     }
     EXPECT_TRUE(events().isEmpty());
     EXPECT_EQ(users()->userByUserId(m_bob).toString(), bobBefore);
