@@ -13,9 +13,9 @@
 // a comma in it cannot stand in an entry: name it with an alias first.
 //
 // Generic kind for a value type with a null flag (the entities): in the class TESMAR_VALUE_FIELDS(Class), in its
-// source TESMAR_VALUE_TO_STRING_FROM_FIELDS(Class). A record without a null flag takes TESMAR_PLAIN_VALUE_FIELDS
-// and, where it has a text, declares toString() itself and defines it by TESMAR_PLAIN_TO_STRING_FROM_FIELDS, which
-// also serves values whose text never says Null (the media frames print their defaults). The building blocks (TESMAR_VALUE_CONSTRUCTOR_, the
+// source TESMAR_VALUE_TO_STRING_FROM_FIELDS(Class). A record without a null flag takes TESMAR_PLAIN_VALUE_FIELDS,
+// and where it has a text declares toString() itself and defines it by TESMAR_PLAIN_TO_STRING_FROM_FIELDS (so do
+// values whose text never says Null: the media frames). The building blocks (TESMAR_VALUE_CONSTRUCTOR_, the
 // TESMAR_FIELD_*_ helpers, addFieldText) serve kinds whose base or text differ (engine events, messages).
 //
 // How a field prints follows from its label:
