@@ -6,21 +6,6 @@
 
 #include <QDebug>
 
-CustomPushOptionsForAndroid::CustomPushOptionsForAndroid(const QString &projectId, const QString &applicationId,
-                                                         const QString &apiKey, const QString &privateKeyId,
-                                                         const QString &privateKey, const QString &clientEmail,
-                                                         const QString &tokenUri)
-    : m_isNull(false)
-    , m_projectId(projectId)
-    , m_applicationId(applicationId)
-    , m_apiKey(apiKey)
-    , m_privateKeyId(privateKeyId)
-    , m_privateKey(privateKey)
-    , m_clientEmail(clientEmail)
-    , m_tokenUri(tokenUri)
-{
-}
-
 QByteArray CustomPushOptionsForAndroid::toByteArray() const
 {
     if (m_isNull)
@@ -56,19 +41,7 @@ CustomPushOptionsForAndroid CustomPushOptionsForAndroid::fromByteArray(const QBy
                                        tokenUri);
 }
 
-QString CustomPushOptionsForAndroid::toString() const
-{
-    ToStringBuilder builder(QStringLiteral("CustomPushOptionsForAndroid"));
-    builder.addBool(QStringLiteral("m_isNull"), m_isNull);
-    builder.add(QStringLiteral("m_projectId"), m_projectId);
-    builder.add(QStringLiteral("m_applicationId"), m_applicationId);
-    builder.add(QStringLiteral("m_apiKey.size()"), QString::number(m_apiKey.size()));
-    builder.add(QStringLiteral("m_privateKeyId.size()"), QString::number(m_privateKeyId.size()));
-    builder.add(QStringLiteral("m_privateKey.size()"), QString::number(m_privateKey.size()));
-    builder.add(QStringLiteral("m_clientEmail"), m_clientEmail);
-    builder.add(QStringLiteral("m_tokenUri"), m_tokenUri);
-    return builder.toString();
-}
+TESMAR_VALUE_TO_STRING_FROM_FIELDS(CustomPushOptionsForAndroid)
 
 QString CustomPushOptionsForIOS::toString() const
 {

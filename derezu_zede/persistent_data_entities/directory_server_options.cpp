@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "to_string_builder.h"
 
 #include <QDebug>
 
@@ -12,26 +11,6 @@ constexpr quint16 kDefaultLdapsPort = 636;
 constexpr qint64 kDefaultUserSyncIntervalInMillis = 3600000;
 
 } // namespace
-
-DirectoryServerOptions::DirectoryServerOptions(bool isDirectoryServerEnabled, const HostPort &hostPort,
-                                               bool isSslEnabled, const QString &adminDn,
-                                               const QString &adminPassword, const QString &baseDnForUserAuth,
-                                               const QString &attrNameForUserAuth, bool isUserSyncEnabled,
-                                               qint64 userSyncIntervalInMillis,
-                                               const DirectoryFieldMapping &fieldMapping)
-    : m_isNull(false)
-    , m_isDirectoryServerEnabled(isDirectoryServerEnabled)
-    , m_hostPort(hostPort)
-    , m_isSslEnabled(isSslEnabled)
-    , m_adminDn(adminDn)
-    , m_adminPassword(adminPassword)
-    , m_baseDnForUserAuth(baseDnForUserAuth)
-    , m_attrNameForUserAuth(attrNameForUserAuth)
-    , m_isUserSyncEnabled(isUserSyncEnabled)
-    , m_userSyncIntervalInMillis(userSyncIntervalInMillis)
-    , m_fieldMapping(fieldMapping)
-{
-}
 
 const DirectoryServerOptions &DirectoryServerOptions::defaultOptions()
 {
@@ -86,19 +65,4 @@ DirectoryServerOptions DirectoryServerOptions::fromByteArray(const QByteArray &b
                                   userSyncIntervalInMillis, DirectoryFieldMapping::fromByteArray(fieldMappingBytes));
 }
 
-QString DirectoryServerOptions::toString() const
-{
-    ToStringBuilder builder(QStringLiteral("DirectoryServerOptions"));
-    builder.addBool(QStringLiteral("m_isNull"), m_isNull);
-    builder.addBool(QStringLiteral("m_isDirectoryServerEnabled"), m_isDirectoryServerEnabled);
-    builder.add(QStringLiteral("m_hostPort.toString()"), m_hostPort.toString());
-    builder.addBool(QStringLiteral("m_isSslEnabled"), m_isSslEnabled);
-    builder.add(QStringLiteral("m_adminDn"), m_adminDn);
-    builder.add(QStringLiteral("m_adminPassword.size()"), QString::number(m_adminPassword.size()));
-    builder.add(QStringLiteral("m_baseDnForUserAuth"), m_baseDnForUserAuth);
-    builder.add(QStringLiteral("m_attrNameForUserAuth"), m_attrNameForUserAuth);
-    builder.addBool(QStringLiteral("m_isUserSyncEnabled"), m_isUserSyncEnabled);
-    builder.add(QStringLiteral("m_userSyncIntervalInMillis"), QString::number(m_userSyncIntervalInMillis));
-    builder.add(QStringLiteral("m_fieldMapping.toString()"), m_fieldMapping.toString());
-    return builder.toString();
-}
+TESMAR_VALUE_TO_STRING_FROM_FIELDS(DirectoryServerOptions)

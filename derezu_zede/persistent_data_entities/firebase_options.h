@@ -2,25 +2,21 @@
 
 // The three identifiers of the Firebase project that clients need to receive push notifications.
 
+#include "value_fields.h"
+
 #include <QString>
 
 class FirebaseOptions
 {
+#define FirebaseOptions_FIELDS(F)                                                                                      \
+    F(QString, projectId, {}, "m_projectId")                                                                           \
+    F(QString, applicationId, {}, "m_applicationId")                                                                   \
+    /* The text gives its length only. */                                                                              \
+    F(QString, apiKey, {}, "m_apiKey.size()")
+    TESMAR_PLAIN_VALUE_FIELDS(FirebaseOptions)
+
 public:
-    FirebaseOptions() = default;
-    FirebaseOptions(const QString &projectId, const QString &applicationId, const QString &apiKey);
-
-    const QString &projectId() const { return m_projectId; }
-    const QString &applicationId() const { return m_applicationId; }
-    const QString &apiKey() const { return m_apiKey; }
-
-    // The API key appears only by its length.
     QString toString() const;
 
     friend bool operator==(const FirebaseOptions &, const FirebaseOptions &) = default;
-
-private:
-    QString m_projectId;
-    QString m_applicationId;
-    QString m_apiKey;
 };

@@ -2,17 +2,8 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "to_string_builder.h"
 
 #include <QDebug>
-
-SelfSignedSslCertificateOptions::SelfSignedSslCertificateOptions(const QByteArray &caCertificateInPem,
-                                                                 const QByteArray &privateKeyInPem)
-    : m_isNull(false)
-    , m_caCertificateInPem(caCertificateInPem)
-    , m_privateKeyInPem(privateKeyInPem)
-{
-}
 
 QByteArray SelfSignedSslCertificateOptions::toByteArray() const
 {
@@ -38,11 +29,4 @@ SelfSignedSslCertificateOptions SelfSignedSslCertificateOptions::fromByteArray(c
     return SelfSignedSslCertificateOptions(caCertificateInPem, privateKeyInPem);
 }
 
-QString SelfSignedSslCertificateOptions::toString() const
-{
-    ToStringBuilder builder(QStringLiteral("SelfSignedSslCertificateOptions"));
-    builder.addBool(QStringLiteral("m_isNull"), m_isNull);
-    builder.add(QStringLiteral("m_caCertificateInPem.size()"), QString::number(m_caCertificateInPem.size()));
-    builder.add(QStringLiteral("m_privateKeyInPem.size()"), QString::number(m_privateKeyInPem.size()));
-    return builder.toString();
-}
+TESMAR_VALUE_TO_STRING_FROM_FIELDS(SelfSignedSslCertificateOptions)

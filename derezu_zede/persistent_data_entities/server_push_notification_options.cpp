@@ -2,24 +2,8 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "to_string_builder.h"
 
 #include <QDebug>
-
-ServerPushNotificationOptions::ServerPushNotificationOptions(
-    bool isPushNotificationsEnabledForAndroid, bool isPushNotificationsEnabledForIOS,
-    bool isUseCustomPushOptionsForAndroid, bool isUseCustomPushOptionsForIOS,
-    const CustomPushOptionsForAndroid &customPushOptionsForAndroid,
-    const CustomPushOptionsForIOS &customPushOptionsForIOS)
-    : m_isNull(false)
-    , m_isPushNotificationsEnabledForAndroid(isPushNotificationsEnabledForAndroid)
-    , m_isPushNotificationsEnabledForIOS(isPushNotificationsEnabledForIOS)
-    , m_isUseCustomPushOptionsForAndroid(isUseCustomPushOptionsForAndroid)
-    , m_isUseCustomPushOptionsForIOS(isUseCustomPushOptionsForIOS)
-    , m_customPushOptionsForAndroid(customPushOptionsForAndroid)
-    , m_customPushOptionsForIOS(customPushOptionsForIOS)
-{
-}
 
 const ServerPushNotificationOptions &ServerPushNotificationOptions::defaultOptions()
 {
@@ -95,25 +79,4 @@ ServerPushNotificationOptions ServerPushNotificationOptions::fromByteArray(const
                                          CustomPushOptionsForIOS::fromByteArray(customForIOS));
 }
 
-QString ServerPushNotificationOptions::toString() const
-{
-    ToStringBuilder builder(QStringLiteral("ServerPushNotificationOptions"));
-    builder.addBool(QStringLiteral("m_isNull"), m_isNull);
-    builder.addBool(QStringLiteral("m_isPushNotificationsEnabledForAndroid"), m_isPushNotificationsEnabledForAndroid);
-    builder.addBool(QStringLiteral("m_isPushNotificationsEnabledForIOS"), m_isPushNotificationsEnabledForIOS);
-    builder.addBool(QStringLiteral("m_isUseCustomPushOptionsForAndroid"), m_isUseCustomPushOptionsForAndroid);
-    builder.addBool(QStringLiteral("m_isUseCustomPushOptionsForIOS"), m_isUseCustomPushOptionsForIOS);
-    builder.add(QStringLiteral("m_customPushOptionsForAndroid.toString()"), m_customPushOptionsForAndroid.toString());
-    builder.add(QStringLiteral("m_customPushOptionsForIOS.toString()"), m_customPushOptionsForIOS.toString());
-    return builder.toString();
-}
-
-bool ServerPushNotificationOptions::operator==(const ServerPushNotificationOptions &other) const
-{
-    return m_isNull == other.m_isNull
-           && m_isPushNotificationsEnabledForAndroid == other.m_isPushNotificationsEnabledForAndroid
-           && m_isPushNotificationsEnabledForIOS == other.m_isPushNotificationsEnabledForIOS
-           && m_isUseCustomPushOptionsForAndroid == other.m_isUseCustomPushOptionsForAndroid
-           && m_isUseCustomPushOptionsForIOS == other.m_isUseCustomPushOptionsForIOS
-           && m_customPushOptionsForAndroid == other.m_customPushOptionsForAndroid;
-}
+TESMAR_VALUE_TO_STRING_FROM_FIELDS(ServerPushNotificationOptions)

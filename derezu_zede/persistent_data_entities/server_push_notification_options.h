@@ -4,29 +4,25 @@
 
 #include "custom_push_options.h"
 #include "firebase_options.h"
+#include "value_fields.h"
 
 #include <QByteArray>
 #include <QString>
 
 class ServerPushNotificationOptions
 {
-public:
-    ServerPushNotificationOptions() = default;
-    ServerPushNotificationOptions(bool isPushNotificationsEnabledForAndroid, bool isPushNotificationsEnabledForIOS,
-                                  bool isUseCustomPushOptionsForAndroid, bool isUseCustomPushOptionsForIOS,
-                                  const CustomPushOptionsForAndroid &customPushOptionsForAndroid,
-                                  const CustomPushOptionsForIOS &customPushOptionsForIOS);
+#define ServerPushNotificationOptions_FIELDS(F)                                                                        \
+    F(bool, isPushNotificationsEnabledForAndroid, {}, "m_isPushNotificationsEnabledForAndroid")                        \
+    F(bool, isPushNotificationsEnabledForIOS, {}, "m_isPushNotificationsEnabledForIOS")                                \
+    F(bool, isUseCustomPushOptionsForAndroid, {}, "m_isUseCustomPushOptionsForAndroid")                                \
+    F(bool, isUseCustomPushOptionsForIOS, {}, "m_isUseCustomPushOptionsForIOS")                                        \
+    F(CustomPushOptionsForAndroid, customPushOptionsForAndroid, {}, "m_customPushOptionsForAndroid.toString()")        \
+    F(CustomPushOptionsForIOS, customPushOptionsForIOS, {}, "m_customPushOptionsForIOS.toString()")
+    TESMAR_VALUE_FIELDS(ServerPushNotificationOptions)
 
+public:
     // The settings in force while the database holds no such property.
     static const ServerPushNotificationOptions &defaultOptions();
-
-    bool isNull() const { return m_isNull; }
-    bool isPushNotificationsEnabledForAndroid() const { return m_isPushNotificationsEnabledForAndroid; }
-    bool isPushNotificationsEnabledForIOS() const { return m_isPushNotificationsEnabledForIOS; }
-    bool isUseCustomPushOptionsForAndroid() const { return m_isUseCustomPushOptionsForAndroid; }
-    bool isUseCustomPushOptionsForIOS() const { return m_isUseCustomPushOptionsForIOS; }
-    const CustomPushOptionsForAndroid &customPushOptionsForAndroid() const { return m_customPushOptionsForAndroid; }
-    const CustomPushOptionsForIOS &customPushOptionsForIOS() const { return m_customPushOptionsForIOS; }
 
     // Enabled for Android or for iOS; the null flag is not consulted.
     bool isPushNotificationsEnabledForAnyPlatform() const;
@@ -44,18 +40,6 @@ public:
     // null record with one critical line.
     static ServerPushNotificationOptions fromByteArray(const QByteArray &bytes);
 
-    QString toString() const;
-
-    // The custom iOS options have no fields and always compare equal.
-    bool operator==(const ServerPushNotificationOptions &other) const;
-    bool operator!=(const ServerPushNotificationOptions &other) const { return !(*this == other); }
-
-private:
-    bool m_isNull = true;
-    bool m_isPushNotificationsEnabledForAndroid = false;
-    bool m_isPushNotificationsEnabledForIOS = false;
-    bool m_isUseCustomPushOptionsForAndroid = false;
-    bool m_isUseCustomPushOptionsForIOS = false;
-    CustomPushOptionsForAndroid m_customPushOptionsForAndroid;
-    CustomPushOptionsForIOS m_customPushOptionsForIOS;
+    // Every field takes part; the custom iOS options have no fields and always compare equal.
+    friend bool operator==(const ServerPushNotificationOptions &, const ServerPushNotificationOptions &) = default;
 };

@@ -2,7 +2,6 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "to_string_builder.h"
 
 #include <QDebug>
 
@@ -11,22 +10,6 @@ namespace {
 constexpr quint16 kDefaultSubmissionPort = 587;
 
 } // namespace
-
-SmtpServerOptions::SmtpServerOptions(const QString &smtpServerHost, quint16 smtpServerPort, const QString &userName,
-                                     const QString &password, const QString &senderEmail,
-                                     const QString &senderDisplayName, bool useSmtpsProtocol,
-                                     bool isUnencryptedSmtpConnectionAllowed)
-    : m_isNull(false)
-    , m_smtpServerHost(smtpServerHost)
-    , m_smtpServerPort(smtpServerPort)
-    , m_userName(userName)
-    , m_password(password)
-    , m_senderEmail(senderEmail)
-    , m_senderDisplayName(senderDisplayName)
-    , m_useSmtpsProtocol(useSmtpsProtocol)
-    , m_isUnencryptedSmtpConnectionAllowed(isUnencryptedSmtpConnectionAllowed)
-{
-}
 
 const SmtpServerOptions &SmtpServerOptions::defaultOptions()
 {
@@ -68,17 +51,4 @@ SmtpServerOptions SmtpServerOptions::fromByteArray(const QByteArray &bytes)
                              useSmtpsProtocol, isUnencryptedSmtpConnectionAllowed);
 }
 
-QString SmtpServerOptions::toString() const
-{
-    ToStringBuilder builder(QStringLiteral("SmtpServerOptions"));
-    builder.addBool(QStringLiteral("m_isNull"), m_isNull);
-    builder.add(QStringLiteral("m_smtpServerHost"), m_smtpServerHost);
-    builder.add(QStringLiteral("m_smtpServerPort"), QString::number(m_smtpServerPort));
-    builder.add(QStringLiteral("m_userName"), m_userName);
-    builder.add(QStringLiteral("m_password.size()"), QString::number(m_password.size()));
-    builder.add(QStringLiteral("m_senderEmail"), m_senderEmail);
-    builder.add(QStringLiteral("m_senderDisplayName"), m_senderDisplayName);
-    builder.addBool(QStringLiteral("m_useSmtpsProtocol"), m_useSmtpsProtocol);
-    builder.addBool(QStringLiteral("m_isUnencryptedSmtpConnectionAllowed"), m_isUnencryptedSmtpConnectionAllowed);
-    return builder.toString();
-}
+TESMAR_VALUE_TO_STRING_FROM_FIELDS(SmtpServerOptions)

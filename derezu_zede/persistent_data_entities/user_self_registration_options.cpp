@@ -2,17 +2,8 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "to_string_builder.h"
 
 #include <QDebug>
-
-UserSelfRegistrationOptions::UserSelfRegistrationOptions(bool isUserSelfRegistrationEnabled,
-                                                         bool isEmailVerificationRequired)
-    : m_isNull(false)
-    , m_isUserSelfRegistrationEnabled(isUserSelfRegistrationEnabled)
-    , m_isEmailVerificationRequired(isEmailVerificationRequired)
-{
-}
 
 const UserSelfRegistrationOptions &UserSelfRegistrationOptions::defaultOptions()
 {
@@ -40,11 +31,4 @@ UserSelfRegistrationOptions UserSelfRegistrationOptions::fromByteArray(const QBy
     return UserSelfRegistrationOptions(isUserSelfRegistrationEnabled, isEmailVerificationRequired);
 }
 
-QString UserSelfRegistrationOptions::toString() const
-{
-    ToStringBuilder builder(QStringLiteral("UserSelfRegistrationOptions"));
-    builder.addBool(QStringLiteral("m_isNull"), m_isNull);
-    builder.addBool(QStringLiteral("m_isUserSelfRegistrationEnabled"), m_isUserSelfRegistrationEnabled);
-    builder.addBool(QStringLiteral("m_isEmailVerificationRequired"), m_isEmailVerificationRequired);
-    return builder.toString();
-}
+TESMAR_VALUE_TO_STRING_FROM_FIELDS(UserSelfRegistrationOptions)

@@ -5,13 +5,7 @@
 
 #include <QDebug>
 
-WebApiAccessToken::WebApiAccessToken(qint64 userId, qint64 reservedValue, const QByteArray &tokenHash)
-    : m_isNull(false)
-    , m_userId(userId)
-    , m_reservedValue(reservedValue)
-    , m_tokenHash(tokenHash)
-{
-}
+TESMAR_VALUE_TO_STRING_FROM_FIELDS(WebApiAccessToken)
 
 QByteArray WebApiAccessToken::toByteArray() const
 {

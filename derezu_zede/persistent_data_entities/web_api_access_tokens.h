@@ -4,6 +4,8 @@
 // bytes, the key by which a presented token is found; the token itself is handed to the client once and never
 // stored. All users' tokens together are stored as one server property.
 
+#include "value_fields.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
@@ -11,28 +13,21 @@
 
 class WebApiAccessToken
 {
+#define WebApiAccessToken_FIELDS(F)                                                                                    \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    /* Token renewal stores -1; nothing interprets it, but it is carried through the byte form unchanged. */           \
+    F(qint64, reservedValue, {}, "m_reservedValue")                                                                    \
+    /* Finds the token's owner, so the text gives its length only. */                                                  \
+    F(QByteArray, tokenHash, {}, "m_tokenHash.size()")
+    TESMAR_VALUE_FIELDS(WebApiAccessToken)
+
 public:
-    WebApiAccessToken() = default;
-    WebApiAccessToken(qint64 userId, qint64 reservedValue, const QByteArray &tokenHash);
-
-    bool isNull() const { return m_isNull; }
-    qint64 userId() const { return m_userId; }
-    // Token renewal stores -1; nothing interprets it, but it is carried through the byte form unchanged.
-    qint64 reservedValue() const { return m_reservedValue; }
-    const QByteArray &tokenHash() const { return m_tokenHash; }
-
     // Empty bytes for the null token, otherwise Int64 user id, Int64 reserved value, ByteArray hash.
     QByteArray toByteArray() const;
     // Bytes that cannot be read give the null token with one critical line.
     static WebApiAccessToken fromByteArray(const QByteArray &bytes);
 
     friend bool operator==(const WebApiAccessToken &, const WebApiAccessToken &) = default;
-
-private:
-    bool m_isNull = true;
-    qint64 m_userId = 0;
-    qint64 m_reservedValue = 0;
-    QByteArray m_tokenHash;
 };
 
 class WebApiAccessTokens

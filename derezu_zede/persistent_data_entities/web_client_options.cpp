@@ -2,16 +2,8 @@
 
 #include "arg_list.h"
 #include "arg_reader.h"
-#include "to_string_builder.h"
 
 #include <QDebug>
-
-WebClientOptions::WebClientOptions(bool isWebApiEnabled, bool isWebClientEnabled)
-    : m_isNull(false)
-    , m_isWebApiEnabled(isWebApiEnabled)
-    , m_isWebClientEnabled(isWebClientEnabled)
-{
-}
 
 const WebClientOptions &WebClientOptions::defaultOptions()
 {
@@ -43,11 +35,4 @@ WebClientOptions WebClientOptions::fromByteArray(const QByteArray &bytes)
     return WebClientOptions(isWebApiEnabled, isWebClientEnabled);
 }
 
-QString WebClientOptions::toString() const
-{
-    ToStringBuilder builder(QStringLiteral("WebClientOptions"));
-    builder.addBool(QStringLiteral("m_isNull"), m_isNull);
-    builder.addBool(QStringLiteral("m_isWebApiEnabled"), m_isWebApiEnabled);
-    builder.addBool(QStringLiteral("m_isWebClientEnabled"), m_isWebClientEnabled);
-    return builder.toString();
-}
+TESMAR_VALUE_TO_STRING_FROM_FIELDS(WebClientOptions)

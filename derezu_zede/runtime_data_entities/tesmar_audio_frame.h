@@ -3,47 +3,27 @@
 // Voice frames relayed over UDP: the current form with its RTP numbers, and the older form that some clients
 // still send.
 
+#include "value_fields.h"
+
 #include <QByteArray>
 #include <QString>
 
+// The null frame has no data and RTP numbers 0. Neither form of frame says Null in its text: it prints its fields.
 class TesmarAudioFrame
 {
-public:
-    // The null frame.
-    TesmarAudioFrame() = default;
-    TesmarAudioFrame(const QByteArray &encodedData, quint16 rtpSequenceNumber, quint32 rtpTimestamp);
-
-    bool isNull() const { return m_isNull; }
-    const QByteArray &encodedData() const { return m_encodedData; }
-    quint16 rtpSequenceNumber() const { return m_rtpSequenceNumber; }
-    quint32 rtpTimestamp() const { return m_rtpTimestamp; }
-
-    QString toString() const;
-
-private:
-    bool m_isNull = true;
-    QByteArray m_encodedData;
-    quint16 m_rtpSequenceNumber = 0;
-    quint32 m_rtpTimestamp = 0;
+#define TesmarAudioFrame_FIELDS(F)                                                                                     \
+    F(QByteArray, encodedData, {}, "m_encodedData.size()")                                                             \
+    F(quint16, rtpSequenceNumber, {}, "m_rtpSequenceNumber")                                                           \
+    F(quint32, rtpTimestamp, {}, "m_rtpTimestamp")
+    TESMAR_VALUE_FIELDS(TesmarAudioFrame)
 };
 
+// The null frame: no data, sequence number and timestamp -1.
 class OldTesmarAudioFrame
 {
-public:
-    // The null frame: sequence number and timestamp -1.
-    OldTesmarAudioFrame() = default;
-    OldTesmarAudioFrame(const QByteArray &encodedData, qint64 sequenceNumber, qint64 timestampUtcMillis);
-
-    bool isNull() const { return m_isNull; }
-    const QByteArray &encodedData() const { return m_encodedData; }
-    qint64 sequenceNumber() const { return m_sequenceNumber; }
-    qint64 timestampUtcMillis() const { return m_timestampUtcMillis; }
-
-    QString toString() const;
-
-private:
-    bool m_isNull = true;
-    QByteArray m_encodedData;
-    qint64 m_sequenceNumber = -1;
-    qint64 m_timestampUtcMillis = -1;
+#define OldTesmarAudioFrame_FIELDS(F)                                                                                  \
+    F(QByteArray, encodedData, {}, "m_encodedData.size()")                                                             \
+    F(qint64, sequenceNumber, {-1}, "m_sequenceNumber")                                                                \
+    F(qint64, timestampUtcMillis, {-1}, "m_timestampUtcMillis")
+    TESMAR_VALUE_FIELDS(OldTesmarAudioFrame)
 };

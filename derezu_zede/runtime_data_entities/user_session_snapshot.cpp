@@ -15,19 +15,6 @@ enum Key : qint16 {
 
 } // namespace
 
-UserSessionSnapshotProperties::UserSessionSnapshotProperties(
-    const ClientType &clientType, const QString &clientDeviceToken, const QString &voIpDeviceToken,
-    const QByteArray &pushNotificationEncryptionKey, bool isClientSignedByProductionCertificate,
-    const UserPushNotificationOptions &userPushNotificationOptions)
-    : m_clientType(clientType)
-    , m_clientDeviceToken(clientDeviceToken)
-    , m_voIpDeviceToken(voIpDeviceToken)
-    , m_pushNotificationEncryptionKey(pushNotificationEncryptionKey)
-    , m_isClientSignedByProductionCertificate(isClientSignedByProductionCertificate)
-    , m_userPushNotificationOptions(userPushNotificationOptions)
-{
-}
-
 QByteArray UserSessionSnapshotProperties::toByteArray() const
 {
     ArgMap map;
@@ -53,13 +40,4 @@ UserSessionSnapshotProperties UserSessionSnapshotProperties::fromByteArray(const
         UserPushNotificationOptions::fromByteArray(map.byteArrayValue(UserPushNotificationOptionsKey, QByteArray())));
 }
 
-UserSessionSnapshot::UserSessionSnapshot(const QByteArray &userSessionId, qint64 userId,
-                                         const UserSessionSnapshotProperties &properties,
-                                         qint64 lastAccessedByClientUtcMillis)
-    : m_isNull(false)
-    , m_userSessionId(userSessionId)
-    , m_userId(userId)
-    , m_properties(properties)
-    , m_lastAccessedByClientUtcMillis(lastAccessedByClientUtcMillis)
-{
-}
+TESMAR_VALUE_TO_STRING_FROM_FIELDS(UserSessionSnapshot)

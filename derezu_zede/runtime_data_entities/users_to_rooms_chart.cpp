@@ -1,20 +1,8 @@
 #include "users_to_rooms_chart.h"
 
 #include "byte_array_writer.h"
-#include "to_string_builder.h"
 
 #include <QCryptographicHash>
-
-UsersToRoomsChart::UsersToRoomsChart(qint64 targetUserId, const QMap<qint64, qint64> &userIdToLastModifiedPairs,
-                                     const QMap<qint64, qint64> &roomIdToLastModifiedPairs,
-                                     const UserToRoomRelationSet &userToRoomRelations)
-    : m_isNull(false)
-    , m_targetUserId(targetUserId)
-    , m_userIdToLastModifiedPairs(userIdToLastModifiedPairs)
-    , m_roomIdToLastModifiedPairs(roomIdToLastModifiedPairs)
-    , m_userToRoomRelations(userToRoomRelations)
-{
-}
 
 QByteArray UsersToRoomsChart::checksum() const
 {
@@ -40,16 +28,4 @@ QByteArray UsersToRoomsChart::checksum() const
     return QCryptographicHash::hash(buffer, QCryptographicHash::Sha1);
 }
 
-QString UsersToRoomsChart::toString() const
-{
-    static const QString className = QStringLiteral("UsersToRoomsChart");
-    ToStringBuilder builder(className);
-    builder.addBool(QStringLiteral("m_isNull"), m_isNull);
-    builder.add(QStringLiteral("m_targetUserId"), QString::number(m_targetUserId));
-    builder.add(QStringLiteral("m_userIdToLastModifiedPairs.size()"),
-                QString::number(m_userIdToLastModifiedPairs.size()));
-    builder.add(QStringLiteral("m_roomIdToLastModifiedPairs.size()"),
-                QString::number(m_roomIdToLastModifiedPairs.size()));
-    builder.add(QStringLiteral("m_userToRoomRelations.size()"), QString::number(m_userToRoomRelations.size()));
-    return builder.toString();
-}
+TESMAR_VALUE_TO_STRING_FROM_FIELDS(UsersToRoomsChart)

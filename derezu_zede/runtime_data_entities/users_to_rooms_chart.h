@@ -4,36 +4,28 @@
 // them. Clients keep a copy; the checksum tells whether that copy is still current.
 
 #include "user_to_room_relation_set.h"
+#include "value_fields.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 
+// The null chart has target user 0 and nothing in it.
 class UsersToRoomsChart
 {
 public:
-    // The null chart.
-    UsersToRoomsChart() = default;
-    UsersToRoomsChart(qint64 targetUserId, const QMap<qint64, qint64> &userIdToLastModifiedPairs,
-                      const QMap<qint64, qint64> &roomIdToLastModifiedPairs,
-                      const UserToRoomRelationSet &userToRoomRelations);
+    // The modification time of each user or room, by its id.
+    using LastModifiedById = QMap<qint64, qint64>;
 
-    bool isNull() const { return m_isNull; }
-    qint64 targetUserId() const { return m_targetUserId; }
-    const QMap<qint64, qint64> &userIdToLastModifiedPairs() const { return m_userIdToLastModifiedPairs; }
-    const QMap<qint64, qint64> &roomIdToLastModifiedPairs() const { return m_roomIdToLastModifiedPairs; }
-    const UserToRoomRelationSet &userToRoomRelations() const { return m_userToRoomRelations; }
+#define UsersToRoomsChart_FIELDS(F)                                                                                    \
+    F(qint64, targetUserId, {}, "m_targetUserId")                                                                      \
+    F(LastModifiedById, userIdToLastModifiedPairs, {}, "m_userIdToLastModifiedPairs.size()")                           \
+    F(LastModifiedById, roomIdToLastModifiedPairs, {}, "m_roomIdToLastModifiedPairs.size()")                           \
+    F(UserToRoomRelationSet, userToRoomRelations, {}, "m_userToRoomRelations.size()")
+    TESMAR_VALUE_FIELDS(UsersToRoomsChart)
 
+public:
     // The raw 20-byte SHA-1 over every field (the relations' null flags aside), integers little-endian. Clients
     // compute the same digest over their copy, so the byte layout is fixed.
     QByteArray checksum() const;
-
-    QString toString() const;
-
-private:
-    bool m_isNull = true;
-    qint64 m_targetUserId = 0;
-    QMap<qint64, qint64> m_userIdToLastModifiedPairs;
-    QMap<qint64, qint64> m_roomIdToLastModifiedPairs;
-    UserToRoomRelationSet m_userToRoomRelations;
 };

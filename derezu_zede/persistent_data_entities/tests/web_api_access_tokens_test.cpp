@@ -24,6 +24,8 @@ TEST(WebApiAccessToken, ByteFormAndReader)
     EXPECT_EQ(bytes.size(), 9 + 9 + 5 + 20);
     EXPECT_EQ(WebApiAccessToken::fromByteArray(bytes), token);
     EXPECT_TRUE(WebApiAccessToken().toByteArray().isEmpty());
+    // The hash finds the token's owner: the text gives its length only.
+    EXPECT_EQ(token.toString(), "WebApiAccessToken[m_userId=5, m_reservedValue=-1, m_tokenHash.size()=20]");
 
     ArgList four;
     ASSERT_TRUE(ArgList::fromByteArray(bytes, &four));

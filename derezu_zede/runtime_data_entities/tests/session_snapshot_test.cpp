@@ -106,6 +106,11 @@ TEST(UserSessionSnapshotTest, PropertiesSurviveTheirByteForm)
     EXPECT_EQ(snapshot.userSessionId().size(), 32);
     EXPECT_EQ(snapshot.userId(), 12);
     EXPECT_EQ(snapshot.lastAccessedByClientUtcMillis(), 1700000000123);
+    // The session id and the device's tokens and key are secrets: the text names the id's length only.
+    EXPECT_EQ(snapshot.toString(),
+              "UserSessionSnapshot[m_userSessionId.size()=32, m_userId=12, "
+              "m_lastAccessedByClientUtcMillis=1700000000123]");
+    EXPECT_EQ(UserSessionSnapshot().toString(), "UserSessionSnapshot[Null]");
     EXPECT_TRUE(UserSessionSnapshot().isNull());
 }
 

@@ -13,7 +13,9 @@
 // a comma in it cannot stand in an entry: name it with an alias first.
 //
 // Generic kind for a value type with a null flag (the entities): in the class TESMAR_VALUE_FIELDS(Class), in its
-// source TESMAR_VALUE_TO_STRING_FROM_FIELDS(Class). The building blocks (TESMAR_VALUE_CONSTRUCTOR_, the
+// source TESMAR_VALUE_TO_STRING_FROM_FIELDS(Class). A record without a null flag takes TESMAR_PLAIN_VALUE_FIELDS,
+// and where it has a text declares toString() itself and defines it by TESMAR_PLAIN_TO_STRING_FROM_FIELDS (so do
+// values whose text never says Null: the media frames). The building blocks (TESMAR_VALUE_CONSTRUCTOR_, the
 // TESMAR_FIELD_*_ helpers, addFieldText) serve kinds whose base or text differ (engine events, messages).
 //
 // How a field prints follows from its label:
@@ -22,13 +24,15 @@
 //   "m_x.name()"                            the enumeration's name
 //   "m_x.toString()"                        the value's own text, labelled "m_x"
 //   anything else                           the value: numbers in decimal, flags as true/false, texts as they
-//                                           are, bytes in lowercase hexadecimal, id lists and sets as {1,2,3}
+//                                           are, bytes in lowercase hexadecimal, id lists and sets as {1,2,3},
+//                                           sizes as QSize[640x480]
 
 #include "flat_set.h"
 #include "to_string_builder.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
@@ -100,6 +104,8 @@ QString fieldValueText(const T &value)
         return ToStringBuilder::int64ListText(value);
     else if constexpr (std::is_same_v<T, FlatSet<qint64>>)
         return ToStringBuilder::int64ListText(value.values());
+    else if constexpr (std::is_same_v<T, QSize>)
+        return QStringLiteral("QSize[%1x%2]").arg(value.width()).arg(value.height());
     else
         static_assert(!sizeof(T), "no plain text for this type: print it by .toString(), .name() or a count");
 }
@@ -158,6 +164,14 @@ void addFieldText(ToStringBuilder &builder, const T &value)
 // The value constructor Class(fields...) of a list with at least one field.
 #define TESMAR_VALUE_CONSTRUCTOR_(Class, baseInit) TESMAR_FIELD_CONSTRUCTOR_(Class, (), baseInit, 1)
 
+// The value constructor Class(fields...) of a class that initialises nothing before its fields.
+#define TESMAR_PLAIN_CONSTRUCTOR_(Class)                                                                               \
+    explicit(0 Class##_FIELDS(TESMAR_FIELD_COUNT_) == 1)                                                               \
+        Class(TESMAR_DROP_LEADING_COMMA_(Class##_FIELDS(TESMAR_FIELD_PARAM_)))                                         \
+        : TESMAR_DROP_LEADING_COMMA_(Class##_FIELDS(TESMAR_FIELD_INIT_))                                               \
+    {                                                                                                                  \
+    }
+
 // The text statements of a toString body: the fields of the list, in order, added to the ToStringBuilder named
 // builder.
 #define TESMAR_FIELDS_TEXT_(Class) Class##_FIELDS(TESMAR_FIELD_TEXT_)
@@ -182,12 +196,30 @@ private:                                                                        
     Class##_FIELDS(TESMAR_FIELD_MEMBER_)
 // clang-format on
 
-// The source side: Class[Null] for the null value, else Class[field=value, ...] by the labels.
-#define TESMAR_VALUE_TO_STRING_FROM_FIELDS(Class)                                                                      \
+// A record without a null flag: Class() holds the listed defaults, Class(fields...) the given values; the accessors,
+// and in the private section the members.
+// clang-format off
+#define TESMAR_PLAIN_VALUE_FIELDS(Class)                                                                               \
+public:                                                                                                                \
+    Class() = default;                                                                                                 \
+    TESMAR_PLAIN_CONSTRUCTOR_(Class)                                                                                   \
+    Class##_FIELDS(TESMAR_FIELD_ACCESSOR_)                                                                             \
+                                                                                                                       \
+private:                                                                                                               \
+    Class##_FIELDS(TESMAR_FIELD_MEMBER_)
+// clang-format on
+
+// The source side of toString() with the statements nullText before the fields.
+#define TESMAR_TO_STRING_FROM_FIELDS_(Class, nullText)                                                                 \
     QString Class::toString() const                                                                                    \
     {                                                                                                                  \
         ToStringBuilder builder(QStringLiteral(#Class));                                                               \
-        builder.addBool(QStringLiteral("m_isNull"), m_isNull);                                                         \
-        TESMAR_FIELDS_TEXT_(Class)                                                                                     \
-        return builder.toString();                                                                                     \
+        nullText TESMAR_FIELDS_TEXT_(Class) return builder.toString();                                                 \
     }
+
+// The source side: Class[Null] for the null value, else Class[field=value, ...] by the labels.
+#define TESMAR_VALUE_TO_STRING_FROM_FIELDS(Class)                                                                      \
+    TESMAR_TO_STRING_FROM_FIELDS_(Class, builder.addBool(QStringLiteral("m_isNull"), m_isNull);)
+
+// The source side for a text without a null mark: Class[field=value, ...] whether null or not.
+#define TESMAR_PLAIN_TO_STRING_FROM_FIELDS(Class) TESMAR_TO_STRING_FROM_FIELDS_(Class, )

@@ -40,6 +40,23 @@ class FieldsTestSingle
 
 TESMAR_VALUE_TO_STRING_FROM_FIELDS(FieldsTestSingle)
 
+// No null flag: the default holds the listed defaults, and the text has no Null form.
+class FieldsTestPlain
+{
+#define FieldsTestPlain_FIELDS(F)                                                                                      \
+    F(int, count, {-1}, "m_count")                                                                                     \
+    F(QSize, size, {QSize(-1, -1)}, "m_size")
+    TESMAR_PLAIN_VALUE_FIELDS(FieldsTestPlain)
+
+public:
+    QString toString() const;
+};
+
+TESMAR_PLAIN_TO_STRING_FROM_FIELDS(FieldsTestPlain)
+
+template <typename T>
+constexpr bool fieldsTestHasIsNull = requires(const T &value) { value.isNull(); };
+
 } // namespace
 
 TEST(ValueFieldsTest, TextFollowsEachLabel)
@@ -70,4 +87,14 @@ TEST(ValueFieldsTest, NullValueTakesTheListedDefaults)
     static_assert(std::is_same_v<decltype(none.id()), qint64>);
     static_assert(std::is_same_v<decltype(none.text()), const QString &>);
     static_assert(!std::is_convertible_v<QString, FieldsTestSingle>);
+}
+
+TEST(ValueFieldsTest, PlainRecordHasNoNullForm)
+{
+    static_assert(fieldsTestHasIsNull<FieldsTestSingle> && !fieldsTestHasIsNull<FieldsTestPlain>);
+    EXPECT_EQ(FieldsTestPlain().toString(), QStringLiteral("FieldsTestPlain[m_count=-1, m_size=QSize[-1x-1]]"));
+    const FieldsTestPlain plain(3, QSize(640, 480));
+    EXPECT_EQ(plain.count(), 3);
+    EXPECT_EQ(plain.size(), QSize(640, 480));
+    EXPECT_EQ(plain.toString(), QStringLiteral("FieldsTestPlain[m_count=3, m_size=QSize[640x480]]"));
 }
