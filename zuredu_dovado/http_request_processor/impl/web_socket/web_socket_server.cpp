@@ -108,10 +108,13 @@ void WebSocketServer::onEngineEvent(const EngineEvent &event)
         const QList<QByteArray> frames = factory.framesFor(userId);
         if (frames.isEmpty())
             continue;
-        const QList<WebSocketConnection *> connections = m_connectionsByUserId.value(userId);
-        for (WebSocketConnection *connection : connections)
-            connection->sendFrames(frames);
+        for (WebSocketConnection *connection : m_connectionsByUserId.value(userId)) {
+            if (connection->isSending())
+                m_streamBatches.add(connection->stream(), frames);
+        }
     }
+    // The streams write on their worker threads; one event per thread for all of this event's messages.
+    m_streamBatches.post();
 }
 
 qint64 WebSocketServer::endedUserId(const EngineEvent &event)
