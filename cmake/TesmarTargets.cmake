@@ -2,7 +2,7 @@
 #
 # tesmar_library(<name> [LINK <libraries...>] [TEST_LINK <libraries...>])
 #
-# One folder is one static library: every .cpp/.h beside the CMakeLists.txt (and in impl/) is part of it,
+# One folder is one library (static, or shared with TESMAR_SHARED_LIBS): every .cpp/.h beside the CMakeLists.txt (and in impl/) is part of it,
 # and the folder itself is its public include directory. Headers in impl/ belong to the library alone; other
 # libraries include only the headers beside the CMakeLists.txt. With IMPL_TREE, impl/ may hold subfolders (one per
 # group of classes), whose files are part of the library too; impl/ is then a private include directory, so those
@@ -22,7 +22,7 @@ function(tesmar_library name)
   if(NOT sources)
     return()
   endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${TESMAR_LIBRARY_KIND} ${sources})
   add_library(tesmar::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_IMPL_TREE)

@@ -2,6 +2,7 @@
 
 #include "attachment_properties.h"
 #include "attachment_state.h"
+#include "value_fields.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,24 +12,22 @@
 // content lives in the attachment file storage under the attachment's id.
 class Attachment
 {
+#define Attachment_FIELDS(F)                                                                                           \
+    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
+    F(qint64, textMessageId, {}, "m_textMessageId")                                                                    \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    /* An attachment comes into being with its upload. */                                                              \
+    F(AttachmentState, attachmentState, {AttachmentState::UploadFromClientToServerInProgress},                         \
+      "m_attachmentState.name()")                                                                                      \
+    F(QString, fileName, {}, "m_fileName")                                                                             \
+    F(qint64, fileSize, {}, "m_fileSize")                                                                              \
+    F(QByteArray, fileChecksum, {}, "QString(m_fileChecksum.toHex())")                                                 \
+    F(AttachmentProperties, properties, {}, "m_properties.toString()")                                                 \
+    F(qint64, createdUtcMillis, {}, "m_createdUtcMillis")                                                              \
+    F(qint64, lastModifiedUtcMillis, {}, "m_lastModifiedUtcMillis")
+    TESMAR_VALUE_FIELDS(Attachment)
+
 public:
-    Attachment() = default;
-    Attachment(qint64 attachmentId, qint64 textMessageId, qint64 roomId, const AttachmentState &attachmentState,
-               const QString &fileName, qint64 fileSize, const QByteArray &fileChecksum,
-               const AttachmentProperties &properties, qint64 createdUtcMillis, qint64 lastModifiedUtcMillis);
-
-    bool isNull() const { return m_isNull; }
-    qint64 attachmentId() const { return m_attachmentId; }
-    qint64 textMessageId() const { return m_textMessageId; }
-    qint64 roomId() const { return m_roomId; }
-    AttachmentState attachmentState() const { return m_attachmentState; }
-    const QString &fileName() const { return m_fileName; }
-    qint64 fileSize() const { return m_fileSize; }
-    const QByteArray &fileChecksum() const { return m_fileChecksum; }
-    const AttachmentProperties &properties() const { return m_properties; }
-    qint64 createdUtcMillis() const { return m_createdUtcMillis; }
-    qint64 lastModifiedUtcMillis() const { return m_lastModifiedUtcMillis; }
-
     // The three ids are equal; nothing else is compared.
     bool hasSameIds(const Attachment &other) const
     {
@@ -37,22 +36,6 @@ public:
     }
 
     void setLastModifiedUtcMillis(qint64 millis) { m_lastModifiedUtcMillis = millis; }
-
-    QString toString() const;
-
-private:
-    bool m_isNull = true;
-    qint64 m_attachmentId = 0;
-    qint64 m_textMessageId = 0;
-    qint64 m_roomId = 0;
-    // An attachment comes into being with its upload.
-    AttachmentState m_attachmentState = AttachmentState::UploadFromClientToServerInProgress;
-    QString m_fileName;
-    qint64 m_fileSize = 0;
-    QByteArray m_fileChecksum;
-    AttachmentProperties m_properties;
-    qint64 m_createdUtcMillis = 0;
-    qint64 m_lastModifiedUtcMillis = 0;
 };
 
 // Only implicitly shared Qt values and plain numbers inside: lists may move it by memory copy.

@@ -4,6 +4,7 @@
 // on, and whether it runs.
 
 #include "value_enum.h"
+#include "value_fields.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -35,40 +36,18 @@ public:
 
 class AttachmentUploadTask
 {
-public:
-    AttachmentUploadTask() = default;
-    AttachmentUploadTask(qint64 attachmentId, const QString &filePathName, const AttachmentUploadTaskState &state);
-
-    bool isNull() const { return m_isNull; }
-    qint64 attachmentId() const { return m_attachmentId; }
-    const QString &filePathName() const { return m_filePathName; }
-    AttachmentUploadTaskState state() const { return m_state; }
-
-    QString toString() const;
-
-private:
-    bool m_isNull = true;
-    qint64 m_attachmentId = 0;
-    QString m_filePathName;
-    AttachmentUploadTaskState m_state = AttachmentUploadTaskState::Active;
+#define AttachmentUploadTask_FIELDS(F)                                                                                 \
+    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
+    F(QString, filePathName, {}, "m_filePathName")                                                                     \
+    F(AttachmentUploadTaskState, state, {AttachmentUploadTaskState::Active}, "m_state.name()")
+    TESMAR_VALUE_FIELDS(AttachmentUploadTask)
 };
 
 class AttachmentDownloadTask
 {
-public:
-    AttachmentDownloadTask() = default;
-    AttachmentDownloadTask(qint64 attachmentId, const QString &filePathName, const AttachmentDownloadTaskState &state);
-
-    bool isNull() const { return m_isNull; }
-    qint64 attachmentId() const { return m_attachmentId; }
-    const QString &filePathName() const { return m_filePathName; }
-    AttachmentDownloadTaskState state() const { return m_state; }
-
-    QString toString() const;
-
-private:
-    bool m_isNull = true;
-    qint64 m_attachmentId = 0;
-    QString m_filePathName;
-    AttachmentDownloadTaskState m_state = AttachmentDownloadTaskState::Active;
+#define AttachmentDownloadTask_FIELDS(F)                                                                               \
+    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
+    F(QString, filePathName, {}, "m_filePathName")                                                                     \
+    F(AttachmentDownloadTaskState, state, {AttachmentDownloadTaskState::Active}, "m_state.name()")
+    TESMAR_VALUE_FIELDS(AttachmentDownloadTask)
 };

@@ -2,6 +2,7 @@
 
 #include "entity_enumerations.h"
 #include "text_message_properties.h"
+#include "value_fields.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -9,25 +10,22 @@
 // One message in a room: top-level, or inside the discussion of a top-level message.
 class TextMessage
 {
+#define TextMessage_FIELDS(F)                                                                                          \
+    F(qint64, textMessageId, {}, "m_textMessageId")                                                                    \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    /* 0 for a top-level message; otherwise the top-level message whose discussion holds this one. */                  \
+    F(qint64, parentTextMessageId, {}, "m_parentTextMessageId")                                                        \
+    F(TextMessageType, textMessageType, {TextMessageType::Regular}, "m_textMessageType.name()")                        \
+    F(TextMarkupType, textMarkupType, {TextMarkupType::TextPlain}, "m_textMarkupType.name()")                          \
+    /* Chat texts stay out of the logs: only their length. */                                                          \
+    F(QString, text, {}, "m_text.length()")                                                                            \
+    F(TextMessageProperties, properties, {}, "m_properties.toString()")                                                \
+    F(qint64, createdUtcMillis, {}, "m_createdUtcMillis")                                                              \
+    F(qint64, lastModifiedUtcMillis, {}, "m_lastModifiedUtcMillis")
+    TESMAR_VALUE_FIELDS(TextMessage)
+
 public:
-    TextMessage() = default;
-    TextMessage(qint64 textMessageId, qint64 userId, qint64 roomId, qint64 parentTextMessageId,
-                const TextMessageType &textMessageType, const TextMarkupType &textMarkupType, const QString &text,
-                const TextMessageProperties &properties, qint64 createdUtcMillis, qint64 lastModifiedUtcMillis);
-
-    bool isNull() const { return m_isNull; }
-    qint64 textMessageId() const { return m_textMessageId; }
-    qint64 userId() const { return m_userId; }
-    qint64 roomId() const { return m_roomId; }
-    // 0 for a top-level message; otherwise the top-level message whose discussion holds this one.
-    qint64 parentTextMessageId() const { return m_parentTextMessageId; }
-    TextMessageType textMessageType() const { return m_textMessageType; }
-    TextMarkupType textMarkupType() const { return m_textMarkupType; }
-    const QString &text() const { return m_text; }
-    const TextMessageProperties &properties() const { return m_properties; }
-    qint64 createdUtcMillis() const { return m_createdUtcMillis; }
-    qint64 lastModifiedUtcMillis() const { return m_lastModifiedUtcMillis; }
-
     bool isDiscussionTextMessage() const { return m_parentTextMessageId > 0; }
     // The four ids are equal; nothing else is compared.
     bool hasSameIds(const TextMessage &other) const;
@@ -43,21 +41,6 @@ public:
 
     // All eleven fields, the null flag included.
     friend bool operator==(const TextMessage &, const TextMessage &) = default;
-
-    QString toString() const;
-
-private:
-    bool m_isNull = true;
-    qint64 m_textMessageId = 0;
-    qint64 m_userId = 0;
-    qint64 m_roomId = 0;
-    qint64 m_parentTextMessageId = 0;
-    TextMessageType m_textMessageType = TextMessageType::Regular;
-    TextMarkupType m_textMarkupType = TextMarkupType::TextPlain;
-    QString m_text;
-    TextMessageProperties m_properties;
-    qint64 m_createdUtcMillis = 0;
-    qint64 m_lastModifiedUtcMillis = 0;
 };
 
 // Only implicitly shared Qt values and plain numbers inside: lists may move it by memory copy.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "value_fields.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -23,32 +25,19 @@ public:
 // The image of a user with its times; the encoded image is stored and carried unchanged.
 class UserPicture
 {
+#define UserPicture_FIELDS(F)                                                                                          \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    /* Printed by its size only, never the image. */                                                                   \
+    F(QByteArray, imageData, {}, "m_imageData.length()")                                                               \
+    F(UserPictureProperties, properties, {}, "m_properties.toString()")                                                \
+    F(qint64, createdUtcMillis, {}, "m_createdUtcMillis")                                                              \
+    F(qint64, lastModifiedUtcMillis, {}, "m_lastModifiedUtcMillis")
+    TESMAR_VALUE_FIELDS(UserPicture)
+
 public:
-    UserPicture() = default;
-    UserPicture(qint64 userId, const QByteArray &imageData, const UserPictureProperties &properties,
-                qint64 createdUtcMillis, qint64 lastModifiedUtcMillis);
-
-    bool isNull() const { return m_isNull; }
-    qint64 userId() const { return m_userId; }
-    const QByteArray &imageData() const { return m_imageData; }
-    const UserPictureProperties &properties() const { return m_properties; }
-    qint64 createdUtcMillis() const { return m_createdUtcMillis; }
-    qint64 lastModifiedUtcMillis() const { return m_lastModifiedUtcMillis; }
-
     void setUserId(qint64 userId) { m_userId = userId; }
     void setImageData(const QByteArray &imageData) { m_imageData = imageData; }
     void setProperties(const UserPictureProperties &properties) { m_properties = properties; }
     void setCreatedUtcMillis(qint64 millis) { m_createdUtcMillis = millis; }
     void setLastModifiedUtcMillis(qint64 millis) { m_lastModifiedUtcMillis = millis; }
-
-    // Prints the image size only, never the image.
-    QString toString() const;
-
-private:
-    bool m_isNull = true;
-    qint64 m_userId = 0;
-    QByteArray m_imageData;
-    UserPictureProperties m_properties;
-    qint64 m_createdUtcMillis = 0;
-    qint64 m_lastModifiedUtcMillis = 0;
 };

@@ -3,35 +3,21 @@
 // Where one user's intercom audio and camera pictures come from and go to, as sets of room ids.
 
 #include "flat_set.h"
+#include "value_fields.h"
 
 #include <QString>
 
+// The null summary has user id 0 and four empty sets.
 class UserIntercomSummary
 {
+#define UserIntercomSummary_FIELDS(F)                                                                                  \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(FlatSet<qint64>, roomIdsToReceiveAudioFrom, {}, "m_roomIdsToReceiveAudioFrom.list()")                            \
+    F(FlatSet<qint64>, roomIdsToStreamAudioTo, {}, "m_roomIdsToStreamAudioTo.list()")                                  \
+    F(FlatSet<qint64>, roomIdsToReceiveCameraFrom, {}, "m_roomIdsToReceiveCameraFrom.list()")                          \
+    F(FlatSet<qint64>, roomIdsToStreamCameraTo, {}, "m_roomIdsToStreamCameraTo.list()")
+    TESMAR_VALUE_FIELDS(UserIntercomSummary)
+
 public:
-    // The null summary: user id 0, four empty sets.
-    UserIntercomSummary() = default;
-    UserIntercomSummary(qint64 userId, const FlatSet<qint64> &roomIdsToReceiveAudioFrom,
-                        const FlatSet<qint64> &roomIdsToStreamAudioTo,
-                        const FlatSet<qint64> &roomIdsToReceiveCameraFrom,
-                        const FlatSet<qint64> &roomIdsToStreamCameraTo);
-
-    bool isNull() const { return m_isNull; }
-    qint64 userId() const { return m_userId; }
-    const FlatSet<qint64> &roomIdsToReceiveAudioFrom() const { return m_roomIdsToReceiveAudioFrom; }
-    const FlatSet<qint64> &roomIdsToStreamAudioTo() const { return m_roomIdsToStreamAudioTo; }
-    const FlatSet<qint64> &roomIdsToReceiveCameraFrom() const { return m_roomIdsToReceiveCameraFrom; }
-    const FlatSet<qint64> &roomIdsToStreamCameraTo() const { return m_roomIdsToStreamCameraTo; }
-
     friend bool operator==(const UserIntercomSummary &, const UserIntercomSummary &) = default;
-
-    QString toString() const;
-
-private:
-    bool m_isNull = true;
-    qint64 m_userId = 0;
-    FlatSet<qint64> m_roomIdsToReceiveAudioFrom;
-    FlatSet<qint64> m_roomIdsToStreamAudioTo;
-    FlatSet<qint64> m_roomIdsToReceiveCameraFrom;
-    FlatSet<qint64> m_roomIdsToStreamCameraTo;
 };

@@ -6,15 +6,6 @@
 
 #include <QDebug>
 
-UserSessionDiagnosticSettings::UserSessionDiagnosticSettings(bool isVoiceEchoEnabled, bool isScreenSharingEchoEnabled,
-                                                             bool isVideoEchoEnabled)
-    : m_isNull(false)
-    , m_isVoiceEchoEnabled(isVoiceEchoEnabled)
-    , m_isScreenSharingEchoEnabled(isScreenSharingEchoEnabled)
-    , m_isVideoEchoEnabled(isVideoEchoEnabled)
-{
-}
-
 QByteArray UserSessionDiagnosticSettings::toByteArray() const
 {
     ArgList args;
@@ -38,13 +29,4 @@ UserSessionDiagnosticSettings UserSessionDiagnosticSettings::fromByteArray(const
     return UserSessionDiagnosticSettings(isVoiceEchoEnabled, isScreenSharingEchoEnabled, isVideoEchoEnabled);
 }
 
-QString UserSessionDiagnosticSettings::toString() const
-{
-    static const QString className = QStringLiteral("UserSessionDiagnosticSettings");
-    ToStringBuilder builder(className);
-    builder.addBool(QStringLiteral("m_isNull"), m_isNull);
-    builder.addBool(QStringLiteral("m_isVoiceEchoEnabled"), m_isVoiceEchoEnabled);
-    builder.addBool(QStringLiteral("m_isScreenSharingEchoEnabled"), m_isScreenSharingEchoEnabled);
-    builder.addBool(QStringLiteral("m_isVideoEchoEnabled"), m_isVideoEchoEnabled);
-    return builder.toString();
-}
+TESMAR_VALUE_TO_STRING_FROM_FIELDS(UserSessionDiagnosticSettings)

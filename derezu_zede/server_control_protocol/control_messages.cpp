@@ -8,6 +8,41 @@ namespace zuredu_dovado_control_protocol {
 
 namespace {
 
+// Each field type with the ArgList getter and appender of its tag.
+bool readControlArg(const ArgList &args, int index, qint32 *value)
+{
+    return args.getInt32(index, value);
+}
+bool readControlArg(const ArgList &args, int index, qint64 *value)
+{
+    return args.getInt64(index, value);
+}
+bool readControlArg(const ArgList &args, int index, quint16 *value)
+{
+    return args.getUInt16(index, value);
+}
+bool readControlArg(const ArgList &args, int index, QString *value)
+{
+    return args.getString(index, value);
+}
+
+void appendControlArg(ArgList &args, qint32 value)
+{
+    args.appendInt32(value);
+}
+void appendControlArg(ArgList &args, qint64 value)
+{
+    args.appendInt64(value);
+}
+void appendControlArg(ArgList &args, quint16 value)
+{
+    args.appendUInt16(value);
+}
+void appendControlArg(ArgList &args, const QString &value)
+{
+    args.appendString(value);
+}
+
 // Decoding stops at the first argument that is missing or of another kind.
 template <typename Message>
 Message wrongArgs(const ArgList &args)
@@ -18,161 +53,52 @@ Message wrongArgs(const ArgList &args)
 
 } // namespace
 
-ServerErrorEvent ServerErrorEvent::fromArgs(const ArgList &args)
-{
-    QString explanation;
-    if (!args.getString(0, &explanation))
-        return wrongArgs<ServerErrorEvent>(args);
-    return ServerErrorEvent(explanation);
-}
+} // namespace zuredu_dovado_control_protocol
 
-ArgList ServerErrorEvent::toArgs() const
-{
-    ArgList args;
-    args.appendString(m_explanation);
-    return args;
-}
+// The three operations of a class from its field list. The text is built the same way for every class: a null
+// message prints Class[Null], a request or response its id under idLabel first.
+#define TESMAR_CONTROL_FIELD_READ_(Type, name, init, ...)                                                              \
+    Type name init;                                                                                                    \
+    if (!readControlArg(args, index++, &name))                                                                         \
+        return wrongArgs<Self>(args);
+#define TESMAR_CONTROL_FIELD_ARG_(Type, name, init, ...) , name
+#define TESMAR_CONTROL_FIELD_APPEND_(Type, name, init, ...) appendControlArg(args, m_##name);
+#define TESMAR_CONTROL_ID_FIELD_(F) F(qint32, requestId, {}, "")
+#define TESMAR_CONTROL_NO_FIELD_(F)
+#define TESMAR_CONTROL_CODEC_(Class, headFields, idText)                                                               \
+    Class Class::fromArgs(const ArgList &args)                                                                         \
+    {                                                                                                                  \
+        using Self = Class;                                                                                            \
+        int index = 0;                                                                                                 \
+        headFields(TESMAR_CONTROL_FIELD_READ_) Class##_FIELDS(TESMAR_CONTROL_FIELD_READ_)                              \
+            Q_UNUSED(index);                                                                                           \
+        return Class(TESMAR_DROP_LEADING_COMMA_(headFields(TESMAR_CONTROL_FIELD_ARG_)                                  \
+                                                    Class##_FIELDS(TESMAR_CONTROL_FIELD_ARG_)));                       \
+    }                                                                                                                  \
+    ArgList Class::toArgs() const                                                                                      \
+    {                                                                                                                  \
+        ArgList args;                                                                                                  \
+        headFields(TESMAR_CONTROL_FIELD_APPEND_) Class##_FIELDS(TESMAR_CONTROL_FIELD_APPEND_) return args;             \
+    }                                                                                                                  \
+    QString Class::toString() const                                                                                    \
+    {                                                                                                                  \
+        ToStringBuilder builder(QStringLiteral(#Class));                                                               \
+        builder.addBool(QStringLiteral("m_isNull"), isNull());                                                         \
+        idText TESMAR_FIELDS_TEXT_(Class) return builder.toString();                                                   \
+    }
+#define TESMAR_CONTROL_EVENT_CODEC(Class) TESMAR_CONTROL_CODEC_(Class, TESMAR_CONTROL_NO_FIELD_, )
+#define TESMAR_CONTROL_EXCHANGE_CODEC(Class, idLabel)                                                                  \
+    TESMAR_CONTROL_CODEC_(Class, TESMAR_CONTROL_ID_FIELD_,                                                             \
+                          builder.add(QStringLiteral(idLabel), QString::number(m_requestId));)
 
-QString ServerErrorEvent::toString() const
-{
-    return bracketed(QStringLiteral("m_explanation=") + m_explanation);
-}
+namespace zuredu_dovado_control_protocol {
 
-PingRequest PingRequest::fromArgs(const ArgList &args)
-{
-    qint32 requestId = 0;
-    qint64 clientTimestampUtcMillis = 0;
-    qint64 processId = 0;
-    if (!args.getInt32(0, &requestId) || !args.getInt64(1, &clientTimestampUtcMillis)
-        || !args.getInt64(2, &processId))
-        return wrongArgs<PingRequest>(args);
-    return PingRequest(requestId, clientTimestampUtcMillis, processId);
-}
-
-ArgList PingRequest::toArgs() const
-{
-    ArgList args;
-    args.appendInt32(m_requestId);
-    args.appendInt64(m_clientTimestampUtcMillis);
-    args.appendInt64(m_processId);
-    return args;
-}
-
-QString PingRequest::toString() const
-{
-    return bracketed(QStringLiteral("m_requestId=%1, m_clientTimestampUtcMillis=%2")
-                         .arg(m_requestId)
-                         .arg(m_clientTimestampUtcMillis));
-}
-
-PingResponse PingResponse::fromArgs(const ArgList &args)
-{
-    qint32 requestId = 0;
-    qint64 clientTimestampUtcMillis = 0;
-    if (!args.getInt32(0, &requestId) || !args.getInt64(1, &clientTimestampUtcMillis))
-        return wrongArgs<PingResponse>(args);
-    return PingResponse(requestId, clientTimestampUtcMillis);
-}
-
-ArgList PingResponse::toArgs() const
-{
-    ArgList args;
-    args.appendInt32(m_requestId);
-    args.appendInt64(m_clientTimestampUtcMillis);
-    return args;
-}
-
-QString PingResponse::toString() const
-{
-    return bracketed(QStringLiteral("m_requestId=%1, m_clientTimestampUtcMillis=%2")
-                         .arg(m_requestId)
-                         .arg(m_clientTimestampUtcMillis));
-}
-
-ServerInitialInfoRequest ServerInitialInfoRequest::fromArgs(const ArgList &args)
-{
-    qint32 requestId = 0;
-    if (!args.getInt32(0, &requestId))
-        return wrongArgs<ServerInitialInfoRequest>(args);
-    return ServerInitialInfoRequest(requestId);
-}
-
-ArgList ServerInitialInfoRequest::toArgs() const
-{
-    ArgList args;
-    args.appendInt32(m_requestId);
-    return args;
-}
-
-QString ServerInitialInfoRequest::toString() const
-{
-    return bracketed(QStringLiteral("m_requestId=%1").arg(m_requestId));
-}
-
-ServerInitialInfoResponse ServerInitialInfoResponse::fromArgs(const ArgList &args)
-{
-    qint32 requestId = 0;
-    qint64 processId = 0;
-    QString workingDirectory;
-    QString host;
-    quint16 port = 0;
-    if (!args.getInt32(0, &requestId) || !args.getInt64(1, &processId) || !args.getString(2, &workingDirectory)
-        || !args.getString(3, &host) || !args.getUInt16(4, &port))
-        return wrongArgs<ServerInitialInfoResponse>(args);
-    return ServerInitialInfoResponse(requestId, processId, workingDirectory, host, port);
-}
-
-ArgList ServerInitialInfoResponse::toArgs() const
-{
-    ArgList args;
-    args.appendInt32(m_requestId);
-    args.appendInt64(m_processId);
-    args.appendString(m_workingDirectory);
-    args.appendString(m_host);
-    args.appendUInt16(m_port);
-    return args;
-}
-
-QString ServerInitialInfoResponse::toString() const
-{
-    ToStringBuilder builder(QStringLiteral("ServerInitialInfoResponse"));
-    builder.addBool(QStringLiteral("isNull()"), isNull());
-    builder.add(QStringLiteral("requestId()"), QString::number(m_requestId));
-    builder.add(QStringLiteral("m_processId"), QString::number(m_processId));
-    builder.add(QStringLiteral("m_workingDirectory"), m_workingDirectory);
-    builder.add(QStringLiteral("m_host"), m_host);
-    builder.add(QStringLiteral("m_port"), QString::number(m_port));
-    return builder.toString();
-}
-
-CreateOrUpdateAdminAccountCommand CreateOrUpdateAdminAccountCommand::fromArgs(const ArgList &args)
-{
-    QString userName;
-    QString passwordHash;
-    qint64 lastModifiedUtcMillis = 0;
-    if (!args.getString(0, &userName) || !args.getString(1, &passwordHash)
-        || !args.getInt64(2, &lastModifiedUtcMillis))
-        return wrongArgs<CreateOrUpdateAdminAccountCommand>(args);
-    return CreateOrUpdateAdminAccountCommand(userName, passwordHash, lastModifiedUtcMillis);
-}
-
-ArgList CreateOrUpdateAdminAccountCommand::toArgs() const
-{
-    ArgList args;
-    args.appendString(m_userName);
-    args.appendString(m_passwordHash);
-    args.appendInt64(m_lastModifiedUtcMillis);
-    return args;
-}
-
-QString CreateOrUpdateAdminAccountCommand::toString() const
-{
-    ToStringBuilder builder(QStringLiteral("CreateOrUpdateAdminAccountCommand"));
-    builder.addBool(QStringLiteral("isNull()"), isNull());
-    builder.add(QStringLiteral("m_userName"), m_userName);
-    builder.add(QStringLiteral("m_passwordHash.size()"), QString::number(m_passwordHash.size()));
-    builder.add(QStringLiteral("m_lastModifiedUtcMillis"), QString::number(m_lastModifiedUtcMillis));
-    return builder.toString();
-}
+TESMAR_CONTROL_EVENT_CODEC(ServerErrorEvent)
+TESMAR_CONTROL_EXCHANGE_CODEC(PingRequest, "m_requestId")
+TESMAR_CONTROL_EXCHANGE_CODEC(PingResponse, "m_requestId")
+TESMAR_CONTROL_EXCHANGE_CODEC(ServerInitialInfoRequest, "m_requestId")
+// The two later classes name the base's id and null flag by their accessors.
+TESMAR_CONTROL_EXCHANGE_CODEC(ServerInitialInfoResponse, "requestId()")
+TESMAR_CONTROL_EVENT_CODEC(CreateOrUpdateAdminAccountCommand)
 
 } // namespace zuredu_dovado_control_protocol

@@ -1,118 +1,83 @@
 #pragma once
 
 #include "control_network_message.h"
+#include "value_fields.h"
+
+// The body of a control message class from its field list Class_FIELDS (see value_fields.h): the null
+// constructor Class(), the value constructor, the three operations and the members, public as the link reads them.
+// Events take (fields...), requests and responses (requestId, fields...).
+// clang-format off
+#define TESMAR_CONTROL_MESSAGE_CLASS_(Class, Base, nullArgs, head, baseArgs, oneFieldCount)                            \
+public:                                                                                                                \
+    Class()                                                                                                            \
+        : Base(NetworkMessageType::Class TESMAR_UNPAREN_ nullArgs)                                                     \
+    {                                                                                                                  \
+    }                                                                                                                  \
+    TESMAR_FIELD_CONSTRUCTOR_(Class, head, Base(NetworkMessageType::Class TESMAR_UNPAREN_ baseArgs), oneFieldCount)    \
+                                                                                                                       \
+    static Class fromArgs(const ArgList &args);                                                                        \
+    ArgList toArgs() const override;                                                                                   \
+    QString toString() const override;                                                                                 \
+                                                                                                                       \
+    Class##_FIELDS(TESMAR_FIELD_MEMBER_)
+// clang-format on
+
+#define TESMAR_CONTROL_EVENT_FIELDS(Class) TESMAR_CONTROL_MESSAGE_CLASS_(Class, NetworkMessage, (, true), (), (, false), 1)
+#define TESMAR_CONTROL_REQUEST_FIELDS(Class)                                                                           \
+    TESMAR_CONTROL_MESSAGE_CLASS_(Class, Request, (, true, 0), (, qint32 requestId), (, false, requestId), 0)
+#define TESMAR_CONTROL_RESPONSE_FIELDS(Class)                                                                          \
+    TESMAR_CONTROL_MESSAGE_CLASS_(Class, Response, (, true, 0), (, qint32 requestId), (, false, requestId), 0)
 
 namespace zuredu_dovado_control_protocol {
 
 // The control server reports a problem in words.
 class ServerErrorEvent : public NetworkMessage
 {
-public:
-    ServerErrorEvent() : NetworkMessage(NetworkMessageType::ServerErrorEvent, true) {}
-    explicit ServerErrorEvent(const QString &explanation)
-        : NetworkMessage(NetworkMessageType::ServerErrorEvent, false), m_explanation(explanation)
-    {
-    }
-
-    static ServerErrorEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-    QString m_explanation;
+#define ServerErrorEvent_FIELDS(F) F(QString, explanation, {}, "m_explanation")
+    TESMAR_CONTROL_EVENT_FIELDS(ServerErrorEvent)
 };
 
 // The server announces itself: its clock and its process id.
 class PingRequest : public Request
 {
-public:
-    PingRequest() : Request(NetworkMessageType::PingRequest, true, 0) {}
-    PingRequest(qint32 requestId, qint64 clientTimestampUtcMillis, qint64 processId)
-        : Request(NetworkMessageType::PingRequest, false, requestId),
-          m_clientTimestampUtcMillis(clientTimestampUtcMillis), m_processId(processId)
-    {
-    }
-
-    static PingRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-    qint64 m_clientTimestampUtcMillis = 0;
-    qint64 m_processId = 0;
+#define PingRequest_FIELDS(F)                                                                                          \
+    F(qint64, clientTimestampUtcMillis, {}, "m_clientTimestampUtcMillis")                                              \
+    F(qint64, processId, {}, "")
+    TESMAR_CONTROL_REQUEST_FIELDS(PingRequest)
 };
 
 class PingResponse : public Response
 {
-public:
-    PingResponse() : Response(NetworkMessageType::PingResponse, true, 0) {}
-    PingResponse(qint32 requestId, qint64 clientTimestampUtcMillis)
-        : Response(NetworkMessageType::PingResponse, false, requestId),
-          m_clientTimestampUtcMillis(clientTimestampUtcMillis)
-    {
-    }
-
-    static PingResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-    qint64 m_clientTimestampUtcMillis = 0;
+#define PingResponse_FIELDS(F) F(qint64, clientTimestampUtcMillis, {}, "m_clientTimestampUtcMillis")
+    TESMAR_CONTROL_RESPONSE_FIELDS(PingResponse)
 };
 
 // The control server asks for the process facts and the listening address.
 class ServerInitialInfoRequest : public Request
 {
-public:
-    ServerInitialInfoRequest() : Request(NetworkMessageType::ServerInitialInfoRequest, true, 0) {}
-    explicit ServerInitialInfoRequest(qint32 requestId)
-        : Request(NetworkMessageType::ServerInitialInfoRequest, false, requestId)
-    {
-    }
-
-    static ServerInitialInfoRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
+#define ServerInitialInfoRequest_FIELDS(F)
+    TESMAR_CONTROL_REQUEST_FIELDS(ServerInitialInfoRequest)
 };
 
 class ServerInitialInfoResponse : public Response
 {
-public:
-    ServerInitialInfoResponse() : Response(NetworkMessageType::ServerInitialInfoResponse, true, 0) {}
-    ServerInitialInfoResponse(qint32 requestId, qint64 processId, const QString &workingDirectory,
-                              const QString &host, quint16 port)
-        : Response(NetworkMessageType::ServerInitialInfoResponse, false, requestId), m_processId(processId),
-          m_workingDirectory(workingDirectory), m_host(host), m_port(port)
-    {
-    }
-
-    static ServerInitialInfoResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-    qint64 m_processId = 0;
-    QString m_workingDirectory;
-    QString m_host;
-    quint16 m_port = 0;
+#define ServerInitialInfoResponse_FIELDS(F)                                                                            \
+    F(qint64, processId, {}, "m_processId")                                                                            \
+    F(QString, workingDirectory, {}, "m_workingDirectory")                                                             \
+    F(QString, host, {}, "m_host")                                                                                     \
+    F(quint16, port, {}, "m_port")
+    TESMAR_CONTROL_RESPONSE_FIELDS(ServerInitialInfoResponse)
 };
 
 // The control server's administrator account: created, or updated when the command is newer than the account.
 class CreateOrUpdateAdminAccountCommand : public NetworkMessage
 {
-public:
-    CreateOrUpdateAdminAccountCommand() : NetworkMessage(NetworkMessageType::CreateOrUpdateAdminAccountCommand, true) {}
-    CreateOrUpdateAdminAccountCommand(const QString &userName, const QString &passwordHash,
-                                      qint64 lastModifiedUtcMillis)
-        : NetworkMessage(NetworkMessageType::CreateOrUpdateAdminAccountCommand, false), m_userName(userName),
-          m_passwordHash(passwordHash), m_lastModifiedUtcMillis(lastModifiedUtcMillis)
-    {
-    }
-
-    static CreateOrUpdateAdminAccountCommand fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The password hash shows by its length only.
-    QString toString() const override;
-
-    QString m_userName;
-    QString m_passwordHash;
-    qint64 m_lastModifiedUtcMillis = 0;
+#define CreateOrUpdateAdminAccountCommand_FIELDS(F)                                                                    \
+    F(QString, userName, {}, "m_userName")                                                                             \
+    /* Shows in the text by its length only. */                                                                        \
+    F(QString, passwordHash, {}, "m_passwordHash.size()")                                                              \
+    F(qint64, lastModifiedUtcMillis, {}, "m_lastModifiedUtcMillis")
+    TESMAR_CONTROL_EVENT_FIELDS(CreateOrUpdateAdminAccountCommand)
 };
 
 } // namespace zuredu_dovado_control_protocol

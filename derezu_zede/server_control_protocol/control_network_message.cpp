@@ -76,11 +76,6 @@ NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &serialized
     return nullptr;
 }
 
-QString NetworkMessage::bracketed(const QString &fields) const
-{
-    return m_type.name() + QLatin1Char('[') + (m_isNull ? QStringLiteral("Null") : fields) + QLatin1Char(']');
-}
-
 qint32 Request::nextRequestId()
 {
     static qint32 next = 1;

@@ -34,9 +34,6 @@ protected:
     NetworkMessage(const NetworkMessage &) = default;
     NetworkMessage &operator=(const NetworkMessage &) = default;
 
-    // "Name[Null]" for a null message, otherwise "Name[" + fields + "]".
-    QString bracketed(const QString &fields) const;
-
 private:
     NetworkMessageType m_type;
     bool m_isNull;

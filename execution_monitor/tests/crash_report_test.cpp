@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -111,11 +112,13 @@ TEST_P(CrashReportTest, leavesReportNamingFaultThreadAndStack)
     EXPECT_TRUE(body.endsWith(QStringLiteral("\n\nSorry, but this error is unrecoverable, application will be closed.")));
 
     // The walk begins at the fault, not in the signal handler: the faulting function comes first, or, for an
-    // abort, right after the C library's frames.
+    // abort, right after the C library's frames. Each frame names the file of its module (the program, or the
+    // shared library that holds the function in a build of shared libraries).
     const QString firstFrames = body.mid(expectedStart.size()).section(QLatin1Char('\n'), 0, 3);
-    EXPECT_TRUE(firstFrames.contains(QStringLiteral("/execution_monitor_crash_child - ")
-                                     + QString::fromLatin1(crash.faultingFunction)))
-        << body.toStdString();
+    const QRegularExpression faultingFrame(
+        QStringLiteral("(^|\n)/\\S+/(execution_monitor_crash_child|libexecution_monitor\\.so) - ")
+        + QRegularExpression::escape(QString::fromLatin1(crash.faultingFunction)) + QStringLiteral("(\n|$)"));
+    EXPECT_TRUE(firstFrames.contains(faultingFrame)) << body.toStdString();
 
     // Only the owner may read what the program wrote about itself.
     EXPECT_EQ(QFileInfo(outcome.reportPaths.first()).permissions() & 0x0777, QFile::ReadUser | QFile::WriteUser);

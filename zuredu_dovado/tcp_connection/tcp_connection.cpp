@@ -114,9 +114,11 @@ void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage>
     emit this->networkMessage(*networkMessage, this);
     // Handled: the worker's thread may be the one that deletes the message.
     TsanAnnotations::release(networkMessage.data());
-    // The answers of the handling are queued for the worker now: it may weigh them before it decodes more.
+    // The answers of the handling are queued for the worker now; the worker counts the message as handled only once
+    // they are in its output, so that it weighs them before it decodes more. (By name: a queued call by function
+    // pointer makes a slot object here that the worker's thread frees inside Qt, which ThreadSanitizer reports.)
     if (alive)
-        m_worker->onMessageHandled();
+        QMetaObject::invokeMethod(m_worker, "onMessageHandled", Qt::QueuedConnection);
 }
 
 void TcpConnection::onDisconnectedFromHost()

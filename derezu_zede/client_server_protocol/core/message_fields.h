@@ -1,7 +1,8 @@
 #pragma once
 
 // The shared machinery of the message classes: a class states each field once, and its members, accessors,
-// constructors, fromArgs, toArgs and toString follow from that statement.
+// constructors, fromArgs, toArgs and toString follow from that statement. The protocol-independent part (labels,
+// print styles, the per-field class helpers) is value_fields.h of qtaux_core_base; this header adds the wire.
 //
 // The field list. A class's header defines, inside the class, the macro Class_FIELDS with one entry per field in
 // wire order, and names its kind (TESMAR_REQUEST_FIELDS, TESMAR_RESPONSE_FIELDS,
@@ -32,11 +33,13 @@
 // with messageFields' leading arguments (WithoutErrorSlot(), a MessageForm) after the class name where the class
 // needs them. A type with a comma in it cannot stand in an entry: name it with an alias first.
 //
-// Written by hand, on the same machinery: a class whose wire form has optional trailing fields lists its entries
-// without wire options (F(qint64, roomId, {-1})) and writes wireFields() below, then TESMAR_MESSAGE_CODEC(Class);
-// classes with their own debug text, extra accessors or a base of their own write everything as follows.
+// Every class has a field list. Its constants, enumerations, extra accessors and extra constructors stand beside
+// the list; a class that writes fromArgs, toArgs or toString itself (a check after reading, a text of its own)
+// states TESMAR_WIRE_FIELDS_FROM_LIST(Class) in its source and builds them on those wire fields. Only a class whose
+// wire form has optional trailing fields lists its entries without wire options (F(qint64, roomId, {-1})) and
+// writes wireFields() by hand, as follows, then TESMAR_MESSAGE_CODEC(Class).
 //
-// A hand-written class declares in its header, besides its constructors and accessors,
+// Such a class declares in its header, besides what its list gives,
 //
 //   static LoginRequest fromArgs(const ArgList &args);
 //   ArgList toArgs() const override;
@@ -84,6 +87,7 @@
 #include "request.h"
 #include "response.h"
 #include "to_string_builder.h"
+#include "value_fields.h"
 
 #include <QtGlobal>
 
@@ -107,18 +111,6 @@ struct MessageSource {
         __FILE__, __LINE__, Q_FUNC_INFO                                                                                \
     }
 
-// A label known at compile time, so that its print style is chosen (and checked against the type) there.
-template <size_t N>
-struct FieldLabel {
-    constexpr FieldLabel(const char (&text)[N])
-    {
-        for (size_t i = 0; i < N; ++i)
-            chars[i] = text[i];
-    }
-    constexpr std::string_view view() const { return std::string_view(chars, N - 1); }
-    char chars[N] = {};
-};
-
 // What a class's text and failure record look like, where it departs from the common form.
 struct MessageForm {
     // Requests and events: the label of the leading null flag; null for none.
@@ -136,62 +128,32 @@ struct MessageForm {
 
 namespace message_fields_impl {
 
-constexpr bool endsWith(std::string_view text, std::string_view suffix)
-{
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-enum class PrintStyle { None, Count, Name, Text, SessionIdHash, Value };
-
-constexpr PrintStyle printStyle(std::string_view label)
-{
-    if (label.empty())
-        return PrintStyle::None;
-    if (endsWith(label, ".size()") || endsWith(label, ".length()") || endsWith(label, ".count()"))
-        return PrintStyle::Count;
-    if (endsWith(label, ".name()"))
-        return PrintStyle::Name;
-    if (endsWith(label, ".toString()"))
-        return PrintStyle::Text;
-    if (endsWith(label, ".hash()"))
-        return PrintStyle::SessionIdHash;
-    return PrintStyle::Value;
-}
-
 // The failure record: critical, with the class's source as context.
 void logFailure(const MessageSource &source, const ArgList &args, const ArgReader &reader, bool readerError);
 
 QString sessionIdHashText(const QByteArray &userSessionId);
 
-template <typename T>
-qsizetype countOf(const T &value)
-{
-    if constexpr (requires { value.size(); })
-        return value.size();
-    else
-        return value.count();
-}
+// The plain text of a field by its wire; a function object so that a wire without text() is asked only for a field
+// that prints its value.
+template <typename Wire>
+struct WireText {
+    template <typename T>
+    QString operator()(const T &value) const
+    {
+        return Wire::text(value);
+    }
+};
 
 template <typename Field, typename Class>
 void addToText(ToStringBuilder &builder, const Class &message, const Field &field)
 {
     using T = typename Field::Value;
-    constexpr PrintStyle style = printStyle(Field::label.view());
-    if constexpr (style != PrintStyle::None) {
-        const QString label = QString::fromLatin1(Field::label.view());
-        const T &value = message.*field.member;
-        if constexpr (style == PrintStyle::Count) {
-            builder.add(label, QString::number(countOf(value)));
-        } else if constexpr (style == PrintStyle::Name) {
-            builder.add(label, value.name());
-        } else if constexpr (style == PrintStyle::Text) {
-            builder.add(label, value.toString());
-        } else if constexpr (style == PrintStyle::SessionIdHash) {
-            static_assert(std::is_same_v<T, QByteArray>, "only a byte array is printed by its hash");
-            builder.add(label, sessionIdHashText(value));
-        } else {
-            builder.add(label, Field::Wire::text(value));
-        }
+    const T &value = message.*field.member;
+    if constexpr (value_fields_impl::endsWith(Field::label.view(), ".hash()")) {
+        static_assert(std::is_same_v<T, QByteArray>, "only a byte array is printed by its hash");
+        builder.add(QString::fromLatin1(Field::label.view()), sessionIdHashText(value));
+    } else {
+        addFieldText<Field::label>(builder, value, WireText<typename Field::Wire>());
     }
 }
 
@@ -502,11 +464,18 @@ QString describeMessage(const Class &message, const MessageFields<ErrorSlot, Ite
 // The source side of a class with a field list: its wire fields in list order, and the three operations. The
 // arguments after the class are messageFields' leading ones (WithoutErrorSlot(), a MessageForm), if any.
 #define TESMAR_FIELD_WIRE_(Type, name, init, ...) , field<__VA_ARGS__>(&Self::m_##name)
-#define TESMAR_MESSAGE_CODEC_FROM_FIELDS(Class, ...)                                                                   \
+// The source side of a class with a field list that writes fromArgs, toArgs or toString itself (a check after
+// reading, a text of its own): only its wire fields, in list order, on which the hand-written operations build.
+#define TESMAR_WIRE_FIELDS_FROM_LIST(Class, ...)                                                                       \
     auto Class::wireFields()                                                                                           \
     {                                                                                                                  \
         using Self [[maybe_unused]] = Class;                                                                           \
         return messageFields(                                                                                          \
             TESMAR_DROP_LEADING_COMMA_(__VA_OPT__(, ) __VA_ARGS__ Class##_FIELDS(TESMAR_FIELD_WIRE_)));                \
-    }                                                                                                                  \
+    }
+
+// The source side of a class with a field list: its wire fields and the three operations built on them.
+#define TESMAR_MESSAGE_CODEC_FROM_FIELDS(Class, ...)                                                                   \
+    TESMAR_WIRE_FIELDS_FROM_LIST(Class __VA_OPT__(, ) __VA_ARGS__)                                                     \
     TESMAR_MESSAGE_CODEC(Class)
+

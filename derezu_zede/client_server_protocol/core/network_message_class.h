@@ -12,6 +12,7 @@
 // that the error-response factory builds also provides `Class(quint32 requestId, const ResponseError &)`.
 
 #include "network_message_type.h"
+#include "value_fields.h"
 
 #include <type_traits>
 
@@ -27,25 +28,12 @@ struct NetworkMessageClass
 // How a listed field is taken by the value constructor and given by its accessor: numbers, flags and plain
 // enumerations by value, everything else by const reference.
 template <typename T>
-using MessageFieldParam = std::conditional_t<std::is_scalar_v<T>, T, const T &>;
+using MessageFieldParam = ValueFieldParam<T>;
 
 } // namespace client_server_protocol
 
 // The class side of a field list (see message_fields.h): members, accessors and the two constructors follow from
-// the list macro Class##_FIELDS. These helpers are called once per field, as F(Type, name, {init}, label...).
-#define TESMAR_FIELD_PARAM_(Type, name, init, ...) , ::client_server_protocol::MessageFieldParam<Type> name
-#define TESMAR_FIELD_INIT_(Type, name, init, ...) , m_##name(name)
-#define TESMAR_FIELD_ACCESSOR_(Type, name, init, ...)                                                                  \
-    ::client_server_protocol::MessageFieldParam<Type> name() const                                                     \
-    {                                                                                                                  \
-        return m_##name;                                                                                               \
-    }
-#define TESMAR_FIELD_MEMBER_(Type, name, init, ...) Type m_##name init;
-#define TESMAR_FIELD_COUNT_(...) +1
-#define TESMAR_UNPAREN_(...) __VA_ARGS__
-#define TESMAR_DROP_FIRST_(first, ...) __VA_ARGS__
-// The list helpers above lead with a comma; this drops the first one where nothing comes before the list.
-#define TESMAR_DROP_LEADING_COMMA_(...) TESMAR_DROP_FIRST_(__VA_ARGS__)
+// the list macro Class##_FIELDS, through the helpers of value_fields.h.
 
 // The whole class body of a kind: the null constructor Base(type nullArgs...), the value constructor taking
 // (head..., fields...) and passing (type baseArgs...) to its base, explicit when it takes one argument (the field
@@ -93,3 +81,23 @@ private:                                                                        
     {                                                                                                                  \
         using Class = ClassName;                                                                                       \
     };
+
+// An event that carries nothing (its field list is empty): Class() is the null event and Class(bool isNull) the
+// event, since a value constructor without fields would be the null one. Senders pass false.
+#define TESMAR_EVENT_WITHOUT_FIELDS(Class)                                                                             \
+public:                                                                                                                \
+    Class()                                                                                                            \
+        : NetworkMessage(NetworkMessageType::Class, true)                                                              \
+    {                                                                                                                  \
+    }                                                                                                                  \
+    explicit Class(bool isNull)                                                                                        \
+        : NetworkMessage(NetworkMessageType::Class, isNull)                                                            \
+    {                                                                                                                  \
+    }                                                                                                                  \
+                                                                                                                       \
+    static Class fromArgs(const ArgList &args);                                                                        \
+    ArgList toArgs() const override;                                                                                   \
+    QString toString() const override;                                                                                 \
+                                                                                                                       \
+private:                                                                                                               \
+    static auto wireFields();

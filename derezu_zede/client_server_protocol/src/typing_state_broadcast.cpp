@@ -4,22 +4,7 @@
 
 namespace client_server_protocol {
 
-TypingStateBroadcast::TypingStateBroadcast()
-    : NetworkMessage(NetworkMessageType::TypingStateBroadcast, true)
-{
-}
-
-TypingStateBroadcast::TypingStateBroadcast(qint64 userId, qint64 roomId, bool isTyping, qint64 editingTextMessageId,
-                                           qint64 extraValue)
-    : NetworkMessage(NetworkMessageType::TypingStateBroadcast, false)
-    , m_userId(userId)
-    , m_roomId(roomId)
-    , m_isTyping(isTyping)
-    , m_editingTextMessageId(editingTextMessageId)
-    , m_extraValue(extraValue)
-{
-}
-
+// Always all five elements, so a relayed notice of an older client carries -1 in the last two.
 auto TypingStateBroadcast::wireFields()
 {
     using B = TypingStateBroadcast;

@@ -4,23 +4,7 @@
 
 namespace client_server_protocol {
 
-UdpCryptKeyChangedEvent::UdpCryptKeyChangedEvent()
-    : NetworkMessage(NetworkMessageType::UdpCryptKeyChangedEvent, true)
-{
-}
-
-UdpCryptKeyChangedEvent::UdpCryptKeyChangedEvent(const QByteArray &udpCryptKey)
-    : NetworkMessage(NetworkMessageType::UdpCryptKeyChangedEvent, false)
-    , m_udpCryptKey(udpCryptKey)
-{
-}
-
-auto UdpCryptKeyChangedEvent::wireFields()
-{
-    // The key is printed by its size only.
-    return messageFields(field<"m_udpCryptKey.size()">(&UdpCryptKeyChangedEvent::m_udpCryptKey));
-}
-
-TESMAR_MESSAGE_CODEC(UdpCryptKeyChangedEvent)
+// The key is printed by its size only.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UdpCryptKeyChangedEvent)
 
 } // namespace client_server_protocol

@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // The current key of the session's UDP datagrams, sent after login and whenever the session renews it.
 class UdpCryptKeyChangedEvent : public NetworkMessage
 {
-public:
-    UdpCryptKeyChangedEvent(); // the null event
-    explicit UdpCryptKeyChangedEvent(const QByteArray &udpCryptKey);
-
-    const QByteArray &udpCryptKey() const { return m_udpCryptKey; }
-
-    static UdpCryptKeyChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QByteArray m_udpCryptKey;
+#define UdpCryptKeyChangedEvent_FIELDS(F) F(QByteArray, udpCryptKey, {}, "m_udpCryptKey.size()")
+    TESMAR_EVENT_FIELDS(UdpCryptKeyChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UdpCryptKeyChangedEvent)

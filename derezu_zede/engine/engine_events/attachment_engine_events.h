@@ -6,175 +6,76 @@
 #include "attachment_transfer_task.h"
 #include "engine_event.h"
 
+#include <QList>
 #include <QtGlobal>
 
 class AttachmentCreatedEngineEvent : public EngineEvent
 {
-public:
-    explicit AttachmentCreatedEngineEvent(const Attachment &attachment)
-        : EngineEvent(EngineEventType::AttachmentCreated)
-        , m_attachment(attachment)
-    {
-    }
-
-    const Attachment &attachment() const { return m_attachment; }
-
-private:
-    Attachment m_attachment;
+#define AttachmentCreatedEngineEvent_FIELDS(F) F(Attachment, attachment, {}, "")
+    TESMAR_ENGINE_EVENT_FIELDS(AttachmentCreated)
 };
 
 class AttachmentUpdatedEngineEvent : public EngineEvent
 {
-public:
-    // attachment: as stored; oldAttachment: as it was before.
-    AttachmentUpdatedEngineEvent(const Attachment &attachment, const Attachment &oldAttachment)
-        : EngineEvent(EngineEventType::AttachmentUpdated)
-        , m_attachment(attachment)
-        , m_oldAttachment(oldAttachment)
-    {
-    }
-
-    const Attachment &attachment() const { return m_attachment; }
-    const Attachment &oldAttachment() const { return m_oldAttachment; }
-
-private:
-    Attachment m_attachment;
-    Attachment m_oldAttachment;
+#define AttachmentUpdatedEngineEvent_FIELDS(F)                                                                         \
+    /* As stored. */                                                                                                   \
+    F(Attachment, attachment, {}, "")                                                                                  \
+    /* As it was before. */                                                                                            \
+    F(Attachment, oldAttachment, {}, "")
+    TESMAR_ENGINE_EVENT_FIELDS(AttachmentUpdated)
 };
 
 class AttachmentDeletedEngineEvent : public EngineEvent
 {
-public:
-    // textMessageId: the message the attachment belonged to.
-    AttachmentDeletedEngineEvent(qint64 attachmentId, qint64 textMessageId)
-        : EngineEvent(EngineEventType::AttachmentDeleted)
-        , m_attachmentId(attachmentId)
-        , m_textMessageId(textMessageId)
-    {
-    }
-
-    qint64 attachmentId() const { return m_attachmentId; }
-    qint64 textMessageId() const { return m_textMessageId; }
-
-private:
-    qint64 m_attachmentId;
-    qint64 m_textMessageId;
+#define AttachmentDeletedEngineEvent_FIELDS(F)                                                                         \
+    F(qint64, attachmentId, {}, "")                                                                                    \
+    /* The message the attachment belonged to. */                                                                      \
+    F(qint64, textMessageId, {}, "")
+    TESMAR_ENGINE_EVENT_FIELDS(AttachmentDeleted)
 };
 
 class AttachmentUploadTaskCreatedEngineEvent : public EngineEvent
 {
-public:
-    AttachmentUploadTaskCreatedEngineEvent(const AttachmentUploadTask &attachmentUploadTask,
-                                           const Attachment &attachment)
-        : EngineEvent(EngineEventType::AttachmentUploadTaskCreated)
-        , m_attachmentUploadTask(attachmentUploadTask)
-        , m_attachment(attachment)
-    {
-    }
-
-    const AttachmentUploadTask &attachmentUploadTask() const { return m_attachmentUploadTask; }
-    const Attachment &attachment() const { return m_attachment; }
-
-    QString toString() const override;
-
-private:
-    AttachmentUploadTask m_attachmentUploadTask;
-    Attachment m_attachment;
+#define AttachmentUploadTaskCreatedEngineEvent_FIELDS(F)                                                               \
+    F(AttachmentUploadTask, attachmentUploadTask, {}, "m_attachmentUploadTask.toString()")                             \
+    F(Attachment, attachment, {}, "m_attachment.toString()")
+    TESMAR_ENGINE_EVENT_FIELDS(AttachmentUploadTaskCreated)
 };
 
 class AttachmentUploadTaskUpdatedEngineEvent : public EngineEvent
 {
-public:
-    AttachmentUploadTaskUpdatedEngineEvent(const AttachmentUploadTask &attachmentUploadTask,
-                                           const AttachmentUploadTask &oldAttachmentUploadTask)
-        : EngineEvent(EngineEventType::AttachmentUploadTaskUpdated)
-        , m_attachmentUploadTask(attachmentUploadTask)
-        , m_oldAttachmentUploadTask(oldAttachmentUploadTask)
-    {
-    }
-
-    const AttachmentUploadTask &attachmentUploadTask() const { return m_attachmentUploadTask; }
-    const AttachmentUploadTask &oldAttachmentUploadTask() const { return m_oldAttachmentUploadTask; }
-
-    QString toString() const override;
-
-private:
-    AttachmentUploadTask m_attachmentUploadTask;
-    AttachmentUploadTask m_oldAttachmentUploadTask;
+#define AttachmentUploadTaskUpdatedEngineEvent_FIELDS(F)                                                               \
+    F(AttachmentUploadTask, attachmentUploadTask, {}, "m_attachmentUploadTask.toString()")                             \
+    F(AttachmentUploadTask, oldAttachmentUploadTask, {}, "m_oldAttachmentUploadTask.toString()")
+    TESMAR_ENGINE_EVENT_FIELDS(AttachmentUploadTaskUpdated)
 };
 
 class AttachmentUploadTaskDeletedEngineEvent : public EngineEvent
 {
-public:
-    explicit AttachmentUploadTaskDeletedEngineEvent(const AttachmentUploadTask &deletedAttachmentUploadTask)
-        : EngineEvent(EngineEventType::AttachmentUploadTaskDeleted)
-        , m_deletedAttachmentUploadTask(deletedAttachmentUploadTask)
-    {
-    }
-
-    const AttachmentUploadTask &deletedAttachmentUploadTask() const { return m_deletedAttachmentUploadTask; }
-
-    QString toString() const override;
-
-private:
-    AttachmentUploadTask m_deletedAttachmentUploadTask;
+#define AttachmentUploadTaskDeletedEngineEvent_FIELDS(F)                                                               \
+    F(AttachmentUploadTask, deletedAttachmentUploadTask, {}, "m_deletedAttachmentUploadTask.toString()")
+    TESMAR_ENGINE_EVENT_FIELDS(AttachmentUploadTaskDeleted)
 };
 
 class AttachmentDownloadTaskCreatedEngineEvent : public EngineEvent
 {
-public:
-    AttachmentDownloadTaskCreatedEngineEvent(const AttachmentDownloadTask &attachmentDownloadTask,
-                                             const Attachment &attachment)
-        : EngineEvent(EngineEventType::AttachmentDownloadTaskCreated)
-        , m_attachmentDownloadTask(attachmentDownloadTask)
-        , m_attachment(attachment)
-    {
-    }
-
-    const AttachmentDownloadTask &attachmentDownloadTask() const { return m_attachmentDownloadTask; }
-    const Attachment &attachment() const { return m_attachment; }
-
-    QString toString() const override;
-
-private:
-    AttachmentDownloadTask m_attachmentDownloadTask;
-    Attachment m_attachment;
+#define AttachmentDownloadTaskCreatedEngineEvent_FIELDS(F)                                                             \
+    F(AttachmentDownloadTask, attachmentDownloadTask, {}, "m_attachmentDownloadTask.toString()")                       \
+    F(Attachment, attachment, {}, "m_attachment.toString()")
+    TESMAR_ENGINE_EVENT_FIELDS(AttachmentDownloadTaskCreated)
 };
 
 class AttachmentDownloadTaskUpdatedEngineEvent : public EngineEvent
 {
-public:
-    AttachmentDownloadTaskUpdatedEngineEvent(const AttachmentDownloadTask &attachmentDownloadTask,
-                                             const AttachmentDownloadTask &oldAttachmentDownloadTask)
-        : EngineEvent(EngineEventType::AttachmentDownloadTaskUpdated)
-        , m_attachmentDownloadTask(attachmentDownloadTask)
-        , m_oldAttachmentDownloadTask(oldAttachmentDownloadTask)
-    {
-    }
-
-    const AttachmentDownloadTask &attachmentDownloadTask() const { return m_attachmentDownloadTask; }
-    const AttachmentDownloadTask &oldAttachmentDownloadTask() const { return m_oldAttachmentDownloadTask; }
-
-    QString toString() const override;
-
-private:
-    AttachmentDownloadTask m_attachmentDownloadTask;
-    AttachmentDownloadTask m_oldAttachmentDownloadTask;
+#define AttachmentDownloadTaskUpdatedEngineEvent_FIELDS(F)                                                             \
+    F(AttachmentDownloadTask, attachmentDownloadTask, {}, "m_attachmentDownloadTask.toString()")                       \
+    F(AttachmentDownloadTask, oldAttachmentDownloadTask, {}, "m_oldAttachmentDownloadTask.toString()")
+    TESMAR_ENGINE_EVENT_FIELDS(AttachmentDownloadTaskUpdated)
 };
 
 class AttachmentDownloadTaskDeletedEngineEvent : public EngineEvent
 {
-public:
-    explicit AttachmentDownloadTaskDeletedEngineEvent(const AttachmentDownloadTask &deletedAttachmentDownloadTask)
-        : EngineEvent(EngineEventType::AttachmentDownloadTaskDeleted)
-        , m_deletedAttachmentDownloadTask(deletedAttachmentDownloadTask)
-    {
-    }
-
-    const AttachmentDownloadTask &deletedAttachmentDownloadTask() const { return m_deletedAttachmentDownloadTask; }
-
-    QString toString() const override;
-
-private:
-    AttachmentDownloadTask m_deletedAttachmentDownloadTask;
+#define AttachmentDownloadTaskDeletedEngineEvent_FIELDS(F)                                                             \
+    F(AttachmentDownloadTask, deletedAttachmentDownloadTask, {}, "m_deletedAttachmentDownloadTask.toString()")
+    TESMAR_ENGINE_EVENT_FIELDS(AttachmentDownloadTaskDeleted)
 };

@@ -4,6 +4,8 @@
 // is a local object of that operation and lives only while it is emitted: a listener copies what it needs.
 
 #include "engine_event_type.h"
+#include "to_string_builder.h"
+#include "value_fields.h"
 
 #include <QString>
 
@@ -18,7 +20,8 @@ public:
 
     EngineEventType type() const { return m_type; }
 
-    // The kind's name followed by "[]"; events whose listeners read their fields print them in their own text.
+    // The kind's name followed by "[]"; events whose listeners read their fields print them (their labels say
+    // which).
     virtual QString toString() const;
 
 protected:
@@ -28,3 +31,23 @@ protected:
 private:
     EngineEventType m_type;
 };
+
+// The body of an event class Kind##EngineEvent from its field list Kind##EngineEvent_FIELDS (see value_fields.h):
+// the value constructor, the accessors, the text (the kind's name with the fields whose label is not empty) and,
+// private, the members.
+// clang-format off
+#define TESMAR_ENGINE_EVENT_FIELDS(Kind)                                                                               \
+public:                                                                                                                \
+    TESMAR_VALUE_CONSTRUCTOR_(Kind##EngineEvent, EngineEvent(EngineEventType::Kind))                                   \
+    Kind##EngineEvent_FIELDS(TESMAR_FIELD_ACCESSOR_)                                                                   \
+                                                                                                                       \
+    QString toString() const override                                                                                  \
+    {                                                                                                                  \
+        ToStringBuilder builder(type().name());                                                                        \
+        TESMAR_FIELDS_TEXT_(Kind##EngineEvent)                                                                         \
+        return builder.toString();                                                                                     \
+    }                                                                                                                  \
+                                                                                                                       \
+private:                                                                                                               \
+    Kind##EngineEvent_FIELDS(TESMAR_FIELD_MEMBER_)
+// clang-format on

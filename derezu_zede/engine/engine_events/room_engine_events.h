@@ -9,181 +9,70 @@
 
 class RoomCreatedEngineEvent : public EngineEvent
 {
-public:
-    explicit RoomCreatedEngineEvent(qint64 roomId)
-        : EngineEvent(EngineEventType::RoomCreated)
-        , m_roomId(roomId)
-    {
-    }
-
-    qint64 roomId() const { return m_roomId; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_roomId;
+#define RoomCreatedEngineEvent_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+    TESMAR_ENGINE_EVENT_FIELDS(RoomCreated)
 };
 
 class RoomUpdatedEngineEvent : public EngineEvent
 {
-public:
-    explicit RoomUpdatedEngineEvent(qint64 roomId)
-        : EngineEvent(EngineEventType::RoomUpdated)
-        , m_roomId(roomId)
-    {
-    }
-
-    qint64 roomId() const { return m_roomId; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_roomId;
+#define RoomUpdatedEngineEvent_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+    TESMAR_ENGINE_EVENT_FIELDS(RoomUpdated)
 };
 
 // The room's messages and attachments went with it; this one event announces them all.
 class RoomDeletedEngineEvent : public EngineEvent
 {
-public:
-    RoomDeletedEngineEvent(qint64 roomId, const QList<qint64> &deletedAttachmentIds, const QList<qint64> &usersToNotify)
-        : EngineEvent(EngineEventType::RoomDeleted)
-        , m_roomId(roomId)
-        , m_deletedAttachmentIds(deletedAttachmentIds)
-        , m_usersToNotify(usersToNotify)
-    {
-    }
-
-    qint64 roomId() const { return m_roomId; }
-    const QList<qint64> &deletedAttachmentIds() const { return m_deletedAttachmentIds; }
-    const QList<qint64> &usersToNotify() const { return m_usersToNotify; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_roomId;
-    QList<qint64> m_deletedAttachmentIds;
-    QList<qint64> m_usersToNotify;
+#define RoomDeletedEngineEvent_FIELDS(F)                                                                               \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(QList<qint64>, deletedAttachmentIds, {}, "m_deletedAttachmentIds.size()")                                        \
+    F(QList<qint64>, usersToNotify, {}, "m_usersToNotify")
+    TESMAR_ENGINE_EVENT_FIELDS(RoomDeleted)
 };
 
 // Also announces a picture that is new: there is no separate event for it.
 class RoomPictureUpdatedEngineEvent : public EngineEvent
 {
-public:
-    explicit RoomPictureUpdatedEngineEvent(qint64 roomId)
-        : EngineEvent(EngineEventType::RoomPictureUpdated)
-        , m_roomId(roomId)
-    {
-    }
-
-    qint64 roomId() const { return m_roomId; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_roomId;
+#define RoomPictureUpdatedEngineEvent_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+    TESMAR_ENGINE_EVENT_FIELDS(RoomPictureUpdated)
 };
 
 class RoomPictureDeletedEngineEvent : public EngineEvent
 {
-public:
-    explicit RoomPictureDeletedEngineEvent(qint64 roomId)
-        : EngineEvent(EngineEventType::RoomPictureDeleted)
-        , m_roomId(roomId)
-    {
-    }
-
-    qint64 roomId() const { return m_roomId; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_roomId;
+#define RoomPictureDeletedEngineEvent_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+    TESMAR_ENGINE_EVENT_FIELDS(RoomPictureDeleted)
 };
 
 // The removed messages and attachments are announced only by this event.
 class ChatHistoryClearedEngineEvent : public EngineEvent
 {
-public:
-    ChatHistoryClearedEngineEvent(qint64 roomId, const QList<qint64> &deletedAttachmentIds,
-                                  const QList<qint64> &usersToNotify)
-        : EngineEvent(EngineEventType::ChatHistoryCleared)
-        , m_roomId(roomId)
-        , m_deletedAttachmentIds(deletedAttachmentIds)
-        , m_usersToNotify(usersToNotify)
-    {
-    }
-
-    qint64 roomId() const { return m_roomId; }
-    const QList<qint64> &deletedAttachmentIds() const { return m_deletedAttachmentIds; }
-    const QList<qint64> &usersToNotify() const { return m_usersToNotify; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_roomId;
-    QList<qint64> m_deletedAttachmentIds;
-    QList<qint64> m_usersToNotify;
+#define ChatHistoryClearedEngineEvent_FIELDS(F)                                                                        \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(QList<qint64>, deletedAttachmentIds, {}, "m_deletedAttachmentIds.size()")                                        \
+    F(QList<qint64>, usersToNotify, {}, "m_usersToNotify")
+    TESMAR_ENGINE_EVENT_FIELDS(ChatHistoryCleared)
 };
 
 class UserToRoomRelationCreatedEngineEvent : public EngineEvent
 {
-public:
-    UserToRoomRelationCreatedEngineEvent(qint64 userId, qint64 roomId)
-        : EngineEvent(EngineEventType::UserToRoomRelationCreated)
-        , m_userId(userId)
-        , m_roomId(roomId)
-    {
-    }
-
-    qint64 userId() const { return m_userId; }
-    qint64 roomId() const { return m_roomId; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_userId;
-    qint64 m_roomId;
+#define UserToRoomRelationCreatedEngineEvent_FIELDS(F)                                                                 \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(qint64, roomId, {}, "m_roomId")
+    TESMAR_ENGINE_EVENT_FIELDS(UserToRoomRelationCreated)
 };
 
 class UserToRoomRelationUpdatedEngineEvent : public EngineEvent
 {
-public:
-    UserToRoomRelationUpdatedEngineEvent(qint64 userId, qint64 roomId)
-        : EngineEvent(EngineEventType::UserToRoomRelationUpdated)
-        , m_userId(userId)
-        , m_roomId(roomId)
-    {
-    }
-
-    qint64 userId() const { return m_userId; }
-    qint64 roomId() const { return m_roomId; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_userId;
-    qint64 m_roomId;
+#define UserToRoomRelationUpdatedEngineEvent_FIELDS(F)                                                                 \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(qint64, roomId, {}, "m_roomId")
+    TESMAR_ENGINE_EVENT_FIELDS(UserToRoomRelationUpdated)
 };
 
 class UserToRoomRelationDeletedEngineEvent : public EngineEvent
 {
-public:
-    UserToRoomRelationDeletedEngineEvent(qint64 userId, qint64 roomId, const QList<qint64> &usersToNotify)
-        : EngineEvent(EngineEventType::UserToRoomRelationDeleted)
-        , m_userId(userId)
-        , m_roomId(roomId)
-        , m_usersToNotify(usersToNotify)
-    {
-    }
-
-    qint64 userId() const { return m_userId; }
-    qint64 roomId() const { return m_roomId; }
-    const QList<qint64> &usersToNotify() const { return m_usersToNotify; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_userId;
-    qint64 m_roomId;
-    QList<qint64> m_usersToNotify;
+#define UserToRoomRelationDeletedEngineEvent_FIELDS(F)                                                                 \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(QList<qint64>, usersToNotify, {}, "m_usersToNotify")
+    TESMAR_ENGINE_EVENT_FIELDS(UserToRoomRelationDeleted)
 };

@@ -6,58 +6,29 @@
 #include "local_data_item.h"
 #include "server_property.h"
 
+#include <QList>
+#include <QtGlobal>
+
 class LocalDataItemCreatedEngineEvent : public EngineEvent
 {
-public:
-    explicit LocalDataItemCreatedEngineEvent(const LocalDataItem &localDataItem)
-        : EngineEvent(EngineEventType::LocalDataItemCreated)
-        , m_localDataItem(localDataItem)
-    {
-    }
-
-    const LocalDataItem &localDataItem() const { return m_localDataItem; }
-
-    QString toString() const override;
-
-private:
-    LocalDataItem m_localDataItem;
+#define LocalDataItemCreatedEngineEvent_FIELDS(F) F(LocalDataItem, localDataItem, {}, "m_localDataItem.toString()")
+    TESMAR_ENGINE_EVENT_FIELDS(LocalDataItemCreated)
 };
 
 class LocalDataItemDeletedEngineEvent : public EngineEvent
 {
-public:
-    // localDataItem: the item as it was.
-    explicit LocalDataItemDeletedEngineEvent(const LocalDataItem &localDataItem)
-        : EngineEvent(EngineEventType::LocalDataItemDeleted)
-        , m_localDataItem(localDataItem)
-    {
-    }
-
-    const LocalDataItem &localDataItem() const { return m_localDataItem; }
-
-    QString toString() const override;
-
-private:
-    LocalDataItem m_localDataItem;
+#define LocalDataItemDeletedEngineEvent_FIELDS(F)                                                                      \
+    /* The item as it was. */                                                                                          \
+    F(LocalDataItem, localDataItem, {}, "m_localDataItem.toString()")
+    TESMAR_ENGINE_EVENT_FIELDS(LocalDataItemDeleted)
 };
 
 class ServerPropertyChangedEngineEvent : public EngineEvent
 {
-public:
-    // serverProperty: as stored; oldServerProperty: as it was before, null when the type had never been stored.
-    ServerPropertyChangedEngineEvent(const ServerProperty &serverProperty, const ServerProperty &oldServerProperty)
-        : EngineEvent(EngineEventType::ServerPropertyChanged)
-        , m_serverProperty(serverProperty)
-        , m_oldServerProperty(oldServerProperty)
-    {
-    }
-
-    const ServerProperty &serverProperty() const { return m_serverProperty; }
-    const ServerProperty &oldServerProperty() const { return m_oldServerProperty; }
-
-    QString toString() const override;
-
-private:
-    ServerProperty m_serverProperty;
-    ServerProperty m_oldServerProperty;
+#define ServerPropertyChangedEngineEvent_FIELDS(F)                                                                     \
+    /* As stored. */                                                                                                   \
+    F(ServerProperty, serverProperty, {}, "m_serverProperty.toString()")                                               \
+    /* As it was before, null when the type had never been stored. */                                                  \
+    F(ServerProperty, oldServerProperty, {}, "m_oldServerProperty.toString()")
+    TESMAR_ENGINE_EVENT_FIELDS(ServerPropertyChanged)
 };

@@ -6,78 +6,40 @@
 #include "text_message.h"
 #include "text_message_set.h"
 
+#include <QList>
 #include <QtGlobal>
 
 class TextMessagesCreatedEngineEvent : public EngineEvent
 {
-public:
-    // isNewlyCreated: true for one message written by a client now, false for a batch stored as it came.
-    TextMessagesCreatedEngineEvent(const TextMessageSet &textMessages, bool isNewlyCreated)
-        : EngineEvent(EngineEventType::TextMessagesCreated)
-        , m_textMessages(textMessages)
-        , m_isNewlyCreated(isNewlyCreated)
-    {
-    }
-
-    const TextMessageSet &textMessages() const { return m_textMessages; }
-    bool isNewlyCreated() const { return m_isNewlyCreated; }
-
-    QString toString() const override;
-
-private:
-    TextMessageSet m_textMessages;
-    bool m_isNewlyCreated;
+#define TextMessagesCreatedEngineEvent_FIELDS(F)                                                                       \
+    F(TextMessageSet, textMessages, {}, "m_textMessages.toString()")                                                   \
+    /* True for one message written by a client now, false for a batch stored as it came. */                           \
+    F(bool, isNewlyCreated, {}, "m_isNewlyCreated")
+    TESMAR_ENGINE_EVENT_FIELDS(TextMessagesCreated)
 };
 
 class TextMessagesUpdatedEngineEvent : public EngineEvent
 {
-public:
-    // textMessages: as stored; oldTextMessages: as they were before.
-    TextMessagesUpdatedEngineEvent(const TextMessageSet &textMessages, const TextMessageSet &oldTextMessages)
-        : EngineEvent(EngineEventType::TextMessagesUpdated)
-        , m_textMessages(textMessages)
-        , m_oldTextMessages(oldTextMessages)
-    {
-    }
-
-    const TextMessageSet &textMessages() const { return m_textMessages; }
-    const TextMessageSet &oldTextMessages() const { return m_oldTextMessages; }
-
-    QString toString() const override;
-
-private:
-    TextMessageSet m_textMessages;
-    TextMessageSet m_oldTextMessages;
+#define TextMessagesUpdatedEngineEvent_FIELDS(F)                                                                       \
+    /* As stored. */                                                                                                   \
+    F(TextMessageSet, textMessages, {}, "m_textMessages.toString()")                                                   \
+    /* As they were before. */                                                                                         \
+    F(TextMessageSet, oldTextMessages, {}, "m_oldTextMessages.toString()")
+    TESMAR_ENGINE_EVENT_FIELDS(TextMessagesUpdated)
 };
 
 class TextMessageDeletedEngineEvent : public EngineEvent
 {
-public:
-    // deletedTextMessage: the message as it was.
-    explicit TextMessageDeletedEngineEvent(const TextMessage &deletedTextMessage)
-        : EngineEvent(EngineEventType::TextMessageDeleted)
-        , m_deletedTextMessage(deletedTextMessage)
-    {
-    }
-
-    const TextMessage &deletedTextMessage() const { return m_deletedTextMessage; }
-
-private:
-    TextMessage m_deletedTextMessage;
+#define TextMessageDeletedEngineEvent_FIELDS(F)                                                                        \
+    /* The message as it was. */                                                                                       \
+    F(TextMessage, deletedTextMessage, {}, "")
+    TESMAR_ENGINE_EVENT_FIELDS(TextMessageDeleted)
 };
 
 class TextMessagesMarkedAsReadEngineEvent : public EngineEvent
 {
-public:
-    // userId: the reader.
-    explicit TextMessagesMarkedAsReadEngineEvent(qint64 userId)
-        : EngineEvent(EngineEventType::TextMessagesMarkedAsRead)
-        , m_userId(userId)
-    {
-    }
-
-    qint64 userId() const { return m_userId; }
-
-private:
-    qint64 m_userId;
+#define TextMessagesMarkedAsReadEngineEvent_FIELDS(F)                                                                  \
+    /* The reader. */                                                                                                  \
+    F(qint64, userId, {}, "")
+    TESMAR_ENGINE_EVENT_FIELDS(TextMessagesMarkedAsRead)
 };

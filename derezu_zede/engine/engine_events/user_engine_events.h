@@ -10,93 +10,39 @@
 
 class UserCreatedEngineEvent : public EngineEvent
 {
-public:
-    explicit UserCreatedEngineEvent(qint64 userId)
-        : EngineEvent(EngineEventType::UserCreated)
-        , m_userId(userId)
-    {
-    }
-
-    qint64 userId() const { return m_userId; }
-
-private:
-    qint64 m_userId;
+#define UserCreatedEngineEvent_FIELDS(F) F(qint64, userId, {}, "")
+    TESMAR_ENGINE_EVENT_FIELDS(UserCreated)
 };
 
 class UserUpdatedEngineEvent : public EngineEvent
 {
-public:
-    // user: as stored; oldUser: as it was before.
-    UserUpdatedEngineEvent(const User &user, const User &oldUser)
-        : EngineEvent(EngineEventType::UserUpdated)
-        , m_user(user)
-        , m_oldUser(oldUser)
-    {
-    }
-
-    const User &user() const { return m_user; }
-    const User &oldUser() const { return m_oldUser; }
-
-private:
-    User m_user;
-    User m_oldUser;
+#define UserUpdatedEngineEvent_FIELDS(F)                                                                               \
+    /* As stored. */                                                                                                   \
+    F(User, user, {}, "")                                                                                              \
+    /* As it was before. */                                                                                            \
+    F(User, oldUser, {}, "")
+    TESMAR_ENGINE_EVENT_FIELDS(UserUpdated)
 };
 
 class UserDeletedEngineEvent : public EngineEvent
 {
-public:
-    // deletedAttachmentIds: the attachments removed with the user's messages.
-    UserDeletedEngineEvent(qint64 userId, const QList<qint64> &deletedAttachmentIds, const QList<qint64> &usersToNotify)
-        : EngineEvent(EngineEventType::UserDeleted)
-        , m_userId(userId)
-        , m_deletedAttachmentIds(deletedAttachmentIds)
-        , m_usersToNotify(usersToNotify)
-    {
-    }
-
-    qint64 userId() const { return m_userId; }
-    const QList<qint64> &deletedAttachmentIds() const { return m_deletedAttachmentIds; }
-    const QList<qint64> &usersToNotify() const { return m_usersToNotify; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_userId;
-    QList<qint64> m_deletedAttachmentIds;
-    QList<qint64> m_usersToNotify;
+#define UserDeletedEngineEvent_FIELDS(F)                                                                               \
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    /* The attachments removed with the user's messages. */                                                            \
+    F(QList<qint64>, deletedAttachmentIds, {}, "m_deletedAttachmentIds.size()")                                        \
+    F(QList<qint64>, usersToNotify, {}, "m_usersToNotify")
+    TESMAR_ENGINE_EVENT_FIELDS(UserDeleted)
 };
 
 // Also announces a picture that is new: there is no separate event for it.
 class UserPictureChangedEngineEvent : public EngineEvent
 {
-public:
-    explicit UserPictureChangedEngineEvent(qint64 userId)
-        : EngineEvent(EngineEventType::UserPictureChanged)
-        , m_userId(userId)
-    {
-    }
-
-    qint64 userId() const { return m_userId; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_userId;
+#define UserPictureChangedEngineEvent_FIELDS(F) F(qint64, userId, {}, "m_userId")
+    TESMAR_ENGINE_EVENT_FIELDS(UserPictureChanged)
 };
 
 class UserPictureDeletedEngineEvent : public EngineEvent
 {
-public:
-    explicit UserPictureDeletedEngineEvent(qint64 userId)
-        : EngineEvent(EngineEventType::UserPictureDeleted)
-        , m_userId(userId)
-    {
-    }
-
-    qint64 userId() const { return m_userId; }
-
-    QString toString() const override;
-
-private:
-    qint64 m_userId;
+#define UserPictureDeletedEngineEvent_FIELDS(F) F(qint64, userId, {}, "m_userId")
+    TESMAR_ENGINE_EVENT_FIELDS(UserPictureDeleted)
 };

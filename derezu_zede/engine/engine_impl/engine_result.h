@@ -47,19 +47,20 @@ class EngineRefusal
 public:
     enum class Reason {
         None,
-        InvalidId,           // an id no entity may carry (not positive)
-        AlreadyExists,       // the entity's id is stored already
-        UserNotFound,        // entityId: the user
-        RoomNotFound,        // entityId: the room
-        TextMessageNotFound, // entityId: the message
-        UserNameTaken,       // another user holds the name
-        ParentNotFound,      // entityId: the parent message
-        ParentNotTopLevel,   // entityId: the parent message, itself a discussion message
-        ParentInAnotherRoom, // entityId: the parent message
-        KeysChanged,         // an update would change a message's author, room or parent
-        InvalidArgument,     // an argument the operation cannot take (null room, no members, one user twice)
-        AlreadyShared,       // the two users share a private chat already
-        NotDeleted,          // the storage kept what it was told to delete
+        InvalidId,                  // an id no entity may carry (not positive)
+        AlreadyExists,              // the entity's id is stored already
+        UserNotFound,               // entityId: the user
+        RoomNotFound,               // entityId: the room
+        TextMessageNotFound,        // entityId: the message
+        UserToRoomRelationNotFound, // entityId: the room of the membership (the caller names the user)
+        UserNameTaken,              // another user holds the name
+        ParentNotFound,             // entityId: the parent message
+        ParentNotTopLevel,          // entityId: the parent message, itself a discussion message
+        ParentInAnotherRoom,        // entityId: the parent message
+        KeysChanged,                // an update would change a message's author, room or parent
+        InvalidArgument,            // an argument the operation cannot take (null room, no members, one user twice)
+        AlreadyShared,              // the two users share a private chat already
+        NotDeleted,                 // the storage kept what it was told to delete
     };
 
     EngineRefusal() = default;

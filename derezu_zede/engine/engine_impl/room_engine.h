@@ -14,6 +14,9 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
+#include <optional>
+
 class RoomEngine : public QObject
 {
 public:
@@ -33,6 +36,12 @@ public:
     virtual EngineResult<qint64> createPrivateRoom(qint64 userId, qint64 otherUserId) = 0;
     // Replaces the stored room as passed; refused when the room does not exist.
     virtual EngineResult<void> updateRoom(const Room &room) = 0;
+    // What a caller changes in a stored room: the new room made from the stored one (same id), or nothing to
+    // leave the stored room as it is.
+    using RoomChange = std::function<std::optional<Room>(const Room &stored)>;
+    // Reads the room, hands it to the change and stores what the change made as updateRoom does; one read serves
+    // both. Refused with RoomNotFound, before the change is called, when the room is missing.
+    virtual EngineResult<void> changeRoom(qint64 roomId, const RoomChange &change) = 0;
     // Deletes the room with its picture, transfer tasks, attachments, messages and memberships. Refused for a
     // missing room.
     virtual EngineResult<void> deleteRoomByRoomId(qint64 roomId) = 0;

@@ -2,6 +2,7 @@
 
 // The pictures of rooms: one per room, stored as the encoded image with its times. Every change is announced.
 
+#include "engine_result.h"
 #include "flat_set.h"
 #include "room_picture.h"
 
@@ -18,11 +19,11 @@ public:
     }
 
     // Stores the picture as passed, replacing the room's picture. Refused when the room does not exist.
-    virtual void createOrUpdateRoomPicture(const RoomPicture &roomPicture) = 0;
+    virtual EngineResult<void> createOrUpdateRoomPicture(const RoomPicture &roomPicture) = 0;
     // Stores the image as the room's picture, keeping the creation time of the picture it replaces; now is the
     // modification time (and the creation time of a first picture). Refused when the room does not exist.
-    virtual void createOrUpdateRoomPicture(qint64 roomId, const QByteArray &imageData,
-                                           const RoomPictureProperties &properties) = 0;
+    virtual EngineResult<void> createOrUpdateRoomPicture(qint64 roomId, const QByteArray &imageData,
+                                                         const RoomPictureProperties &properties) = 0;
     // Announced whether or not the room had a picture; the room itself is not looked up.
     virtual void deleteRoomPictureByRoomId(qint64 roomId) = 0;
     // The null picture when the room has none.

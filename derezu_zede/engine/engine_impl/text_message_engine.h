@@ -26,6 +26,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class TextMessageEngine : public QObject
 {
 public:
@@ -49,9 +52,16 @@ public:
                                                              const TextMessageType &textMessageType,
                                                              const TextMarkupType &textMarkupType, const QString &text,
                                                              const TextMessageProperties &properties) = 0;
-    // Replaces the stored message with the same id, also when nothing differs. Refused for a missing message and
-    // for a change of author, room or parent.
-    virtual void updateTextMessage(const TextMessage &textMessage) = 0;
+    // Replaces the stored message with the same id, also when nothing differs. Refused for a missing message, for
+    // a change of author, room or parent, and for a missing author or room.
+    virtual EngineResult<void> updateTextMessage(const TextMessage &textMessage) = 0;
+    // What a caller changes in a stored message: the new message made from the stored one, or nothing to leave
+    // the stored message as it is.
+    using TextMessageChange = std::function<std::optional<TextMessage>(const TextMessage &stored)>;
+    // Reads the message, hands it to the change and stores what the change made as updateTextMessage does, with
+    // its refusals and announcement; one read serves both. Refused with TextMessageNotFound, before the change is
+    // called, when the message is missing.
+    virtual EngineResult<void> changeTextMessage(qint64 textMessageId, const TextMessageChange &change) = 0;
     // Stores a batch as it came: new ids are created, known ones replaced (each checked as above). One creation
     // event for all new messages, then one update event for all replaced ones.
     virtual void createOrUpdateTextMessages(const QList<TextMessage> &textMessages) = 0;

@@ -15,6 +15,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class UserEngine : public QObject
 {
 public:
@@ -30,6 +33,13 @@ public:
     // Replaces the stored user. Refused when the id is unknown or another user holds the name. A user stored
     // with status DeletionInProgress is deleted a second later.
     virtual EngineResult<void> updateUser(const User &user) = 0;
+    // What a caller changes in a stored user: the new user made from the stored one (same id), or nothing to
+    // leave the stored user as it is.
+    using UserChange = std::function<std::optional<User>(const User &stored)>;
+    // Reads the user, hands it to the change and stores what the change made as updateUser does, with its
+    // refusals and announcements; one read serves both. Refused with UserNotFound, before the change is called,
+    // when the user is missing.
+    virtual EngineResult<void> changeUser(qint64 userId, const UserChange &change) = 0;
     // Deletes the user with the attachments, transfer tasks and messages of the user's messages (and the other
     // users' discussion replies under them), the user's private rooms, memberships and picture.
     virtual void deleteUserByUserId(qint64 userId) = 0;

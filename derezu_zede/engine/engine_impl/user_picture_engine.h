@@ -3,6 +3,7 @@
 // The pictures of users (avatars): one per user, stored as the encoded image with its times, and the small
 // thumbnails of them that user lists show. Every change is announced.
 
+#include "engine_result.h"
 #include "flat_set.h"
 #include "user_picture.h"
 
@@ -19,11 +20,11 @@ public:
     }
 
     // Stores the picture as passed, replacing the user's picture. Refused when the user does not exist.
-    virtual void createOrUpdateUserPicture(const UserPicture &userPicture) = 0;
+    virtual EngineResult<void> createOrUpdateUserPicture(const UserPicture &userPicture) = 0;
     // Stores the image as the user's picture, keeping the creation time of the picture it replaces; now is the
     // modification time (and the creation time of a first picture). Refused when the user does not exist.
-    virtual void createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
-                                           const UserPictureProperties &properties) = 0;
+    virtual EngineResult<void> createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
+                                                         const UserPictureProperties &properties) = 0;
     // Announced whether or not the user had a picture.
     virtual void deleteUserPictureByUserId(qint64 userId) = 0;
     // The null picture when the user has none.

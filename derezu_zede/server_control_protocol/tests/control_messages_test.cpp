@@ -74,6 +74,15 @@ TEST(ControlMessagesTest, DebugTexts)
     EXPECT_FALSE(command.contains(QStringLiteral("secrethash")));
     EXPECT_TRUE(command.contains(QStringLiteral("10")));
     EXPECT_EQ(CreateOrUpdateAdminAccountCommand().toString(), QStringLiteral("CreateOrUpdateAdminAccountCommand[Null]"));
+    EXPECT_EQ(command, QStringLiteral("CreateOrUpdateAdminAccountCommand[m_userName=admin, m_passwordHash.size()=10, "
+                                      "m_lastModifiedUtcMillis=5]"));
+    // The later two classes name the request id by its accessor; the process id of a ping is not printed.
+    EXPECT_EQ(PingResponse(3, 9).toString(), QStringLiteral("PingResponse[m_requestId=3, m_clientTimestampUtcMillis=9]"));
+    EXPECT_EQ(ServerInitialInfoRequest(4).toString(), QStringLiteral("ServerInitialInfoRequest[m_requestId=4]"));
+    EXPECT_EQ(ServerInitialInfoResponse(5, 42, QStringLiteral("/w"), QStringLiteral("h"), 7777).toString(),
+              QStringLiteral("ServerInitialInfoResponse[requestId()=5, m_processId=42, m_workingDirectory=/w, m_host=h, "
+                             "m_port=7777]"));
+    EXPECT_EQ(PingResponse().toString(), QStringLiteral("PingResponse[Null]"));
 }
 
 TEST(ControlMessagesTest, ExtraArgumentsAreIgnored)

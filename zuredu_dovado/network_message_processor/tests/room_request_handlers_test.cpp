@@ -18,6 +18,7 @@
 #include "data_sync_required_event_sender.h"
 #include "delete_room_request.h"
 #include "engine_event_handler.h"
+#include "engine_text.h"
 #include "log_capture.h"
 #include "remove_user_from_public_room_request.h"
 #include "rename_public_room_request.h"
@@ -238,6 +239,8 @@ TEST_F(RoomRequestHandlersTest, APrivateRoomWithAnUnknownUserIsRefusedByName)
 TEST_F(RoomRequestHandlersTest, RefusedRoomWritesAreAnsweredAndLoggedOnce)
 {
     const qint64 gone = 4343; // a requester whose account no longer exists
+    const qint64 roomId = publicRoom({m_bob});
+    events().clear();
     const QString cannotCreate = QStringLiteral("Cannot create room in database.");
     struct Case {
         const char *name;
@@ -257,6 +260,42 @@ TEST_F(RoomRequestHandlersTest, RefusedRoomWritesAreAnsweredAndLoggedOnce)
          QStringLiteral("User not found by userId=4242."), QString()},
         {"deleting a missing room", [&] { return errorOf<DeleteRoomResponse>(m_ann, DeleteRoomRequest(4, 999)); },
          QStringLiteral("Room not found by roomId=999."), QString()},
+        {"renaming a missing room",
+         [&] { return errorOf<RenamePublicRoomResponse>(m_ann, RenamePublicRoomRequest(5, 999, QStringLiteral("x"))); },
+         QStringLiteral("Room not found by roomId=999."), QString()},
+        // The self-service flags have always logged the missing room themselves, unquoted.
+        {"a self-service flag of a missing room",
+         [&] {
+             return errorOf<SetCanUsersSelfAddToRoomResponse>(m_ann, SetCanUsersSelfAddToRoomRequest(6, 999, true));
+         },
+         QStringLiteral("Room not found by roomId=999."), QStringLiteral("Room not found by roomId=999.")},
+        {"specific permissions of a missing room",
+         [&] {
+             return errorOf<SetSpecificRoomPermissionsResponse>(
+                 m_ann, SetSpecificRoomPermissionsRequest(7, 999, RoomPermissions::allDenied()));
+         },
+         QStringLiteral("Room not found by roomId=999."), QString()},
+        {"a picture of a missing room",
+         [&] { return errorOf<SetRoomPictureResponse>(m_ann, SetRoomPictureRequest(8, 999, QByteArray("png"), {})); },
+         QStringLiteral("Room not found by roomId=999."), QString()},
+        {"removing the picture of a missing room",
+         [&] { return errorOf<SetRoomPictureResponse>(m_ann, SetRoomPictureRequest(9, 999, QByteArray(), {})); },
+         QStringLiteral("Room not found by roomId=999."), QString()},
+        {"removing somebody who is no member",
+         [&] {
+             return errorOf<RemoveUserFromPublicRoomResponse>(m_ann,
+                                                              RemoveUserFromPublicRoomRequest(10, m_carol, roomId));
+         },
+         QStringLiteral("User already removed from room"), QString()},
+        {"pinning a room one is no member of",
+         [&] { return errorOf<SetRoomPinnedResponse>(m_carol, SetRoomPinnedRequest(11, roomId, true)); },
+         EngineText::userToRoomRelationNotFound(m_carol, roomId), QString()},
+        {"moderating somebody who is no member",
+         [&] {
+             return errorOf<SetPublicRoomModeratorResponse>(m_ann,
+                                                            SetPublicRoomModeratorRequest(12, roomId, m_carol, true));
+         },
+         EngineText::userToRoomRelationNotFound(m_carol, roomId), QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +304,13 @@ TEST_F(RoomRequestHandlersTest, RefusedRoomWritesAreAnsweredAndLoggedOnce)
         EXPECT_EQ(c.errorOfRequest(), c.error);
         EXPECT_EQ(log.criticals(), c.critical.isEmpty() ? QStringList() : QStringList{c.critical});
         EXPECT_EQ(engine()->roomEngine()->allRooms().size(), roomsBefore);
+        EXPECT_EQ(eventCount(QStringLiteral("RoomUpdatedEngineEvent")), 0);
+        EXPECT_EQ(eventCount(QStringLiteral("RoomPictureUpdatedEngineEvent")), 0);
+        EXPECT_EQ(eventCount(QStringLiteral("RoomPictureDeletedEngineEvent")), 0);
+        EXPECT_EQ(eventCount(QStringLiteral("UserToRoomRelationUpdatedEngineEvent")), 0);
+        EXPECT_EQ(eventCount(QStringLiteral("UserToRoomRelationDeletedEngineEvent")), 0);
     }
+    EXPECT_EQ(engine()->userToRoomRelationEngine()->userIdsByRoomId(roomId).values(), (QList<qint64>{m_ann, m_bob}));
 }
 
 TEST_F(RoomRequestHandlersTest, ACloneKeepsTheMembersAndTheirFlagsButNotTheRoomSettings)

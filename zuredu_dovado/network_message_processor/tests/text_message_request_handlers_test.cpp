@@ -390,7 +390,9 @@ TEST_F(TextMessageRequestHandlersTest, AReactionKeepsTheReadMarksAndNeedsTheRigh
     EXPECT_TRUE(stored(textMessageId).properties().userReactions().groups().isEmpty());
 }
 
-TEST_F(TextMessageRequestHandlersTest, ASetterWhoseChangeTheEngineRefusesAnswersAnError)
+// A change the engine refuses is answered as not made. The client hears of a missing message by name, logged
+// once as the handler's warning; a refusal it could not have foreseen is logged by the engine first.
+TEST_F(TextMessageRequestHandlersTest, AChangeTheEngineRefusesIsAnsweredAsNotMadeAndLoggedOnce)
 {
     // A message whose author the storage no longer knows: the engine refuses to store it again. The author comes
     // back before the turn's transaction is committed, which checks the message's reference to him only then.
@@ -398,14 +400,57 @@ TEST_F(TextMessageRequestHandlersTest, ASetterWhoseChangeTheEngineRefusesAnswers
     const TextMessage orphan = insertTextMessage(dave.userId(), m_room);
     execDirect("PRAGMA defer_foreign_keys = ON");
     storage()->userDao()->deleteUserByUserId(dave.userId());
-    LogCapture log(QtCriticalMsg);
-    const auto response =
-        handle<SetTextMessagePriorityResponse>(m_ann, SetTextMessagePriorityRequest(3, orphan.textMessageId(),
-                                                                                    TextMessagePriority::High));
-    ASSERT_NE(response, nullptr);
-    EXPECT_EQ(response->error().errorText(),
-              QStringLiteral("TextMessage not updated by textMessageId=%1.").arg(orphan.textMessageId()));
-    EXPECT_EQ(stored(orphan.textMessageId()), orphan);
+    const qint64 orphanId = orphan.textMessageId();
+    const QString notUpdated = QStringLiteral("TextMessage not updated by textMessageId=%1.").arg(orphanId);
+    const QString daveMissing = QStringLiteral("\"User not found by userId=%1.\"").arg(dave.userId());
+    const QString missing = QStringLiteral("TextMessage not found by textMessageId=999.");
+
+    const auto errorText = [](const auto &response) {
+        return response ? response->error().errorText() : QStringLiteral("no answer");
+    };
+    const auto update = [&](qint64 id) {
+        return errorText(handle<UpdateTextMessageResponse>(
+            m_ann,
+            UpdateTextMessageRequest(6, id, TextMessageType::Regular, TextMarkupType::TextPlain, QStringLiteral("x"),
+                                     QByteArray())));
+    };
+    const auto setPriority = [&](qint64 id) {
+        return errorText(handle<SetTextMessagePriorityResponse>(
+            m_ann, SetTextMessagePriorityRequest(3, id, TextMessagePriority::High)));
+    };
+    const struct {
+        const char *name;
+        std::function<QString()> send;
+        QString error;
+        QString warning;
+        QString critical; // empty: none
+    } cases[] = {
+        {"an update of a message whose author is gone", [&] { return update(orphanId); }, notUpdated,
+         QStringLiteral("UpdateTextMessageRequest refused: ") + notUpdated, daveMissing},
+        {"a setter on a message whose author is gone", [&] { return setPriority(orphanId); }, notUpdated,
+         QStringLiteral("SetTextMessagePriorityRequest refused: ") + notUpdated, daveMissing},
+        {"an update of a missing message", [&] { return update(999); }, missing,
+         QStringLiteral("UpdateTextMessageRequest refused: ") + missing, QString()},
+        {"a setter on a missing message", [&] { return setPriority(999); }, missing,
+         QStringLiteral("SetTextMessagePriorityRequest refused: ") + missing, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        events().clear();
+        LogCapture log;
+        EXPECT_EQ(c.send(), c.error);
+        EXPECT_EQ(log.messages(QtWarningMsg), QStringList{c.warning});
+        EXPECT_EQ(log.criticals(), c.critical.isEmpty() ? QStringList() : QStringList{c.critical});
+        if (!c.critical.isEmpty()) {
+            // The engine's line comes before the handler's.
+            const QList<LogCapture::Line> lines = log.lines();
+            ASSERT_GE(lines.size(), 2);
+            EXPECT_EQ(lines.first().type, QtCriticalMsg);
+        }
+        EXPECT_TRUE(events().names().filter(QStringLiteral("TextMessage")).isEmpty())
+            << events().names().join(' ').toStdString();
+        EXPECT_EQ(stored(orphanId), orphan);
+    }
     storage()->userDao()->insertOrReplaceUser(dave);
 }
 

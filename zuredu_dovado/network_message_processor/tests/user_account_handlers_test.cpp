@@ -9,6 +9,7 @@
 #include "search_user_response.h"
 #include "server_property_engine.h"
 #include "set_basic_global_permissions_request.h"
+#include "set_personal_global_permissions_request.h"
 #include "set_user_admin_role_request.h"
 #include "set_user_name_request.h"
 #include "set_user_name_response.h"
@@ -104,6 +105,68 @@ TEST_F(UserAccountHandlersTest, AnAccountTheEngineRefusesIsAnsweredWithoutItAndL
     EXPECT_TRUE(log.criticals().contains(QStringLiteral("User already exists with userId= %1").arg(takenId)));
     EXPECT_EQ(storedUser(takenId).userName(), QStringLiteral("squatter"));
     EXPECT_TRUE(engine()->userEngine()->userByUserName(QStringLiteral("dave")).isNull());
+}
+
+// Every account change of a user who is not there: answered with the missing user's text, which the client
+// needs and the log does not, and nothing stored or announced.
+TEST_F(UserAccountHandlersTest, ChangesOfAMissingUserAreAnsweredByNameWithoutALogLine)
+{
+    const LoggedInClient root = loggedInClient(m_root);
+    const qint64 gone = 424242;
+    const struct {
+        const char *name;
+        std::function<QString()> send;
+    } cases[] = {
+        {"name",
+         [&] { return errorOf(answer<SetUserNameResponse>(root, SetUserNameRequest(1, gone, QStringLiteral("x")))); }},
+        {"password",
+         [&] {
+             return errorOf(answer<SetUserPasswordResponse>(
+                 root, SetUserPasswordRequest(2, gone, QString(), QStringLiteral("pw"))));
+         }},
+        {"forced reset",
+         [&] {
+             return errorOf(
+                 answer<ForceUserToChangeItsPasswordResponse>(root, ForceUserToChangeItsPasswordRequest(3, gone)));
+         }},
+        {"profile",
+         [&] {
+             return errorOf(
+                 answer<SetUserProfileFieldsResponse>(root, SetUserProfileFieldsRequest(4, gone, UserProperties())));
+         }},
+        {"status",
+         [&] {
+             return errorOf(answer<SetUserStatusResponse>(root, SetUserStatusRequest(5, gone, UserStatus::Suspended)));
+         }},
+        {"administrator role",
+         [&] { return errorOf(answer<SetUserAdminRoleResponse>(root, SetUserAdminRoleRequest(6, gone, true))); }},
+        {"personal permissions",
+         [&] {
+             return errorOf(answer<SetPersonalGlobalPermissionsResponse>(
+                 root, SetPersonalGlobalPermissionsRequest(7, gone, GlobalPermissions())));
+         }},
+    };
+    const qsizetype usersBefore = engine()->userEngine()->allUsers().users().size();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        EXPECT_EQ(c.send(), QStringLiteral("User not found by userId=424242."));
+        EXPECT_EQ(log.criticalCount(), 0) << log.text().toStdString();
+    }
+    EXPECT_EQ(engine()->userEngine()->allUsers().users().size(), usersBefore);
+    EXPECT_TRUE(storedUser(gone).isNull());
+}
+
+// A name refused for its form or because another user holds it is answered as such, once the user is found.
+TEST_F(UserAccountHandlersTest, ARefusedRenameWritesNothingAndLogsNothing)
+{
+    const LoggedInClient root = loggedInClient(m_root);
+    const User before = storedUser(m_ann);
+    LogCapture log;
+    EXPECT_EQ(errorOf(answer<SetUserNameResponse>(root, SetUserNameRequest(1, m_ann, QStringLiteral("Bob")))),
+              QStringLiteral("The \"Bob\" username is already taken"));
+    EXPECT_EQ(log.criticalCount(), 0) << log.text().toStdString();
+    EXPECT_EQ(storedUser(m_ann).toString(), before.toString());
 }
 
 TEST_F(UserAccountHandlersTest, RenamingKeepsNamesUniqueIgnoringCase)

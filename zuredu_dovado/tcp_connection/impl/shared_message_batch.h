@@ -29,6 +29,8 @@ public:
     ~SharedMessageBatchReceiver() override;
 
     bool event(QEvent *event) override;
+    // Does nothing: a blocking call of it by name returns once the thread has handled what was posted before.
+    Q_INVOKABLE void handlePostedEvents() {}
 };
 
 } // namespace tcp_connection_impl

@@ -151,7 +151,7 @@ bool TcpSocketWorker::isInputPaused()
     if (inFlight == 0 || m_isLoggedIn.load(std::memory_order_acquire))
         return false;
     // Not yet logged in: the message in flight may be the login that lifts the limits of the next frame. The
-    // flag is raised before the count is looked at again, and the main thread lowers the count before it looks at
+    // flag is raised before the count is looked at again, and the handled call lowers the count before it looks at
     // the flag, so one of the two sees the other and the input is never left waiting.
     m_isWaitingForHandling.store(true);
     if (m_messagesInFlight.load() != 0)

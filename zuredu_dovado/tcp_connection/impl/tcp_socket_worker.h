@@ -82,9 +82,10 @@ public:
     // Called on the main thread once the connection has logged in or bound a session: the limits of a
     // connection that has not are lifted for the frames read from now on.
     void markLoggedIn() { m_isLoggedIn.store(true, std::memory_order_release); }
-    // Called on the main thread when it has handled a message this worker emitted: the answers it sent are
-    // queued for this worker before anything this call queues.
-    void onMessageHandled();
+    // Queued by the main thread when it has handled a message this worker emitted, behind the answers it sent, so
+    // that it runs once they are in this worker's output: a message counts as in flight until its answers count as
+    // queued output, and no read in between takes more requests than the output bounds allow.
+    Q_INVOKABLE void onMessageHandled();
 
     void onPingTimeout();
 

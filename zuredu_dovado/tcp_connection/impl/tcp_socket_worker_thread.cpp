@@ -9,6 +9,7 @@
 #include "tcp_socket_worker.h"
 #include "tsan_annotations.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QRandomGenerator>
 #include <QSslSocket>
@@ -104,6 +105,7 @@ public:
             thread->start(QThread::InheritPriority);
             m_threads.append(thread);
         }
+        qAddPostRoutine(&handlePostedEventsOfSocketWorkerThreads);
     }
     ~SocketWorkerThreads() { qDeleteAll(m_threads); }
 
@@ -116,6 +118,18 @@ const QList<TcpSocketWorkerThread *> &socketWorkerThreads()
 {
     static SocketWorkerThreads threads; // thread-safe one-time initialisation
     return threads.m_threads;
+}
+
+void handlePostedEventsOfSocketWorkerThreads()
+{
+    // A thread handles its posted events in order: when the empty call returns, everything before it was handled.
+    // By name: a call of a function object would be read on the worker's thread from the calling thread's stack,
+    // through Qt's queue, which ThreadSanitizer does not see.
+    for (TcpSocketWorkerThread *thread : socketWorkerThreads()) {
+        if (thread->isRunning())
+            QMetaObject::invokeMethod(thread->sharedMessageBatchReceiver(), "handlePostedEvents",
+                                      Qt::BlockingQueuedConnection);
+    }
 }
 
 void moveToRandomSocketWorkerThread(TcpSocketWorker *worker)

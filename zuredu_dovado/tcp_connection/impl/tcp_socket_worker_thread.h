@@ -50,6 +50,12 @@ private:
 // deleted at process exit.
 const QList<TcpSocketWorkerThread *> &socketWorkerThreads();
 
+// Returns when every worker thread has handled what was posted to it before the call, the deletions of the workers
+// of closed connections among it. The application object's destructor calls it first, while Qt still delivers
+// events: from the next step of that destructor on, Qt drops every event of every thread, deleteLater's too, and a
+// worker whose deletion was still queued would never be deleted.
+void handlePostedEventsOfSocketWorkerThreads();
+
 // Moves a new worker (and its socket) to a thread chosen at random and queues its initialisation there.
 void moveToRandomSocketWorkerThread(TcpSocketWorker *worker);
 

@@ -8,6 +8,7 @@
 #include "data_sync_required_event.h"
 #include "delete_room_request.h"
 #include "remove_user_from_public_room_request.h"
+#include "rename_public_room_request.h"
 #include "rooms_by_room_ids_request.h"
 #include "rooms_by_room_ids_response.h"
 #include "users_to_rooms_chart_request.h"
@@ -150,6 +151,39 @@ TEST_F(E2eRoomsTest, EveryMemberOfADeletedRoomIsToldAndLosesTheRoom)
         EXPECT_FALSE(chart->chart().roomIdToLastModifiedPairs().contains(roomId));
         EXPECT_TRUE(chart->chart().userToRoomRelations().find(member.userId(), roomId).isNull());
     }
+}
+
+// A change to a room that has gone is refused, naming the missing room, and nobody is told of a change.
+TEST_F(E2eRoomsTest, ARenameOfADeletedRoomIsRefusedAndToldToNobody)
+{
+    const auto admin = loginAs(QStringLiteral("admin"));
+    const auto bob = loginAs(QStringLiteral("bob"));
+    const qsizetype syncsAtLogin = dataSyncCount(*bob);
+    const qint64 roomId = createPublicRoom(*admin, QStringLiteral("Short-lived"), {bob->userId()});
+    ASSERT_GT(roomId, 0);
+    ASSERT_TRUE(E2eClient::waitFor([&] { return dataSyncCount(*bob) > syncsAtLogin; }));
+    const qsizetype syncsBeforeDeletion = dataSyncCount(*bob);
+    const auto deleted = admin->call<DeleteRoomResponse>(DeleteRoomRequest(admin->nextRequestId(), roomId));
+    ASSERT_TRUE(deleted);
+    ASSERT_EQ(deleted->error().errorCode(), 0) << deleted->error().errorText().toStdString();
+    ASSERT_TRUE(E2eClient::waitFor([&] { return dataSyncCount(*bob) > syncsBeforeDeletion; }));
+    // Bob's round trip: whatever the deletion still sent him has come before its answer.
+    ASSERT_TRUE(bob->roundTrip());
+    const qsizetype syncsBeforeRename = dataSyncCount(*bob);
+
+    const auto renamed = admin->call<RenamePublicRoomResponse>(
+        RenamePublicRoomRequest(admin->nextRequestId(), roomId, QStringLiteral("Back again")));
+    ASSERT_TRUE(renamed);
+    EXPECT_NE(renamed->error().errorCode(), 0);
+    EXPECT_TRUE(renamed->error().errorText().endsWith(QStringLiteral("Room not found by roomId=%1.").arg(roomId)))
+        << renamed->error().errorText().toStdString();
+
+    // Anything the rename had sent Bob would come before the answer to his next request.
+    ASSERT_TRUE(bob->roundTrip());
+    EXPECT_EQ(dataSyncCount(*bob), syncsBeforeRename);
+    const auto chart = chartOf(*bob);
+    ASSERT_TRUE(chart);
+    EXPECT_FALSE(chart->chart().roomIdToLastModifiedPairs().contains(roomId));
 }
 
 } // namespace

@@ -4,18 +4,6 @@
 
 namespace client_server_protocol {
 
-AttachmentPagesRequest::AttachmentPagesRequest()
-    : Request(NetworkMessageType::AttachmentPagesRequest)
-{
-}
-
-AttachmentPagesRequest::AttachmentPagesRequest(quint32 requestId, qint64 roomId, qint32 attachmentsPerPage)
-    : Request(NetworkMessageType::AttachmentPagesRequest, requestId)
-    , m_roomId(roomId)
-    , m_attachmentsPerPage(attachmentsPerPage)
-{
-}
-
 auto AttachmentPagesRequest::wireFields()
 {
     // Older peers send no page size; surplus elements after it are ignored.

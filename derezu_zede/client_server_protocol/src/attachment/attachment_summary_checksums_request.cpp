@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-AttachmentSummaryChecksumsRequest::AttachmentSummaryChecksumsRequest()
-    : Request(NetworkMessageType::AttachmentSummaryChecksumsRequest)
-{
-}
-
-AttachmentSummaryChecksumsRequest::AttachmentSummaryChecksumsRequest(quint32 requestId, qint32 attachmentsPerPage)
-    : Request(NetworkMessageType::AttachmentSummaryChecksumsRequest, requestId)
-    , m_attachmentsPerPage(attachmentsPerPage)
-{
-}
-
 auto AttachmentSummaryChecksumsRequest::wireFields()
 {
     // Older peers send no page size; surplus elements after it are ignored.

@@ -12,19 +12,8 @@ public:
     // The page size of peers that send none.
     static constexpr qint32 DefaultAttachmentsPerPage = 10;
 
-    AttachmentSummaryChecksumsRequest(); // the null request
-    AttachmentSummaryChecksumsRequest(quint32 requestId, qint32 attachmentsPerPage);
-
-    qint32 attachmentsPerPage() const { return m_attachmentsPerPage; }
-
-    static AttachmentSummaryChecksumsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint32 m_attachmentsPerPage = 0;
+#define AttachmentSummaryChecksumsRequest_FIELDS(F) F(qint32, attachmentsPerPage, {})
+    TESMAR_REQUEST_FIELDS(AttachmentSummaryChecksumsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentSummaryChecksumsRequest)

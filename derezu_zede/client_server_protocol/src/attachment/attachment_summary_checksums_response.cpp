@@ -5,25 +5,6 @@
 
 namespace client_server_protocol {
 
-AttachmentSummaryChecksumsResponse::AttachmentSummaryChecksumsResponse()
-    : Response(NetworkMessageType::AttachmentSummaryChecksumsResponse)
-{
-}
-
-AttachmentSummaryChecksumsResponse::AttachmentSummaryChecksumsResponse(
-    quint32 requestId, const QMap<qint64, QByteArray> &roomIdToChecksumMap)
-    : Response(NetworkMessageType::AttachmentSummaryChecksumsResponse, requestId, ResponseError())
-    , m_roomIdToChecksumMap(roomIdToChecksumMap)
-{
-}
-
-auto AttachmentSummaryChecksumsResponse::wireFields()
-{
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_roomIdToChecksumMap", sync_wires::RoomChecksumMapWire>(
-                             &AttachmentSummaryChecksumsResponse::m_roomIdToChecksumMap));
-}
-
-TESMAR_MESSAGE_CODEC(AttachmentSummaryChecksumsResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(AttachmentSummaryChecksumsResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

@@ -13,19 +13,11 @@ namespace client_server_protocol {
 class AttachmentSummaryChecksumsResponse : public Response
 {
 public:
-    AttachmentSummaryChecksumsResponse(); // the null response
-    AttachmentSummaryChecksumsResponse(quint32 requestId, const QMap<qint64, QByteArray> &roomIdToChecksumMap);
+    using RoomIdToChecksumMap = QMap<qint64, QByteArray>;
 
-    const QMap<qint64, QByteArray> &roomIdToChecksumMap() const { return m_roomIdToChecksumMap; }
-
-    static AttachmentSummaryChecksumsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QMap<qint64, QByteArray> m_roomIdToChecksumMap;
+#define AttachmentSummaryChecksumsResponse_FIELDS(F)                                                                   \
+    F(RoomIdToChecksumMap, roomIdToChecksumMap, {}, "m_roomIdToChecksumMap", sync_wires::RoomChecksumMapWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(AttachmentSummaryChecksumsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentSummaryChecksumsResponse)

@@ -46,23 +46,7 @@ struct StartCallErrorMapWire {
 
 } // namespace
 
-StartCallResponse::StartCallResponse()
-    : Response(NetworkMessageType::StartCallResponse)
-{
-}
-
-StartCallResponse::StartCallResponse(quint32 requestId, const QMap<qint64, StartCallError> &startCallErrors)
-    : Response(NetworkMessageType::StartCallResponse, requestId, ResponseError())
-    , m_startCallErrors(startCallErrors)
-{
-}
-
-auto StartCallResponse::wireFields()
-{
-    // The map is not printed: the text is the response's own.
-    return messageFields(WithoutErrorSlot(), field<"", StartCallErrorMapWire>(&StartCallResponse::m_startCallErrors));
-}
-
-TESMAR_MESSAGE_CODEC(StartCallResponse)
+// The map is not printed: the text is the response's own.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(StartCallResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

@@ -12,19 +12,10 @@ namespace client_server_protocol {
 class StartCallResponse : public Response
 {
 public:
-    StartCallResponse(); // the null response: an empty map
-    StartCallResponse(quint32 requestId, const QMap<qint64, StartCallError> &startCallErrors);
+    using StartCallErrors = QMap<qint64, StartCallError>;
 
-    const QMap<qint64, StartCallError> &startCallErrors() const { return m_startCallErrors; }
-
-    static StartCallResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QMap<qint64, StartCallError> m_startCallErrors;
+#define StartCallResponse_FIELDS(F) F(StartCallErrors, startCallErrors, {}, "", StartCallErrorMapWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(StartCallResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(StartCallResponse)

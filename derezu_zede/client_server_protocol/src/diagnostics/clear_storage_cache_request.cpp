@@ -4,13 +4,7 @@
 
 namespace client_server_protocol {
 
-auto ClearStorageCacheRequest::wireFields()
-{
-    MessageForm form;
-    form.lenient = true;
-    return messageFields(form);
-}
-
-TESMAR_MESSAGE_CODEC(ClearStorageCacheRequest)
+// There is nothing to read: whatever the list holds, it is the request.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(ClearStorageCacheRequest, MessageForm{.lenient = true})
 
 } // namespace client_server_protocol

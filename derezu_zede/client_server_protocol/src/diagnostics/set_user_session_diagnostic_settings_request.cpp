@@ -4,26 +4,8 @@
 
 namespace client_server_protocol {
 
-SetUserSessionDiagnosticSettingsRequest::SetUserSessionDiagnosticSettingsRequest()
-    : Request(NetworkMessageType::SetUserSessionDiagnosticSettingsRequest)
-{
-}
-
-SetUserSessionDiagnosticSettingsRequest::SetUserSessionDiagnosticSettingsRequest(
-    quint32 requestId, const UserSessionDiagnosticSettings &userSessionDiagnosticSettings)
-    : Request(NetworkMessageType::SetUserSessionDiagnosticSettingsRequest, requestId)
-    , m_userSessionDiagnosticSettings(userSessionDiagnosticSettings)
-{
-}
-
-auto SetUserSessionDiagnosticSettingsRequest::wireFields()
-{
-    // Unreadable settings are logged by the settings themselves and arrive as null settings: all echoes off.
-    return messageFields(field<"m_userSessionDiagnosticSettings", PackedWire<UserSessionDiagnosticSettings>>(
-        &SetUserSessionDiagnosticSettingsRequest::m_userSessionDiagnosticSettings));
-}
-
-TESMAR_MESSAGE_CODEC(SetUserSessionDiagnosticSettingsRequest)
+// Unreadable settings are logged by the settings themselves and arrive as null settings: all echoes off.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetUserSessionDiagnosticSettingsRequest)
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetUserSessionDiagnosticSettingsResponse)
 

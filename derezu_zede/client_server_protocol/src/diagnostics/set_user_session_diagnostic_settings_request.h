@@ -11,24 +11,10 @@ namespace client_server_protocol {
 // settings, which switch every echo off; the request itself stays valid.
 class SetUserSessionDiagnosticSettingsRequest : public Request
 {
-public:
-    SetUserSessionDiagnosticSettingsRequest(); // the null request
-    SetUserSessionDiagnosticSettingsRequest(quint32 requestId,
-                                            const UserSessionDiagnosticSettings &userSessionDiagnosticSettings);
-
-    const UserSessionDiagnosticSettings &userSessionDiagnosticSettings() const
-    {
-        return m_userSessionDiagnosticSettings;
-    }
-
-    static SetUserSessionDiagnosticSettingsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    UserSessionDiagnosticSettings m_userSessionDiagnosticSettings;
+#define SetUserSessionDiagnosticSettingsRequest_FIELDS(F)                                                              \
+    F(UserSessionDiagnosticSettings, userSessionDiagnosticSettings, {}, "m_userSessionDiagnosticSettings",             \
+      PackedWire<UserSessionDiagnosticSettings>)
+    TESMAR_REQUEST_FIELDS(SetUserSessionDiagnosticSettingsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserSessionDiagnosticSettingsRequest)

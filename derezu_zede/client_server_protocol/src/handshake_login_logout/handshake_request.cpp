@@ -4,21 +4,6 @@
 
 namespace client_server_protocol {
 
-HandshakeRequest::HandshakeRequest()
-    : Request(NetworkMessageType::HandshakeRequest)
-{
-}
-
-HandshakeRequest::HandshakeRequest(quint32 requestId, qint32 clientProtocolVersion,
-                                   const HostPort &zureduDovadoHostPort,
-                                   const QList<NetworkMessageType> &networkMessageTypesSupportedByClient)
-    : Request(NetworkMessageType::HandshakeRequest, requestId)
-    , m_clientProtocolVersion(clientProtocolVersion)
-    , m_zureduDovadoHostPort(zureduDovadoHostPort)
-    , m_networkMessageTypesSupportedByClient(networkMessageTypesSupportedByClient)
-{
-}
-
 auto HandshakeRequest::wireFields()
 {
     // Older clients send only the version, or no type list.

@@ -18,27 +18,8 @@ struct RedirectWire : MessageWire<HostPort> {
 
 } // namespace
 
-HandshakeResponse::HandshakeResponse()
-    : Response(NetworkMessageType::HandshakeResponse)
-{
-}
-
 HandshakeResponse::HandshakeResponse(quint32 requestId, const ResponseError &error)
     : Response(NetworkMessageType::HandshakeResponse, requestId, error)
-{
-}
-
-HandshakeResponse::HandshakeResponse(quint32 requestId, const ResponseError &error,
-                                     qint16 minProtocolVersionSupportedByServer,
-                                     qint16 maxProtocolVersionSupportedByServer, const HostPort &redirectHostPort,
-                                     const QByteArray &serverId,
-                                     const QList<NetworkMessageType> &networkMessageTypesSupportedByServer)
-    : Response(NetworkMessageType::HandshakeResponse, requestId, error)
-    , m_minProtocolVersionSupportedByServer(minProtocolVersionSupportedByServer)
-    , m_maxProtocolVersionSupportedByServer(maxProtocolVersionSupportedByServer)
-    , m_redirectHostPort(redirectHostPort)
-    , m_serverId(serverId)
-    , m_networkMessageTypesSupportedByServer(networkMessageTypesSupportedByServer)
 {
 }
 

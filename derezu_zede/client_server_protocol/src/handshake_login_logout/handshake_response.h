@@ -14,37 +14,18 @@ namespace client_server_protocol {
 class HandshakeResponse : public Response
 {
 public:
-    HandshakeResponse(); // the null response
     // A refused handshake: versions 0, no redirect, no identifier, no types.
     HandshakeResponse(quint32 requestId, const ResponseError &error);
-    HandshakeResponse(quint32 requestId, const ResponseError &error, qint16 minProtocolVersionSupportedByServer,
-                      qint16 maxProtocolVersionSupportedByServer, const HostPort &redirectHostPort,
-                      const QByteArray &serverId,
-                      const QList<NetworkMessageType> &networkMessageTypesSupportedByServer);
 
-    qint16 minProtocolVersionSupportedByServer() const { return m_minProtocolVersionSupportedByServer; }
-    qint16 maxProtocolVersionSupportedByServer() const { return m_maxProtocolVersionSupportedByServer; }
-    // Null when there is no redirect.
-    const HostPort &redirectHostPort() const { return m_redirectHostPort; }
-    const QByteArray &serverId() const { return m_serverId; }
-    // Ascending, without repeats.
-    const QList<NetworkMessageType> &networkMessageTypesSupportedByServer() const
-    {
-        return m_networkMessageTypesSupportedByServer;
-    }
-
-    static HandshakeResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint16 m_minProtocolVersionSupportedByServer = 0;
-    qint16 m_maxProtocolVersionSupportedByServer = 0;
-    HostPort m_redirectHostPort;
-    QByteArray m_serverId;
-    QList<NetworkMessageType> m_networkMessageTypesSupportedByServer;
+#define HandshakeResponse_FIELDS(F)                                                                                    \
+    F(qint16, minProtocolVersionSupportedByServer, {})                                                                 \
+    F(qint16, maxProtocolVersionSupportedByServer, {})                                                                 \
+    /* Null when there is no redirect. */                                                                              \
+    F(HostPort, redirectHostPort, {})                                                                                  \
+    F(QByteArray, serverId, {})                                                                                        \
+    /* Ascending, without repeats. */                                                                                  \
+    F(QList<NetworkMessageType>, networkMessageTypesSupportedByServer, {})
+    TESMAR_RESPONSE_FIELDS(HandshakeResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(HandshakeResponse)

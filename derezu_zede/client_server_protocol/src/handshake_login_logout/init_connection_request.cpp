@@ -4,12 +4,7 @@
 
 namespace client_server_protocol {
 
-auto InitConnectionRequest::wireFields()
-{
-    // The session id is a credential: the text names the session by its hash.
-    return messageFields(field<"m_userSessionId.hash()">(&InitConnectionRequest::m_userSessionId));
-}
-
-TESMAR_MESSAGE_CODEC(InitConnectionRequest)
+// The session id is a credential: the text names the session by its hash.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(InitConnectionRequest)
 
 } // namespace client_server_protocol

@@ -27,21 +27,11 @@ public:
     // The status of a received number; an unknown one logs and gives UnknownError.
     static Status castToStatus(signed char value) { return Status::fromInt(value); }
 
-    InitConnectionResponse(); // the null response: UnknownError
     // A refused request: UnknownError; the error stays in memory only.
     InitConnectionResponse(quint32 requestId, const ResponseError &error);
-    InitConnectionResponse(quint32 requestId, Status status);
 
-    Status status() const { return m_status; }
-
-    static InitConnectionResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    Status m_status = Status::UnknownError;
+#define InitConnectionResponse_FIELDS(F) F(Status, status, {Status::UnknownError}, "m_status")
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(InitConnectionResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(InitConnectionResponse)

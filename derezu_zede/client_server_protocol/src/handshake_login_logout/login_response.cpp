@@ -4,24 +4,9 @@
 
 namespace client_server_protocol {
 
-LoginResponse::LoginResponse()
-    : Response(NetworkMessageType::LoginResponse)
-{
-}
-
 LoginResponse::LoginResponse(quint32 requestId, const ResponseError &error)
     : Response(NetworkMessageType::LoginResponse, requestId, error)
     , m_userId(-1)
-{
-}
-
-LoginResponse::LoginResponse(quint32 requestId, LoginResponseStatus status, const QByteArray &userSessionId,
-                             qint64 userId, bool isCloudModeEnabled)
-    : Response(NetworkMessageType::LoginResponse, requestId, ResponseError())
-    , m_status(status)
-    , m_userSessionId(userSessionId)
-    , m_userId(userId)
-    , m_isCloudModeEnabled(isCloudModeEnabled)
 {
 }
 

@@ -13,28 +13,15 @@ namespace client_server_protocol {
 class LoginResponse : public Response
 {
 public:
-    LoginResponse(); // the null response: UnknownError, no session, user id 0
     // A refused request: UnknownError, no session, user id -1; the error stays in memory only.
     LoginResponse(quint32 requestId, const ResponseError &error);
-    LoginResponse(quint32 requestId, LoginResponseStatus status, const QByteArray &userSessionId, qint64 userId,
-                  bool isCloudModeEnabled);
 
-    LoginResponseStatus status() const { return m_status; }
-    const QByteArray &userSessionId() const { return m_userSessionId; }
-    qint64 userId() const { return m_userId; }
-    bool isCloudModeEnabled() const { return m_isCloudModeEnabled; }
-
-    static LoginResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    LoginResponseStatus m_status = LoginResponseStatus::UnknownError;
-    QByteArray m_userSessionId;
-    qint64 m_userId = 0;
-    bool m_isCloudModeEnabled = false;
+#define LoginResponse_FIELDS(F)                                                                                        \
+    F(LoginResponseStatus, status, {LoginResponseStatus::UnknownError})                                                \
+    F(QByteArray, userSessionId, {})                                                                                   \
+    F(qint64, userId, {})                                                                                              \
+    F(bool, isCloudModeEnabled, {})
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(LoginResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(LoginResponse)

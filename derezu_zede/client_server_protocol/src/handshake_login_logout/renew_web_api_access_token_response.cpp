@@ -4,13 +4,7 @@
 
 namespace client_server_protocol {
 
-auto RenewWebApiAccessTokenResponse::wireFields()
-{
-    // The token is a credential: printed by its size only.
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_webApiAccessToken.size()">(&RenewWebApiAccessTokenResponse::m_webApiAccessToken));
-}
-
-TESMAR_MESSAGE_CODEC(RenewWebApiAccessTokenResponse)
+// The token is a credential: printed by its size only.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RenewWebApiAccessTokenResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

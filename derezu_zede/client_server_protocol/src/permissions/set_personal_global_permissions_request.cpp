@@ -5,16 +5,8 @@
 
 namespace client_server_protocol {
 
-auto SetPersonalGlobalPermissionsRequest::wireFields()
-{
-    // The text names the user and the set, not the request id.
-    return messageFields(MessageForm{.requestIdLabel = nullptr},
-                         field<"m_userId">(&SetPersonalGlobalPermissionsRequest::m_userId),
-                         field<"m_personalGlobalPermissions.toString()", PermissionSetWire<GlobalPermissions>>(
-                             &SetPersonalGlobalPermissionsRequest::m_personalGlobalPermissions));
-}
-
-TESMAR_MESSAGE_CODEC(SetPersonalGlobalPermissionsRequest)
+// The text names the user and the set, not the request id.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetPersonalGlobalPermissionsRequest, MessageForm{.requestIdLabel = nullptr})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetPersonalGlobalPermissionsResponse)
 

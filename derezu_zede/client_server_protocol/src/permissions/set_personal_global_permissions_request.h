@@ -11,8 +11,9 @@ namespace client_server_protocol {
 class SetPersonalGlobalPermissionsRequest : public Request
 {
 #define SetPersonalGlobalPermissionsRequest_FIELDS(F)                                                                  \
-    F(qint64, userId, {})                                                                                              \
-    F(GlobalPermissions, personalGlobalPermissions, {})
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(GlobalPermissions, personalGlobalPermissions, {}, "m_personalGlobalPermissions.toString()",                      \
+      PermissionSetWire<GlobalPermissions>)
     TESMAR_REQUEST_FIELDS(SetPersonalGlobalPermissionsRequest)
 };
 

@@ -5,28 +5,7 @@
 
 namespace client_server_protocol {
 
-SetPersonalRoomPermissionsRequest::SetPersonalRoomPermissionsRequest()
-    : Request(NetworkMessageType::SetPersonalRoomPermissionsRequest)
-{
-}
-
-SetPersonalRoomPermissionsRequest::SetPersonalRoomPermissionsRequest(quint32 requestId, qint64 userId, qint64 roomId,
-                                                                     const RoomPermissions &personalRoomPermissions)
-    : Request(NetworkMessageType::SetPersonalRoomPermissionsRequest, requestId)
-    , m_userId(userId)
-    , m_roomId(roomId)
-    , m_personalRoomPermissions(personalRoomPermissions)
-{
-}
-
-auto SetPersonalRoomPermissionsRequest::wireFields()
-{
-    using R = SetPersonalRoomPermissionsRequest;
-    return messageFields(MessageForm{.requestIdLabel = nullptr}, field<"m_userId">(&R::m_userId),
-                         field<"m_roomId">(&R::m_roomId),
-                         field<"m_personalRoomPermissions.toString()", PermissionSetWire<RoomPermissions>>(
-                             &R::m_personalRoomPermissions));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(SetPersonalRoomPermissionsRequest, MessageForm{.requestIdLabel = nullptr})
 
 SetPersonalRoomPermissionsRequest SetPersonalRoomPermissionsRequest::fromArgs(const ArgList &args)
 {

@@ -5,22 +5,7 @@
 
 namespace client_server_protocol {
 
-PresenceStatusChangedEvent::PresenceStatusChangedEvent()
-    : NetworkMessage(NetworkMessageType::PresenceStatusChangedEvent, true)
-{
-}
-
-PresenceStatusChangedEvent::PresenceStatusChangedEvent(const QMap<qint64, PresenceStatus> &presenceStatuses)
-    : NetworkMessage(NetworkMessageType::PresenceStatusChangedEvent, false)
-    , m_presenceStatuses(presenceStatuses)
-{
-}
-
-auto PresenceStatusChangedEvent::wireFields()
-{
-    return messageFields(
-        field<"m_presenceStatuses", PresenceStatusMapWire>(&PresenceStatusChangedEvent::m_presenceStatuses));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(PresenceStatusChangedEvent)
 
 PresenceStatusChangedEvent PresenceStatusChangedEvent::fromArgs(const ArgList &args)
 {

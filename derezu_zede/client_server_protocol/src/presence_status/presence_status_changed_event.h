@@ -12,19 +12,11 @@ namespace client_server_protocol {
 class PresenceStatusChangedEvent : public NetworkMessage
 {
 public:
-    PresenceStatusChangedEvent(); // the null event: an empty map
-    explicit PresenceStatusChangedEvent(const QMap<qint64, PresenceStatus> &presenceStatuses);
+    using PresenceStatuses = QMap<qint64, PresenceStatus>;
 
-    const QMap<qint64, PresenceStatus> &presenceStatuses() const { return m_presenceStatuses; }
-
-    static PresenceStatusChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QMap<qint64, PresenceStatus> m_presenceStatuses;
+#define PresenceStatusChangedEvent_FIELDS(F)                                                                           \
+    F(PresenceStatuses, presenceStatuses, {}, "m_presenceStatuses", PresenceStatusMapWire)
+    TESMAR_EVENT_FIELDS(PresenceStatusChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(PresenceStatusChangedEvent)

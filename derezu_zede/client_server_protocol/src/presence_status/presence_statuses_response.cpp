@@ -5,25 +5,6 @@
 
 namespace client_server_protocol {
 
-PresenceStatusesResponse::PresenceStatusesResponse()
-    : Response(NetworkMessageType::PresenceStatusesResponse)
-{
-}
-
-PresenceStatusesResponse::PresenceStatusesResponse(quint32 requestId,
-                                                   const QMap<qint64, PresenceStatus> &presenceStatuses)
-    : Response(NetworkMessageType::PresenceStatusesResponse, requestId, ResponseError())
-    , m_presenceStatuses(presenceStatuses)
-{
-}
-
-auto PresenceStatusesResponse::wireFields()
-{
-    return messageFields(
-        WithoutErrorSlot(),
-        field<"m_presenceStatuses", PresenceStatusMapWire>(&PresenceStatusesResponse::m_presenceStatuses));
-}
-
-TESMAR_MESSAGE_CODEC(PresenceStatusesResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(PresenceStatusesResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

@@ -12,19 +12,11 @@ namespace client_server_protocol {
 class PresenceStatusesResponse : public Response
 {
 public:
-    PresenceStatusesResponse(); // the null response: an empty map
-    PresenceStatusesResponse(quint32 requestId, const QMap<qint64, PresenceStatus> &presenceStatuses);
+    using PresenceStatuses = QMap<qint64, PresenceStatus>;
 
-    const QMap<qint64, PresenceStatus> &presenceStatuses() const { return m_presenceStatuses; }
-
-    static PresenceStatusesResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QMap<qint64, PresenceStatus> m_presenceStatuses;
+#define PresenceStatusesResponse_FIELDS(F)                                                                             \
+    F(PresenceStatuses, presenceStatuses, {}, "m_presenceStatuses", PresenceStatusMapWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(PresenceStatusesResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(PresenceStatusesResponse)

@@ -4,13 +4,8 @@
 
 namespace client_server_protocol {
 
-auto SetClientDeviceTokenRequest::wireFields()
-{
-    // The token lets anyone push to the device: the logs see its length only.
-    return messageFields(field<"m_clientDeviceToken.length()">(&SetClientDeviceTokenRequest::m_clientDeviceToken));
-}
-
-TESMAR_MESSAGE_CODEC(SetClientDeviceTokenRequest)
+// The token lets anyone push to the device: the logs see its length only.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetClientDeviceTokenRequest)
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetClientDeviceTokenResponse)
 

@@ -4,13 +4,8 @@
 
 namespace client_server_protocol {
 
-auto SetPushNotificationEncryptionKeyRequest::wireFields()
-{
-    // The key is a secret: the logs see its size only.
-    return messageFields(field<"m_encryptionKey.size()">(&SetPushNotificationEncryptionKeyRequest::m_encryptionKey));
-}
-
-TESMAR_MESSAGE_CODEC(SetPushNotificationEncryptionKeyRequest)
+// The key is a secret: the logs see its size only.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetPushNotificationEncryptionKeyRequest)
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetPushNotificationEncryptionKeyResponse)
 

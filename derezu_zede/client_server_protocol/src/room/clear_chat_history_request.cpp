@@ -28,21 +28,6 @@ struct TimeRangeWire {
 
 } // namespace
 
-ClearChatHistoryRequest::ClearChatHistoryRequest()
-    : Request(NetworkMessageType::ClearChatHistoryRequest)
-{
-}
-
-ClearChatHistoryRequest::ClearChatHistoryRequest(quint32 requestId, qint64 roomId,
-                                                 qint64 minTopLevelTextMessageAgeMillis,
-                                                 const TimeRange &topLevelTextMessageCreatedTimeRange)
-    : Request(NetworkMessageType::ClearChatHistoryRequest, requestId)
-    , m_roomId(roomId)
-    , m_minTopLevelTextMessageAgeMillis(minTopLevelTextMessageAgeMillis)
-    , m_topLevelTextMessageCreatedTimeRange(topLevelTextMessageCreatedTimeRange)
-{
-}
-
 TimeRange ClearChatHistoryRequest::toLocalTimeTopLevelTextMessageCreatedTimeRange() const
 {
     if (isNull())
@@ -61,15 +46,9 @@ TimeRange ClearChatHistoryRequest::toLocalTimeTopLevelTextMessageCreatedTimeRang
     return TimeRange();
 }
 
-auto ClearChatHistoryRequest::wireFields()
-{
-    using R = ClearChatHistoryRequest;
-    return messageFields(
-        MessageForm{.requestIdLabel = nullptr}, field<"m_roomId">(&R::m_roomId),
-        field<"">(&R::m_minTopLevelTextMessageAgeMillis),
-        field<"m_topLevelTextMessageCreatedTimeRange", TimeRangeWire>(&R::m_topLevelTextMessageCreatedTimeRange));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(ClearChatHistoryRequest, MessageForm{.requestIdLabel = nullptr})
 
+// A minimum age other than -1 is the one source: the range elements are then ignored.
 ClearChatHistoryRequest ClearChatHistoryRequest::fromArgs(const ArgList &args)
 {
     const ClearChatHistoryRequest read =
@@ -86,6 +65,7 @@ ArgList ClearChatHistoryRequest::toArgs() const
     return encodeMessage(*this, wireFields());
 }
 
+// The range, never the minimum age.
 QString ClearChatHistoryRequest::toString() const
 {
     return describeMessage(*this, wireFields());

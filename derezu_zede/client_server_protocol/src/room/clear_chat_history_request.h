@@ -12,32 +12,17 @@ namespace client_server_protocol {
 class ClearChatHistoryRequest : public Request
 {
 public:
-    ClearChatHistoryRequest(); // the null request
-    // minTopLevelTextMessageAgeMillis -1 for none; a null range for none.
-    ClearChatHistoryRequest(quint32 requestId, qint64 roomId, qint64 minTopLevelTextMessageAgeMillis,
-                            const TimeRange &topLevelTextMessageCreatedTimeRange);
-
-    qint64 roomId() const { return m_roomId; }
-    qint64 minTopLevelTextMessageAgeMillis() const { return m_minTopLevelTextMessageAgeMillis; }
-    const TimeRange &topLevelTextMessageCreatedTimeRange() const { return m_topLevelTextMessageCreatedTimeRange; }
-
     // The creation times to clear, in UTC milliseconds: from 0 to now minus the minimum age, or the explicit range.
     // A null request gives the null range; a request with both sources or with neither logs it and gives the null
     // range.
     TimeRange toLocalTimeTopLevelTextMessageCreatedTimeRange() const;
 
-    // A minimum age other than -1 is the one source: the range elements are then ignored.
-    static ClearChatHistoryRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The range, never the minimum age.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_minTopLevelTextMessageAgeMillis = -1;
-    TimeRange m_topLevelTextMessageCreatedTimeRange;
+#define ClearChatHistoryRequest_FIELDS(F)                                                                              \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    /* -1 for none; likewise a null range for none. */                                                                 \
+    F(qint64, minTopLevelTextMessageAgeMillis, {-1}, "")                                                               \
+    F(TimeRange, topLevelTextMessageCreatedTimeRange, {}, "m_topLevelTextMessageCreatedTimeRange", TimeRangeWire)
+    TESMAR_REQUEST_FIELDS(ClearChatHistoryRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ClearChatHistoryRequest)

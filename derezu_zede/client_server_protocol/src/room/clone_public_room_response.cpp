@@ -4,11 +4,6 @@
 
 namespace client_server_protocol {
 
-ClonePublicRoomResponse::ClonePublicRoomResponse()
-    : Response(NetworkMessageType::ClonePublicRoomResponse)
-{
-}
-
 ClonePublicRoomResponse::ClonePublicRoomResponse(quint32 requestId, const ResponseError &error)
     : Response(NetworkMessageType::ClonePublicRoomResponse, requestId, error)
 {
@@ -20,17 +15,6 @@ ClonePublicRoomResponse::ClonePublicRoomResponse(quint32 requestId, qint64 creat
 {
 }
 
-ClonePublicRoomResponse::ClonePublicRoomResponse(quint32 requestId, const ResponseError &error, qint64 createdRoomId)
-    : Response(NetworkMessageType::ClonePublicRoomResponse, requestId, error)
-    , m_createdRoomId(createdRoomId)
-{
-}
-
-auto ClonePublicRoomResponse::wireFields()
-{
-    return messageFields(field<"m_createdRoomId">(&ClonePublicRoomResponse::m_createdRoomId));
-}
-
-TESMAR_MESSAGE_CODEC(ClonePublicRoomResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(ClonePublicRoomResponse)
 
 } // namespace client_server_protocol

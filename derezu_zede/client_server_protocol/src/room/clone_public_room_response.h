@@ -9,21 +9,12 @@ namespace client_server_protocol {
 class ClonePublicRoomResponse : public Response
 {
 public:
-    ClonePublicRoomResponse(); // the null response, with created room id -1
     ClonePublicRoomResponse(quint32 requestId, const ResponseError &error); // created room id -1
-    ClonePublicRoomResponse(quint32 requestId, qint64 createdRoomId);       // success
-    ClonePublicRoomResponse(quint32 requestId, const ResponseError &error, qint64 createdRoomId);
 
-    qint64 createdRoomId() const { return m_createdRoomId; }
+    ClonePublicRoomResponse(quint32 requestId, qint64 createdRoomId); // success
 
-    static ClonePublicRoomResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_createdRoomId = -1;
+#define ClonePublicRoomResponse_FIELDS(F) F(qint64, createdRoomId, {-1}, "m_createdRoomId")
+    TESMAR_RESPONSE_FIELDS(ClonePublicRoomResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ClonePublicRoomResponse)

@@ -4,11 +4,6 @@
 
 namespace client_server_protocol {
 
-CreatePrivateRoomResponse::CreatePrivateRoomResponse()
-    : Response(NetworkMessageType::CreatePrivateRoomResponse)
-{
-}
-
 CreatePrivateRoomResponse::CreatePrivateRoomResponse(quint32 requestId, const ResponseError &error)
     : Response(NetworkMessageType::CreatePrivateRoomResponse, requestId, error)
 {
@@ -16,13 +11,6 @@ CreatePrivateRoomResponse::CreatePrivateRoomResponse(quint32 requestId, const Re
 
 CreatePrivateRoomResponse::CreatePrivateRoomResponse(quint32 requestId, qint64 createdRoomId)
     : Response(NetworkMessageType::CreatePrivateRoomResponse, requestId, ResponseError())
-    , m_createdRoomId(createdRoomId)
-{
-}
-
-CreatePrivateRoomResponse::CreatePrivateRoomResponse(quint32 requestId, const ResponseError &error,
-                                                     qint64 createdRoomId)
-    : Response(NetworkMessageType::CreatePrivateRoomResponse, requestId, error)
     , m_createdRoomId(createdRoomId)
 {
 }

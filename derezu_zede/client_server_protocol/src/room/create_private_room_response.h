@@ -9,21 +9,12 @@ namespace client_server_protocol {
 class CreatePrivateRoomResponse : public Response
 {
 public:
-    CreatePrivateRoomResponse(); // the null response, with created room id -1
     CreatePrivateRoomResponse(quint32 requestId, const ResponseError &error); // created room id -1
-    CreatePrivateRoomResponse(quint32 requestId, qint64 createdRoomId);       // success
-    CreatePrivateRoomResponse(quint32 requestId, const ResponseError &error, qint64 createdRoomId);
 
-    qint64 createdRoomId() const { return m_createdRoomId; }
+    CreatePrivateRoomResponse(quint32 requestId, qint64 createdRoomId); // success
 
-    static CreatePrivateRoomResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_createdRoomId = -1;
+#define CreatePrivateRoomResponse_FIELDS(F) F(qint64, createdRoomId, {-1})
+    TESMAR_RESPONSE_FIELDS(CreatePrivateRoomResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(CreatePrivateRoomResponse)

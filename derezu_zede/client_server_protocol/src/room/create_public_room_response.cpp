@@ -4,11 +4,6 @@
 
 namespace client_server_protocol {
 
-CreatePublicRoomResponse::CreatePublicRoomResponse()
-    : Response(NetworkMessageType::CreatePublicRoomResponse)
-{
-}
-
 CreatePublicRoomResponse::CreatePublicRoomResponse(quint32 requestId, const ResponseError &error)
     : Response(NetworkMessageType::CreatePublicRoomResponse, requestId, error)
 {
@@ -20,17 +15,6 @@ CreatePublicRoomResponse::CreatePublicRoomResponse(quint32 requestId, qint64 cre
 {
 }
 
-CreatePublicRoomResponse::CreatePublicRoomResponse(quint32 requestId, const ResponseError &error, qint64 createdRoomId)
-    : Response(NetworkMessageType::CreatePublicRoomResponse, requestId, error)
-    , m_createdRoomId(createdRoomId)
-{
-}
-
-auto CreatePublicRoomResponse::wireFields()
-{
-    return messageFields(field<"m_createdRoomId">(&CreatePublicRoomResponse::m_createdRoomId));
-}
-
-TESMAR_MESSAGE_CODEC(CreatePublicRoomResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(CreatePublicRoomResponse)
 
 } // namespace client_server_protocol

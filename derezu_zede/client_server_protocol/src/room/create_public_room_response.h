@@ -9,21 +9,12 @@ namespace client_server_protocol {
 class CreatePublicRoomResponse : public Response
 {
 public:
-    CreatePublicRoomResponse(); // the null response, with created room id -1
     CreatePublicRoomResponse(quint32 requestId, const ResponseError &error); // created room id -1
-    CreatePublicRoomResponse(quint32 requestId, qint64 createdRoomId);       // success
-    CreatePublicRoomResponse(quint32 requestId, const ResponseError &error, qint64 createdRoomId);
 
-    qint64 createdRoomId() const { return m_createdRoomId; }
+    CreatePublicRoomResponse(quint32 requestId, qint64 createdRoomId); // success
 
-    static CreatePublicRoomResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_createdRoomId = -1;
+#define CreatePublicRoomResponse_FIELDS(F) F(qint64, createdRoomId, {-1}, "m_createdRoomId")
+    TESMAR_RESPONSE_FIELDS(CreatePublicRoomResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(CreatePublicRoomResponse)

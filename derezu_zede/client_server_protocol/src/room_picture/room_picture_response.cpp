@@ -14,28 +14,7 @@ struct RoomPictureStatusWire : MessageWire<RoomPictureResponse::Status> {
 
 } // namespace
 
-RoomPictureResponse::RoomPictureResponse()
-    : Response(NetworkMessageType::RoomPictureResponse)
-{
-}
-
-RoomPictureResponse::RoomPictureResponse(quint32 requestId, Status status, qint64 roomId,
-                                         const RoomPicture &roomPicture)
-    : Response(NetworkMessageType::RoomPictureResponse, requestId, ResponseError())
-    , m_status(status)
-    , m_roomId(roomId)
-    , m_roomPicture(roomPicture)
-{
-}
-
-auto RoomPictureResponse::wireFields()
-{
-    using R = RoomPictureResponse;
-    return messageFields(WithoutErrorSlot(), field<"m_status", RoomPictureStatusWire>(&R::m_status),
-                         field<"m_roomId">(&R::m_roomId),
-                         field<"m_roomPicture.toString()", RoomPictureWire>(&R::m_roomPicture));
-}
-
-TESMAR_MESSAGE_CODEC(RoomPictureResponse)
+// A status number outside the table fails the response.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RoomPictureResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

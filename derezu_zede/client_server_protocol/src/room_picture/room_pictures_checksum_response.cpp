@@ -4,13 +4,7 @@
 
 namespace client_server_protocol {
 
-auto RoomPicturesChecksumResponse::wireFields()
-{
-    // The checksum prints in hexadecimal.
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_roomPicturesChecksum">(&RoomPicturesChecksumResponse::m_roomPicturesChecksum));
-}
-
-TESMAR_MESSAGE_CODEC(RoomPicturesChecksumResponse)
+// The checksum prints in hexadecimal.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(RoomPicturesChecksumResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

@@ -13,9 +13,9 @@ namespace client_server_protocol {
 class SetRoomPictureRequest : public Request
 {
 #define SetRoomPictureRequest_FIELDS(F)                                                                                \
-    F(qint64, roomId, {-1})                                                                                            \
-    F(QByteArray, roomPictureData, {})                                                                                 \
-    F(RoomPictureProperties, roomPictureProperties, {})
+    F(qint64, roomId, {-1}, "roomId()")                                                                                \
+    F(QByteArray, roomPictureData, {}, "roomPictureData().size()")                                                     \
+    F(RoomPictureProperties, roomPictureProperties, {}, "roomPictureProperties()", PackedWire<RoomPictureProperties>)
     TESMAR_REQUEST_FIELDS(SetRoomPictureRequest)
 };
 

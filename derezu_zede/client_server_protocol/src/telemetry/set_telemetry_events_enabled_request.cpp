@@ -4,16 +4,8 @@
 
 namespace client_server_protocol {
 
-auto SetTelemetryEventsEnabledRequest::wireFields()
-{
-    // Its text names no request id.
-    MessageForm form;
-    form.requestIdLabel = nullptr;
-    return messageFields(
-        form, field<"m_isTelemetryEventsEnabled">(&SetTelemetryEventsEnabledRequest::m_isTelemetryEventsEnabled));
-}
-
-TESMAR_MESSAGE_CODEC(SetTelemetryEventsEnabledRequest)
+// Its text names no request id.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetTelemetryEventsEnabledRequest, MessageForm{.requestIdLabel = nullptr})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetTelemetryEventsEnabledResponse)
 

@@ -9,20 +9,9 @@ namespace client_server_protocol {
 // One telemetry snapshot of the server.
 class TelemetrySnapshotEvent : public NetworkMessage
 {
-public:
-    TelemetrySnapshotEvent(); // the null event: count 0
-    explicit TelemetrySnapshotEvent(const TelemetrySnapshot &telemetrySnapshot);
-
-    const TelemetrySnapshot &telemetrySnapshot() const { return m_telemetrySnapshot; }
-
-    static TelemetrySnapshotEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    TelemetrySnapshot m_telemetrySnapshot;
+#define TelemetrySnapshotEvent_FIELDS(F)                                                                               \
+    F(TelemetrySnapshot, telemetrySnapshot, {}, "m_telemetrySnapshot.toString()", PackedWire<TelemetrySnapshot>)
+    TESMAR_EVENT_FIELDS(TelemetrySnapshotEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TelemetrySnapshotEvent)

@@ -4,12 +4,7 @@
 
 namespace client_server_protocol {
 
-auto TelemetrySnapshotsRequest::wireFields()
-{
-    // Int32 both ways, so that the request reads back what it writes.
-    return messageFields(field<"m_maxSnapshotsCount">(&TelemetrySnapshotsRequest::m_maxSnapshotsCount));
-}
-
-TESMAR_MESSAGE_CODEC(TelemetrySnapshotsRequest)
+// Int32 both ways, so that the request reads back what it writes.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TelemetrySnapshotsRequest)
 
 } // namespace client_server_protocol

@@ -4,21 +4,7 @@
 
 namespace client_server_protocol {
 
-DataSyncRequiredEvent::DataSyncRequiredEvent()
-    : NetworkMessage(NetworkMessageType::DataSyncRequiredEvent, true)
-{
-}
-
-DataSyncRequiredEvent::DataSyncRequiredEvent(bool isNull)
-    : NetworkMessage(NetworkMessageType::DataSyncRequiredEvent, isNull)
-{
-}
-
-auto DataSyncRequiredEvent::wireFields()
-{
-    return messageFields();
-}
-
-TESMAR_MESSAGE_CODEC(DataSyncRequiredEvent)
+// Always the event, whatever the list holds: there is nothing to read.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(DataSyncRequiredEvent)
 
 } // namespace client_server_protocol

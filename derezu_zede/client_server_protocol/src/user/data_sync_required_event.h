@@ -9,18 +9,8 @@ namespace client_server_protocol {
 // It carries nothing.
 class DataSyncRequiredEvent : public NetworkMessage
 {
-public:
-    DataSyncRequiredEvent(); // the null event
-    // Senders pass false.
-    explicit DataSyncRequiredEvent(bool isNull);
-
-    // Always the event, whatever the list holds: there is nothing to read.
-    static DataSyncRequiredEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+#define DataSyncRequiredEvent_FIELDS(F)
+    TESMAR_EVENT_WITHOUT_FIELDS(DataSyncRequiredEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DataSyncRequiredEvent)

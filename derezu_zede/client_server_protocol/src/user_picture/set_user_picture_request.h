@@ -14,9 +14,10 @@ class SetUserPictureRequest : public Request
 {
     // The debug text shows the image by its size only.
 #define SetUserPictureRequest_FIELDS(F)                                                                                \
-    F(qint64, userId, {})                                                                                              \
-    F(QByteArray, userPictureData, {})                                                                                 \
-    F(UserPictureProperties, userPictureProperties, {})
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(QByteArray, userPictureData, {}, "m_userPictureData.size()")                                                     \
+    F(UserPictureProperties, userPictureProperties, {}, "m_userPictureProperties.toString()",                          \
+      PackedWire<UserPictureProperties>)
     TESMAR_REQUEST_FIELDS(SetUserPictureRequest)
 };
 

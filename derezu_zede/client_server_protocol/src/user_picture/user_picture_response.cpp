@@ -14,20 +14,6 @@ struct UserPictureStatusWire : MessageWire<UserPictureResponse::Status> {
 
 } // namespace
 
-UserPictureResponse::UserPictureResponse()
-    : Response(NetworkMessageType::UserPictureResponse)
-{
-}
-
-UserPictureResponse::UserPictureResponse(quint32 requestId, Status status, qint64 userId,
-                                         const UserPicture &userPicture)
-    : Response(NetworkMessageType::UserPictureResponse, requestId, ResponseError())
-    , m_status(status)
-    , m_userId(userId)
-    , m_userPicture(userPicture)
-{
-}
-
 UserPictureResponse::Status UserPictureResponse::castToStatus(signed char statusValue)
 {
     return Status::fromInt(statusValue);
@@ -38,14 +24,6 @@ QString UserPictureResponse::displayName(Status status)
     return status.name();
 }
 
-auto UserPictureResponse::wireFields()
-{
-    using R = UserPictureResponse;
-    return messageFields(WithoutErrorSlot(), field<"displayName(m_status)", UserPictureStatusWire>(&R::m_status),
-                         field<"m_userId">(&R::m_userId),
-                         field<"m_userPicture.toString()", UserPictureWire>(&R::m_userPicture));
-}
-
-TESMAR_MESSAGE_CODEC(UserPictureResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserPictureResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

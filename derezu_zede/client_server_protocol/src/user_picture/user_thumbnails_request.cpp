@@ -4,13 +4,7 @@
 
 namespace client_server_protocol {
 
-auto UserThumbnailsRequest::wireFields()
-{
-    // The text names no request id and counts the ids.
-    return messageFields(MessageForm{.requestIdLabel = nullptr},
-                         field<"m_userIds.size()">(&UserThumbnailsRequest::m_userIds));
-}
-
-TESMAR_MESSAGE_CODEC(UserThumbnailsRequest)
+// The text names no request id and counts the ids.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserThumbnailsRequest, MessageForm{.requestIdLabel = nullptr})
 
 } // namespace client_server_protocol

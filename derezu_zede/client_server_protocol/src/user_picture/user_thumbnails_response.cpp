@@ -43,23 +43,7 @@ struct ThumbnailsWire {
 
 } // namespace
 
-UserThumbnailsResponse::UserThumbnailsResponse()
-    : Response(NetworkMessageType::UserThumbnailsResponse)
-{
-}
-
-UserThumbnailsResponse::UserThumbnailsResponse(quint32 requestId, const QMap<qint64, QByteArray> &userThumbnails)
-    : Response(NetworkMessageType::UserThumbnailsResponse, requestId, ResponseError())
-    , m_userThumbnails(userThumbnails)
-{
-}
-
-auto UserThumbnailsResponse::wireFields()
-{
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_userThumbnails.count()", ThumbnailsWire>(&UserThumbnailsResponse::m_userThumbnails));
-}
-
-TESMAR_MESSAGE_CODEC(UserThumbnailsResponse)
+// The number of thumbnails only.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserThumbnailsResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

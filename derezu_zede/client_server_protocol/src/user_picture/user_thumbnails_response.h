@@ -12,21 +12,12 @@ namespace client_server_protocol {
 class UserThumbnailsResponse : public Response
 {
 public:
-    UserThumbnailsResponse(); // the null response
-    UserThumbnailsResponse(quint32 requestId, const QMap<qint64, QByteArray> &userThumbnails);
+    using UserThumbnails = QMap<qint64, QByteArray>;
 
-    // By user id.
-    const QMap<qint64, QByteArray> &userThumbnails() const { return m_userThumbnails; }
-
-    static UserThumbnailsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The number of thumbnails only.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QMap<qint64, QByteArray> m_userThumbnails;
+#define UserThumbnailsResponse_FIELDS(F)                                                                               \
+    /* By user id. */                                                                                                  \
+    F(UserThumbnails, userThumbnails, {}, "m_userThumbnails.count()", ThumbnailsWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UserThumbnailsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserThumbnailsResponse)

@@ -4,13 +4,7 @@
 
 namespace client_server_protocol {
 
-auto IsUserNameAvailableRequest::wireFields()
-{
-    // The text names the wanted user name only, not the request id.
-    return messageFields(MessageForm{.requestIdLabel = nullptr},
-                         field<"m_userName">(&IsUserNameAvailableRequest::m_userName));
-}
-
-TESMAR_MESSAGE_CODEC(IsUserNameAvailableRequest)
+// The text names the wanted user name only, not the request id.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(IsUserNameAvailableRequest, MessageForm{.requestIdLabel = nullptr})
 
 } // namespace client_server_protocol

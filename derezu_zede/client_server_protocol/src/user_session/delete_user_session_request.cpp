@@ -4,14 +4,8 @@
 
 namespace client_server_protocol {
 
-auto DeleteUserSessionRequest::wireFields()
-{
-    // The hash is raw bytes, so it prints in hexadecimal; any bytes, none included, are taken as the hash.
-    return messageFields(MessageForm{.logReaderError = true},
-                         field<"userSessionIdHash">(&DeleteUserSessionRequest::m_userSessionIdHash));
-}
-
-TESMAR_MESSAGE_CODEC(DeleteUserSessionRequest)
+// The hash is raw bytes, so it prints in hexadecimal; any bytes, none included, are taken as the hash.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(DeleteUserSessionRequest, MessageForm{.logReaderError = true})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(DeleteUserSessionResponse)
 

@@ -7,15 +7,7 @@ namespace client_server_protocol {
 
 using client_server_protocol_impl::UserSessionInfoSerializer;
 
-auto UserSessionInfosResponse::wireFields()
-{
-    // The list is printed by its count only: the records would make the line long.
-    return messageFields(
-        field<"m_userId">(&UserSessionInfosResponse::m_userId),
-        field<"m_userSessionInfos.size()", SerializedWire<UserSessionInfoList, UserSessionInfoSerializer>>(
-            &UserSessionInfosResponse::m_userSessionInfos));
-}
-
-TESMAR_MESSAGE_CODEC(UserSessionInfosResponse)
+// The list is printed by its count only: the records would make the line long.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UserSessionInfosResponse)
 
 } // namespace client_server_protocol

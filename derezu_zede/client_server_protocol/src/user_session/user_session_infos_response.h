@@ -10,8 +10,9 @@ namespace client_server_protocol {
 class UserSessionInfosResponse : public Response
 {
 #define UserSessionInfosResponse_FIELDS(F)                                                                             \
-    F(qint64, userId, {})                                                                                              \
-    F(UserSessionInfoList, userSessionInfos, {})
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(UserSessionInfoList, userSessionInfos, {}, "m_userSessionInfos.size()",                                          \
+      SerializedWire<UserSessionInfoList, UserSessionInfoSerializer>)
     TESMAR_RESPONSE_FIELDS(UserSessionInfosResponse)
 };
 

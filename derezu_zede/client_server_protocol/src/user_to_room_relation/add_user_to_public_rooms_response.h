@@ -11,21 +11,10 @@ namespace client_server_protocol {
 class AddUserToPublicRoomsResponse : public Response
 {
 public:
-    AddUserToPublicRoomsResponse();                                              // the null response
     AddUserToPublicRoomsResponse(quint32 requestId, const ResponseError &error); // no rooms
-    AddUserToPublicRoomsResponse(quint32 requestId, const ResponseError &error,
-                                 const QList<qint64> &userAddedToRoomIds);
 
-    const QList<qint64> &userAddedToRoomIds() const { return m_userAddedToRoomIds; }
-
-    static AddUserToPublicRoomsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QList<qint64> m_userAddedToRoomIds;
+#define AddUserToPublicRoomsResponse_FIELDS(F) F(QList<qint64>, userAddedToRoomIds, {}, "m_userAddedToRoomIds")
+    TESMAR_RESPONSE_FIELDS(AddUserToPublicRoomsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AddUserToPublicRoomsResponse)

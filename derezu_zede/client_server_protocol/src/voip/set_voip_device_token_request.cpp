@@ -4,13 +4,8 @@
 
 namespace client_server_protocol {
 
-auto SetVoIPDeviceTokenRequest::wireFields()
-{
-    // The token lets anyone ring the device: the logs see its length only.
-    return messageFields(field<"m_voIPDeviceToken.length()">(&SetVoIPDeviceTokenRequest::m_voIPDeviceToken));
-}
-
-TESMAR_MESSAGE_CODEC(SetVoIPDeviceTokenRequest)
+// The token lets anyone ring the device: the logs see its length only.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetVoIPDeviceTokenRequest)
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetVoIPDeviceTokenResponse)
 

@@ -95,11 +95,34 @@ EngineResult<void> RoomEngineImpl::updateRoom(const Room &room)
     RoomDao *roomDao = m_storage->roomDao();
     if (roomDao->selectRoomByRoomId(room.roomId()).isNull())
         return TESMAR_ENGINE_REFUSAL(RoomNotFound, room.roomId(), EngineText::roomNotFound(room.roomId()));
-    roomDao->insertOrReplaceRoom(room);
+    storeUpdatedRoom(room);
+    return {};
+}
+
+EngineResult<void> RoomEngineImpl::changeRoom(qint64 roomId, const RoomChange &change)
+{
+    const Room stored = m_storage->roomDao()->selectRoomByRoomId(roomId);
+    if (stored.isNull())
+        return TESMAR_ENGINE_REFUSAL(RoomNotFound, roomId, EngineText::roomNotFound(roomId));
+    const std::optional<Room> room = change(stored);
+    if (!room)
+        return {};
+    // A change that moved the record to another id would overwrite that room.
+    if (room->roomId() != roomId) {
+        return TESMAR_ENGINE_REFUSAL(InvalidArgument, roomId,
+                                     "changeRoom refused, the change gave roomId=", room->roomId(),
+                                     "for roomId=", roomId);
+    }
+    storeUpdatedRoom(*room);
+    return {};
+}
+
+void RoomEngineImpl::storeUpdatedRoom(const Room &room)
+{
+    m_storage->roomDao()->insertOrReplaceRoom(room);
 
     const RoomUpdatedEngineEvent event(room.roomId());
     emit engineEvent(event);
-    return {};
 }
 
 EngineResult<void> RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)

@@ -20,6 +20,7 @@ public:
     EngineResult<void> createRoom(const Room &room, const UserToRoomRelationSet &userToRoomRelations) override;
     EngineResult<qint64> createPrivateRoom(qint64 userId, qint64 otherUserId) override;
     EngineResult<void> updateRoom(const Room &room) override;
+    EngineResult<void> changeRoom(qint64 roomId, const RoomChange &change) override;
     EngineResult<void> deleteRoomByRoomId(qint64 roomId) override;
     void clearChatHistory(qint64 roomId, const TimeRange &range) override;
     Room roomByRoomId(qint64 roomId) override;
@@ -35,6 +36,8 @@ signals:
     void engineEvent(const EngineEvent &event);
 
 private:
+    // Stores the room over the one that exists and announces it.
+    void storeUpdatedRoom(const Room &room);
     // The transfer tasks of the attachments, uploads first, each announced by its own engine.
     void deleteAttachmentTransferTasks(const FlatSet<qint64> &attachmentIds);
 

@@ -19,25 +19,24 @@ RoomPictureEngineImpl::RoomPictureEngineImpl(Storage *storage, Engine *engine)
 {
 }
 
-void RoomPictureEngineImpl::createOrUpdateRoomPicture(const RoomPicture &roomPicture)
+EngineResult<void> RoomPictureEngineImpl::createOrUpdateRoomPicture(const RoomPicture &roomPicture)
 {
-    if (!roomExists(roomPicture.roomId())) {
-        qCritical() << EngineText::roomNotFound(roomPicture.roomId());
-        return;
-    }
+    if (!roomExists(roomPicture.roomId()))
+        return TESMAR_ENGINE_REFUSAL(RoomNotFound, roomPicture.roomId(),
+                                     EngineText::roomNotFound(roomPicture.roomId()));
     store(roomPicture);
+    return {};
 }
 
-void RoomPictureEngineImpl::createOrUpdateRoomPicture(qint64 roomId, const QByteArray &imageData,
-                                                      const RoomPictureProperties &properties)
+EngineResult<void> RoomPictureEngineImpl::createOrUpdateRoomPicture(qint64 roomId, const QByteArray &imageData,
+                                                                    const RoomPictureProperties &properties)
 {
-    if (!roomExists(roomId)) {
-        qCritical() << EngineText::roomNotFound(roomId);
-        return;
-    }
+    if (!roomExists(roomId))
+        return TESMAR_ENGINE_REFUSAL(RoomNotFound, roomId, EngineText::roomNotFound(roomId));
     const RoomPicture stored = roomPictureByRoomId(roomId);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     store(RoomPicture(roomId, imageData, properties, stored.isNull() ? now : stored.createdUtcMillis(), now));
+    return {};
 }
 
 void RoomPictureEngineImpl::deleteRoomPictureByRoomId(qint64 roomId)

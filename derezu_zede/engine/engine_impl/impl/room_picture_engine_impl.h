@@ -16,9 +16,9 @@ public:
     // engine: the facade, which is also the parent.
     RoomPictureEngineImpl(Storage *storage, Engine *engine);
 
-    void createOrUpdateRoomPicture(const RoomPicture &roomPicture) override;
-    void createOrUpdateRoomPicture(qint64 roomId, const QByteArray &imageData,
-                                   const RoomPictureProperties &properties) override;
+    EngineResult<void> createOrUpdateRoomPicture(const RoomPicture &roomPicture) override;
+    EngineResult<void> createOrUpdateRoomPicture(qint64 roomId, const QByteArray &imageData,
+                                                 const RoomPictureProperties &properties) override;
     void deleteRoomPictureByRoomId(qint64 roomId) override;
     RoomPicture roomPictureByRoomId(qint64 roomId) override;
     QMap<qint64, qint64> roomPictureLastModifiedByRoomIds(const FlatSet<qint64> &roomIds) override;

@@ -71,32 +71,33 @@ EngineRefusal TextMessageEngineImpl::doCreateTextMessage(const TextMessage &text
     return EngineRefusal();
 }
 
-bool TextMessageEngineImpl::doUpdateTextMessage(const TextMessage &textMessage, TextMessage *old)
+EngineRefusal TextMessageEngineImpl::doUpdateTextMessage(const TextMessage &textMessage, TextMessage *old)
 {
     const qint64 textMessageId = textMessage.textMessageId();
-    const TextMessage stored = m_storage->textMessageDao()->selectTextMessageByTextMessageId(textMessageId);
+    const TextMessage stored =
+        old->isNull() ? m_storage->textMessageDao()->selectTextMessageByTextMessageId(textMessageId) : *old;
     if (stored.isNull()) {
-        qCritical() << EngineText::textMessageNotFound(textMessageId);
-        return false;
+        return TESMAR_ENGINE_REFUSAL(TextMessageNotFound, textMessageId,
+                                     EngineText::textMessageNotFound(textMessageId));
     }
     // Author, room and parent are the message's keys for life: attachments, discussions, read marks and the
     // clients' copies hang on them.
     if (!textMessage.hasSameIds(stored)) {
-        qCritical() << "TextMessage database keys or parent changed, refused:" << stored.toString() << "->"
-                    << textMessage.toString();
-        return false;
+        return TESMAR_ENGINE_REFUSAL(KeysChanged, textMessageId,
+                                     "TextMessage database keys or parent changed, refused:", stored.toString(), "->",
+                                     textMessage.toString());
     }
     if (m_storage->userDao()->selectUserByUserId(textMessage.userId()).isNull()) {
-        qCritical() << EngineText::userNotFound(textMessage.userId());
-        return false;
+        return TESMAR_ENGINE_REFUSAL(UserNotFound, textMessage.userId(),
+                                     EngineText::userNotFound(textMessage.userId()));
     }
     if (m_storage->roomDao()->selectRoomByRoomId(textMessage.roomId()).isNull()) {
-        qCritical() << EngineText::roomNotFound(textMessage.roomId());
-        return false;
+        return TESMAR_ENGINE_REFUSAL(RoomNotFound, textMessage.roomId(),
+                                     EngineText::roomNotFound(textMessage.roomId()));
     }
     m_storage->textMessageDao()->updateTextMessage(textMessage);
     *old = stored;
-    return true;
+    return EngineRefusal();
 }
 
 EngineRefusal TextMessageEngineImpl::createAndAnnounceTextMessage(const TextMessage &textMessage, CreationChecks checks)
@@ -139,13 +140,39 @@ EngineResult<qint64> TextMessageEngineImpl::createTextMessageFromFields(
     return textMessageId;
 }
 
-void TextMessageEngineImpl::updateTextMessage(const TextMessage &textMessage)
+EngineResult<void> TextMessageEngineImpl::updateTextMessage(const TextMessage &textMessage)
 {
     TextMessage old;
-    if (!doUpdateTextMessage(textMessage, &old))
-        return;
+    EngineRefusal refusal = doUpdateTextMessage(textMessage, &old);
+    if (!refusal.isNull())
+        return refusal;
     const TextMessagesUpdatedEngineEvent event{TextMessageSet(textMessage), TextMessageSet(old)};
     emit engineEvent(event);
+    return {};
+}
+
+EngineResult<void> TextMessageEngineImpl::changeTextMessage(qint64 textMessageId, const TextMessageChange &change)
+{
+    TextMessage old = m_storage->textMessageDao()->selectTextMessageByTextMessageId(textMessageId);
+    if (old.isNull()) {
+        return TESMAR_ENGINE_REFUSAL(TextMessageNotFound, textMessageId,
+                                     EngineText::textMessageNotFound(textMessageId));
+    }
+    const std::optional<TextMessage> textMessage = change(old);
+    if (!textMessage)
+        return {};
+    // The id is the message's key like the others: a change that moved the record would overwrite another one.
+    if (textMessage->textMessageId() != textMessageId) {
+        return TESMAR_ENGINE_REFUSAL(KeysChanged, textMessageId,
+                                     "TextMessage database keys or parent changed, refused:", old.toString(), "->",
+                                     textMessage->toString());
+    }
+    EngineRefusal refusal = doUpdateTextMessage(*textMessage, &old);
+    if (!refusal.isNull())
+        return refusal;
+    const TextMessagesUpdatedEngineEvent event{TextMessageSet(*textMessage), TextMessageSet(old)};
+    emit engineEvent(event);
+    return {};
 }
 
 void TextMessageEngineImpl::createOrUpdateTextMessages(const QList<TextMessage> &textMessages)
@@ -165,10 +192,13 @@ void TextMessageEngineImpl::createOrUpdateTextMessages(const QList<TextMessage> 
             continue;
         }
         TextMessage stored;
-        if (doUpdateTextMessage(textMessage, &stored)) {
-            updated.insert(textMessageId, textMessage);
-            old.insert(textMessageId, stored);
+        const EngineRefusal refusal = doUpdateTextMessage(textMessage, &stored);
+        if (!refusal.isNull()) {
+            refusal.log();
+            continue;
         }
+        updated.insert(textMessageId, textMessage);
+        old.insert(textMessageId, stored);
     }
     if (!created.isEmpty()) {
         const TextMessagesCreatedEngineEvent event(TextMessageSet(created.values()), false);

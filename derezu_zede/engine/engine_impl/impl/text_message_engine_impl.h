@@ -22,7 +22,8 @@ public:
                                                      const TextMessageType &textMessageType,
                                                      const TextMarkupType &textMarkupType, const QString &text,
                                                      const TextMessageProperties &properties) override;
-    void updateTextMessage(const TextMessage &textMessage) override;
+    EngineResult<void> updateTextMessage(const TextMessage &textMessage) override;
+    EngineResult<void> changeTextMessage(qint64 textMessageId, const TextMessageChange &change) override;
     void createOrUpdateTextMessages(const QList<TextMessage> &textMessages) override;
     void deleteTextMessageByTextMessageId(qint64 textMessageId) override;
     void deleteTextMessagesByUserId(qint64 userId) override;
@@ -72,8 +73,10 @@ private:
     // The checks of a new message and its insertion (not for ParentOnly); the refusal, not yet logged, when
     // refused. Announces nothing.
     EngineRefusal doCreateTextMessage(const TextMessage &textMessage, CreationChecks checks);
-    // The checks of a replacement and its write; on success *old is the message as it was. Announces nothing.
-    bool doUpdateTextMessage(const TextMessage &textMessage, TextMessage *old);
+    // The checks of a replacement and its write; the refusal, not yet logged, when refused. *old: the stored
+    // message when the caller has just read it, else null and read here; on success the message as it was.
+    // Announces nothing.
+    EngineRefusal doUpdateTextMessage(const TextMessage &textMessage, TextMessage *old);
     // doCreateTextMessage (not ParentOnly), then the announcement of the stored message.
     EngineRefusal createAndAnnounceTextMessage(const TextMessage &textMessage, CreationChecks checks);
     // Deletes each id that still exists, ascending; ids that went with their top-level message are passed over.

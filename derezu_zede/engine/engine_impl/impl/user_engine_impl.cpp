@@ -67,6 +67,28 @@ EngineResult<void> UserEngineImpl::updateUser(const User &user)
     const User oldUser = userByUserId(user.userId());
     if (oldUser.isNull())
         return TESMAR_ENGINE_REFUSAL(UserNotFound, user.userId(), EngineText::userNotFound(user.userId()));
+    return storeUpdatedUser(user, oldUser);
+}
+
+EngineResult<void> UserEngineImpl::changeUser(qint64 userId, const UserChange &change)
+{
+    const User oldUser = userByUserId(userId);
+    if (oldUser.isNull())
+        return TESMAR_ENGINE_REFUSAL(UserNotFound, userId, EngineText::userNotFound(userId));
+    const std::optional<User> user = change(oldUser);
+    if (!user)
+        return {};
+    // A change that moved the record to another id would overwrite that user.
+    if (user->userId() != userId) {
+        return TESMAR_ENGINE_REFUSAL(InvalidArgument, userId,
+                                     "changeUser refused, the change gave userId=", user->userId(),
+                                     "for userId=", userId);
+    }
+    return storeUpdatedUser(*user, oldUser);
+}
+
+EngineResult<void> UserEngineImpl::storeUpdatedUser(const User &user, const User &oldUser)
+{
     EngineRefusal refusal = nameTakenByAnotherUserRefusal(user, "updateUser");
     if (!refusal.isNull())
         return refusal;

@@ -20,6 +20,7 @@ public:
     qint64 nextUserId() override;
     EngineResult<void> createUser(const User &user) override;
     EngineResult<void> updateUser(const User &user) override;
+    EngineResult<void> changeUser(qint64 userId, const UserChange &change) override;
     void deleteUserByUserId(qint64 userId) override;
 
     UserSet allUsers() override;
@@ -40,6 +41,8 @@ signals:
 private:
     // The operation's refusal when another user holds the user's name; null when the name is free or the user's.
     EngineRefusal nameTakenByAnotherUserRefusal(const User &user, const char *operation);
+    // Stores the updated user over oldUser, as read just before, and announces it.
+    EngineResult<void> storeUpdatedUser(const User &user, const User &oldUser);
     void deleteUsersLeftInDeletion();
     // The other users' discussion replies under the user's top-level messages, ascending.
     FlatSet<qint64> repliesOfOthersUnderTopLevelTextMessagesOf(qint64 userId);

@@ -21,32 +21,35 @@ UserPictureEngineImpl::UserPictureEngineImpl(Storage *storage, Engine *engine)
 {
 }
 
-void UserPictureEngineImpl::createOrUpdateUserPicture(const UserPicture &userPicture)
+EngineResult<void> UserPictureEngineImpl::createOrUpdateUserPicture(const UserPicture &userPicture)
 {
     // Dropped even when the store is refused: the next request reads the picture again.
     m_thumbnailCache.remove(userPicture.userId());
-    if (!userExists(userPicture.userId())) {
-        qCritical() << EngineText::userNotFound(userPicture.userId());
-        return;
-    }
+    if (!userExists(userPicture.userId()))
+        return TESMAR_ENGINE_REFUSAL(UserNotFound, userPicture.userId(),
+                                     EngineText::userNotFound(userPicture.userId()));
+    store(userPicture);
+    return {};
+}
+
+EngineResult<void> UserPictureEngineImpl::createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
+                                                                    const UserPictureProperties &properties)
+{
+    m_thumbnailCache.remove(userId);
+    if (!userExists(userId))
+        return TESMAR_ENGINE_REFUSAL(UserNotFound, userId, EngineText::userNotFound(userId));
+    const UserPicture stored = userPictureByUserId(userId);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    store(UserPicture(userId, imageData, properties, stored.isNull() ? now : stored.createdUtcMillis(), now));
+    return {};
+}
+
+void UserPictureEngineImpl::store(const UserPicture &userPicture)
+{
     m_storage->userPictureDao()->insertOrReplaceUserPicture(userPicture);
 
     const UserPictureChangedEngineEvent event(userPicture.userId());
     emit engineEvent(event);
-}
-
-void UserPictureEngineImpl::createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
-                                                      const UserPictureProperties &properties)
-{
-    m_thumbnailCache.remove(userId);
-    if (!userExists(userId)) {
-        qCritical() << EngineText::userNotFound(userId);
-        return;
-    }
-    const UserPicture stored = userPictureByUserId(userId);
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    createOrUpdateUserPicture(
-        UserPicture(userId, imageData, properties, stored.isNull() ? now : stored.createdUtcMillis(), now));
 }
 
 void UserPictureEngineImpl::deleteUserPictureByUserId(qint64 userId)

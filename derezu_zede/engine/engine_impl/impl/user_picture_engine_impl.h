@@ -17,9 +17,9 @@ public:
     // engine: the facade, which is also the parent.
     UserPictureEngineImpl(Storage *storage, Engine *engine);
 
-    void createOrUpdateUserPicture(const UserPicture &userPicture) override;
-    void createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
-                                   const UserPictureProperties &properties) override;
+    EngineResult<void> createOrUpdateUserPicture(const UserPicture &userPicture) override;
+    EngineResult<void> createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
+                                                 const UserPictureProperties &properties) override;
     void deleteUserPictureByUserId(qint64 userId) override;
     UserPicture userPictureByUserId(qint64 userId) override;
     QByteArray userThumbnailByUserId(qint64 userId) override;
@@ -35,6 +35,8 @@ signals:
 
 private:
     bool userExists(qint64 userId) const;
+    // Stores the picture of a user that exists and announces it.
+    void store(const UserPicture &userPicture);
 
     Storage *m_storage;
     Engine *m_engine;

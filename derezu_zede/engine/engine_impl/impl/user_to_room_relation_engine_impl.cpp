@@ -19,36 +19,53 @@ UserToRoomRelationEngineImpl::UserToRoomRelationEngineImpl(Storage *storage, Eng
 {
 }
 
-void UserToRoomRelationEngineImpl::createUserToRoomRelation(const UserToRoomRelation &relation)
+EngineResult<void> UserToRoomRelationEngineImpl::createUserToRoomRelation(const UserToRoomRelation &relation)
 {
     UserToRoomRelationDao *dao = m_storage->userToRoomRelationDao();
-    if (!dao->selectUserToRoomRelationByUserIdAndRoomId(relation.userId(), relation.roomId()).isNull()) {
-        qCritical() << "UserToRoomRelation already exists";
-        return;
-    }
+    if (!dao->selectUserToRoomRelationByUserIdAndRoomId(relation.userId(), relation.roomId()).isNull())
+        return TESMAR_ENGINE_REFUSAL(AlreadyExists, relation.roomId(), "UserToRoomRelation already exists");
     // The table's foreign keys would refuse these with an exception; a client's stale id is refused here.
-    if (m_storage->userDao()->selectUserByUserId(relation.userId()).isNull()) {
-        qCritical() << EngineText::userNotFound(relation.userId());
-        return;
-    }
-    if (m_storage->roomDao()->selectRoomByRoomId(relation.roomId()).isNull()) {
-        qCritical() << EngineText::roomNotFound(relation.roomId());
-        return;
-    }
+    if (m_storage->userDao()->selectUserByUserId(relation.userId()).isNull())
+        return TESMAR_ENGINE_REFUSAL(UserNotFound, relation.userId(), EngineText::userNotFound(relation.userId()));
+    if (m_storage->roomDao()->selectRoomByRoomId(relation.roomId()).isNull())
+        return TESMAR_ENGINE_REFUSAL(RoomNotFound, relation.roomId(), EngineText::roomNotFound(relation.roomId()));
     dao->insertOrReplaceUserToRoomRelation(relation);
 
     const UserToRoomRelationCreatedEngineEvent event(relation.userId(), relation.roomId());
     emit engineEvent(event);
+    return {};
 }
 
-void UserToRoomRelationEngineImpl::updateUserToRoomRelation(const UserToRoomRelation &relation)
+EngineResult<void> UserToRoomRelationEngineImpl::updateUserToRoomRelation(const UserToRoomRelation &relation)
 {
     UserToRoomRelationDao *dao = m_storage->userToRoomRelationDao();
     if (dao->selectUserToRoomRelationByUserIdAndRoomId(relation.userId(), relation.roomId()).isNull()) {
-        qCritical() << EngineText::userToRoomRelationNotFound(relation.userId(), relation.roomId());
-        return;
+        return TESMAR_ENGINE_REFUSAL(UserToRoomRelationNotFound, relation.roomId(),
+                                     EngineText::userToRoomRelationNotFound(relation.userId(), relation.roomId()));
     }
-    dao->insertOrReplaceUserToRoomRelation(relation);
+    storeUpdatedUserToRoomRelation(relation);
+    return {};
+}
+
+EngineResult<void> UserToRoomRelationEngineImpl::changeUserToRoomRelation(qint64 userId, qint64 roomId,
+                                                                          const UserToRoomRelationChange &change)
+{
+    const UserToRoomRelation stored =
+        m_storage->userToRoomRelationDao()->selectUserToRoomRelationByUserIdAndRoomId(userId, roomId);
+    if (stored.isNull()) {
+        return TESMAR_ENGINE_REFUSAL(UserToRoomRelationNotFound, roomId,
+                                     EngineText::userToRoomRelationNotFound(userId, roomId));
+    }
+    const std::optional<UserToRoomRelationProperties> properties = change(stored);
+    if (!properties)
+        return {};
+    storeUpdatedUserToRoomRelation(UserToRoomRelation(userId, roomId, *properties));
+    return {};
+}
+
+void UserToRoomRelationEngineImpl::storeUpdatedUserToRoomRelation(const UserToRoomRelation &relation)
+{
+    m_storage->userToRoomRelationDao()->insertOrReplaceUserToRoomRelation(relation);
 
     const UserToRoomRelationUpdatedEngineEvent event(relation.userId(), relation.roomId());
     emit engineEvent(event);
@@ -83,12 +100,12 @@ void UserToRoomRelationEngineImpl::deleteUserToRoomRelationsByRoomId(qint64 room
     }
 }
 
-void UserToRoomRelationEngineImpl::deleteUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId)
+EngineResult<void> UserToRoomRelationEngineImpl::deleteUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId)
 {
     UserToRoomRelationDao *dao = m_storage->userToRoomRelationDao();
     if (dao->selectUserToRoomRelationByUserIdAndRoomId(userId, roomId).isNull()) {
-        qCritical() << EngineText::userToRoomRelationNotFound(userId, roomId);
-        return;
+        return TESMAR_ENGINE_REFUSAL(UserToRoomRelationNotFound, roomId,
+                                     EngineText::userToRoomRelationNotFound(userId, roomId));
     }
     // The mates of every room of the user, not only of this one: their lists of the user's rooms change too.
     const QList<qint64> usersToNotify = m_engine->userToRoomRelationEngine()->roomMateUserIdsByUserId(userId).values();
@@ -96,6 +113,7 @@ void UserToRoomRelationEngineImpl::deleteUserToRoomRelationByUserIdAndRoomId(qin
 
     const UserToRoomRelationDeletedEngineEvent event(userId, roomId, usersToNotify);
     emit engineEvent(event);
+    return {};
 }
 
 QList<qint64> UserToRoomRelationEngineImpl::roomIdsByUserId(qint64 userId)

@@ -16,11 +16,13 @@ public:
     // engine: the facade, which is also the parent.
     UserToRoomRelationEngineImpl(Storage *storage, Engine *engine);
 
-    void createUserToRoomRelation(const UserToRoomRelation &relation) override;
-    void updateUserToRoomRelation(const UserToRoomRelation &relation) override;
+    EngineResult<void> createUserToRoomRelation(const UserToRoomRelation &relation) override;
+    EngineResult<void> updateUserToRoomRelation(const UserToRoomRelation &relation) override;
+    EngineResult<void> changeUserToRoomRelation(qint64 userId, qint64 roomId,
+                                                const UserToRoomRelationChange &change) override;
     void deleteUserToRoomRelationsByUserId(qint64 userId) override;
     void deleteUserToRoomRelationsByRoomId(qint64 roomId) override;
-    void deleteUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId) override;
+    EngineResult<void> deleteUserToRoomRelationByUserIdAndRoomId(qint64 userId, qint64 roomId) override;
     QList<qint64> roomIdsByUserId(qint64 userId) override;
     FlatSet<qint64> userIdsByRoomId(qint64 roomId) override;
     FlatSet<qint64> roomMateUserIdsByUserId(qint64 userId) override;
@@ -35,6 +37,8 @@ signals:
     void engineEvent(const EngineEvent &event);
 
 private:
+    // Stores the membership over the one that exists and announces it.
+    void storeUpdatedUserToRoomRelation(const UserToRoomRelation &relation);
     Storage *m_storage;
     Engine *m_engine;
 };

@@ -30,18 +30,30 @@ QString onlySelfAddText()
     return QStringLiteral("Only moderators and administrators may add other users to the room.");
 }
 
+// Whether the refusal is the absence of the user's membership of the room; then it is the handler's to answer,
+// unlogged, and taken from the result.
+bool isMembershipMissing(EngineResult<void> &result, qint64 roomId)
+{
+    if (result.refusal().reason() != EngineRefusal::Reason::UserToRoomRelationNotFound
+        || result.refusal().entityId() != roomId) {
+        return false;
+    }
+    result.takeRefusal();
+    return true;
+}
+
 // The membership with one change, or the error of its absence.
 template <class Response, class Change>
 Response *changeMembership(Engine *engine, quint32 requestId, qint64 userId, qint64 roomId, Change change)
 {
-    UserToRoomRelationEngine *relations = engine->userToRoomRelationEngine();
-    UserToRoomRelation relation = relations->userToRoomRelationByUserIdAndRoomId(userId, roomId);
-    if (relation.isNull())
+    EngineResult<void> changed = engine->userToRoomRelationEngine()->changeUserToRoomRelation(
+        userId, roomId, [&](const UserToRoomRelation &relation) {
+            UserToRoomRelationProperties properties = relation.properties();
+            change(properties);
+            return std::optional<UserToRoomRelationProperties>(properties);
+        });
+    if (isMembershipMissing(changed, roomId))
         return new Response(requestId, ResponseError(EngineText::userToRoomRelationNotFound(userId, roomId)));
-    UserToRoomRelationProperties properties = relation.properties();
-    change(properties);
-    relation.setProperties(properties);
-    relations->updateUserToRoomRelation(relation);
     return new Response(requestId, ResponseError());
 }
 
@@ -80,12 +92,13 @@ Response *AddUserToPublicRoomsRequestHandler::handle()
 
 Response *RemoveUserFromPublicRoomRequestHandler::handle()
 {
-    UserToRoomRelationEngine *relations = m_server->engine()->userToRoomRelationEngine();
-    if (relations->userToRoomRelationByUserIdAndRoomId(m_request.userId(), m_request.roomId()).isNull()) {
+    EngineResult<void> removed =
+        m_server->engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_request.userId(),
+                                                                                                  m_request.roomId());
+    if (isMembershipMissing(removed, m_request.roomId())) {
         return new RemoveUserFromPublicRoomResponse(m_request.requestId(),
                                                     ResponseError(QStringLiteral("User already removed from room")));
     }
-    relations->deleteUserToRoomRelationByUserIdAndRoomId(m_request.userId(), m_request.roomId());
     return new RemoveUserFromPublicRoomResponse(m_request.requestId(), ResponseError());
 }
 

@@ -41,25 +41,42 @@ Room modifiedRoom(Room room)
     return room;
 }
 
+// Changes the stored room through the engine and answers whether the room was missing; that refusal is the
+// handler's to answer (and log, where it does), any other the engine logs.
+bool isRoomMissing(Engine *engine, qint64 roomId, const RoomEngine::RoomChange &change)
+{
+    EngineResult<void> changed = engine->roomEngine()->changeRoom(roomId, change);
+    if (changed.refusal().reason() != EngineRefusal::Reason::RoomNotFound || changed.refusal().entityId() != roomId)
+        return false;
+    changed.takeRefusal();
+    return true;
+}
+
+// The stored room with new properties, modified now.
+Room withProperties(const Room &room, const RoomProperties &properties)
+{
+    Room changed = modifiedRoom(room);
+    changed.setProperties(properties);
+    return changed;
+}
+
 // One of a public room's self-service flags. Setting the value it already has writes nothing, so no client is
 // told to synchronise for nothing.
 template <class Response>
 Response *setRoomFlag(Engine *engine, quint32 requestId, qint64 roomId, bool value,
                       bool (RoomProperties::*flag)() const, void (RoomProperties::*setFlag)(bool))
 {
-    RoomEngine *rooms = engine->roomEngine();
-    const Room room = rooms->roomByRoomId(roomId);
-    if (room.isNull()) {
+    const bool missing = isRoomMissing(engine, roomId, [&](const Room &room) -> std::optional<Room> {
+        if ((room.properties().*flag)() == value)
+            return std::nullopt;
+        RoomProperties properties = room.properties();
+        (properties.*setFlag)(value);
+        return withProperties(room, properties);
+    });
+    if (missing) {
         const QString text = EngineText::roomNotFound(roomId);
         qCritical().noquote() << text;
         return new Response(requestId, ResponseError(text));
-    }
-    if ((room.properties().*flag)() != value) {
-        RoomProperties properties = room.properties();
-        (properties.*setFlag)(value);
-        Room changed = modifiedRoom(room);
-        changed.setProperties(properties);
-        rooms->updateRoom(changed);
     }
     return new Response(requestId, ResponseError());
 }
@@ -110,17 +127,24 @@ Response *CreatePrivateRoomRequestHandler::handle()
     }
 
     // The chat exists: only a requester who archived it may open it again, with the defaults of a new member.
-    UserToRoomRelationEngine *relations = engine->userToRoomRelationEngine();
-    const UserToRoomRelation relation = relations->userToRoomRelationByUserIdAndRoomId(m_userId, room.roomId());
-    if (relation.isNull()) {
+    bool isArchived = false;
+    EngineResult<void> reopened = engine->userToRoomRelationEngine()->changeUserToRoomRelation(
+        m_userId, room.roomId(),
+        [&](const UserToRoomRelation &relation) -> std::optional<UserToRoomRelationProperties> {
+            isArchived = relation.properties().isArchived();
+            if (!isArchived)
+                return std::nullopt;
+            return UserToRoomRelationProperties();
+        });
+    if (reopened.refusal().reason() == EngineRefusal::Reason::UserToRoomRelationNotFound) {
+        reopened.takeRefusal();
         return new CreatePrivateRoomResponse(
             m_request.requestId(), ResponseError(EngineText::userToRoomRelationNotFound(m_userId, room.roomId())));
     }
-    if (!relation.properties().isArchived()) {
+    if (!isArchived) {
         return new CreatePrivateRoomResponse(
             m_request.requestId(), ResponseError(QStringLiteral("UserToRoomRelationState::Abandoned expected")), -1);
     }
-    relations->updateUserToRoomRelation(UserToRoomRelation(m_userId, room.roomId(), UserToRoomRelationProperties()));
     return new CreatePrivateRoomResponse(m_request.requestId(), room.roomId());
 }
 
@@ -159,14 +183,14 @@ Response *RenamePublicRoomRequestHandler::handle()
     if (roomName.isEmpty())
         return new RenamePublicRoomResponse(m_request.requestId(), ResponseError(emptyRoomNameText()));
 
-    RoomEngine *rooms = m_server->engine()->roomEngine();
-    const Room room = rooms->roomByRoomId(m_request.roomId());
-    if (room.isNull())
-        return new RenamePublicRoomResponse(m_request.requestId(),
-                                            ResponseError(EngineText::roomNotFound(m_request.roomId())));
-    Room renamed = modifiedRoom(room);
-    renamed.setRoomName(roomName);
-    rooms->updateRoom(renamed);
+    const qint64 roomId = m_request.roomId();
+    const bool missing = isRoomMissing(m_server->engine(), roomId, [&](const Room &room) {
+        Room renamed = modifiedRoom(room);
+        renamed.setRoomName(roomName);
+        return std::optional<Room>(renamed);
+    });
+    if (missing)
+        return new RenamePublicRoomResponse(m_request.requestId(), ResponseError(EngineText::roomNotFound(roomId)));
     return new RenamePublicRoomResponse(m_request.requestId(), ResponseError());
 }
 
@@ -231,17 +255,17 @@ Response *SetCanUsersSelfRemoveFromRoomRequestHandler::handle()
 
 Response *SetSpecificRoomPermissionsRequestHandler::handle()
 {
-    RoomEngine *rooms = m_server->engine()->roomEngine();
-    const Room room = rooms->roomByRoomId(m_request.roomId());
-    if (room.isNull())
-        return new SetSpecificRoomPermissionsResponse(m_request.requestId(),
-                                                      ResponseError(EngineText::roomNotFound(m_request.roomId())));
+    const qint64 roomId = m_request.roomId();
     // Written even when nothing changes.
-    RoomProperties properties = room.properties();
-    properties.setSpecificRoomPermissions(m_request.specificRoomPermissions());
-    Room changed = modifiedRoom(room);
-    changed.setProperties(properties);
-    rooms->updateRoom(changed);
+    const bool missing = isRoomMissing(m_server->engine(), roomId, [this](const Room &room) {
+        RoomProperties properties = room.properties();
+        properties.setSpecificRoomPermissions(m_request.specificRoomPermissions());
+        return std::optional<Room>(withProperties(room, properties));
+    });
+    if (missing) {
+        return new SetSpecificRoomPermissionsResponse(m_request.requestId(),
+                                                      ResponseError(EngineText::roomNotFound(roomId)));
+    }
     return new SetSpecificRoomPermissionsResponse(m_request.requestId(), ResponseError());
 }
 

@@ -28,13 +28,23 @@ Response *SetRoomPictureRequestHandler::handle()
 {
     Engine *engine = m_server->engine();
     const qint64 roomId = m_request.roomId();
-    if (engine->roomEngine()->roomByRoomId(roomId).isNull())
+    const auto roomNotFound = [&] {
         return new SetRoomPictureResponse(m_request.requestId(), ResponseError(EngineText::roomNotFound(roomId)));
+    };
     RoomPictureEngine *pictures = engine->roomPictureEngine();
-    if (m_request.roomPictureData().isEmpty())
+    if (m_request.roomPictureData().isEmpty()) {
+        // Deleting a picture does not look the room up, so the handler does.
+        if (engine->roomEngine()->roomByRoomId(roomId).isNull())
+            return roomNotFound();
         pictures->deleteRoomPictureByRoomId(roomId);
-    else
+        return new SetRoomPictureResponse(m_request.requestId(), ResponseError());
+    }
+    EngineResult<void> stored =
         pictures->createOrUpdateRoomPicture(roomId, m_request.roomPictureData(), m_request.roomPictureProperties());
+    if (stored.refusal().reason() == EngineRefusal::Reason::RoomNotFound && stored.refusal().entityId() == roomId) {
+        stored.takeRefusal();
+        return roomNotFound();
+    }
     return new SetRoomPictureResponse(m_request.requestId(), ResponseError());
 }
 

@@ -1,10 +1,9 @@
 #include "text_message/text_message_handler_util.h"
 
 #include "engine.h"
-#include "engine_event.h"
+#include "engine_text.h"
 #include "permission.h"
 #include "text_message.h"
-#include "text_message_engine_events.h"
 #include "text_message_permission_watchers.h"
 #include "text_message_properties.h"
 #include "user_to_room_relation_engine.h"
@@ -57,27 +56,15 @@ Permission TextMessageHandlerUtil::typeChangePermission(Engine *engine, qint64 r
     return Permission::granted();
 }
 
-TextMessageUpdateWatch::TextMessageUpdateWatch(Engine *engine, qint64 textMessageId)
-    : m_textMessageId(textMessageId)
+QString TextMessageHandlerUtil::changeTextMessageErrorText(Engine *engine, qint64 textMessageId,
+                                                           const TextMessageEngine::TextMessageChange &change)
 {
-    m_connection = QObject::connect(engine, &Engine::engineEvent, [this](const EngineEvent &event) {
-        if (event.type() != EngineEventType::TextMessagesUpdated)
-            return;
-        const auto &updated = static_cast<const TextMessagesUpdatedEngineEvent &>(event);
-        for (const TextMessage &textMessage : updated.textMessages()) {
-            if (textMessage.textMessageId() == m_textMessageId)
-                m_isUpdated = true;
-        }
-    });
-}
-
-TextMessageUpdateWatch::~TextMessageUpdateWatch()
-{
-    QObject::disconnect(m_connection);
-}
-
-QString TextMessageUpdateWatch::refusedText(qint64 textMessageId)
-{
+    const EngineRefusal refusal = engine->textMessageEngine()->changeTextMessage(textMessageId, change).takeRefusal();
+    if (refusal.isNull())
+        return QString();
+    if (refusal.reason() == EngineRefusal::Reason::TextMessageNotFound && refusal.entityId() == textMessageId)
+        return EngineText::textMessageNotFound(textMessageId);
+    refusal.log();
     return QStringLiteral("TextMessage not updated by textMessageId=%1.").arg(textMessageId);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // What the text message handlers share: the bounds they hold requests to, the time they stamp with, and the
-// watch that tells whether the engine really stored a change.
+// change of a stored message with the answer to the engine's refusal.
 
-#include <QMetaObject>
+#include "text_message_engine.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -45,27 +46,13 @@ public:
     // keeping the type, or going back to a regular message, asks for nothing more.
     static Permission typeChangePermission(Engine *engine, qint64 requesterUserId, const TextMessage &textMessage,
                                            const TextMessageType &newType);
-};
 
-// Watches the engine while it lives and notes whether it announced a change of the message: the engine refuses
-// some writes only with a log line of its own, and a client must not be told that a refused change was made.
-class TextMessageUpdateWatch
-{
-public:
-    TextMessageUpdateWatch(Engine *engine, qint64 textMessageId);
-    ~TextMessageUpdateWatch();
-    TextMessageUpdateWatch(const TextMessageUpdateWatch &) = delete;
-    TextMessageUpdateWatch &operator=(const TextMessageUpdateWatch &) = delete;
-
-    bool isUpdated() const { return m_isUpdated; }
-
-    // The error text of a change the engine did not store.
-    static QString refusedText(qint64 textMessageId);
-
-private:
-    QMetaObject::Connection m_connection;
-    qint64 m_textMessageId;
-    bool m_isUpdated = false;
+    // Changes the stored message through the engine and answers the error text of the response: empty when the
+    // change was stored or when the change itself made nothing (it keeps its own refusal); the missing
+    // message's text; for any other refusal, which the engine logs at once, "TextMessage not updated by
+    // textMessageId=" and the id, for a client must not be told that a refused change was made.
+    static QString changeTextMessageErrorText(Engine *engine, qint64 textMessageId,
+                                              const TextMessageEngine::TextMessageChange &change);
 };
 
 } // namespace network_message_processor_impl

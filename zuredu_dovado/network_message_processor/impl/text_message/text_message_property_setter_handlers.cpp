@@ -23,25 +23,25 @@ ResponseError TextMessagePropertySetterBase::changeTextMessage(qint64 textMessag
         return ResponseError(errorText);
     };
 
-    Engine *engine = m_server->engine();
-    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
-    TextMessage textMessage = textMessageEngine->textMessageByTextMessageId(textMessageId);
-    if (textMessage.isNull())
-        return refuse(EngineText::textMessageNotFound(textMessageId));
-    TextMessageProperties properties = textMessage.properties();
-    const QString errorText = change(&textMessage, &properties);
+    QString errorText;
+    const auto changed = [&](TextMessage textMessage) -> std::optional<TextMessage> {
+        TextMessageProperties properties = textMessage.properties();
+        errorText = change(&textMessage, &properties);
+        if (!errorText.isEmpty())
+            return std::nullopt;
+        textMessage = TextMessageHandlerUtil::withProperties(textMessage, properties);
+        if (stamp() == Stamp::ModifiedByRequester)
+            textMessage.markAsModifiedBy(m_userId);
+        else
+            textMessage.setLastModifiedUtcMillis(TextMessageHandlerUtil::nowUtcMillis());
+        return textMessage;
+    };
+    const QString storeError =
+        TextMessageHandlerUtil::changeTextMessageErrorText(m_server->engine(), textMessageId, changed);
+    if (!storeError.isEmpty())
+        errorText = storeError;
     if (!errorText.isEmpty())
         return refuse(errorText);
-    textMessage = TextMessageHandlerUtil::withProperties(textMessage, properties);
-    if (stamp() == Stamp::ModifiedByRequester)
-        textMessage.markAsModifiedBy(m_userId);
-    else
-        textMessage.setLastModifiedUtcMillis(TextMessageHandlerUtil::nowUtcMillis());
-
-    TextMessageUpdateWatch watch(engine, textMessageId);
-    textMessageEngine->updateTextMessage(textMessage);
-    if (!watch.isUpdated())
-        return refuse(TextMessageUpdateWatch::refusedText(textMessageId));
     return ResponseError();
 }
 

@@ -28,15 +28,27 @@ Response *UpdateTextMessageRequestHandler::handle()
     if (!sizeError.isEmpty())
         return refuse(sizeError);
     Engine *engine = m_server->engine();
-    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
-    TextMessage textMessage = textMessageEngine->textMessageByTextMessageId(textMessageId);
-    if (textMessage.isNull())
-        return refuse(EngineText::textMessageNotFound(textMessageId));
-    const Permission typeChange =
-        TextMessageHandlerUtil::typeChangePermission(engine, m_userId, textMessage, m_request.textMessageType());
-    if (!typeChange.isGranted())
-        return refuse(typeChange.toString());
+    QString errorText;
+    const auto edited = [&](TextMessage textMessage) -> std::optional<TextMessage> {
+        const Permission typeChange =
+            TextMessageHandlerUtil::typeChangePermission(engine, m_userId, textMessage, m_request.textMessageType());
+        if (!typeChange.isGranted()) {
+            errorText = typeChange.toString();
+            return std::nullopt;
+        }
+        return editedTextMessage(std::move(textMessage));
+    };
+    const QString storeError = TextMessageHandlerUtil::changeTextMessageErrorText(engine, textMessageId, edited);
+    if (!storeError.isEmpty())
+        errorText = storeError;
+    if (!errorText.isEmpty())
+        return refuse(errorText);
+    return new UpdateTextMessageResponse(requestId, textMessageId);
+}
 
+// The request's type, markup, text and properties on the stored message, edited now by the requester.
+TextMessage UpdateTextMessageRequestHandler::editedTextMessage(TextMessage textMessage) const
+{
     textMessage.setTextMessageType(m_request.textMessageType());
     textMessage.setTextMarkupType(m_request.textMarkupType());
     textMessage.setText(m_request.text());
@@ -51,12 +63,7 @@ Response *UpdateTextMessageRequestHandler::handle()
     properties.setRepliedToTextMessageId(sent.repliedToTextMessageId());
     textMessage = TextMessageHandlerUtil::withProperties(textMessage, properties);
     textMessage.markAsModifiedBy(m_userId);
-
-    TextMessageUpdateWatch watch(engine, textMessageId);
-    textMessageEngine->updateTextMessage(textMessage);
-    if (!watch.isUpdated())
-        return refuse(TextMessageUpdateWatch::refusedText(textMessageId));
-    return new UpdateTextMessageResponse(requestId, textMessageId);
+    return textMessage;
 }
 
 } // namespace network_message_processor_impl

@@ -2,6 +2,7 @@
 
 #include "request_handler.h"
 
+#include "text_message.h"
 #include "update_text_message_request.h"
 
 namespace network_message_processor_impl {
@@ -22,6 +23,8 @@ protected:
     client_server_protocol::Response *handle() override;
 
 private:
+    TextMessage editedTextMessage(TextMessage textMessage) const;
+
     RequestType m_request;
 };
 

@@ -54,16 +54,14 @@ Response *SetBasicPrivateRoomPermissionsRequestHandler::handle()
 
 Response *SetPersonalGlobalPermissionsRequestHandler::handle()
 {
-    UserEngine *users = m_server->engine()->userEngine();
-    const User user = users->userByUserId(m_request.userId());
-    if (user.isNull())
-        return new SetPersonalGlobalPermissionsResponse(m_request.requestId(),
-                                                        ResponseError(EngineText::userNotFound(m_request.userId())));
-    UserProperties properties = user.properties();
-    properties.setPersonalGlobalPermissions(m_request.personalGlobalPermissions());
-    users->updateUser(
-        rebuiltUser(user, user.userName(), user.passwordHash(), user.status(), user.isAdmin(), properties));
-    return new SetPersonalGlobalPermissionsResponse(m_request.requestId(), ResponseError());
+    const QString missing = changeUserErrorText(m_server->engine(), m_request.userId(), [this](const User &user) {
+        UserProperties properties = user.properties();
+        properties.setPersonalGlobalPermissions(m_request.personalGlobalPermissions());
+        return std::optional<User>(
+            rebuiltUser(user, user.userName(), user.passwordHash(), user.status(), user.isAdmin(), properties));
+    });
+    return new SetPersonalGlobalPermissionsResponse(m_request.requestId(),
+                                                    missing.isEmpty() ? ResponseError() : ResponseError(missing));
 }
 
 } // namespace network_message_processor_impl

@@ -112,15 +112,19 @@ Response *SetUserNameRequestHandler::handle()
 {
     Engine *engine = m_server->engine();
     const qint64 userId = m_request.userId();
-    const User user = engine->userEngine()->userByUserId(userId);
-    if (user.isNull())
-        return new SetUserNameResponse(m_request.requestId(), ResponseError(EngineText::userNotFound(userId)), userId);
-    const QString refusal = userNameRefusal(engine, m_request.userName(), userId);
-    if (!refusal.isEmpty())
-        return new SetUserNameResponse(m_request.requestId(), ResponseError(refusal), userId);
-    engine->userEngine()->updateUser(
-        rebuiltUser(user, m_request.userName(), user.passwordHash(), user.status(), user.isAdmin(), user.properties()));
-    return new SetUserNameResponse(m_request.requestId(), ResponseError(), userId);
+    // A missing user is answered before the name is judged.
+    QString refusal;
+    const QString missing = changeUserErrorText(engine, userId, [&](const User &user) -> std::optional<User> {
+        refusal = userNameRefusal(engine, m_request.userName(), userId);
+        if (!refusal.isEmpty())
+            return std::nullopt;
+        return rebuiltUser(user, m_request.userName(), user.passwordHash(), user.status(), user.isAdmin(),
+                           user.properties());
+    });
+    if (!missing.isEmpty())
+        refusal = missing;
+    return new SetUserNameResponse(m_request.requestId(), refusal.isEmpty() ? ResponseError() : ResponseError(refusal),
+                                   userId);
 }
 
 SetUserPasswordRequestHandler::SetUserPasswordRequestHandler(const RequestType &request)
@@ -170,22 +174,27 @@ void SetUserPasswordRequestHandler::store(const QString &checkedStoredForm, cons
         answer(kPasswordNotStored);
         return;
     }
-    UserEngine *users = m_server->engine()->userEngine();
-    const User target = users->userByUserId(m_request.userId());
-    if (target.isNull()) {
-        answer(EngineText::userNotFound(m_request.userId()));
+    bool isStale = false;
+    const QString missing =
+        changeUserErrorText(m_server->engine(), m_request.userId(), [&](const User &target) -> std::optional<User> {
+            // A password changed by someone else meanwhile makes the given current password a stale one.
+            if (!checkedStoredForm.isEmpty() && target.passwordHash() != checkedStoredForm) {
+                isStale = true;
+                return std::nullopt;
+            }
+            UserProperties properties = target.properties();
+            properties.setIsUserForcedToChangeItsPassword(false);
+            return rebuiltUser(target, target.userName(), newStoredForm, target.status(), target.isAdmin(), properties);
+        });
+    if (!missing.isEmpty()) {
+        answer(missing);
         return;
     }
-    // A password changed by someone else meanwhile makes the given current password a stale one.
-    if (!checkedStoredForm.isEmpty() && target.passwordHash() != checkedStoredForm) {
+    if (isStale) {
         answer(kCurrentPasswordMismatch);
         return;
     }
-    UserProperties properties = target.properties();
-    properties.setIsUserForcedToChangeItsPassword(false);
-    users->updateUser(
-        rebuiltUser(target, target.userName(), newStoredForm, target.status(), target.isAdmin(), properties));
-    qInfo() << "Password of userId=" << target.userId() << "changed by userId=" << m_userId;
+    qInfo() << "Password of userId=" << m_request.userId() << "changed by userId=" << m_userId;
     answer();
 }
 
@@ -219,17 +228,17 @@ void ForceUserToChangeItsPasswordRequestHandler::startAndDeleteLater()
                 answer(kPasswordNotStored);
                 return;
             }
-            UserEngine *users = m_server->engine()->userEngine();
-            const User user = users->userByUserId(m_request.userId());
-            if (user.isNull()) {
-                answer(EngineText::userNotFound(m_request.userId()));
+            const QString missing = changeUserErrorText(m_server->engine(), m_request.userId(), [&](const User &user) {
+                UserProperties properties = user.properties();
+                properties.setIsUserForcedToChangeItsPassword(true);
+                return std::optional<User>(
+                    rebuiltUser(user, user.userName(), storedForm, user.status(), user.isAdmin(), properties));
+            });
+            if (!missing.isEmpty()) {
+                answer(missing);
                 return;
             }
-            UserProperties properties = user.properties();
-            properties.setIsUserForcedToChangeItsPassword(true);
-            users->updateUser(
-                rebuiltUser(user, user.userName(), storedForm, user.status(), user.isAdmin(), properties));
-            qInfo() << "Password of userId=" << user.userId() << "reset by userId=" << m_userId;
+            qInfo() << "Password of userId=" << m_request.userId() << "reset by userId=" << m_userId;
             answer(QString(), temporaryPassword);
         });
 }
@@ -248,29 +257,27 @@ SetUserProfileFieldsRequestHandler::SetUserProfileFieldsRequestHandler(const Req
 
 Response *SetUserProfileFieldsRequestHandler::handle()
 {
-    UserEngine *users = m_server->engine()->userEngine();
-    const User user = users->userByUserId(m_request.userId());
-    if (user.isNull())
-        return new SetUserProfileFieldsResponse(m_request.requestId(),
-                                                ResponseError(EngineText::userNotFound(m_request.userId())));
-    const UserProperties &fields = m_request.userProfileFields();
-    UserProperties properties = user.properties();
-    properties.setTitle(fields.title());
-    properties.setFirstName(fields.firstName());
-    properties.setMiddleName(fields.middleName());
-    properties.setLastName(fields.lastName());
-    properties.setNickname(fields.nickname());
-    properties.setDateOfBirth(fields.dateOfBirth());
-    properties.setJobTitle(fields.jobTitle());
-    properties.setJobDepartment(fields.jobDepartment());
-    properties.setJobDescription(fields.jobDescription());
-    properties.setPhoneNumbers(fields.phoneNumbers());
-    properties.setSocialProfileUrls(fields.socialProfileUrls());
-    properties.setPostalAddresses(fields.postalAddresses());
-    properties.setEmailAddresses({fields.emailAddress()});
-    users->updateUser(
-        rebuiltUser(user, user.userName(), user.passwordHash(), user.status(), user.isAdmin(), properties));
-    return new SetUserProfileFieldsResponse(m_request.requestId(), ResponseError());
+    const QString missing = changeUserErrorText(m_server->engine(), m_request.userId(), [this](const User &user) {
+        const UserProperties &fields = m_request.userProfileFields();
+        UserProperties properties = user.properties();
+        properties.setTitle(fields.title());
+        properties.setFirstName(fields.firstName());
+        properties.setMiddleName(fields.middleName());
+        properties.setLastName(fields.lastName());
+        properties.setNickname(fields.nickname());
+        properties.setDateOfBirth(fields.dateOfBirth());
+        properties.setJobTitle(fields.jobTitle());
+        properties.setJobDepartment(fields.jobDepartment());
+        properties.setJobDescription(fields.jobDescription());
+        properties.setPhoneNumbers(fields.phoneNumbers());
+        properties.setSocialProfileUrls(fields.socialProfileUrls());
+        properties.setPostalAddresses(fields.postalAddresses());
+        properties.setEmailAddresses({fields.emailAddress()});
+        return std::optional<User>(
+            rebuiltUser(user, user.userName(), user.passwordHash(), user.status(), user.isAdmin(), properties));
+    });
+    return new SetUserProfileFieldsResponse(m_request.requestId(),
+                                            missing.isEmpty() ? ResponseError() : ResponseError(missing));
 }
 
 SetUserStatusRequestHandler::SetUserStatusRequestHandler(const RequestType &request)
@@ -280,14 +287,13 @@ SetUserStatusRequestHandler::SetUserStatusRequestHandler(const RequestType &requ
 
 Response *SetUserStatusRequestHandler::handle()
 {
-    UserEngine *users = m_server->engine()->userEngine();
-    const User user = users->userByUserId(m_request.userId());
-    if (user.isNull())
-        return new SetUserStatusResponse(m_request.requestId(),
-                                         ResponseError(EngineText::userNotFound(m_request.userId())));
-    users->updateUser(rebuiltUser(user, user.userName(), user.passwordHash(), m_request.userStatus(), user.isAdmin(),
-                                  user.properties()));
-    qInfo().noquote() << "Status of userId=" << user.userId() << "set to" << m_request.userStatus().name()
+    const QString missing = changeUserErrorText(m_server->engine(), m_request.userId(), [this](const User &user) {
+        return std::optional<User>(rebuiltUser(user, user.userName(), user.passwordHash(), m_request.userStatus(),
+                                               user.isAdmin(), user.properties()));
+    });
+    if (!missing.isEmpty())
+        return new SetUserStatusResponse(m_request.requestId(), ResponseError(missing));
+    qInfo().noquote() << "Status of userId=" << m_request.userId() << "set to" << m_request.userStatus().name()
                       << "by userId=" << m_userId;
     return new SetUserStatusResponse(m_request.requestId(), ResponseError());
 }
@@ -299,14 +305,13 @@ SetUserAdminRoleRequestHandler::SetUserAdminRoleRequestHandler(const RequestType
 
 Response *SetUserAdminRoleRequestHandler::handle()
 {
-    UserEngine *users = m_server->engine()->userEngine();
-    const User user = users->userByUserId(m_request.userId());
-    if (user.isNull())
-        return new SetUserAdminRoleResponse(m_request.requestId(),
-                                            ResponseError(EngineText::userNotFound(m_request.userId())));
-    users->updateUser(rebuiltUser(user, user.userName(), user.passwordHash(), user.status(), m_request.isAdmin(),
-                                  user.properties()));
-    qInfo() << "Administrator role of userId=" << user.userId() << "set to" << m_request.isAdmin()
+    const QString missing = changeUserErrorText(m_server->engine(), m_request.userId(), [this](const User &user) {
+        return std::optional<User>(rebuiltUser(user, user.userName(), user.passwordHash(), user.status(),
+                                               m_request.isAdmin(), user.properties()));
+    });
+    if (!missing.isEmpty())
+        return new SetUserAdminRoleResponse(m_request.requestId(), ResponseError(missing));
+    qInfo() << "Administrator role of userId=" << m_request.userId() << "set to" << m_request.isAdmin()
             << "by userId=" << m_userId;
     return new SetUserAdminRoleResponse(m_request.requestId(), ResponseError());
 }

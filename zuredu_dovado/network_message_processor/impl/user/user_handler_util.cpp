@@ -1,6 +1,7 @@
 #include "user/user_handler_util.h"
 
 #include "engine.h"
+#include "engine_text.h"
 #include "random_util.h"
 #include "user_engine.h"
 #include "user_set.h"
@@ -17,6 +18,16 @@ User rebuiltUser(const User &stored, const QString &userName, const QString &pas
 {
     return User(stored.userId(), userName, passwordHash, status, isAdmin, properties, stored.createdUtcMillis(),
                 QDateTime::currentMSecsSinceEpoch());
+}
+
+QString changeUserErrorText(Engine *engine, qint64 userId, const UserEngine::UserChange &change)
+{
+    EngineResult<void> changed = engine->userEngine()->changeUser(userId, change);
+    if (changed.refusal().reason() == EngineRefusal::Reason::UserNotFound && changed.refusal().entityId() == userId) {
+        changed.takeRefusal();
+        return EngineText::userNotFound(userId);
+    }
+    return QString();
 }
 
 bool isActiveAdmin(const User &user)

@@ -4,6 +4,7 @@
 // ignores letter case, temporary passwords and the check of picture bytes before they are stored.
 
 #include "user.h"
+#include "user_engine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +17,11 @@ namespace network_message_processor_impl {
 // creation time are kept.
 User rebuiltUser(const User &stored, const QString &userName, const QString &passwordHash, const UserStatus &status,
                  bool isAdmin, const UserProperties &properties);
+
+// Changes the stored user through the engine and answers the error text of the response: the missing user's
+// text, answered unlogged since the client named the user; empty otherwise. Any other refusal the engine logs,
+// and the answer has never shown it.
+QString changeUserErrorText(Engine *engine, qint64 userId, const UserEngine::UserChange &change);
 
 // A user that exists, has the administrator flag and is Active.
 bool isActiveAdmin(const User &user);

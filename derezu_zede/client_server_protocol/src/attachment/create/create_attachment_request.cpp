@@ -4,28 +4,7 @@
 
 namespace client_server_protocol {
 
-CreateAttachmentRequest::CreateAttachmentRequest()
-    : Request(NetworkMessageType::CreateAttachmentRequest)
-{
-}
-
-CreateAttachmentRequest::CreateAttachmentRequest(quint32 requestId, qint64 roomId, qint64 textMessageId,
-                                                 const QString &fileName, qint64 fileSize)
-    : Request(NetworkMessageType::CreateAttachmentRequest, requestId)
-    , m_roomId(roomId)
-    , m_textMessageId(textMessageId)
-    , m_fileName(fileName)
-    , m_fileSize(fileSize)
-{
-}
-
-auto CreateAttachmentRequest::wireFields()
-{
-    return messageFields(field<"m_roomId">(&CreateAttachmentRequest::m_roomId),
-                         field<"m_textMessageId">(&CreateAttachmentRequest::m_textMessageId),
-                         field<"m_fileName">(&CreateAttachmentRequest::m_fileName),
-                         field<"m_fileSize">(&CreateAttachmentRequest::m_fileSize));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(CreateAttachmentRequest)
 
 CreateAttachmentRequest CreateAttachmentRequest::fromArgs(const ArgList &args)
 {

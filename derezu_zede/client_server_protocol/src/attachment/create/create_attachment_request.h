@@ -14,26 +14,12 @@ public:
     // The text message id that stands for the requesting user's latest text message in the room.
     static constexpr qint64 LatestTextMessageOfUser = -1;
 
-    CreateAttachmentRequest(); // the null request
-    CreateAttachmentRequest(quint32 requestId, qint64 roomId, qint64 textMessageId, const QString &fileName,
-                            qint64 fileSize);
-
-    qint64 roomId() const { return m_roomId; }
-    qint64 textMessageId() const { return m_textMessageId; }
-    const QString &fileName() const { return m_fileName; }
-    qint64 fileSize() const { return m_fileSize; }
-
-    static CreateAttachmentRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_textMessageId = 0;
-    QString m_fileName;
-    qint64 m_fileSize = 0;
+#define CreateAttachmentRequest_FIELDS(F)                                                                              \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, textMessageId, {}, "m_textMessageId")                                                                    \
+    F(QString, fileName, {}, "m_fileName")                                                                             \
+    F(qint64, fileSize, {}, "m_fileSize")
+    TESMAR_REQUEST_FIELDS(CreateAttachmentRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(CreateAttachmentRequest)

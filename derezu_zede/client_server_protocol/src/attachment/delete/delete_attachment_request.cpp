@@ -4,14 +4,8 @@
 
 namespace client_server_protocol {
 
-auto DeleteAttachmentRequest::wireFields()
-{
-    // The text names the attachment, not the request id.
-    return messageFields(MessageForm{.requestIdLabel = nullptr},
-                         field<"m_attachmentId">(&DeleteAttachmentRequest::m_attachmentId));
-}
-
-TESMAR_MESSAGE_CODEC(DeleteAttachmentRequest)
+// The text names the attachment, not the request id.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(DeleteAttachmentRequest, MessageForm{.requestIdLabel = nullptr})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(DeleteAttachmentResponse)
 

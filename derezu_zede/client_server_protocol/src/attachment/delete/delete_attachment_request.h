@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // Deletes an attachment record and its file.
 class DeleteAttachmentRequest : public Request
 {
-#define DeleteAttachmentRequest_FIELDS(F) F(qint64, attachmentId, {})
+#define DeleteAttachmentRequest_FIELDS(F) F(qint64, attachmentId, {}, "m_attachmentId")
     TESMAR_REQUEST_FIELDS(DeleteAttachmentRequest)
 };
 

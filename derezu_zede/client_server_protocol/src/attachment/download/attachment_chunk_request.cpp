@@ -4,20 +4,6 @@
 
 namespace client_server_protocol {
 
-AttachmentChunkRequest::AttachmentChunkRequest()
-    : Request(NetworkMessageType::AttachmentChunkRequest)
-{
-}
-
-AttachmentChunkRequest::AttachmentChunkRequest(quint32 requestId, qint64 attachmentId, qint64 dataChunkOffset,
-                                               int dataChunkLength)
-    : Request(NetworkMessageType::AttachmentChunkRequest, requestId)
-    , m_attachmentId(attachmentId)
-    , m_dataChunkOffset(dataChunkOffset)
-    , m_dataChunkLength(dataChunkLength)
-{
-}
-
 auto AttachmentChunkRequest::wireFields()
 {
     using R = AttachmentChunkRequest;

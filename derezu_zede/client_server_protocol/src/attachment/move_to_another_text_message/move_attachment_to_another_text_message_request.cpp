@@ -4,16 +4,8 @@
 
 namespace client_server_protocol {
 
-auto MoveAttachmentToAnotherTextMessageRequest::wireFields()
-{
-    // The text names the attachment and the text message, not the request id.
-    return messageFields(
-        MessageForm{.requestIdLabel = nullptr},
-        field<"m_attachmentIdToBeMoved">(&MoveAttachmentToAnotherTextMessageRequest::m_attachmentIdToBeMoved),
-        field<"m_textMessageIdToMoveInto">(&MoveAttachmentToAnotherTextMessageRequest::m_textMessageIdToMoveInto));
-}
-
-TESMAR_MESSAGE_CODEC(MoveAttachmentToAnotherTextMessageRequest)
+// The text names the attachment and the text message, not the request id.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(MoveAttachmentToAnotherTextMessageRequest, MessageForm{.requestIdLabel = nullptr})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(MoveAttachmentToAnotherTextMessageResponse)
 

@@ -4,14 +4,8 @@
 
 namespace client_server_protocol {
 
-auto UpdateAttachmentStateRequest::wireFields()
-{
-    // A state number outside AttachmentState refuses the request: it must not turn into Initial.
-    return messageFields(field<"m_attachmentId">(&UpdateAttachmentStateRequest::m_attachmentId),
-                         field<"m_attachmentState.name()">(&UpdateAttachmentStateRequest::m_attachmentState));
-}
-
-TESMAR_MESSAGE_CODEC(UpdateAttachmentStateRequest)
+// A state number outside AttachmentState refuses the request: it must not turn into Initial.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UpdateAttachmentStateRequest)
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(UpdateAttachmentStateResponse)
 

@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class UpdateAttachmentStateRequest : public Request
 {
 #define UpdateAttachmentStateRequest_FIELDS(F)                                                                         \
-    F(qint64, attachmentId, {})                                                                                        \
-    F(AttachmentState, attachmentState, {})
+    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
+    F(AttachmentState, attachmentState, {}, "m_attachmentState.name()")
     TESMAR_REQUEST_FIELDS(UpdateAttachmentStateRequest)
 };
 

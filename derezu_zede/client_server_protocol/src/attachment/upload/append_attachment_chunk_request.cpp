@@ -4,14 +4,7 @@
 
 namespace client_server_protocol {
 
-auto AppendAttachmentChunkRequest::wireFields()
-{
-    using R = AppendAttachmentChunkRequest;
-    // A chunk is read out of the received list with its one copy; the constructor then shares it.
-    return messageFields(field<"m_attachmentId">(&R::m_attachmentId), field<"m_chunkOffset">(&R::m_chunkOffset),
-                         field<"m_chunkData.size()">(&R::m_chunkData));
-}
-
-TESMAR_MESSAGE_CODEC(AppendAttachmentChunkRequest)
+// A chunk is read out of the received list with its one copy; the constructor then shares it.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(AppendAttachmentChunkRequest)
 
 } // namespace client_server_protocol

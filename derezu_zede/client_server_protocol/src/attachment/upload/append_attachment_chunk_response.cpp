@@ -38,27 +38,13 @@ struct ChunkOutcomeWire {
 
 } // namespace
 
-AppendAttachmentChunkResponse::AppendAttachmentChunkResponse()
-    : Response(NetworkMessageType::AppendAttachmentChunkResponse)
-{
-}
-
-AppendAttachmentChunkResponse::AppendAttachmentChunkResponse(quint32 requestId, qint64 attachmentId,
-                                                             AppendAttachmentChunkError error)
-    : Response(NetworkMessageType::AppendAttachmentChunkResponse, requestId, ResponseError())
-    , m_attachmentId(attachmentId)
-    , m_error(error)
-{
-}
-
 auto AppendAttachmentChunkResponse::wireFields()
 {
     using R = AppendAttachmentChunkResponse;
     // Older servers leave out the outcome; a response without one does not say the chunk was stored.
-    return messageFields(
-        WithoutErrorSlot(), field<"m_attachmentId", EmptyErrorSlotAndIdWire>(&R::m_attachmentId),
-        whenPresent(
-            field<"m_error.name()", ChunkOutcomeWire>(&R::m_error).orElse(AppendAttachmentChunkError::UnknownError)));
+    return messageFields(WithoutErrorSlot(), field<"m_attachmentId", EmptyErrorSlotAndIdWire>(&R::m_attachmentId),
+                         whenPresent(field<"m_error.name()", ChunkOutcomeWire>(&R::m_chunkError)
+                                         .orElse(AppendAttachmentChunkError::UnknownError)));
 }
 
 TESMAR_MESSAGE_CODEC(AppendAttachmentChunkResponse)

@@ -10,23 +10,11 @@ namespace client_server_protocol {
 // slot is always written empty and whatever a peer puts there is ignored.
 class AppendAttachmentChunkResponse : public Response
 {
-public:
-    AppendAttachmentChunkResponse(); // the null response: attachment 0, NoError
-    AppendAttachmentChunkResponse(quint32 requestId, qint64 attachmentId, AppendAttachmentChunkError error);
-
-    qint64 attachmentId() const { return m_attachmentId; }
-    // The outcome of the chunk (error() is the response's empty ResponseError).
-    AppendAttachmentChunkError chunkError() const { return m_error; }
-
-    static AppendAttachmentChunkResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_attachmentId = 0;
-    AppendAttachmentChunkError m_error = AppendAttachmentChunkError::NoError;
+#define AppendAttachmentChunkResponse_FIELDS(F)                                                                        \
+    F(qint64, attachmentId, {})                                                                                        \
+    /* The outcome of the chunk (error() is the response's empty ResponseError). */                                    \
+    F(AppendAttachmentChunkError, chunkError, {AppendAttachmentChunkError::NoError})
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(AppendAttachmentChunkResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AppendAttachmentChunkResponse)

@@ -27,17 +27,6 @@ struct PackedPingScoresWire {
 
 } // namespace
 
-PingScoresResponse::PingScoresResponse()
-    : Response(NetworkMessageType::PingScoresResponse)
-{
-}
-
-PingScoresResponse::PingScoresResponse(quint32 requestId, const PingScores &pingScores)
-    : Response(NetworkMessageType::PingScoresResponse, requestId, ResponseError())
-    , m_pingScores(pingScores)
-{
-}
-
 QByteArray PingScoresResponse::pingScoresToByteArray(const PingScores &pingScores)
 {
     QByteArray bytes;
@@ -64,11 +53,8 @@ PingScoresResponse::PingScores PingScoresResponse::pingScoresFromByteArray(const
     return pingScores;
 }
 
-auto PingScoresResponse::wireFields()
-{
-    // Printed by toString, one pair per score.
-    return messageFields(WithoutErrorSlot(), field<"", PackedPingScoresWire>(&PingScoresResponse::m_pingScores));
-}
+// Printed by toString, one pair per score.
+TESMAR_WIRE_FIELDS_FROM_LIST(PingScoresResponse, WithoutErrorSlot())
 
 PingScoresResponse PingScoresResponse::fromArgs(const ArgList &args)
 {

@@ -17,25 +17,15 @@ public:
     // Keys ascending; under one key the most recently inserted score first.
     using PingScores = QMultiMap<qint64, PingScore>;
 
-    PingScoresResponse(); // the null response
-    PingScoresResponse(quint32 requestId, const PingScores &pingScores);
-
-    const PingScores &pingScores() const { return m_pingScores; }
-
-    static PingScoresResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
     // The packed form: 12-byte little-endian records (8-byte key, 2-byte latency, 2-byte jitter) without header
     // or count, keys ascending and each key's scores in their stored order.
     static QByteArray pingScoresToByteArray(const PingScores &pingScores);
+
     // Reads whole records; a tail shorter than a record is dropped. Never fails.
     static PingScores pingScoresFromByteArray(const QByteArray &bytes);
 
-private:
-    static auto wireFields();
-
-    PingScores m_pingScores;
+#define PingScoresResponse_FIELDS(F) F(PingScores, pingScores, {}, "", PackedPingScoresWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(PingScoresResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(PingScoresResponse)

@@ -41,22 +41,6 @@ struct PingTimesPairsWire {
 
 } // namespace
 
-PingTimesResponse::PingTimesResponse()
-    : Response(NetworkMessageType::PingTimesResponse)
-{
-}
-
-PingTimesResponse::PingTimesResponse(quint32 requestId, const PingTimesByKey &pingTimes)
-    : Response(NetworkMessageType::PingTimesResponse, requestId, ResponseError())
-    , m_pingTimes(pingTimes)
-{
-}
-
-auto PingTimesResponse::wireFields()
-{
-    return messageFields(WithoutErrorSlot(), field<"m_pingTimes", PingTimesPairsWire>(&PingTimesResponse::m_pingTimes));
-}
-
-TESMAR_MESSAGE_CODEC(PingTimesResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(PingTimesResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

@@ -16,19 +16,8 @@ public:
     // Keys ascending; under one key the most recently inserted list first.
     using PingTimesByKey = QMultiMap<qint64, QList<qint16>>;
 
-    PingTimesResponse(); // the null response
-    PingTimesResponse(quint32 requestId, const PingTimesByKey &pingTimes);
-
-    const PingTimesByKey &pingTimes() const { return m_pingTimes; }
-
-    static PingTimesResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    PingTimesByKey m_pingTimes;
+#define PingTimesResponse_FIELDS(F) F(PingTimesByKey, pingTimes, {}, "m_pingTimes", PingTimesPairsWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(PingTimesResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(PingTimesResponse)

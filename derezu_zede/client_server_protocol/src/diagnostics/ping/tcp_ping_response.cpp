@@ -4,19 +4,6 @@
 
 namespace client_server_protocol {
 
-TcpPingResponse::TcpPingResponse()
-    : Response(NetworkMessageType::TcpPingResponse)
-{
-}
-
-TcpPingResponse::TcpPingResponse(quint32 requestId, qint64 clientTimestampUtcInMillis,
-                                 qint64 serverTimestampUtcInMillis)
-    : Response(NetworkMessageType::TcpPingResponse, requestId, ResponseError())
-    , m_clientTimestampUtcInMillis(clientTimestampUtcInMillis)
-    , m_serverTimestampUtcInMillis(serverTimestampUtcInMillis)
-{
-}
-
 TcpPingResponse::TcpPingResponse(quint32 requestId, const ResponseError &error)
     : Response(NetworkMessageType::TcpPingResponse, requestId, error)
 {

@@ -10,23 +10,14 @@ namespace client_server_protocol {
 class TcpPingResponse : public Response
 {
 public:
-    TcpPingResponse(); // the null response
-    TcpPingResponse(quint32 requestId, qint64 clientTimestampUtcInMillis, qint64 serverTimestampUtcInMillis);
     // The answer to a refused request: both timestamps 0; the error stays in memory only.
     TcpPingResponse(quint32 requestId, const ResponseError &error);
 
-    qint64 clientTimestampUtcInMillis() const { return m_clientTimestampUtcInMillis; }
-    qint64 serverTimestampUtcInMillis() const { return m_serverTimestampUtcInMillis; }
-
-    static TcpPingResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_clientTimestampUtcInMillis = 0;
-    qint64 m_serverTimestampUtcInMillis = 0; // older servers leave it out
+#define TcpPingResponse_FIELDS(F)                                                                                      \
+    F(qint64, clientTimestampUtcInMillis, {})                                                                          \
+    /* Older servers leave it out. */                                                                                  \
+    F(qint64, serverTimestampUtcInMillis, {})
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TcpPingResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TcpPingResponse)

@@ -4,23 +4,8 @@
 
 namespace client_server_protocol {
 
-ServerCrashReportsResponse::ServerCrashReportsResponse()
-    : Response(NetworkMessageType::ServerCrashReportsResponse)
-{
-}
-
-ServerCrashReportsResponse::ServerCrashReportsResponse(quint32 requestId, const QStringList &crashReports)
-    : Response(NetworkMessageType::ServerCrashReportsResponse, requestId, ResponseError())
-    , m_crashReports(crashReports)
-{
-}
-
-auto ServerCrashReportsResponse::wireFields()
-{
-    // The reports are long: only their number is printed.
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_crashReports.size()">(&ServerCrashReportsResponse::m_crashReports));
-}
+// The reports are long: only their number is printed.
+TESMAR_WIRE_FIELDS_FROM_LIST(ServerCrashReportsResponse, WithoutErrorSlot())
 
 ServerCrashReportsResponse ServerCrashReportsResponse::fromArgs(const ArgList &args)
 {

@@ -10,20 +10,8 @@ namespace client_server_protocol {
 // The readable crash reports, each "File: <path>\r\n\r\n<content>". No error slot on the wire.
 class ServerCrashReportsResponse : public Response
 {
-public:
-    ServerCrashReportsResponse(); // the null response
-    ServerCrashReportsResponse(quint32 requestId, const QStringList &crashReports);
-
-    const QStringList &crashReports() const { return m_crashReports; }
-
-    static ServerCrashReportsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QStringList m_crashReports;
+#define ServerCrashReportsResponse_FIELDS(F) F(QStringList, crashReports, {}, "m_crashReports.size()")
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(ServerCrashReportsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ServerCrashReportsResponse)

@@ -17,19 +17,8 @@ public:
         WorkerThread = 1,  // a worker thread started for it; the response is sent
     };
 
-    SimulateServerCrashRequest(); // the null request
-    SimulateServerCrashRequest(quint32 requestId, qint8 crashThreadType);
-
-    qint8 crashThreadType() const { return m_crashThreadType; }
-
-    static SimulateServerCrashRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint8 m_crashThreadType = 0;
+#define SimulateServerCrashRequest_FIELDS(F) F(qint8, crashThreadType, {}, "m_crashThreadType")
+    TESMAR_REQUEST_FIELDS(SimulateServerCrashRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SimulateServerCrashRequest)

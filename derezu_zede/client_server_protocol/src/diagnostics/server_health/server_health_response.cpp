@@ -32,26 +32,6 @@ struct PackedHealthWire {
 
 } // namespace
 
-ServerHealthResponse::ServerHealthResponse()
-    : Response(NetworkMessageType::ServerHealthResponse)
-{
-}
-
-ServerHealthResponse::ServerHealthResponse(quint32 requestId, const ZureduDovadoHealth &zureduDovadoHealth,
-                                           const QString &zureduDovadoVersion, qint16 zureduDovadoMinProtocolVersion,
-                                           qint16 zureduDovadoMaxProtocolVersion, qint64 zureduDovadoUptimeInMillis,
-                                           qint32 numberOfTcpConnections, qint32 numberOfUserSessions)
-    : Response(NetworkMessageType::ServerHealthResponse, requestId, ResponseError())
-    , m_zureduDovadoHealth(zureduDovadoHealth)
-    , m_zureduDovadoVersion(zureduDovadoVersion)
-    , m_zureduDovadoMinProtocolVersion(zureduDovadoMinProtocolVersion)
-    , m_zureduDovadoMaxProtocolVersion(zureduDovadoMaxProtocolVersion)
-    , m_zureduDovadoUptimeInMillis(zureduDovadoUptimeInMillis)
-    , m_numberOfTcpConnections(numberOfTcpConnections)
-    , m_numberOfUserSessions(numberOfUserSessions)
-{
-}
-
 auto ServerHealthResponse::wireFields()
 {
     using R = ServerHealthResponse;

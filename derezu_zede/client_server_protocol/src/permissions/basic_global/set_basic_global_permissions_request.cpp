@@ -5,15 +5,8 @@
 
 namespace client_server_protocol {
 
-auto SetBasicGlobalPermissionsRequest::wireFields()
-{
-    // The text names the set, not the request id.
-    return messageFields(MessageForm{.requestIdLabel = nullptr},
-                         field<"m_basicGlobalPermissions.toString()", PermissionSetWire<GlobalPermissions>>(
-                             &SetBasicGlobalPermissionsRequest::m_basicGlobalPermissions));
-}
-
-TESMAR_MESSAGE_CODEC(SetBasicGlobalPermissionsRequest)
+// The text names the set, not the request id.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetBasicGlobalPermissionsRequest, MessageForm{.requestIdLabel = nullptr})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetBasicGlobalPermissionsResponse)
 

@@ -10,7 +10,9 @@ namespace client_server_protocol {
 // Replaces the server-wide basic global permissions with a complete new set.
 class SetBasicGlobalPermissionsRequest : public Request
 {
-#define SetBasicGlobalPermissionsRequest_FIELDS(F) F(GlobalPermissions, basicGlobalPermissions, {})
+#define SetBasicGlobalPermissionsRequest_FIELDS(F)                                                                     \
+    F(GlobalPermissions, basicGlobalPermissions, {}, "m_basicGlobalPermissions.toString()",                            \
+      PermissionSetWire<GlobalPermissions>)
     TESMAR_REQUEST_FIELDS(SetBasicGlobalPermissionsRequest)
 };
 

@@ -5,15 +5,8 @@
 
 namespace client_server_protocol {
 
-auto SetBasicPrivateRoomPermissionsRequest::wireFields()
-{
-    // The text names the set, not the request id.
-    return messageFields(MessageForm{.requestIdLabel = nullptr},
-                         field<"m_basicPrivateRoomPermissions.toString()", PermissionSetWire<RoomPermissions>>(
-                             &SetBasicPrivateRoomPermissionsRequest::m_basicPrivateRoomPermissions));
-}
-
-TESMAR_MESSAGE_CODEC(SetBasicPrivateRoomPermissionsRequest)
+// The text names the set, not the request id.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetBasicPrivateRoomPermissionsRequest, MessageForm{.requestIdLabel = nullptr})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetBasicPrivateRoomPermissionsResponse)
 

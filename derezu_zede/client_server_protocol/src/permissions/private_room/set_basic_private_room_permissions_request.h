@@ -10,7 +10,9 @@ namespace client_server_protocol {
 // Replaces the basic permissions of private rooms with a complete new set.
 class SetBasicPrivateRoomPermissionsRequest : public Request
 {
-#define SetBasicPrivateRoomPermissionsRequest_FIELDS(F) F(RoomPermissions, basicPrivateRoomPermissions, {})
+#define SetBasicPrivateRoomPermissionsRequest_FIELDS(F)                                                                \
+    F(RoomPermissions, basicPrivateRoomPermissions, {}, "m_basicPrivateRoomPermissions.toString()",                    \
+      PermissionSetWire<RoomPermissions>)
     TESMAR_REQUEST_FIELDS(SetBasicPrivateRoomPermissionsRequest)
 };
 

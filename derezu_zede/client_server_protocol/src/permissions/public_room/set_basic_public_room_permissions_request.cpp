@@ -5,15 +5,8 @@
 
 namespace client_server_protocol {
 
-auto SetBasicPublicRoomPermissionsRequest::wireFields()
-{
-    // The text names the set, not the request id.
-    return messageFields(MessageForm{.requestIdLabel = nullptr},
-                         field<"m_basicPublicRoomPermissions.toString()", PermissionSetWire<RoomPermissions>>(
-                             &SetBasicPublicRoomPermissionsRequest::m_basicPublicRoomPermissions));
-}
-
-TESMAR_MESSAGE_CODEC(SetBasicPublicRoomPermissionsRequest)
+// The text names the set, not the request id.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetBasicPublicRoomPermissionsRequest, MessageForm{.requestIdLabel = nullptr})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetBasicPublicRoomPermissionsResponse)
 

@@ -10,7 +10,9 @@ namespace client_server_protocol {
 // Replaces the basic permissions of public rooms with a complete new set.
 class SetBasicPublicRoomPermissionsRequest : public Request
 {
-#define SetBasicPublicRoomPermissionsRequest_FIELDS(F) F(RoomPermissions, basicPublicRoomPermissions, {})
+#define SetBasicPublicRoomPermissionsRequest_FIELDS(F)                                                                 \
+    F(RoomPermissions, basicPublicRoomPermissions, {}, "m_basicPublicRoomPermissions.toString()",                      \
+      PermissionSetWire<RoomPermissions>)
     TESMAR_REQUEST_FIELDS(SetBasicPublicRoomPermissionsRequest)
 };
 

@@ -4,13 +4,7 @@
 
 namespace client_server_protocol {
 
-auto DirectoryServerOptionsResponse::wireFields()
-{
-    // The record prints by its own text, which shows the administrator password by its length only.
-    return messageFields(field<"m_directoryServerOptions", PackedWire<DirectoryServerOptions>>(
-        &DirectoryServerOptionsResponse::m_directoryServerOptions));
-}
-
-TESMAR_MESSAGE_CODEC(DirectoryServerOptionsResponse)
+// The record prints by its own text, which shows the administrator password by its length only.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(DirectoryServerOptionsResponse)
 
 } // namespace client_server_protocol

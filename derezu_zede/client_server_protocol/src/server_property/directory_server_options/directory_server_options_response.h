@@ -9,7 +9,9 @@ namespace client_server_protocol {
 // The stored directory server options, sent with an empty administrator password.
 class DirectoryServerOptionsResponse : public Response
 {
-#define DirectoryServerOptionsResponse_FIELDS(F) F(DirectoryServerOptions, directoryServerOptions, {})
+#define DirectoryServerOptionsResponse_FIELDS(F)                                                                       \
+    F(DirectoryServerOptions, directoryServerOptions, {}, "m_directoryServerOptions",                                  \
+      PackedWire<DirectoryServerOptions>)
     TESMAR_RESPONSE_FIELDS(DirectoryServerOptionsResponse)
 };
 

@@ -12,8 +12,9 @@ namespace client_server_protocol {
 class SetDirectoryServerOptionsRequest : public Request
 {
 #define SetDirectoryServerOptionsRequest_FIELDS(F)                                                                     \
-    F(DirectoryServerOptions, directoryServerOptions, {})                                                              \
-    F(bool, changeAdminPassword, {})
+    F(DirectoryServerOptions, directoryServerOptions, {}, "m_directoryServerOptions",                                  \
+      StrictPackedWire<DirectoryServerOptions>)                                                                        \
+    F(bool, changeAdminPassword, {}, "m_changeAdminPassword")
     TESMAR_REQUEST_FIELDS(SetDirectoryServerOptionsRequest)
 };
 

@@ -10,24 +10,10 @@ namespace client_server_protocol {
 // private key.
 class ServerPushNotificationOptionsChangedEvent : public NetworkMessage
 {
-public:
-    ServerPushNotificationOptionsChangedEvent(); // the null event, with the null record
-    explicit ServerPushNotificationOptionsChangedEvent(
-        const ServerPushNotificationOptions &serverPushNotificationOptions);
-
-    const ServerPushNotificationOptions &serverPushNotificationOptions() const
-    {
-        return m_serverPushNotificationOptions;
-    }
-
-    static ServerPushNotificationOptionsChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    ServerPushNotificationOptions m_serverPushNotificationOptions;
+#define ServerPushNotificationOptionsChangedEvent_FIELDS(F)                                                            \
+    F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, "m_serverPushNotificationOptions",             \
+      PackedWire<ServerPushNotificationOptions>)
+    TESMAR_EVENT_FIELDS(ServerPushNotificationOptionsChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ServerPushNotificationOptionsChangedEvent)

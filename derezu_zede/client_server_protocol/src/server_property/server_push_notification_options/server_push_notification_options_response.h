@@ -9,24 +9,10 @@ namespace client_server_protocol {
 // The stored push notification options, sent with an empty Android private key.
 class ServerPushNotificationOptionsResponse : public Response
 {
-public:
-    ServerPushNotificationOptionsResponse(); // the null response, with the null record
-    ServerPushNotificationOptionsResponse(quint32 requestId, const ResponseError &error,
-                                          const ServerPushNotificationOptions &serverPushNotificationOptions);
-
-    const ServerPushNotificationOptions &serverPushNotificationOptions() const
-    {
-        return m_serverPushNotificationOptions;
-    }
-
-    static ServerPushNotificationOptionsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    ServerPushNotificationOptions m_serverPushNotificationOptions;
+#define ServerPushNotificationOptionsResponse_FIELDS(F)                                                                \
+    F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, "m_serverPushNotificationOptions",             \
+      PackedWire<ServerPushNotificationOptions>)
+    TESMAR_RESPONSE_FIELDS(ServerPushNotificationOptionsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ServerPushNotificationOptionsResponse)

@@ -11,24 +11,10 @@ namespace client_server_protocol {
 // the stored key, so a client that never saw the key can change the other options.
 class SetServerPushNotificationOptionsRequest : public Request
 {
-public:
-    SetServerPushNotificationOptionsRequest(); // the null request, with the null record
-    SetServerPushNotificationOptionsRequest(quint32 requestId,
-                                            const ServerPushNotificationOptions &serverPushNotificationOptions);
-
-    const ServerPushNotificationOptions &serverPushNotificationOptions() const
-    {
-        return m_serverPushNotificationOptions;
-    }
-
-    static SetServerPushNotificationOptionsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    ServerPushNotificationOptions m_serverPushNotificationOptions;
+#define SetServerPushNotificationOptionsRequest_FIELDS(F)                                                              \
+    F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, "m_serverPushNotificationOptions",             \
+      StrictPackedWire<ServerPushNotificationOptions>)
+    TESMAR_REQUEST_FIELDS(SetServerPushNotificationOptionsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetServerPushNotificationOptionsRequest)

@@ -22,17 +22,6 @@ struct TargetWire : MessageWire<qint32> {
 
 } // namespace
 
-TestPushNotificationRequest::TestPushNotificationRequest()
-    : Request(NetworkMessageType::TestPushNotificationRequest)
-{
-}
-
-TestPushNotificationRequest::TestPushNotificationRequest(quint32 requestId, qint32 target)
-    : Request(NetworkMessageType::TestPushNotificationRequest, requestId)
-    , m_target(target)
-{
-}
-
 QString TestPushNotificationRequest::targetName(qint32 target)
 {
     switch (target) {
@@ -45,14 +34,9 @@ QString TestPushNotificationRequest::targetName(qint32 target)
     }
 }
 
-auto TestPushNotificationRequest::wireFields()
-{
-    // "isNull" is no null flag for the text builder: a null request prints all three pairs.
-    return messageFields(MessageForm{.nullLabel = "isNull", .requestIdLabel = "requestId"},
-                         field<"target", TargetWire>(&TestPushNotificationRequest::m_target));
-}
-
-TESMAR_MESSAGE_CODEC(TestPushNotificationRequest)
+// "isNull" is no null flag for the text builder: a null request prints all three pairs.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TestPushNotificationRequest,
+                                 MessageForm{.nullLabel = "isNull", .requestIdLabel = "requestId"})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(TestPushNotificationResponse)
 

@@ -14,21 +14,11 @@ public:
     // A plain number on the wire; a number without a name is refused on reading.
     enum Target : qint32 { SenderOnly = 0, AllUsers = 1 };
 
-    TestPushNotificationRequest(); // the null request, target SenderOnly
-    TestPushNotificationRequest(quint32 requestId, qint32 target);
-
-    qint32 target() const { return m_target; }
     // "SenderOnly", "AllUsers" or "Unknown".
     static QString targetName(qint32 target);
 
-    static TestPushNotificationRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint32 m_target = SenderOnly;
+#define TestPushNotificationRequest_FIELDS(F) F(qint32, target, {SenderOnly}, "target", TargetWire)
+    TESMAR_REQUEST_FIELDS(TestPushNotificationRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TestPushNotificationRequest)

@@ -14,13 +14,13 @@ namespace client_server_protocol {
 class CreateTextMessageRequest : public Request
 {
 #define CreateTextMessageRequest_FIELDS(F)                                                                             \
-    F(qint64, roomId, {})                                                                                              \
-    F(qint64, parentTextMessageId, {})                                                                                 \
-    F(TextMessageType, textMessageType, {TextMessageType(TextMessageType::Regular)})                                   \
-    F(TextMarkupType, textMarkupType, {TextMarkupType(TextMarkupType::TextPlain)})                                     \
-    F(QString, text, {})                                                                                               \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, parentTextMessageId, {}, "m_parentTextMessageId")                                                        \
+    F(TextMessageType, textMessageType, {TextMessageType(TextMessageType::Regular)}, "m_textMessageType.name()")       \
+    F(TextMarkupType, textMarkupType, {TextMarkupType(TextMarkupType::TextPlain)}, "m_textMarkupType.name()")          \
+    F(QString, text, {}, "m_text.length()")                                                                            \
     /* The bytes of TextMessageProperties, carried unopened; the handler reads them. */                                \
-    F(QByteArray, properties, {})
+    F(QByteArray, properties, {}, "m_properties.length()")
     TESMAR_REQUEST_FIELDS(CreateTextMessageRequest)
 };
 

@@ -4,11 +4,6 @@
 
 namespace client_server_protocol {
 
-CreateTextMessageResponse::CreateTextMessageResponse()
-    : Response(NetworkMessageType::CreateTextMessageResponse)
-{
-}
-
 CreateTextMessageResponse::CreateTextMessageResponse(quint32 requestId, const ResponseError &error)
     : Response(NetworkMessageType::CreateTextMessageResponse, requestId, error)
 {
@@ -20,18 +15,6 @@ CreateTextMessageResponse::CreateTextMessageResponse(quint32 requestId, qint64 c
 {
 }
 
-CreateTextMessageResponse::CreateTextMessageResponse(quint32 requestId, const ResponseError &error,
-                                                     qint64 createdTextMessageId)
-    : Response(NetworkMessageType::CreateTextMessageResponse, requestId, error)
-    , m_createdTextMessageId(createdTextMessageId)
-{
-}
-
-auto CreateTextMessageResponse::wireFields()
-{
-    return messageFields(field<"m_createdTextMessageId">(&CreateTextMessageResponse::m_createdTextMessageId));
-}
-
-TESMAR_MESSAGE_CODEC(CreateTextMessageResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(CreateTextMessageResponse)
 
 } // namespace client_server_protocol

@@ -9,23 +9,14 @@ namespace client_server_protocol {
 class CreateTextMessageResponse : public Response
 {
 public:
-    CreateTextMessageResponse(); // the null response: id -1
     // A refused or failed request: id -1.
     CreateTextMessageResponse(quint32 requestId, const ResponseError &error);
+
     // A created message, with the empty error.
     CreateTextMessageResponse(quint32 requestId, qint64 createdTextMessageId);
-    CreateTextMessageResponse(quint32 requestId, const ResponseError &error, qint64 createdTextMessageId);
 
-    qint64 createdTextMessageId() const { return m_createdTextMessageId; }
-
-    static CreateTextMessageResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_createdTextMessageId = -1;
+#define CreateTextMessageResponse_FIELDS(F) F(qint64, createdTextMessageId, {-1}, "m_createdTextMessageId")
+    TESMAR_RESPONSE_FIELDS(CreateTextMessageResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(CreateTextMessageResponse)

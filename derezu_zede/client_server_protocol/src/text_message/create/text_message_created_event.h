@@ -9,20 +9,9 @@ namespace client_server_protocol {
 // A new text message, sent to the connections of every member of its room, the author's own included.
 class TextMessageCreatedEvent : public NetworkMessage
 {
-public:
-    TextMessageCreatedEvent(); // the null event
-    explicit TextMessageCreatedEvent(const TextMessage &textMessage);
-
-    const TextMessage &textMessage() const { return m_textMessage; }
-
-    static TextMessageCreatedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    TextMessage m_textMessage;
+#define TextMessageCreatedEvent_FIELDS(F)                                                                              \
+    F(TextMessage, textMessage, {}, "m_textMessage", FollowedByUnusedElement<TextMessageWire>)
+    TESMAR_EVENT_FIELDS(TextMessageCreatedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessageCreatedEvent)

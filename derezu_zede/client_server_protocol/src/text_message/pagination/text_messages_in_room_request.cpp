@@ -30,36 +30,11 @@ constexpr int kElementsWithParent = 6;
 
 } // namespace
 
-TextMessagesInRoomRequest::TextMessagesInRoomRequest()
-    : Request(NetworkMessageType::TextMessagesInRoomRequest)
-{
-}
-
-TextMessagesInRoomRequest::TextMessagesInRoomRequest(quint32 requestId, qint64 roomId, qint64 parentTextMessageId,
-                                                     qint64 boundaryTextMessageId, qint32 maxTextMessagesLimit,
-                                                     Direction direction)
-    : Request(NetworkMessageType::TextMessagesInRoomRequest, requestId)
-    , m_roomId(roomId)
-    , m_parentTextMessageId(parentTextMessageId)
-    , m_boundaryTextMessageId(boundaryTextMessageId)
-    , m_maxTextMessagesLimit(maxTextMessagesLimit)
-    , m_direction(direction)
-{
-}
-
-auto TextMessagesInRoomRequest::wireFields()
-{
-    using R = TextMessagesInRoomRequest;
-    return messageFields(field<"m_roomId">(&R::m_roomId), field<"m_parentTextMessageId">(&R::m_parentTextMessageId),
-                         field<"m_boundaryTextMessageId">(&R::m_boundaryTextMessageId),
-                         field<"m_maxTextMessagesLimit">(&R::m_maxTextMessagesLimit),
-                         field<"m_direction", DirectionWire>(&R::m_direction));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(TextMessagesInRoomRequest)
 
 auto TextMessagesInRoomRequest::topLevelWireFields()
 {
     using R = TextMessagesInRoomRequest;
-    // Only read: the text and the written form are those of wireFields.
     return messageFields(field<"m_roomId">(&R::m_roomId), field<"", TopLevelParentWire>(&R::m_parentTextMessageId),
                          field<"m_boundaryTextMessageId">(&R::m_boundaryTextMessageId),
                          field<"m_maxTextMessagesLimit">(&R::m_maxTextMessagesLimit),

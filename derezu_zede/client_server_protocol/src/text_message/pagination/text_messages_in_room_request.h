@@ -19,31 +19,18 @@ public:
         Next = 1,     // greater ids
     };
 
-    TextMessagesInRoomRequest(); // the null request
-    TextMessagesInRoomRequest(quint32 requestId, qint64 roomId, qint64 parentTextMessageId,
-                              qint64 boundaryTextMessageId, qint32 maxTextMessagesLimit, Direction direction);
+#define TextMessagesInRoomRequest_FIELDS(F)                                                                            \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    /* 0: the room's top-level messages; otherwise the discussion of that message. */                                  \
+    F(qint64, parentTextMessageId, {}, "m_parentTextMessageId")                                                        \
+    F(qint64, boundaryTextMessageId, {}, "m_boundaryTextMessageId")                                                    \
+    F(qint32, maxTextMessagesLimit, {}, "m_maxTextMessagesLimit")                                                      \
+    F(Direction, direction, {Previous}, "m_direction", DirectionWire)
+    TESMAR_REQUEST_FIELDS(TextMessagesInRoomRequest)
 
-    qint64 roomId() const { return m_roomId; }
-    // 0: the room's top-level messages; otherwise the discussion of that message.
-    qint64 parentTextMessageId() const { return m_parentTextMessageId; }
-    qint64 boundaryTextMessageId() const { return m_boundaryTextMessageId; }
-    qint32 maxTextMessagesLimit() const { return m_maxTextMessagesLimit; }
-    Direction direction() const { return m_direction; }
-
-    static TextMessagesInRoomRequest fromArgs(const ArgList &args);
-    // Six elements, the parent included.
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
+    // The clients' form, only read: the text and the written form (six elements, the parent included) are those
+    // of wireFields.
     static auto topLevelWireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_parentTextMessageId = 0;
-    qint64 m_boundaryTextMessageId = 0;
-    qint32 m_maxTextMessagesLimit = 0;
-    Direction m_direction = Previous;
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessagesInRoomRequest)

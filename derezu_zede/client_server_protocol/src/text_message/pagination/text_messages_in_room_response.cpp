@@ -58,34 +58,7 @@ struct CommentCountsWire {
 
 } // namespace
 
-TextMessagesInRoomResponse::TextMessagesInRoomResponse()
-    : Response(NetworkMessageType::TextMessagesInRoomResponse)
-{
-}
-
-TextMessagesInRoomResponse::TextMessagesInRoomResponse(quint32 requestId, qint64 roomId, qint64 parentMessageId,
-                                                       const TextMessageSet &textMessages,
-                                                       const AttachmentSet &attachments,
-                                                       const QMap<qint64, qint32> &commentCountByMessageId)
-    : Response(NetworkMessageType::TextMessagesInRoomResponse, requestId, ResponseError())
-    , m_roomId(roomId)
-    , m_parentMessageId(parentMessageId)
-    , m_textMessages(textMessages)
-    , m_attachments(attachments)
-    , m_commentCountByMessageId(commentCountByMessageId)
-{
-}
-
-auto TextMessagesInRoomResponse::wireFields()
-{
-    using R = TextMessagesInRoomResponse;
-    return messageFields(WithoutErrorSlot(), field<"m_roomId">(&R::m_roomId),
-                         field<"m_parentMessageId">(&R::m_parentMessageId),
-                         field<"m_textMessages.size()", TextMessageSetWire>(&R::m_textMessages),
-                         field<"m_attachments.size()", AttachmentSetWire>(&R::m_attachments),
-                         field<"m_commentCountByMessageId.size()", CommentCountsWire>(&R::m_commentCountByMessageId));
-}
-
-TESMAR_MESSAGE_CODEC(TextMessagesInRoomResponse)
+// The page, the attachments and the counts by their sizes only.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TextMessagesInRoomResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

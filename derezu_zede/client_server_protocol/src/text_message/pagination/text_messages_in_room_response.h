@@ -15,31 +15,16 @@ namespace client_server_protocol {
 class TextMessagesInRoomResponse : public Response
 {
 public:
-    TextMessagesInRoomResponse(); // the null response
-    TextMessagesInRoomResponse(quint32 requestId, qint64 roomId, qint64 parentMessageId,
-                               const TextMessageSet &textMessages, const AttachmentSet &attachments,
-                               const QMap<qint64, qint32> &commentCountByMessageId);
+    using CommentCountByMessageId = QMap<qint64, qint32>;
 
-    qint64 roomId() const { return m_roomId; }
-    // 0 for a page of top-level messages.
-    qint64 parentMessageId() const { return m_parentMessageId; }
-    const TextMessageSet &textMessages() const { return m_textMessages; }
-    const AttachmentSet &attachments() const { return m_attachments; }
-    const QMap<qint64, qint32> &commentCountByMessageId() const { return m_commentCountByMessageId; }
-
-    static TextMessagesInRoomResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The page, the attachments and the counts by their sizes only.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint64 m_parentMessageId = 0;
-    TextMessageSet m_textMessages;
-    AttachmentSet m_attachments;
-    QMap<qint64, qint32> m_commentCountByMessageId;
+#define TextMessagesInRoomResponse_FIELDS(F)                                                                           \
+    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    /* 0 for a page of top-level messages. */                                                                          \
+    F(qint64, parentMessageId, {}, "m_parentMessageId")                                                                \
+    F(TextMessageSet, textMessages, {}, "m_textMessages.size()", TextMessageSetWire)                                   \
+    F(AttachmentSet, attachments, {}, "m_attachments.size()", AttachmentSetWire)                                       \
+    F(CommentCountByMessageId, commentCountByMessageId, {}, "m_commentCountByMessageId.size()", CommentCountsWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessagesInRoomResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessagesInRoomResponse)

@@ -6,20 +6,7 @@
 
 namespace client_server_protocol {
 
-SetTextMessagesReadTimestampsRequest::SetTextMessagesReadTimestampsRequest()
-    : Request(NetworkMessageType::SetTextMessagesReadTimestampsRequest)
-{
-}
-
-SetTextMessagesReadTimestampsRequest::SetTextMessagesReadTimestampsRequest(quint32 requestId,
-                                                                           const QList<qint64> &textMessageIds,
-                                                                           const QList<qint64> &readTimestamps)
-    : Request(NetworkMessageType::SetTextMessagesReadTimestampsRequest, requestId)
-    , m_textMessageIds(textMessageIds)
-    , m_readTimestamps(readTimestamps)
-{
-}
-
+// The two lists by their counts only.
 auto SetTextMessagesReadTimestampsRequest::wireFields()
 {
     using R = SetTextMessagesReadTimestampsRequest;
@@ -28,6 +15,7 @@ auto SetTextMessagesReadTimestampsRequest::wireFields()
                          whenPresent(field<"m_readTimestamps.size()">(&R::m_readTimestamps).orElse({})));
 }
 
+// Also refuses read times whose count differs from the count of ids.
 SetTextMessagesReadTimestampsRequest SetTextMessagesReadTimestampsRequest::fromArgs(const ArgList &args)
 {
     const MessageSource source = TESMAR_MESSAGE_SOURCE;

@@ -12,27 +12,12 @@ namespace client_server_protocol {
 // per id in the same order. Without times the handler takes the time of handling for every message.
 class SetTextMessagesReadTimestampsRequest : public Request
 {
-public:
-    SetTextMessagesReadTimestampsRequest(); // the null request
-    SetTextMessagesReadTimestampsRequest(quint32 requestId, const QList<qint64> &textMessageIds,
-                                         const QList<qint64> &readTimestamps);
-
-    // As sent: order and repeated ids kept.
-    const QList<qint64> &textMessageIds() const { return m_textMessageIds; }
-    // Empty, or one time per id.
-    const QList<qint64> &readTimestamps() const { return m_readTimestamps; }
-
-    // Also refuses read times whose count differs from the count of ids.
-    static SetTextMessagesReadTimestampsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The two lists by their counts only.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QList<qint64> m_textMessageIds;
-    QList<qint64> m_readTimestamps;
+#define SetTextMessagesReadTimestampsRequest_FIELDS(F)                                                                 \
+    /* As sent: order and repeated ids kept. */                                                                        \
+    F(QList<qint64>, textMessageIds, {})                                                                               \
+    /* Empty, or one time per id. */                                                                                   \
+    F(QList<qint64>, readTimestamps, {})
+    TESMAR_REQUEST_FIELDS(SetTextMessagesReadTimestampsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetTextMessagesReadTimestampsRequest)

@@ -49,24 +49,7 @@ struct RoomIdPairsWire {
 
 } // namespace
 
-TextMessageBundleRequest::TextMessageBundleRequest()
-    : Request(NetworkMessageType::TextMessageBundleRequest)
-{
-}
-
-TextMessageBundleRequest::TextMessageBundleRequest(quint32 requestId,
-                                                   const QMap<qint64, qint64> &roomIdToMinTextMessageIdMap)
-    : Request(NetworkMessageType::TextMessageBundleRequest, requestId)
-    , m_roomIdToMinTextMessageIdMap(roomIdToMinTextMessageIdMap)
-{
-}
-
-auto TextMessageBundleRequest::wireFields()
-{
-    return messageFields(field<"m_roomIdToMinTextMessageIdMap", RoomIdPairsWire>(
-        &TextMessageBundleRequest::m_roomIdToMinTextMessageIdMap));
-}
-
-TESMAR_MESSAGE_CODEC(TextMessageBundleRequest)
+// The map as [room id=smallest id, ...].
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TextMessageBundleRequest)
 
 } // namespace client_server_protocol

@@ -11,20 +11,11 @@ namespace client_server_protocol {
 class TextMessageBundleRequest : public Request
 {
 public:
-    TextMessageBundleRequest(); // the null request
-    TextMessageBundleRequest(quint32 requestId, const QMap<qint64, qint64> &roomIdToMinTextMessageIdMap);
+    using RoomIdToMinTextMessageIdMap = QMap<qint64, qint64>;
 
-    const QMap<qint64, qint64> &roomIdToMinTextMessageIdMap() const { return m_roomIdToMinTextMessageIdMap; }
-
-    static TextMessageBundleRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The map as [room id=smallest id, ...].
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QMap<qint64, qint64> m_roomIdToMinTextMessageIdMap;
+#define TextMessageBundleRequest_FIELDS(F)                                                                             \
+    F(RoomIdToMinTextMessageIdMap, roomIdToMinTextMessageIdMap, {}, "m_roomIdToMinTextMessageIdMap", RoomIdPairsWire)
+    TESMAR_REQUEST_FIELDS(TextMessageBundleRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessageBundleRequest)

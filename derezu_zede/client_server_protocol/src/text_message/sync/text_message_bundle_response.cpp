@@ -13,26 +13,10 @@ namespace client_server_protocol {
 using namespace sync_wires;
 using namespace text_message_wires;
 
-TextMessageBundleResponse::TextMessageBundleResponse()
-    : Response(NetworkMessageType::TextMessageBundleResponse)
-{
-}
+// The messages and attachments by their counts only.
+TESMAR_WIRE_FIELDS_FROM_LIST(TextMessageBundleResponse, WithoutErrorSlot())
 
-TextMessageBundleResponse::TextMessageBundleResponse(quint32 requestId, const TextMessageSet &textMessages,
-                                                     const AttachmentSet &attachments)
-    : Response(NetworkMessageType::TextMessageBundleResponse, requestId, ResponseError())
-    , m_textMessages(textMessages)
-    , m_attachments(attachments)
-{
-}
-
-auto TextMessageBundleResponse::wireFields()
-{
-    using R = TextMessageBundleResponse;
-    return messageFields(WithoutErrorSlot(), field<"m_textMessages.size()", TextMessageSetWire>(&R::m_textMessages),
-                         field<"m_attachments.size()", AttachmentSetWire>(&R::m_attachments));
-}
-
+// A list the serializers refuse gives the null response with only their own log lines.
 TextMessageBundleResponse TextMessageBundleResponse::fromArgs(const ArgList &args)
 {
     // Read by hand: the elements are checked first, and only a list of the wrong shape has a failure record

@@ -11,24 +11,10 @@ namespace client_server_protocol {
 // no error.
 class TextMessageBundleResponse : public Response
 {
-public:
-    TextMessageBundleResponse(); // the null response
-    TextMessageBundleResponse(quint32 requestId, const TextMessageSet &textMessages, const AttachmentSet &attachments);
-
-    const TextMessageSet &textMessages() const { return m_textMessages; }
-    const AttachmentSet &attachments() const { return m_attachments; }
-
-    // A list the serializers refuse gives the null response with only their own log lines.
-    static TextMessageBundleResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The messages and attachments by their counts only.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    TextMessageSet m_textMessages;
-    AttachmentSet m_attachments;
+#define TextMessageBundleResponse_FIELDS(F)                                                                            \
+    F(TextMessageSet, textMessages, {}, "m_textMessages.size()", TextMessageSetWire)                                   \
+    F(AttachmentSet, attachments, {}, "m_attachments.size()", AttachmentSetWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessageBundleResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessageBundleResponse)

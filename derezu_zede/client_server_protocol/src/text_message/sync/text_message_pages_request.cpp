@@ -4,18 +4,6 @@
 
 namespace client_server_protocol {
 
-TextMessagePagesRequest::TextMessagePagesRequest()
-    : Request(NetworkMessageType::TextMessagePagesRequest)
-{
-}
-
-TextMessagePagesRequest::TextMessagePagesRequest(quint32 requestId, qint64 roomId, qint32 textMessagesPerPage)
-    : Request(NetworkMessageType::TextMessagePagesRequest, requestId)
-    , m_roomId(roomId)
-    , m_textMessagesPerPage(textMessagesPerPage)
-{
-}
-
 auto TextMessagePagesRequest::wireFields()
 {
     using R = TextMessagePagesRequest;

@@ -11,22 +11,11 @@ class TextMessagePagesRequest : public Request
 public:
     static constexpr qint32 DefaultTextMessagesPerPage = 10;
 
-    TextMessagePagesRequest(); // the null request
-    TextMessagePagesRequest(quint32 requestId, qint64 roomId, qint32 textMessagesPerPage);
-
-    qint64 roomId() const { return m_roomId; }
-    // 10 when the client sent none.
-    qint32 textMessagesPerPage() const { return m_textMessagesPerPage; }
-
-    static TextMessagePagesRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_roomId = 0;
-    qint32 m_textMessagesPerPage = 0;
+#define TextMessagePagesRequest_FIELDS(F)                                                                              \
+    F(qint64, roomId, {})                                                                                              \
+    /* 10 when the client sent none. */                                                                                \
+    F(qint32, textMessagesPerPage, {})
+    TESMAR_REQUEST_FIELDS(TextMessagePagesRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessagePagesRequest)

@@ -4,17 +4,6 @@
 
 namespace client_server_protocol {
 
-TextMessageSummaryChecksumsRequest::TextMessageSummaryChecksumsRequest()
-    : Request(NetworkMessageType::TextMessageSummaryChecksumsRequest)
-{
-}
-
-TextMessageSummaryChecksumsRequest::TextMessageSummaryChecksumsRequest(quint32 requestId, qint32 textMessagesPerPage)
-    : Request(NetworkMessageType::TextMessageSummaryChecksumsRequest, requestId)
-    , m_textMessagesPerPage(textMessagesPerPage)
-{
-}
-
 auto TextMessageSummaryChecksumsRequest::wireFields()
 {
     // Older clients send no page size; elements after it are ignored.

@@ -12,20 +12,10 @@ class TextMessageSummaryChecksumsRequest : public Request
 public:
     static constexpr qint32 DefaultTextMessagesPerPage = 10;
 
-    TextMessageSummaryChecksumsRequest(); // the null request
-    TextMessageSummaryChecksumsRequest(quint32 requestId, qint32 textMessagesPerPage);
-
-    // 10 when the client sent none.
-    qint32 textMessagesPerPage() const { return m_textMessagesPerPage; }
-
-    static TextMessageSummaryChecksumsRequest fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint32 m_textMessagesPerPage = 0;
+#define TextMessageSummaryChecksumsRequest_FIELDS(F)                                                                   \
+    /* 10 when the client sent none. */                                                                                \
+    F(qint32, textMessagesPerPage, {})
+    TESMAR_REQUEST_FIELDS(TextMessageSummaryChecksumsRequest)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessageSummaryChecksumsRequest)

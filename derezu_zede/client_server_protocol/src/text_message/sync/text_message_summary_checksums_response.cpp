@@ -10,25 +10,7 @@ namespace client_server_protocol {
 
 using namespace sync_wires;
 
-TextMessageSummaryChecksumsResponse::TextMessageSummaryChecksumsResponse()
-    : Response(NetworkMessageType::TextMessageSummaryChecksumsResponse)
-{
-}
-
-TextMessageSummaryChecksumsResponse::TextMessageSummaryChecksumsResponse(
-    quint32 requestId, const QMap<qint64, QByteArray> &roomIdToChecksumMap)
-    : Response(NetworkMessageType::TextMessageSummaryChecksumsResponse, requestId, ResponseError())
-    , m_roomIdToChecksumMap(roomIdToChecksumMap)
-{
-}
-
-auto TextMessageSummaryChecksumsResponse::wireFields()
-{
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_roomIdToChecksumMap", RoomChecksumMapWire>(
-                             &TextMessageSummaryChecksumsResponse::m_roomIdToChecksumMap));
-}
-
-TESMAR_MESSAGE_CODEC(TextMessageSummaryChecksumsResponse)
+// The map as {room id:checksum in hexadecimal, ...}.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TextMessageSummaryChecksumsResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

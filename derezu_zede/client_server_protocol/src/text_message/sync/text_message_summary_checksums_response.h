@@ -13,20 +13,11 @@ namespace client_server_protocol {
 class TextMessageSummaryChecksumsResponse : public Response
 {
 public:
-    TextMessageSummaryChecksumsResponse(); // the null response
-    TextMessageSummaryChecksumsResponse(quint32 requestId, const QMap<qint64, QByteArray> &roomIdToChecksumMap);
+    using RoomIdToChecksumMap = QMap<qint64, QByteArray>;
 
-    const QMap<qint64, QByteArray> &roomIdToChecksumMap() const { return m_roomIdToChecksumMap; }
-
-    static TextMessageSummaryChecksumsResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The map as {room id:checksum in hexadecimal, ...}.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    QMap<qint64, QByteArray> m_roomIdToChecksumMap;
+#define TextMessageSummaryChecksumsResponse_FIELDS(F)                                                                  \
+    F(RoomIdToChecksumMap, roomIdToChecksumMap, {}, "m_roomIdToChecksumMap", RoomChecksumMapWire)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessageSummaryChecksumsResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessageSummaryChecksumsResponse)

@@ -29,26 +29,9 @@ struct SizeLimitedTextMessageSetWire {
 
 } // namespace
 
-TextMessagesResponse::TextMessagesResponse()
-    : Response(NetworkMessageType::TextMessagesResponse)
-{
-}
-
-TextMessagesResponse::TextMessagesResponse(quint32 requestId, const TextMessageSet &textMessages)
-    : Response(NetworkMessageType::TextMessagesResponse, requestId, ResponseError())
-    , m_textMessages(textMessages)
-{
-}
-
-auto TextMessagesResponse::wireFields()
-{
-    // The empty element after the messages belongs to the written form but is never read: a list that ends
-    // with the messages is accepted.
-    return messageFields(WithoutErrorSlot(),
-                         field<"m_textMessages.size()", FollowedByUnusedElement<SizeLimitedTextMessageSetWire>>(
-                             &TextMessagesResponse::m_textMessages));
-}
-
-TESMAR_MESSAGE_CODEC(TextMessagesResponse)
+// The messages by their count only.
+// The empty element after the messages belongs to the written form but is never read: a list that ends
+// with the messages is accepted.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TextMessagesResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

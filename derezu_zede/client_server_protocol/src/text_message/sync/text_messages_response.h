@@ -14,20 +14,9 @@ class TextMessagesResponse : public Response
 public:
     static constexpr int MaxTextMessagesBytes = 7549747;
 
-    TextMessagesResponse(); // the null response
-    TextMessagesResponse(quint32 requestId, const TextMessageSet &textMessages);
-
-    const TextMessageSet &textMessages() const { return m_textMessages; }
-
-    static TextMessagesResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    // The messages by their count only.
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    TextMessageSet m_textMessages;
+#define TextMessagesResponse_FIELDS(F)                                                                                 \
+    F(TextMessageSet, textMessages, {}, "m_textMessages.size()", FollowedByUnusedElement<SizeLimitedTextMessageSetWire>)
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessagesResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessagesResponse)

@@ -4,14 +4,8 @@
 
 namespace client_server_protocol {
 
-auto SetIssueAssigneesRequest::wireFields()
-{
-    // The received ids are sorted and cleared of repeats, and written so.
-    return messageFields(field<"m_textMessageId">(&SetIssueAssigneesRequest::m_textMessageId),
-                         field<"m_issueAssigneesUserIds">(&SetIssueAssigneesRequest::m_issueAssigneesUserIds));
-}
-
-TESMAR_MESSAGE_CODEC(SetIssueAssigneesRequest)
+// The received ids are sorted and cleared of repeats, and written so.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetIssueAssigneesRequest)
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetIssueAssigneesResponse)
 

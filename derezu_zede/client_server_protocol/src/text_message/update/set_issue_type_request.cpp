@@ -4,15 +4,8 @@
 
 namespace client_server_protocol {
 
-auto SetIssueTypeRequest::wireFields()
-{
-    // An issue type number outside its table refuses the request.
-    return messageFields(MessageForm{.nullLabel = nullptr},
-                         field<"m_textMessageId">(&SetIssueTypeRequest::m_textMessageId),
-                         field<"m_issueType.name()">(&SetIssueTypeRequest::m_issueType));
-}
-
-TESMAR_MESSAGE_CODEC(SetIssueTypeRequest)
+// An issue type number outside its table refuses the request.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetIssueTypeRequest, MessageForm{.nullLabel = nullptr})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetIssueTypeResponse)
 

@@ -4,15 +4,8 @@
 
 namespace client_server_protocol {
 
-auto SetTextMessagePriorityRequest::wireFields()
-{
-    // A priority number outside its table refuses the request.
-    return messageFields(MessageForm{.nullLabel = nullptr},
-                         field<"m_textMessageId">(&SetTextMessagePriorityRequest::m_textMessageId),
-                         field<"m_textMessagePriority.name()">(&SetTextMessagePriorityRequest::m_textMessagePriority));
-}
-
-TESMAR_MESSAGE_CODEC(SetTextMessagePriorityRequest)
+// A priority number outside its table refuses the request.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetTextMessagePriorityRequest, MessageForm{.nullLabel = nullptr})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetTextMessagePriorityResponse)
 

@@ -11,8 +11,9 @@ namespace client_server_protocol {
 class SetTextMessagePriorityRequest : public Request
 {
 #define SetTextMessagePriorityRequest_FIELDS(F)                                                                        \
-    F(qint64, textMessageId, {-1})                                                                                     \
-    F(TextMessagePriority, textMessagePriority, {TextMessagePriority(TextMessagePriority::Normal)})
+    F(qint64, textMessageId, {-1}, "m_textMessageId")                                                                  \
+    F(TextMessagePriority, textMessagePriority, {TextMessagePriority(TextMessagePriority::Normal)},                    \
+      "m_textMessagePriority.name()")
     TESMAR_REQUEST_FIELDS(SetTextMessagePriorityRequest)
 };
 

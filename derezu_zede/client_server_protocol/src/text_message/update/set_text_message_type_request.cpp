@@ -4,15 +4,8 @@
 
 namespace client_server_protocol {
 
-auto SetTextMessageTypeRequest::wireFields()
-{
-    // A type number outside its table refuses the request.
-    return messageFields(MessageForm{.nullLabel = nullptr},
-                         field<"m_textMessageId">(&SetTextMessageTypeRequest::m_textMessageId),
-                         field<"m_textMessageType.name()">(&SetTextMessageTypeRequest::m_textMessageType));
-}
-
-TESMAR_MESSAGE_CODEC(SetTextMessageTypeRequest)
+// A type number outside its table refuses the request.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetTextMessageTypeRequest, MessageForm{.nullLabel = nullptr})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(SetTextMessageTypeResponse)
 

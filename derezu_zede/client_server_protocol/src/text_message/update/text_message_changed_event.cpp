@@ -5,25 +5,8 @@
 
 namespace client_server_protocol {
 
-TextMessageChangedEvent::TextMessageChangedEvent()
-    : NetworkMessage(NetworkMessageType::TextMessageChangedEvent, true)
-{
-}
-
-TextMessageChangedEvent::TextMessageChangedEvent(const TextMessage &textMessage)
-    : NetworkMessage(NetworkMessageType::TextMessageChangedEvent, false)
-    , m_textMessage(textMessage)
-{
-}
-
-auto TextMessageChangedEvent::wireFields()
-{
-    // Empty bytes are the null message; bytes the serializer refuses fail the event. Every sender writes a second,
-    // always empty element that no receiver reads. The text shows the chat text by its length only.
-    return messageFields(
-        field<"m_textMessage", FollowedByUnusedElement<TextMessageWire>>(&TextMessageChangedEvent::m_textMessage));
-}
-
-TESMAR_MESSAGE_CODEC(TextMessageChangedEvent)
+// Empty bytes are the null message; bytes the serializer refuses fail the event. Every sender writes a second,
+// always empty element that no receiver reads. The text shows the chat text by its length only.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TextMessageChangedEvent)
 
 } // namespace client_server_protocol

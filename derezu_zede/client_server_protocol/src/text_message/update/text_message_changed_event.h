@@ -9,20 +9,9 @@ namespace client_server_protocol {
 // A stored text message after a change (content, a property, reactions or read marks), whole, sent to the connections of every member of its room.
 class TextMessageChangedEvent : public NetworkMessage
 {
-public:
-    TextMessageChangedEvent(); // the null event
-    explicit TextMessageChangedEvent(const TextMessage &textMessage);
-
-    const TextMessage &textMessage() const { return m_textMessage; }
-
-    static TextMessageChangedEvent fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    TextMessage m_textMessage;
+#define TextMessageChangedEvent_FIELDS(F)                                                                              \
+    F(TextMessage, textMessage, {}, "m_textMessage", FollowedByUnusedElement<TextMessageWire>)
+    TESMAR_EVENT_FIELDS(TextMessageChangedEvent)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TextMessageChangedEvent)

@@ -4,11 +4,6 @@
 
 namespace client_server_protocol {
 
-UpdateTextMessageResponse::UpdateTextMessageResponse()
-    : Response(NetworkMessageType::UpdateTextMessageResponse)
-{
-}
-
 UpdateTextMessageResponse::UpdateTextMessageResponse(quint32 requestId, const ResponseError &error)
     : Response(NetworkMessageType::UpdateTextMessageResponse, requestId, error)
 {
@@ -20,18 +15,6 @@ UpdateTextMessageResponse::UpdateTextMessageResponse(quint32 requestId, qint64 u
 {
 }
 
-UpdateTextMessageResponse::UpdateTextMessageResponse(quint32 requestId, const ResponseError &error,
-                                                     qint64 updatedTextMessageId)
-    : Response(NetworkMessageType::UpdateTextMessageResponse, requestId, error)
-    , m_updatedTextMessageId(updatedTextMessageId)
-{
-}
-
-auto UpdateTextMessageResponse::wireFields()
-{
-    return messageFields(field<"m_updatedTextMessageId">(&UpdateTextMessageResponse::m_updatedTextMessageId));
-}
-
-TESMAR_MESSAGE_CODEC(UpdateTextMessageResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(UpdateTextMessageResponse)
 
 } // namespace client_server_protocol

@@ -9,23 +9,14 @@ namespace client_server_protocol {
 class UpdateTextMessageResponse : public Response
 {
 public:
-    UpdateTextMessageResponse(); // the null response: id -1
     // A refused or failed request: id -1.
     UpdateTextMessageResponse(quint32 requestId, const ResponseError &error);
+
     // An updated message, with the empty error.
     UpdateTextMessageResponse(quint32 requestId, qint64 updatedTextMessageId);
-    UpdateTextMessageResponse(quint32 requestId, const ResponseError &error, qint64 updatedTextMessageId);
 
-    qint64 updatedTextMessageId() const { return m_updatedTextMessageId; }
-
-    static UpdateTextMessageResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    qint64 m_updatedTextMessageId = -1;
+#define UpdateTextMessageResponse_FIELDS(F) F(qint64, updatedTextMessageId, {-1}, "m_updatedTextMessageId")
+    TESMAR_RESPONSE_FIELDS(UpdateTextMessageResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UpdateTextMessageResponse)

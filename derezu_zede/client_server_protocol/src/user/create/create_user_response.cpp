@@ -7,13 +7,7 @@ namespace client_server_protocol {
 
 using client_server_protocol_impl::UserSerializer;
 
-auto CreateUserResponse::wireFields()
-{
-    // Empty bytes are the null user; bytes the serializer refuses fail the response.
-    return messageFields(
-        field<"m_createdUser", SerializedWire<User, UserSerializer>>(&CreateUserResponse::m_createdUser));
-}
-
-TESMAR_MESSAGE_CODEC(CreateUserResponse)
+// Empty bytes are the null user; bytes the serializer refuses fail the response.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(CreateUserResponse)
 
 } // namespace client_server_protocol

@@ -5,14 +5,8 @@
 
 namespace client_server_protocol {
 
-auto ImportUsersRequest::wireFields()
-{
-    // The text names no request id.
-    return messageFields(MessageForm{.requestIdLabel = nullptr},
-                         field<"m_usersToImport.size()", UsersToImportWire>(&ImportUsersRequest::m_usersToImport));
-}
-
-TESMAR_MESSAGE_CODEC(ImportUsersRequest)
+// The text names no request id.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(ImportUsersRequest, MessageForm{.requestIdLabel = nullptr})
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(ImportUsersResponse)
 

@@ -4,13 +4,7 @@
 
 namespace client_server_protocol {
 
-auto SearchUserRequest::wireFields()
-{
-    // The text names no request id.
-    return messageFields(MessageForm{.requestIdLabel = nullptr},
-                         field<"m_searchPhrase">(&SearchUserRequest::m_searchPhrase));
-}
-
-TESMAR_MESSAGE_CODEC(SearchUserRequest)
+// The text names no request id.
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(SearchUserRequest, MessageForm{.requestIdLabel = nullptr})
 
 } // namespace client_server_protocol

@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class SetUserStatusRequest : public Request
 {
 #define SetUserStatusRequest_FIELDS(F)                                                                                 \
-    F(qint64, userId, {})                                                                                              \
-    F(UserStatus, userStatus, {UserStatus(UserStatus::Active)})
+    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(UserStatus, userStatus, {UserStatus(UserStatus::Active)}, "m_userStatus.name()")
     TESMAR_REQUEST_FIELDS(SetUserStatusRequest)
 };
 

@@ -12,9 +12,9 @@ namespace client_server_protocol {
 class CheckEmailAddressVerificationCodeRequest : public Request
 {
 #define CheckEmailAddressVerificationCodeRequest_FIELDS(F)                                                             \
-    F(QString, userName, {})                                                                                           \
-    F(QString, emailAddress, {})                                                                                       \
-    F(QString, verificationCode, {})
+    F(QString, userName, {}, "m_userName")                                                                             \
+    F(QString, emailAddress, {}, "m_emailAddress")                                                                     \
+    F(QString, verificationCode, {}, "m_verificationCode.length()")
     TESMAR_REQUEST_FIELDS(CheckEmailAddressVerificationCodeRequest)
 };
 

@@ -12,28 +12,11 @@ namespace client_server_protocol {
 // with the mail client's error text for EmailSendingError.
 class SendEmailAddressVerificationCodeResponse : public Response
 {
-public:
-    SendEmailAddressVerificationCodeResponse(); // the null response: NoError, no text
-    SendEmailAddressVerificationCodeResponse(
-        quint32 requestId, SendEmailAddressVerificationCodeError sendEmailAddressVerificationCodeError,
-        const QString &errorString);
-
-    SendEmailAddressVerificationCodeError sendEmailAddressVerificationCodeError() const
-    {
-        return m_sendEmailAddressVerificationCodeError;
-    }
-    const QString &errorString() const { return m_errorString; }
-
-    static SendEmailAddressVerificationCodeResponse fromArgs(const ArgList &args);
-    ArgList toArgs() const override;
-    QString toString() const override;
-
-private:
-    static auto wireFields();
-
-    SendEmailAddressVerificationCodeError m_sendEmailAddressVerificationCodeError =
-        SendEmailAddressVerificationCodeError::NoError;
-    QString m_errorString;
+#define SendEmailAddressVerificationCodeResponse_FIELDS(F)                                                             \
+    F(SendEmailAddressVerificationCodeError, sendEmailAddressVerificationCodeError,                                    \
+      {SendEmailAddressVerificationCodeError::NoError}, "m_sendEmailAddressVerificationCodeError.name()")              \
+    F(QString, errorString, {}, "m_errorString")
+    TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(SendEmailAddressVerificationCodeResponse)
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendEmailAddressVerificationCodeResponse)

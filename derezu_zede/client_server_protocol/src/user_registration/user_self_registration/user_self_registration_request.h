@@ -12,11 +12,11 @@ namespace client_server_protocol {
 class UserSelfRegistrationRequest : public Request
 {
 #define UserSelfRegistrationRequest_FIELDS(F)                                                                          \
-    F(QString, userName, {})                                                                                           \
+    F(QString, userName, {}, "m_userName")                                                                             \
     /* In plain text. */                                                                                               \
-    F(QString, password, {})                                                                                           \
-    F(QString, emailAddress, {})                                                                                       \
-    F(QString, verificationCode, {})
+    F(QString, password, {}, "m_password.length()")                                                                    \
+    F(QString, emailAddress, {}, "m_emailAddress")                                                                     \
+    F(QString, verificationCode, {}, "m_verificationCode.length()")
     TESMAR_REQUEST_FIELDS(UserSelfRegistrationRequest)
 };
 

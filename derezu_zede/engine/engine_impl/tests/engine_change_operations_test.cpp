@@ -1,0 +1,189 @@
+// The read-change-write operations of the entity engines: one read feeds the caller's change, a change that
+// makes nothing writes and announces nothing, and a missing record is refused before the change runs.
+
+#include "engine_fixture.h"
+#include "engine_text.h"
+#include "log_capture.h"
+
+#include "room_engine.h"
+#include "text_message_engine.h"
+#include "user_engine.h"
+#include "user_to_room_relation_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class EngineChangeOperationsTest : public TextMessageEngineFixture
+{
+protected:
+    UserEngine *users() const { return m_engine->userEngine(); }
+    RoomEngine *rooms() const { return m_engine->roomEngine(); }
+    UserToRoomRelationEngine *relations() const { return m_engine->userToRoomRelationEngine(); }
+};
+
+// One engine's change operation over the record id, counting the calls of the change; write: whether the change
+// makes a new record or leaves the stored one.
+using ChangeCall = std::function<EngineResult<void>(qint64 id, bool write, int *calls)>;
+
+TEST_F(EngineChangeOperationsTest, AChangeReadsOnceWritesWhatItMadeAndAMissingRecordIsRefusedBeforeIt)
+{
+    const qint64 messageId = insertTextMessage(m_ann, m_room).textMessageId();
+    const QString changedText = QStringLiteral("changed");
+    using Reason = EngineRefusal::Reason;
+    struct Case {
+        const char *name;
+        ChangeCall change;
+        qint64 id;
+        qint64 missingId;
+        Reason reason;
+        QString missingLine;
+        QString event;
+        std::function<bool()> isChanged;
+    };
+    const Case cases[] = {
+        {"user",
+         [&](qint64 id, bool write, int *calls) {
+             return users()->changeUser(id, [&](const User &u) -> std::optional<User> {
+                 ++*calls;
+                 if (!write)
+                     return std::nullopt;
+                 return User(u.userId(), changedText, u.passwordHash(), u.status(), u.isAdmin(), u.properties(),
+                             u.createdUtcMillis(), u.lastModifiedUtcMillis() + 1);
+             });
+         },
+         m_bob, 999, Reason::UserNotFound, quoted(EngineText::userNotFound(999)),
+         QStringLiteral("UserUpdatedEngineEvent"),
+         [&] { return users()->userByUserId(m_bob).userName() == changedText; }},
+        {"room",
+         [&](qint64 id, bool write, int *calls) {
+             return rooms()->changeRoom(id, [&](Room room) -> std::optional<Room> {
+                 ++*calls;
+                 if (!write)
+                     return std::nullopt;
+                 room.setRoomName(changedText);
+                 return room;
+             });
+         },
+         m_room, 999, Reason::RoomNotFound, quoted(EngineText::roomNotFound(999)),
+         QStringLiteral("RoomUpdatedEngineEvent"),
+         [&] { return rooms()->roomByRoomId(m_room).roomName() == changedText; }},
+        {"text message",
+         [&](qint64 id, bool write, int *calls) {
+             return messages()->changeTextMessage(id, [&](TextMessage message) -> std::optional<TextMessage> {
+                 ++*calls;
+                 if (!write)
+                     return std::nullopt;
+                 message.setText(changedText);
+                 return message;
+             });
+         },
+         messageId, 999, Reason::TextMessageNotFound, quoted(EngineText::textMessageNotFound(999)),
+         QStringLiteral("TextMessagesUpdatedEngineEvent"),
+         [&] { return messages()->textMessageByTextMessageId(messageId).text() == changedText; }},
+        {"membership",
+         [&](qint64 roomId, bool write, int *calls) {
+             return relations()->changeUserToRoomRelation(
+                 m_bob, roomId, [&](const UserToRoomRelation &relation) -> std::optional<UserToRoomRelationProperties> {
+                     ++*calls;
+                     if (!write)
+                         return std::nullopt;
+                     UserToRoomRelationProperties properties = relation.properties();
+                     properties.setIsPinned(true);
+                     return properties;
+                 });
+         },
+         m_room, m_otherRoom, Reason::UserToRoomRelationNotFound,
+         quoted(EngineText::userToRoomRelationNotFound(m_bob, m_otherRoom)),
+         QStringLiteral("UserToRoomRelationUpdatedEngineEvent"),
+         [&] { return relations()->userToRoomRelationByUserIdAndRoomId(m_bob, m_room).properties().isPinned(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        events().clear();
+        int calls = 0;
+        {
+            LogCapture log;
+            EngineResult<void> missing = c.change(c.missingId, true, &calls);
+            EXPECT_EQ(missing.refusal().reason(), c.reason);
+            EXPECT_EQ(missing.refusal().entityId(), c.missingId);
+            EXPECT_EQ(calls, 0);
+            // Logged once, when the caller leaves the refusal to the result.
+            EXPECT_TRUE(log.isEmpty());
+        }
+        {
+            LogCapture log;
+            c.change(c.missingId, true, &calls);
+            EXPECT_EQ(log.singleCritical(), c.missingLine);
+        }
+
+        {
+            LogCapture log;
+            EXPECT_FALSE(c.change(c.id, false, &calls).isRefused());
+            EXPECT_EQ(calls, 1);
+            EXPECT_TRUE(log.isEmpty()) << log.text().toStdString();
+        }
+        EXPECT_TRUE(events().isEmpty());
+        EXPECT_FALSE(c.isChanged());
+
+        EXPECT_FALSE(c.change(c.id, true, &calls).isRefused());
+        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(events().names(), QStringList{c.event});
+        EXPECT_TRUE(c.isChanged());
+    }
+}
+
+// A change may not move the record under another id: that would overwrite the record stored there.
+TEST_F(EngineChangeOperationsTest, AChangeThatMovesTheRecordToAnotherIdIsRefused)
+{
+    const TextMessage other = insertTextMessage(m_bob, m_room);
+    const qint64 messageId = insertTextMessage(m_ann, m_room).textMessageId();
+    const struct {
+        const char *name;
+        std::function<EngineResult<void>()> change;
+        EngineRefusal::Reason reason;
+    } cases[] = {
+        {"user",
+         [&] {
+             return users()->changeUser(m_ann, [&](const User &u) {
+                 return std::optional<User>(User(m_bob, u.userName(), u.passwordHash(), u.status(), u.isAdmin(),
+                                                 u.properties(), u.createdUtcMillis(), u.lastModifiedUtcMillis()));
+             });
+         },
+         EngineRefusal::Reason::InvalidArgument},
+        {"room",
+         [&] {
+             return rooms()->changeRoom(m_room, [&](Room room) {
+                 room.setRoomId(m_otherRoom);
+                 return std::optional<Room>(room);
+             });
+         },
+         EngineRefusal::Reason::InvalidArgument},
+        {"text message",
+         [&] {
+             return messages()->changeTextMessage(messageId, [&](const TextMessage &m) {
+                 return std::optional<TextMessage>(TextMessage(
+                     other.textMessageId(), m.userId(), m.roomId(), m.parentTextMessageId(), m.textMessageType(),
+                     m.textMarkupType(), m.text(), m.properties(), m.createdUtcMillis(), m.lastModifiedUtcMillis()));
+             });
+         },
+         EngineRefusal::Reason::KeysChanged},
+    };
+    const QString bobBefore = users()->userByUserId(m_bob).toString();
+    const QString otherRoomBefore = rooms()->roomByRoomId(m_otherRoom).toString();
+    events().clear();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        EXPECT_EQ(c.change().refusal().reason(), c.reason);
+        EXPECT_EQ(log.criticalCount(), 1) << log.text().toStdString();
+    }
+    EXPECT_TRUE(events().isEmpty());
+    EXPECT_EQ(users()->userByUserId(m_bob).toString(), bobBefore);
+    EXPECT_EQ(rooms()->roomByRoomId(m_otherRoom).toString(), otherRoomBefore);
+    EXPECT_EQ(messages()->textMessageByTextMessageId(other.textMessageId()).toString(), other.toString());
+}
+
+} // namespace
