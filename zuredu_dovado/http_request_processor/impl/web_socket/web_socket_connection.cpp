@@ -24,6 +24,9 @@ WebSocketConnection::WebSocketConnection(QWebSocket *socket, QTcpSocket *stream,
 
 WebSocketConnection::~WebSocketConnection()
 {
+    // Our end of the stream's signal goes before the stream is let go: QObject's destructor would take it down only
+    // later, reading the stream while its thread may already be deleting it.
+    disconnect(m_stream, nullptr, this, nullptr);
     m_stream->dispose();
 }
 

@@ -63,11 +63,13 @@ int WebSocketStream::liveCount()
 
 void WebSocketStream::moveToWorkerThread(QThread *thread)
 {
+    auto *takeOver = new QEvent(kWebSocketStreamTakeOverEvent);
+    TsanAnnotations::release(takeOver);
     TsanAnnotations::release(this);
     // Posted before the move, the take-over travels with the stream's other posted events and ahead of those of its
     // children: moveToThread moves an object's events before its children's, among them the re-enabling of the
     // sockets' notifiers. So the thread reads no byte of the sockets before the take-over has run.
-    QCoreApplication::postEvent(this, new QEvent(kWebSocketStreamTakeOverEvent));
+    QCoreApplication::postEvent(this, takeOver);
     moveToThread(thread);
 }
 
@@ -86,12 +88,14 @@ void WebSocketStream::dispose()
 
 bool WebSocketStream::event(QEvent *event)
 {
+    // The events of ours were made on the main thread, which let go of each before posting it: even its type is
+    // read only after taking it over. (For Qt's own events this orders nothing and costs nothing.)
+    TsanAnnotations::acquire(event);
     if (event->type() == kWebSocketStreamTakeOverEvent) {
         takeOver();
         return true;
     }
     if (event->type() == kWebSocketStreamCloseEvent) {
-        TsanAnnotations::acquire(event);
         const auto *request = static_cast<const WebSocketStreamCloseEvent *>(event);
         close(request->m_code, request->m_reason);
         return true;

@@ -54,10 +54,11 @@ namespace {
 
 bool WebSocketStreamBatchReceiver::event(QEvent *event)
 {
+    // Before anything of the batch is read, its type too: it was filled on the main thread, after this receiver was
+    // made there.
+    TsanAnnotations::acquire(event);
     if (event->type() != kWebSocketStreamBatchEvent)
         return QObject::event(event);
-    // Before anything of the batch is read: it was filled on the main thread, after this receiver was made there.
-    TsanAnnotations::acquire(event);
     const auto *batch = static_cast<const WebSocketStreamBatchEvent *>(event);
     for (const WebSocketStreamBatchEvent::Entry &entry : batch->m_entries)
         entry.stream->writeMessages(entry.messages);
