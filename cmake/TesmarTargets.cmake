@@ -8,9 +8,10 @@
 # group of classes), whose files are part of the library too; impl/ is then a private include directory, so those
 # files include each other as "<group>/<file>.h". NO_UNITY compiles the library's sources one by one even in a unity
 # build: for a library whose files give the same private names to different things. OWN_PROCESS_SUITES names test
-# suites whose tests each need a process of their own (TesmarTestSuites.cmake).
+# suites whose tests each need a process of their own (TesmarTestSuites.cmake). TSAN_TESTS names the test files
+# (tests/*_test.cpp) that the ThreadSanitizer build compiles, where the others cannot run there (without it, all).
 function(tesmar_library name)
-  cmake_parse_arguments(ARG "IMPL_TREE;NO_UNITY" "" "LINK;TEST_LINK;OWN_PROCESS_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "IMPL_TREE;NO_UNITY" "" "LINK;TEST_LINK;OWN_PROCESS_SUITES;TSAN_TESTS" ${ARGN})
   if(ARG_IMPL_TREE)
     file(GLOB_RECURSE impl_sources CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/impl/*.h)
@@ -37,7 +38,8 @@ function(tesmar_library name)
   tesmar_library_pch(${name} ${ARG_LINK})
   tesmar_automoc_if_needed(${name})
 
-  tesmar_library_tests(${name} TEST_LINK ${ARG_TEST_LINK} OWN_PROCESS_SUITES ${ARG_OWN_PROCESS_SUITES})
+  tesmar_library_tests(${name} TEST_LINK ${ARG_TEST_LINK} OWN_PROCESS_SUITES ${ARG_OWN_PROCESS_SUITES}
+    TSAN_TESTS ${ARG_TSAN_TESTS})
 endfunction()
 
 # tesmar_library_tests(<library> [TEST_LINK <libraries...>]): the tests of the tests/ folder beside the current
@@ -45,7 +47,7 @@ endfunction()
 # suite by suite. The other sources there (fixtures, helpers) form <library>_test_support, a static library compiled once,
 # which the tests of a library above may link too (TEST_LINK <library>_test_support).
 function(tesmar_library_tests name)
-  cmake_parse_arguments(ARG "" "" "TEST_LINK;OWN_PROCESS_SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "TEST_LINK;OWN_PROCESS_SUITES;TSAN_TESTS" ${ARGN})
   if(NOT TESMAR_TESTS OR NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     return()
   endif()
@@ -53,6 +55,10 @@ function(tesmar_library_tests name)
   file(GLOB support_sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
   list(REMOVE_ITEM support_sources ${test_sources})
+  if(TESMAR_TSAN AND ARG_TSAN_TESTS)
+    list(TRANSFORM ARG_TSAN_TESTS PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/tests/)
+    set(test_sources ${ARG_TSAN_TESTS})
+  endif()
   if(NOT test_sources)
     return()
   endif()

@@ -4,6 +4,7 @@
 #include "execution_monitor.h"
 #include "green_timer.h"
 #include "shared_message_batch.h"
+#include "socket_worker_threads.h"
 #include "string_util.h"
 #include "tcp_socket_worker.h"
 #include "tsan_annotations.h"
@@ -133,17 +134,22 @@ void handlePostedEventsOfSocketWorkerThreads()
 
 void moveToRandomSocketWorkerThread(TcpSocketWorker *worker)
 {
-    const QList<TcpSocketWorkerThread *> &threads = socketWorkerThreads();
+    QThread *thread = randomSocketWorkerThread();
+    TsanAnnotations::release(worker);
+    worker->moveToThread(thread);
+    QMetaObject::invokeMethod(worker, &TcpSocketWorker::initialize, Qt::QueuedConnection);
+}
+
+} // namespace tcp_connection_impl
+
+QThread *randomSocketWorkerThread()
+{
+    const QList<tcp_connection_impl::TcpSocketWorkerThread *> &threads = tcp_connection_impl::socketWorkerThreads();
     const auto count = static_cast<quint64>(threads.size());
     const quint64 mask = std::bit_ceil(count) - 1;
     quint64 index = 0;
     do {
         index = QRandomGenerator::global()->generate64() & mask;
     } while (index >= count);
-
-    TsanAnnotations::release(worker);
-    worker->moveToThread(threads.at(static_cast<qsizetype>(index)));
-    QMetaObject::invokeMethod(worker, &TcpSocketWorker::initialize, Qt::QueuedConnection);
+    return threads.at(static_cast<qsizetype>(index));
 }
-
-} // namespace tcp_connection_impl

@@ -1,53 +1,56 @@
 #include "web_socket/web_socket_connection.h"
 
-#include "web_socket/web_socket_frames.h"
+#include "web_socket/web_socket_stream.h"
 
+#include "socket_worker_threads.h"
 #include "user_session.h"
 
 #include <QDebug>
-#include <QTcpSocket>
-#include <QWebSocket>
 
 namespace http_request_processor_impl {
 
 WebSocketConnection::WebSocketConnection(QWebSocket *socket, QTcpSocket *stream, UserSession *userSession,
                                          QObject *parent)
     : QObject(parent)
-    , m_socket(socket)
-    , m_stream(stream)
+    , m_stream(new WebSocketStream(socket, stream))
     , m_userSession(userSession)
     , m_userId(userSession->userId())
 {
-    m_socket->setParent(this);
-    m_socket->setOutgoingFrameSize(kWebSocketOutgoingFrameSize);
-    connect(m_socket, &QWebSocket::disconnected, this, &WebSocketConnection::disconnected);
+    // Queued: the stream reports its end on its own thread.
+    connect(m_stream, &WebSocketStream::disconnected, this, &WebSocketConnection::onStreamDisconnected,
+            Qt::QueuedConnection);
+    m_stream->moveToWorkerThread(randomSocketWorkerThread());
 }
 
-void WebSocketConnection::sendFrames(const QList<QByteArray> &frames)
+WebSocketConnection::~WebSocketConnection()
 {
-    if (m_isClosed || m_userSession.isNull() || m_socket->state() != QAbstractSocket::ConnectedState
-        || m_stream.isNull())
-        return;
-    // Whole messages go to the stream between the socket's own frames (it writes each of its frames at once, on
-    // this thread): the stream shares each message's bytes instead of copying them.
-    for (const QByteArray &message : frames)
-        m_stream->write(message);
+    // Our end of the stream's signal goes before the stream is let go: QObject's destructor would take it down only
+    // later, reading the stream while its thread may already be deleting it.
+    disconnect(m_stream, nullptr, this, nullptr);
+    m_stream->dispose();
+}
+
+void WebSocketConnection::onStreamDisconnected()
+{
+    m_isDisconnected = true;
+    emit disconnected();
 }
 
 void WebSocketConnection::closeOnUserSessionEnd()
 {
     m_isClosed = true;
-    m_socket->close(QWebSocketProtocol::CloseCodeNormal, QString());
+    m_stream->closeLater(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
 void WebSocketConnection::closeOnUserEnd()
 {
     if (m_isClosed || m_userSession.isNull())
         return;
-    // The user's sessions end a little later; until then this socket must not hear another word.
+    // The user's sessions end a little later; until then this socket must not hear another word. What was posted
+    // to it before still goes first: those events came before the user's end.
     qInfo() << "Closing the WebSocket of a user who is no longer active, userId=" << m_userId;
     m_isClosed = true;
-    m_socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("User is not active"));
+    m_stream->closeLater(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("User is not active"));
 }
 
 } // namespace http_request_processor_impl

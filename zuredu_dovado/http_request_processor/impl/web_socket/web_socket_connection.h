@@ -1,37 +1,39 @@
 #pragma once
 
-// One authenticated WebSocket of a logged-in browser: it sends the JSON events the WebSocket server gives it for
-// its user. It sends nothing once its user session is gone, and closes the socket when the session ends or its user
-// is suspended or deleted.
+// The main thread's handle on one authenticated WebSocket of a logged-in browser: it says whether the JSON events
+// of its user still go to it, and closes it when the session ends or its user is suspended or deleted. Its socket
+// lives on a socket worker thread (WebSocketStream), which writes what the WebSocket server's batches give it.
 
 #include "user_session.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QByteArray>
-#include <QList>
 
 class QTcpSocket;
 class QWebSocket;
 
 namespace http_request_processor_impl {
 
+class WebSocketStream;
+
 class WebSocketConnection : public QObject
 {
     Q_OBJECT
 
 public:
-    // The connection adopts the socket: it goes with the connection. stream is the connection the socket was
-    // upgraded from, which carries its frames.
+    // The connection adopts the socket and hands it over to a socket worker thread: it goes with the connection.
+    // stream is the connection the socket was upgraded from, which carries its frames.
     WebSocketConnection(QWebSocket *socket, QTcpSocket *stream, UserSession *userSession, QObject *parent);
+    // Has the stream deleted on its thread, after the batches already posted to it.
+    ~WebSocketConnection() override;
 
-    QWebSocket *socket() const { return m_socket; }
+    WebSocketStream *stream() const { return m_stream; }
     UserSession *userSession() const { return m_userSession; }
     qint64 userId() const { return m_userId; }
 
-    // Sends the messages, each as the frames of one text message (webSocketTextFrames), in order, while the
-    // socket is open and its session lives.
-    void sendFrames(const QList<QByteArray> &frames);
+    // Whether the events of its user still go to the stream: its socket has not closed, nor has the server closed
+    // it, and its session lives.
+    bool isSending() const { return !m_isClosed && !m_isDisconnected && !m_userSession.isNull(); }
 
     // Ends the socket with a normal closure: the session it was opened for has ended.
     void closeOnUserSessionEnd();
@@ -42,11 +44,13 @@ signals:
     void disconnected();
 
 private:
-    QWebSocket *m_socket;
-    QPointer<QTcpSocket> m_stream;
+    void onStreamDisconnected();
+
+    WebSocketStream *m_stream;
     QPointer<UserSession> m_userSession;
     qint64 m_userId;
     bool m_isClosed = false;
+    bool m_isDisconnected = false;
 };
 
 } // namespace http_request_processor_impl

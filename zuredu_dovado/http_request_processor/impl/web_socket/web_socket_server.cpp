@@ -56,6 +56,10 @@ void WebSocketServer::onNewConnection()
 {
     while (QWebSocket *socket = nextPendingConnection()) {
         const PendingUpgrade upgraded = m_pendingUpgrades.take(PeerKey(socket->peerAddress(), socket->peerPort()));
+        // Its entry is gone, and an accepted socket moves to a worker thread and ends there: the watch on its
+        // destruction would run here for a socket deleted on another thread.
+        if (upgraded.socket != nullptr)
+            disconnect(upgraded.socket, &QObject::destroyed, this, nullptr);
         const QNetworkRequest &request = socket->request();
         if (!isWebSocketOriginAllowed(request.rawHeader("Origin"), request.rawHeader("Host"))) {
             qWarning() << "WebSocket refused: its Origin" << request.rawHeader("Origin") << "is not of this server"
@@ -108,10 +112,13 @@ void WebSocketServer::onEngineEvent(const EngineEvent &event)
         const QList<QByteArray> frames = factory.framesFor(userId);
         if (frames.isEmpty())
             continue;
-        const QList<WebSocketConnection *> connections = m_connectionsByUserId.value(userId);
-        for (WebSocketConnection *connection : connections)
-            connection->sendFrames(frames);
+        for (WebSocketConnection *connection : m_connectionsByUserId.value(userId)) {
+            if (connection->isSending())
+                m_streamBatches.add(connection->stream(), frames);
+        }
     }
+    // The streams write on their worker threads; one event per thread for all of this event's messages.
+    m_streamBatches.post();
 }
 
 qint64 WebSocketServer::endedUserId(const EngineEvent &event)

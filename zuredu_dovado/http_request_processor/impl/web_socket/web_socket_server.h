@@ -3,10 +3,11 @@
 // Completes the WebSocket upgrades that the shared port hands over and keeps the authenticated ones: a socket
 // must come from a page of this server (its Origin matches its Host) and carry the session cookie of a live user
 // session; otherwise it is closed with code 1008. The handshake's path is not examined. It hears every engine event
-// once for all its connections: the users each event concerns are worked out once, and each of their connections
-// is given the texts built for its user.
+// once for all its connections: the users each event concerns are worked out once, and the texts built for each
+// user go, in one batch per socket worker thread, to the streams of that user's connections.
 
 #include "tcp_connection_tracker.h"
+#include "web_socket/web_socket_stream_batch.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -69,6 +70,7 @@ private:
     QSet<WebSocketConnection *> m_connections;
     // The same connections by their user, each list in the order they were opened.
     QHash<qint64, QList<WebSocketConnection *>> m_connectionsByUserId;
+    WebSocketStreamBatches m_streamBatches;
 };
 
 } // namespace http_request_processor_impl

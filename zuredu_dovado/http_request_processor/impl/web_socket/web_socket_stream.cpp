@@ -1,0 +1,132 @@
+#include "web_socket/web_socket_stream.h"
+
+#include "web_socket/web_socket_frames.h"
+
+#include "tsan_annotations.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTcpSocket>
+#include <QThread>
+#include <QWebSocket>
+
+#include <atomic>
+
+namespace http_request_processor_impl {
+
+namespace {
+
+std::atomic<int> g_liveWebSocketStreams{0};
+
+const QEvent::Type kWebSocketStreamTakeOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kWebSocketStreamCloseEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class WebSocketStreamCloseEvent : public QEvent
+{
+public:
+    WebSocketStreamCloseEvent(QWebSocketProtocol::CloseCode code, const QString &reason)
+        : QEvent(kWebSocketStreamCloseEvent)
+        , m_code(code)
+        , m_reason(reason)
+    {
+    }
+
+    const QWebSocketProtocol::CloseCode m_code;
+    const QString m_reason;
+};
+
+} // namespace
+
+WebSocketStream::WebSocketStream(QWebSocket *socket, QTcpSocket *stream)
+    : m_socket(socket)
+    , m_stream(stream)
+{
+    // The upgraded socket does not own the stream it came from: both go with this object, so that the hand-over
+    // moves them together. The socket is deleted first, as it still writes its going-away close to the stream.
+    m_socket->setParent(this);
+    m_stream->setParent(this);
+    m_socket->setOutgoingFrameSize(kWebSocketOutgoingFrameSize);
+    connect(m_socket, &QWebSocket::disconnected, this, &WebSocketStream::disconnected);
+    ++g_liveWebSocketStreams;
+}
+
+WebSocketStream::~WebSocketStream()
+{
+    TsanAnnotations::acquire(this); // its connection let go of it before asking for the deletion
+    --g_liveWebSocketStreams;
+}
+
+int WebSocketStream::liveCount()
+{
+    return g_liveWebSocketStreams.load();
+}
+
+void WebSocketStream::moveToWorkerThread(QThread *thread)
+{
+    auto *takeOver = new QEvent(kWebSocketStreamTakeOverEvent);
+    TsanAnnotations::release(takeOver);
+    TsanAnnotations::release(this);
+    // Posted before the move, the take-over travels with the stream's other posted events and ahead of those of its
+    // children: moveToThread moves an object's events before its children's, among them the re-enabling of the
+    // sockets' notifiers. So the thread reads no byte of the sockets before the take-over has run.
+    QCoreApplication::postEvent(this, takeOver);
+    moveToThread(thread);
+}
+
+void WebSocketStream::closeLater(QWebSocketProtocol::CloseCode code, const QString &reason)
+{
+    auto *event = new WebSocketStreamCloseEvent(code, reason);
+    TsanAnnotations::release(event); // read and deleted on the stream's thread
+    QCoreApplication::postEvent(this, event);
+}
+
+void WebSocketStream::dispose()
+{
+    TsanAnnotations::release(this);
+    deleteLater();
+}
+
+bool WebSocketStream::event(QEvent *event)
+{
+    // The events of ours were made on the main thread, which let go of each before posting it: even its type is
+    // read only after taking it over. (For Qt's own events this orders nothing and costs nothing.)
+    TsanAnnotations::acquire(event);
+    if (event->type() == kWebSocketStreamTakeOverEvent) {
+        takeOver();
+        return true;
+    }
+    if (event->type() == kWebSocketStreamCloseEvent) {
+        const auto *request = static_cast<const WebSocketStreamCloseEvent *>(event);
+        close(request->m_code, request->m_reason);
+        return true;
+    }
+    return QObject::event(event);
+}
+
+void WebSocketStream::takeOver()
+{
+    TsanAnnotations::acquire(this); // everything the main thread did with the stream and its sockets
+    // A client that left before the hand-over would otherwise never be reported.
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        emit disconnected();
+}
+
+void WebSocketStream::writeMessages(const QList<QByteArray> &messages)
+{
+    if (m_isClosing || m_socket->state() != QAbstractSocket::ConnectedState || m_stream.isNull())
+        return;
+    // Whole messages go to the stream between the socket's own frames (it writes each of its frames at once, on
+    // this thread): the stream shares each message's bytes instead of copying them.
+    for (const QByteArray &message : messages)
+        m_stream->write(message);
+}
+
+void WebSocketStream::close(QWebSocketProtocol::CloseCode code, const QString &reason)
+{
+    if (m_isClosing)
+        return;
+    m_isClosing = true;
+    m_socket->close(code, reason);
+}
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,70 @@
+#pragma once
+
+// The socket side of one authenticated WebSocket: its QWebSocket and the (TLS) socket it was upgraded from, on a
+// socket worker thread. With a thousand browsers in a room, writing a posted message into every stream's TLS socket
+// (its encryption and queued flush) and polling every stream's socket were most of what the main thread still spent
+// on the message; here the worker threads do it.
+//
+// One thread at a time uses the stream and its sockets: the main thread until moveToWorkerThread, then only the
+// worker thread. The main thread's WebSocketConnection reaches it by events posted to that thread (closeLater, the
+// batches of webSocketStreamBatches), which the thread runs in the order they were posted: a stream receives its
+// messages in the order of the events they were built for, and a close after every message posted before it. The
+// stream's own frames (pongs, closes) are written by its QWebSocket on the same thread between two of our messages,
+// never inside one. It is deleted by a deferred deletion that its connection posts after the last batch it was part
+// of.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWebSocketProtocol>
+
+class QTcpSocket;
+class QThread;
+class QWebSocket;
+
+namespace http_request_processor_impl {
+
+class WebSocketStream : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Main thread: the stream adopts the upgraded socket and the stream it came from, which carries its frames.
+    WebSocketStream(QWebSocket *socket, QTcpSocket *stream);
+    ~WebSocketStream() override;
+
+    // Main thread, once: hands the stream with its sockets over to the thread; the main thread uses it no more.
+    void moveToWorkerThread(QThread *thread);
+
+    // From the main thread after the hand-over: closes the socket on its thread, after the messages posted before.
+    void closeLater(QWebSocketProtocol::CloseCode code, const QString &reason);
+    // From the main thread after the hand-over, once and last: the stream is deleted on its thread after the
+    // batches posted before (a QWebSocket still open says it is going away).
+    void dispose();
+
+    // On the stream's thread: writes each message (the frames of one text message, webSocketTextFrames) while the
+    // socket is open and not closing; a stream that closed meanwhile skips them.
+    void writeMessages(const QList<QByteArray> &messages);
+
+    // The number of streams alive in the process, for tests that wait for their deletion on the worker threads.
+    static int liveCount();
+
+    bool event(QEvent *event) override;
+
+signals:
+    // Emitted on the stream's thread when its socket has closed.
+    void disconnected();
+
+private:
+    // The first thing the worker thread runs for the stream, before its sockets' notifiers are enabled there.
+    void takeOver();
+    void close(QWebSocketProtocol::CloseCode code, const QString &reason);
+
+    QWebSocket *m_socket;
+    QPointer<QTcpSocket> m_stream;
+    bool m_isClosing = false;
+};
+
+} // namespace http_request_processor_impl

@@ -1,0 +1,183 @@
+#include "web_socket/web_socket_frames.h"
+#include "web_socket/web_socket_stream.h"
+#include "web_socket/web_socket_stream_batch.h"
+
+#include "socket_worker_threads.h"
+#include "test_timing.h"
+
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace http_request_processor_impl;
+
+namespace {
+
+// Streams handed over to the socket worker threads as the WebSocket server hands them, each read by Qt's own
+// QWebSocket client on the main thread.
+class WebSocketStreamTest : public ::testing::Test
+{
+protected:
+    struct Client {
+        std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
+        QStringList received;
+        int pongs = 0;
+        WebSocketStream *stream = nullptr;
+    };
+
+    void SetUp() override
+    {
+        m_liveBefore = WebSocketStream::liveCount();
+        ASSERT_TRUE(m_listener.listen(QHostAddress::LocalHost));
+        QObject::connect(&m_listener, &QTcpServer::newConnection, &m_listener, [this] {
+            while (QTcpSocket *stream = m_listener.nextPendingConnection()) {
+                m_streams.append(stream);
+                m_upgrader.handleConnection(stream);
+            }
+        });
+    }
+
+    void TearDown() override
+    {
+        for (const auto &client : m_clients) {
+            if (client->stream != nullptr)
+                client->stream->dispose();
+        }
+        m_batches.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return WebSocketStream::liveCount() == m_liveBefore; }, waitCeilingMs(5000)));
+    }
+
+    // Opens a client and hands its server side over to a worker thread.
+    Client *open()
+    {
+        auto client = std::make_unique<Client>();
+        Client *raw = client.get();
+        QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, raw->socket.get(),
+                         [raw](const QString &message) { raw->received.append(message); });
+        QObject::connect(raw->socket.get(), &QWebSocket::pong, raw->socket.get(), [raw] { ++raw->pongs; });
+        raw->socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(m_listener.serverPort())));
+        QWebSocket *serverSide = nullptr;
+        if (!QTest::qWaitFor([&] { return (serverSide = m_upgrader.nextPendingConnection()) != nullptr; },
+                             waitCeilingMs(5000))
+            || !QTest::qWaitFor([&] { return raw->socket->state() == QAbstractSocket::ConnectedState; },
+                                waitCeilingMs(5000))) {
+            ADD_FAILURE() << "The client did not connect";
+            return nullptr;
+        }
+        // The upgraded socket came from the one stream accepted last.
+        raw->stream = new WebSocketStream(serverSide, m_streams.takeLast());
+        raw->stream->moveToWorkerThread(randomSocketWorkerThread());
+        m_clients.push_back(std::move(client));
+        return raw;
+    }
+
+    bool waitFor(const std::function<bool()> &condition)
+    {
+        return QTest::qWaitFor(condition, waitCeilingMs(10000));
+    }
+
+    QTcpServer m_listener;
+    QWebSocketServer m_upgrader{QStringLiteral("streams"), QWebSocketServer::NonSecureMode};
+    QList<QPointer<QTcpSocket>> m_streams;
+    std::vector<std::unique_ptr<Client>> m_clients;
+    std::unique_ptr<WebSocketStreamBatches> m_batches = std::make_unique<WebSocketStreamBatches>();
+    int m_liveBefore = 0;
+};
+
+// Every stream reads every message posted to it, whole and in the order posted, whether its batch carries the
+// same bytes as another stream's or its own, a message in one frame or in many; the pings the clients send
+// meanwhile are answered from the streams' threads.
+TEST_F(WebSocketStreamTest, EachStreamReadsItsMessagesWholeAndInOrder)
+{
+    std::vector<Client *> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(open());
+        ASSERT_NE(clients.back(), nullptr);
+    }
+    constexpr int kEvents = 60;
+    std::vector<QStringList> expected(clients.size());
+    for (int event = 0; event < kEvents; ++event) {
+        // Every third event a long text in many frames; each event one text shared by all, and one of a stream's own.
+        const QString shared = event % 3 == 0 ? QString(20000, QChar(0x00e4)) + QString::number(event)
+                                              : QStringLiteral("event %1").arg(event);
+        const QList<QByteArray> sharedFrames{webSocketTextFrames(shared, 1024)};
+        for (size_t i = 0; i < clients.size(); ++i) {
+            const QString own = QStringLiteral("event %1 for %2").arg(event).arg(i);
+            m_batches->add(clients[i]->stream, sharedFrames);
+            m_batches->add(clients[i]->stream, {webSocketTextFrames(own)});
+            expected[i] << shared << own;
+        }
+        m_batches->post();
+        if (event % 10 == 0) {
+            for (Client *client : clients)
+                client->socket->ping(QByteArrayLiteral("ping"));
+        }
+    }
+    for (size_t i = 0; i < clients.size(); ++i) {
+        Client *client = clients[i];
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(waitFor([&] { return client->received.size() >= expected[i].size() && client->pongs == 6; }));
+        EXPECT_EQ(client->received, expected[i]);
+    }
+}
+
+// A stream whose client left, or that is deleted, while a batch naming it is on its way skips it safely; the other
+// streams of the batch read it; a close comes after the messages posted before it, and nothing posted after it
+// reaches the client.
+TEST_F(WebSocketStreamTest, AStreamThatEndsWhileABatchIsOnItsWayIsSkipped)
+{
+    Client *leaving = open();
+    Client *deleted = open();
+    Client *closed = open();
+    Client *staying = open();
+    ASSERT_TRUE(leaving && deleted && closed && staying);
+
+    const QList<QByteArray> first{webSocketTextFrames(QStringLiteral("first"))};
+    const QList<QByteArray> second{webSocketTextFrames(QStringLiteral("second"))};
+    leaving->socket->abort();
+    for (Client *client : {leaving, deleted, closed, staying})
+        m_batches->add(client->stream, first);
+    m_batches->post();
+    closed->stream->closeLater(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("User is not active"));
+    // Deleted right behind a batch that names it, as a connection that ends does.
+    for (Client *client : {leaving, deleted, closed, staying})
+        m_batches->add(client->stream, second);
+    m_batches->post();
+    deleted->stream->dispose();
+    deleted->stream = nullptr;
+
+    ASSERT_TRUE(waitFor([&] { return staying->received.size() == 2; }));
+    EXPECT_EQ(staying->received, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+    ASSERT_TRUE(waitFor([&] { return closed->socket->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(closed->received, QStringList{QStringLiteral("first")});
+    EXPECT_EQ(closed->socket->closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    // The deleted stream's client heard no more than the two messages, in order, before the stream went away.
+    ASSERT_TRUE(waitFor([&] { return deleted->socket->state() == QAbstractSocket::UnconnectedState; }));
+    const QStringList both{QStringLiteral("first"), QStringLiteral("second")};
+    EXPECT_EQ(deleted->received, both.first(deleted->received.size()));
+    EXPECT_TRUE(leaving->received.isEmpty());
+}
+
+// The stream's end is reported from its thread, also for a client that leaves on its own.
+TEST_F(WebSocketStreamTest, AClientThatLeavesIsReported)
+{
+    Client *client = open();
+    ASSERT_NE(client, nullptr);
+    int disconnected = 0;
+    // Received on the main thread, as a connection receives it.
+    QObject::connect(client->stream, &WebSocketStream::disconnected, &m_listener, [&] { ++disconnected; });
+    client->socket->close();
+    EXPECT_TRUE(waitFor([&] { return disconnected == 1; }));
+}
+
+} // namespace
