@@ -436,11 +436,24 @@ int main(int argc, char **argv)
     std::vector<quint32> deliveryMicros;
     QHash<qint64, int> deliveriesByKey;
     QHash<qint64, LoadWorker::SentMessage> sentMessages;
+    QHash<qint64, qint64> slowestDeliveryNsByKey;
     for (const auto &worker : good) {
         deliveryMicros.insert(deliveryMicros.end(), worker->deliveryMicros().begin(), worker->deliveryMicros().end());
-        for (auto it = worker->deliveries().cbegin(); it != worker->deliveries().cend(); ++it)
+        for (auto it = worker->deliveries().cbegin(); it != worker->deliveries().cend(); ++it) {
             deliveriesByKey[it.key()] += it->count;
+            qint64 &slowest = slowestDeliveryNsByKey[it.key()];
+            slowest = std::max(slowest, it->maxLatencyNs);
+        }
         sentMessages.insert(worker->sentMessages());
+    }
+    // Where in the sending the tail lies: the slowest delivery of each message, by when it was sent.
+    constexpr qint64 kSliceNs = 5'000'000'000;
+    std::vector<std::vector<quint32>> slowestBySlice;
+    for (auto it = sentMessages.cbegin(); it != sentMessages.cend(); ++it) {
+        const qint64 slice = std::max<qint64>(it->sendNs - plan.sendStartNs, 0) / kSliceNs;
+        if (slowestBySlice.size() <= size_t(slice))
+            slowestBySlice.resize(size_t(slice) + 1);
+        slowestBySlice[size_t(slice)].push_back(quint32(slowestDeliveryNsByKey.value(it.key()) / 1000));
     }
     int messagesShort = 0, messagesOver = 0, notStored = 0, storedTwice = 0, wrongRoom = 0;
     for (auto it = sentMessages.cbegin(); it != sentMessages.cend(); ++it) {
@@ -527,6 +540,11 @@ int main(int argc, char **argv)
                 delivered, expected, messagesShort, messagesOver);
     std::printf("  %-44s %.2f / %.2f / %.2f ms\n", "create-to-delivery p50 / p99 / max",
                 percentile(deliveryMicros, 0.5), percentile(deliveryMicros, 0.99), percentile(deliveryMicros, 1.0));
+    QStringList slices;
+    for (const std::vector<quint32> &slice : slowestBySlice)
+        slices.append(QString::number(percentile(slice, 0.99), 'f', 0));
+    std::printf("  %-44s %s ms\n", "slowest delivery per message, p99 per 5 s",
+                qPrintable(slices.join(QStringLiteral(" / "))));
     if (stored.readable)
         std::printf("  %-44s %lld of %lld; %d missing, %d twice, %d in another room\n", "stored in the database",
                     qlonglong(sentMessages.size() - notStored), qlonglong(sentMessages.size()), notStored,
