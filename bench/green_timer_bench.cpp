@@ -1,6 +1,6 @@
 // Green timers at scale: starting, restarting and stopping many timers, and the tick that fires them.
 #include "green_timer.h"
-#include "impl/green_timer_context.h"
+#include "green_timer_tick.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,13 +61,13 @@ void BM_TickFiresAll(benchmark::State &state)
         QObject::connect(timer.get(), &GreenTimer::timeout, [&fired] { ++fired; });
         timer->start(-100);
     }
-    auto *context = green_timer_impl::GreenTimerContext::instance();
+    GreenTimerTick tick;
     for (auto _ : state) {
         state.PauseTiming();
         for (auto &timer : timers)
             timer->start(-100);
         state.ResumeTiming();
-        context->onTick();
+        tick.run();
     }
     for (auto &timer : timers)
         timer->stop();
@@ -82,9 +82,9 @@ void BM_IdleTick(benchmark::State &state)
     auto timers = makeTimers(std::size_t(state.range(0)));
     for (auto &timer : timers)
         timer->start(1000000);
-    auto *context = green_timer_impl::GreenTimerContext::instance();
+    GreenTimerTick tick;
     for (auto _ : state)
-        context->onTick();
+        tick.run();
     for (auto &timer : timers)
         timer->stop();
 }

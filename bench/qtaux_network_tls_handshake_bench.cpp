@@ -2,15 +2,17 @@
 // and sends one frame; an iteration ends when the listener hands the socket over as a framed connection.
 // Client and server share one thread and its event loop, so the figure includes both sides' work.
 #include "data_frame.h"
-#include "impl/ssl_certificate_builder.h"
 #include "tcp_listener.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -25,17 +27,40 @@ struct ServerIdentity
     QSslKey key;
 };
 
+// A self-signed certificate and its key, made by the openssl command: an EC key on P-384, or an RSA key of 4,096
+// bits as the server program's own certificate has.
+ServerIdentity makeIdentity(QSsl::KeyAlgorithm algorithm)
+{
+    QTemporaryDir dir;
+    const QString keyPath = dir.filePath(QStringLiteral("server.key"));
+    const QString certificatePath = dir.filePath(QStringLiteral("server.pem"));
+    const QStringList key = algorithm == QSsl::Ec
+        ? QStringList{QStringLiteral("ec"), QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:secp384r1")}
+        : QStringList{QStringLiteral("rsa:4096")};
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  QStringList{QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey")} + key
+                      + QStringList{QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
+                                    QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"),
+                                    keyPath, QStringLiteral("-out"), certificatePath});
+    if (!openssl.waitForFinished(-1) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+        return ServerIdentity();
+    QFile keyFile(keyPath);
+    QFile certificateFile(certificatePath);
+    if (!keyFile.open(QIODevice::ReadOnly) || !certificateFile.open(QIODevice::ReadOnly))
+        return ServerIdentity();
+    return {QSslCertificate(certificateFile.readAll(), QSsl::Pem),
+            QSslKey(keyFile.readAll(), algorithm, QSsl::Pem, QSsl::PrivateKey)};
+}
+
 const ServerIdentity &identity(QSsl::KeyAlgorithm algorithm)
 {
-    static ServerIdentity ec;
-    static ServerIdentity rsa;
-    ServerIdentity &slot = algorithm == QSsl::Ec ? ec : rsa;
-    if (slot.certificate.isNull()) {
-        qtaux_network_impl::SslCertificateBuilder builder;
-        if (builder.generateSelfSigned(algorithm))
-            builder.exportTo(&slot.certificate, &slot.key);
+    if (algorithm == QSsl::Ec) {
+        static const ServerIdentity ec = makeIdentity(QSsl::Ec);
+        return ec;
     }
-    return slot;
+    static const ServerIdentity rsa = makeIdentity(QSsl::Rsa);
+    return rsa;
 }
 
 void runHandshakes(benchmark::State &state, QSsl::KeyAlgorithm algorithm)
