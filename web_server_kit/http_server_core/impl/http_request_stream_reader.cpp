@@ -18,6 +18,9 @@ namespace http_server_core_impl {
 
 namespace {
 
+// What the socket reads ahead of the reader. A client may send its body right behind its head, before the head's
+// credentials are checked: the connection then holds no more than this of a body that may yet be refused.
+constexpr qint64 kSocketBufferSize = 262144;
 // Multipart bodies are not held in memory; the socket holds at most this much of them.
 constexpr qint64 kMultipartSocketBufferSize = 1048576;
 // What a stopped reader lets the socket buffer before the client is slowed down.
@@ -37,6 +40,8 @@ HttpRequestStreamReader::HttpRequestStreamReader(QIODevice *device, const HttpRe
     // A coarse timer may fire a little early, which would cut a body off before its grace is over.
     m_bodyRateTimer->setTimerType(Qt::PreciseTimer);
     connect(m_bodyRateTimer, &QTimer::timeout, this, &HttpRequestStreamReader::checkBodyRate);
+    if (auto *socket = qobject_cast<QAbstractSocket *>(device))
+        socket->setReadBufferSize(kSocketBufferSize);
     reset();
     connect(device, &QIODevice::readyRead, this, &HttpRequestStreamReader::onTcpSocketReadyRead);
     if (device->bytesAvailable() > 0)

@@ -14,7 +14,10 @@
 
 namespace http_server_core_impl {
 
-ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server) : m_server(server), m_socket(socket)
+// A child of its server, so that a connection still open when the server ends (one that drops a refused body, say)
+// goes with it.
+ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server)
+    : QObject(server), m_server(server), m_socket(socket)
 {
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::disconnected, m_socket, &QObject::deleteLater);
@@ -146,11 +149,18 @@ void ServerSocketHandler::closeAfterUnreadInput()
 {
     static constexpr int kQuietMsec = 300;
     static constexpr int kLongestMsec = 5000;
-    m_socket->setReadBufferSize(0);
+    // What is dropped passes through a small buffer: a client that keeps sending at full speed costs no more
+    // memory than one that sends nothing.
+    static constexpr qint64 kDropBufferSize = 16384;
+    m_socket->setReadBufferSize(kDropBufferSize);
     auto *quiet = new QTimer(m_socket);
     quiet->setSingleShot(true);
     const auto drop = [socket = m_socket, quiet] {
-        socket->skip(socket->bytesAvailable());
+        // A read for more than the socket holds is what makes a TLS socket decrypt the next piece (and a plain one
+        // watch for input again once its full buffer had stopped it).
+        char sink[kDropBufferSize];
+        while (socket->read(sink, sizeof sink) > 0) {
+        }
         quiet->start(kQuietMsec);
     };
     connect(m_socket, &QIODevice::readyRead, quiet, drop);

@@ -245,9 +245,10 @@ TEST_F(E2eHostileHttpTest, CredentialsAreCheckedBeforeAnyBodyByteIsRead)
     EXPECT_EQ(answered, kConnections);
     printFigure("16 uploads of 4 MiB behind a failing Bearer: server RSS " + std::to_string(before / 1024) + " MiB -> "
                 + std::to_string(peak / 1024) + " MiB");
-    // Half of what was sent: a server that read the bodies would hold all of it. The sanitizers' own bookkeeping
-    // grows with every allocation, so a tighter bound would measure them rather than the server.
-    EXPECT_LT(peak - before, kConnections * kBodyBytes / 1024 / 2);
+    // A quarter of what was sent: a server that read the bodies would hold all of it, and one whose sockets read
+    // ahead of the check without a bound held about half of it here. The sanitizers' own bookkeeping grows with
+    // every allocation, so a tighter bound would measure them rather than the server.
+    EXPECT_LT(peak - before, kConnections * kBodyBytes / 1024 / 4);
 }
 
 // A body that would open a file per part ends at the limit of parts, answered, with the descriptors given back.

@@ -79,6 +79,12 @@ QProcessEnvironment serverEnvironment()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("NOTIFY_SOCKET"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
+    // The suites bound the server's resident memory. AddressSanitizer keeps freed blocks aside (256 MiB of them by
+    // default) before it reuses them, so every byte that merely passed through the server would count as held; a
+    // small quarantine still catches a use soon after a free. Programs without the sanitizer ignore the variable.
+    const QString sanitizerOptions = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") + "quarantine_size_mb=4");
     return environment;
 }
 

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,9 +109,12 @@ TEST_F(StartUpDiagnosticsTest, AHostNameListensOnItsAddressOnlyAndTheLogSaysWher
     EXPECT_TRUE(server.output().contains(QStringLiteral(
         "The listen host \"localhost\" resolves to 127.0.0.1; the server listens on that address only.")));
 
-    // Not on every interface: another address of the machine still has the port free.
-    QTcpServer other;
-    EXPECT_TRUE(other.listen(QHostAddress(QStringLiteral("127.0.0.2")), port)) << other.errorString().toStdString();
+    // Not on every interface: another address of the machine refuses a connection to the port. (A listen of the
+    // test's own there could meet a socket of another test that happens to hold the same port.)
+    QTcpSocket other;
+    other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), port);
+    EXPECT_FALSE(other.waitForConnected(waitCeilingMs(10000)));
+    EXPECT_EQ(other.error(), QAbstractSocket::ConnectionRefusedError) << other.errorString().toStdString();
 
     const ProcessResult result = server.stop(SIGTERM);
     EXPECT_EQ(result.exitCode, 0) << result.output().toStdString();
