@@ -2,6 +2,7 @@
 
 #include "aes_crypt.h"
 #include "engine.h"
+#include "green_timer.h"
 #include "random_util.h"
 #include "remote_control_access_keeper.h"
 #include "server_property_engine.h"
@@ -45,6 +46,11 @@ UserSession::UserSession(qint64 userId, const QByteArray &userSessionId, const C
     , m_voIpDeviceToken(voIpDeviceToken)
     , m_pushNotificationEncryptionKey(pushNotificationEncryptionKey)
 {
+    // A green timer: a native one per session would make every object the main thread hands to another thread
+    // search all the sessions' timers (Qt looks for the object's timers one by one).
+    m_udpCryptKeyRenewalTimer = new GreenTimer(this);
+    m_udpCryptKeyRenewalTimer->setSingleShot(true);
+    connect(m_udpCryptKeyRenewalTimer, &GreenTimer::timeout, this, &UserSession::renewUdpCryptKey);
     QTimer::singleShot(0, this, &UserSession::renewUdpCryptKey);
     qDebug().nospace() << "UserSession created (userId: " << m_userId << ")";
 }
@@ -168,7 +174,7 @@ void UserSession::onLastTcpConnectionForThisSessionIsAboutToBeDestroyed()
 void UserSession::renewUdpCryptKey()
 {
     m_udpCryptKey = AesCrypt::generateKey();
-    QTimer::singleShot(UdpCryptKeyRenewalIntervalMsec, this, &UserSession::renewUdpCryptKey);
+    m_udpCryptKeyRenewalTimer->start(UdpCryptKeyRenewalIntervalMsec);
     emit udpCryptKeyChanged(this);
 }
 

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+class GreenTimer;
 class RemoteControlAccessKeeper;
 class SvcVideoQualityManager;
 class UserSessionExpirer;
@@ -114,4 +115,5 @@ private:
     QByteArray m_pushNotificationEncryptionKey;
     UserPushNotificationOptions m_userPushNotificationOptions;
     QByteArray m_udpCryptKey;
+    GreenTimer *m_udpCryptKeyRenewalTimer = nullptr;
 };
