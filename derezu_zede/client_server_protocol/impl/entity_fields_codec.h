@@ -13,8 +13,10 @@
 // its own by specialising EntityFieldWire for its entity and name before the codec is stated.
 //
 // Reading takes every element first and converts (enumeration numbers, property bytes) only once all of them
-// were read, so a short or mistyped list fails with the reader's error text alone, never with a record's own
-// complaints about bytes that were never meant for it.
+// were read, so a short or mistyped list fails with the reader's error text alone, not also with a complaint
+// about an enumeration number that the broken list happened to hold.
+//
+// Private to this library (impl/): the entities' byte forms are reached through their serializers.
 
 #include "arg_list.h"
 #include "arg_reader.h"
@@ -30,18 +32,23 @@
 
 namespace client_server_protocol_impl {
 
+// What elementSize gives: the exact bytes of an element, or what to reserve for it before writing. A text is
+// reserved by its UTF-16 length, exact for ASCII; counting its UTF-8 bytes would cost a pass over the text, while
+// a text that encodes longer only makes the buffer grow once.
+enum class EntitySize { Exact, Reserve };
+
 // How one field type travels: sent(value) is what goes on the wire (a reference where nothing needs computing),
-// elementSize(sent) the bytes it takes, write(args, sent) appends it, read(reader) takes the raw element and
+// elementSize(sent, kind) the bytes it takes, write(args, sent) appends it, read(reader) takes the raw element and
 // value(raw) turns it into the field.
 template <typename T, typename Enable = void>
 struct EntityWire {
     using Sent = ValueFieldParam<T>;
     using Raw = T;
     static Sent sent(ValueFieldParam<T> value) { return value; }
-    static qsizetype elementSize(ValueFieldParam<T> value)
+    static qsizetype elementSize(ValueFieldParam<T> value, EntitySize kind)
     {
         if constexpr (std::is_same_v<T, QString>)
-            return ArgList::stringElementSize(value);
+            return kind == EntitySize::Exact ? ArgList::stringElementSize(value) : 5 + value.size();
         else if constexpr (std::is_same_v<T, QByteArray>)
             return ArgList::byteArrayElementSize(value.size());
         else if constexpr (std::is_arithmetic_v<T>)
@@ -54,7 +61,7 @@ struct EntityWire {
         client_server_protocol::MessageWire<T>::write(args, value);
     }
     static Raw read(ArgReader &reader) { return client_server_protocol::MessageWire<T>::read(reader); }
-    static T value(Raw &&raw) { return std::move(raw); }
+    static T &&value(Raw &&raw) { return std::move(raw); }
 };
 
 // An enumeration value class: its number in the stored width. A number outside its table logs and reads as the
@@ -104,7 +111,7 @@ public:
     {
         if (entity.isNull())
             return 0;
-        return byteSize(sentValues(entity, Indexes()), Indexes());
+        return byteSize(sentValues(entity, Indexes()), EntitySize::Exact, Indexes());
     }
 
     static bool read(const QByteArray &bytes, Entity *entity)
@@ -127,17 +134,17 @@ private:
     }
 
     template <std::size_t... I>
-    static qsizetype byteSize(const SentValues &sent, std::index_sequence<I...>)
+    static qsizetype byteSize(const SentValues &sent, EntitySize kind, std::index_sequence<I...>)
     {
-        return (qsizetype(0) + ... + Wires::elementSize(std::get<I>(sent)));
+        return (qsizetype(0) + ... + Wires::elementSize(std::get<I>(sent), kind));
     }
 
     template <std::size_t... I>
     static QByteArray write(const SentValues &sent, std::index_sequence<I...> indexes)
     {
-        // One buffer of the final size: the list grows no further while the fields are appended.
+        // One allocation where the texts are ASCII; a longer encoded text grows the buffer once more.
         ArgList args;
-        args.reserve(byteSize(sent, indexes), qsizetype(sizeof...(Wires)));
+        args.reserve(byteSize(sent, EntitySize::Reserve, indexes), qsizetype(sizeof...(Wires)));
         (Wires::write(args, std::get<I>(sent)), ...);
         return args.toByteArray();
     }
