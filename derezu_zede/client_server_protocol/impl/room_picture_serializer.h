@@ -17,12 +17,6 @@ public:
     // The same layout with the user's id in place of the room's.
     static bool fromByteArray(const QByteArray &bytes, UserPicture *picture);
     static QByteArray toByteArray(const UserPicture &picture);
-
-private:
-    template <typename Picture>
-    static bool decode(const QByteArray &bytes, Picture *picture);
-    template <typename Picture>
-    static QByteArray encode(qint64 ownerId, const Picture &picture);
 };
 
 } // namespace client_server_protocol_impl

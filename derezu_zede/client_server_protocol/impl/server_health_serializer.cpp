@@ -3,6 +3,9 @@
 #include "arg_list.h"
 #include "arg_reader.h"
 
+// Written by hand rather than from ZureduDovadoHealth's field list: the free disk space, fourth in the list, travels
+// last and may be left out (read as -1).
+
 namespace client_server_protocol_impl {
 
 bool ServerHealthSerializer::fromArgs(const QByteArray &bytes, ZureduDovadoHealth *health)

@@ -1,35 +1,31 @@
 #include "user_serializer.h"
 
-#include "arg_list.h"
-#include "arg_reader.h"
+#include "entity_fields_codec.h"
 #include "entity_list_reader.h"
 
-#include <QDebug>
+namespace client_server_protocol_impl {
+
+// A password hash is as good as the password against a server that compares hashes: it never leaves the server.
+// The layout keeps its element, written empty; what a peer sends there is read as sent.
+struct WithheldTextWire : EntityWire<QString> {
+    using Sent = QString;
+    static QString sent(const QString &) { return QString(); }
+};
+
+template <>
+struct EntityFieldWire<User, QString, "passwordHash"> {
+    using Wire = WithheldTextWire;
+};
+
+} // namespace client_server_protocol_impl
+
+TESMAR_ENTITY_FIELDS_CODEC(User)
 
 namespace client_server_protocol_impl {
 
 bool UserSerializer::fromByteArray(const QByteArray &bytes, User *user)
 {
-    if (bytes.isEmpty()) {
-        *user = User();
-        return true;
-    }
-    ArgReader reader(bytes);
-    const qint64 userId = reader.readInt64();
-    const QString userName = reader.readString();
-    const QString passwordHash = reader.readString();
-    const qint8 status = reader.readInt8();
-    const bool isAdmin = reader.readBool();
-    const QByteArray properties = reader.readByteArray();
-    const qint64 createdUtcMillis = reader.readInt64();
-    const qint64 lastModifiedUtcMillis = reader.readInt64();
-    if (reader.hasError()) {
-        qCritical().noquote() << reader.errorText();
-        return false;
-    }
-    *user = User(userId, userName, passwordHash, UserStatus::fromInt(status), isAdmin,
-                 UserProperties::fromByteArray(properties), createdUtcMillis, lastModifiedUtcMillis);
-    return true;
+    return readEntity(bytes, user);
 }
 
 bool UserSerializer::fromByteArray(const QByteArray &bytes, QList<User> *users)
@@ -39,19 +35,7 @@ bool UserSerializer::fromByteArray(const QByteArray &bytes, QList<User> *users)
 
 QByteArray UserSerializer::toByteArray(const User &user)
 {
-    if (user.isNull())
-        return QByteArray();
-    ArgList args;
-    args.appendInt64(user.userId());
-    args.appendString(user.userName());
-    // A password hash is as good as the password against a server that compares hashes: never send it.
-    args.appendString(QString());
-    args.appendInt8(static_cast<qint8>(user.status().toInt()));
-    args.appendBool(user.isAdmin());
-    args.appendByteArray(user.properties().toByteArray());
-    args.appendInt64(user.createdUtcMillis());
-    args.appendInt64(user.lastModifiedUtcMillis());
-    return args.toByteArray();
+    return writeEntity(user);
 }
 
 QByteArray UserSerializer::toByteArray(const QList<User> &users)

@@ -4,6 +4,7 @@
 #include "log_capture.h"
 #include "room_picture_serializer.h"
 #include "room_serializer.h"
+#include "text_message_serializer.h"
 #include "user_picture_serializer.h"
 #include "user_serializer.h"
 
@@ -95,6 +96,78 @@ TEST(EntitySerializersTest, SingleEntitiesRoundTripAndNullIsEmpty)
     longer.appendString(QStringLiteral("future field"));
     ASSERT_TRUE(AttachmentSerializer::fromByteArray(longer.toByteArray(), &decodedAttachment));
     EXPECT_EQ(decodedAttachment.attachmentId(), 10);
+}
+
+TEST(EntitySerializersTest, EachEntityKeepsItsElementLayout)
+{
+    // The layouts written out element by element: order and widths (the message type is an Int16, the other
+    // enumerations Int8) must not follow any later change of the entities' members.
+    ArgList attachment;
+    attachment.appendInt64(10);
+    attachment.appendInt64(20);
+    attachment.appendInt64(30);
+    attachment.appendInt8(AttachmentState::UploadFromClientToServerInProgress);
+    attachment.appendString(QStringLiteral("report.pdf"));
+    attachment.appendInt64(4096);
+    attachment.appendByteArray(hex("00FF"));
+    attachment.appendByteArray(AttachmentProperties(true).toByteArray());
+    attachment.appendInt64(1000);
+    attachment.appendInt64(2000);
+
+    ArgList room;
+    room.appendInt64(3);
+    room.appendInt8(RoomType::Public);
+    room.appendString(QStringLiteral("Général"));
+    room.appendByteArray(serializedRoom(3).properties().toByteArray());
+    room.appendInt64(5);
+    room.appendInt64(6);
+
+    ArgList userArgs;
+    userArgs.appendInt64(4);
+    userArgs.appendString(QStringLiteral("ann"));
+    userArgs.appendString(QString());
+    userArgs.appendInt8(UserStatus::Active);
+    userArgs.appendBool(true);
+    userArgs.appendByteArray(user(4).properties().toByteArray());
+    userArgs.appendInt64(7);
+    userArgs.appendInt64(8);
+
+    TextMessageProperties properties;
+    properties.setPriority(TextMessagePriority::High);
+    const TextMessage message(7, 1, 2, 6, TextMessageType::Meeting, TextMarkupType::TextHtml, QStringLiteral("Grüße"),
+                              properties, 100, 200);
+    ArgList text;
+    for (const qint64 value : {7, 1, 2, 6})
+        text.appendInt64(value);
+    text.appendInt16(TextMessageType::Meeting);
+    text.appendInt8(TextMarkupType::TextHtml);
+    text.appendString(QStringLiteral("Grüße"));
+    text.appendByteArray(properties.toByteArray());
+    text.appendInt64(100);
+    text.appendInt64(200);
+
+    EXPECT_EQ(AttachmentSerializer::toByteArray(serializedAttachment(10)), attachment.toByteArray());
+    EXPECT_EQ(RoomSerializer::toByteArray(serializedRoom(3)), room.toByteArray());
+    EXPECT_EQ(UserSerializer::toByteArray(user(4)), userArgs.toByteArray());
+    EXPECT_EQ(TextMessageSerializer::toByteArray(message), text.toByteArray());
+    EXPECT_EQ(TextMessageSerializer::serializedSize(message), text.toByteArray().size());
+}
+
+TEST(EntitySerializersTest, ShortListLogsOnlyTheReadFailure)
+{
+    // A stray status in a list that then ends early: the reader's failure is the one line, the status is never
+    // looked at.
+    ArgList args;
+    args.appendInt64(4);
+    args.appendString(QStringLiteral("ann"));
+    args.appendString(QString());
+    args.appendInt8(9);
+    args.appendBool(false);
+    User decoded = user(77);
+    LogCapture log;
+    EXPECT_FALSE(UserSerializer::fromByteArray(args.toByteArray(), &decoded));
+    EXPECT_EQ(decoded.userId(), 77);
+    EXPECT_EQ(log.singleCritical(), QStringLiteral("Cannot read QByteArray by index 5"));
 }
 
 TEST(EntitySerializersTest, UserNeverCarriesItsPasswordHash)
