@@ -16,7 +16,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSslSocket>
+#include <QTemporaryDir>
 
+#include <csignal>
 #include <iostream>
 
 namespace e2e_hostile_http {
@@ -373,6 +375,40 @@ TEST_F(E2eHostileHttpTest, TheBrowserClientsPagesMayNotBeFramed)
         EXPECT_EQ(answer.header("Strict-Transport-Security"), "max-age=31536000");
         EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff");
     }
+}
+
+// A server told to stop while it still drops the body of a refused request ends cleanly, the connection and all
+// it holds freed (the sanitizer's leak check at the exit would say otherwise).
+TEST(E2eHostileHttpStopTest, AServerStoppedWhileItDropsARefusedBodyEndsCleanly)
+{
+    QTemporaryDir dir;
+    const quint16 port = freeLocalPort();
+    ServerProcess server(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                     QStringLiteral("--storage-dir"), dir.filePath(QStringLiteral("storage"))}
+                         + testCertificateArguments());
+    ASSERT_TRUE(waitForTls(port, server)) << server.output().toStdString();
+
+    std::vector<std::unique_ptr<RawHttpsConnection>> connections;
+    for (int i = 0; i < 16; ++i) {
+        connections.push_back(std::make_unique<RawHttpsConnection>(port));
+        ASSERT_TRUE(connections.back()->waitForEncrypted());
+        connections.back()->write("POST " + kApi + "/rooms/1/messages HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                  "Authorization: Bearer 00\r\nContent-Type: application/json\r\n"
+                                  "Content-Length: 209715200\r\n\r\n");
+    }
+    // The bodies keep coming after the answers, so the server is dropping them when it is told to stop.
+    const QByteArray chunk(1 << 20, 'x');
+    for (int sent = 0; sent < 4; ++sent) {
+        for (auto &connection : connections)
+            connection->writeAll(chunk);
+    }
+    connections.clear();
+
+    const ProcessResult result = server.stop(SIGTERM);
+    EXPECT_FALSE(result.crashed);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError.right(4000).toStdString();
+    EXPECT_FALSE(result.standardError.contains(QStringLiteral("Sanitizer")))
+        << result.standardError.right(4000).toStdString();
 }
 
 } // namespace e2e_hostile_http
