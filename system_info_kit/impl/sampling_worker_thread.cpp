@@ -1,15 +1,13 @@
 #include "sampling_worker_thread.h"
 
 #include "execution_monitor.h"
+#include "thread_priority.h"
 #include "tsan_annotations.h"
 
 #include <QDebug>
 
 #include <chrono>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace system_info_kit_impl {
 
@@ -17,7 +15,6 @@ namespace {
 
 constexpr int kSampleIntervalMs = 1000;
 constexpr int kStopTimeoutMs = 2000;
-constexpr int kLowestPriorityNiceValue = 19;
 
 }  // namespace
 
@@ -45,10 +42,7 @@ void SamplingWorkerThread::stop()
 void SamplingWorkerThread::run()
 {
     ExecutionMonitor::execute([this] {
-        // Qt's thread priorities do not apply to ordinary Linux threads; the nice value of this thread does.
-        const auto threadId = static_cast<id_t>(::syscall(SYS_gettid));
-        if (::setpriority(PRIO_PROCESS, threadId, kLowestPriorityNiceValue) != 0)
-            qWarning() << "Cannot lower the priority of the sampling thread";
+        ThreadPriority::lowerCurrentThread();
 
         while (!isInterruptionRequested()) {
             sampleAndEmit();

@@ -140,7 +140,8 @@ void PasswordStore::checkAsync(const QString &storedForm, const QString &candida
 
 void PasswordStore::startThreads()
 {
-    if (!PoolThreads::startAllAndKeep(&pool()))
+    // The hashes of new logins wait for the sessions already in, not the other way round.
+    if (!PoolThreads::startAllAndKeep(&pool(), PoolThreads::Priority::Lowest))
         qWarning() << "PasswordStore: not every thread of the password pool has started.";
 }
 

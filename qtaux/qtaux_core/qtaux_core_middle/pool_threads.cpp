@@ -1,5 +1,6 @@
 #include "pool_threads.h"
 
+#include "thread_priority.h"
 #include "tsan_annotations.h"
 
 #include <QSemaphore>
@@ -15,7 +16,7 @@ char g_poolThreadsHandOver;
 
 } // namespace
 
-bool PoolThreads::startAllAndKeep(QThreadPool *pool, int waitMsec)
+bool PoolThreads::startAllAndKeep(QThreadPool *pool, Priority priority, int waitMsec)
 {
     pool->setExpiryTimeout(-1);
     const int count = pool->maxThreadCount();
@@ -29,8 +30,10 @@ bool PoolThreads::startAllAndKeep(QThreadPool *pool, int waitMsec)
     // a thread for each.
     for (int i = 0; i < count; ++i) {
         TsanAnnotations::release(&g_poolThreadsHandOver);
-        pool->start([gate] {
+        pool->start([gate, priority] {
             TsanAnnotations::acquire(&g_poolThreadsHandOver);
+            if (priority == Priority::Lowest)
+                ThreadPriority::lowerCurrentThread();
             gate->started.release();
             gate->release.acquire();
         });

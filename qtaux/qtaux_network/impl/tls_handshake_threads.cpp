@@ -2,6 +2,7 @@
 
 #include "shared_tls_context.h"
 #include "tcp_socket_protocol_resolver.h"
+#include "thread_priority.h"
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ public:
 protected:
     void run() override
     {
+        ThreadPriority::lowerCurrentThread();
         exec();
         delete m_handshaker;
         TsanAnnotations::release(this);

@@ -11,11 +11,14 @@
 #include "set_directory_server_options_request.h"
 #include "test_timing.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 
 #include <algorithm>
 #include <iostream>
@@ -164,6 +167,36 @@ TEST_F(E2eHostileLoginsTest, TheWebLoginOfAnUnknownNameTakesAsLongAsOneOfAKnownN
     EXPECT_GT(*std::min_element(unknown.cbegin(), unknown.cend()),
               *std::min_element(known.cbegin(), known.cend()) / 4)
         << "known: " << median(known) << " s, unknown: " << median(unknown) << " s";
+}
+
+// The work a newcomer makes (its TLS handshake, its password's hash) runs at the lowest weight, below the threads
+// that serve the sessions already in: a crowd of logins delays logins, not everybody's messages.
+TEST_F(E2eHostileLoginsTest, TheThreadsOfNewcomersRunBelowTheSessionsAlreadyIn)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(server().processId());
+    QMap<QString, QSet<QByteArray>> niceByThread;
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks + QLatin1Char('/') + task + QStringLiteral("/stat"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray stat = file.readAll();
+        const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        // The nice value is field 19, the 17th after the state (field 3) that follows the parenthesised name.
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        niceByThread[QString::fromUtf8(stat.mid(open + 1, close - open - 1))].insert(fields.value(16));
+    }
+    const auto niceOf = [&](const QString &prefix) {
+        QSet<QByteArray> values;
+        for (auto it = niceByThread.cbegin(); it != niceByThread.cend(); ++it) {
+            if (it.key().startsWith(prefix))
+                values.unite(it.value());
+        }
+        return values;
+    };
+    EXPECT_EQ(niceOf(QStringLiteral("TlsHandshake")), QSet<QByteArray>{"19"}) << niceByThread.keys().join(' ').toStdString();
+    EXPECT_EQ(niceOf(QStringLiteral("PasswordStore")), QSet<QByteArray>{"19"});
+    EXPECT_EQ(niceOf(QStringLiteral("zuredu_dovado")), QSet<QByteArray>{"0"});
+    EXPECT_EQ(niceOf(QStringLiteral("TcpSocketWorker")), QSet<QByteArray>{"0"});
 }
 
 class E2eHostileDirectoryTest : public E2eFixture

@@ -1,0 +1,12 @@
+#pragma once
+
+// The scheduler weighs a Linux thread by its nice value; Qt's thread priorities change nothing for ordinary
+// threads. Work that may wait without anyone noticing (sampling) or that serves newcomers (TLS handshakes,
+// password hashes) runs at the lowest weight, so that a burst of it delays new logins rather than the messages of
+// the sessions already in: those threads still get every CPU nobody else wants.
+class ThreadPriority
+{
+public:
+    // Gives the calling thread the lowest weight (nice 19). False, with a warning, when the system refused.
+    static bool lowerCurrentThread();
+};
