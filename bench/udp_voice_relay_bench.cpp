@@ -18,6 +18,7 @@
 // the server: the figures are on the safe side.
 #include "aes_crypt.h"
 #include "arg_list.h"
+#include "bench_support.h"
 #include "host_port.h"
 #include "load/load_udp.h"
 #include "transmit_opus_frame_command.h"
@@ -64,13 +65,6 @@ QByteArray randomBytes(int count)
     QByteArray bytes(count, '\0');
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), count / 4);
     return bytes;
-}
-
-double threadCpuSeconds()
-{
-    timespec time{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
 // The CPUs the process may run on, in order.
@@ -183,7 +177,7 @@ private:
             for (int e = 0; e < ready; ++e)
                 reader.drain(events[e].data.fd,
                              [this](int count) { m_received.fetch_add(count, std::memory_order_relaxed); });
-            m_cpuSeconds.store(threadCpuSeconds(), std::memory_order_relaxed);
+            m_cpuSeconds.store(bench_support::threadCpuSeconds(), std::memory_order_relaxed);
         }
     }
 
@@ -271,10 +265,10 @@ void BM_OpusFrameToListeners(benchmark::State &state)
     VoiceRoom room(talkers, listeners);
     const qint64 dropsBefore = room.listeners().kernelDrops();
     const qint64 receivedBefore = room.listeners().received();
-    const double cpuBefore = threadCpuSeconds();
+    const double cpuBefore = bench_support::threadCpuSeconds();
     for (auto _ : state)
         room.relayNext();
-    const double relayCpu = threadCpuSeconds() - cpuBefore;
+    const double relayCpu = bench_support::threadCpuSeconds() - cpuBefore;
     room.listeners().waitUntilQuiet();
 
     const double sent = double(state.iterations()) * listeners - double(room.sendErrors());

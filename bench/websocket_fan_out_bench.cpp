@@ -142,13 +142,16 @@ int run(int streams, int rounds, int processCount)
     const int warmUpRounds = 3;
     std::vector<double> deliveryUs;
     std::vector<double> postUs;
+    std::vector<double> postCpuUs;
     for (int round = 0; round < warmUpRounds + rounds; ++round) {
         QElapsedTimer inPost;
         inPost.start();
+        const double cpuBefore = bench_support::threadCpuSeconds();
         engine->textMessageEngine()->createTextMessageFromFields(
             userIds.first(), roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
             QStringLiteral("%1 %2").arg(round).arg(nowNs()), TextMessageProperties());
         const double postTimeUs = double(inPost.nsecsElapsed()) / 1000.0;
+        const double postCpuTimeUs = (bench_support::threadCpuSeconds() - cpuBefore) * 1e6;
         const QByteArray roundLine = "ROUND " + QByteArray::number(round) + ' ';
         if (!waitFor([&] { return allReported(roundLine); })) {
             std::fprintf(stderr, "round %d was not delivered to every stream\n", round);
@@ -157,6 +160,7 @@ int run(int streams, int rounds, int processCount)
         if (round < warmUpRounds)
             continue;
         postUs.push_back(postTimeUs);
+        postCpuUs.push_back(postCpuTimeUs);
         for (ClientProcess &client : clients) {
             for (const QByteArray &line : std::as_const(client.lines)) {
                 if (!line.startsWith(roundLine))
@@ -180,6 +184,10 @@ int run(int streams, int rounds, int processCount)
     std::printf("  main thread inside the post (events built and queued for every stream): median %.1f ms, "
                 "max %.1f ms\n",
                 percentile(postUs, 0.5) / 1000, percentile(postUs, 1.0) / 1000);
+    // The wall time above also holds the waits: for the database's commit on the disk, and for a CPU while the
+    // server's other threads have both.
+    std::printf("  main thread's CPU inside the post: median %.1f ms, max %.1f ms\n", percentile(postCpuUs, 0.5) / 1000,
+                percentile(postCpuUs, 1.0) / 1000);
     return 0;
 }
 

@@ -8,6 +8,8 @@
 
 #include <malloc.h>
 
+#include <ctime>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -44,6 +46,13 @@ qint64 peakRssKb()
             return std::stoll(line.substr(6));
     }
     return -1;
+}
+
+double threadCpuSeconds()
+{
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
 void atExit(std::function<void()> cleanUp)

@@ -25,6 +25,9 @@ qint64 heapInUse();
 // Kilobytes of the process's peak resident set; -1 when unknown.
 qint64 peakRssKb();
 
+// The CPU time the calling thread has used, in seconds.
+double threadCpuSeconds();
+
 // The yardstick of file transfers: each iteration copies the file with the cp command (its start included) and
 // removes the copy again with the clock stopped.
 void copyWithCp(benchmark::State &state, const QString &sourcePath, const QString &targetPath, qint64 fileSize);
