@@ -118,6 +118,10 @@ TEST_F(E2eHostileLoginsTest, FailuresOfTheAdministratorsNameNeverLockItsOwnerOut
     const QString webGuesser = QStringLiteral("127.0.0.9");
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(postLogin(webGuesser, QStringLiteral("admin"), QStringLiteral("guess %1").arg(i)).status, 401);
+    // The address that guessed is kept out, even with the right password. Asked at once: the lock-out is a span of
+    // time, which the slower steps below could outlast on a busy machine.
+    const CurlAnswer guesser = postLogin(webGuesser, QStringLiteral("admin"), password(QStringLiteral("admin")));
+    EXPECT_EQ(guesser.status, 401) << guesser.body.constData();
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(basicStatus(QStringLiteral("127.0.0.19"), QStringLiteral("admin"), QStringLiteral("basic %1").arg(i))
                       .status,
@@ -133,9 +137,6 @@ TEST_F(E2eHostileLoginsTest, FailuresOfTheAdministratorsNameNeverLockItsOwnerOut
     const CurlAnswer web = postLogin(QStringLiteral("127.0.0.29"), QStringLiteral("admin"),
                                      password(QStringLiteral("admin")));
     EXPECT_EQ(web.status, 200) << web.body.constData();
-    // Only the address that guessed is kept out.
-    const CurlAnswer guesser = postLogin(webGuesser, QStringLiteral("admin"), password(QStringLiteral("admin")));
-    EXPECT_EQ(guesser.status, 401) << guesser.body.constData();
     std::cout << "[ figures ] after 11 failures of admin: framed login from 127.0.0.1 in " << framedMsec
               << " ms, web login from another address HTTP " << web.status << " in " << web.seconds
               << " s, from the guessing address HTTP " << guesser.status << " in " << guesser.seconds << " s"
