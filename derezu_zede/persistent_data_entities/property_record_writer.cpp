@@ -1,56 +1,56 @@
 #include "property_record_writer.h"
 
-#include "arg_map.h"
-
 PropertyRecordWriter::PropertyRecordWriter(int keyCount, qsizetype expectedBytes)
 {
-    m_pairs.reserve(expectedBytes, 2 * keyCount);
+    // Each pair is two elements; the value's own element is one more while it is written.
+    m_pairs.reserve(expectedBytes, 2 * keyCount + 1);
 }
 
-void PropertyRecordWriter::writeValue(qint16 key, const ArgList &value)
+template <typename T>
+void PropertyRecordWriter::writeValue(qint16 key, void (ArgList::*append)(T), T value)
 {
     Q_ASSERT(key > m_lastKey);
     m_lastKey = key;
     m_pairs.appendInt16(key);
-    m_pairs.appendByteArray(value.toByteArray());
+    m_pairs.appendSingleElementList<T>(append, value);
 }
 
 void PropertyRecordWriter::writeBool(qint16 key, bool value)
 {
-    writeValue(key, ArgMap::boolValue(value));
+    writeValue(key, &ArgList::appendBool, value);
 }
 
 void PropertyRecordWriter::writeInt8(qint16 key, qint8 value)
 {
-    writeValue(key, ArgMap::int8Value(value));
+    writeValue(key, &ArgList::appendInt8, value);
 }
 
 void PropertyRecordWriter::writeInt32(qint16 key, qint32 value)
 {
-    writeValue(key, ArgMap::int32Value(value));
+    writeValue(key, &ArgList::appendInt32, value);
 }
 
 void PropertyRecordWriter::writeInt64(qint16 key, qint64 value)
 {
-    writeValue(key, ArgMap::int64Value(value));
+    writeValue(key, &ArgList::appendInt64, value);
 }
 
 void PropertyRecordWriter::writeInt64List(qint16 key, const QList<qint64> &values)
 {
-    writeValue(key, ArgMap::int64ListValue(values));
+    writeValue<const QList<qint64> &>(key, &ArgList::appendInt64List, values);
 }
 
 void PropertyRecordWriter::writeByteArray(qint16 key, const QByteArray &bytes)
 {
-    writeValue(key, ArgMap::byteArrayValue(bytes));
+    writeValue<const QByteArray &>(key, &ArgList::appendByteArray, bytes);
 }
 
 void PropertyRecordWriter::writeString(qint16 key, const QString &text)
 {
-    writeValue(key, ArgMap::stringValue(text));
+    writeValue<const QString &>(key, &ArgList::appendString, text);
 }
 
 void PropertyRecordWriter::writeStringList(qint16 key, const QStringList &texts)
 {
-    writeValue(key, ArgMap::stringListValue(texts));
+    writeValue<const QStringList &>(key, &ArgList::appendStringList, texts);
 }

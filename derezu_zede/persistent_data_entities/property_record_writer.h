@@ -28,7 +28,8 @@ public:
     QByteArray toByteArray() const { return m_pairs.toByteArray(); }
 
 private:
-    void writeValue(qint16 key, const ArgList &value);
+    template <typename T>
+    void writeValue(qint16 key, void (ArgList::*append)(T), T value);
 
     ArgList m_pairs;
     qint16 m_lastKey = -32768;

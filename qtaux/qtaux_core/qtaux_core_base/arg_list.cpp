@@ -319,6 +319,27 @@ void ArgList::appendByteArray(const QByteArray &bytes)
         std::memcpy(p + 4, kept.constData(), static_cast<size_t>(kept.size()));
 }
 
+qsizetype ArgList::beginNestedByteArray()
+{
+    const qsizetype at = m_data.size();
+    appendElement(Tag::ByteArray, 4);
+    return at;
+}
+
+void ArgList::endNestedByteArray(qsizetype at)
+{
+    // The nested elements are bytes of the ByteArray, not elements of this list.
+    while (m_offsets.last() != at)
+        m_offsets.removeLast();
+    const qsizetype length = m_data.size() - at - 5;
+    if (!appendCountFits(length)) {
+        m_data.truncate(at);
+        m_offsets.removeLast();
+        return;
+    }
+    writeLe(static_cast<qint32>(length), m_data.data() + at + 1);
+}
+
 namespace {
 
 // UTF-16 to UTF-8 exactly as QString::toUtf8 does it (a lone surrogate becomes '?'), written straight into

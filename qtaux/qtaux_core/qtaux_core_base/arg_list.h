@@ -49,6 +49,16 @@ public:
     void appendString(const QString &text);
     void appendStringList(const QStringList &texts);
     void appendSize(const QSize &size);
+    // Appends a ByteArray element holding the serialized list of the one element that append(list, value) adds
+    // (append: one of the append functions above): the bytes appendByteArray gives for such a list's toByteArray,
+    // written in place, without making the list.
+    template <typename T>
+    void appendSingleElementList(void (ArgList::*append)(T), T value)
+    {
+        const qsizetype at = beginNestedByteArray();
+        (this->*append)(value);
+        endNestedByteArray(at);
+    }
 
     bool getBool(qsizetype index, bool *result) const;
     bool getInt8(qsizetype index, qint8 *result) const;
@@ -97,6 +107,10 @@ private:
     const char *payload(qsizetype index, ArgValueType::Value tag) const;
     // Appends the offset and the tag of a new element and returns where its payload goes.
     char *appendElement(ArgValueType::Value tag, qsizetype payloadSize);
+    // A ByteArray element whose bytes the appends after it write; endNestedByteArray sets its length and drops the
+    // elements appended in between from this list's own. Returns where the element starts.
+    qsizetype beginNestedByteArray();
+    void endNestedByteArray(qsizetype at);
     bool appendCountFits(qsizetype count);
     QString elementToString(qsizetype index) const;
 
