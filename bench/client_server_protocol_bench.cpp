@@ -1,6 +1,7 @@
 // Chat and media messages as the server writes and reads them (message_bench.h): a TextMessagesResponse at its
 // 7,549,747-byte cut, a room page of 100 messages with attachments, a 1 MiB attachment chunk, one Opus voice frame
-// and one layered camera frame (each as sent and as relayed); and the text message serializer on its own.
+// and one layered camera frame (each as sent and as relayed), a lookup of 1,000 users with their profiles; and the
+// text message serializer on its own.
 #include "append_attachment_chunk_request.h"
 #include "message_bench.h"
 #include "opus_frame_event.h"
@@ -10,6 +11,7 @@
 #include "text_messages_response.h"
 #include "transmit_opus_frame_command.h"
 #include "transmit_svc_video_frame_request.h"
+#include "users_by_user_ids_response.h"
 
 #include <benchmark/benchmark.h>
 
@@ -111,6 +113,25 @@ Messages svcVideoFrame()
     return messages;
 }
 
+// 1,000 users with the profile a directory fills in: names, job, two addresses and a phone number.
+Messages thousandUsers()
+{
+    QList<User> users;
+    for (qint64 id = 1; id <= 1000; ++id) {
+        const QString name = QStringLiteral("user%1").arg(id);
+        UserProperties properties;
+        properties.setFirstName(QStringLiteral("First%1").arg(id));
+        properties.setLastName(QStringLiteral("Lastname%1").arg(id));
+        properties.setJobTitle(QStringLiteral("Engineer"));
+        properties.setJobDepartment(QStringLiteral("Department %1").arg(id % 10));
+        properties.setEmailAddresses({name + QStringLiteral("@example.org"), name + QStringLiteral("@example.com")});
+        properties.setPhoneNumbers({QStringLiteral("+49 30 %1").arg(1000000 + id)});
+        users.append(User(id, name, QString(), UserStatus(UserStatus::Active), false, properties, 1700000000000 + id,
+                          1700000000000 + id));
+    }
+    return one<UsersByUserIdsResponse>(21, UserSet(users));
+}
+
 #define TESMAR_MESSAGE_BENCHMARKS(name, messages)                                                                      \
     void BM_Encode##name(benchmark::State &state)                                                                     \
     {                                                                                                                  \
@@ -128,6 +149,14 @@ TESMAR_MESSAGE_BENCHMARKS(TextMessagesInRoomPage100, roomPage)
 TESMAR_MESSAGE_BENCHMARKS(AppendAttachmentChunk1MiB, attachmentChunk)
 TESMAR_MESSAGE_BENCHMARKS(OpusFrame, opusFrame)
 TESMAR_MESSAGE_BENCHMARKS(SvcVideoFrame, svcVideoFrame)
+TESMAR_MESSAGE_BENCHMARKS(UsersByUserIds1000, thousandUsers)
+
+// The same answer to a client that takes no compression: the encoding alone.
+void BM_EncodeUsersByUserIds1000Uncompressed(benchmark::State &state)
+{
+    encodeAll(state, thousandUsers(), false);
+}
+BENCHMARK(BM_EncodeUsersByUserIds1000Uncompressed);
 
 void BM_SerializeTextMessage(benchmark::State &state)
 {

@@ -18,13 +18,14 @@ namespace message_bench {
 
 using Messages = std::vector<std::unique_ptr<client_server_protocol::NetworkMessage>>;
 
-// Encodes every message of the set once per iteration.
-inline void encodeAll(benchmark::State &state, const Messages &messages)
+// Encodes every message of the set once per iteration, compressed where the message allows it (or never, for a
+// client that takes no compression).
+inline void encodeAll(benchmark::State &state, const Messages &messages, bool isCompressionAllowed = true)
 {
     qint64 bytes = 0;
     for (auto _ : state) {
         for (const auto &message : messages) {
-            const QByteArray payload = message->toByteArray(true);
+            const QByteArray payload = message->toByteArray(isCompressionAllowed);
             bytes += payload.size();
             benchmark::DoNotOptimize(payload.constData());
         }
