@@ -4,7 +4,6 @@
 #include "entity_list_reader.h"
 
 using client_server_protocol_impl::EntityListReader;
-using client_server_protocol_impl::EntityListWriter;
 
 TESMAR_ENTITY_FIELDS_CODEC(Attachment)
 
@@ -28,7 +27,7 @@ QByteArray AttachmentSerializer::toByteArray(const Attachment &attachment)
 
 QByteArray AttachmentSerializer::toByteArray(const AttachmentSet &attachments)
 {
-    return EntityListWriter::writeEntities<Attachment>(attachments, &AttachmentSerializer::toByteArray);
+    return client_server_protocol_impl::writeEntityList<Attachment>(attachments);
 }
 
 } // namespace client_server_protocol

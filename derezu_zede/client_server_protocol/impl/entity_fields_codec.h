@@ -107,6 +107,13 @@ public:
         return write(sentValues(entity, Indexes()), Indexes());
     }
 
+    // Appends the fields to args, nothing for the null entity.
+    static void appendFields(ArgList &args, const Entity &entity)
+    {
+        if (!entity.isNull())
+            appendFields(args, sentValues(entity, Indexes()), Indexes());
+    }
+
     static qsizetype byteSize(const Entity &entity)
     {
         if (entity.isNull())
@@ -142,11 +149,17 @@ private:
     template <std::size_t... I>
     static QByteArray write(const SentValues &sent, std::index_sequence<I...> indexes)
     {
-        // One allocation where the texts are ASCII; a longer encoded text grows the buffer once more.
         ArgList args;
+        appendFields(args, sent, indexes);
+        return args.toByteArray();
+    }
+
+    template <std::size_t... I>
+    static void appendFields(ArgList &args, const SentValues &sent, std::index_sequence<I...> indexes)
+    {
+        // One allocation where the texts are ASCII; a longer encoded text grows the buffer once more.
         args.reserve(byteSize(sent, EntitySize::Reserve, indexes), qsizetype(sizeof...(Wires)));
         (Wires::write(args, std::get<I>(sent)), ...);
-        return args.toByteArray();
     }
 
     template <std::size_t... I>
@@ -169,6 +182,16 @@ template <typename Entity>
 QByteArray writeEntity(const Entity &entity)
 {
     return EntityFields<Entity>::Codec::write(entity);
+}
+
+// A list of entities: one ByteArray element per entity holding its writeEntity bytes, each written in place.
+template <typename Entity, typename Entities>
+QByteArray writeEntityList(const Entities &entities)
+{
+    ArgList args;
+    for (const Entity &entity : entities)
+        args.appendByteArrayOfList([&](ArgList &list) { EntityFields<Entity>::Codec::appendFields(list, entity); });
+    return args.toByteArray();
 }
 
 // The size of writeEntity's bytes, computing no more than the property records' bytes.

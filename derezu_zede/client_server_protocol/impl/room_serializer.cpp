@@ -25,7 +25,7 @@ QByteArray RoomSerializer::toByteArray(const Room &room)
 
 QByteArray RoomSerializer::toByteArray(const RoomSet &rooms)
 {
-    return EntityListWriter::writeEntities<Room>(rooms, &RoomSerializer::toByteArray);
+    return writeEntityList<Room>(rooms);
 }
 
 } // namespace client_server_protocol_impl

@@ -40,7 +40,7 @@ QByteArray UserSerializer::toByteArray(const User &user)
 
 QByteArray UserSerializer::toByteArray(const QList<User> &users)
 {
-    return EntityListWriter::writeEntities<User>(users, &UserSerializer::toByteArray);
+    return writeEntityList<User>(users);
 }
 
 } // namespace client_server_protocol_impl

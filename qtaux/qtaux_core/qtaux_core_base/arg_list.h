@@ -55,8 +55,16 @@ public:
     template <typename T>
     void appendSingleElementList(void (ArgList::*append)(T), T value)
     {
+        appendByteArrayOfList([&](ArgList &list) { (list.*append)(value); });
+    }
+    // Appends a ByteArray element holding the list of the elements that fill(list) appends to the list it is given
+    // (this one): the bytes appendByteArray gives for such a list's toByteArray, written in place. The elements fill
+    // appends are bytes of the ByteArray, not elements of this list.
+    template <typename Fill>
+    void appendByteArrayOfList(Fill &&fill)
+    {
         const qsizetype at = beginNestedByteArray();
-        (this->*append)(value);
+        fill(*this);
         endNestedByteArray(at);
     }
 

@@ -568,6 +568,23 @@ TEST(ArgListTest, SingleElementListIsTheByteArrayOfThatList)
     }
 }
 
+TEST(ArgListTest, ByteArrayOfAListWrittenInPlace)
+{
+    ArgList args;
+    args.appendInt8(1);
+    args.appendByteArrayOfList([](ArgList &list) {
+        list.appendInt16(-2);
+        list.appendString(QStringLiteral("ab"));
+    });
+    args.appendByteArrayOfList([](ArgList &) {});
+    args.appendBool(true);
+    EXPECT_EQ(args.toByteArray(), hex("02 01 18 0a 00 00 00 04 fe ff 1a 02 00 00 00 61 62 18 00 00 00 00 01 01"));
+    EXPECT_EQ(args.size(), 4);
+    QByteArray nested;
+    ASSERT_TRUE(args.getByteArray(1, &nested));
+    EXPECT_EQ(ArgList::elementCount(nested), 2);
+}
+
 struct TextCase
 {
     const char *bytes;
