@@ -25,6 +25,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <functional>
 
 using namespace client_server_protocol;
@@ -442,10 +443,15 @@ TEST_F(TextMessageRequestHandlersTest, AChangeTheEngineRefusesIsAnsweredAsNotMad
         EXPECT_EQ(log.messages(QtWarningMsg), QStringList{c.warning});
         EXPECT_EQ(log.criticals(), c.critical.isEmpty() ? QStringList() : QStringList{c.critical});
         if (!c.critical.isEmpty()) {
-            // The engine's line comes before the handler's.
+            // The engine's line comes before the handler's. Other lines may come between or before them (a
+            // session of an earlier step that ends now logs at debug level).
             const QList<LogCapture::Line> lines = log.lines();
-            ASSERT_GE(lines.size(), 2);
-            EXPECT_EQ(lines.first().type, QtCriticalMsg);
+            const auto indexOf = [&](QtMsgType type) {
+                return std::find_if(lines.cbegin(), lines.cend(), [&](const LogCapture::Line &line) {
+                           return line.type == type;
+                       }) - lines.cbegin();
+            };
+            EXPECT_LT(indexOf(QtCriticalMsg), indexOf(QtWarningMsg));
         }
         EXPECT_TRUE(events().names().filter(QStringLiteral("TextMessage")).isEmpty())
             << events().names().join(' ').toStdString();
