@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <array>
+#include <cstdlib>
 
 using namespace initial_data_filler_impl;
 
@@ -96,6 +97,15 @@ TEST(TestDataFillerConfigDeathTest, AConfigurationThatCannotBeUsedEndsTheProcess
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A child that runs one of the cases runs this test again up to that case and exits inside it, past the
+    // folder's destructor: it removes its own folder as it exits.
+    static QString folderOfThisProcess;
+    folderOfThisProcess = dir.path();
+    [[maybe_unused]] static const bool removedAtExit = std::atexit([] {
+        if (!folderOfThisProcess.isEmpty())
+            QDir(folderOfThisProcess).removeRecursively();
+    }) == 0;
     writeFile(dir.filePath("broken.json"), "{\"total_number_of_users\": ");
     QDir().mkpath(dir.filePath("folder.json"));
     // The same in the child, which runs this test again in a temporary folder of its own.
