@@ -12,7 +12,7 @@ void PropertyRecordWriter::writeValue(qint16 key, void (ArgList::*append)(T), T 
     Q_ASSERT(key > m_lastKey);
     m_lastKey = key;
     m_pairs.appendInt16(key);
-    m_pairs.appendSingleElementList<T>(append, value);
+    m_pairs.appendByteArrayOfList([&](ArgList &list) { (list.*append)(value); });
 }
 
 void PropertyRecordWriter::writeBool(qint16 key, bool value)

@@ -8,7 +8,6 @@
 
 #include <chrono>
 
-
 namespace system_info_kit_impl {
 
 namespace {

@@ -321,16 +321,15 @@ void ArgList::appendByteArray(const QByteArray &bytes)
 
 qsizetype ArgList::beginNestedByteArray()
 {
-    const qsizetype at = m_data.size();
     appendElement(Tag::ByteArray, 4);
-    return at;
+    return m_offsets.size() - 1;
 }
 
-void ArgList::endNestedByteArray(qsizetype at)
+void ArgList::endNestedByteArray(qsizetype index)
 {
     // The nested elements are bytes of the ByteArray, not elements of this list.
-    while (m_offsets.last() != at)
-        m_offsets.removeLast();
+    m_offsets.resize(index + 1);
+    const qsizetype at = m_offsets.at(index);
     const qsizetype length = m_data.size() - at - 5;
     if (!appendCountFits(length)) {
         m_data.truncate(at);

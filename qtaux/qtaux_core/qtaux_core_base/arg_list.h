@@ -49,23 +49,15 @@ public:
     void appendString(const QString &text);
     void appendStringList(const QStringList &texts);
     void appendSize(const QSize &size);
-    // Appends a ByteArray element holding the serialized list of the one element that append(list, value) adds
-    // (append: one of the append functions above): the bytes appendByteArray gives for such a list's toByteArray,
-    // written in place, without making the list.
-    template <typename T>
-    void appendSingleElementList(void (ArgList::*append)(T), T value)
-    {
-        appendByteArrayOfList([&](ArgList &list) { (list.*append)(value); });
-    }
     // Appends a ByteArray element holding the list of the elements that fill(list) appends to the list it is given
-    // (this one): the bytes appendByteArray gives for such a list's toByteArray, written in place. The elements fill
-    // appends are bytes of the ByteArray, not elements of this list.
+    // (this one): the bytes appendByteArray gives for such a list's toByteArray, written in place, without making
+    // the list. The elements fill appends are bytes of the ByteArray, not elements of this list.
     template <typename Fill>
     void appendByteArrayOfList(Fill &&fill)
     {
-        const qsizetype at = beginNestedByteArray();
+        const qsizetype index = beginNestedByteArray();
         fill(*this);
-        endNestedByteArray(at);
+        endNestedByteArray(index);
     }
 
     bool getBool(qsizetype index, bool *result) const;
@@ -116,9 +108,9 @@ private:
     // Appends the offset and the tag of a new element and returns where its payload goes.
     char *appendElement(ArgValueType::Value tag, qsizetype payloadSize);
     // A ByteArray element whose bytes the appends after it write; endNestedByteArray sets its length and drops the
-    // elements appended in between from this list's own. Returns where the element starts.
+    // elements appended in between from this list's own. Returns the element's index.
     qsizetype beginNestedByteArray();
-    void endNestedByteArray(qsizetype at);
+    void endNestedByteArray(qsizetype index);
     bool appendCountFits(qsizetype count);
     QString elementToString(qsizetype index) const;
 

@@ -508,53 +508,39 @@ TEST(ArgListTest, AppendingAListToItself)
     EXPECT_EQ(args.toByteArray(), hex("02 01 16 02 00 00 00 02 01"));
 }
 
-// The in-place form of appendByteArray(list.toByteArray()) for a list of one element: the same bytes, one more
-// element behind those already there, and the value readable through the nested list.
+// The in-place form of appendByteArray(list.toByteArray()) for a list of one element of each type: the same bytes,
+// one more element behind those already there, and the value readable through the nested list.
 TEST(ArgListTest, SingleElementListIsTheByteArrayOfThatList)
 {
-    struct Case
-    {
-        const char *name;
-        std::function<void(ArgList &)> append;
-    };
     const QString text = QStringLiteral("ab\u00e9");
     const QStringList texts{QStringLiteral("a"), QString()};
     const QList<qint64> numbers{258, -1};
     const QByteArray bytes("a\xff", 2);
-    const Case cases[] = {
-        {"bool", [](ArgList &a) { a.appendSingleElementList(&ArgList::appendBool, true); }},
-        {"int8", [](ArgList &a) { a.appendSingleElementList<qint8>(&ArgList::appendInt8, -2); }},
-        {"int32", [](ArgList &a) { a.appendSingleElementList<qint32>(&ArgList::appendInt32, 5); }},
-        {"int64", [](ArgList &a) { a.appendSingleElementList<qint64>(&ArgList::appendInt64, -2); }},
-        {"int64 list",
-         [&](ArgList &a) { a.appendSingleElementList<const QList<qint64> &>(&ArgList::appendInt64List, numbers); }},
-        {"byte array",
-         [&](ArgList &a) { a.appendSingleElementList<const QByteArray &>(&ArgList::appendByteArray, bytes); }},
-        {"string", [&](ArgList &a) { a.appendSingleElementList<const QString &>(&ArgList::appendString, text); }},
-        {"string list",
-         [&](ArgList &a) { a.appendSingleElementList<const QStringList &>(&ArgList::appendStringList, texts); }},
+    const struct
+    {
+        const char *name;
+        std::function<void(ArgList &)> append;
+    } cases[] = {
+        {"bool", [](ArgList &a) { a.appendBool(true); }},
+        {"int8", [](ArgList &a) { a.appendInt8(-2); }},
+        {"int32", [](ArgList &a) { a.appendInt32(5); }},
+        {"int64", [](ArgList &a) { a.appendInt64(-2); }},
+        {"int64 list", [&](ArgList &a) { a.appendInt64List(numbers); }},
+        {"byte array", [&](ArgList &a) { a.appendByteArray(bytes); }},
+        {"string", [&](ArgList &a) { a.appendString(text); }},
+        {"string list", [&](ArgList &a) { a.appendStringList(texts); }},
     };
-    const std::function<void(ArgList &)> apart[] = {
-        [](ArgList &a) { a.appendBool(true); },
-        [](ArgList &a) { a.appendInt8(-2); },
-        [](ArgList &a) { a.appendInt32(5); },
-        [](ArgList &a) { a.appendInt64(-2); },
-        [&](ArgList &a) { a.appendInt64List(numbers); },
-        [&](ArgList &a) { a.appendByteArray(bytes); },
-        [&](ArgList &a) { a.appendString(text); },
-        [&](ArgList &a) { a.appendStringList(texts); },
-    };
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].name);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         ArgList single;
-        apart[i](single);
+        c.append(single);
         ArgList expected;
         expected.appendInt16(7);
         expected.appendByteArray(single.toByteArray());
 
         ArgList args;
         args.appendInt16(7);
-        cases[i].append(args);
+        args.appendByteArrayOfList(c.append);
         EXPECT_EQ(args.toByteArray(), expected.toByteArray());
         ASSERT_EQ(args.size(), 2);
         QByteArray nested;
