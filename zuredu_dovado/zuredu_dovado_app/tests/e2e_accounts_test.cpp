@@ -2,7 +2,8 @@
 // code the server mailed to a real SMTP server, and then logs in; the administrator's SMTP settings take effect at
 // once, their password never leaves the server and stays when they are stored again without one, and the test mail
 // arrives. The administrator creates accounts under names unique in any letter case, a user
-// changes the password only with the current one, and a suspended user is logged out and cannot log in.
+// changes the password only with the current one, and a suspended user is logged out and cannot log in. Profiles
+// come back from a lookup as they were made.
 #include "e2e_fixture.h"
 
 #include "check_email_address_verification_code_request.h"
@@ -30,6 +31,8 @@
 #include "user_self_registration_requirements_request.h"
 #include "user_self_registration_requirements_response.h"
 #include "user_self_registration_response.h"
+#include "users_by_user_ids_request.h"
+#include "users_by_user_ids_response.h"
 
 #include <QDir>
 #include <QFile>
@@ -259,6 +262,47 @@ TEST_F(E2eAccountsTest, APersonRegistersWithTheMailedCodeAndLogsIn)
     const auto carolsClient = connectClient();
     EXPECT_EQ(carolsClient->login(carol, QStringLiteral("carols-Secret")).status(), LoginResponseStatus::Success);
     EXPECT_GT(carolsClient->userId(), 0);
+}
+
+// Each profile field travels inside the user's record, and the users inside one list: a lookup gives every field
+// back as it was stored, texts beyond ASCII and empty lists included.
+TEST_F(E2eAccountsTest, ALookupGivesTheProfilesBackAsTheyWereMade)
+{
+    UserProperties full;
+    full.setTitle(QStringLiteral("Dr."));
+    full.setFirstName(QStringLiteral("Zo\u00eb"));
+    full.setLastName(QStringLiteral("M\u00fcller-\u6771"));
+    full.setNickname(QStringLiteral("z"));
+    full.setDateOfBirth(QDate(1990, 2, 28));
+    full.setJobTitle(QStringLiteral("Engineer"));
+    full.setJobDepartment(QStringLiteral("R&D"));
+    full.setPhoneNumbers({QStringLiteral("+49 30 1234"), QString()});
+    full.setEmailAddresses({QStringLiteral("zoe@example.org"), QStringLiteral("z@example.com")});
+    full.setPostalAddresses({QStringLiteral("Hauptstra\u00dfe 1\n10115 Berlin")});
+    UserProperties sparse;
+    sparse.setFirstName(QStringLiteral("Ugo"));
+    const QList<std::pair<QString, UserProperties>> accounts{{QStringLiteral("zoe"), full},
+                                                             {QStringLiteral("ugo"), sparse}};
+    QMap<qint64, UserProperties> made;
+    for (const auto &[name, properties] : accounts) {
+        const auto created = m_admin->call<CreateUserResponse>(
+            CreateUserRequest(m_admin->nextRequestId(), name, QStringLiteral("a-Secret-1"), properties));
+        ASSERT_TRUE(created);
+        ASSERT_EQ(created->error().errorCode(), 0) << created->error().errorText().toStdString();
+        made.insert(created->createdUser().userId(), properties);
+    }
+
+    const auto client = connectClient();
+    ASSERT_EQ(client->login(QStringLiteral("ugo"), QStringLiteral("a-Secret-1")).status(), LoginResponseStatus::Success);
+    const auto found = client->call<UsersByUserIdsResponse>(
+        UsersByUserIdsRequest(client->nextRequestId(), FlatSet<qint64>(made.keys())));
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->users().users().size(), 2);
+    for (const User &user : found->users().users()) {
+        SCOPED_TRACE(user.userName().toStdString());
+        EXPECT_EQ(user.properties(), made.value(user.userId()));
+        EXPECT_TRUE(user.passwordHash().isEmpty());
+    }
 }
 
 TEST_F(E2eAccountsTest, AnAccountIsCreatedGetsANewPasswordAndIsSuspended)
