@@ -193,10 +193,12 @@ void TcpListener::acceptWaitingConnections()
     if (m_acceptNotifier == nullptr || !isListening() || m_acceptNotifier->socket() != socketDescriptor())
         return;
     const int listening = int(socketDescriptor());
-    // Every connection waiting now, as QTcpServer takes them.
-    while (!m_acceptingStopped) {
+    // A few of the connections waiting now: a storm of thousands (every client reconnecting after a restart) is
+    // taken over many turns, with the loop's other work in between. The notifier fires again while any waits.
+    for (int accepted = 0; accepted < AcceptsPerTurn && !m_acceptingStopped;) {
         const int descriptor = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
         if (descriptor >= 0) {
+            ++accepted;
             incomingConnection(descriptor);
             continue;
         }

@@ -77,6 +77,8 @@ public:
     bool isAcceptingStopped() const { return m_acceptingStopped; }
     // How often a stopped listener looks for room when no connection has ended meanwhile.
     static constexpr int AcceptRetryMsec = 1000;
+    // The most connections taken in one turn of the loop; the rest wait in the system's queue for the next turns.
+    static constexpr int AcceptsPerTurn = 32;
 
     // Whether connections from this address are refused right after acceptance.
     static bool isBlockedPeer(const QHostAddress &address);

@@ -5,6 +5,7 @@
 #include "openssl_tool.h"
 #include "peer_log_limiter.h"
 #include "ssl_certificate_factory.h"
+#include "tcp_connection_tracker.h"
 #include "tcp_listener.h"
 #include "tcp_socket_protocol_resolver.h"
 #include "test_timing.h"
@@ -630,6 +631,33 @@ TEST_F(TcpListenerTest, AStormOfTlsHandshakesFromSeveralPeersComesBackIntact)
     EXPECT_EQ(peers.size(), kPeers);
     for (const auto &client : clients)
         EXPECT_EQ(readAtLeast(client.get(), 4), "back");
+}
+
+// A storm of connections waiting in the system's queue (clients reconnecting after a restart) is taken a few at a
+// time: the loop's other work runs between the batches, and every connection is taken in the end.
+TEST_F(TcpListenerTest, AStormOfWaitingConnectionsIsTakenOverSeveralTurns)
+{
+    constexpr int kClients = 4 * TcpListener::AcceptsPerTurn + 5;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(connectPlain()); // connected in the system's queue; the loop has not run meanwhile
+    const TcpConnectionTracker *tracker = m_listener->connectionTracker();
+    ASSERT_EQ(tracker->connectionCount(), 0);
+
+    // A timer of no interval times out once a turn: what the loop's other work sees.
+    QList<int> seenByOtherWork;
+    QTimer everyTurn;
+    everyTurn.setInterval(0);
+    QObject::connect(&everyTurn, &QTimer::timeout, &everyTurn,
+                     [&] { seenByOtherWork.append(tracker->connectionCount()); });
+    everyTurn.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tracker->connectionCount() == kClients; }, waitMsec()))
+        << tracker->connectionCount();
+    everyTurn.stop();
+
+    EXPECT_TRUE(std::any_of(seenByOtherWork.cbegin(), seenByOtherWork.cend(),
+                            [](int taken) { return taken > 0 && taken < kClients; }))
+        << "seen between turns: " << QDebug::toString(seenByOtherWork).toStdString();
 }
 
 // Connections still in their handshake, or waiting for it, when the listener goes: each is closed, none is left.
