@@ -22,10 +22,10 @@ TcpConnection::TcpConnection(QTcpSocket *socket, QObject *parent)
 
     connect(this, &TcpConnection::sendToClientWithDeletionRequested, m_worker,
             &TcpSocketWorker::sendToClientWithDeletion);
+    // The decoded messages come as events posted here (see NetworkMessageCreatedEvent).
+    m_worker->setMessageReceiver(this);
     // By name, not by function pointer: such a connection has no slot object of ours, which the worker's thread
     // would otherwise release when it next emits after this object has gone.
-    connect(m_worker, SIGNAL(networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)), this,
-            SLOT(onNetworkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>)));
     connect(m_worker, SIGNAL(disconnectedFromHost()), this, SLOT(onDisconnectedFromHost()));
     // Only now, with every link in place: from here on the worker's thread may read the socket and emit at any
     // moment. A client's first frame is often read already while its protocol was detected, and the worker emits
@@ -39,6 +39,8 @@ TcpConnection::TcpConnection(QTcpSocket *socket, QObject *parent)
 
 TcpConnection::~TcpConnection()
 {
+    // Nothing more is posted here; what was posted already goes with this object, unread.
+    m_worker->setMessageReceiver(nullptr);
     emit isAboutToBeDestroyed(this);
     // Cut the links here, so that nothing of this object touches the worker once its thread may delete it.
     disconnect(m_worker, nullptr, this, nullptr);
@@ -105,6 +107,15 @@ void TcpConnection::sendToClientWithDeletion(NetworkMessage *networkMessage)
     const QSharedPointer<NetworkMessage> pointer(networkMessage);
     TsanAnnotations::release(networkMessage); // it and its shared pointer are read and deleted on the worker's thread
     emit sendToClientWithDeletionRequested(pointer);
+}
+
+bool TcpConnection::event(QEvent *event)
+{
+    if (event->type() == tcp_connection_impl::NetworkMessageCreatedEvent::eventType()) {
+        onNetworkMessageCreated(static_cast<tcp_connection_impl::NetworkMessageCreatedEvent *>(event)->message());
+        return true;
+    }
+    return QObject::event(event);
 }
 
 void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage> &networkMessage)

@@ -59,6 +59,9 @@ signals:
     void disconnectedFromHost(TcpConnection *signalSender);
     void isAboutToBeDestroyed(TcpConnection *connection);
 
+protected:
+    bool event(QEvent *event) override;
+
 private slots:
     void onNetworkMessageCreated(const QSharedPointer<client_server_protocol::NetworkMessage> &networkMessage);
     void onDisconnectedFromHost();

@@ -10,6 +10,7 @@
 #include "shared_outgoing_message.h"
 #include "tsan_annotations.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -38,6 +39,12 @@ QMutex g_tcpSocketWorkerLimitsMutex;
 TcpSocketWorker::Limits g_tcpSocketWorkerLimits;
 
 } // namespace
+
+QEvent::Type NetworkMessageCreatedEvent::eventType()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
 
 TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket)
     : m_socket(socket)
@@ -253,7 +260,18 @@ void TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
     }
     m_messagesInFlight.fetch_add(1, std::memory_order_acq_rel);
     TsanAnnotations::release(message); // it and its shared pointer are read on the main thread from here on
+    {
+        const QMutexLocker locker(&m_messageReceiverMutex);
+        if (m_messageReceiver != nullptr)
+            QCoreApplication::postEvent(m_messageReceiver, new NetworkMessageCreatedEvent(pointer));
+    }
     emit networkMessageCreated(pointer);
+}
+
+void TcpSocketWorker::setMessageReceiver(QObject *receiver)
+{
+    const QMutexLocker locker(&m_messageReceiverMutex);
+    m_messageReceiver = receiver;
 }
 
 void TcpSocketWorker::onMessageHandled()

@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
 #include <QString>
@@ -20,6 +22,26 @@ class NetworkMessage;
 }
 
 namespace tcp_connection_impl {
+
+// One decoded message on its way from a worker to its connection on the main thread. Posted to the connection
+// rather than emitted through a queued signal: a queued emission holds one of Qt's process-wide connection locks,
+// and a worker preempted while holding it stopped the main thread, whose every request makes and ends such
+// connections, for milliseconds at a time under load.
+class NetworkMessageCreatedEvent : public QEvent
+{
+public:
+    explicit NetworkMessageCreatedEvent(QSharedPointer<client_server_protocol::NetworkMessage> message)
+        : QEvent(eventType())
+        , m_message(std::move(message))
+    {
+    }
+
+    static QEvent::Type eventType();
+    const QSharedPointer<client_server_protocol::NetworkMessage> &message() const { return m_message; }
+
+private:
+    QSharedPointer<client_server_protocol::NetworkMessage> m_message;
+};
 
 // The byte work of one framed-protocol connection, on a socket worker thread: reads and cuts the input into
 // frames, decodes them, and hands the messages to the main thread; encodes, frames, buffers and writes the
@@ -73,6 +95,11 @@ public:
     // Runs on the worker's thread, before anything else there (moveToRandomSocketWorkerThread queues it).
     void initialize();
 
+    // Where each decoded message is posted (a NetworkMessageCreatedEvent), besides networkMessageCreated: the
+    // owning connection, set before the worker moves to its thread; the owner sets none as it goes, after which
+    // nothing more is posted to it.
+    void setMessageReceiver(QObject *receiver);
+
     // Frames and writes one message; reached through the owning connection's queued signal.
     void sendToClientWithDeletion(const QSharedPointer<client_server_protocol::NetworkMessage> &networkMessage);
     // Writes the frame of a message shared with other connections, in the form this client takes; reached through
@@ -100,6 +127,7 @@ public:
     static int liveCount() { return s_liveCount.load(); }
 
 signals:
+    // For listeners other than the owning connection, which takes the message as a posted event.
     void networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>);
     void disconnectedFromHost();
 
@@ -150,6 +178,9 @@ private:
     qint64 m_lastPendingOutBytes = 0;
     // The worker's place in its thread's list of workers to write at the end of the turn (-1: not listed).
     int m_scheduledFlushSlot = -1;
+    // Guards m_messageReceiver, which the main thread clears while this thread may be posting to it.
+    QMutex m_messageReceiverMutex;
+    QObject *m_messageReceiver = nullptr;
     // Written by the main thread.
     std::atomic<bool> m_isLoggedIn{false};
     std::atomic<int> m_messagesInFlight{0};

@@ -251,6 +251,31 @@ TEST_F(TcpSocketWorkerTest, ClientThatDoesNotReadIsAbortedPastTheOutBufferLimit)
     EXPECT_TRUE(log->contains(QtCriticalMsg, "m_outBuffer is full")) << log->text().toStdString();
 }
 
+// A connection that goes while its worker still decodes its client's frames takes the messages decoded before, in
+// order, and none after: what its worker posted to it goes with it.
+TEST_F(TcpSocketWorkerTest, AConnectionGoneWhileItsClientSendsTakesNoMoreMessages)
+{
+    FramedTestClient *client = connectClient();
+    QPointer<TcpConnection> connection = connectionAt(0);
+    constexpr int kFrames = 200;
+    for (int i = 0; i < kFrames; ++i)
+        client->send(ServerErrorEvent(QString::number(i)));
+    QObject::connect(m_pool, &TcpConnectionPool::networkMessage, m_pool, [&] {
+        if (m_received.size() == 10 && connection)
+            connection->deleteLater();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_destroyedCount == 1 && TcpSocketWorker::liveCount() == 0; },
+                                waitMsec()));
+
+    const qsizetype taken = m_received.size();
+    EXPECT_GE(taken, 10);
+    EXPECT_LT(taken, kFrames);
+    for (qsizetype i = 0; i < taken; ++i)
+        EXPECT_EQ(m_received.at(i).explanation, QString::number(i));
+    QCoreApplication::processEvents(); // anything still posted for the connection would come now
+    EXPECT_EQ(m_received.size(), taken);
+}
+
 TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
 {
     // Stretched with the other durations of the tests: a slow machine must not delay the talking client's pings
