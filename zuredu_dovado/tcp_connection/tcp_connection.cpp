@@ -111,6 +111,8 @@ void TcpConnection::sendToClientWithDeletion(NetworkMessage *networkMessage)
 
 bool TcpConnection::event(QEvent *event)
 {
+    // A message's event comes from a worker's thread through Qt's queue, which orders nothing for the sanitizer.
+    TsanAnnotations::acquire(event);
     if (event->type() == tcp_connection_impl::NetworkMessageCreatedEvent::eventType()) {
         onNetworkMessageCreated(static_cast<tcp_connection_impl::NetworkMessageCreatedEvent *>(event)->message());
         return true;

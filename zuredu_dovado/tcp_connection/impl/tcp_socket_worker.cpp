@@ -262,8 +262,11 @@ void TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
     TsanAnnotations::release(message); // it and its shared pointer are read on the main thread from here on
     {
         const QMutexLocker locker(&m_messageReceiverMutex);
-        if (m_messageReceiver != nullptr)
-            QCoreApplication::postEvent(m_messageReceiver, new NetworkMessageCreatedEvent(pointer));
+        if (m_messageReceiver != nullptr) {
+            auto *event = new NetworkMessageCreatedEvent(pointer);
+            TsanAnnotations::release(event);
+            QCoreApplication::postEvent(m_messageReceiver, event);
+        }
     }
     emit networkMessageCreated(pointer);
 }

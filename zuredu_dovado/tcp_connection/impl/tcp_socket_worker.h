@@ -2,6 +2,7 @@
 
 #include "data_frame_buffer.h"
 #include "socket_traffic_statistics.h"
+#include "tsan_annotations.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -35,6 +36,9 @@ public:
         , m_message(std::move(message))
     {
     }
+    // Made on the worker's thread, which releases it as it posts it; read and deleted on the main thread, also
+    // when Qt drops it undelivered with a connection that has gone.
+    ~NetworkMessageCreatedEvent() override { TsanAnnotations::acquire(this); }
 
     static QEvent::Type eventType();
     const QSharedPointer<client_server_protocol::NetworkMessage> &message() const { return m_message; }
