@@ -74,17 +74,22 @@ QString E2eFixture::adminPasswordFilePath()
 
 bool E2eFixture::startServer()
 {
-    s_dir = std::make_unique<QTemporaryDir>();
-    s_port = freeLocalPort();
-    s_server = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--listen"),
-                                                           QStringLiteral("127.0.0.1:%1").arg(s_port),
-                                                           QStringLiteral("--storage-dir"), storage()}
-                                                   + testCertificateArguments(),
-                                               serverEnvironment(), QByteArray(), s_openFileLimit);
-    // Ready once a TLS handshake on the port succeeds.
-    if (!waitForTls(s_port, *s_server)) {
-        s_setUpFailure = QStringLiteral("the server did not start:\n") + s_server->output();
-        return false;
+    // Ready once a TLS handshake on the port succeeds. A port picked by another test's server at the same time
+    // ends this server at once ("address in use"): it starts again on another.
+    for (int attempt = 1;; ++attempt) {
+        s_dir = std::make_unique<QTemporaryDir>();
+        s_port = freeLocalPort();
+        s_server = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--listen"),
+                                                               QStringLiteral("127.0.0.1:%1").arg(s_port),
+                                                               QStringLiteral("--storage-dir"), storage()}
+                                                       + testCertificateArguments(),
+                                                   serverEnvironment(), QByteArray(), s_openFileLimit);
+        if (waitForTls(s_port, *s_server))
+            break;
+        if (attempt == 3 || s_server->isRunning()) {
+            s_setUpFailure = QStringLiteral("the server did not start:\n") + s_server->output();
+            return false;
+        }
     }
 
     QFile passwordFile(adminPasswordFilePath());
