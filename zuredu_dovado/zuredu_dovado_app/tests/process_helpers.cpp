@@ -192,12 +192,10 @@ bool waitForTls(quint16 port, ServerProcess &server, QSslCertificate *served)
     // The port was free when it was picked, and another test's server may have picked it too: a handshake counts
     // only once this server has said that it listens there.
     const QString listening = QStringLiteral("waiting for incoming connections, address: 127.0.0.1:%1.").arg(port);
+    if (!server.waitForOutput(listening))
+        return false;
     const QDeadlineTimer deadline(waitCeilingMs(60000));
     while (!deadline.hasExpired() && server.isRunning()) {
-        if (!server.output().contains(listening)) {
-            QThread::msleep(50);
-            continue;
-        }
         QSslSocket socket;
         socket.setPeerVerifyMode(QSslSocket::VerifyNone);
         socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
