@@ -159,5 +159,36 @@ TEST_F(E2eHostilePeerConnectionsTest, OnePeerAddressHoldsAtMost256ConnectionsBef
               << refusalMsec << " ms\n";
 }
 
+// A server of its own: the connections of the case above are gone from its counts.
+class E2eHostileConnectionStormTest : public E2eFixture
+{
+};
+
+// A storm of connections at once, as every client reconnecting after a restart: the server takes them a few at a
+// time, answers a logged-in user in between, and answers every one of them in the end.
+TEST_F(E2eHostileConnectionStormTest, AStormOfConnectionsIsTakenWhileALoggedInUserIsAnswered)
+{
+    auto alice = loginAs(QStringLiteral("alice"));
+    constexpr int kConnections = 200; // below the 256 of one address before login
+    std::vector<std::unique_ptr<E2eClient>> clients;
+    for (int i = 0; i < kConnections; ++i)
+        clients.push_back(std::make_unique<E2eClient>(port()));
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(alice->roundTrip());
+    const qint64 roundTripMsec = clock.elapsed();
+    int answered = 0;
+    for (const auto &client : clients)
+        answered += client->waitForEncrypted() && client->handshake() ? 1 : 0;
+    const qint64 stormMsec = clock.elapsed();
+    EXPECT_EQ(answered, kConnections);
+    EXPECT_TRUE(alice->roundTrip());
+    EXPECT_TRUE(server().isRunning());
+
+    std::cout << "[ figures  ] " << kConnections << " connections at once: the logged-in user answered after "
+              << roundTripMsec << " ms, all " << answered << " answered after " << stormMsec << " ms\n";
+}
+
 } // namespace
 } // namespace e2e_hostile_descriptors
