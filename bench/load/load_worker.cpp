@@ -195,9 +195,10 @@ void LoadWorker::handleMessage(Session *session, const NetworkMessage &message)
         const auto pending = m_pendingCreates.constFind(response.requestId());
         if (pending == m_pendingCreates.cend())
             return;
-        const qint64 sendNs = m_sentMessages.value(*pending).sendNs;
+        SentMessage &sentMessage = m_sentMessages[*pending];
         m_pendingCreates.erase(pending);
-        m_createMicros.push_back(quint32(std::max<qint64>((loadNowNs() - sendNs) / 1000, 0)));
+        sentMessage.createAnsweredNs = loadNowNs();
+        m_createMicros.push_back(quint32(std::max<qint64>((sentMessage.createAnsweredNs - sentMessage.sendNs) / 1000, 0)));
         if (response.error().errorCode() == 0)
             created.fetch_add(1, std::memory_order_relaxed);
         else

@@ -68,6 +68,7 @@ public:
     {
         int roomSlot = -1;
         qint64 sendNs = 0;
+        qint64 createAnsweredNs = 0; // when the create's response came (0: none came)
     };
     struct Delivery
     {

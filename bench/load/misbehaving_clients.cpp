@@ -60,7 +60,7 @@ namespace {
 
 struct Options
 {
-    QString server, storage, cpus, adminName, adminPassword, userPassword, serverLog, floodSource;
+    QString server, storage, cpus, adminName, adminPassword, userPassword, serverLog, floodSource, timeline;
     double sessions = 0, roomSize = 0, rate = 0, duration = 0, workers = 0, misbehavingWorkers = 0;
     double stallShare = 0, greedy = 0, garbageSessions = 0, garbageConnections = 0, uploaders = 0;
     double partialFrames = 0, preLoginIdle = 0, compressedFloods = 0;
@@ -95,6 +95,32 @@ int countInLog(const QByteArray &log, const char *text)
     return int(log.count(text));
 }
 
+// A line per message, in the order sent: where in the run its create waited, and where its delivery did.
+void writeTimeline(const QString &path, const QHash<qint64, LoadWorker::SentMessage> &sentMessages,
+                   const QHash<qint64, qint64> &slowestDeliveryNsByKey, qint64 sendStartNs)
+{
+    std::vector<std::pair<qint64, qint64>> order; // send time, key
+    order.reserve(size_t(sentMessages.size()));
+    for (auto it = sentMessages.cbegin(); it != sentMessages.cend(); ++it)
+        order.emplace_back(it->sendNs, it.key());
+    std::sort(order.begin(), order.end());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "Cannot write the timeline %s\n", qPrintable(path));
+        return;
+    }
+    const auto ms = [](qint64 ns) { return QByteArray::number(double(ns) / 1e6, 'f', 2); };
+    // The start on the system's monotonic clock, to be laid beside other timings of the run.
+    file.write("# sending started at " + ms(sendStartNs) + " ms (CLOCK_MONOTONIC)\n");
+    for (const auto &[sendNs, key] : order) {
+        const LoadWorker::SentMessage &sent = sentMessages[key];
+        const qint64 slowest = slowestDeliveryNsByKey.value(key, -1);
+        file.write(ms(sendNs - sendStartNs) + ' '
+                   + (sent.createAnsweredNs > 0 ? ms(sent.createAnsweredNs - sendNs) : QByteArray("-1")) + ' '
+                   + (slowest >= 0 ? ms(slowest) : QByteArray("-1")) + '\n');
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -112,6 +138,9 @@ int main(int argc, char **argv)
     flags.text("admin-password", &o.adminPassword, "qevur", "The administrator's password.");
     flags.text("user-password", &o.userPassword, "", "One password for every user (default: the name without digits).");
     flags.text("server-log", &o.serverLog, "", "Where the server's output goes (default: a temporary file).");
+    flags.text("timeline", &o.timeline, "",
+               "A file for a line per message: ms from the start of the sending to its send, then to its create "
+               "response and to its slowest delivery (-1: none came).");
     flags.number("sessions", &o.sessions, "1000", "Users to log in, well-behaved and misbehaving together.");
     flags.number("room-size", &o.roomSize, "50", "Members per room.");
     flags.number("rate", &o.rate, "100", "Messages per second from the well-behaved sessions, all rooms together.");
@@ -455,6 +484,8 @@ int main(int argc, char **argv)
             slowestBySlice.resize(size_t(slice) + 1);
         slowestBySlice[size_t(slice)].push_back(quint32(slowestDeliveryNsByKey.value(it.key()) / 1000));
     }
+    if (!o.timeline.isEmpty())
+        writeTimeline(o.timeline, sentMessages, slowestDeliveryNsByKey, plan.sendStartNs);
     int messagesShort = 0, messagesOver = 0, notStored = 0, storedTwice = 0, wrongRoom = 0;
     for (auto it = sentMessages.cbegin(); it != sentMessages.cend(); ++it) {
         const int expected = std::max(plan.roomSessions[size_t(it->roomSlot)] - 1, 0);
