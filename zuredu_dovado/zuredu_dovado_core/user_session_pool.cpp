@@ -1,5 +1,6 @@
 #include "user_session_pool.h"
 
+#include "data_layer_exception.h"
 #include "engine.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
@@ -117,7 +118,13 @@ QList<UserSession *> UserSessionPool::allByRoomIds(const QList<qint64> &roomIds)
 
 void UserSessionPool::onUserSessionIsAboutToBeDestroyed(UserSession *userSession)
 {
-    emit userSessionIsAboutToBeDestroyed(userSession);
+    // Reached from the session's destructor, which no exception may leave: a listener's storage failure is
+    // logged, as the event loop logs it elsewhere, and the session leaves the pool all the same.
+    try {
+        emit userSessionIsAboutToBeDestroyed(userSession);
+    } catch (const DataLayerException &exception) {
+        qCritical() << exception.toString();
+    }
     m_userSessionsByUserSessionId.remove(userSession->userSessionId());
     m_userSessionsByUserSessionIdHash.remove(userSession->userSessionIdHash());
     m_userSessionsByUserId.remove(userSession->userId(), userSession);

@@ -243,6 +243,25 @@ TEST_F(UserSessionPreserverTest, AnEndedSessionLeavesNoSnapshot)
     EXPECT_TRUE(stored().isEmpty());
 }
 
+// A storage that fails as a session ends does not end the server: the failure is logged and the session leaves the
+// pool like any other. Its snapshot stays behind, for the next start to judge.
+TEST_F(UserSessionPreserverTest, ASnapshotThatCannotBeDeletedLeavesTheServerRunning)
+{
+    UserSession *web = createSession(m_ann, ClientType::Web);
+    const QByteArray webId = web->userSessionId();
+    UserSession *other = createSession(m_ann, ClientType::Web);
+    ASSERT_EQ(stored().size(), 2);
+    execDirect("CREATE TRIGGER REFUSE_DELETE BEFORE DELETE ON USER_SESSION_SNAPSHOT "
+               "BEGIN SELECT RAISE(ABORT, 'the disk is gone'); END");
+    LogCapture log;
+    delete web;
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("DataLayerException"))) << log.text().toStdString();
+    EXPECT_EQ(pool()->findByUserSessionId(webId), nullptr);
+    EXPECT_EQ(pool()->allUserSessions(), QList<UserSession *>{other});
+    execDirect("DROP TRIGGER REFUSE_DELETE");
+    EXPECT_EQ(stored().size(), 2);
+}
+
 // What the preserver does every minute: the stored set becomes that of the live preservable sessions, with their
 // current last access.
 TEST_F(UserSessionPreserverTest, SavingAllReplacesTheStoredSnapshots)
