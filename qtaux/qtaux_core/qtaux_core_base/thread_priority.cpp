@@ -2,7 +2,6 @@
 
 #include <QDebug>
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,12 +14,9 @@ constexpr int kLowestNiceValue = 19;
 
 bool ThreadPriority::lowerCurrentThread()
 {
-    // On Linux, PRIO_PROCESS and sched_setscheduler with a thread id act on that one thread.
-    const auto threadId = static_cast<pid_t>(::syscall(SYS_gettid));
-    const bool isNiceLowered = ::setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), kLowestNiceValue) == 0;
-    const sched_param idle{};
-    const bool isIdle = ::sched_setscheduler(threadId, SCHED_IDLE, &idle) == 0;
-    if (isNiceLowered && isIdle)
+    // On Linux, PRIO_PROCESS with a thread id sets that one thread's nice value.
+    const auto threadId = static_cast<id_t>(::syscall(SYS_gettid));
+    if (::setpriority(PRIO_PROCESS, threadId, kLowestNiceValue) == 0)
         return true;
     qWarning() << "Cannot lower the priority of a background thread";
     return false;

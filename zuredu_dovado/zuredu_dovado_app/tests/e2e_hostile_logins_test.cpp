@@ -23,8 +23,6 @@
 #include <algorithm>
 #include <iostream>
 
-#include <sched.h>
-
 using namespace client_server_protocol;
 
 namespace hostile_logins_e2e {
@@ -172,41 +170,34 @@ TEST_F(E2eHostileLoginsTest, TheWebLoginOfAnUnknownNameTakesAsLongAsOneOfAKnownN
         << "known: " << median(known) << " s, unknown: " << median(unknown) << " s";
 }
 
-// The work a newcomer makes (its TLS handshake, its password's hash) runs under the idle policy, below the threads
-// that serve the sessions already in and giving way to them at once: a crowd of logins delays logins, not
-// everybody's messages.
+// The work a newcomer makes (its TLS handshake, its password's hash) runs at the lowest weight, below the threads
+// that serve the sessions already in: a crowd of logins delays logins, not everybody's messages.
 TEST_F(E2eHostileLoginsTest, TheThreadsOfNewcomersRunBelowTheSessionsAlreadyIn)
 {
     const QString tasks = QStringLiteral("/proc/%1/task").arg(server().processId());
-    // "nice/policy" of each thread name.
-    QMap<QString, QSet<QByteArray>> schedulingByThread;
+    QMap<QString, QSet<QByteArray>> niceByThread;
     for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile file(tasks + QLatin1Char('/') + task + QStringLiteral("/stat"));
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray stat = file.readAll();
         const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
-        // Field N of the file is the (N - 3)th after the state (field 3) that follows the parenthesised name: the
-        // nice value is field 19, the policy field 41.
+        // The nice value is field 19, the 17th after the state (field 3) that follows the parenthesised name.
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        schedulingByThread[QString::fromUtf8(stat.mid(open + 1, close - open - 1))].insert(
-            fields.value(16) + '/' + fields.value(38));
+        niceByThread[QString::fromUtf8(stat.mid(open + 1, close - open - 1))].insert(fields.value(16));
     }
-    const auto schedulingOf = [&](const QString &prefix) {
+    const auto niceOf = [&](const QString &prefix) {
         QSet<QByteArray> values;
-        for (auto it = schedulingByThread.cbegin(); it != schedulingByThread.cend(); ++it) {
+        for (auto it = niceByThread.cbegin(); it != niceByThread.cend(); ++it) {
             if (it.key().startsWith(prefix))
                 values.unite(it.value());
         }
         return values;
     };
-    const QSet<QByteArray> idle{"19/" + QByteArray::number(SCHED_IDLE)};
-    const QSet<QByteArray> normal{"0/" + QByteArray::number(SCHED_OTHER)};
-    EXPECT_EQ(schedulingOf(QStringLiteral("TlsHandshake")), idle)
-        << schedulingByThread.keys().join(' ').toStdString();
-    EXPECT_EQ(schedulingOf(QStringLiteral("PasswordStore")), idle);
-    EXPECT_EQ(schedulingOf(QStringLiteral("zuredu_dovado")), normal);
-    EXPECT_EQ(schedulingOf(QStringLiteral("TcpSocketWorker")), normal);
+    EXPECT_EQ(niceOf(QStringLiteral("TlsHandshake")), QSet<QByteArray>{"19"}) << niceByThread.keys().join(' ').toStdString();
+    EXPECT_EQ(niceOf(QStringLiteral("PasswordStore")), QSet<QByteArray>{"19"});
+    EXPECT_EQ(niceOf(QStringLiteral("zuredu_dovado")), QSet<QByteArray>{"0"});
+    EXPECT_EQ(niceOf(QStringLiteral("TcpSocketWorker")), QSet<QByteArray>{"0"});
 }
 
 class E2eHostileDirectoryTest : public E2eFixture
