@@ -198,7 +198,8 @@ void LoadWorker::handleMessage(Session *session, const NetworkMessage &message)
         SentMessage &sentMessage = m_sentMessages[*pending];
         m_pendingCreates.erase(pending);
         sentMessage.createAnsweredNs = loadNowNs();
-        m_createMicros.push_back(quint32(std::max<qint64>((sentMessage.createAnsweredNs - sentMessage.sendNs) / 1000, 0)));
+        const qint64 answerNs = sentMessage.createAnsweredNs - sentMessage.sendNs;
+        m_createMicros.push_back(quint32(std::max<qint64>(answerNs / 1000, 0)));
         if (response.error().errorCode() == 0)
             created.fetch_add(1, std::memory_order_relaxed);
         else
