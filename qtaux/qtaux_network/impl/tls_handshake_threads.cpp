@@ -11,6 +11,8 @@
 #include <QSslSocket>
 #include <QThread>
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -39,6 +41,9 @@ protected:
         exec();
         delete m_handshaker;
         TsanAnnotations::release(this);
+        // The handshakes leave per-thread state in OpenSSL; free it now rather than in the library's thread-exit
+        // hook, which runs after wait() has returned and may meet the library already cleaned up at process exit.
+        OPENSSL_thread_stop();
     }
 
 private:
