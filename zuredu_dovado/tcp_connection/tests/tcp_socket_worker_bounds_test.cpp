@@ -68,22 +68,25 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatDoesNotReadIsNotReadEitherAndIsClos
 {
     const struct {
         const char *name;
+        qint64 inputResumeOutBytes;
         qint64 stalledOutputTimeoutMsec;
         qint64 pingTimeoutMsec;
         QtMsgType level;
         const char *line;
     } cases[] = {
-        {"backlog above the mark", 1000, TcpSocketWorker::Limits().pingTimeoutMsec, QtWarningMsg,
+        // Read again as soon as the backlog drops to the mark: a backlog that ends between the two marks, with
+        // its input still paused and nothing more written, would go only at the ping time-out.
+        {"backlog above the mark", 256 * 1024, 1000, TcpSocketWorker::Limits().pingTimeoutMsec, QtWarningMsg,
          "bytes of queued output for 1000 ms; closing"},
-        {"nothing taken while it keeps sending", TcpSocketWorker::Limits().stalledOutputTimeoutMsec, 1000, QtDebugMsg,
-         "Ping timeout; timeout:"},
+        {"nothing taken while it keeps sending", 64 * 1024, TcpSocketWorker::Limits().stalledOutputTimeoutMsec, 1000,
+         QtDebugMsg, "Ping timeout; timeout:"},
     };
     answerAsks(400 * 1024);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TcpSocketWorker::Limits limits;
         limits.inputPauseOutBytes = 256 * 1024;
-        limits.inputResumeOutBytes = 64 * 1024;
+        limits.inputResumeOutBytes = c.inputResumeOutBytes;
         limits.stalledOutputTimeoutMsec = c.stalledOutputTimeoutMsec;
         limits.pingTimeoutMsec = c.pingTimeoutMsec;
         TcpSocketWorker::setLimits(limits);
