@@ -48,7 +48,11 @@ void FramedTestClient::setReading(bool reading)
 
 bool FramedTestClient::waitForEncrypted()
 {
-    return QTest::qWaitFor([this] { return m_socket->isEncrypted(); }, waitMsec());
+    // A connection the server has closed will never be encrypted: no point waiting out the ceiling for it.
+    return QTest::qWaitFor(
+               [this] { return m_socket->isEncrypted() || m_socket->state() == QAbstractSocket::UnconnectedState; },
+               waitMsec())
+        && m_socket->isEncrypted();
 }
 
 bool FramedTestClient::waitForDisconnected()
