@@ -151,10 +151,18 @@ TEST_F(ZipCorpus, PythonZip64EntryExtracts)
 
 TEST_F(ZipCorpus, EncryptedEntriesNeedTheRightPassword)
 {
+    // The traditional encryption checks a password against one byte of an entry's random header, so one wrong
+    // password in 256 passes that check and fails only on the data. Of three wrong ones, two or more are refused
+    // as such (all but once in 20,000 runs), and none extracts.
     for (const char* name : {"traditional.zip", "aes.zip"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(extractError(archive(name)), ZipError::BadPassword);
-        EXPECT_EQ(extractError(archive(name), "wrong password"), ZipError::BadPassword);
+        int refusedAsBadPassword = 0;
+        for (const char* wrong : {"", "wrong password", "another wrong one"}) {
+            const int error = extractError(archive(name), wrong);
+            EXPECT_NE(error, 0) << wrong;
+            refusedAsBadPassword += error == ZipError::BadPassword ? 1 : 0;
+        }
+        EXPECT_GE(refusedAsBadPassword, 2);
         EXPECT_EQ(extractError(archive(name), "secret"), 0);
     }
     const std::string bytes = archive("aes.zip");
