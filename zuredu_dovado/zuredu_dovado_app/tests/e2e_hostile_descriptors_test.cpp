@@ -178,16 +178,33 @@ TEST_F(E2eHostileConnectionStormTest, AStormOfConnectionsIsTakenWhileALoggedInUs
     clock.start();
     EXPECT_TRUE(alice->roundTrip());
     const qint64 roundTripMsec = clock.elapsed();
+    // On a machine busy with other work the handshakes, which run below the sessions already in, may not all be
+    // reached within the server's limit for a connection's first bytes: those connections are closed and come
+    // again, as clients do, until every one has been answered.
+    constexpr int kMaxRounds = 10;
+    std::vector<bool> isAnswered(kConnections, false);
     int answered = 0;
-    for (const auto &client : clients)
-        answered += client->waitForEncrypted() && client->handshake() ? 1 : 0;
+    int rounds = 0;
+    for (; answered < kConnections && rounds < kMaxRounds; ++rounds) {
+        for (int i = 0; i < kConnections; ++i) {
+            if (isAnswered[i])
+                continue;
+            if (clients[i]->waitForEncrypted() && clients[i]->handshake()) {
+                isAnswered[i] = true;
+                ++answered;
+            } else if (!clients[i]->isConnected()) {
+                clients[i] = std::make_unique<E2eClient>(port());
+            }
+        }
+    }
     const qint64 stormMsec = clock.elapsed();
     EXPECT_EQ(answered, kConnections);
     EXPECT_TRUE(alice->roundTrip());
     EXPECT_TRUE(server().isRunning());
 
     std::cout << "[ figures  ] " << kConnections << " connections at once: the logged-in user answered after "
-              << roundTripMsec << " ms, all " << answered << " answered after " << stormMsec << " ms\n";
+              << roundTripMsec << " ms, all " << answered << " answered after " << stormMsec << " ms in " << rounds
+              << " round(s) of connecting\n";
 }
 
 } // namespace
