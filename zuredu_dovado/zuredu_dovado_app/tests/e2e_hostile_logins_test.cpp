@@ -146,7 +146,7 @@ TEST_F(E2eHostileLoginsTest, FailuresOfTheAdministratorsNameNeverLockItsOwnerOut
 TEST_F(E2eHostileLoginsTest, TheWebLoginOfAnUnknownNameTakesAsLongAsOneOfAKnownName)
 {
     // Four tries of each, from addresses of their own, stay below every lock-out and delay.
-    QList<double> known, unknown;
+    QList<double> known, unknown, ratios;
     QByteArray knownBody, unknownBody;
     for (int i = 0; i < 4; ++i) {
         const CurlAnswer a = postLogin(QStringLiteral("127.0.0.10"), QStringLiteral("alice"),
@@ -157,6 +157,7 @@ TEST_F(E2eHostileLoginsTest, TheWebLoginOfAnUnknownNameTakesAsLongAsOneOfAKnownN
         EXPECT_EQ(b.status, 401);
         known.append(a.seconds);
         unknown.append(b.seconds);
+        ratios.append(b.seconds / std::max(a.seconds, 1e-6));
         knownBody = a.body;
         unknownBody = b.body;
     }
@@ -164,10 +165,9 @@ TEST_F(E2eHostileLoginsTest, TheWebLoginOfAnUnknownNameTakesAsLongAsOneOfAKnownN
     std::cout << "[ figures ] web login refusal, median of 4: known name " << median(known) * 1000
               << " ms, unknown name " << median(unknown) * 1000 << " ms" << std::endl;
     // Both pay for a memory-hard hash; without it the unknown name is answered many times faster. The margin is
-    // wide: only a skipped hash comes near it.
-    EXPECT_GT(*std::min_element(unknown.cbegin(), unknown.cend()),
-              *std::min_element(known.cbegin(), known.cend()) / 4)
-        << "known: " << median(known) << " s, unknown: " << median(unknown) << " s";
+    // wide: only a skipped hash comes near it. Each pair is compared, as its two logins ran back to back and met
+    // the same load of the machine.
+    EXPECT_GT(median(ratios), 0.25) << "known: " << median(known) << " s, unknown: " << median(unknown) << " s";
 }
 
 // The work a newcomer makes (its TLS handshake, its password's hash) runs at the lowest weight, below the threads
