@@ -7,6 +7,7 @@
 #include "socket_worker_threads.h"
 #include "string_util.h"
 #include "tcp_socket_worker.h"
+#include "thread_affinity.h"
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
@@ -20,8 +21,9 @@
 
 namespace tcp_connection_impl {
 
-TcpSocketWorkerThread::TcpSocketWorkerThread()
+TcpSocketWorkerThread::TcpSocketWorkerThread(int cpuIndex)
     : m_sharedMessageBatchReceiver(new SharedMessageBatchReceiver)
+    , m_cpuIndex(cpuIndex)
 {
     auto *dispatcher = new EpollEventDispatcher;
     if (dispatcher->isValid()) {
@@ -77,6 +79,9 @@ void TcpSocketWorkerThread::flushScheduledWorkers()
 
 void TcpSocketWorkerThread::run()
 {
+    // The threads are made one per CPU: kept each to its own, no two of them queue on one CPU while another CPU
+    // runs the newcomers' low-weight work.
+    ThreadAffinity::keepCurrentThreadToCpu(m_cpuIndex);
     ExecutionMonitor::execute([this] { exec(); });
     TsanAnnotations::release(this);
     // The TLS sockets of this thread leave per-thread state in OpenSSL; free it now rather than rely on the
@@ -101,7 +106,7 @@ public:
         GreenTimer().start(0);
         const int count = std::max(QThread::idealThreadCount(), 1);
         for (int i = 0; i < count; ++i) {
-            auto *thread = new TcpSocketWorkerThread;
+            auto *thread = new TcpSocketWorkerThread(i);
             thread->start(QThread::InheritPriority);
             m_threads.append(thread);
         }

@@ -19,7 +19,8 @@ class TcpSocketWorkerThread : public QThread
     Q_OBJECT
 
 public:
-    TcpSocketWorkerThread();
+    // cpuIndex: the CPU, among those the process may run on, that the thread keeps to (one thread per CPU).
+    explicit TcpSocketWorkerThread(int cpuIndex);
     // Asks the event loop to quit and waits for the thread without a time limit.
     ~TcpSocketWorkerThread() override;
 
@@ -40,14 +41,15 @@ private:
     void flushScheduledWorkers();
 
     SharedMessageBatchReceiver *m_sharedMessageBatchReceiver;
+    int m_cpuIndex;
     bool m_hasTurnEnd = false;
     // This thread's only: the workers to write at the end of this turn, and those being written now.
     std::vector<TcpSocketWorker *> m_scheduledFlushes;
     std::vector<TcpSocketWorker *> m_runningFlushes;
 };
 
-// The process-wide set of worker threads, one per logical processor, made and started on first use and
-// deleted at process exit.
+// The process-wide set of worker threads, one per logical processor the process may run on, each keeping to its
+// own, made and started on first use and deleted at process exit.
 const QList<TcpSocketWorkerThread *> &socketWorkerThreads();
 
 // Returns when every worker thread has handled what was posted to it before the call, the deletions of the workers
