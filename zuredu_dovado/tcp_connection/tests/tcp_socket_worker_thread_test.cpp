@@ -4,18 +4,24 @@
 // handlePostedEventsOfSocketWorkerThreads.
 #include "impl/shared_message_batch.h"
 #include "impl/tcp_socket_worker_thread.h"
+#include "test_timing.h"
 #include "tsan_annotations.h"
 
+#include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QSemaphore>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
+#include <vector>
 
 using tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads;
 using tcp_connection_impl::socketWorkerThreads;
@@ -28,14 +34,27 @@ TEST(SocketWorkerThreadsTest, EachThreadKeepsToACpuOfItsOwn)
     ASSERT_EQ(::sched_getaffinity(0, sizeof processCpus, &processCpus), 0);
     const QList<tcp_connection_impl::TcpSocketWorkerThread *> &threads = socketWorkerThreads();
     ASSERT_EQ(threads.size(), CPU_COUNT(&processCpus));
+    // Read from here, by the threads' ids: each thread keeps to its CPU as it starts.
+    std::vector<cpu_set_t> cpusOfThreads;
+    const auto readCpusOfThreads = [&] {
+        cpusOfThreads.clear();
+        for (const QString &task :
+             QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+            if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("TcpSocketWorker"))
+                continue;
+            cpu_set_t cpus;
+            CPU_ZERO(&cpus);
+            if (::sched_getaffinity(task.toInt(), sizeof cpus, &cpus) == 0)
+                cpusOfThreads.push_back(cpus);
+        }
+        return std::all_of(cpusOfThreads.cbegin(), cpusOfThreads.cend(),
+                           [](const cpu_set_t &cpus) { return CPU_COUNT(&cpus) == 1; });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(readCpusOfThreads, waitCeilingMs(5000)));
+    ASSERT_EQ(cpusOfThreads.size(), size_t(threads.size()));
     std::set<int> cpusTaken;
-    for (tcp_connection_impl::TcpSocketWorkerThread *thread : threads) {
-        cpu_set_t cpus;
-        CPU_ZERO(&cpus);
-        QMetaObject::invokeMethod(
-            thread->sharedMessageBatchReceiver(), [&cpus] { ::sched_getaffinity(0, sizeof cpus, &cpus); },
-            Qt::BlockingQueuedConnection);
-        ASSERT_EQ(CPU_COUNT(&cpus), 1);
+    for (const cpu_set_t &cpus : cpusOfThreads) {
         for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
             if (CPU_ISSET(cpu, &cpus)) {
                 EXPECT_TRUE(CPU_ISSET(cpu, &processCpus)) << cpu;
