@@ -369,11 +369,13 @@ TEST_F(TcpListenerTest, SilentTlsPeerIsClosedAfterTheLimit)
 // header one byte per record inside TLS. A fresh limit for the TLS phase would start when the eighth plain byte
 // has arrived and keep the peer at least until that moment plus the limit; the one limit cuts it about a limit
 // after acceptance, well before the end of the plain phase plus three quarters of the limit. The durations are
-// stretched like the waits, so that a slow machine still fits the plain phase and the handshake into the limit.
+// stretched like the waits, so that a slow machine still fits the plain phase and the handshake into the limit;
+// they are long enough that a cut coming late on a busy machine (the handshake threads run at the lowest weight)
+// stays apart from one a fresh limit would make.
 TEST_F(TcpListenerTest, PeerTricklingThroughBothPhasesIsCutAtTheOneLimit)
 {
-    const int limitMsec = waitCeilingMs(1000);
-    const int plainStepMsec = waitCeilingMs(75);
+    const int limitMsec = waitCeilingMs(2000);
+    const int plainStepMsec = waitCeilingMs(150);
     m_listener->setProtocolResolveTimeout(limitMsec);
 
     // The client talks to the listener through a relay that passes its first eight bytes on one at a time.
