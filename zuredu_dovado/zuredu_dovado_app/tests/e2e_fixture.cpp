@@ -149,6 +149,29 @@ std::unique_ptr<E2eClient> E2eFixture::connectClient()
     return client;
 }
 
+int E2eFixture::handshakeAll(std::vector<std::unique_ptr<E2eClient>> &clients, int *rounds)
+{
+    constexpr int kMaxRounds = 10;
+    std::vector<bool> isAnswered(clients.size(), false);
+    size_t answered = 0;
+    int round = 0;
+    for (; answered < clients.size() && round < kMaxRounds; ++round) {
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (isAnswered[i])
+                continue;
+            if (clients[i]->waitForEncrypted() && clients[i]->handshake()) {
+                isAnswered[i] = true;
+                ++answered;
+            } else if (!clients[i]->isConnected()) {
+                clients[i] = std::make_unique<E2eClient>(s_port);
+            }
+        }
+    }
+    if (rounds != nullptr)
+        *rounds = round;
+    return static_cast<int>(answered);
+}
+
 std::unique_ptr<E2eClient> E2eFixture::loginAs(const QString &userName, ClientType clientType,
                                                const QString &clientDeviceToken)
 {

@@ -178,25 +178,8 @@ TEST_F(E2eHostileConnectionStormTest, AStormOfConnectionsIsTakenWhileALoggedInUs
     clock.start();
     EXPECT_TRUE(alice->roundTrip());
     const qint64 roundTripMsec = clock.elapsed();
-    // On a machine busy with other work the handshakes, which run below the sessions already in, may not all be
-    // reached within the server's limit for a connection's first bytes: those connections are closed and come
-    // again, as clients do, until every one has been answered.
-    constexpr int kMaxRounds = 10;
-    std::vector<bool> isAnswered(kConnections, false);
-    int answered = 0;
     int rounds = 0;
-    for (; answered < kConnections && rounds < kMaxRounds; ++rounds) {
-        for (int i = 0; i < kConnections; ++i) {
-            if (isAnswered[i])
-                continue;
-            if (clients[i]->waitForEncrypted() && clients[i]->handshake()) {
-                isAnswered[i] = true;
-                ++answered;
-            } else if (!clients[i]->isConnected()) {
-                clients[i] = std::make_unique<E2eClient>(port());
-            }
-        }
-    }
+    const int answered = handshakeAll(clients, &rounds);
     const qint64 stormMsec = clock.elapsed();
     EXPECT_EQ(answered, kConnections);
     EXPECT_TRUE(alice->roundTrip());

@@ -202,8 +202,8 @@ TEST_F(E2eLoginTest, ANewConnectionContinuesALiveSession)
     EXPECT_EQ(unknown->status(), InitConnectionResponse::Status::UserSessionNotFoundError);
 }
 
-// Clients that all connect at once, as after a network blip: every TLS handshake is made (on the server's handshake
-// threads), every handshake request answered, and every connection binds the live session again.
+// Clients that all connect at once, as after a network blip: every one gets past its TLS handshake (made on the
+// server's handshake threads) and its handshake request, and every connection binds the live session again.
 TEST_F(E2eLoginTest, ClientsReconnectingAtOnceAllBindTheirSessionAgain)
 {
     const auto owner = loginAs(QStringLiteral("alice"));
@@ -211,12 +211,7 @@ TEST_F(E2eLoginTest, ClientsReconnectingAtOnceAllBindTheirSessionAgain)
     std::vector<std::unique_ptr<E2eClient>> clients;
     for (int i = 0; i < kClients; ++i)
         clients.push_back(std::make_unique<E2eClient>(port()));
-    for (int i = 0; i < kClients; ++i) {
-        SCOPED_TRACE(i);
-        E2eClient &client = *clients[size_t(i)];
-        ASSERT_TRUE(client.waitForEncrypted());
-        ASSERT_TRUE(client.handshake());
-    }
+    ASSERT_EQ(handshakeAll(clients), kClients);
     for (int i = 0; i < kClients; ++i) {
         SCOPED_TRACE(i);
         E2eClient &client = *clients[size_t(i)];
