@@ -48,7 +48,9 @@ TEST(SocketWorkerThreadsTest, EachThreadKeepsToACpuOfItsOwn)
             if (::sched_getaffinity(task.toInt(), sizeof cpus, &cpus) == 0)
                 cpusOfThreads.push_back(cpus);
         }
-        return std::all_of(cpusOfThreads.cbegin(), cpusOfThreads.cend(),
+        // A thread just started may not carry its name yet.
+        return cpusOfThreads.size() == size_t(threads.size())
+            && std::all_of(cpusOfThreads.cbegin(), cpusOfThreads.cend(),
                            [](const cpu_set_t &cpus) { return CPU_COUNT(&cpus) == 1; });
     };
     EXPECT_TRUE(QTest::qWaitFor(readCpusOfThreads, waitCeilingMs(5000)));
