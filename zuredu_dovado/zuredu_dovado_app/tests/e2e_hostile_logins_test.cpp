@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QSet>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -170,21 +172,52 @@ TEST_F(E2eHostileLoginsTest, TheWebLoginOfAnUnknownNameTakesAsLongAsOneOfAKnownN
     EXPECT_GT(median(ratios), 0.25) << "known: " << median(known) << " s, unknown: " << median(unknown) << " s";
 }
 
-// The work a newcomer makes (its TLS handshake, its password's hash) runs at the lowest weight, below the threads
-// that serve the sessions already in: a crowd of logins delays logins, not everybody's messages.
-TEST_F(E2eHostileLoginsTest, TheThreadsOfNewcomersRunBelowTheSessionsAlreadyIn)
+// The server's threads as /proc shows them: each one's name, id and stat line.
+struct ServerThread
 {
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(server().processId());
-    QMap<QString, QSet<QByteArray>> niceByThread;
+    QString name;
+    pid_t id;
+    QByteArray stat;
+};
+
+QList<ServerThread> serverThreads(qint64 processId)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(processId);
+    QList<ServerThread> threads;
     for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile file(tasks + QLatin1Char('/') + task + QStringLiteral("/stat"));
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QByteArray stat = file.readAll();
         const qsizetype open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        threads.append({QString::fromUtf8(stat.mid(open + 1, close - open - 1)), pid_t(task.toInt()), stat});
+    }
+    return threads;
+}
+
+QList<int> cpusOfThread(pid_t id)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    QList<int> cpus;
+    if (::sched_getaffinity(id, sizeof set, &set) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            cpus.append(cpu);
+    }
+    return cpus;
+}
+
+// The work a newcomer makes (its TLS handshake, its password's hash) runs at the lowest weight, below the threads
+// that serve the sessions already in: a crowd of logins delays logins, not everybody's messages.
+TEST_F(E2eHostileLoginsTest, TheThreadsOfNewcomersRunBelowTheSessionsAlreadyIn)
+{
+    QMap<QString, QSet<QByteArray>> niceByThread;
+    for (const ServerThread &thread : serverThreads(server().processId())) {
         // The nice value is field 19, the 17th after the state (field 3) that follows the parenthesised name.
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        niceByThread[QString::fromUtf8(stat.mid(open + 1, close - open - 1))].insert(fields.value(16));
+        const QList<QByteArray> fields = thread.stat.mid(thread.stat.lastIndexOf(')') + 2).split(' ');
+        niceByThread[thread.name].insert(fields.value(16));
     }
     const auto niceOf = [&](const QString &prefix) {
         QSet<QByteArray> values;
@@ -194,10 +227,35 @@ TEST_F(E2eHostileLoginsTest, TheThreadsOfNewcomersRunBelowTheSessionsAlreadyIn)
         }
         return values;
     };
-    EXPECT_EQ(niceOf(QStringLiteral("TlsHandshake")), QSet<QByteArray>{"19"}) << niceByThread.keys().join(' ').toStdString();
+    EXPECT_EQ(niceOf(QStringLiteral("TlsHandshake")), QSet<QByteArray>{"19"})
+        << niceByThread.keys().join(' ').toStdString();
     EXPECT_EQ(niceOf(QStringLiteral("PasswordStore")), QSet<QByteArray>{"19"});
     EXPECT_EQ(niceOf(QStringLiteral("zuredu_dovado")), QSet<QByteArray>{"0"});
     EXPECT_EQ(niceOf(QStringLiteral("TcpSocketWorker")), QSet<QByteArray>{"0"});
+}
+
+// The socket worker threads, one per CPU of the server, each keep to a CPU of their own, so that no two of them
+// queue on one CPU while another runs the newcomers' work; the other threads go wherever the scheduler puts them.
+TEST_F(E2eHostileLoginsTest, EachSocketWorkerThreadKeepsToACpuOfItsOwn)
+{
+    const QList<int> serverCpus = cpusOfThread(pid_t(server().processId()));
+    ASSERT_FALSE(serverCpus.isEmpty());
+    QList<QList<int>> workerCpus;
+    // The threads are made with the first connection and keep to their CPUs as they start.
+    EXPECT_TRUE(E2eClient::waitFor([&] {
+        workerCpus.clear();
+        for (const ServerThread &thread : serverThreads(server().processId())) {
+            if (thread.name.startsWith(QStringLiteral("TcpSocketWorker")))
+                workerCpus.append(cpusOfThread(thread.id));
+        }
+        return workerCpus.size() == serverCpus.size()
+            && std::all_of(workerCpus.cbegin(), workerCpus.cend(),
+                           [](const QList<int> &cpus) { return cpus.size() == 1; });
+    }));
+    QSet<int> taken;
+    for (const QList<int> &cpus : std::as_const(workerCpus))
+        taken.unite(QSet<int>(cpus.cbegin(), cpus.cend()));
+    EXPECT_EQ(taken, QSet<int>(serverCpus.cbegin(), serverCpus.cend()));
 }
 
 class E2eHostileDirectoryTest : public E2eFixture
