@@ -110,8 +110,8 @@ void TcpSocketWorker::initialize()
     TsanAnnotations::acquire(this); // built on the main thread, handed over by moveToRandomSocketWorkerThread
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Without a bound the socket would read everything the client sends while this worker leaves its input alone.
-    m_readsAsLoggedIn = m_isLoggedIn.load(std::memory_order_acquire);
-    m_socket->setReadBufferSize(m_readsAsLoggedIn ? SocketReadBufferSize : PreLoginSocketReadBufferSize);
+    m_socket->setReadBufferSize(m_isLoggedIn.load(std::memory_order_acquire) ? SocketReadBufferSize
+                                                                              : PreLoginSocketReadBufferSize);
 
     m_pingTimer = makeTimer(&TcpSocketWorker::onPingTimeout);
     m_pingTimer->start(m_limits.pingTimeoutMsec);
@@ -201,10 +201,8 @@ void TcpSocketWorker::processInput()
             return;
         }
 
-        if (!m_readsAsLoggedIn && m_isLoggedIn.load(std::memory_order_acquire)) {
-            m_readsAsLoggedIn = true;
+        if (m_socket->readBufferSize() != SocketReadBufferSize && m_isLoggedIn.load(std::memory_order_acquire))
             m_socket->setReadBufferSize(SocketReadBufferSize);
-        }
         const QByteArray bytes = m_socket->readAll();
         if (bytes.isEmpty())
             return;

@@ -90,8 +90,8 @@ public:
     static constexpr int MaxMessagesInFlight = 4;
     // What the socket reads ahead of the worker; the system's buffers hold the rest while input waits.
     static constexpr qint64 SocketReadBufferSize = 262144;
-    // The same before login, when a frame carries at most 64 KiB: a worker's turn decrypts little of any one
-    // newcomer's flood, so the others' frames wait less behind it.
+    // Less before login, when a frame carries at most 64 KiB: a newcomer's flood waits in the system's buffers, and a
+    // worker's turn decrypts at most this much of it.
     static constexpr qint64 PreLoginSocketReadBufferSize = 16384;
     static constexpr qint64 FlushRetryMsec = 100;
 
@@ -190,8 +190,6 @@ private:
     QObject *m_messageReceiver = nullptr;
     // Written by the main thread.
     std::atomic<bool> m_isLoggedIn{false};
-    // Whether the socket reads ahead as much as for a connection that has logged in.
-    bool m_readsAsLoggedIn = false;
     std::atomic<int> m_messagesInFlight{0};
     // Set by the worker when its input waits for a message of a connection not yet logged in to be handled;
     // cleared by whichever thread wakes the input.
