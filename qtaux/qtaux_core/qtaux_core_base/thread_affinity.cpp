@@ -6,25 +6,32 @@
 
 bool ThreadAffinity::keepCurrentThreadToCpu(int index)
 {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) == 0) {
+    const QList<int> allowed = cpusOfThread();
+    if (allowed.isEmpty()) {
         qWarning() << "Cannot read the CPUs a thread may run on";
         return false;
     }
-    const int wanted = (index % CPU_COUNT(&allowed) + CPU_COUNT(&allowed)) % CPU_COUNT(&allowed);
-    int seen = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed) || seen++ != wanted)
-            continue;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        // With 0 the call applies to the calling thread alone.
-        if (::sched_setaffinity(0, sizeof one, &one) == 0)
-            return true;
-        break;
-    }
+    const qsizetype count = allowed.size();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(allowed.at((index % count + count) % count), &one);
+    // With 0 the call applies to the calling thread alone.
+    if (::sched_setaffinity(0, sizeof one, &one) == 0)
+        return true;
     qWarning() << "Cannot keep a thread to one CPU";
     return false;
+}
+
+QList<int> ThreadAffinity::cpusOfThread(pid_t threadId)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    QList<int> cpus;
+    if (::sched_getaffinity(threadId, sizeof set, &set) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            cpus.append(cpu);
+    }
+    return cpus;
 }

@@ -5,6 +5,7 @@
 #include "impl/shared_message_batch.h"
 #include "impl/tcp_socket_worker_thread.h"
 #include "test_timing.h"
+#include "thread_affinity.h"
 #include "tsan_annotations.h"
 
 #include <QDir>
@@ -15,13 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
-#include <vector>
 
 using tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads;
 using tcp_connection_impl::socketWorkerThreads;
@@ -29,39 +27,31 @@ using tcp_connection_impl::socketWorkerThreads;
 // As many threads as the process has CPUs, each on a CPU of its own: no two of them ever queue on one CPU.
 TEST(SocketWorkerThreadsTest, EachThreadKeepsToACpuOfItsOwn)
 {
-    cpu_set_t processCpus;
-    CPU_ZERO(&processCpus);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof processCpus, &processCpus), 0);
+    const QList<int> processCpus = ThreadAffinity::cpusOfThread();
     const QList<tcp_connection_impl::TcpSocketWorkerThread *> &threads = socketWorkerThreads();
-    ASSERT_EQ(threads.size(), CPU_COUNT(&processCpus));
+    ASSERT_EQ(threads.size(), processCpus.size());
     // Read from here, by the threads' ids: each thread keeps to its CPU as it starts.
-    std::vector<cpu_set_t> cpusOfThreads;
+    QList<QList<int>> cpusOfThreads;
     const auto readCpusOfThreads = [&] {
         cpusOfThreads.clear();
         for (const QString &task :
              QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-            if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("TcpSocketWorker"))
-                continue;
-            cpu_set_t cpus;
-            CPU_ZERO(&cpus);
-            if (::sched_getaffinity(task.toInt(), sizeof cpus, &cpus) == 0)
-                cpusOfThreads.push_back(cpus);
+            if (name.open(QIODevice::ReadOnly) && name.readAll().startsWith("TcpSocketWorker"))
+                cpusOfThreads.append(ThreadAffinity::cpusOfThread(task.toInt()));
         }
         // A thread just started may not carry its name yet.
-        return cpusOfThreads.size() == size_t(threads.size())
+        return cpusOfThreads.size() == threads.size()
             && std::all_of(cpusOfThreads.cbegin(), cpusOfThreads.cend(),
-                           [](const cpu_set_t &cpus) { return CPU_COUNT(&cpus) == 1; });
+                           [](const QList<int> &cpus) { return cpus.size() == 1; });
     };
     EXPECT_TRUE(QTest::qWaitFor(readCpusOfThreads, waitCeilingMs(5000)));
-    ASSERT_EQ(cpusOfThreads.size(), size_t(threads.size()));
+    ASSERT_EQ(cpusOfThreads.size(), threads.size());
     std::set<int> cpusTaken;
-    for (const cpu_set_t &cpus : cpusOfThreads) {
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &cpus)) {
-                EXPECT_TRUE(CPU_ISSET(cpu, &processCpus)) << cpu;
-                cpusTaken.insert(cpu);
-            }
+    for (const QList<int> &cpus : std::as_const(cpusOfThreads)) {
+        for (const int cpu : cpus) {
+            EXPECT_TRUE(processCpus.contains(cpu)) << cpu;
+            cpusTaken.insert(cpu);
         }
     }
     EXPECT_EQ(cpusTaken.size(), size_t(threads.size()));

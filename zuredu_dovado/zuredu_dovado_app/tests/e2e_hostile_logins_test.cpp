@@ -10,6 +10,7 @@
 #include "scripted_directory.h"
 #include "set_directory_server_options_request.h"
 #include "test_timing.h"
+#include "thread_affinity.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,8 +20,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QSet>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <iostream>
@@ -195,20 +194,6 @@ QList<ServerThread> serverThreads(qint64 processId)
     return threads;
 }
 
-QList<int> cpusOfThread(pid_t id)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    QList<int> cpus;
-    if (::sched_getaffinity(id, sizeof set, &set) != 0)
-        return cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set))
-            cpus.append(cpu);
-    }
-    return cpus;
-}
-
 // The work a newcomer makes (its TLS handshake, its password's hash) runs at the lowest weight, below the threads
 // that serve the sessions already in: a crowd of logins delays logins, not everybody's messages.
 TEST_F(E2eHostileLoginsTest, TheThreadsOfNewcomersRunBelowTheSessionsAlreadyIn)
@@ -238,7 +223,7 @@ TEST_F(E2eHostileLoginsTest, TheThreadsOfNewcomersRunBelowTheSessionsAlreadyIn)
 // queue on one CPU while another runs the newcomers' work; the other threads go wherever the scheduler puts them.
 TEST_F(E2eHostileLoginsTest, EachSocketWorkerThreadKeepsToACpuOfItsOwn)
 {
-    const QList<int> serverCpus = cpusOfThread(pid_t(server().processId()));
+    const QList<int> serverCpus = ThreadAffinity::cpusOfThread(pid_t(server().processId()));
     ASSERT_FALSE(serverCpus.isEmpty());
     QList<QList<int>> workerCpus;
     // The threads are made with the first connection and keep to their CPUs as they start.
@@ -246,7 +231,7 @@ TEST_F(E2eHostileLoginsTest, EachSocketWorkerThreadKeepsToACpuOfItsOwn)
         workerCpus.clear();
         for (const ServerThread &thread : serverThreads(server().processId())) {
             if (thread.name.startsWith(QStringLiteral("TcpSocketWorker")))
-                workerCpus.append(cpusOfThread(thread.id));
+                workerCpus.append(ThreadAffinity::cpusOfThread(thread.id));
         }
         return workerCpus.size() == serverCpus.size()
             && std::all_of(workerCpus.cbegin(), workerCpus.cend(),

@@ -5,22 +5,8 @@
 #include <sched.h>
 
 #include <thread>
-#include <vector>
 
 namespace {
-
-std::vector<int> cpusOfCallingThread()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    EXPECT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
-    std::vector<int> cpus;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set))
-            cpus.push_back(cpu);
-    }
-    return cpus;
-}
 
 // Runs the function on a new thread, which starts with the CPUs of this one.
 template <class Function>
@@ -36,27 +22,27 @@ void onNewThread(Function function)
 // thread that made it is left as it was.
 TEST(ThreadAffinityTest, KeepsTheThreadToTheIndexthOfItsCpus)
 {
-    const std::vector<int> all = cpusOfCallingThread();
+    const QList<int> all = ThreadAffinity::cpusOfThread();
     ASSERT_FALSE(all.empty());
     const int count = static_cast<int>(all.size());
     for (const int index : {0, 1, count - 1, count, count + 1}) {
         SCOPED_TRACE(index);
         onNewThread([&] {
             EXPECT_TRUE(ThreadAffinity::keepCurrentThreadToCpu(index));
-            EXPECT_EQ(cpusOfCallingThread(), std::vector<int>{all[static_cast<size_t>(index % count)]});
+            EXPECT_EQ(ThreadAffinity::cpusOfThread(), QList<int>{all[index % count]});
         });
     }
-    EXPECT_EQ(cpusOfCallingThread(), all);
+    EXPECT_EQ(ThreadAffinity::cpusOfThread(), all);
 }
 
 // Counted among the CPUs the thread has now, not among the machine's: a process started on CPUs of its choice
 // keeps its threads there.
 TEST(ThreadAffinityTest, CountsOnlyTheCpusTheThreadMayRunOn)
 {
-    const std::vector<int> all = cpusOfCallingThread();
+    const QList<int> all = ThreadAffinity::cpusOfThread();
     if (all.size() < 2)
         GTEST_SKIP() << "needs two CPUs";
-    const std::vector<int> lastTwo(all.end() - 2, all.end());
+    const QList<int> lastTwo = all.mid(all.size() - 2);
     onNewThread([&] {
         cpu_set_t two;
         CPU_ZERO(&two);
@@ -64,6 +50,6 @@ TEST(ThreadAffinityTest, CountsOnlyTheCpusTheThreadMayRunOn)
             CPU_SET(cpu, &two);
         ASSERT_EQ(::sched_setaffinity(0, sizeof two, &two), 0);
         EXPECT_TRUE(ThreadAffinity::keepCurrentThreadToCpu(3));
-        EXPECT_EQ(cpusOfCallingThread(), std::vector<int>{lastTwo[1]});
+        EXPECT_EQ(ThreadAffinity::cpusOfThread(), QList<int>{lastTwo[1]});
     });
 }
