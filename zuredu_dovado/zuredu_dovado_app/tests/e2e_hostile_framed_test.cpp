@@ -183,10 +183,11 @@ TEST_F(E2eHostileFramedTest, AUserWhoAsksForPagesAndStopsReadingFreezesNobody)
 }
 
 // Connections that never shake hands send the start of frames that announce 8 MiB and then a megabyte of their
-// bytes. Before login a frame carries at most 64 KiB: the announcement is skipped, the bytes are not held, and a
-// handshake sent behind them is answered (were the frame taken, the handshake would be swallowed by it and never
-// answered). The other users are served meanwhile. The growth of the server's memory is printed as a figure only:
-// the sanitizer's quarantine of freed blocks makes it too noisy for a bound.
+// bytes. Before login a frame carries at most 64 KiB and the server reads such a connection 16 KiB at a time: the
+// announcement is skipped, the bytes are not held, and a handshake sent behind them is answered (were the frame
+// taken, the handshake would be swallowed by it and never answered). The other users are served meanwhile. The
+// growth of the server's memory is printed as a figure only: the sanitizer's quarantine of freed blocks makes it
+// too noisy for a bound.
 TEST_F(E2eHostileFramedTest, UnfinishedLargeFramesBeforeLoginHoldNoMemory)
 {
     auto alice = loginAs(QStringLiteral("alice"));
