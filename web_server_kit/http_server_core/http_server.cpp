@@ -1,6 +1,8 @@
 #include "http_server.h"
 
+#include "http_request.h"
 #include "http_request_context.h"
+#include "http_response.h"
 #include "http_session.h"
 #include "http_session_pool.h"
 #include "impl/server_socket_handler.h"
@@ -47,6 +49,23 @@ bool HttpServer::acceptRequestHead(HttpRequest *request, HttpResponseStatusCode 
     Q_UNUSED(request);
     Q_UNUSED(refusalStatus);
     return true;
+}
+
+bool HttpServer::isDiscardedWrite(const HttpRequest *request, const HttpResponse *response)
+{
+    if (request == nullptr || response == nullptr)
+        return false;
+    const HttpRequestMethod method = request->method();
+    return method != HttpRequestMethod::Get && method != HttpRequestMethod::Head
+        && response->statusCode().value() < 400;
+}
+
+void HttpServer::failDiscardedResponse(HttpRequest *request, HttpResponse *response)
+{
+    if (!isDiscardedWrite(request, response))
+        return;
+    response->setStatusCode(503);
+    response->setMessageBody(QByteArray());
 }
 
 void HttpServer::handleIncomingConnection(QTcpSocket *socket)

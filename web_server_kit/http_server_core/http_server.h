@@ -87,6 +87,12 @@ public:
     // The synchronous form: returning false refuses the request with *refusalStatus and an empty body. The
     // default accepts every request.
     virtual bool acceptRequestHead(HttpRequest *request, HttpResponseStatusCode *refusalStatus);
+    // A response that waited for the application's writes to be committed, whose writes were rolled back instead
+    // (see CommitGate): the change it reports did not happen. By default a request that changes something (any
+    // method but GET and HEAD) answered with success becomes 503 without a body; the rest go out as they are.
+    virtual void failDiscardedResponse(HttpRequest *request, HttpResponse *response);
+    // Whether the response to the request is one failDiscardedResponse changes.
+    static bool isDiscardedWrite(const HttpRequest *request, const HttpResponse *response);
 
 public slots:
     void handleIncomingConnection(QTcpSocket *socket);

@@ -1,5 +1,7 @@
 #include "request_handler.h"
 
+#include "data_layer_exception.h"
+#include "request.h"
 #include "response.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
@@ -20,9 +22,39 @@ void RequestHandler::initialize(qint64 userId, ZureduDovado *server, const QByte
     m_userSessionId = userSessionId;
 }
 
+void RequestHandler::setRequest(const client_server_protocol::Request &request)
+{
+    m_requestType = request.type();
+    m_requestId = request.requestId();
+}
+
 void RequestHandler::startAndDeleteLater()
 {
     finalize(handle());
+}
+
+void RequestHandler::start()
+{
+    guard(this, [this] { startAndDeleteLater(); });
+}
+
+void RequestHandler::answerStorageFailure(const DataLayerException &exception)
+{
+    if (m_hasAnswered)
+        return;
+    qCritical().noquote() << "The database failed while a" << m_requestType.name()
+                          << "request was handled; its writes are rolled back:" << exception.toString();
+    const client_server_protocol::ResponseError failure = client_server_protocol::ResponseError::storageFailure();
+    const QSharedPointer<client_server_protocol::Response> form =
+        client_server_protocol::Response::createErrorResponse(m_requestType, m_requestId, failure);
+    if (form) {
+        finalize(static_cast<client_server_protocol::Response *>(form->clone()));
+        return;
+    }
+    // The request's answer carries no error: its sender learns of the failure in the general way.
+    m_hasAnswered = true;
+    emit failedWithoutResponse(failure.errorText());
+    deleteLater();
 }
 
 TcpConnection *RequestHandler::connection() const
@@ -56,6 +88,12 @@ void RequestHandler::finalize(client_server_protocol::Response *response)
 {
     // An answer may have been made by a task on another thread (which released it).
     TsanAnnotations::acquire(response);
+    // A handler whose work failed has answered already; what its work still brings is dropped.
+    if (m_hasAnswered) {
+        delete response;
+        return;
+    }
+    m_hasAnswered = true;
     if (response) {
         // Nobody may be left to take it (the connection closed while the handler worked): then it is released here.
         if (isSignalConnected(QMetaMethod::fromSignal(&RequestHandler::responseCreated)))

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "failure_answerer.h"
+#include "network_message_type.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -9,14 +12,17 @@ class UserSession;
 class ZureduDovado;
 
 namespace client_server_protocol {
+class Request;
 class Response;
-}
+} // namespace client_server_protocol
 
 // One received request and its one answer. A factory makes the handler with a copy of the request and the
 // requester's context; its creator connects responseCreated and starts it; the handler answers once and deletes
 // itself on the event loop. Synchronous handlers override handle; those that wait for a task or a peer override
-// startAndDeleteLater and call finalize when their answer exists. Main thread only.
-class RequestHandler : public QObject
+// startAndDeleteLater and call finalize when their answer exists. A failure of the database in the middle of the
+// work (DataLayerException) becomes the request's failure answer, with the work's writes rolled back: start guards
+// the synchronous part, and the application's event dispatch the rest. Main thread only.
+class RequestHandler : public QObject, public FailureAnswerer
 {
     Q_OBJECT
 
@@ -26,11 +32,18 @@ public:
     // User id -1 and an empty session id for requests before login; an empty connection id for the web API.
     void initialize(qint64 userId, ZureduDovado *server, const QByteArray &connectionId,
                     const QByteArray &userSessionId);
+    // The request answered: its type and id make the failure answer.
+    void setRequest(const client_server_protocol::Request &request);
 
     // For the web API, where no connection tells it: the address the request came from.
     void setPeerAddress(const QHostAddress &address) { m_peerAddress = address; }
 
     virtual void startAndDeleteLater();
+    // startAndDeleteLater, with a failure of the database answered as the request's failure.
+    void start();
+
+    // Logs the failure once with the request's type and answers the request with its failure form.
+    void answerStorageFailure(const DataLayerException &exception) override;
 
     // The connection the request came on; null for the web API or once it has closed.
     TcpConnection *connection() const;
@@ -48,6 +61,9 @@ public:
 signals:
     // The receiver takes the response over.
     void responseCreated(client_server_protocol::Response *response);
+    // The work failed and the request's type has no answer that carries an error: the receiver tells the sender
+    // the text in its own way (the framed protocol's error event, the web API's error status).
+    void failedWithoutResponse(const QString &errorText);
 
 protected:
     virtual client_server_protocol::Response *handle();
@@ -64,4 +80,7 @@ protected:
 
 private:
     QHostAddress m_peerAddress;
+    client_server_protocol::NetworkMessageType m_requestType;
+    quint32 m_requestId = 0;
+    bool m_hasAnswered = false;
 };

@@ -1,9 +1,14 @@
 #include "tcp_connection.h"
 
+#include "impl/shared_message_batch.h"
 #include "impl/tcp_socket_worker.h"
 #include "impl/tcp_socket_worker_thread.h"
+#include "commit_gate.h"
 #include "network_message.h"
 #include "random_util.h"
+#include "response.h"
+#include "server_error_event.h"
+#include "shared_outgoing_message.h"
 #include "tsan_annotations.h"
 
 #include <QPointer>
@@ -45,8 +50,12 @@ TcpConnection::~TcpConnection()
     // Cut the links here, so that nothing of this object touches the worker once its thread may delete it.
     disconnect(m_worker, nullptr, this, nullptr);
     disconnect(this, nullptr, m_worker, nullptr);
-    TsanAnnotations::release(m_worker);
-    m_worker->deleteLater();
+    // Answers held back until the commit still go to the worker (a logout's answer, say, whose session ends the
+    // connection): it goes only after them.
+    CommitGate::afterSettled([worker = m_worker] {
+        TsanAnnotations::release(worker);
+        worker->deleteLater();
+    });
     qDebug() << "TcpConnection destroyed";
 }
 
@@ -93,9 +102,7 @@ void TcpConnection::sendToClient(const NetworkMessage &networkMessage)
         qCritical() << "The message cannot be copied and is not sent to the client.";
         return;
     }
-    const QSharedPointer<NetworkMessage> pointer(copy);
-    TsanAnnotations::release(copy); // it and its shared pointer are read and deleted on the worker's thread
-    emit sendToClientWithDeletionRequested(pointer);
+    send(QSharedPointer<NetworkMessage>(copy));
 }
 
 void TcpConnection::sendToClientWithDeletion(NetworkMessage *networkMessage)
@@ -104,9 +111,47 @@ void TcpConnection::sendToClientWithDeletion(NetworkMessage *networkMessage)
         qCritical() << "The nullptr encountered while a NetworkMessage* expected.";
         return;
     }
-    const QSharedPointer<NetworkMessage> pointer(networkMessage);
-    TsanAnnotations::release(networkMessage); // it and its shared pointer are read and deleted on the worker's thread
-    emit sendToClientWithDeletionRequested(pointer);
+    send(QSharedPointer<NetworkMessage>(networkMessage));
+}
+
+void TcpConnection::send(const QSharedPointer<NetworkMessage> &message)
+{
+    if (!CommitGate::isHolding()) {
+        TsanAnnotations::release(message.data()); // it and its shared pointer are read and deleted on the worker's thread
+        emit sendToClientWithDeletionRequested(message);
+        return;
+    }
+    // Written while writes of this turn are not yet committed: it goes once they are. The worker outlives what is
+    // held for it (see the destructor).
+    CommitGate::afterCommit([worker = m_worker, message] { sendHeld(worker, message); },
+                            [worker = m_worker, message] {
+                                if (const QSharedPointer<const NetworkMessage> failure = failureFormOf(*message))
+                                    sendHeld(worker, failure);
+                            });
+}
+
+void TcpConnection::sendHeld(tcp_connection_impl::TcpSocketWorker *worker,
+                             const QSharedPointer<const NetworkMessage> &message)
+{
+    const auto shared = QSharedPointer<const SharedOutgoingMessage>::create(message);
+    TsanAnnotations::release(shared.data()); // read, encoded and deleted on the worker's thread
+    tcp_connection_impl::sendSharedToWorkers(shared, {worker});
+}
+
+QSharedPointer<const NetworkMessage> TcpConnection::failureFormOf(const NetworkMessage &message)
+{
+    // What the rolled-back turn announced did not happen; its events go nowhere.
+    if (!message.isResponse())
+        return {};
+    const auto &response = static_cast<const client_server_protocol::Response &>(message);
+    // A refusal stays what it was.
+    if (response.error().errorCode() != 0)
+        return QSharedPointer<const NetworkMessage>(message.clone());
+    const client_server_protocol::ResponseError failure = client_server_protocol::ResponseError::storageFailure();
+    if (QSharedPointer<const NetworkMessage> form = response.withError(failure))
+        return form;
+    // An answer that carries no error: the client learns of the failure in the general way.
+    return QSharedPointer<const NetworkMessage>(new client_server_protocol::ServerErrorEvent(failure.errorText()));
 }
 
 bool TcpConnection::event(QEvent *event)
@@ -130,8 +175,11 @@ void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage>
     // The answers of the handling are queued for the worker now; the worker counts the message as handled only once
     // they are in its output, so that it weighs them before it decodes more. (By name: a queued call by function
     // pointer makes a slot object here that the worker's thread frees inside Qt, which ThreadSanitizer reports.)
-    if (alive)
-        QMetaObject::invokeMethod(m_worker, "onMessageHandled", Qt::QueuedConnection);
+    if (alive) {
+        CommitGate::afterSettled([worker = m_worker] {
+            QMetaObject::invokeMethod(worker, "onMessageHandled", Qt::QueuedConnection);
+        });
+    }
 }
 
 void TcpConnection::onDisconnectedFromHost()

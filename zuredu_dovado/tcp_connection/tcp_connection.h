@@ -70,6 +70,14 @@ private:
     // Broadcasts hand a shared message to the workers directly, one event per worker thread.
     friend class TcpConnectionList;
 
+    void send(const QSharedPointer<client_server_protocol::NetworkMessage> &message);
+    static void sendHeld(tcp_connection_impl::TcpSocketWorker *worker,
+                         const QSharedPointer<const client_server_protocol::NetworkMessage> &message);
+    // What a held message becomes when the writes before it are rolled back: an answer its failure form, an event
+    // nothing (null).
+    static QSharedPointer<const client_server_protocol::NetworkMessage> failureFormOf(
+        const client_server_protocol::NetworkMessage &message);
+
     QByteArray m_id;
     int m_clientProtocolVersion = -1;
     QByteArray m_userSessionId;

@@ -1,6 +1,7 @@
 #include "tcp_connection_list.h"
 
 #include "impl/shared_message_batch.h"
+#include "commit_gate.h"
 #include "shared_outgoing_message.h"
 #include "network_message.h"
 #include "tcp_connection.h"
@@ -61,5 +62,7 @@ void TcpConnectionList::sendToClients(const client_server_protocol::NetworkMessa
     workers.reserve(recipients.size());
     for (const TcpConnection *connection : recipients)
         workers.append(connection->m_worker);
-    tcp_connection_impl::sendSharedToWorkers(shared, workers);
+    // A change announced while its writes are not yet committed goes once they are, and nowhere when they are
+    // rolled back. The workers outlive what is held for them (TcpConnection's destructor).
+    CommitGate::afterCommit([shared, workers] { tcp_connection_impl::sendSharedToWorkers(shared, workers); });
 }

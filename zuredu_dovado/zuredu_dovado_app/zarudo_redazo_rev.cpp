@@ -5,6 +5,7 @@
 #include "command_line_args.h"
 #include "command_line_args_handler.h"
 #include "data_layer_exception.h"
+#include "failure_answerer.h"
 #include "database_lock.h"
 #include "descriptor_table.h"
 #include "engine.h"
@@ -154,7 +155,10 @@ bool ZarudoRedazoRev::notify(QObject *receiver, QEvent *event)
     try {
         return QCoreApplication::notify(receiver, event);
     } catch (const DataLayerException &exception) {
-        qCritical() << exception.toString();
+        // The writes made so far are rolled back; a request whose work was interrupted gets its failure answer
+        // (its handler logs the failure with the request's type).
+        if (!FailureAnswerer::answerFor(receiver, exception))
+            qCritical() << exception.toString();
         return false;
     }
 }

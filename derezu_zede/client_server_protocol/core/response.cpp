@@ -39,7 +39,18 @@ QString Response::toString() const
 
 QSharedPointer<Response> Response::createErrorResponse(const Request &request, const ResponseError &error)
 {
-    return client_server_protocol_impl::NetworkMessageDispatch::errorResponse(request, error);
+    return createErrorResponse(request.type(), request.requestId(), error);
+}
+
+QSharedPointer<Response> Response::createErrorResponse(NetworkMessageType requestType, quint32 requestId,
+                                                       const ResponseError &error)
+{
+    return client_server_protocol_impl::NetworkMessageDispatch::errorResponse(requestType, requestId, error);
+}
+
+QSharedPointer<Response> Response::withError(const ResponseError &error) const
+{
+    return client_server_protocol_impl::NetworkMessageDispatch::errorResponseOfType(type(), m_requestId, error);
 }
 
 } // namespace client_server_protocol

@@ -23,6 +23,10 @@ public:
     // The failure answer to a refused request: a response of the type that answers it, carrying the request's
     // id and the error; null for request types that have no such response.
     static QSharedPointer<Response> createErrorResponse(const Request &request, const ResponseError &error);
+    static QSharedPointer<Response> createErrorResponse(NetworkMessageType requestType, quint32 requestId,
+                                                        const ResponseError &error);
+    // This answer's failure form: a response of its type to the same request, carrying the error and no data.
+    QSharedPointer<Response> withError(const ResponseError &error) const;
 
 protected:
     // The null response.

@@ -27,6 +27,17 @@ QString ResponseError::unreadableErrorText()
     return QStringLiteral("The error of the response could not be read.");
 }
 
+ResponseError ResponseError::storageFailure()
+{
+    return ResponseError(QStringLiteral("The server could not store its data, so the request was not carried out. "
+                                        "Try again later."));
+}
+
+bool ResponseError::isStorageFailure() const
+{
+    return *this == storageFailure();
+}
+
 QByteArray ResponseError::toByteArray() const
 {
     if (m_errorCode == 0)

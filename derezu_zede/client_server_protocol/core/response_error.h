@@ -34,6 +34,11 @@ public:
     // The text of an error whose bytes could not be read.
     static QString unreadableErrorText();
 
+    // The failure of a request whose writes the database could not keep (a full disk, an I/O error): nothing of it
+    // was stored, and the client may try again later.
+    static ResponseError storageFailure();
+    bool isStorageFailure() const;
+
 private:
     ResponseError(qint8 errorCode, const QString &errorText);
 

@@ -151,13 +151,13 @@ NetworkMessage *cloneAs(const NetworkMessage &message)
 }
 
 template <NetworkMessageType::Value Type>
-QSharedPointer<Response> errorResponseAs(const Request &request, const ResponseError &error)
+QSharedPointer<Response> errorResponseAs(quint32 requestId, const ResponseError &error)
 {
     using Class = ClassOf<Type>;
-    if constexpr (std::is_void_v<Class>) {
-        return {};
+    if constexpr (std::is_base_of_v<Response, Class> && std::is_constructible_v<Class, quint32, ResponseError>) {
+        return QSharedPointer<Response>(new Class(requestId, error));
     } else {
-        return QSharedPointer<Response>(new Class(request.requestId(), error));
+        return {};
     }
 }
 
@@ -189,17 +189,31 @@ NetworkMessage *NetworkMessageDispatch::clone(const NetworkMessage &message)
     return nullptr;
 }
 
-QSharedPointer<Response> NetworkMessageDispatch::errorResponse(const Request &request, const ResponseError &error)
+QSharedPointer<Response> NetworkMessageDispatch::errorResponse(NetworkMessageType requestType, quint32 requestId,
+                                                               const ResponseError &error)
 {
-    switch (request.type().value()) {
+    switch (requestType.value()) {
 #define TESMAR_ERROR_RESPONSE_CASE(requestName, responseName)                                                          \
     case NetworkMessageType::requestName:                                                                              \
-        return errorResponseAs<NetworkMessageType::responseName>(request, error);
+        return errorResponseAs<NetworkMessageType::responseName>(requestId, error);
         TESMAR_ERROR_RESPONSES(TESMAR_ERROR_RESPONSE_CASE)
 #undef TESMAR_ERROR_RESPONSE_CASE
     default:
         return {};
     }
+}
+
+QSharedPointer<Response> NetworkMessageDispatch::errorResponseOfType(NetworkMessageType responseType,
+                                                                     quint32 requestId, const ResponseError &error)
+{
+    switch (responseType.value()) {
+#define TESMAR_ERROR_FORM_CASE(name, number)                                                                           \
+    case NetworkMessageType::name:                                                                                     \
+        return errorResponseAs<NetworkMessageType::name>(requestId, error);
+        TESMAR_NETWORK_MESSAGE_TYPES(TESMAR_ERROR_FORM_CASE)
+#undef TESMAR_ERROR_FORM_CASE
+    }
+    return {};
 }
 
 bool NetworkMessageDispatch::hasMessageClass(NetworkMessageType type)

@@ -10,7 +10,6 @@
 
 namespace client_server_protocol {
 class NetworkMessage;
-class Request;
 class Response;
 class ResponseError;
 } // namespace client_server_protocol
@@ -27,7 +26,12 @@ public:
     static client_server_protocol::NetworkMessage *clone(const client_server_protocol::NetworkMessage &message);
     // The error form of the response that answers the request's type; null when it has none.
     static QSharedPointer<client_server_protocol::Response> errorResponse(
-        const client_server_protocol::Request &request, const client_server_protocol::ResponseError &error);
+        client_server_protocol::NetworkMessageType requestType, quint32 requestId,
+        const client_server_protocol::ResponseError &error);
+    // A response of the type carrying the request id and the error; null when the type is no response.
+    static QSharedPointer<client_server_protocol::Response> errorResponseOfType(
+        client_server_protocol::NetworkMessageType responseType, quint32 requestId,
+        const client_server_protocol::ResponseError &error);
     // Whether a message class has registered for the type.
     static bool hasMessageClass(client_server_protocol::NetworkMessageType type);
 };

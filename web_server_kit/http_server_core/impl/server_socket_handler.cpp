@@ -1,5 +1,6 @@
 #include "server_socket_handler.h"
 
+#include "commit_gate.h"
 #include "http_request.h"
 #include "http_request_body.h"
 #include "http_request_context.h"
@@ -101,6 +102,30 @@ void ServerSocketHandler::announce(HttpRequest *request)
 void ServerSocketHandler::onHttpRequestContextResponseReady()
 {
     auto *ctx = qobject_cast<HttpRequestContext *>(sender());
+    if (!CommitGate::isHolding()) {
+        markReady(ctx);
+        return;
+    }
+    // An answer made while the application's writes are not yet committed is written once they are; when they
+    // are rolled back instead, the server may turn it into a failure first.
+    const QPointer<ServerSocketHandler> self(this);
+    const QPointer<HttpRequestContext> context(ctx);
+    CommitGate::afterCommit(
+        [self, context] {
+            if (self && context)
+                self->markReady(context);
+        },
+        [self, context] {
+            if (!self || !context)
+                return;
+            if (self->m_server)
+                self->m_server->failDiscardedResponse(context->request(), context->response());
+            self->markReady(context);
+        });
+}
+
+void ServerSocketHandler::markReady(HttpRequestContext *ctx)
+{
     for (Pending &pending : m_pending) {
         if (pending.ctx == ctx) {
             pending.ready = true;

@@ -46,6 +46,7 @@ private:
     };
 
     void announce(HttpRequest *request);
+    void markReady(HttpRequestContext *ctx);
     void writeNext();
     void closeSocket();
     // Closes once the input the server did not read has stopped coming (see the definition).

@@ -123,7 +123,9 @@ RequestDispatch NetworkMessageProcessorImpl::dispatch(const NetworkMessage &netw
 void NetworkMessageProcessorImpl::start(RequestHandler *handler, TcpConnection *connection)
 {
     connect(handler, &RequestHandler::responseCreated, connection, &TcpConnection::sendToClientWithDeletion);
-    handler->startAndDeleteLater();
+    connect(handler, &RequestHandler::failedWithoutResponse, connection,
+            [connection](const QString &errorText) { connection->sendToClient(ServerErrorEvent(errorText)); });
+    handler->start();
 }
 
 Permission NetworkMessageProcessorImpl::checkPermission(const NetworkMessage &networkMessage, qint64 userId) const

@@ -575,8 +575,10 @@ RequestHandler *createPreLoginRequestHandler(const Request &request, ZureduDovad
     if (!registration || registration->login != RequestLogin::BeforeLogin)
         return nullptr;
     RequestHandler *handler = registration->createHandler(request);
-    if (handler)
+    if (handler) {
         handler->initialize(-1, server, connectionId, QByteArray());
+        handler->setRequest(request);
+    }
     return handler;
 }
 
@@ -587,8 +589,10 @@ RequestHandler *createRequestHandler(const Request &request, qint64 userId, cons
     if (!registration || registration->login != RequestLogin::AfterLogin)
         return nullptr;
     RequestHandler *handler = registration->createHandler(request);
-    if (handler)
+    if (handler) {
         handler->initialize(userId, server, connectionId, userSessionId);
+        handler->setRequest(request);
+    }
     return handler;
 }
 

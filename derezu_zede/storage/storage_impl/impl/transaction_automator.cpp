@@ -1,5 +1,6 @@
 #include "transaction_automator.h"
 
+#include "commit_gate.h"
 #include "data_layer_exception.h"
 #include "sqlite_database.h"
 
@@ -21,7 +22,7 @@ TransactionAutomator::~TransactionAutomator()
     if (m_timer.isActive()) {
         m_timer.stop();
         // Nobody is left to be told of a rollback while the storage is being closed; the log line says it.
-        commitOrRollBack();
+        settle(commitOrRollBack());
     }
 }
 
@@ -37,13 +38,27 @@ void TransactionAutomator::beginIfNeeded()
         m_timer.stop();
         throw;
     }
+    // From here on nothing the server says may leave before this transaction is committed.
+    CommitGate::hold([this] { rollBack(); });
 }
 
 void TransactionAutomator::commit()
 {
     m_timer.stop();
-    if (!commitOrRollBack())
+    const bool committed = commitOrRollBack();
+    if (!committed)
         emit rolledBack();
+    settle(committed);
+}
+
+void TransactionAutomator::rollBack()
+{
+    if (!m_timer.isActive())
+        return;
+    m_timer.stop();
+    execRollBack();
+    emit rolledBack();
+    settle(false);
 }
 
 bool TransactionAutomator::commitOrRollBack()
@@ -54,13 +69,28 @@ bool TransactionAutomator::commitOrRollBack()
     } catch (const DataLayerException &e) {
         qCritical().noquote() << "Cannot commit the transaction, its writes are rolled back:" << e.toString();
     }
+    execRollBack();
+    return false;
+}
+
+void TransactionAutomator::execRollBack()
+{
     try {
         m_database->exec(QStringLiteral("ROLLBACK"));
     } catch (const DataLayerException &e) {
-        // SQLite may have rolled the transaction back itself already.
-        qDebug().noquote() << "Rollback after the failed commit:" << e.toString();
+        // SQLite may have rolled the transaction back itself already (a full disk, an I/O error).
+        qDebug().noquote() << "Rollback of the transaction:" << e.toString();
     }
-    return false;
+}
+
+void TransactionAutomator::settle(bool committed)
+{
+    // The caches have been told of a rollback first, so the failure answers that go out now read what the file
+    // holds.
+    if (committed)
+        CommitGate::release();
+    else
+        CommitGate::discard();
 }
 
 } // namespace storage_impl

@@ -2,12 +2,15 @@
 
 #include "request_context/tesmar_http_request_context.h"
 
+#include "data_layer_exception.h"
+
 #include "http_request.h"
 #include "http_request_body.h"
 #include "network_message_processor.h"
 #include "request.h"
 #include "request_handler.h"
 #include "response.h"
+#include "response_error.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -15,6 +18,7 @@
 
 using client_server_protocol::Request;
 using client_server_protocol::Response;
+using client_server_protocol::ResponseError;
 
 namespace http_request_processor_impl {
 
@@ -59,8 +63,29 @@ void JsonRequestHandler::start()
         sendAndFinish(error);
         return;
     }
+    startRequestHandler(requestHandler);
+}
+
+void JsonRequestHandler::startRequestHandler(RequestHandler *requestHandler)
+{
     connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandler::onResponseCreated);
-    requestHandler->startAndDeleteLater();
+    connect(requestHandler, &RequestHandler::failedWithoutResponse, this,
+            [this](const QString &errorText) { sendAndFinish(JsonResponse::refusal(ResponseError(errorText))); });
+    requestHandler->start();
+}
+
+void JsonRequestHandler::run()
+{
+    guard(this, [this] { start(); });
+}
+
+void JsonRequestHandler::answerStorageFailure(const DataLayerException &exception)
+{
+    if (m_hasAnswered)
+        return;
+    qCritical().noquote() << "The database failed while a web API request was handled; its writes are rolled back:"
+                          << exception.toString();
+    sendAndFinish(JsonResponse::refusal(client_server_protocol::ResponseError::storageFailure()));
 }
 
 RequestHandler *JsonRequestHandler::tryCreateRequestHandler(const Request &request, const QByteArray &userSessionId,
@@ -117,13 +142,18 @@ JsonResponse JsonRequestHandler::handleResponse(const Response &response)
 {
     // A refusal travels in the response's error; the framed client reads its text, and so does the browser.
     if (response.error().errorCode() != 0)
-        return JsonResponse::badRequest(response.error().errorText());
+        return JsonResponse::refusal(response.error());
     return JsonResponse(responseToJson(response));
 }
 
 void JsonRequestHandler::onResponseCreated(Response *response)
 {
     const std::unique_ptr<Response> owned(response);
+    // Nothing of the request was stored, whatever form the handler's answer takes.
+    if (owned->error().isStorageFailure()) {
+        sendAndFinish(JsonResponse::refusal(owned->error()));
+        return;
+    }
     sendAndFinish(handleResponse(*owned));
 }
 

@@ -2,6 +2,8 @@
 
 #include "json_response/json_response.h"
 
+#include "failure_answerer.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QObject>
@@ -31,8 +33,10 @@ class TesmarHttpRequestContext;
 // subclass overrides only the steps that differ; handlers that need no request, or several, replace start.
 //
 // The handler answers once and then deletes itself on the event loop. Its request context belongs to the kit and
-// may go away at any time (the client disconnected): the answer is then dropped. Main thread only.
-class JsonRequestHandler : public QObject
+// may go away at any time (the client disconnected): the answer is then dropped. A failure of the database in the
+// middle of its work answers 503 with the text that says so (run guards start; the application's event dispatch
+// the rest). Main thread only.
+class JsonRequestHandler : public QObject, public FailureAnswerer
 {
     Q_OBJECT
 
@@ -45,6 +49,12 @@ public:
     void setRequestContext(qint64 userId, const QByteArray &userSessionId, HttpRequestContext *context);
 
     virtual void start();
+    // start, with a failure of the database answered as 503.
+    void run();
+    void answerStorageFailure(const DataLayerException &exception) override;
+    // Starts the request handler and answers from its response; a failure it reports without a response answers
+    // 503.
+    void startRequestHandler(RequestHandler *requestHandler);
 
     // The request handler for the request, run as the handler's user with the given session; null when the user
     // may not send it (error 403 with the denial's text), or no handler serves its type for this caller (error 500:

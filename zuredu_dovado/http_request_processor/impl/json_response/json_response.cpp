@@ -1,5 +1,7 @@
 #include "json_response/json_response.h"
 
+#include "response_error.h"
+
 #include "http_response.h"
 
 #include <QJsonDocument>
@@ -30,6 +32,13 @@ QByteArray JsonResponse::body() const
     if (!m_errorText.isEmpty())
         object.insert(QStringLiteral("errorText"), m_errorText);
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+JsonResponse JsonResponse::refusal(const client_server_protocol::ResponseError &error, const QString &fallbackText)
+{
+    if (error.isStorageFailure())
+        return JsonResponse(503, error.errorText());
+    return badRequest(error.errorText().isEmpty() ? fallbackText : error.errorText());
 }
 
 void JsonResponse::writeTo(HttpResponse *response) const

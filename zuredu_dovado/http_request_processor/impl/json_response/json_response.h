@@ -6,6 +6,10 @@
 class HttpResponse;
 class QJsonParseError;
 
+namespace client_server_protocol {
+class ResponseError;
+}
+
 namespace http_request_processor_impl {
 
 // One answer of the web API: an HTTP status, a JSON object and an error text. Writing it puts the status into
@@ -21,6 +25,10 @@ public:
     static JsonResponse badRequest(const QString &errorText) { return JsonResponse(400, errorText); }
     static JsonResponse internalError(const QString &errorText) { return JsonResponse(500, errorText); }
     static JsonResponse jsonParseError(const QJsonParseError &error);
+    // The answer to a request its handler refused: 400 with the error's text (fallbackText when it has none), or
+    // 503 when the server could not store the request, which the client may send again later.
+    static JsonResponse refusal(const client_server_protocol::ResponseError &error,
+                                const QString &fallbackText = QString());
 
     bool isOk() const { return m_statusCode == 200; }
     int statusCode() const { return m_statusCode; }

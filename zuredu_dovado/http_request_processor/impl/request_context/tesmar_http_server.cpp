@@ -5,8 +5,11 @@
 #include "routes/web_api_dispatcher.h"
 #include "routes/web_api_route_table.h"
 
+#include "json_response/json_response.h"
+
 #include "http_request.h"
 #include "http_response.h"
+#include "response_error.h"
 
 namespace http_request_processor_impl {
 
@@ -40,6 +43,16 @@ void TesmarHttpServer::checkRequestHead(HttpRequest *request, HeadVerdictCallbac
         return;
     }
     m_webApiDispatcher->checkHead(request, std::move(decide));
+}
+
+void TesmarHttpServer::failDiscardedResponse(HttpRequest *request, HttpResponse *response)
+{
+    if (!isDiscardedWrite(request, response))
+        return;
+    const JsonResponse failure(503, client_server_protocol::ResponseError::storageFailure().errorText());
+    // The content type stays the API's own.
+    response->setStatusCode(failure.statusCode());
+    response->setMessageBody(failure.body());
 }
 
 } // namespace http_request_processor_impl

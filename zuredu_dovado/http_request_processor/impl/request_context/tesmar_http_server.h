@@ -30,6 +30,8 @@ protected:
     // A web API request that carries a body is answered on its head when the entry would answer it before
     // routing (no Host, plain HTTP on the TLS port); otherwise the dispatch decides (WebApiDispatcher::checkHead).
     void checkRequestHead(HttpRequest *request, HeadVerdictCallback decide) override;
+    // The web API's failure answer: 503 with the error text of a request the server could not store.
+    void failDiscardedResponse(HttpRequest *request, HttpResponse *response) override;
 
 private:
     ZureduDovado *m_server;

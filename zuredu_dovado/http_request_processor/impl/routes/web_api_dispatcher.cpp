@@ -51,7 +51,7 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
     if (!route->requiresAuthentication()) {
         handler->setParent(nullptr);
         handler->setRequestContext(-1, QByteArray(), context);
-        handler->start();
+        handler->run();
         return;
     }
     const QPointer<HttpRequestContext> guardedContext = context;
@@ -69,7 +69,7 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
                                       handler->setParent(nullptr);
                                       handler->setRequestContext(result.user().userId(), result.userSessionId(),
                                                                  guardedContext);
-                                      handler->start();
+                                      handler->run();
                                   });
 }
 

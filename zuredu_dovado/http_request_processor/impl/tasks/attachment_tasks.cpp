@@ -71,8 +71,7 @@ void CreateTextMessageTask::onResponseCreated(Response *response)
     }
     // A refused message has no id to hang files on: the chain stops with the refusal.
     if (created->error().errorCode() != 0 || created->createdTextMessageId() <= 0) {
-        const QString text = created->error().errorText();
-        finish(JsonResponse::badRequest(text.isEmpty() ? QStringLiteral("Text message not created") : text));
+        finish(JsonResponse::refusal(created->error(), QStringLiteral("Text message not created")));
         return;
     }
     if (m_fileParts.isEmpty()) {

@@ -37,7 +37,7 @@ bool JsonRequestHandlerTask::startRequestHandler(const client_server_protocol::R
     if (!requestHandler)
         return false;
     connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandlerTask::onResponseCreated);
-    requestHandler->startAndDeleteLater();
+    requestHandler->start();
     return true;
 }
 

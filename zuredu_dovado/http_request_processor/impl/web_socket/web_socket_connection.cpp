@@ -2,6 +2,8 @@
 
 #include "web_socket/web_socket_stream.h"
 
+#include "commit_gate.h"
+
 #include "socket_worker_threads.h"
 #include "user_session.h"
 
@@ -27,7 +29,8 @@ WebSocketConnection::~WebSocketConnection()
     // Our end of the stream's signal goes before the stream is let go: QObject's destructor would take it down only
     // later, reading the stream while its thread may already be deleting it.
     disconnect(m_stream, nullptr, this, nullptr);
-    m_stream->dispose();
+    // Messages held back until the commit may still be on their way to the stream (web_socket_stream_batch.cpp).
+    CommitGate::afterSettled([stream = m_stream] { stream->dispose(); });
 }
 
 void WebSocketConnection::onStreamDisconnected()
@@ -39,7 +42,8 @@ void WebSocketConnection::onStreamDisconnected()
 void WebSocketConnection::closeOnUserSessionEnd()
 {
     m_isClosed = true;
-    m_stream->closeLater(QWebSocketProtocol::CloseCodeNormal, QString());
+    CommitGate::afterSettled(
+        [stream = m_stream] { stream->closeLater(QWebSocketProtocol::CloseCodeNormal, QString()); });
 }
 
 void WebSocketConnection::closeOnUserEnd()
@@ -50,7 +54,9 @@ void WebSocketConnection::closeOnUserEnd()
     // to it before still goes first: those events came before the user's end.
     qInfo() << "Closing the WebSocket of a user who is no longer active, userId=" << m_userId;
     m_isClosed = true;
-    m_stream->closeLater(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("User is not active"));
+    CommitGate::afterSettled([stream = m_stream] {
+        stream->closeLater(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("User is not active"));
+    });
 }
 
 } // namespace http_request_processor_impl

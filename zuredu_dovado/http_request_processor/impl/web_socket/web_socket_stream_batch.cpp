@@ -2,6 +2,7 @@
 
 #include "web_socket/web_socket_stream.h"
 
+#include "commit_gate.h"
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
@@ -70,10 +71,13 @@ bool WebSocketStreamBatchReceiver::event(QEvent *event)
 WebSocketStreamBatches::~WebSocketStreamBatches()
 {
     qDeleteAll(m_pending); // filled and never posted
-    for (QObject *receiver : std::as_const(m_receivers)) {
-        TsanAnnotations::release(receiver);
-        receiver->deleteLater();
-    }
+    // Behind the batches still held back until the commit.
+    CommitGate::afterSettled([receivers = m_receivers.values()] {
+        for (QObject *receiver : receivers) {
+            TsanAnnotations::release(receiver);
+            receiver->deleteLater();
+        }
+    });
 }
 
 void WebSocketStreamBatches::add(WebSocketStream *stream, const QList<QByteArray> &messages)
@@ -86,12 +90,26 @@ void WebSocketStreamBatches::add(WebSocketStream *stream, const QList<QByteArray
 
 void WebSocketStreamBatches::post()
 {
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-        QObject *receiver = receiverOf(it.key());
-        TsanAnnotations::release(it.value()); // read and deleted on the streams' thread
-        QCoreApplication::postEvent(receiver, it.value());
-    }
+    if (m_pending.isEmpty())
+        return;
+    QList<std::pair<QObject *, WebSocketStreamBatchEvent *>> batches;
+    batches.reserve(m_pending.size());
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        batches.append({receiverOf(it.key()), it.value()});
     m_pending.clear();
+    // A change announced while its writes are not yet committed goes once they are, and nowhere when they are
+    // rolled back. The streams and receivers outlive what is held for them (their deletions wait as well).
+    CommitGate::afterCommit(
+        [batches] {
+            for (const auto &[receiver, batch] : batches) {
+                TsanAnnotations::release(batch); // read and deleted on the streams' thread
+                QCoreApplication::postEvent(receiver, batch);
+            }
+        },
+        [batches] {
+            for (const auto &entry : batches)
+                delete entry.second;
+        });
 }
 
 QObject *WebSocketStreamBatches::receiverOf(QThread *thread)

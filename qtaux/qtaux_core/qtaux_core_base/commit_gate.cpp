@@ -1,0 +1,92 @@
+#include "commit_gate.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct HeldStep {
+    CommitGate::Action action;
+    CommitGate::Action onDiscard;
+};
+
+struct GateState {
+    bool holding = false;
+    CommitGate::Action rollBackNow;
+    std::vector<HeldStep> held;
+};
+
+GateState &state()
+{
+    thread_local GateState s;
+    return s;
+}
+
+// Takes the held steps out before running any: a step may send, and sends made then go out at once.
+std::vector<HeldStep> settle()
+{
+    GateState &s = state();
+    s.holding = false;
+    s.rollBackNow = nullptr;
+    std::vector<HeldStep> steps;
+    steps.swap(s.held);
+    // The next turn's steps reuse the storage of this one's.
+    s.held.reserve(steps.capacity());
+    return steps;
+}
+
+} // namespace
+
+bool CommitGate::isHolding()
+{
+    return state().holding;
+}
+
+void CommitGate::afterCommit(Action action, Action onDiscard)
+{
+    GateState &s = state();
+    if (!s.holding) {
+        action();
+        return;
+    }
+    s.held.push_back(HeldStep{std::move(action), std::move(onDiscard)});
+}
+
+void CommitGate::afterSettled(const Action &action)
+{
+    afterCommit(action, action);
+}
+
+void CommitGate::hold(Action rollBackNow)
+{
+    GateState &s = state();
+    s.holding = true;
+    s.rollBackNow = std::move(rollBackNow);
+}
+
+void CommitGate::release()
+{
+    for (HeldStep &step : settle())
+        step.action();
+}
+
+void CommitGate::discard()
+{
+    for (HeldStep &step : settle()) {
+        if (step.onDiscard)
+            step.onDiscard();
+    }
+}
+
+void CommitGate::rollBack()
+{
+    GateState &s = state();
+    if (!s.holding)
+        return;
+    // rollBackNow settles the hold through discard; a copy, as that clears the member while it runs.
+    const Action rollBackNow = s.rollBackNow;
+    if (rollBackNow)
+        rollBackNow();
+    else
+        discard();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+// Holds back what the server tells its clients while database writes it has made are not yet committed, so that no
+// client learns of a change that the database may still lose: a crash or a failed commit then costs an answer the
+// client never saw, never a write it saw acknowledged. The storage opens the hold with its transaction and settles it
+// with the commit (release) or the rollback (discard); everything that leaves the process for a client passes
+// through afterCommit. The state is the calling thread's own: the storage and the clients' handles live on the main
+// thread.
+class CommitGate
+{
+public:
+    using Action = std::function<void()>;
+
+    // Whether output must wait now: a transaction holds writes that are not yet committed.
+    static bool isHolding();
+
+    // Runs action now, or, while holding, once the writes are committed. When they are rolled back instead,
+    // onDiscard runs in its place (nothing when it is empty). Held steps run in the order they came.
+    static void afterCommit(Action action, Action onDiscard = {});
+    // Runs action now, or, while holding, once the writes are settled either way: for steps that must keep their
+    // place behind held output (letting go of a connection after its last answer).
+    static void afterSettled(const Action &action);
+
+    // The storage's side. A transaction is open; rollBackNow undoes it at once (see rollBack).
+    static void hold(Action rollBackNow);
+    // The writes are committed: the held steps run, in order.
+    static void release();
+    // The writes were rolled back: each held step's onDiscard runs instead, in order.
+    static void discard();
+    // A write failed halfway through a request: the open transaction is undone at once, so that none of the
+    // request's writes stay behind an answer that says it failed, and the held steps are discarded. Nothing happens
+    // while no transaction is open.
+    static void rollBack();
+};
