@@ -25,6 +25,10 @@ public:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
 
+    // A public room made by the moderator's client, with the users added by the moderator; -1 on failure. Any
+    // server's client will do (a test's own server too).
+    static qint64 createPublicRoom(E2eClient &moderator, const QString &name, const QList<qint64> &memberIds);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -54,8 +58,6 @@ protected:
     static std::unique_ptr<E2eClient> loginAs(const QString &userName, ClientType clientType = ClientType::Windows,
                                               const QString &clientDeviceToken = QString());
 
-    // A public room made by the moderator's client, with the users added by the moderator; -1 on failure.
-    static qint64 createPublicRoom(E2eClient &moderator, const QString &name, const QList<qint64> &memberIds);
 
 private:
     static bool startServer();
