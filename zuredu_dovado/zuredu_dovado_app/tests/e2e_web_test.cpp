@@ -165,8 +165,13 @@ protected:
 
     static QStringList jsonBody(const QJsonObject &object)
     {
+        return jsonText(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+    }
+    // A body written by hand, for what QJsonDocument never writes (a \u escape of half a surrogate pair).
+    static QStringList jsonText(const QString &json)
+    {
         return {QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-raw"),
-                QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact))};
+                json};
     }
     // The cookie as a browser sends it from the server's own page: with the page's origin, without which a request
     // that changes something is refused.
@@ -523,6 +528,80 @@ TEST_F(E2eWebTest, AFileSharedByCurlIsDownloadedInRanges)
         curl({QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice")), download});
     EXPECT_NE(outsider.status, 200);
     EXPECT_FALSE(outsider.body.contains(content.left(64)));
+}
+
+// A member of a JSON body is read as the type the API gives it: anything else, or a text that UTF-8 cannot carry (a
+// \u escape of half a surrogate pair, which would be stored as something else than was sent), is refused with 400
+// naming the member, before anything is stored or told to the room.
+TEST_F(E2eWebTest, ABodyMemberOfAnotherTypeOrAnUnpairedSurrogateIsRefusedByNameAndNothingIsStored)
+{
+    const QString sessionId = webLogin(QStringLiteral("bob"));
+    ASSERT_FALSE(sessionId.isEmpty());
+    const QStringList session = sessionCookie(sessionId);
+    ASSERT_EQ(curl(session + jsonBody({{QStringLiteral("content"), QStringLiteral("parent")}})
+                   + QStringList{url(messagesPath())})
+                  .status,
+              200);
+    const qint64 parent = idOf(curl(session + QStringList{url(messagesPath())}), QStringLiteral("parent"));
+    ASSERT_GT(parent, 0);
+
+    const QString messages = url(messagesPath());
+    const QString comments = url(kApi + QStringLiteral("/messages/%1/comments").arg(parent));
+    const QString shareFiles = url(kApi + QStringLiteral("/share-files?roomId=%1").arg(m_room));
+    const QString login = url(kApi + QStringLiteral("/login"));
+    const QString part = m_dir.filePath(QStringLiteral("message.json"));
+    const struct {
+        const char *label;
+        QString url;
+        const char *json; // the body, or the message part of a shared file's body
+        const char *member;
+    } cases[] = {
+        {"a number as the text", messages, R"({"content":42})", "content"},
+        {"an array as the text", messages, R"({"content":["a"]})", "content"},
+        {"an object as the text", messages, R"({"content":{"text":"a"}})", "content"},
+        {"null as the text", messages, R"({"content":null})", "content"},
+        {"true as the text", messages, R"({"content":true})", "content"},
+        {"a lone high surrogate", messages, R"({"content":"a\ud800b"})", "content"},
+        {"a low surrogate before a high one", messages, R"({"content":"a\udc00\ud800b"})", "content"},
+        {"a comment's text as a number", comments, R"({"content":7})", "content"},
+        {"a comment ending in half a pair", comments, R"({"content":"x\ud83d"})", "content"},
+        {"a shared message's text as a number", shareFiles, R"({"content":42})", "content"},
+        {"a shared message with a lone surrogate", shareFiles, R"({"content":"\udfff"})", "content"},
+        {"a user name as a number", login, R"({"userName":42,"password":"x"})", "userName"},
+        {"a password as an array", login, R"({"userName":"bob","password":["x"]})", "password"},
+        {"a password with a lone surrogate", login, R"({"userName":"bob","password":"\ud800"})", "password"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList body = jsonText(QString::fromUtf8(c.json));
+        if (c.url == shareFiles) {
+            QFile file(part);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.json);
+            file.close();
+            body = {QStringLiteral("-F"), QStringLiteral("message=<%1;type=application/json").arg(part)};
+        }
+        const HttpAnswer answer = curl(session + body + QStringList{c.url});
+        EXPECT_EQ(answer.status, 400) << answer.describe();
+        EXPECT_TRUE(answer.errorText().contains(QStringLiteral("\"%1\"").arg(QLatin1String(c.member))))
+            << answer.describe();
+    }
+
+    // Events reach a connection in order: once the room's members have heard of the next message, they have heard
+    // of everything stored before it.
+    const QString after = QStringLiteral("after the refusals");
+    ASSERT_EQ(curl(session + jsonBody({{QStringLiteral("content"), after}}) + QStringList{messages}).status, 200);
+    for (E2eClient *member : {m_admin.get(), m_bob.get()}) {
+        ASSERT_TRUE(member->waitForEvent<TextMessageCreatedEvent>([&](const TextMessageCreatedEvent &event) {
+            return event.textMessage().text() == after;
+        })) << member->describeReceived();
+        QStringList heard;
+        for (const auto &event : member->received<TextMessageCreatedEvent>())
+            heard.append(event->textMessage().text());
+        EXPECT_EQ(heard, (QStringList{QStringLiteral("parent"), after})) << member->describeReceived();
+    }
+    EXPECT_EQ(textsOf(curl(session + QStringList{messages})), (QStringList{after, QStringLiteral("parent")}));
+    EXPECT_TRUE(messagesOf(curl(session + QStringList{comments})).isEmpty());
 }
 
 // The browser client in headless Chromium against the real program: bob logs in, follows the room "Browser" and

@@ -1,6 +1,7 @@
 #include "file_handlers/upload_json_request_handlers.h"
 
 #include "tasks/attachment_tasks.h"
+#include "json/json_body_members.h"
 
 #include "engine.h"
 #include "http_multipart_part_device.h"
@@ -73,7 +74,9 @@ QString readTextMessagePart(HttpMultipartPartDevice *part, JsonResponse *error)
         *error = JsonResponse::jsonParseError(parseError);
         return QString();
     }
-    return document.object().value(QStringLiteral("content")).toString();
+    QString text;
+    readStringMember(document.object(), QStringLiteral("content"), &text, error);
+    return text;
 }
 
 const WebApiRoute &ShareFilesJsonRequestHandler::route()

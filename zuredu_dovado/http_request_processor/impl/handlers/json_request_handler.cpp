@@ -1,6 +1,7 @@
 #include "handlers/json_request_handler.h"
 
 #include "request_context/tesmar_http_request_context.h"
+#include "json/json_body_members.h"
 
 #include "data_layer_exception.h"
 
@@ -124,7 +125,8 @@ std::unique_ptr<Request> JsonRequestHandler::tryCreateRequest(JsonResponse *erro
 {
     std::unique_ptr<Request> request = createRequest();
     if (!request)
-        *error = JsonResponse::badRequest(QStringLiteral("Cannot create Request"));
+        *error =
+            m_bodyRefusal.isOk() ? JsonResponse::badRequest(QStringLiteral("Cannot create Request")) : m_bodyRefusal;
     return request;
 }
 
@@ -193,6 +195,11 @@ bool JsonRequestHandler::jsonBody(QJsonObject *object) const
         return false;
     *object = document.object();
     return true;
+}
+
+bool JsonRequestHandler::jsonString(const QJsonObject &body, const QString &name, QString *value)
+{
+    return readStringMember(body, name, value, &m_bodyRefusal);
 }
 
 } // namespace http_request_processor_impl

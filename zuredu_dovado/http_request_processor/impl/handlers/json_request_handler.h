@@ -78,7 +78,8 @@ public:
     HttpResponse *finishWithOwnAnswer();
 
 protected:
-    // The request, or null with the error 400 "Cannot create Request".
+    // The request, or null with the error: the refusal of a body member (jsonString) when one was refused, else
+    // 400 "Cannot create Request".
     virtual std::unique_ptr<client_server_protocol::Request> tryCreateRequest(JsonResponse *error);
     virtual std::unique_ptr<client_server_protocol::Request> createRequest();
     virtual QJsonObject responseToJson(const client_server_protocol::Response &response);
@@ -90,6 +91,9 @@ protected:
     bool pathId(qint64 *id) const;
     // The body as a JSON object; false for an empty body or one that is no JSON object.
     bool jsonBody(QJsonObject *object) const;
+    // The body's member as a text (empty when absent); false when it holds another type or a text UTF-8 cannot
+    // carry, with the 400 answer naming the member kept as the handler's answer (readStringMember).
+    bool jsonString(const QJsonObject &body, const QString &name, QString *value);
 
 protected slots:
     // Takes the response over.
@@ -102,6 +106,8 @@ private:
     ZureduDovado *m_server = nullptr;
     NetworkMessageProcessor *m_networkMessageProcessor = nullptr;
     bool m_hasAnswered = false;
+    // Why the request could not be built from the body, when a member was refused.
+    JsonResponse m_bodyRefusal;
 };
 
 } // namespace http_request_processor_impl

@@ -30,11 +30,13 @@ const WebApiRoute &PostLoginJsonRequestHandler::route()
 std::unique_ptr<Request> PostLoginJsonRequestHandler::createRequest()
 {
     QJsonObject body;
-    if (!jsonBody(&body))
+    QString userName;
+    QString password;
+    if (!jsonBody(&body) || !jsonString(body, QStringLiteral("userName"), &userName)
+        || !jsonString(body, QStringLiteral("password"), &password))
         return nullptr;
-    return std::make_unique<LoginRequest>(Request::nextRequestId(), body.value(QStringLiteral("userName")).toString(),
-                                          body.value(QStringLiteral("password")).toString(), ClientType::Web,
-                                          QString(), false);
+    return std::make_unique<LoginRequest>(Request::nextRequestId(), userName, password, ClientType::Web, QString(),
+                                          false);
 }
 
 QJsonObject PostLoginJsonRequestHandler::responseToJson(const Response &response)

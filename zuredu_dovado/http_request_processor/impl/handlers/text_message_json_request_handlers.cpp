@@ -32,12 +32,10 @@ namespace http_request_processor_impl {
 
 namespace {
 
-std::unique_ptr<Request> newPlainTextMessageRequest(qint64 roomId, qint64 parentTextMessageId,
-                                                    const QJsonObject &body)
+std::unique_ptr<Request> newPlainTextMessageRequest(qint64 roomId, qint64 parentTextMessageId, const QString &text)
 {
     return std::make_unique<CreateTextMessageRequest>(0, roomId, parentTextMessageId, TextMessageType::Regular,
-                                                      TextMarkupType::TextPlain,
-                                                      body.value(QStringLiteral("content")).toString(), QByteArray());
+                                                      TextMarkupType::TextPlain, text, QByteArray());
 }
 
 qint64 roomIdOfTextMessage(ZureduDovado *server, qint64 textMessageId)
@@ -58,9 +56,10 @@ std::unique_ptr<Request> PostTextMessageJsonRequestHandler::createRequest()
 {
     qint64 roomId = 0;
     QJsonObject body;
-    if (!pathId(&roomId) || !jsonBody(&body))
+    QString content;
+    if (!pathId(&roomId) || !jsonBody(&body) || !jsonString(body, QStringLiteral("content"), &content))
         return nullptr;
-    return newPlainTextMessageRequest(roomId, 0, body);
+    return newPlainTextMessageRequest(roomId, 0, content);
 }
 
 TextMessagePageJsonRequestHandler::Paging TextMessagePageJsonRequestHandler::paging() const
@@ -209,9 +208,10 @@ std::unique_ptr<Request> PostCommentJsonRequestHandler::createRequest()
         return nullptr;
     const qint64 roomId = roomIdOfTextMessage(server(), parentTextMessageId);
     QJsonObject body;
-    if (!jsonBody(&body))
+    QString content;
+    if (!jsonBody(&body) || !jsonString(body, QStringLiteral("content"), &content))
         return nullptr;
-    return newPlainTextMessageRequest(roomId, parentTextMessageId, body);
+    return newPlainTextMessageRequest(roomId, parentTextMessageId, content);
 }
 
 const WebApiRoute &DeleteAttachmentJsonRequestHandler::route()
