@@ -1,5 +1,6 @@
 #include "storage_fixture.h"
 
+#include "commit_gate.h"
 #include "data_layer_exception.h"
 #include "impl/dao_context.h"
 #include "impl/statement_cache.h"
@@ -245,6 +246,48 @@ TEST_F(StorageImplTransactionTest, FailedCommitRollsBackTellsAndLaterWritesWork)
     EXPECT_EQ(query(QStringLiteral("SELECT ROOM_NAME FROM ROOM")), QStringList({"later"}));
     EXPECT_EQ(m_storage->userDao()->selectAllUsers().size(), 1);
     EXPECT_FALSE(m_storage->roomDao()->selectRoomByRoomId(later.roomId()).isNull());
+}
+
+// What the server says after a write waits for the commit of the write's transaction: it goes when the commit
+// succeeds, in its failure form when the commit fails, and at once when a failed request rolls the writes back.
+TEST_F(StorageImplTransactionTest, OutputWaitsForTheCommitOfTheWritesBeforeIt)
+{
+    QStringList said;
+    const auto say = [&said](const QString &what) {
+        CommitGate::afterCommit([&said, what] { said.append(what); },
+                                [&said, what] { said.append(QStringLiteral("failed ") + what); });
+    };
+    say(QStringLiteral("read"));
+    EXPECT_EQ(said, QStringList({"read"})) << "nothing is held while nothing is written";
+
+    insertUser(QStringLiteral("anna"));
+    say(QStringLiteral("anna"));
+    EXPECT_EQ(said.size(), 1);
+    finishTurn();
+    EXPECT_EQ(said, QStringList({"read", "anna"}));
+
+    SCOPED_TRACE("a commit that fails");
+    said.clear();
+    const Room room = insertRoom();
+    execDirect("PRAGMA defer_foreign_keys = ON");
+    addMember(999, room.roomId());
+    say(QStringLiteral("room"));
+    finishTurn();
+    EXPECT_EQ(said, QStringList({"failed room"}));
+
+    SCOPED_TRACE("a request that fails half way rolls the turn back at once");
+    said.clear();
+    QSignalSpy rolledBack(m_storage, &Storage::transactionRolledBack);
+    insertUser(QStringLiteral("bert"));
+    say(QStringLiteral("bert"));
+    CommitGate::rollBack();
+    EXPECT_EQ(said, QStringList({"failed bert"}));
+    EXPECT_EQ(rolledBack.count(), 1);
+    EXPECT_FALSE(CommitGate::isHolding());
+    EXPECT_EQ(query(QStringLiteral("SELECT USER_NAME FROM USER")), QStringList({"anna"}));
+    insertUser(QStringLiteral("carl"));
+    finishTurn();
+    EXPECT_EQ(query(QStringLiteral("SELECT USER_NAME FROM USER ORDER BY USER_NAME")), QStringList({"anna", "carl"}));
 }
 
 // A write of several statements that fails half way leaves none of them, and the turn's other writes stay.

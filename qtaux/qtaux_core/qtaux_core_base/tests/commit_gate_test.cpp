@@ -1,0 +1,71 @@
+#include "commit_gate.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+// Each step writes its name to the log when it runs, and "~name" when it runs as discarded.
+struct Steps {
+    QStringList log;
+    void add(const QString &name)
+    {
+        CommitGate::afterCommit([this, name] { log.append(name); }, [this, name] { log.append(QLatin1Char('~') + name); });
+    }
+};
+
+} // namespace
+
+TEST(CommitGateTest, StepsRunAtOnceWithoutAHoldAndInOrderAfterItIsSettled)
+{
+    Steps steps;
+    steps.add(QStringLiteral("a"));
+    EXPECT_EQ(steps.log, QStringList({"a"}));
+
+    struct Case {
+        const char *name;
+        void (*settle)();
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"committed", &CommitGate::release, {"b", "settled", "event", "c"}},
+        {"rolled back", &CommitGate::discard, {"~b", "settled", "~c"}},
+        {"rolled back now", &CommitGate::rollBack, {"~b", "settled", "~c"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.log.clear();
+        CommitGate::hold({});
+        ASSERT_TRUE(CommitGate::isHolding());
+        steps.add(QStringLiteral("b"));
+        CommitGate::afterSettled([&steps] { steps.log.append(QStringLiteral("settled")); });
+        // An event of the rolled-back turn: nothing in its place.
+        CommitGate::afterCommit([&steps] { steps.log.append(QStringLiteral("event")); });
+        steps.add(QStringLiteral("c"));
+        EXPECT_TRUE(steps.log.isEmpty());
+        c.settle();
+        EXPECT_FALSE(CommitGate::isHolding());
+        EXPECT_EQ(steps.log, c.expected);
+    }
+    // Nothing is held over into the next hold.
+    steps.log.clear();
+    CommitGate::hold({});
+    CommitGate::release();
+    EXPECT_TRUE(steps.log.isEmpty());
+}
+
+TEST(CommitGateTest, RollBackAsksTheHolderToUndoItsWrites)
+{
+    int undone = 0;
+    CommitGate::hold([&undone] {
+        ++undone;
+        CommitGate::discard();
+    });
+    CommitGate::rollBack();
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(CommitGate::isHolding());
+    // Without a hold there is nothing to undo.
+    CommitGate::rollBack();
+    EXPECT_EQ(undone, 1);
+}
