@@ -55,6 +55,10 @@ public:
 
 signals:
     void engineEvent(const EngineEvent &event);
+    // The writes of a turn could not be kept and were rolled back (a full disk, say): the storage cache has
+    // dropped what it held, and whatever else was kept from the engine's answers and events must be made again.
+    // Its events went to nobody.
+    void storageRolledBack();
 
 protected:
     explicit Engine(QObject *parent);

@@ -33,6 +33,8 @@ RoomsDisplayNamesWatcher *RoomsDisplayNamesWatcher::instance(Engine *engine)
         return watcher;
     watcher = new RoomsDisplayNamesWatcher(engine);
     connect(engine, &Engine::engineEvent, watcher, &RoomsDisplayNamesWatcher::onEngineEvent);
+    // Names made from rolled-back writes are made again from what is stored, when next asked for.
+    connect(engine, &Engine::storageRolledBack, watcher, [watcher] { watcher->m_roomDisplayNames.clear(); });
     watcher->setObjectName(kInstanceName);
     return watcher;
 }

@@ -22,6 +22,7 @@ EngineImpl::EngineImpl(StorageCache *storageCache, QObject *parent)
 {
     // First child, so the cache saves its snapshot and closes the database before any engine goes.
     m_storageCache->setParent(this);
+    connect(m_storageCache, &Storage::transactionRolledBack, this, &Engine::storageRolledBack);
 
     m_userEngine = addEntityEngine<UserEngineImpl>();
     m_userPictureEngine = addEntityEngine<UserPictureEngineImpl>();

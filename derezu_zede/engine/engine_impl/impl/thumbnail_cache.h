@@ -54,6 +54,12 @@ public:
         m_positions.erase(it);
     }
 
+    void clear()
+    {
+        m_positions.clear();
+        m_entries.clear();
+    }
+
     qsizetype size() const { return m_positions.size(); }
     qsizetype maximumCount() const { return m_maximumCount; }
 

@@ -19,6 +19,8 @@ UserPictureEngineImpl::UserPictureEngineImpl(Storage *storage, Engine *engine)
     , m_storage(storage)
     , m_engine(engine)
 {
+    // A thumbnail made from a picture whose writes were rolled back is none of the stored picture's.
+    connect(engine, &Engine::storageRolledBack, this, [this] { m_thumbnailCache.clear(); });
 }
 
 EngineResult<void> UserPictureEngineImpl::createOrUpdateUserPicture(const UserPicture &userPicture)

@@ -1,6 +1,7 @@
 #include "engine_fixture.h"
 #include "log_capture.h"
 
+#include "commit_gate.h"
 #include "engine_text.h"
 #include "room_engine.h"
 #include "rooms_display_names_watcher.h"
@@ -220,4 +221,19 @@ TEST_F(RoomsDisplayNamesWatcherTest, AMissingRoomShowsItsIdAndADeletedRoomIsComp
     EXPECT_EQ(name(room, ann), QString::number(room));
     EXPECT_EQ(log.singleCritical(), quoted(EngineText::roomNotFound(room)));
     EXPECT_TRUE(changes().isEmpty());
+}
+
+TEST_F(RoomsDisplayNamesWatcherTest, NamesMadeFromRolledBackWritesAreMadeAgainFromWhatIsStored)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    Room room = insertRoom(QStringLiteral("Lobby"));
+    addMember(ann, room.roomId());
+    finishTurn();
+
+    room.setRoomName(QStringLiteral("Hall"));
+    m_engine->roomEngine()->updateRoom(room);
+    EXPECT_EQ(name(room.roomId(), ann), "Hall");
+    // The rename's writes are undone, as when a request fails half way.
+    CommitGate::rollBack();
+    EXPECT_EQ(name(room.roomId(), ann), "Lobby");
 }
