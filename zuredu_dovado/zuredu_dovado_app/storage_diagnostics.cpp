@@ -57,6 +57,8 @@ bool StorageDiagnostics::makePath(const QString &path, QString *reason)
 QString StorageDiagnostics::explainDatabaseFailure(const DataLayerException &exception, const QString &databaseFilePath)
 {
     const SQLiteResultCode code(exception.resultCode());
+    if (code.isCorrupt())
+        return damagedDatabaseText(databaseFilePath);
     if (code.isNotADatabase()) {
         return quoted(databaseFilePath)
             + QStringLiteral(" is not a database, or a damaged one: the server cannot use it. Move it aside (keep "
@@ -73,4 +75,11 @@ QString StorageDiagnostics::explainDatabaseFailure(const DataLayerException &exc
             + systemReason(error) + QStringLiteral(". Give the user that runs the server read and write access to it.");
     }
     return QString();
+}
+
+QString StorageDiagnostics::damagedDatabaseText(const QString &databaseFilePath)
+{
+    return QStringLiteral("The database file ") + quoted(databaseFilePath)
+        + QStringLiteral(" is damaged: the server stops and leaves it as it is. Restore it from a copy, then start the "
+                         "server again.");
 }

@@ -16,4 +16,8 @@ public:
     // Why the database file could not be used and what to do about it; empty when the failure is none of the
     // kinds a person can mend (a file that is no database or a damaged one, a file the server may not open).
     static QString explainDatabaseFailure(const DataLayerException &exception, const QString &databaseFilePath);
+
+    // The line of a database file found damaged: the server stops, leaves the file as it is, and the person puts
+    // back a copy.
+    static QString damagedDatabaseText(const QString &databaseFilePath);
 };
