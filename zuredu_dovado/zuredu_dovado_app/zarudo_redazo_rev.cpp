@@ -206,9 +206,7 @@ bool ZarudoRedazoRev::ensureStorageDir(const QString &storageDir)
     QString reason;
     if (!StorageDiagnostics::makePath(parentPath, &reason)) {
         qCritical() << "Cannot create storage folder:" << parentPath;
-        qCritical().noquote() << reason
-                                     + QStringLiteral(": create the folder for the user that runs the server, or "
-                                                      "choose another one with --storage-dir.");
+        qCritical().noquote() << reason;
         scheduleExit(1);
         return false;
     }
@@ -295,9 +293,7 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
     QString storageError;
     if (!StorageDiagnostics::makePath(storagePath, &storageError)) {
         qCritical() << "Cannot create directory:" << storagePath;
-        qCritical().noquote() << storageError
-                                     + QStringLiteral(": create the folder for the user that runs the server, or "
-                                                      "choose another one with --storage-dir.");
+        qCritical().noquote() << storageError;
         fail();
         return;
     }
