@@ -1,7 +1,9 @@
 #include "sqlite_database.h"
 
 #include "data_layer_exception.h"
+#include "impl/sqlite_failure.h"
 #include "sqlite_result_code.h"
+#include "sqlite_statement.h"
 
 #include <QDebug>
 #include <QFile>
@@ -47,9 +49,10 @@ SQLiteDatabase::SQLiteDatabase(const QString &databaseFilePath, int busyTimeoutM
         m_sqliteConnection = nullptr;
         if (createdHere)
             ::unlink(path.constData());
-        throw DataLayerException::at("SQLiteDatabase::SQLiteDatabase", __LINE__,
-                                     openResult.errorText() + QStringLiteral("; ") + databaseFilePath,
-                                     openResult.code());
+        throwSQLiteFailure(DataLayerException::at("SQLiteDatabase::SQLiteDatabase", __LINE__,
+                                                  openResult.errorText() + QStringLiteral("; ") + databaseFilePath,
+                                                  openResult.code()),
+                           databaseFilePath);
     }
     if (m_sqliteConnection == nullptr) {
         throw DataLayerException::at("SQLiteDatabase::SQLiteDatabase", __LINE__,
@@ -78,8 +81,9 @@ void SQLiteDatabase::exec(const QString &sql)
 {
     const SQLiteResultCode result(sqlite3_exec(m_sqliteConnection, sql.toUtf8().constData(), nullptr, nullptr, nullptr));
     if (result.isError())
-        throw DataLayerException::at("SQLiteDatabase::exec", __LINE__, result.errorText() + QStringLiteral("; ") + sql,
-                                     result.code());
+        throwSQLiteFailure(DataLayerException::at("SQLiteDatabase::exec", __LINE__,
+                                                  result.errorText() + QStringLiteral("; ") + sql, result.code()),
+                           m_databaseFilePath);
 }
 
 sqlite3_stmt *SQLiteDatabase::prepareStmt(const QString &sql)
@@ -89,10 +93,34 @@ sqlite3_stmt *SQLiteDatabase::prepareStmt(const QString &sql)
     const SQLiteResultCode result(sqlite3_prepare_v3(m_sqliteConnection, utf8.constData(), static_cast<int>(utf8.size()),
                                                      SQLITE_PREPARE_PERSISTENT, &sqlStatement, nullptr));
     if (result.isError())
-        throw DataLayerException::at("SQLiteDatabase::prepareStmt", __LINE__,
-                                     result.errorText() + QStringLiteral("; ") + sql, result.code());
+        throwSQLiteFailure(DataLayerException::at("SQLiteDatabase::prepareStmt", __LINE__,
+                                                  result.errorText() + QStringLiteral("; ") + sql, result.code()),
+                           m_databaseFilePath);
     if (sqlStatement == nullptr)
         throw DataLayerException::at("SQLiteDatabase::prepareStmt", __LINE__,
                                      QStringLiteral("sqlStatement == nullptr; ") + sql);
     return sqlStatement;
+}
+
+QStringList SQLiteDatabase::quickCheck()
+{
+    SQLiteStatement check(QStringLiteral("PRAGMA quick_check"), this);
+    QStringList problems;
+    try {
+        while (check.nextRow()) {
+            QString line;
+            check.columnString(0, &line);
+            problems.append(line);
+        }
+    } catch (const DataLayerException &e) {
+        // Some damage ends the check itself, after the pages it named: that is one more finding of it.
+        if (!SQLiteResultCode(e.resultCode()).isNotADatabase())
+            throw;
+        problems.append(e.toString());
+        return problems;
+    }
+    // A sound file gives the one row "ok".
+    if (problems == QStringList {QStringLiteral("ok")})
+        problems.clear();
+    return problems;
 }

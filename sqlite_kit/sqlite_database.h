@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -26,6 +27,11 @@ public:
 
     // A new prepared statement for the first statement of the text; the caller owns it.
     sqlite3_stmt *prepareStmt(const QString &sql);
+
+    // SQLite's quick check of the whole file (PRAGMA quick_check): the problems it finds, none for a sound file.
+    // A damage that stops the check is its last finding; a file SQLite cannot read as a database at all throws.
+    // It reads every page, so its cost grows with the file.
+    QStringList quickCheck();
 
 private:
     QString m_databaseFilePath;

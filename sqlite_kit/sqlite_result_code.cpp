@@ -21,6 +21,11 @@ bool SQLiteResultCode::isNotADatabase() const
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+bool SQLiteResultCode::isCorrupt() const
+{
+    return (m_code & 0xff) == SQLITE_CORRUPT;
+}
+
 bool SQLiteResultCode::isCannotOpenOrWrite() const
 {
     const int primary = m_code & 0xff;

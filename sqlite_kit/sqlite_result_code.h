@@ -19,6 +19,8 @@ public:
 
     // The file is no SQLite database, or one whose content is damaged (SQLITE_NOTADB, SQLITE_CORRUPT).
     bool isNotADatabase() const;
+    // Of those, a database whose content is damaged (SQLITE_CORRUPT).
+    bool isCorrupt() const;
     // The file could not be opened, or not for writing (SQLITE_CANTOPEN, SQLITE_READONLY, SQLITE_PERM): the
     // operating system's reason is the one to tell.
     bool isCannotOpenOrWrite() const;

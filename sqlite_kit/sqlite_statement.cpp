@@ -1,6 +1,7 @@
 #include "sqlite_statement.h"
 
 #include "data_layer_exception.h"
+#include "impl/sqlite_failure.h"
 #include "sqlite_database.h"
 #include "sqlite_result_code.h"
 
@@ -9,7 +10,8 @@
 #include <sqlite3.h>
 
 SQLiteStatement::SQLiteStatement(const QString &sql, SQLiteDatabase *database)
-    : m_stmt(database->prepareStmt(sql))
+    : m_database(database)
+    , m_stmt(database->prepareStmt(sql))
 {
 }
 
@@ -30,7 +32,8 @@ void SQLiteStatement::bind(int index, const QByteArray &value)
     const SQLiteResultCode result(sqlite3_bind_blob64(m_stmt, index, data, static_cast<sqlite3_uint64>(value.size()),
                                                       SQLITE_TRANSIENT));
     if (result.isError())
-        throw DataLayerException::at("SQLiteStatement::bind", __LINE__, result.errorText(), result.code());
+        throwSQLiteFailure(DataLayerException::at("SQLiteStatement::bind", __LINE__, result.errorText(), result.code()),
+                           m_database->databaseFilePath());
 }
 
 void SQLiteStatement::bind(int index, const QString &value)
@@ -41,35 +44,40 @@ void SQLiteStatement::bind(int index, const QString &value)
     const SQLiteResultCode result(sqlite3_bind_text64(m_stmt, index, data, static_cast<sqlite3_uint64>(utf8.size()),
                                                       SQLITE_TRANSIENT, SQLITE_UTF8));
     if (result.isError())
-        throw DataLayerException::at("SQLiteStatement::bind", __LINE__, result.errorText(), result.code());
+        throwSQLiteFailure(DataLayerException::at("SQLiteStatement::bind", __LINE__, result.errorText(), result.code()),
+                           m_database->databaseFilePath());
 }
 
 void SQLiteStatement::bind(int index, qint32 value)
 {
     const SQLiteResultCode result(sqlite3_bind_int(m_stmt, index, value));
     if (result.isError())
-        throw DataLayerException::at("SQLiteStatement::bind", __LINE__, result.errorText(), result.code());
+        throwSQLiteFailure(DataLayerException::at("SQLiteStatement::bind", __LINE__, result.errorText(), result.code()),
+                           m_database->databaseFilePath());
 }
 
 void SQLiteStatement::bind(int index, qint64 value)
 {
     const SQLiteResultCode result(sqlite3_bind_int64(m_stmt, index, value));
     if (result.isError())
-        throw DataLayerException::at("SQLiteStatement::bind", __LINE__, result.errorText(), result.code());
+        throwSQLiteFailure(DataLayerException::at("SQLiteStatement::bind", __LINE__, result.errorText(), result.code()),
+                           m_database->databaseFilePath());
 }
 
 void SQLiteStatement::bind(int index, bool value)
 {
     const SQLiteResultCode result(sqlite3_bind_int(m_stmt, index, value ? 1 : 0));
     if (result.isError())
-        throw DataLayerException::at("SQLiteStatement::bind", __LINE__, result.errorText(), result.code());
+        throwSQLiteFailure(DataLayerException::at("SQLiteStatement::bind", __LINE__, result.errorText(), result.code()),
+                           m_database->databaseFilePath());
 }
 
 void SQLiteStatement::exec()
 {
     const SQLiteResultCode result(sqlite3_step(m_stmt));
     if (result.code() != SQLITE_DONE)
-        throw DataLayerException::at("SQLiteStatement::exec", __LINE__, result.errorText(), result.code());
+        throwSQLiteFailure(DataLayerException::at("SQLiteStatement::exec", __LINE__, result.errorText(), result.code()),
+                           m_database->databaseFilePath());
 }
 
 bool SQLiteStatement::nextRow()
@@ -79,14 +87,16 @@ bool SQLiteStatement::nextRow()
         return true;
     if (result.code() == SQLITE_DONE)
         return false;
-    throw DataLayerException::at("SQLiteStatement::nextRow", __LINE__, result.errorText(), result.code());
+    throwSQLiteFailure(DataLayerException::at("SQLiteStatement::nextRow", __LINE__, result.errorText(), result.code()),
+                           m_database->databaseFilePath());
 }
 
 void SQLiteStatement::reset()
 {
     const SQLiteResultCode result(sqlite3_reset(m_stmt));
     if (result.isError())
-        throw DataLayerException::at("SQLiteStatement::reset", __LINE__, result.errorText(), result.code());
+        throwSQLiteFailure(DataLayerException::at("SQLiteStatement::reset", __LINE__, result.errorText(), result.code()),
+                           m_database->databaseFilePath());
 }
 
 void SQLiteStatement::columnInt(int index, qint32 *value) const

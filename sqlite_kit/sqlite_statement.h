@@ -40,5 +40,6 @@ public:
     void columnString(int index, QString *value) const;
 
 private:
+    const SQLiteDatabase *m_database;
     sqlite3_stmt *m_stmt = nullptr;
 };

@@ -68,17 +68,21 @@ TEST(SQLiteResultCodeTest, KindsOfFailure)
     struct Case {
         int code;
         bool notADatabase;
+        bool corrupt;
         bool cannotOpenOrWrite;
     };
     const Case cases[] = {
-        {SQLITE_NOTADB, true, false},        {SQLITE_CORRUPT, true, false},       {SQLITE_CORRUPT_INDEX, true, false},
-        {SQLITE_CANTOPEN, false, true},      {SQLITE_CANTOPEN_ISDIR, false, true}, {SQLITE_READONLY, false, true},
-        {SQLITE_READONLY_DBMOVED, false, true}, {SQLITE_PERM, false, true},    {SQLITE_BUSY, false, false},
-        {SQLITE_ERROR, false, false},        {SQLITE_IOERR_READ, false, false},   {SQLITE_OK, false, false},
+        {SQLITE_NOTADB, true, false, false},         {SQLITE_CORRUPT, true, true, false},
+        {SQLITE_CORRUPT_INDEX, true, true, false},   {SQLITE_CANTOPEN, false, false, true},
+        {SQLITE_CANTOPEN_ISDIR, false, false, true}, {SQLITE_READONLY, false, false, true},
+        {SQLITE_READONLY_DBMOVED, false, false, true}, {SQLITE_PERM, false, false, true},
+        {SQLITE_BUSY, false, false, false},          {SQLITE_ERROR, false, false, false},
+        {SQLITE_IOERR_READ, false, false, false},    {SQLITE_OK, false, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(SQLiteResultCode(c.code).isNotADatabase(), c.notADatabase);
+        EXPECT_EQ(SQLiteResultCode(c.code).isCorrupt(), c.corrupt);
         EXPECT_EQ(SQLiteResultCode(c.code).isCannotOpenOrWrite(), c.cannotOpenOrWrite);
     }
 }

@@ -1,5 +1,7 @@
 #include "database_lock.h"
 
+#include "storage_diagnostics.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -32,11 +34,15 @@ QString lockFailureText(const QLockFile &lockFile, const QString &lockFilePath)
                                 "console, or systemctl stop ZureduDovado for the installed service), or give this "
                                 "one another --storage-dir.");
     }
-    case QLockFile::PermissionError:
-        return QStringLiteral("Cannot take the database lock: permission denied on ") + folder
-               + QStringLiteral(" (the lock file ") + quotedPath
-               + QStringLiteral(" cannot be created). Give the user that runs the server write access to its "
-                                "storage folder, or choose another one with --storage-dir.");
+    case QLockFile::PermissionError: {
+        // QLockFile keeps the system's reason to itself; the folder is asked for it.
+        const QString cause = StorageDiagnostics::explainWriteRefusal(QFileInfo(lockFilePath).absolutePath(), 0);
+        return QStringLiteral("Cannot take the database lock: the lock file ") + quotedPath
+               + QStringLiteral(" cannot be created in ") + folder + QStringLiteral(". ")
+               + (cause.isEmpty() ? QStringLiteral("Give the user that runs the server write access to its storage "
+                                                   "folder, or choose another one with --storage-dir.")
+                                  : cause);
+    }
     case QLockFile::NoError:
     case QLockFile::UnknownError:
         break;

@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +27,25 @@ QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+// "user \"root\" (uid 0)", or the number alone for a user the system does not name.
+QString userText(uid_t uid)
+{
+    struct passwd entry {};
+    struct passwd *found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return QStringLiteral("user \"%1\" (uid %2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
+}
+
+bool isOnReadOnlyFileSystem(const QByteArray &path)
+{
+    struct statvfs fileSystem {};
+    return ::statvfs(path.constData(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0;
+}
+
+const char kOtherStorageFolder[] = "or choose another storage folder with --storage-dir.";
 
 } // namespace
 
@@ -42,21 +63,59 @@ bool StorageDiagnostics::makePath(const QString &path, QString *reason)
         if (info.isDir())
             continue;
         if (info.exists()) {
-            *reason = quoted(part) + QStringLiteral(" exists and is not a folder");
+            *reason = quoted(part) + QStringLiteral(" exists and is not a folder: move it aside, ")
+                + QLatin1String(kOtherStorageFolder);
             return false;
         }
         if (::mkdir(QFile::encodeName(part).constData(), 0777) != 0 && errno != EEXIST) {
             const int error = errno;
-            *reason = systemReason(error) + QStringLiteral(" on ") + quoted(part);
+            // The folder that holds the new one is what refuses it.
+            const QString cause = explainWriteRefusal(QFileInfo(part).absolutePath(), error);
+            *reason = systemReason(error) + QStringLiteral(" on ") + quoted(part) + QStringLiteral(": ")
+                + (cause.isEmpty() ? QStringLiteral("create the folder for the user that runs the server, ")
+                           + QLatin1String(kOtherStorageFolder)
+                                   : cause);
             return false;
         }
     }
     return true;
 }
 
+QString StorageDiagnostics::explainWriteRefusal(const QString &path, int error)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (error == 0) {
+        if (::access(encoded.constData(), W_OK) == 0)
+            return QString();
+        error = errno;
+    }
+    // A read-only mount refuses every user, root included, whatever the permission bits say.
+    if (error == EROFS || isOnReadOnlyFileSystem(encoded)) {
+        return QStringLiteral("The file system of ") + quoted(path)
+            + QStringLiteral(" is mounted read-only. Mount it read-write, or choose a storage folder on another file "
+                             "system with --storage-dir.");
+    }
+    if (error != EACCES && error != EPERM)
+        return QString();
+    struct stat status {};
+    if (::stat(encoded.constData(), &status) != 0)
+        return QString();
+    if (status.st_uid != ::geteuid()) {
+        return quoted(path) + QStringLiteral(" belongs to ") + userText(status.st_uid)
+            + QStringLiteral(", and the server runs as ") + userText(::geteuid())
+            + QStringLiteral(". Give it to the user that runs the server (chown), ") + QLatin1String(kOtherStorageFolder);
+    }
+    return quoted(path) + QStringLiteral(" belongs to the user that runs the server, but its permissions (%1) do not "
+                                         "let that user write to it. Give its owner write access (chmod u+w), ")
+                              .arg(QString::number(status.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')))
+        + QLatin1String(kOtherStorageFolder);
+}
+
 QString StorageDiagnostics::explainDatabaseFailure(const DataLayerException &exception, const QString &databaseFilePath)
 {
     const SQLiteResultCode code(exception.resultCode());
+    if (code.isCorrupt())
+        return damagedDatabaseText(databaseFilePath);
     if (code.isNotADatabase()) {
         return quoted(databaseFilePath)
             + QStringLiteral(" is not a database, or a damaged one: the server cannot use it. Move it aside (keep "
@@ -69,8 +128,18 @@ QString StorageDiagnostics::explainDatabaseFailure(const DataLayerException &exc
             return QString();
         }
         const int error = errno;
+        const QString cause = explainWriteRefusal(databaseFilePath, error);
         return QStringLiteral("Cannot open ") + quoted(databaseFilePath) + QStringLiteral(" for reading and writing: ")
-            + systemReason(error) + QStringLiteral(". Give the user that runs the server read and write access to it.");
+            + systemReason(error) + QStringLiteral(". ")
+            + (cause.isEmpty() ? QStringLiteral("Give the user that runs the server read and write access to it.")
+                               : cause);
     }
     return QString();
+}
+
+QString StorageDiagnostics::damagedDatabaseText(const QString &databaseFilePath)
+{
+    return QStringLiteral("The database file ") + quoted(databaseFilePath)
+        + QStringLiteral(" is damaged: the server stops and leaves it as it is. Restore it from a copy, then start the "
+                         "server again.");
 }

@@ -15,6 +15,8 @@
 #include "pool_threads.h"
 #include "secret_arguments.h"
 #include "service_control_systemd.h"
+#include "sqlite_damage_hook.h"
+#include "sqlite_database.h"
 #include "storage_cache.h"
 #include "storage_diagnostics.h"
 #include "storage_impl.h"
@@ -33,6 +35,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSslCertificate>
@@ -43,6 +46,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -131,6 +135,43 @@ void prepareDescriptorsAndThreads()
     PasswordStore::startThreads();
 }
 
+// SQLite's quick check of an existing database file, before the server serves from it: a damaged page is met
+// here, while nothing has been written, and not by a request or a commit later. Logs what it found; false for a
+// damaged file.
+bool passesQuickCheck(const QString &databaseFilePath)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const QStringList problems = SQLiteDatabase(databaseFilePath).quickCheck();
+    if (problems.isEmpty()) {
+        qInfo().noquote() << QStringLiteral("Database quick check passed in %1 ms.").arg(elapsed.elapsed());
+        return true;
+    }
+    qCritical().noquote() << QStringLiteral("The quick check of the database found: ")
+                                 + problems.mid(0, 10).join(QStringLiteral("; "));
+    qCritical().noquote() << StorageDiagnostics::damagedDatabaseText(databaseFilePath);
+    return false;
+}
+
+// SQLite met a damaged database file while the server runs. Nothing more may reach the file: neither the commit of
+// the open transaction nor the storage cache's snapshot at shut-down, whoever catches the failure further up. So
+// the process ends here and now, once the lines are out.
+void stopOnDamagedDatabase(const QString &databaseFilePath, const DataLayerException &failure)
+{
+    qCritical().noquote() << failure.toString();
+    qCritical().noquote() << StorageDiagnostics::damagedDatabaseText(databaseFilePath);
+    // SQLite would play an unfinished transaction's journal back into whatever file has the name at the next
+    // open, a restored copy included.
+    const QString journal = databaseFilePath + QLatin1String("-journal");
+    if (QFileInfo::exists(journal)) {
+        qCritical().noquote() << QStringLiteral("The journal \"%1\" beside it belongs to the damaged file: remove it "
+                                                "before the copy is put back.")
+                                     .arg(journal);
+    }
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
 } // namespace
 
 ZarudoRedazoRev::ZarudoRedazoRev(int &argc, char **argv)
@@ -169,9 +210,7 @@ bool ZarudoRedazoRev::ensureStorageDir(const QString &storageDir)
     QString reason;
     if (!StorageDiagnostics::makePath(parentPath, &reason)) {
         qCritical() << "Cannot create storage folder:" << parentPath;
-        qCritical().noquote() << reason
-                                     + QStringLiteral(": create the folder for the user that runs the server, or "
-                                                      "choose another one with --storage-dir.");
+        qCritical().noquote() << reason;
         scheduleExit(1);
         return false;
     }
@@ -258,9 +297,7 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
     QString storageError;
     if (!StorageDiagnostics::makePath(storagePath, &storageError)) {
         qCritical() << "Cannot create directory:" << storagePath;
-        qCritical().noquote() << storageError
-                                     + QStringLiteral(": create the folder for the user that runs the server, or "
-                                                      "choose another one with --storage-dir.");
+        qCritical().noquote() << storageError;
         fail();
         return;
     }
@@ -289,6 +326,11 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
             qInfo() << "Using existing database:" << databaseFilePath;
 
         openingDatabase = true;
+        if (QFileInfo::exists(databaseFilePath) && !passesQuickCheck(databaseFilePath)) {
+            fail();
+            return;
+        }
+        SQLiteDamageHook::install(&stopOnDamagedDatabase);
         auto *storage = new storage_impl::StorageImpl(databaseFilePath, this);
         m_engine = Engine::create(StorageCache::create(storage, this), this);
         openingDatabase = false;

@@ -11,10 +11,12 @@ class ZureduDovado;
 
 // The server's application object. Its constructor is the server's start-up: it reads the command line,
 // configures the logger, carries out a service command when one is given, prepares the storage directory, takes
-// the database lock, converts a version 8 database and then builds the storage, the engine and the server and
-// starts listening. Every start-up failure is logged and ends the event loop with exit code 1 as soon as it
-// runs. Its destructor is the shut-down: the server goes first, then the engine (its storage cache commits the
-// last writes and saves its snapshot), then the lock.
+// the database lock, converts a version 8 database, runs SQLite's quick check of an existing database and then
+// builds the storage, the engine and the server and starts listening. Every start-up failure is logged and ends the
+// event loop with exit code 1 as soon as it runs. Its destructor is the shut-down: the server goes first, then the
+// engine (its storage cache commits the last writes and saves its snapshot), then the lock. A database found
+// damaged while the server runs ends the process at once with exit code 1, without that shut-down, so that
+// nothing more is written to the file.
 //
 // SIGTERM and SIGINT ask it to close: the event loop ends, with exit code 0 after a successful start-up, and the
 // shut-down above follows. Run under the service manager, SIGTERM belongs to the service layer, which reports the

@@ -62,6 +62,14 @@ void E2eFixture::TearDown()
                   << s_server->output().right(8000).toStdString() << "\n--- end of the server's output ---\n";
 }
 
+void E2eFixture::stopServer()
+{
+    const ProcessResult result = s_server->stop(SIGTERM);
+    EXPECT_FALSE(result.crashed) << result.output().right(20000).toStdString();
+    EXPECT_EQ(result.exitCode, 0) << result.standardError.right(20000).toStdString();
+    s_server.reset();
+}
+
 QString E2eFixture::storage()
 {
     return s_dir->filePath(QStringLiteral("storage"));

@@ -42,6 +42,8 @@ protected:
     // Where a first start leaves the administrator's password.
     static QString adminPasswordFilePath();
     static ServerProcess &server() { return *s_server; }
+    // Stops the suite's server with SIGTERM and expects a clean end; its storage stays for the suite to use.
+    static void stopServer();
 
     // The password of "admin", "bob" or "alice".
     static QString password(const QString &userName) { return s_passwords.value(userName); }

@@ -6,6 +6,7 @@
 #include "process_helpers.h"
 #include "test_timing.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -150,16 +151,30 @@ TEST_F(StartUpDiagnosticsTest, AListenHostThatIsNoAddressOfTheMachineEndsTheStar
     }
 }
 
-TEST_F(StartUpDiagnosticsTest, AStorageFolderTheServerMayNotWriteIsNamed)
+// Each cause of a folder the server may not write has its own line and advice, read from the system: the folder
+// belongs to another user, or it is the server user's own but its permissions leave that user out.
+TEST_F(StartUpDiagnosticsTest, AStorageFolderTheServerMayNotWriteIsNamedWithItsCause)
 {
+    const bool asRoot = ::geteuid() == 0;
+    const QString otherUser = asRoot ? QStringLiteral("\"%1\" belongs to user \"root\" (uid 0), and the server runs as "
+                                                      "user \"nobody\" (uid 65534). Give it to the user that runs "
+                                                      "the server (chown), or choose another storage folder with "
+                                                      "--storage-dir.")
+                                     : QString();
+    const QString ownFolder = QStringLiteral("\"%1\" belongs to the user that runs the server, but its permissions "
+                                             "(0555) do not let that user write to it. Give its owner write access "
+                                             "(chmod u+w), or choose another storage folder with --storage-dir.");
+    const QString lockFile = DatabaseLock::lockFilePath(database());
+    ASSERT_TRUE(QDir().mkpath(storage()));
+    makeReadOnly(storage());
     {
         SCOPED_TRACE("the folder exists, but its lock file cannot be made there");
-        ASSERT_TRUE(QDir().mkpath(storage()));
-        makeReadOnly(storage());
         const ProcessResult result = runServerWithoutRoot(arguments());
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.standardError.contains(
-            QStringLiteral("Cannot take the database lock: permission denied on \"%1\"").arg(storage())))
+            QStringLiteral("Cannot take the database lock: the lock file \"%1\" cannot be created in \"%2\". ")
+                    .arg(lockFile, storage())
+                + (asRoot ? otherUser : ownFolder).arg(storage())))
             << result.output().toStdString();
         EXPECT_FALSE(result.output().contains(QStringLiteral("Database is locked")));
     }
@@ -170,9 +185,77 @@ TEST_F(StartUpDiagnosticsTest, AStorageFolderTheServerMayNotWriteIsNamed)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_TRUE(result.standardError.contains(QStringLiteral("Cannot create directory: \"%1\"").arg(inner)))
             << result.output().toStdString();
-        EXPECT_TRUE(result.standardError.contains(QStringLiteral("Permission denied on \"%1\"").arg(inner)));
+        EXPECT_TRUE(result.standardError.contains(QStringLiteral("Permission denied on \"%1\": ").arg(inner)
+                                                  + (asRoot ? otherUser : ownFolder).arg(storage())))
+            << result.output().toStdString();
         EXPECT_FALSE(QFileInfo::exists(inner));
     }
+    if (asRoot) {
+        SCOPED_TRACE("the folder is the server user's own, without write permission");
+        ASSERT_EQ(::chown(QFile::encodeName(storage()).constData(), 65534, 65534), 0);
+        const ProcessResult result = runServerWithoutRoot(arguments());
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.standardError.contains(ownFolder.arg(storage()))) << result.output().toStdString();
+        EXPECT_FALSE(result.standardError.contains(QStringLiteral("belongs to user")));
+    }
+}
+
+// A storage folder on a file system mounted read-only is named as such, never as a permission problem, and the
+// database file stays as it was.
+TEST_F(StartUpDiagnosticsTest, AReadOnlyFileSystemIsNamedAndTheDatabaseKept)
+{
+    const QString mountPoint = m_dir.filePath(QStringLiteral("mounted"));
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const ProcessResult mounted =
+        runProcess(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=16m", "tmpfs", mountPoint});
+    if (mounted.exitCode != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here, so no read-only file system can be made: "
+                     << mounted.standardError.toStdString();
+    struct Unmount {
+        QString path;
+        ~Unmount() { runProcess(QStringLiteral("umount"), {path}); }
+    } unmount {mountPoint};
+
+    const QString storageDir = mountPoint + QStringLiteral("/storage");
+    const QString databaseFile = DatabaseLock::databaseFilePath(storageDir);
+    ASSERT_TRUE(QDir().mkpath(storageDir));
+    ASSERT_EQ(sqlite3(databaseFile, QStringLiteral("CREATE TABLE kept (v TEXT); INSERT INTO kept VALUES ('x');")),
+              QString());
+    const auto checksum = [&databaseFile] {
+        QFile file(databaseFile);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    };
+    const QByteArray before = checksum();
+    const ProcessResult remounted = runProcess(QStringLiteral("mount"), {"-o", "remount,ro", mountPoint});
+    ASSERT_EQ(remounted.exitCode, 0) << remounted.standardError.toStdString();
+
+    struct Case {
+        const char *name;
+        QString storageDir;
+        QString line;
+    };
+    const QString readOnly = QStringLiteral("The file system of \"%1\" is mounted read-only. Mount it read-write, or "
+                                            "choose a storage folder on another file system with --storage-dir.");
+    const QList<Case> cases = {
+        {"the storage folder with its database", storageDir,
+         QStringLiteral("Cannot take the database lock: the lock file \"%1\" cannot be created in \"%2\". ")
+                 .arg(DatabaseLock::lockFilePath(databaseFile), storageDir)
+             + readOnly.arg(storageDir)},
+        {"a storage folder still to be made", storageDir + QStringLiteral("/new"),
+         QStringLiteral("Read-only file system on \"%1/new\": ").arg(storageDir) + readOnly.arg(storageDir)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root included: a read-only mount refuses everyone.
+        const ProcessResult result = runServer(arguments(QStringLiteral("127.0.0.1:0"), c.storageDir));
+        EXPECT_FALSE(result.crashed);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.standardError.contains(c.line)) << result.output().toStdString();
+        EXPECT_FALSE(result.output().contains(QStringLiteral("ermission denied"))) << result.output().toStdString();
+        EXPECT_FALSE(result.output().contains(QStringLiteral("Give the user"))) << result.output().toStdString();
+    }
+    EXPECT_EQ(checksum(), before);
 }
 
 TEST_F(StartUpDiagnosticsTest, ADatabaseFileTheServerMayNotOpenIsNamed)
@@ -191,8 +274,11 @@ TEST_F(StartUpDiagnosticsTest, ADatabaseFileTheServerMayNotOpenIsNamed)
     const ProcessResult result = runServerWithoutRoot(arguments());
     EXPECT_FALSE(result.crashed);
     EXPECT_EQ(result.exitCode, 1);
+    // Root's file in the folder of the server's user; as another user, the user's own file without permissions.
     EXPECT_TRUE(result.standardError.contains(
-        QStringLiteral("Cannot open \"%1\" for reading and writing: Permission denied.").arg(database())))
+        QStringLiteral("Cannot open \"%1\" for reading and writing: Permission denied. \"%1\" belongs to ").arg(database())
+        + (::geteuid() == 0 ? QStringLiteral("user \"root\" (uid 0), and the server runs as user \"nobody\"")
+                            : QStringLiteral("the user that runs the server, but its permissions (0000)"))))
         << result.output().toStdString();
     EXPECT_FALSE(QFileInfo::exists(DatabaseLock::lockFilePath(database())));
     EXPECT_EQ(sqlite3(database(), QStringLiteral("SELECT v FROM kept")), QStringLiteral("x"));
