@@ -141,7 +141,7 @@ Fixture &fixture()
         f->engine = f->database.startEngine();
         f->engine->textMessageEngine()->createTextMessageFromFields(users.first(), f->roomId, 0,
                                                                     TextMessageType::Regular, TextMarkupType::TextPlain,
-                                                                    QString(), TextMessageProperties());
+                                                                    QString(), TextMessageProperties()).takeRefusal().log();
         ZureduDovadoConfig config;
         config.m_listenHostPort = HostPort(QStringLiteral("127.0.0.1"), 0);
         config.m_sslCertificateFileOptions = SslCertificateFileOptions(certificate, key, {});
