@@ -61,7 +61,8 @@ void createAccount(Engine *engine, const QString &userName, const QString &passw
     }
     UserEngine *users = engine->userEngine();
     // A refusal is logged by the engine; the start goes on with what could be made.
-    users->createUser(User(users->nextUserId(), userName, storedForm, UserStatus::Active, isAdmin, properties, now, now))
+    users
+        ->createUser(User(users->nextUserId(), userName, storedForm, UserStatus::Active, isAdmin, properties, now, now))
         .takeRefusal()
         .log();
     const User user = users->userByUserName(userName);

@@ -47,8 +47,10 @@ protected:
         bool isAdmin = user.isAdmin();
         UserProperties properties = user.properties();
         change(status, isAdmin, properties);
-        EXPECT_FALSE(m_engine->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(), status, isAdmin,
-                                                properties, user.createdUtcMillis(), user.lastModifiedUtcMillis())).isRefused());
+        EXPECT_FALSE(m_engine->userEngine()
+                         ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), status, isAdmin,
+                                           properties, user.createdUtcMillis(), user.lastModifiedUtcMillis()))
+                         .isRefused());
     }
     void setStatus(qint64 userId, UserStatus::Value status)
     {
@@ -340,10 +342,12 @@ TEST_F(EffectivePermissionsTest, KeptAnswersFollowEveryChange)
     m_engine->serverPropertyEngine()->setBasicPublicRoomPermissions(all);
     EXPECT_EQ(room(m_member, m_room), allGrantedBut(D));
 
-    EXPECT_FALSE(m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_member, m_room).isRefused());
+    EXPECT_FALSE(
+        m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_member, m_room).isRefused());
     EXPECT_EQ(room(m_member, m_room), RoomPermissions::allDenied());
-    EXPECT_FALSE(m_engine->userToRoomRelationEngine()->createUserToRoomRelation(
-        UserToRoomRelation(m_member, m_room, UserToRoomRelationProperties())).isRefused());
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(m_member, m_room, UserToRoomRelationProperties()))
+                     .isRefused());
     EXPECT_EQ(room(m_member, m_room), allGrantedBut(D));
 
     EXPECT_EQ(room(m_admin, m_room), all);

@@ -97,9 +97,10 @@ protected:
     void setStatus(qint64 userId, UserStatus::Value status)
     {
         const User user = m_engine->userEngine()->userByUserId(userId);
-        EXPECT_FALSE(m_engine->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(), status,
-                                                user.isAdmin(), user.properties(), user.createdUtcMillis(),
-                                                user.lastModifiedUtcMillis())).isRefused());
+        EXPECT_FALSE(m_engine->userEngine()
+                         ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), status, user.isAdmin(),
+                                           user.properties(), user.createdUtcMillis(), user.lastModifiedUtcMillis()))
+                         .isRefused());
     }
 
     qint64 m_member = 0;
@@ -162,8 +163,9 @@ TEST_F(PermissionWatcherTest, AKeptWatcherSignalsEveryChangeOfItsDecision)
     EXPECT_EQ(changed.count(), 0) << "an event that leaves the decision alone";
 
     setShareScreen(PermissionState::Denied);
-    EXPECT_FALSE(m_engine->userToRoomRelationEngine()->createUserToRoomRelation(
-        UserToRoomRelation(outsider, m_room, UserToRoomRelationProperties())).isRefused());
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(outsider, m_room, UserToRoomRelationProperties()))
+                     .isRefused());
     EXPECT_EQ(changed.count(), 1) << "another denial, with another explanation";
     EXPECT_EQ(watcher.permission().toString(),
               QStringLiteral("Permission denied: Screen sharing is not allowed in this room."));

@@ -297,8 +297,9 @@ TEST_F(RoomPermissionWatchersTest, TheLastModeratorAnswerFollowsTheMemberships)
     EXPECT_TRUE(watcher.permission().isGranted());
 
     // An event that leaves the answer as it is signals nothing.
-    EXPECT_FALSE(m_engine->userToRoomRelationEngine()->createUserToRoomRelation(
-        UserToRoomRelation(outsider, pub, UserToRoomRelationProperties())).isRefused());
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(outsider, pub, UserToRoomRelationProperties()))
+                     .isRefused());
     EXPECT_EQ(changed.count(), 1);
 
     setModerator(member, pub, false);
@@ -341,8 +342,9 @@ TEST_F(RoomPermissionWatchersTest, PinArchiveAndMuteLogTheirMissesAndHearOnlyMem
     QSignalSpy changed(&watcher, &PermissionWatcher::changed);
 
     // Joining is announced as a created membership, which this watcher does not follow.
-    EXPECT_FALSE(m_engine->userToRoomRelationEngine()->createUserToRoomRelation(
-        UserToRoomRelation(outsider, pub, UserToRoomRelationProperties())).isRefused());
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(outsider, pub, UserToRoomRelationProperties()))
+                     .isRefused());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(watcher.permission().isGranted());
 

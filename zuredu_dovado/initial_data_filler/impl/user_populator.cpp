@@ -80,7 +80,11 @@ void UserPopulator::storeUser(const QString &userName, const QString &password, 
         return;
     QByteArray picture;
     if (FileUtil::readAll(picturePath, &picture) && !picture.isEmpty())
-        engine()->userPictureEngine()->createOrUpdateUserPicture(userId, picture, UserPictureProperties()).takeRefusal().log();
+        engine()
+            ->userPictureEngine()
+            ->createOrUpdateUserPicture(userId, picture, UserPictureProperties())
+            .takeRefusal()
+            .log();
 }
 
 } // namespace initial_data_filler_impl

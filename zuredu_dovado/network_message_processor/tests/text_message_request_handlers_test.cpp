@@ -481,10 +481,18 @@ TEST_F(TextMessageRequestHandlersTest, ReadTimestampsAreHeldBetweenTheEarliestTi
     };
     const QList<qint64> tooMany(TextMessageHandlerUtil::MaxIdCount + 1, first);
     const Case cases[] = {
-        {"fewer times than ids", {first, second}, {past}, QStringLiteral("Read timestamps do not match the text "
-                                                                         "message ids: 1 timestamps for 2 ids"),
-         -1, -1},
-        {"too many ids", tooMany, {}, QStringLiteral("Too many text message ids: 10001, at most 10000 allowed"), -1,
+        {"fewer times than ids",
+         {first, second},
+         {past},
+         QStringLiteral("Read timestamps do not match the text "
+                        "message ids: 1 timestamps for 2 ids"),
+         -1,
+         -1},
+        {"too many ids",
+         tooMany,
+         {},
+         QStringLiteral("Too many text message ids: 10001, at most 10000 allowed"),
+         -1,
          -1},
         {"a time before the earliest", {first}, {0}, QString(), earliest, -1},
         {"a repeated id takes its last time", {second, second}, {past, past + 5}, QString(), earliest, past + 5},

@@ -88,7 +88,9 @@ TEST_F(TextMessagePushQueueTest, ReadingOrDeletingTheMessageDropsItsPendingPushe
     // Each way of reading or deleting, applied to a message of its own; a last message nobody touches shows when
     // the others were due.
     const TextMessage readOne = post();
-    EXPECT_FALSE(messages->setTextMessageReadTimestamps(m_bob, {{readOne.textMessageId(), QDateTime::currentMSecsSinceEpoch()}}).isRefused());
+    EXPECT_FALSE(
+        messages->setTextMessageReadTimestamps(m_bob, {{readOne.textMessageId(), QDateTime::currentMSecsSinceEpoch()}})
+            .isRefused());
     const TextMessage markedOne = post();
     messages->markTextMessageAsRead({markedOne.textMessageId()}, m_bob);
     const TextMessage deletedOne = post();

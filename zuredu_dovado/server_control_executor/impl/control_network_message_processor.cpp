@@ -72,8 +72,9 @@ void createAdmin(Engine *engine, const QString &userName, const QString &storedF
     properties.setNickname(QStringLiteral("Administrator"));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // A refusal is logged by the engine.
-    if (!users->createUser(User(users->nextUserId(), userName, storedForm, UserStatus(UserStatus::Active), true,
-                                properties, now, now))
+    if (!users
+             ->createUser(User(users->nextUserId(), userName, storedForm, UserStatus(UserStatus::Active), true,
+                               properties, now, now))
              .isRefused())
         qInfo() << "Admin account created: User name: admin";
 }

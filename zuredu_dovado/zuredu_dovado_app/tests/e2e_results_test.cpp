@@ -48,9 +48,10 @@ TEST_F(E2eResultsTest, ACloneTheDatabaseCannotTakeIsRefusedAndChangesNoRoom)
     admin.reset();
     ASSERT_TRUE(own.stop()) << own.lastOutput().toStdString();
     // As a database restored beside a newer counter leaves it: the next room id is one already taken.
-    ASSERT_EQ(sqlite3(own.database(), QStringLiteral("UPDATE ID_COUNTER SET NEXT_ENTITY_ID = %1 WHERE ENTITY_TYPE = 2; "
-                                                     "SELECT changes();")
-                                          .arg(source)),
+    ASSERT_EQ(sqlite3(own.database(),
+                      QStringLiteral("UPDATE ID_COUNTER SET NEXT_ENTITY_ID = %1 WHERE ENTITY_TYPE = 2; "
+                                     "SELECT changes();")
+                          .arg(source)),
               QStringLiteral("1"));
     ASSERT_TRUE(own.start()) << own.output().toStdString();
     admin = own.loginAsAdmin();
@@ -106,14 +107,13 @@ TEST_F(E2eResultsTest, AChunkTheDiskHasNoRoomForIsAFileWriteError)
         QFile filler(QDir(own.storage()).filePath(QStringLiteral("filler")));
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size()) {
-        }
+        while (filler.write(block) == block.size()) { }
         filler.close();
         ASSERT_TRUE(filler.resize(filler.size() - 60000));
     }
     const auto append = [&](qint64 offset) {
-        const auto answer = admin->call<AppendAttachmentChunkResponse>(AppendAttachmentChunkRequest(
-            admin->nextRequestId(), attachmentId, offset, content.mid(offset, 40000)));
+        const auto answer = admin->call<AppendAttachmentChunkResponse>(
+            AppendAttachmentChunkRequest(admin->nextRequestId(), attachmentId, offset, content.mid(offset, 40000)));
         return answer ? answer->chunkError() : AppendAttachmentChunkError::UnknownError;
     };
     EXPECT_EQ(append(0), AppendAttachmentChunkError::NoError);

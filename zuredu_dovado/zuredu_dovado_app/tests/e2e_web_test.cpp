@@ -602,9 +602,9 @@ TEST_F(E2eWebTest, AReadMarkOfAMessageWithTwoFilesIsKept)
         return created ? created->attachment() : Attachment();
     };
     const auto upload = [&](const Attachment &attachment, const QByteArray &content) {
-        const auto checksum = m_admin->call<SetAttachmentFileChecksumResponse>(SetAttachmentFileChecksumRequest(
-            m_admin->nextRequestId(), attachment.attachmentId(),
-            QCryptographicHash::hash(content, QCryptographicHash::Sha1)));
+        const auto checksum = m_admin->call<SetAttachmentFileChecksumResponse>(
+            SetAttachmentFileChecksumRequest(m_admin->nextRequestId(), attachment.attachmentId(),
+                                             QCryptographicHash::hash(content, QCryptographicHash::Sha1)));
         ASSERT_TRUE(checksum);
         ASSERT_EQ(checksum->error().errorCode(), 0) << checksum->error().errorText().toStdString();
         for (qint64 offset = 0; offset < content.size(); offset += 65536) {

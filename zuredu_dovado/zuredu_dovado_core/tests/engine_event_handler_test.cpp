@@ -178,7 +178,8 @@ TEST_F(EngineEventHandlerTest, EachChangeReachesTheClientsConcerned)
         // ann1, ann2, bob, carl, root
         QList<QList<int>> received;
     } cases[] = {
-        {"a message", [&] { writeMessage(m_ann); },
+        {"a message",
+         [&] { writeMessage(m_ann); },
          {{T::TextMessageCreatedEvent}, {T::TextMessageCreatedEvent}, {T::TextMessageCreatedEvent}, none, none}},
         {"an edited message",
          [&] {
@@ -199,16 +200,26 @@ TEST_F(EngineEventHandlerTest, EachChangeReachesTheClientsConcerned)
         {"an attachment deletion",
          [&] { engine()->attachmentEngine()->deleteAttachmentByAttachmentId(attachment.attachmentId()); },
          {{T::AttachmentDeletedEvent}, {T::AttachmentDeletedEvent}, {T::AttachmentDeletedEvent}, none, none}},
-        {"a deleted message", [&] { engine()->textMessageEngine()->deleteTextMessageByTextMessageId(message.textMessageId()); },
+        {"a deleted message",
+         [&] { engine()->textMessageEngine()->deleteTextMessageByTextMessageId(message.textMessageId()); },
          // The attachment left on it goes first.
-         {{T::AttachmentDeletedEvent, T::TextMessageDeletedEvent}, {T::AttachmentDeletedEvent, T::TextMessageDeletedEvent},
-          {T::AttachmentDeletedEvent, T::TextMessageDeletedEvent}, none, none}},
-        {"ann's picture", [&] { EXPECT_FALSE(engine()->userPictureEngine()->createOrUpdateUserPicture(m_ann, "png", {}).isRefused()); },
-         {{T::UserPictureChangedEvent}, {T::UserPictureChangedEvent}, {T::UserPictureChangedEvent}, none,
+         {{T::AttachmentDeletedEvent, T::TextMessageDeletedEvent},
+          {T::AttachmentDeletedEvent, T::TextMessageDeletedEvent},
+          {T::AttachmentDeletedEvent, T::TextMessageDeletedEvent},
+          none,
+          none}},
+        {"ann's picture",
+         [&] { EXPECT_FALSE(engine()->userPictureEngine()->createOrUpdateUserPicture(m_ann, "png", {}).isRefused()); },
+         {{T::UserPictureChangedEvent},
+          {T::UserPictureChangedEvent},
+          {T::UserPictureChangedEvent},
+          none,
           {T::UserPictureChangedEvent}}},
-        {"carl's picture", [&] { EXPECT_FALSE(engine()->userPictureEngine()->createOrUpdateUserPicture(m_carl, "png", {}).isRefused()); },
+        {"carl's picture",
+         [&] { EXPECT_FALSE(engine()->userPictureEngine()->createOrUpdateUserPicture(m_carl, "png", {}).isRefused()); },
          {none, none, none, none, {T::UserPictureChangedEvent}}},
-        {"the room's picture", [&] { EXPECT_FALSE(engine()->roomPictureEngine()->createOrUpdateRoomPicture(m_room, "png", {}).isRefused()); },
+        {"the room's picture",
+         [&] { EXPECT_FALSE(engine()->roomPictureEngine()->createOrUpdateRoomPicture(m_room, "png", {}).isRefused()); },
          {{T::RoomPictureChangedEvent}, {T::RoomPictureChangedEvent}, {T::RoomPictureChangedEvent}, none, none}},
         {"the room renamed",
          [&] {
@@ -217,25 +228,36 @@ TEST_F(EngineEventHandlerTest, EachChangeReachesTheClientsConcerned)
              EXPECT_FALSE(engine()->roomEngine()->updateRoom(room).isRefused());
          },
          {sync, sync, sync, none, none}},
-        {"carl joins", [&] {
-             EXPECT_FALSE(engine()->userToRoomRelationEngine()->createUserToRoomRelation(
-                 UserToRoomRelation(m_carl, m_room, UserToRoomRelationProperties())).isRefused());
+        {"carl joins",
+         [&] {
+             EXPECT_FALSE(
+                 engine()
+                     ->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(m_carl, m_room, UserToRoomRelationProperties()))
+                     .isRefused());
          },
          {sync, sync, sync, sync, none}},
-        {"carl leaves", [&] {
-             EXPECT_FALSE(engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_carl, m_room).isRefused());
+        {"carl leaves",
+         [&] {
+             EXPECT_FALSE(engine()
+                              ->userToRoomRelationEngine()
+                              ->deleteUserToRoomRelationByUserIdAndRoomId(m_carl, m_room)
+                              .isRefused());
          },
          // The users to notify of a removal are the room mates the leaver had.
          {sync, sync, sync, sync, none}},
         {"the basic permissions",
          [&] { engine()->serverPropertyEngine()->setBasicGlobalPermissions(GlobalPermissions()); },
-         {{T::BasicGlobalPermissionsChangedEvent}, {T::BasicGlobalPermissionsChangedEvent},
-          {T::BasicGlobalPermissionsChangedEvent}, {T::BasicGlobalPermissionsChangedEvent},
+         {{T::BasicGlobalPermissionsChangedEvent},
+          {T::BasicGlobalPermissionsChangedEvent},
+          {T::BasicGlobalPermissionsChangedEvent},
+          {T::BasicGlobalPermissionsChangedEvent},
           {T::BasicGlobalPermissionsChangedEvent}}},
         {"the web client options",
          [&] { engine()->serverPropertyEngine()->setWebClientOptions(WebClientOptions(true, false)); },
          {none, none, none, none, {T::WebClientOptionsChangedEvent}}},
-        {"read marks", [&] { engine()->textMessageEngine()->markTextMessagesInRoomAsRead(m_room, m_bob); },
+        {"read marks",
+         [&] { engine()->textMessageEngine()->markTextMessagesInRoomAsRead(m_room, m_bob); },
          {none, none, none, none, none}},
     };
     for (const auto &c : cases) {
@@ -264,7 +286,9 @@ TEST_F(EngineEventHandlerTest, TheChangesOfOneMessageInATurnGoOutAsOneEventWithI
     TextMessage edited = first;
     edited.setText(QStringLiteral("edited"));
     EXPECT_FALSE(messages->updateTextMessage(edited).isRefused());
-    EXPECT_FALSE(messages->setTextMessageReadTimestamps(m_bob, {{first.textMessageId(), 1000}, {second.textMessageId(), 2000}}).isRefused());
+    EXPECT_FALSE(
+        messages->setTextMessageReadTimestamps(m_bob, {{first.textMessageId(), 1000}, {second.textMessageId(), 2000}})
+            .isRefused());
     EXPECT_FALSE(messages->setTextMessageReadTimestamps(m_ann, {{first.textMessageId(), 3000}}).isRefused());
     const TextMessage firstLatest = messages->textMessageByTextMessageId(first.textMessageId());
     const TextMessage secondLatest = messages->textMessageByTextMessageId(second.textMessageId());
@@ -362,17 +386,23 @@ TEST_F(EngineEventHandlerTest, ANewUserJoinsTheRoomsForNewUsersEachWithItsOwnDat
         RoomProperties properties;
         properties.setAutoAddNewUsersToThisRoom(true);
         const qint64 roomId = engine()->roomEngine()->nextRoomId();
-        EXPECT_FALSE(engine()->roomEngine()->createRoom(
-            Room(roomId, RoomType::Public, name, properties, 1, 1),
-            UserToRoomRelationSet({UserToRoomRelation(m_root, roomId, UserToRoomRelationProperties())})).isRefused());
+        EXPECT_FALSE(engine()
+                         ->roomEngine()
+                         ->createRoom(Room(roomId, RoomType::Public, name, properties, 1, 1),
+                                      UserToRoomRelationSet(
+                                          {UserToRoomRelation(m_root, roomId, UserToRoomRelationProperties())}))
+                         .isRefused());
     }
     drain({});
     events().clear();
 
     const qint64 dan = engine()->userEngine()->nextUserId();
     const Client danClient = connectUser(dan);
-    EXPECT_FALSE(engine()->userEngine()->createUser(
-        User(dan, QStringLiteral("dan"), QStringLiteral("!"), UserStatus::Active, false, UserProperties(), 1, 1)).isRefused());
+    EXPECT_FALSE(engine()
+                     ->userEngine()
+                     ->createUser(User(dan, QStringLiteral("dan"), QStringLiteral("!"), UserStatus::Active, false,
+                                       UserProperties(), 1, 1))
+                     .isRefused());
     EXPECT_EQ(engine()->userToRoomRelationEngine()->roomIdsByUserId(dan).size(), 2);
     EXPECT_EQ(events().names().count(QStringLiteral("UserToRoomRelationCreatedEngineEvent")), 2);
     EXPECT_FALSE(engine()->roomEngine()->isUserInRoom(dan, m_room));
@@ -642,8 +672,10 @@ TEST_F(EngineEventHandlerTest, PushEligibilityFollowsTokenAuthorshipMembershipMu
          [&](qint64 userId) {
              UserToRoomRelationProperties properties;
              properties.setIsNotificationsMuted(true);
-             EXPECT_FALSE(engine()->userToRoomRelationEngine()->updateUserToRoomRelation(
-                 UserToRoomRelation(userId, m_room, properties)).isRefused());
+             EXPECT_FALSE(engine()
+                              ->userToRoomRelationEngine()
+                              ->updateUserToRoomRelation(UserToRoomRelation(userId, m_room, properties))
+                              .isRefused());
              return createSession(userId, ClientType::Android, QStringLiteral("token"));
          },
          true, false},

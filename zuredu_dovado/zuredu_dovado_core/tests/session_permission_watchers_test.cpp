@@ -66,18 +66,26 @@ public:
     }
     void addMembership(qint64 userId, qint64 roomId)
     {
-        EXPECT_FALSE(engine()->userToRoomRelationEngine()->createUserToRoomRelation(
-            UserToRoomRelation(userId, roomId, UserToRoomRelationProperties())).isRefused());
+        EXPECT_FALSE(engine()
+                         ->userToRoomRelationEngine()
+                         ->createUserToRoomRelation(UserToRoomRelation(userId, roomId, UserToRoomRelationProperties()))
+                         .isRefused());
     }
     void deleteMembership(qint64 userId, qint64 roomId)
     {
-        EXPECT_FALSE(engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(userId, roomId).isRefused());
+        EXPECT_FALSE(engine()
+                         ->userToRoomRelationEngine()
+                         ->deleteUserToRoomRelationByUserIdAndRoomId(userId, roomId)
+                         .isRefused());
     }
     void setPersonalPermissions(qint64 userId, qint64 roomId, const RoomPermissions &permissions)
     {
         UserToRoomRelationProperties properties;
         properties.setPersonalRoomPermissions(permissions);
-        EXPECT_FALSE(engine()->userToRoomRelationEngine()->updateUserToRoomRelation(UserToRoomRelation(userId, roomId, properties)).isRefused());
+        EXPECT_FALSE(engine()
+                         ->userToRoomRelationEngine()
+                         ->updateUserToRoomRelation(UserToRoomRelation(userId, roomId, properties))
+                         .isRefused());
     }
     void setRoomPermissions(qint64 roomId, const RoomPermissions &permissions)
     {
@@ -91,9 +99,12 @@ public:
     void setUserStatus(qint64 userId, UserStatus::Value status)
     {
         const User user = engine()->userEngine()->userByUserId(userId);
-        EXPECT_FALSE(engine()->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(),
-                                                UserStatus(status), user.isAdmin(), user.properties(),
-                                                user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1)).isRefused());
+        EXPECT_FALSE(engine()
+                         ->userEngine()
+                         ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus(status),
+                                           user.isAdmin(), user.properties(), user.createdUtcMillis(),
+                                           user.lastModifiedUtcMillis() + 1))
+                         .isRefused());
     }
 
     static RoomPermissions grantedBut(RoomPermissions::Builder &(RoomPermissions::Builder::*denied)(const PermissionState &))

@@ -39,7 +39,7 @@ FlatSet<qint64> TextMessageEngineImpl::roomIdsOfUser(qint64 userId) const
 // Read marks
 
 EngineResult<void> TextMessageEngineImpl::setTextMessageReadTimestamps(qint64 readerUserId,
-                                                                      const QMap<qint64, qint64> &readTimes)
+                                                                       const QMap<qint64, qint64> &readTimes)
 {
     const FlatSet<qint64> roomIds = roomIdsOfUser(readerUserId);
     TextMessageDao *dao = m_storage->textMessageDao();

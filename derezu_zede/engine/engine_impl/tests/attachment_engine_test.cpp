@@ -344,7 +344,8 @@ TEST_F(AttachmentEngineTest, MovingTakesTheTargetMessagesRoomAndKeepsEverythingE
     attachments()->createAttachment(old);
     events().clear();
 
-    EXPECT_FALSE(attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId(), m_otherRoomMessageId).isRefused());
+    EXPECT_FALSE(
+        attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId(), m_otherRoomMessageId).isRefused());
 
     ASSERT_EQ(events().size(), 1);
     const auto *updated = events().as<AttachmentUpdatedEngineEvent>(0);
@@ -364,8 +365,9 @@ TEST_F(AttachmentEngineTest, MovingTakesTheTargetMessagesRoomAndKeepsEverythingE
     events().clear();
     {
         LogCapture log;
-        EXPECT_EQ(attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId() + 1, m_messageId).refusal().reason(),
-                  EngineRefusal::Reason::AttachmentNotFound);
+        EXPECT_EQ(
+            attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId() + 1, m_messageId).refusal().reason(),
+            EngineRefusal::Reason::AttachmentNotFound);
         EXPECT_EQ(log.singleCritical(),
                   QStringLiteral("\"Attachment not found by attachmentId=%1.\"").arg(old.attachmentId() + 1));
     }

@@ -131,12 +131,18 @@ TEST_F(PictureEngineTest, PicturesOfMissingOwnersAreRefused)
         QString line;
     };
     const Case cases[] = {
-        {"user record", [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(UserPicture(missing, "x", {}, 1, 2)).isRefused()); }, userMissing},
-        {"user fields", [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(missing, "x", {}).isRefused()); }, userMissing},
+        {"user record",
+         [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(UserPicture(missing, "x", {}, 1, 2)).isRefused()); },
+         userMissing},
+        {"user fields", [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(missing, "x", {}).isRefused()); },
+         userMissing},
         {"user id 0", [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(0, "x", {}).isRefused()); },
          QStringLiteral("\"User not found by userId=0.\"")},
-        {"room record", [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(RoomPicture(missing, "x", {}, 1, 2)).isRefused()); }, roomMissing},
-        {"room fields", [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(missing, "x", {}).isRefused()); }, roomMissing},
+        {"room record",
+         [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(RoomPicture(missing, "x", {}, 1, 2)).isRefused()); },
+         roomMissing},
+        {"room fields", [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(missing, "x", {}).isRefused()); },
+         roomMissing},
         {"room id -1", [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(-1, "x", {}).isRefused()); },
          QStringLiteral("\"Room not found by roomId=-1.\"")},
     };

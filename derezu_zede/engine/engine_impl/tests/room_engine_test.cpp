@@ -80,7 +80,10 @@ TEST_F(RoomEngineTest, CreatesARoomWithItsFirstMembersAndOneEvent)
     const qint64 bob = insertUser(QStringLiteral("bob")).userId();
     const Room room = newPublicRoom();
 
-    EXPECT_FALSE(rooms()->createRoom(room, UserToRoomRelationSet({member(bob, room.roomId()), member(ann, room.roomId(), true)})).isRefused());
+    EXPECT_FALSE(
+        rooms()
+            ->createRoom(room, UserToRoomRelationSet({member(bob, room.roomId()), member(ann, room.roomId(), true)}))
+            .isRefused());
 
     EXPECT_EQ(events().names(), QStringList{"RoomCreatedEngineEvent"});
     const auto *created = events().as<RoomCreatedEngineEvent>(0);
@@ -375,8 +378,10 @@ TEST_F(RoomEngineTest, RoomQueries)
     addMember(bob, lobby);
     // Another private room shared by ann and bob, with a higher id: the lowest one is the answer.
     const qint64 extra = rooms()->nextRoomId();
-    EXPECT_FALSE(rooms()->createRoom(Room(extra, RoomType::Private, QString(), RoomProperties(), 1, 1),
-                        UserToRoomRelationSet({member(ann, extra), member(bob, extra)})).isRefused());
+    EXPECT_FALSE(rooms()
+                     ->createRoom(Room(extra, RoomType::Private, QString(), RoomProperties(), 1, 1),
+                                  UserToRoomRelationSet({member(ann, extra), member(bob, extra)}))
+                     .isRefused());
 
     EXPECT_EQ(rooms()->findPrivateRoomByUserIds(ann, bob).roomId(), chatWithBob);
     EXPECT_TRUE(rooms()->findPrivateRoomByUserIds(bob, carl).isNull());

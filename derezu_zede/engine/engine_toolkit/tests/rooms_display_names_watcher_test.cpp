@@ -128,8 +128,10 @@ TEST_F(RoomsDisplayNamesWatcherTest, RoomsWithoutAStoredNameShowTheirMembers)
     addMember(5, unnamed);
     // A chat with oneself and a room without members have nobody else to show.
     const qint64 self = m_engine->roomEngine()->nextRoomId();
-    EXPECT_FALSE(m_engine->roomEngine()->createRoom(Room(self, RoomType::Private, QString(), RoomProperties(), 1, 1),
-                                       UserToRoomRelationSet({UserToRoomRelation(5, self, {})})).isRefused());
+    EXPECT_FALSE(m_engine->roomEngine()
+                     ->createRoom(Room(self, RoomType::Private, QString(), RoomProperties(), 1, 1),
+                                  UserToRoomRelationSet({UserToRoomRelation(5, self, {})}))
+                     .isRefused());
     const qint64 empty = insertRoom(QString()).roomId();
 
     EXPECT_EQ(name(unnamed, 5), "Fifi Five, Seven");
@@ -150,12 +152,16 @@ TEST_F(RoomsDisplayNamesWatcherTest, JoiningAndLeavingChangeTheNamesOfAnUnnamedR
     EXPECT_EQ(name(room, ann.userId()), "Ann, Bob");
     EXPECT_EQ(name(room, bob.userId()), "Ann, Bob");
 
-    EXPECT_FALSE(m_engine->userToRoomRelationEngine()->createUserToRoomRelation(UserToRoomRelation(carl.userId(), room, {})).isRefused());
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(carl.userId(), room, {}))
+                     .isRefused());
     EXPECT_EQ(changes(), (QStringList{change(room, bob.userId()), change(room, ann.userId())}));
     EXPECT_EQ(name(room, ann.userId()), "Ann, Bob, Carl");
 
     m_changes->clear();
-    EXPECT_FALSE(m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(bob.userId(), room).isRefused());
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->deleteUserToRoomRelationByUserIdAndRoomId(bob.userId(), room)
+                     .isRefused());
     // bob has left: his view is neither refreshed nor signalled.
     EXPECT_EQ(changes(), QStringList{change(room, ann.userId())});
     EXPECT_EQ(name(room, ann.userId()), "Ann, Carl");

@@ -53,7 +53,8 @@ void AppendAttachmentChunkRequestHandler::markUploadFailed()
     AttachmentEngine *attachmentEngine = m_server->engine()->attachmentEngine();
     const Attachment attachment = attachmentEngine->attachmentByAttachmentId(m_request.attachmentId());
     if (!attachment.isNull() && attachment.attachmentState() == AttachmentState::UploadFromClientToServerInProgress)
-        attachmentEngine->updateAttachmentState(attachment.attachmentId(), AttachmentState::UploadFromClientToServerFailed);
+        attachmentEngine->updateAttachmentState(attachment.attachmentId(),
+                                                AttachmentState::UploadFromClientToServerFailed);
 }
 
 } // namespace network_message_processor_impl

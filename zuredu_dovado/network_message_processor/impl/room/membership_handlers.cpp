@@ -93,8 +93,8 @@ Response *AddUserToPublicRoomsRequestHandler::handle()
     QList<qint64> addedRoomIds;
     addedRoomIds.reserve(m_request.roomIds().size());
     for (qint64 roomId : m_request.roomIds()) {
-        EngineResult<void> added =
-            relations->createUserToRoomRelation(UserToRoomRelation(m_request.userId(), roomId, UserToRoomRelationProperties()));
+        EngineResult<void> added = relations->createUserToRoomRelation(
+            UserToRoomRelation(m_request.userId(), roomId, UserToRoomRelationProperties()));
         // The rooms before it keep their new member; the members hear of them as ever.
         if (isAddRefused(added))
             return new AddUserToPublicRoomsResponse(m_request.requestId(), ResponseError(added.refusal().text()));
