@@ -33,20 +33,21 @@ struct EngineLogPlace {
 #define TESMAR_ENGINE_LOG_PLACE EngineLogPlace(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
 
 // A refusal with its critical line `qCritical() << args...`, found here.
+// A refusal with its critical line `qCritical() << args...`, found here.
 #define TESMAR_ENGINE_REFUSAL(reason, entityId, ...)                                                                   \
-    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::debugText(__VA_ARGS__),                    \
-                  EngineRefusal::plainText(__VA_ARGS__), TESMAR_ENGINE_LOG_PLACE)
+    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::streamedText(true, true, __VA_ARGS__),     \
+                  EngineRefusal::streamedText(false, true, __VA_ARGS__), TESMAR_ENGINE_LOG_PLACE)
 
 // The same with a place taken before, in the engine function itself: for a refusal that a lambda makes on its
 // behalf, whose own place would name the lambda rather than the function.
 #define TESMAR_ENGINE_REFUSAL_AT(place, reason, entityId, ...)                                                         \
-    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::debugText(__VA_ARGS__),                    \
-                  EngineRefusal::plainText(__VA_ARGS__), (place))
+    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::streamedText(true, true, __VA_ARGS__),     \
+                  EngineRefusal::streamedText(false, true, __VA_ARGS__), (place))
 
 // The same for a line written `qCritical().nospace() << args...`.
 #define TESMAR_ENGINE_REFUSAL_NOSPACE(reason, entityId, ...)                                                           \
-    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::debugTextNoSpace(__VA_ARGS__),             \
-                  EngineRefusal::plainTextNoSpace(__VA_ARGS__), TESMAR_ENGINE_LOG_PLACE)
+    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::streamedText(true, false, __VA_ARGS__),    \
+                  EngineRefusal::streamedText(false, false, __VA_ARGS__), TESMAR_ENGINE_LOG_PLACE)
 
 class EngineRefusal
 {
@@ -87,47 +88,18 @@ public:
     // Writes the engine's lines for the refusal; nothing for the null refusal.
     void log() const;
 
-    // The text of `qCritical() << args...` (or of `.nospace() <<`), so that a refusal logged later reads exactly
-    // as the line the engine used to write at once.
+    // The text of `qCritical() << args...` (spaced false: of `.nospace() <<`), so that a refusal logged later reads
+    // exactly as the line the engine used to write at once; unquoted, without the quotes around strings.
     template <class... Args>
-    static QString debugText(const Args &...args)
+    static QString streamedText(bool quoted, bool spaced, const Args &...args)
     {
         QString text;
         {
             QDebug stream = textStream(&text);
-            (stream << ... << args);
-        }
-        return trimmedLine(text);
-    }
-    template <class... Args>
-    static QString debugTextNoSpace(const Args &...args)
-    {
-        QString text;
-        {
-            QDebug stream = textStream(&text);
-            stream.nospace();
-            (stream << ... << args);
-        }
-        return trimmedLine(text);
-    }
-    template <class... Args>
-    static QString plainText(const Args &...args)
-    {
-        QString text;
-        {
-            QDebug stream = textStream(&text);
-            stream.noquote();
-            (stream << ... << args);
-        }
-        return trimmedLine(text);
-    }
-    template <class... Args>
-    static QString plainTextNoSpace(const Args &...args)
-    {
-        QString text;
-        {
-            QDebug stream = textStream(&text);
-            stream.noquote().nospace();
+            if (!quoted)
+                stream.noquote();
+            if (!spaced)
+                stream.nospace();
             (stream << ... << args);
         }
         return trimmedLine(text);

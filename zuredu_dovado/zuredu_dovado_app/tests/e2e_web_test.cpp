@@ -205,6 +205,15 @@ protected:
         return cookie.match(QString::fromLatin1(login.header("Set-Cookie"))).captured(1);
     }
 
+    // A plain-text message of the administrator's desktop in the room; its id, or -1.
+    qint64 postAsAdmin(const QString &text)
+    {
+        const auto created = m_admin->call<CreateTextMessageResponse>(
+            CreateTextMessageRequest(m_admin->nextRequestId(), m_room, 0, TextMessageType::Regular,
+                                     TextMarkupType::TextPlain, text, QByteArray()));
+        return created && created->error().errorCode() == 0 ? created->createdTextMessageId() : -1;
+    }
+
     static QJsonArray messagesOf(const HttpAnswer &answer)
     {
         return answer.json().value(QStringLiteral("messages")).toArray();
@@ -580,11 +589,7 @@ TEST_F(E2eWebTest, TheBrowserClientWorksBesideADesktopClient)
 TEST_F(E2eWebTest, AReadMarkOfAMessageWithTwoFilesIsKept)
 {
     const auto bobsDesktop = loginAs(QStringLiteral("bob"));
-    const auto message = m_admin->call<CreateTextMessageResponse>(
-        CreateTextMessageRequest(m_admin->nextRequestId(), m_room, 0, TextMessageType::Regular,
-                                 TextMarkupType::TextPlain, QStringLiteral("two files"), QByteArray()));
-    ASSERT_TRUE(message);
-    const qint64 messageId = message->createdTextMessageId();
+    const qint64 messageId = postAsAdmin(QStringLiteral("two files"));
     ASSERT_GT(messageId, 0);
     QByteArray large(300000, Qt::Uninitialized);
     QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(large.data()), large.size() / 4);
@@ -654,11 +659,8 @@ TEST_F(E2eWebTest, AReadMarkOfAMessageWithTwoFilesIsKept)
 TEST_F(E2eWebTest, AReadMarkOfAMessageTheUserMayNotSeeIsRefused)
 {
     const auto alice = loginAs(QStringLiteral("alice"));
-    const auto message = m_admin->call<CreateTextMessageResponse>(
-        CreateTextMessageRequest(m_admin->nextRequestId(), m_room, 0, TextMessageType::Regular,
-                                 TextMarkupType::TextPlain, QStringLiteral("not for alice"), QByteArray()));
-    ASSERT_TRUE(message);
-    const qint64 messageId = message->createdTextMessageId();
+    const qint64 messageId = postAsAdmin(QStringLiteral("not for alice"));
+    ASSERT_GT(messageId, 0);
 
     const HttpAnswer read =
         curl({QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice")), QStringLiteral("-X"),
