@@ -43,9 +43,11 @@ public:
         return waitForTls(m_port, *m_process) && readAdminPassword();
     }
 
-    // A normal shut-down; true when the program ended with exit code 0.
+    // A normal shut-down; true when the program ended with exit code 0, false also when it was not running.
     bool stop()
     {
+        if (!m_process || !m_process->isRunning())
+            return false;
         const ProcessResult result = m_process->stop(SIGTERM);
         m_lastOutput = result.output();
         return !result.crashed && result.exitCode == 0;

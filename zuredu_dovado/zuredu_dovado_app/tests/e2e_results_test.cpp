@@ -68,21 +68,21 @@ TEST_F(E2eResultsTest, ACloneTheDatabaseCannotTakeIsRefusedAndChangesNoRoom)
 // database's record of the failed upload.
 TEST_F(E2eResultsTest, AChunkTheDiskHasNoRoomForIsAFileWriteError)
 {
-    // Unmounted once the server, made after it, has stopped.
-    struct Unmount {
-        QByteArray path;
-        ~Unmount()
-        {
-            if (!path.isEmpty())
-                ::umount2(path.constData(), MNT_DETACH);
-        }
-    } unmount;
     OwnServer own;
     ASSERT_TRUE(QDir().mkpath(own.storage()));
     const QByteArray mountPoint = QFile::encodeName(own.storage());
     if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=16777216") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
-    unmount.path = mountPoint;
+    // The server stops before its disk goes, and the disk before its folder.
+    struct Unmount {
+        OwnServer &own;
+        QByteArray path;
+        ~Unmount()
+        {
+            own.stop();
+            ::umount2(path.constData(), MNT_DETACH);
+        }
+    } unmount{own, mountPoint};
     ASSERT_TRUE(own.start()) << own.output().toStdString();
 
     const auto admin = own.loginAsAdmin();
