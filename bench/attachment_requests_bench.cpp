@@ -139,9 +139,11 @@ Fixture &fixture()
         f->roomId = f->database.addRoom(RoomType::Public, QStringLiteral("files"));
         f->database.relate(users.first(), f->roomId, true);
         f->engine = f->database.startEngine();
-        f->engine->textMessageEngine()->createTextMessageFromFields(users.first(), f->roomId, 0,
-                                                                    TextMessageType::Regular, TextMarkupType::TextPlain,
-                                                                    QString(), TextMessageProperties());
+        f->engine->textMessageEngine()
+            ->createTextMessageFromFields(users.first(), f->roomId, 0, TextMessageType::Regular,
+                                          TextMarkupType::TextPlain, QString(), TextMessageProperties())
+            .takeRefusal()
+            .log();
         ZureduDovadoConfig config;
         config.m_listenHostPort = HostPort(QStringLiteral("127.0.0.1"), 0);
         config.m_sslCertificateFileOptions = SslCertificateFileOptions(certificate, key, {});

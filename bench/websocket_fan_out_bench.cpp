@@ -147,9 +147,12 @@ int run(int streams, int rounds, int processCount)
         QElapsedTimer inPost;
         inPost.start();
         const double cpuBefore = bench_support::threadCpuSeconds();
-        engine->textMessageEngine()->createTextMessageFromFields(
-            userIds.first(), roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
-            QStringLiteral("%1 %2").arg(round).arg(nowNs()), TextMessageProperties());
+        engine->textMessageEngine()
+            ->createTextMessageFromFields(userIds.first(), roomId, 0, TextMessageType::Regular,
+                                          TextMarkupType::TextPlain, QStringLiteral("%1 %2").arg(round).arg(nowNs()),
+                                          TextMessageProperties())
+            .takeRefusal()
+            .log();
         const double postTimeUs = double(inPost.nsecsElapsed()) / 1000.0;
         const double postCpuTimeUs = (bench_support::threadCpuSeconds() - cpuBefore) * 1e6;
         const QByteArray roundLine = "ROUND " + QByteArray::number(round) + ' ';

@@ -60,11 +60,17 @@ void createAccount(Engine *engine, const QString &userName, const QString &passw
         return;
     }
     UserEngine *users = engine->userEngine();
-    users->createUser(
-        User(users->nextUserId(), userName, storedForm, UserStatus::Active, isAdmin, properties, now, now));
+    // A refusal is logged by the engine; the start goes on with what could be made.
+    users
+        ->createUser(User(users->nextUserId(), userName, storedForm, UserStatus::Active, isAdmin, properties, now, now))
+        .takeRefusal()
+        .log();
     const User user = users->userByUserName(userName);
     if (!user.isNull())
-        engine->userPictureEngine()->createOrUpdateUserPicture(user.userId(), picture, UserPictureProperties());
+        engine->userPictureEngine()
+            ->createOrUpdateUserPicture(user.userId(), picture, UserPictureProperties())
+            .takeRefusal()
+            .log();
 }
 
 void writeAdminPasswordFile(const QString &path, const QString &password)
@@ -115,8 +121,8 @@ void InitialDataFiller::fillDefaultData(Engine *engine, bool isCloud)
         writeAdminPasswordFile(adminPasswordFilePath(engine->databaseFilePathName()), adminPassword);
 
     RoomEngine *rooms = engine->roomEngine();
-    rooms->createPrivateRoom(admin.userId(), bob.userId());
-    rooms->createPrivateRoom(admin.userId(), alice.userId());
+    rooms->createPrivateRoom(admin.userId(), bob.userId()).takeRefusal().log();
+    rooms->createPrivateRoom(admin.userId(), alice.userId()).takeRefusal().log();
     const Room bobRoom = rooms->findPrivateRoomByUserIds(admin.userId(), bob.userId());
     const Room aliceRoom = rooms->findPrivateRoomByUserIds(admin.userId(), alice.userId());
 
@@ -127,12 +133,15 @@ void InitialDataFiller::fillDefaultData(Engine *engine, bool isCloud)
     UserToRoomRelationSet members;
     for (const User &user : {admin, bob, alice})
         members.insert(UserToRoomRelation(user.userId(), welcome.roomId(), pinned));
-    rooms->createRoom(welcome, members);
+    rooms->createRoom(welcome, members).takeRefusal().log();
 
     TextMessageEngine *messages = engine->textMessageEngine();
     const auto post = [messages](const User &author, const Room &room, const QString &text) {
-        messages->createTextMessageFromFields(author.userId(), room.roomId(), 0, TextMessageType::Regular,
-                                              TextMarkupType::TextHtml, text, TextMessageProperties());
+        messages
+            ->createTextMessageFromFields(author.userId(), room.roomId(), 0, TextMessageType::Regular,
+                                          TextMarkupType::TextHtml, text, TextMessageProperties())
+            .takeRefusal()
+            .log();
     };
     post(bob, bobRoom, InitialDataTexts::testUserGreeting(bob.userName(), bobPassword));
     post(alice, aliceRoom, InitialDataTexts::testUserGreeting(alice.userName(), alicePassword));

@@ -65,8 +65,10 @@ bool CommandLineArgsHandler::executeCreateAdminCommand(Engine *engine, QString *
     UserProperties properties;
     properties.setNickname(QStringLiteral("Administrator ") + userName);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    users->createUser(
+    const EngineResult<void> created = users->createUser(
         User(users->nextUserId(), userName, passwordForm, UserStatus(UserStatus::Active), true, properties, now, now));
+    if (created.isRefused())
+        return fail(failure + created.refusal().text(), failureText);
     qInfo() << QStringLiteral("Admin account created. Username: ") + userName;
     return true;
 }
@@ -86,8 +88,11 @@ bool CommandLineArgsHandler::executeUpdateUserPasswordCommand(Engine *engine, QS
     if (passwordForm.isEmpty())
         return fail(failure + QStringLiteral("The password could not be stored."), failureText);
 
-    users->updateUser(User(user.userId(), user.userName(), passwordForm, user.status(), user.isAdmin(),
-                           user.properties(), user.createdUtcMillis(), QDateTime::currentMSecsSinceEpoch()));
+    const EngineResult<void> updated =
+        users->updateUser(User(user.userId(), user.userName(), passwordForm, user.status(), user.isAdmin(),
+                               user.properties(), user.createdUtcMillis(), QDateTime::currentMSecsSinceEpoch()));
+    if (updated.isRefused())
+        return fail(failure + updated.refusal().text(), failureText);
     qInfo() << QStringLiteral("Successfully updated password of user: ") + userName;
     return true;
 }

@@ -188,8 +188,12 @@ void DirectoryServerSynchronizer::suspendDepartedUsers()
         if (user.status() != UserStatus(UserStatus::Active))
             continue;
         qInfo().noquote() << "Suspending User due to not being in Directory Server, userName:" << user.userName();
-        users->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
-                               user.isAdmin(), user.properties(), user.createdUtcMillis(),
-                               QDateTime::currentMSecsSinceEpoch()));
+        // A user the engine refuses to suspend is logged and tried again on the next synchronisation.
+        users
+            ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
+                              user.isAdmin(), user.properties(), user.createdUtcMillis(),
+                              QDateTime::currentMSecsSinceEpoch()))
+            .takeRefusal()
+            .log();
     }
 }

@@ -149,15 +149,22 @@ void DirectoryServerUserSynchronizerUtil::createOrUpdateUser()
         UserProperties properties = userPropertiesFromAttributes(UserProperties());
         properties.setIsUserFromDirectoryServer(true);
         const qint64 now = nowUtcMillis();
-        users->createUser(User(users->nextUserId(), m_userName, m_passwordHash, UserStatus::Active, false, properties,
-                               now, now));
+        // What the engine refuses is logged and tried again on the next synchronisation, as are the writes below.
+        users
+            ->createUser(
+                User(users->nextUserId(), m_userName, m_passwordHash, UserStatus::Active, false, properties, now, now))
+            .takeRefusal()
+            .log();
         return;
     }
     const UserProperties properties = userPropertiesFromAttributes(user.properties());
     if (m_passwordHash == user.passwordHash() && properties == user.properties())
         return;
-    users->updateUser(User(user.userId(), user.userName(), m_passwordHash, user.status(), user.isAdmin(), properties,
-                           user.createdUtcMillis(), nowUtcMillis()));
+    users
+        ->updateUser(User(user.userId(), user.userName(), m_passwordHash, user.status(), user.isAdmin(), properties,
+                          user.createdUtcMillis(), nowUtcMillis()))
+        .takeRefusal()
+        .log();
 }
 
 void DirectoryServerUserSynchronizerUtil::createOrUpdateUserPicture()
@@ -174,11 +181,13 @@ void DirectoryServerUserSynchronizerUtil::createOrUpdateUserPicture()
     UserPictureEngine *pictures = m_engine->userPictureEngine();
     if (image.isEmpty()) {
         if (!pictures->userPictureByUserId(user.userId()).isNull())
-            pictures->deleteUserPictureByUserId(user.userId());
+            pictures->deleteUserPictureByUserId(user.userId()).takeRefusal().log();
         return;
     }
     if (pictures->userPictureByUserId(user.userId()).imageData() == image)
         return;
     const qint64 now = nowUtcMillis();
-    pictures->createOrUpdateUserPicture(UserPicture(user.userId(), image, UserPictureProperties(), now, now));
+    pictures->createOrUpdateUserPicture(UserPicture(user.userId(), image, UserPictureProperties(), now, now))
+        .takeRefusal()
+        .log();
 }

@@ -148,8 +148,12 @@ void EngineEventHandler::handle(const UserCreatedEngineEvent &event)
     m_dataSyncRequiredEventSender->addUserIds(engine->userEngine()->userIdsToNotifyByUserId(event.userId()));
     for (const Room &room : engine->roomEngine()->allRooms()) {
         if (room.properties().autoAddNewUsersToThisRoom()) {
-            engine->userToRoomRelationEngine()->createUserToRoomRelation(
-                UserToRoomRelation(event.userId(), room.roomId(), UserToRoomRelationProperties()));
+            // A membership the engine refuses is logged; the other rooms take the user all the same.
+            engine->userToRoomRelationEngine()
+                ->createUserToRoomRelation(
+                    UserToRoomRelation(event.userId(), room.roomId(), UserToRoomRelationProperties()))
+                .takeRefusal()
+                .log();
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "attachment.h"
 #include "attachment_set.h"
+#include "engine_result.h"
 #include "entity_id_range.h"
 #include "entity_id_to_last_modified_map.h"
 #include "entity_page_list.h"
@@ -42,8 +43,8 @@ public:
     // Deletes the room's attachments whose ids lie in the range, one by one in ascending id order.
     virtual void deleteAttachmentsByRoomIdAndRange(qint64 roomId, const EntityIdRange &range) = 0;
     // Hangs the attachment on another message, in whatever room that lies; now becomes its modification time.
-    // The file stays where it is.
-    virtual void moveAttachmentToAnotherTextMessage(qint64 attachmentId, qint64 textMessageId) = 0;
+    // The file stays where it is. Refused, with nothing changed, when the attachment or the message is missing.
+    virtual EngineResult<void> moveAttachmentToAnotherTextMessage(qint64 attachmentId, qint64 textMessageId) = 0;
 
     // The null attachment when the id is not stored.
     virtual Attachment attachmentByAttachmentId(qint64 attachmentId) = 0;

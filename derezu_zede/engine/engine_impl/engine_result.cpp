@@ -1,9 +1,10 @@
 #include "engine_result.h"
 
-EngineRefusal::EngineRefusal(Reason reason, qint64 entityId, QString logLine, EngineLogPlace place)
+EngineRefusal::EngineRefusal(Reason reason, qint64 entityId, QString logLine, QString text, EngineLogPlace place)
     : m_reason(reason)
     , m_entityId(entityId)
     , m_logLine(std::move(logLine))
+    , m_text(std::move(text))
     , m_logPlace(place)
 {
 }

@@ -33,19 +33,21 @@ struct EngineLogPlace {
 #define TESMAR_ENGINE_LOG_PLACE EngineLogPlace(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
 
 // A refusal with its critical line `qCritical() << args...`, found here.
+// A refusal with its critical line `qCritical() << args...`, found here.
 #define TESMAR_ENGINE_REFUSAL(reason, entityId, ...)                                                                   \
-    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::debugText(__VA_ARGS__),                    \
-                  TESMAR_ENGINE_LOG_PLACE)
+    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::streamedText(true, true, __VA_ARGS__),     \
+                  EngineRefusal::streamedText(false, true, __VA_ARGS__), TESMAR_ENGINE_LOG_PLACE)
 
 // The same with a place taken before, in the engine function itself: for a refusal that a lambda makes on its
 // behalf, whose own place would name the lambda rather than the function.
 #define TESMAR_ENGINE_REFUSAL_AT(place, reason, entityId, ...)                                                         \
-    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::debugText(__VA_ARGS__), (place))
+    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::streamedText(true, true, __VA_ARGS__),     \
+                  EngineRefusal::streamedText(false, true, __VA_ARGS__), (place))
 
 // The same for a line written `qCritical().nospace() << args...`.
 #define TESMAR_ENGINE_REFUSAL_NOSPACE(reason, entityId, ...)                                                           \
-    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::debugTextNoSpace(__VA_ARGS__),             \
-                  TESMAR_ENGINE_LOG_PLACE)
+    EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::streamedText(true, false, __VA_ARGS__),    \
+                  EngineRefusal::streamedText(false, false, __VA_ARGS__), TESMAR_ENGINE_LOG_PLACE)
 
 class EngineRefusal
 {
@@ -57,6 +59,7 @@ public:
         UserNotFound,               // entityId: the user
         RoomNotFound,               // entityId: the room
         TextMessageNotFound,        // entityId: the message
+        AttachmentNotFound,         // entityId: the attachment
         UserToRoomRelationNotFound, // entityId: the room of the membership (the caller names the user)
         UserNameTaken,              // another user holds the name
         ParentNotFound,             // entityId: the parent message
@@ -66,40 +69,37 @@ public:
         InvalidArgument,            // an argument the operation cannot take (null room, no members, one user twice)
         AlreadyShared,              // the two users share a private chat already
         NotDeleted,                 // the storage kept what it was told to delete
+        NotVisible,                 // entityId: a message outside the rooms of the user the write is for
     };
 
     EngineRefusal() = default;
-    // logLine: the critical line the engine writes for this refusal; place: where (TESMAR_ENGINE_LOG_PLACE).
-    EngineRefusal(Reason reason, qint64 entityId, QString logLine, EngineLogPlace place);
+    // logLine: the critical line the engine writes for this refusal; text: the same words without the quotes the
+    // log puts around strings; place: where (TESMAR_ENGINE_LOG_PLACE).
+    EngineRefusal(Reason reason, qint64 entityId, QString logLine, QString text, EngineLogPlace place);
 
     bool isNull() const { return m_reason == Reason::None; }
     Reason reason() const { return m_reason; }
     qint64 entityId() const { return m_entityId; }
+    // Why the engine refused, in its own words: what a caller that answers a client with the refusal tells it.
+    const QString &text() const { return m_text; }
 
     // A debug line the engine writes after the critical one.
     EngineRefusal &withDebugLine(const QString &line, EngineLogPlace place);
     // Writes the engine's lines for the refusal; nothing for the null refusal.
     void log() const;
 
-    // The text of `qCritical() << args...` (or of `.nospace() <<`), so that a refusal logged later reads exactly
-    // as the line the engine used to write at once.
+    // The text of `qCritical() << args...` (spaced false: of `.nospace() <<`), so that a refusal logged later reads
+    // exactly as the line the engine used to write at once; unquoted, without the quotes around strings.
     template <class... Args>
-    static QString debugText(const Args &...args)
+    static QString streamedText(bool quoted, bool spaced, const Args &...args)
     {
         QString text;
         {
             QDebug stream = textStream(&text);
-            (stream << ... << args);
-        }
-        return trimmedLine(text);
-    }
-    template <class... Args>
-    static QString debugTextNoSpace(const Args &...args)
-    {
-        QString text;
-        {
-            QDebug stream = textStream(&text);
-            stream.nospace();
+            if (!quoted)
+                stream.noquote();
+            if (!spaced)
+                stream.nospace();
             (stream << ... << args);
         }
         return trimmedLine(text);
@@ -112,6 +112,7 @@ private:
     Reason m_reason = Reason::None;
     qint64 m_entityId = 0;
     QString m_logLine;
+    QString m_text;
     EngineLogPlace m_logPlace;
     QString m_debugLine;
     EngineLogPlace m_debugPlace;
@@ -147,9 +148,10 @@ private:
     EngineRefusal m_refusal;
 };
 
-// The value written (a new id, for instance), or a refusal with the value's default (0 for an id).
+// The value written (a new id, for instance), or a refusal with the value's default (0 for an id). A caller that
+// drops a result would answer success for a write that was refused, so the compiler holds every caller to it.
 template <class T>
-class EngineResult : public EngineResultBase
+class [[nodiscard]] EngineResult : public EngineResultBase
 {
 public:
     EngineResult(T value)
@@ -170,7 +172,7 @@ private:
 
 // A write that produces no value: done, or refused.
 template <>
-class EngineResult<void> : public EngineResultBase
+class [[nodiscard]] EngineResult<void> : public EngineResultBase
 {
 public:
     EngineResult() = default;

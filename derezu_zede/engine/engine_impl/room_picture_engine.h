@@ -24,8 +24,9 @@ public:
     // modification time (and the creation time of a first picture). Refused when the room does not exist.
     virtual EngineResult<void> createOrUpdateRoomPicture(qint64 roomId, const QByteArray &imageData,
                                                          const RoomPictureProperties &properties) = 0;
-    // Announced whether or not the room had a picture; the room itself is not looked up.
-    virtual void deleteRoomPictureByRoomId(qint64 roomId) = 0;
+    // Announced whether or not the room had a picture; the room itself is not looked up. Refused, unannounced,
+    // when the storage still holds the picture afterwards.
+    virtual EngineResult<void> deleteRoomPictureByRoomId(qint64 roomId) = 0;
     // The null picture when the room has none.
     virtual RoomPicture roomPictureByRoomId(qint64 roomId) = 0;
     // Room id -> last modified of the pictures of those rooms, ascending; rooms without a picture are left out.

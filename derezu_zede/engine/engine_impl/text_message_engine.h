@@ -113,9 +113,11 @@ public:
     // Read marks
 
     // Sets the reader's read time of each message (text message id to requested time), never later than now
-    // and never below 0, and stamps the messages as modified now. A missing message or one outside the reader's
-    // rooms is logged and passed over; the others are announced together.
-    virtual void setTextMessageReadTimestamps(qint64 readerUserId, const QMap<qint64, qint64> &readTimes) = 0;
+    // and never below 0, and stamps the messages as modified now; they are announced together. A missing message
+    // or one outside the reader's rooms gets no mark: the others are stored all the same, and the result is
+    // refused with NotVisible (the first such id), naming every message that got none.
+    virtual EngineResult<void> setTextMessageReadTimestamps(qint64 readerUserId,
+                                                            const QMap<qint64, qint64> &readTimes) = 0;
     virtual UnreadTextMessagesSummary unreadTextMessagesSummaryByUserId(qint64 userId) = 0;
     // Marks the messages as read by the user now, without touching their modification times. Messages outside
     // the user's rooms are logged and passed over; nothing is written or announced when none is left.

@@ -25,8 +25,9 @@ public:
     // modification time (and the creation time of a first picture). Refused when the user does not exist.
     virtual EngineResult<void> createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
                                                          const UserPictureProperties &properties) = 0;
-    // Announced whether or not the user had a picture.
-    virtual void deleteUserPictureByUserId(qint64 userId) = 0;
+    // Announced whether or not the user had a picture. Refused, unannounced, when the storage still holds the
+    // picture afterwards.
+    virtual EngineResult<void> deleteUserPictureByUserId(qint64 userId) = 0;
     // The null picture when the user has none.
     virtual UserPicture userPictureByUserId(qint64 userId) = 0;
     // The picture scaled to 64 x 64 pixels as JPEG; empty when the user or the picture is missing or the picture

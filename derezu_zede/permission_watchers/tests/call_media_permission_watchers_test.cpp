@@ -284,7 +284,7 @@ TEST_F(CallMediaPermissionWatchersTest, KeptCallWatcherFollowsTheOtherSide)
     User suspendedBob = m_engine->userEngine()->userByUserId(bob);
     suspendedBob = User(bob, suspendedBob.userName(), suspendedBob.passwordHash(), UserStatus::Suspended, false,
                         suspendedBob.properties(), suspendedBob.createdUtcMillis(), 300);
-    m_engine->userEngine()->updateUser(suspendedBob);
+    EXPECT_FALSE(m_engine->userEngine()->updateUser(suspendedBob).isRefused());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_FALSE(watcher.permission().isGranted());
 
@@ -295,7 +295,7 @@ TEST_F(CallMediaPermissionWatchersTest, KeptCallWatcherFollowsTheOtherSide)
 
     const User activeBob(bob, suspendedBob.userName(), suspendedBob.passwordHash(), UserStatus::Active, false,
                          suspendedBob.properties(), suspendedBob.createdUtcMillis(), 400);
-    m_engine->userEngine()->updateUser(activeBob);
+    EXPECT_FALSE(m_engine->userEngine()->updateUser(activeBob).isRefused());
     EXPECT_EQ(changed.count(), 2);
     EXPECT_TRUE(watcher.permission().isGranted());
 
@@ -315,11 +315,11 @@ TEST_F(CallMediaPermissionWatchersTest, KeptWatcherFollowsPersonalPermissions)
     UserToRoomRelationProperties properties = relation.properties();
     properties.setPersonalRoomPermissions(RoomPermissions::Builder().canShareScreen(PermissionState::Granted).build());
     relation.setProperties(properties);
-    m_engine->userToRoomRelationEngine()->updateUserToRoomRelation(relation);
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()->updateUserToRoomRelation(relation).isRefused());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(watcher.permission().isGranted());
 
-    m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(bob, pub);
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(bob, pub).isRefused());
     EXPECT_EQ(changed.count(), 2);
     EXPECT_FALSE(watcher.permission().isGranted());
 }

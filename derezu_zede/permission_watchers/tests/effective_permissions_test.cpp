@@ -47,8 +47,10 @@ protected:
         bool isAdmin = user.isAdmin();
         UserProperties properties = user.properties();
         change(status, isAdmin, properties);
-        m_engine->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(), status, isAdmin,
-                                                properties, user.createdUtcMillis(), user.lastModifiedUtcMillis()));
+        EXPECT_FALSE(m_engine->userEngine()
+                         ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), status, isAdmin,
+                                           properties, user.createdUtcMillis(), user.lastModifiedUtcMillis()))
+                         .isRefused());
     }
     void setStatus(qint64 userId, UserStatus::Value status)
     {
@@ -67,7 +69,7 @@ protected:
         UserToRoomRelationProperties properties = relation.properties();
         change(properties);
         relation.setProperties(properties);
-        m_engine->userToRoomRelationEngine()->updateUserToRoomRelation(relation);
+        EXPECT_FALSE(m_engine->userToRoomRelationEngine()->updateUserToRoomRelation(relation).isRefused());
     }
     void setModerator(qint64 userId, qint64 roomId, bool isModerator)
     {
@@ -84,11 +86,11 @@ protected:
         RoomProperties properties = changed.properties();
         properties.setSpecificRoomPermissions(permissions);
         changed.setProperties(properties);
-        m_engine->roomEngine()->updateRoom(changed);
+        EXPECT_FALSE(m_engine->roomEngine()->updateRoom(changed).isRefused());
     }
     qint64 privateChat(qint64 userId, qint64 otherUserId)
     {
-        m_engine->roomEngine()->createPrivateRoom(userId, otherUserId);
+        EXPECT_FALSE(m_engine->roomEngine()->createPrivateRoom(userId, otherUserId).isRefused());
         return m_engine->roomEngine()->findPrivateRoomByUserIds(userId, otherUserId).roomId();
     }
 
@@ -340,14 +342,16 @@ TEST_F(EffectivePermissionsTest, KeptAnswersFollowEveryChange)
     m_engine->serverPropertyEngine()->setBasicPublicRoomPermissions(all);
     EXPECT_EQ(room(m_member, m_room), allGrantedBut(D));
 
-    m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_member, m_room);
+    EXPECT_FALSE(
+        m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_member, m_room).isRefused());
     EXPECT_EQ(room(m_member, m_room), RoomPermissions::allDenied());
-    m_engine->userToRoomRelationEngine()->createUserToRoomRelation(
-        UserToRoomRelation(m_member, m_room, UserToRoomRelationProperties()));
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(m_member, m_room, UserToRoomRelationProperties()))
+                     .isRefused());
     EXPECT_EQ(room(m_member, m_room), allGrantedBut(D));
 
     EXPECT_EQ(room(m_admin, m_room), all);
-    m_engine->roomEngine()->deleteRoomByRoomId(m_room);
+    EXPECT_FALSE(m_engine->roomEngine()->deleteRoomByRoomId(m_room).isRefused());
     EXPECT_EQ(room(m_member, m_room), RoomPermissions::allDenied());
     EXPECT_EQ(room(m_admin, m_room), RoomPermissions::allDenied());
 

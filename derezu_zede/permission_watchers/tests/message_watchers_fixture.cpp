@@ -89,7 +89,7 @@ void MessageWatchersFixture::setModerator(qint64 userId, qint64 roomId, bool isM
     UserToRoomRelationProperties properties = relation.properties();
     properties.setIsModerator(isModerator);
     relation.setProperties(properties);
-    m_engine->userToRoomRelationEngine()->updateUserToRoomRelation(relation);
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()->updateUserToRoomRelation(relation).isRefused());
 }
 
 void MessageWatchersFixture::restrictRoom(qint64 roomId, const RoomPermissions &restrictions)
@@ -98,5 +98,5 @@ void MessageWatchersFixture::restrictRoom(qint64 roomId, const RoomPermissions &
     RoomProperties properties = room.properties();
     properties.setSpecificRoomPermissions(restrictions);
     room.setProperties(properties);
-    m_engine->roomEngine()->updateRoom(room);
+    EXPECT_FALSE(m_engine->roomEngine()->updateRoom(room).isRefused());
 }

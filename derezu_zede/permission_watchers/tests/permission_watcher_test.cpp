@@ -83,7 +83,7 @@ protected:
         RoomProperties properties = room.properties();
         properties.setSpecificRoomPermissions(RoomPermissions::Builder().canShareScreen(state).build());
         room.setProperties(properties);
-        m_engine->roomEngine()->updateRoom(room);
+        EXPECT_FALSE(m_engine->roomEngine()->updateRoom(room).isRefused());
     }
     void setModerator(qint64 userId, bool isModerator)
     {
@@ -92,14 +92,15 @@ protected:
         UserToRoomRelationProperties properties = relation.properties();
         properties.setIsModerator(isModerator);
         relation.setProperties(properties);
-        m_engine->userToRoomRelationEngine()->updateUserToRoomRelation(relation);
+        EXPECT_FALSE(m_engine->userToRoomRelationEngine()->updateUserToRoomRelation(relation).isRefused());
     }
     void setStatus(qint64 userId, UserStatus::Value status)
     {
         const User user = m_engine->userEngine()->userByUserId(userId);
-        m_engine->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(), status,
-                                                user.isAdmin(), user.properties(), user.createdUtcMillis(),
-                                                user.lastModifiedUtcMillis()));
+        EXPECT_FALSE(m_engine->userEngine()
+                         ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), status, user.isAdmin(),
+                                           user.properties(), user.createdUtcMillis(), user.lastModifiedUtcMillis()))
+                         .isRefused());
     }
 
     qint64 m_member = 0;
@@ -158,12 +159,13 @@ TEST_F(PermissionWatcherTest, AKeptWatcherSignalsEveryChangeOfItsDecision)
               QStringLiteral("Permission denied: ") + EngineText::userToRoomRelationNotFound(outsider, m_room));
 
     insertUser(QStringLiteral("unrelated"));
-    m_engine->roomEngine()->updateRoom(m_engine->roomEngine()->roomByRoomId(m_room));
+    EXPECT_FALSE(m_engine->roomEngine()->updateRoom(m_engine->roomEngine()->roomByRoomId(m_room)).isRefused());
     EXPECT_EQ(changed.count(), 0) << "an event that leaves the decision alone";
 
     setShareScreen(PermissionState::Denied);
-    m_engine->userToRoomRelationEngine()->createUserToRoomRelation(
-        UserToRoomRelation(outsider, m_room, UserToRoomRelationProperties()));
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(outsider, m_room, UserToRoomRelationProperties()))
+                     .isRefused());
     EXPECT_EQ(changed.count(), 1) << "another denial, with another explanation";
     EXPECT_EQ(watcher.permission().toString(),
               QStringLiteral("Permission denied: Screen sharing is not allowed in this room."));

@@ -81,7 +81,7 @@ protected:
         UserToRoomRelationProperties properties = relation.properties();
         properties.setIsModerator(isModerator);
         relation.setProperties(properties);
-        m_engine->userToRoomRelationEngine()->updateUserToRoomRelation(relation);
+        EXPECT_FALSE(m_engine->userToRoomRelationEngine()->updateUserToRoomRelation(relation).isRefused());
     }
 
     template <typename Watcher, typename... Args>
@@ -297,8 +297,9 @@ TEST_F(RoomPermissionWatchersTest, TheLastModeratorAnswerFollowsTheMemberships)
     EXPECT_TRUE(watcher.permission().isGranted());
 
     // An event that leaves the answer as it is signals nothing.
-    m_engine->userToRoomRelationEngine()->createUserToRoomRelation(
-        UserToRoomRelation(outsider, pub, UserToRoomRelationProperties()));
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(outsider, pub, UserToRoomRelationProperties()))
+                     .isRefused());
     EXPECT_EQ(changed.count(), 1);
 
     setModerator(member, pub, false);
@@ -316,7 +317,7 @@ TEST_F(RoomPermissionWatchersTest, OpeningARoomLetsTheOutsiderJoin)
     RoomProperties properties = room.properties();
     properties.setCanUserSelfAddToThisRoom(true);
     room.setProperties(properties);
-    m_engine->roomEngine()->updateRoom(room);
+    EXPECT_FALSE(m_engine->roomEngine()->updateRoom(room).isRefused());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(watcher.permission().isGranted());
 }
@@ -341,8 +342,9 @@ TEST_F(RoomPermissionWatchersTest, PinArchiveAndMuteLogTheirMissesAndHearOnlyMem
     QSignalSpy changed(&watcher, &PermissionWatcher::changed);
 
     // Joining is announced as a created membership, which this watcher does not follow.
-    m_engine->userToRoomRelationEngine()->createUserToRoomRelation(
-        UserToRoomRelation(outsider, pub, UserToRoomRelationProperties()));
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(outsider, pub, UserToRoomRelationProperties()))
+                     .isRefused());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_FALSE(watcher.permission().isGranted());
 

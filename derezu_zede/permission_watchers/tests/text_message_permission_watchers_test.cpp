@@ -164,7 +164,8 @@ TEST_F(TextMessagePermissionWatchersTest, KeptWatchersFollowTheData)
     EXPECT_EQ(deletionChanged.count(), 0);
 
     // An author who leaves the room may no longer delete his messages there.
-    m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(author, pub);
+    EXPECT_FALSE(
+        m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(author, pub).isRefused());
     EXPECT_EQ(deletionChanged.count(), 1);
     EXPECT_EQ(deletion.permission(), denied());
 

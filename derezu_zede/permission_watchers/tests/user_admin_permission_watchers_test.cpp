@@ -65,8 +65,10 @@ protected:
         UserProperties properties = user.properties();
         if (change)
             change(properties);
-        m_engine->userEngine()->updateUser(User(userId, user.userName(), user.passwordHash(), status, isAdmin,
-                                                properties, user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1));
+        EXPECT_FALSE(m_engine->userEngine()
+                         ->updateUser(User(userId, user.userName(), user.passwordHash(), status, isAdmin, properties,
+                                           user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1))
+                         .isRefused());
     }
 
     template <typename Watcher, typename... Args>

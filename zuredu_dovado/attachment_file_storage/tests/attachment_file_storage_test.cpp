@@ -76,7 +76,7 @@ TEST_F(AttachmentFileStorageTest, DeletedAttachmentsLoseTheirFiles)
     EXPECT_FALSE(QFileInfo::exists(thumbnailPath(single.attachmentId())));
     EXPECT_TRUE(QFileInfo::exists(filePath(withRoom.attachmentId())));
 
-    engine()->roomEngine()->deleteRoomByRoomId(m_roomId);
+    EXPECT_FALSE(engine()->roomEngine()->deleteRoomByRoomId(m_roomId).isRefused());
     EXPECT_FALSE(QFileInfo::exists(filePath(withRoom.attachmentId())));
     EXPECT_FALSE(QFileInfo::exists(thumbnailPath(withRoom.attachmentId())));
 }

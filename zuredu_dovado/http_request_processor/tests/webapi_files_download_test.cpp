@@ -192,7 +192,7 @@ TEST_F(WebApiFilesDownloadTest, DownloadRefusals)
 TEST_F(WebApiFilesDownloadTest, AvatarsAreThumbnailsOfUsersAndOfTheOtherMemberOfAPrivateRoom)
 {
     UserPictureEngine *pictures = engine()->userPictureEngine();
-    pictures->createOrUpdateUserPicture(m_bob, jpeg(Qt::red), UserPictureProperties());
+    EXPECT_FALSE(pictures->createOrUpdateUserPicture(m_bob, jpeg(Qt::red), UserPictureProperties()).isRefused());
     const QByteArray bobThumbnail = pictures->userThumbnailByUserId(m_bob);
     ASSERT_FALSE(bobThumbnail.isEmpty());
 
@@ -209,7 +209,7 @@ TEST_F(WebApiFilesDownloadTest, AvatarsAreThumbnailsOfUsersAndOfTheOtherMemberOf
     EXPECT_EQ(get(privateAvatar, m_annSession).body, bobThumbnail);
     // Bob sees ann's picture, and there is none.
     EXPECT_EQ(get(privateAvatar, cookie(newSessionId(m_bob))).status, 404);
-    pictures->createOrUpdateUserPicture(m_ann, jpeg(Qt::blue), UserPictureProperties());
+    EXPECT_FALSE(pictures->createOrUpdateUserPicture(m_ann, jpeg(Qt::blue), UserPictureProperties()).isRefused());
     EXPECT_EQ(get(privateAvatar, cookie(newSessionId(m_bob))).body, pictures->userThumbnailByUserId(m_ann));
     EXPECT_EQ(get(QStringLiteral("/api/v1/rooms/%1/avatar.jpg").arg(m_room), m_annSession).status, 404);
     EXPECT_EQ(get(privateAvatar, cookie(newSessionId(m_carol))).status, 404);

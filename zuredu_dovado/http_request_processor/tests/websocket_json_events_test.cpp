@@ -136,7 +136,7 @@ TEST_F(WebSocketJsonEventsTest, RoomsAreFollowedByTheirMembersUntilAndIncludingT
                     1);
     UserToRoomRelationSet members;
     members.insert(UserToRoomRelation(m_ann, room.roomId(), UserToRoomRelationProperties()));
-    m_engine->roomEngine()->createRoom(room, members);
+    EXPECT_FALSE(m_engine->roomEngine()->createRoom(room, members).isRefused());
     JsonEventList events = takeAnnEvents();
     ASSERT_EQ(types(events), QStringList({"RoomCreated"}));
     EXPECT_EQ(events.last().data().value(QLatin1String("room")).toObject().value(QLatin1String("roomId")).toInteger(),
@@ -144,11 +144,11 @@ TEST_F(WebSocketJsonEventsTest, RoomsAreFollowedByTheirMembersUntilAndIncludingT
 
     Room renamed = m_engine->roomEngine()->roomByRoomId(room.roomId());
     renamed.setRoomName(QStringLiteral("renamed"));
-    m_engine->roomEngine()->updateRoom(renamed);
+    EXPECT_FALSE(m_engine->roomEngine()->updateRoom(renamed).isRefused());
     EXPECT_EQ(types(takeAnnEvents()), QStringList({"RoomUpdated"}));
 
     // By the time the deletion is announced the memberships are gone; ann still hears of it.
-    m_engine->roomEngine()->deleteRoomByRoomId(room.roomId());
+    EXPECT_FALSE(m_engine->roomEngine()->deleteRoomByRoomId(room.roomId()).isRefused());
     events = takeAnnEvents();
     ASSERT_EQ(types(events), QStringList({"RoomDeleted"}));
     EXPECT_EQ(events[0].data().value(QLatin1String("roomId")).toInteger(), room.roomId());

@@ -259,9 +259,12 @@ TEST_F(WebSocketServerTest, SuspendedUserHearsNothingMoreAndIsClosed)
     ASSERT_TRUE(accepted(*bob, 2));
 
     User user = engine()->userEngine()->userByUserId(m_ann);
-    engine()->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
-                                            user.isAdmin(), user.properties(), user.createdUtcMillis(),
-                                            user.lastModifiedUtcMillis()));
+    EXPECT_FALSE(
+        engine()
+            ->userEngine()
+            ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
+                              user.isAdmin(), user.properties(), user.createdUtcMillis(), user.lastModifiedUtcMillis()))
+            .isRefused());
     EXPECT_EQ(waitForEnding(*ann), QStringLiteral("CLOSED 1008 User is not active"));
     EXPECT_EQ(waitForEnding(*annAgain), QStringLiteral("CLOSED 1008 User is not active"));
     EXPECT_TRUE(ann->events().isEmpty());

@@ -43,7 +43,8 @@ void PrivateRoomPopulator::prepare()
 void PrivateRoomPopulator::createItem()
 {
     const UserPair pair = m_pendingPairs.takeLast();
-    engine()->roomEngine()->createPrivateRoom(pair.first, pair.second);
+    // A pair the engine refuses is logged; the other pairs go on.
+    engine()->roomEngine()->createPrivateRoom(pair.first, pair.second).takeRefusal().log();
 }
 
 } // namespace initial_data_filler_impl

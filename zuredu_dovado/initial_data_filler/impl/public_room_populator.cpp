@@ -86,7 +86,8 @@ void PublicRoomPopulator::createPublicRoom(const QString &roomName)
         relations.insert(TestDataRandomUtil::randomizedRelation(
             UserToRoomRelation(member.userId(), room.roomId(), UserToRoomRelationProperties())));
     }
-    rooms->createRoom(room, relations);
+    // A room the engine refuses is logged; the other rooms go on.
+    rooms->createRoom(room, relations).takeRefusal().log();
 }
 
 void PublicRoomPopulator::createItem()

@@ -104,8 +104,12 @@ void TextMessagePopulator::createTextMessage(const QString &text)
             properties.setIssueAssignees(FlatSet<qint64>(randomRoomMemberIds(roomId, 0, 5)));
         }
     }
-    messages->createTextMessage(TextMessage(textMessageId, authorId, roomId, parentId, type, TextMarkupType::TextPlain,
-                                            text, properties, created, lastModified));
+    // A message the engine refuses is logged; the other messages go on.
+    messages
+        ->createTextMessage(TextMessage(textMessageId, authorId, roomId, parentId, type, TextMarkupType::TextPlain,
+                                        text, properties, created, lastModified))
+        .takeRefusal()
+        .log();
 }
 
 qint64 TextMessagePopulator::randomRoomId() const

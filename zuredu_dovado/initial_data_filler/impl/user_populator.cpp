@@ -72,12 +72,19 @@ void UserPopulator::storeUser(const QString &userName, const QString &password, 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     UserEngine *users = engine()->userEngine();
     const qint64 userId = users->nextUserId();
-    users->createUser(User(userId, userName, *storedForm, UserStatus::Active, isAdmin, properties, now, now));
+    // A user the engine refuses is logged and gets no picture; the other users go on.
+    if (users->createUser(User(userId, userName, *storedForm, UserStatus::Active, isAdmin, properties, now, now))
+            .isRefused())
+        return;
     if (picturePath.isEmpty())
         return;
     QByteArray picture;
     if (FileUtil::readAll(picturePath, &picture) && !picture.isEmpty())
-        engine()->userPictureEngine()->createOrUpdateUserPicture(userId, picture, UserPictureProperties());
+        engine()
+            ->userPictureEngine()
+            ->createOrUpdateUserPicture(userId, picture, UserPictureProperties())
+            .takeRefusal()
+            .log();
 }
 
 } // namespace initial_data_filler_impl

@@ -3,6 +3,8 @@
 #include "attachment/attachment_handler_util.h"
 
 #include "engine_text.h"
+#include "set_text_messages_read_timestamps_request.h"
+#include "text_message_engine.h"
 
 #include "attachment_deleted_event.h"
 #include "attachment_id_to_last_modified_request.h"
@@ -45,9 +47,16 @@ protected:
     }
 };
 
+// What the other members read stays read: a message sent with several files gets them one by one, and a member
+// who read it after the first must not find it unread after the last.
 TEST_F(AttachmentRequestHandlersTest, ACreatedAttachmentMarksItsMessageAsModifiedAndReadByTheRequester)
 {
     const qint64 textMessageId = postMessage(m_ann, m_room, QStringLiteral("see attached"));
+    const auto read = handle<SetTextMessagesReadTimestampsResponse>(
+        m_bob, SetTextMessagesReadTimestampsRequest(1, {textMessageId}, {}));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->error().errorCode(), 0);
+    const qint64 bobRead = message(textMessageId).properties().textMessageReadTimestamps().value(m_bob);
     const qint64 before = now();
     const Attachment attachment = createAttachment(m_ann, textMessageId, 1234, QStringLiteral("scan.png"));
     ASSERT_FALSE(attachment.isNull());
@@ -60,8 +69,9 @@ TEST_F(AttachmentRequestHandlersTest, ACreatedAttachmentMarksItsMessageAsModifie
     const TextMessage modified = message(textMessageId);
     EXPECT_GE(modified.lastModifiedUtcMillis(), before);
     const auto readers = modified.properties().textMessageReadTimestamps();
-    ASSERT_EQ(readers.keys(), QList<qint64>{m_ann});
+    ASSERT_EQ(readers.keys(), (QList<qint64>{m_ann, m_bob}));
     EXPECT_GE(readers.value(m_ann), before);
+    EXPECT_EQ(readers.value(m_bob), bobRead);
 }
 
 // The answer has no error form: every refusal is the null attachment, and nothing is stored.
@@ -229,6 +239,28 @@ TEST_F(AttachmentRequestHandlersTest, AMovedAttachmentHangsOnTheOtherMessage)
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(response->error().errorCode(), 0);
     EXPECT_EQ(stored(id).textMessageId(), into);
+
+    // A move the engine refuses is answered with its words, and nothing moves.
+    const Attachment before = stored(id);
+    engine()->textMessageEngine()->deleteTextMessageByTextMessageId(from);
+    const struct {
+        const char *name;
+        qint64 attachmentId;
+        qint64 into;
+        QString error;
+    } refused[] = {
+        {"a missing attachment", id + 100, into, EngineText::attachmentNotFound(id + 100)},
+        {"a missing message", id, from, EngineText::textMessageNotFound(from)},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        // Straight to the handler, which the permission check would not let these reach.
+        const auto answer = handle<MoveAttachmentToAnotherTextMessageResponse>(
+            m_ann, MoveAttachmentToAnotherTextMessageRequest(2, c.attachmentId, c.into));
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(answer->error().errorText(), c.error);
+    }
+    EXPECT_EQ(stored(id).toString(), before.toString());
 }
 
 TEST_F(AttachmentRequestHandlersTest, SummaryChecksumsCoverEveryRoomOfTheRequesterWithPagesOfAtMostAThousand)

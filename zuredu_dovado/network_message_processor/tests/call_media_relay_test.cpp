@@ -95,14 +95,16 @@ TEST_F(CallMediaRelayTest, CameraFramesReachTheCurrentMembersThatWatchTheStreame
     EXPECT_EQ(eventsOf<VideoFrameEvent>(ann).size(), 1);
 
     // bob leaves the room; his summary still names it, but he is no longer in it.
-    engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_bob, m_talk);
+    EXPECT_FALSE(
+        engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_bob, m_talk).isRefused());
     finishTurn();
     send();
     EXPECT_EQ(eventsOf<VideoFrameEvent>(bob).size(), 2);
     EXPECT_EQ(eventsOf<VideoFrameEvent>(annPhone).size(), 3);
 
     // Nor does a sender reach a room it has left.
-    engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_ann, m_talk);
+    EXPECT_FALSE(
+        engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_ann, m_talk).isRefused());
     finishTurn();
     send();
     EXPECT_EQ(eventsOf<VideoFrameEvent>(annPhone).size(), 3);

@@ -47,8 +47,11 @@ protected:
         ProcessorFixture::SetUp();
         setOptions(s_slapd->port(), QString::fromLatin1(SlapdServer::ServicePassword));
         // A local account that the directory also holds.
-        engine()->userEngine()->createUser(User(engine()->userEngine()->nextUserId(), QStringLiteral("alice"),
-                                                QStringLiteral("!"), UserStatus::Active, false, UserProperties(), 1, 1));
+        EXPECT_FALSE(engine()
+                         ->userEngine()
+                         ->createUser(User(engine()->userEngine()->nextUserId(), QStringLiteral("alice"),
+                                           QStringLiteral("!"), UserStatus::Active, false, UserProperties(), 1, 1))
+                         .isRefused());
     }
 
     void setOptions(quint16 port, const QString &servicePassword)
@@ -125,8 +128,11 @@ TEST_F(DirectoryLoginTest, SuspendedDirectoryUsersAndBrokenDirectoriesAreRefused
 {
     ASSERT_EQ(statusOf(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")), LoginResponseStatus::Success);
     User jdoe = user(QStringLiteral("jdoe"));
-    engine()->userEngine()->updateUser(User(jdoe.userId(), jdoe.userName(), jdoe.passwordHash(), UserStatus::Suspended,
-                                            false, jdoe.properties(), jdoe.createdUtcMillis(), 2));
+    EXPECT_FALSE(engine()
+                     ->userEngine()
+                     ->updateUser(User(jdoe.userId(), jdoe.userName(), jdoe.passwordHash(), UserStatus::Suspended,
+                                       false, jdoe.properties(), jdoe.createdUtcMillis(), 2))
+                     .isRefused());
     EXPECT_EQ(statusOf(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")), LoginResponseStatus::AccountIsNotActiveError);
 
     setOptions(s_slapd->port(), QStringLiteral("wrong"));

@@ -107,7 +107,10 @@ protected:
     {
         UserToRoomRelationProperties properties = membership(userId, roomId).properties();
         change(properties);
-        engine()->userToRoomRelationEngine()->updateUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
+        EXPECT_FALSE(engine()
+                         ->userToRoomRelationEngine()
+                         ->updateUserToRoomRelation(UserToRoomRelation(userId, roomId, properties))
+                         .isRefused());
     }
     bool exists(qint64 textMessageId) const
     {
@@ -755,12 +758,15 @@ TEST_F(RoomRequestHandlersTest, ThePicturesChecksumCoversThePicturesOfTheRequest
     EXPECT_EQ(checksum(m_bob), expectedPicturesChecksum({}));
 
     RoomPictureEngine *pictures = engine()->roomPictureEngine();
-    pictures->createOrUpdateRoomPicture(RoomPicture(withPicture, QByteArray("a"), {}, 10, 20));
+    EXPECT_FALSE(
+        pictures->createOrUpdateRoomPicture(RoomPicture(withPicture, QByteArray("a"), {}, 10, 20)).isRefused());
     EXPECT_EQ(checksum(m_bob), expectedPicturesChecksum({{withPicture, 20}}));
-    pictures->createOrUpdateRoomPicture(RoomPicture(withPicture, QByteArray("b"), {}, 10, 30));
+    EXPECT_FALSE(
+        pictures->createOrUpdateRoomPicture(RoomPicture(withPicture, QByteArray("b"), {}, 10, 30)).isRefused());
     const QByteArray mine = checksum(m_bob);
     EXPECT_EQ(mine, expectedPicturesChecksum({{withPicture, 30}}));
-    pictures->createOrUpdateRoomPicture(RoomPicture(carols->createdRoomId(), QByteArray("c"), {}, 10, 40));
+    EXPECT_FALSE(pictures->createOrUpdateRoomPicture(RoomPicture(carols->createdRoomId(), QByteArray("c"), {}, 10, 40))
+                     .isRefused());
     EXPECT_EQ(checksum(m_bob), mine);
 }
 

@@ -56,7 +56,7 @@ protected:
         RoomProperties properties = room.properties();
         properties.setSpecificRoomPermissions(permissions);
         room.setProperties(properties);
-        engine()->roomEngine()->updateRoom(room);
+        EXPECT_FALSE(engine()->roomEngine()->updateRoom(room).isRefused());
     }
 };
 
@@ -481,15 +481,31 @@ TEST_F(TextMessageRequestHandlersTest, ReadTimestampsAreHeldBetweenTheEarliestTi
     };
     const QList<qint64> tooMany(TextMessageHandlerUtil::MaxIdCount + 1, first);
     const Case cases[] = {
-        {"fewer times than ids", {first, second}, {past}, QStringLiteral("Read timestamps do not match the text "
-                                                                         "message ids: 1 timestamps for 2 ids"),
-         -1, -1},
-        {"too many ids", tooMany, {}, QStringLiteral("Too many text message ids: 10001, at most 10000 allowed"), -1,
+        {"fewer times than ids",
+         {first, second},
+         {past},
+         QStringLiteral("Read timestamps do not match the text "
+                        "message ids: 1 timestamps for 2 ids"),
+         -1,
+         -1},
+        {"too many ids",
+         tooMany,
+         {},
+         QStringLiteral("Too many text message ids: 10001, at most 10000 allowed"),
+         -1,
          -1},
         {"a time before the earliest", {first}, {0}, QString(), earliest, -1},
         {"a repeated id takes its last time", {second, second}, {past, past + 5}, QString(), earliest, past + 5},
         {"a time in the future", {first}, {now() + 3600000}, QString(), 0, past + 5},
-        {"without times, now; a message elsewhere is passed over", {first, second, elsewhere}, {}, QString(), 0, 0},
+        {"without times, now; a message elsewhere is refused and named, the others are kept",
+         {first, second, elsewhere},
+         {},
+         QStringLiteral("Read marks not set for text messages the reader may not see: readerUserId=%1, "
+                        "textMessageIds=%2")
+             .arg(m_bob)
+             .arg(elsewhere),
+         0,
+         0},
     };
     const auto readTime = [&](qint64 textMessageId) {
         return stored(textMessageId).properties().textMessageReadTimestamps().value(m_bob, -1);

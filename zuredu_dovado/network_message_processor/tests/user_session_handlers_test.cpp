@@ -129,9 +129,12 @@ TEST_F(UserSessionHandlersTest, AnotherUsersSessionIsEndedOnlyByAnActiveAdminist
     QPointer<UserSession> bobPhone = createSession(m_bob, ClientType::iOS, QStringLiteral("token"));
     const qint64 suspendedAdmin = insertUser(QStringLiteral("former root"), true).userId();
     User suspended = engine()->userEngine()->userByUserId(suspendedAdmin);
-    engine()->userEngine()->updateUser(User(suspended.userId(), suspended.userName(), suspended.passwordHash(),
-                                            UserStatus::Suspended, true, suspended.properties(),
-                                            suspended.createdUtcMillis(), suspended.lastModifiedUtcMillis()));
+    EXPECT_FALSE(engine()
+                     ->userEngine()
+                     ->updateUser(User(suspended.userId(), suspended.userName(), suspended.passwordHash(),
+                                       UserStatus::Suspended, true, suspended.properties(),
+                                       suspended.createdUtcMillis(), suspended.lastModifiedUtcMillis()))
+                     .isRefused());
     finishTurn();
     const QByteArray hash = bobPhone->userSessionIdHash();
 

@@ -88,7 +88,9 @@ TEST_F(TextMessagePushQueueTest, ReadingOrDeletingTheMessageDropsItsPendingPushe
     // Each way of reading or deleting, applied to a message of its own; a last message nobody touches shows when
     // the others were due.
     const TextMessage readOne = post();
-    messages->setTextMessageReadTimestamps(m_bob, {{readOne.textMessageId(), QDateTime::currentMSecsSinceEpoch()}});
+    EXPECT_FALSE(
+        messages->setTextMessageReadTimestamps(m_bob, {{readOne.textMessageId(), QDateTime::currentMSecsSinceEpoch()}})
+            .isRefused());
     const TextMessage markedOne = post();
     messages->markTextMessageAsRead({markedOne.textMessageId()}, m_bob);
     const TextMessage deletedOne = post();
@@ -121,7 +123,7 @@ TEST_F(TextMessagePushQueueTest, ClearingTheHistoryOrDeletingTheRoomDropsItsPush
     m_engine->roomEngine()->clearChatHistory(m_room, TimeRange(0, QDateTime::currentMSecsSinceEpoch() + 60000));
     EXPECT_EQ(m_sender->textMessagePushQueue()->pendingCount(), 0);
     post();
-    m_engine->roomEngine()->deleteRoomByRoomId(m_room);
+    EXPECT_FALSE(m_engine->roomEngine()->deleteRoomByRoomId(m_room).isRefused());
     EXPECT_EQ(m_sender->textMessagePushQueue()->pendingCount(), 0);
 }
 

@@ -4,6 +4,7 @@
 // space is back.
 #include "e2e_fixture.h"
 #include "own_server.h"
+#include "small_file_system.h"
 
 #include "create_text_message_request.h"
 #include "create_text_message_response.h"
@@ -18,8 +19,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
-
-#include <sys/statvfs.h>
 
 #include <iostream>
 #include <vector>
@@ -182,63 +181,6 @@ TEST(E2eAcknowledgedWritesTest, EveryAcknowledgedEditOutlivesAKill)
                   << " messages behind their acknowledged version" << std::endl;
     }
 }
-
-namespace {
-
-// A small file system of its own for a storage folder (tmpfs), unmounted when it goes.
-class SmallFileSystem
-{
-public:
-    explicit SmallFileSystem(const QString &size)
-    {
-        m_mounted = QProcess::execute(QStringLiteral("mount"),
-                                      {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                       QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_dir.path()})
-                    == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_dir.path()});
-    }
-    SmallFileSystem(const SmallFileSystem &) = delete;
-    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
-
-    bool isMounted() const { return m_mounted; }
-    QString path() const { return m_dir.path(); }
-
-    qint64 freeBytes() const
-    {
-        struct statvfs info {};
-        if (::statvfs(QFile::encodeName(m_dir.path()).constData(), &info) != 0)
-            return -1;
-        return qint64(info.f_bavail) * qint64(info.f_frsize);
-    }
-
-    // Takes all but keep bytes of the free space into one file, which release gives back.
-    bool fill(qint64 keep)
-    {
-        QFile filler(fillerPath());
-        if (!filler.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray block(64 * 1024, 'x');
-        while (freeBytes() > keep + block.size()) {
-            if (filler.write(block) != block.size())
-                return false;
-            filler.flush();
-        }
-        return true;
-    }
-    bool release() { return QFile::remove(fillerPath()); }
-
-private:
-    QString fillerPath() const { return m_dir.filePath(QStringLiteral("filler")); }
-
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
-
-} // namespace
 
 // Six connections post short messages while the storage's file system runs full. Every request is answered: with
 // the message's id, or with a failure. Every acknowledged message is served, and is there after a restart; once

@@ -4,10 +4,24 @@
 // name, the browser client is served at "/", and headless Chromium uses it beside a framed-protocol client.
 #include "e2e_fixture.h"
 
+#include "append_attachment_chunk_request.h"
+#include "append_attachment_chunk_response.h"
+#include "create_attachment_request.h"
+#include "create_attachment_response.h"
 #include "create_text_message_request.h"
 #include "create_text_message_response.h"
+#include "set_attachment_file_checksum_request.h"
+#include "set_attachment_thumbnail_request.h"
+#include "set_text_messages_read_timestamps_request.h"
 #include "test_timing.h"
+#include "text_message_changed_event.h"
 #include "text_message_created_event.h"
+#include "text_messages_request.h"
+#include "text_messages_response.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImage>
 
 #include <QDir>
 #include <QFile>
@@ -194,6 +208,15 @@ protected:
         EXPECT_EQ(login.status, 200) << login.describe();
         static const QRegularExpression cookie(QStringLiteral("^TesmarUserSessionId=([0-9a-f]{64});"));
         return cookie.match(QString::fromLatin1(login.header("Set-Cookie"))).captured(1);
+    }
+
+    // A plain-text message of the administrator's desktop in the room; its id, or -1.
+    qint64 postAsAdmin(const QString &text)
+    {
+        const auto created = m_admin->call<CreateTextMessageResponse>(
+            CreateTextMessageRequest(m_admin->nextRequestId(), m_room, 0, TextMessageType::Regular,
+                                     TextMarkupType::TextPlain, text, QByteArray()));
+        return created && created->error().errorCode() == 0 ? created->createdTextMessageId() : -1;
     }
 
     static QJsonArray messagesOf(const HttpAnswer &answer)
@@ -637,6 +660,102 @@ TEST_F(E2eWebTest, TheBrowserClientWorksBesideADesktopClient)
         return event.textMessage().roomId() == room
             && event.textMessage().text().startsWith(QStringLiteral("typed in the browser"));
     })) << m_admin->describeReceived();
+}
+
+// The browser reads a message while its author is still adding files to it: a larger file first and a PNG, each
+// with its checksum, its chunks and, for the picture, its thumbnail. The read mark it was answered 200 for stays,
+// and the reader's other connection sees it.
+TEST_F(E2eWebTest, AReadMarkOfAMessageWithTwoFilesIsKept)
+{
+    const auto bobsDesktop = loginAs(QStringLiteral("bob"));
+    const qint64 messageId = postAsAdmin(QStringLiteral("two files"));
+    ASSERT_GT(messageId, 0);
+    QByteArray large(300000, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(large.data()), large.size() / 4);
+    QByteArray png;
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    const auto attach = [&](const QString &fileName, const QByteArray &content) {
+        const auto created = m_admin->call<CreateAttachmentResponse>(
+            CreateAttachmentRequest(m_admin->nextRequestId(), m_room, messageId, fileName, content.size()));
+        return created ? created->attachment() : Attachment();
+    };
+    const auto upload = [&](const Attachment &attachment, const QByteArray &content) {
+        const auto checksum = m_admin->call<SetAttachmentFileChecksumResponse>(
+            SetAttachmentFileChecksumRequest(m_admin->nextRequestId(), attachment.attachmentId(),
+                                             QCryptographicHash::hash(content, QCryptographicHash::Sha1)));
+        ASSERT_TRUE(checksum);
+        ASSERT_EQ(checksum->error().errorCode(), 0) << checksum->error().errorText().toStdString();
+        for (qint64 offset = 0; offset < content.size(); offset += 65536) {
+            const auto chunk = m_admin->call<AppendAttachmentChunkResponse>(AppendAttachmentChunkRequest(
+                m_admin->nextRequestId(), attachment.attachmentId(), offset, content.mid(offset, 65536)));
+            ASSERT_TRUE(chunk);
+            ASSERT_EQ(chunk->chunkError(), AppendAttachmentChunkError::NoError);
+        }
+    };
+    const Attachment file = attach(QStringLiteral("report.bin"), large);
+    ASSERT_FALSE(file.isNull());
+    upload(file, large);
+
+    // The browser shows the message and marks it.
+    const QString bobBasic = QStringLiteral("bob:") + password(QStringLiteral("bob"));
+    const HttpAnswer read = curl({QStringLiteral("-u"), bobBasic, QStringLiteral("-X"), QStringLiteral("POST"),
+                                  url(kApi + QStringLiteral("/messages/%1/read").arg(messageId))});
+    ASSERT_EQ(read.status, 200) << read.describe();
+    const auto readByBob = [&](const TextMessageChangedEvent &event) {
+        return event.textMessage().textMessageId() == messageId
+            && event.textMessage().properties().textMessageReadTimestamps().contains(m_bob->userId());
+    };
+    ASSERT_TRUE(bobsDesktop->waitForEvent<TextMessageChangedEvent>(readByBob)) << bobsDesktop->describeReceived();
+
+    const Attachment picture = attach(QStringLiteral("screen.png"), png);
+    ASSERT_FALSE(picture.isNull());
+    upload(picture, png);
+    const auto thumbnail = m_admin->call<SetAttachmentThumbnailResponse>(
+        SetAttachmentThumbnailRequest(m_admin->nextRequestId(), picture.attachmentId(), png));
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->error().errorCode(), 0) << thumbnail->error().errorText().toStdString();
+
+    // What the server keeps, and the last the reader's other connection heard of the message.
+    const auto stored =
+        bobsDesktop->call<TextMessagesResponse>(TextMessagesRequest(bobsDesktop->nextRequestId(), {messageId}));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->textMessages().size(), 1);
+    EXPECT_TRUE(stored->textMessages().at(0).properties().textMessageReadTimestamps().contains(m_bob->userId()))
+        << stored->textMessages().at(0).toString().toStdString();
+    const auto changes = bobsDesktop->received<TextMessageChangedEvent>(
+        [&](const TextMessageChangedEvent &event) { return event.textMessage().textMessageId() == messageId; });
+    ASSERT_FALSE(changes.isEmpty());
+    EXPECT_TRUE(readByBob(*changes.last())) << changes.last()->toString().toStdString();
+}
+
+// A read mark for a message of a room the reader is not in is refused as a permission is, and nothing is stored.
+TEST_F(E2eWebTest, AReadMarkOfAMessageTheUserMayNotSeeIsRefused)
+{
+    const auto alice = loginAs(QStringLiteral("alice"));
+    const qint64 messageId = postAsAdmin(QStringLiteral("not for alice"));
+    ASSERT_GT(messageId, 0);
+
+    const HttpAnswer read =
+        curl({QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice")), QStringLiteral("-X"),
+              QStringLiteral("POST"), url(kApi + QStringLiteral("/messages/%1/read").arg(messageId))});
+    EXPECT_EQ(read.status, 403) << read.describe();
+    const auto framed = alice->call<SetTextMessagesReadTimestampsResponse>(
+        SetTextMessagesReadTimestampsRequest(alice->nextRequestId(), {messageId}, {}));
+    ASSERT_TRUE(framed);
+    EXPECT_NE(framed->error().errorCode(), 0);
+    EXPECT_TRUE(framed->error().errorText().contains(QString::number(messageId)))
+        << framed->error().errorText().toStdString();
+
+    const auto stored = m_admin->call<TextMessagesResponse>(TextMessagesRequest(m_admin->nextRequestId(), {messageId}));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->textMessages().size(), 1);
+    EXPECT_FALSE(stored->textMessages().at(0).properties().textMessageReadTimestamps().contains(alice->userId()));
 }
 
 } // namespace

@@ -45,6 +45,8 @@ bool OwnServer::start()
 
 bool OwnServer::stop()
 {
+    if (!isRunning())
+        return false;
     const ProcessResult result = m_process->stop(SIGTERM);
     m_lastOutput = result.output();
     return !result.crashed && result.exitCode == 0;

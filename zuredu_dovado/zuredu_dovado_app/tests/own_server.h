@@ -29,7 +29,7 @@ public:
     // Starts the program with the tests' certificate and waits until it answers a TLS handshake; false when it does
     // not come up.
     bool start();
-    // A normal shut-down; true when the program ended with exit code 0.
+    // A normal shut-down; true when the program ended with exit code 0, false also when it was not running.
     bool stop();
     // Ends the program at once, as a crash or a power cut would (SIGKILL): nothing of its shut-down runs.
     void kill();

@@ -87,7 +87,7 @@ protected:
         properties.setFirstName(QStringLiteral("Before"));
         const User user(engine()->userEngine()->nextUserId(), userName, QStringLiteral("!"), UserStatus::Active, false,
                         properties, 1, 1);
-        engine()->userEngine()->createUser(user);
+        EXPECT_FALSE(engine()->userEngine()->createUser(user).isRefused());
         return user;
     }
     User user(const QString &userName) const { return engine()->userEngine()->userByUserName(userName); }

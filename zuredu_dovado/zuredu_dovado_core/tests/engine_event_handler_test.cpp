@@ -178,13 +178,14 @@ TEST_F(EngineEventHandlerTest, EachChangeReachesTheClientsConcerned)
         // ann1, ann2, bob, carl, root
         QList<QList<int>> received;
     } cases[] = {
-        {"a message", [&] { writeMessage(m_ann); },
+        {"a message",
+         [&] { writeMessage(m_ann); },
          {{T::TextMessageCreatedEvent}, {T::TextMessageCreatedEvent}, {T::TextMessageCreatedEvent}, none, none}},
         {"an edited message",
          [&] {
              TextMessage edited = message;
              edited.setText(QStringLiteral("edited"));
-             engine()->textMessageEngine()->updateTextMessage(edited);
+             EXPECT_FALSE(engine()->textMessageEngine()->updateTextMessage(edited).isRefused());
          },
          {{T::TextMessageChangedEvent}, {T::TextMessageChangedEvent}, {T::TextMessageChangedEvent}, none, none}},
         {"an attachment update",
@@ -199,43 +200,64 @@ TEST_F(EngineEventHandlerTest, EachChangeReachesTheClientsConcerned)
         {"an attachment deletion",
          [&] { engine()->attachmentEngine()->deleteAttachmentByAttachmentId(attachment.attachmentId()); },
          {{T::AttachmentDeletedEvent}, {T::AttachmentDeletedEvent}, {T::AttachmentDeletedEvent}, none, none}},
-        {"a deleted message", [&] { engine()->textMessageEngine()->deleteTextMessageByTextMessageId(message.textMessageId()); },
+        {"a deleted message",
+         [&] { engine()->textMessageEngine()->deleteTextMessageByTextMessageId(message.textMessageId()); },
          // The attachment left on it goes first.
-         {{T::AttachmentDeletedEvent, T::TextMessageDeletedEvent}, {T::AttachmentDeletedEvent, T::TextMessageDeletedEvent},
-          {T::AttachmentDeletedEvent, T::TextMessageDeletedEvent}, none, none}},
-        {"ann's picture", [&] { engine()->userPictureEngine()->createOrUpdateUserPicture(m_ann, "png", {}); },
-         {{T::UserPictureChangedEvent}, {T::UserPictureChangedEvent}, {T::UserPictureChangedEvent}, none,
+         {{T::AttachmentDeletedEvent, T::TextMessageDeletedEvent},
+          {T::AttachmentDeletedEvent, T::TextMessageDeletedEvent},
+          {T::AttachmentDeletedEvent, T::TextMessageDeletedEvent},
+          none,
+          none}},
+        {"ann's picture",
+         [&] { EXPECT_FALSE(engine()->userPictureEngine()->createOrUpdateUserPicture(m_ann, "png", {}).isRefused()); },
+         {{T::UserPictureChangedEvent},
+          {T::UserPictureChangedEvent},
+          {T::UserPictureChangedEvent},
+          none,
           {T::UserPictureChangedEvent}}},
-        {"carl's picture", [&] { engine()->userPictureEngine()->createOrUpdateUserPicture(m_carl, "png", {}); },
+        {"carl's picture",
+         [&] { EXPECT_FALSE(engine()->userPictureEngine()->createOrUpdateUserPicture(m_carl, "png", {}).isRefused()); },
          {none, none, none, none, {T::UserPictureChangedEvent}}},
-        {"the room's picture", [&] { engine()->roomPictureEngine()->createOrUpdateRoomPicture(m_room, "png", {}); },
+        {"the room's picture",
+         [&] { EXPECT_FALSE(engine()->roomPictureEngine()->createOrUpdateRoomPicture(m_room, "png", {}).isRefused()); },
          {{T::RoomPictureChangedEvent}, {T::RoomPictureChangedEvent}, {T::RoomPictureChangedEvent}, none, none}},
         {"the room renamed",
          [&] {
              Room room = engine()->roomEngine()->roomByRoomId(m_room);
              room.setRoomName(QStringLiteral("uno"));
-             engine()->roomEngine()->updateRoom(room);
+             EXPECT_FALSE(engine()->roomEngine()->updateRoom(room).isRefused());
          },
          {sync, sync, sync, none, none}},
-        {"carl joins", [&] {
-             engine()->userToRoomRelationEngine()->createUserToRoomRelation(
-                 UserToRoomRelation(m_carl, m_room, UserToRoomRelationProperties()));
+        {"carl joins",
+         [&] {
+             EXPECT_FALSE(
+                 engine()
+                     ->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(m_carl, m_room, UserToRoomRelationProperties()))
+                     .isRefused());
          },
          {sync, sync, sync, sync, none}},
-        {"carl leaves", [&] {
-             engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_carl, m_room);
+        {"carl leaves",
+         [&] {
+             EXPECT_FALSE(engine()
+                              ->userToRoomRelationEngine()
+                              ->deleteUserToRoomRelationByUserIdAndRoomId(m_carl, m_room)
+                              .isRefused());
          },
          // The users to notify of a removal are the room mates the leaver had.
          {sync, sync, sync, sync, none}},
         {"the basic permissions",
          [&] { engine()->serverPropertyEngine()->setBasicGlobalPermissions(GlobalPermissions()); },
-         {{T::BasicGlobalPermissionsChangedEvent}, {T::BasicGlobalPermissionsChangedEvent},
-          {T::BasicGlobalPermissionsChangedEvent}, {T::BasicGlobalPermissionsChangedEvent},
+         {{T::BasicGlobalPermissionsChangedEvent},
+          {T::BasicGlobalPermissionsChangedEvent},
+          {T::BasicGlobalPermissionsChangedEvent},
+          {T::BasicGlobalPermissionsChangedEvent},
           {T::BasicGlobalPermissionsChangedEvent}}},
         {"the web client options",
          [&] { engine()->serverPropertyEngine()->setWebClientOptions(WebClientOptions(true, false)); },
          {none, none, none, none, {T::WebClientOptionsChangedEvent}}},
-        {"read marks", [&] { engine()->textMessageEngine()->markTextMessagesInRoomAsRead(m_room, m_bob); },
+        {"read marks",
+         [&] { engine()->textMessageEngine()->markTextMessagesInRoomAsRead(m_room, m_bob); },
          {none, none, none, none, none}},
     };
     for (const auto &c : cases) {
@@ -263,9 +285,11 @@ TEST_F(EngineEventHandlerTest, TheChangesOfOneMessageInATurnGoOutAsOneEventWithI
     TextMessageEngine *messages = engine()->textMessageEngine();
     TextMessage edited = first;
     edited.setText(QStringLiteral("edited"));
-    messages->updateTextMessage(edited);
-    messages->setTextMessageReadTimestamps(m_bob, {{first.textMessageId(), 1000}, {second.textMessageId(), 2000}});
-    messages->setTextMessageReadTimestamps(m_ann, {{first.textMessageId(), 3000}});
+    EXPECT_FALSE(messages->updateTextMessage(edited).isRefused());
+    EXPECT_FALSE(
+        messages->setTextMessageReadTimestamps(m_bob, {{first.textMessageId(), 1000}, {second.textMessageId(), 2000}})
+            .isRefused());
+    EXPECT_FALSE(messages->setTextMessageReadTimestamps(m_ann, {{first.textMessageId(), 3000}}).isRefused());
     const TextMessage firstLatest = messages->textMessageByTextMessageId(first.textMessageId());
     const TextMessage secondLatest = messages->textMessageByTextMessageId(second.textMessageId());
     ASSERT_EQ(firstLatest.text(), QStringLiteral("edited"));
@@ -311,7 +335,7 @@ TEST_F(EngineEventHandlerTest, AMessageDeletedInTheTurnOfItsChangeGetsNoChangeAf
              messages->createOrUpdateTextMessages({m});
              TextMessage again = m;
              again.setText(QStringLiteral("again"));
-             messages->updateTextMessage(again);
+             EXPECT_FALSE(messages->updateTextMessage(again).isRefused());
          },
          {T::TextMessageDeletedEvent, T::TextMessageCreatedEvent, T::TextMessageChangedEvent}},
     };
@@ -319,7 +343,7 @@ TEST_F(EngineEventHandlerTest, AMessageDeletedInTheTurnOfItsChangeGetsNoChangeAf
         SCOPED_TRACE(c.deletion);
         const TextMessage message = writeMessage(m_bob);
         drain({ann, bob});
-        messages->setTextMessageReadTimestamps(m_ann, {{message.textMessageId(), 1000}});
+        EXPECT_FALSE(messages->setTextMessageReadTimestamps(m_ann, {{message.textMessageId(), 1000}}).isRefused());
         c.remove(message);
         const auto got = drain({ann, bob});
         for (const auto &received : got)
@@ -335,10 +359,10 @@ TEST_F(EngineEventHandlerTest, AMessageDeletedInTheTurnOfItsChangeGetsNoChangeAf
 TEST_F(EngineEventHandlerTest, DeletedPicturesArriveWithoutImageData)
 {
     const Client ann = connectUser(m_ann);
-    engine()->userPictureEngine()->createOrUpdateUserPicture(m_ann, "png", {});
-    engine()->roomPictureEngine()->createOrUpdateRoomPicture(m_room, "png", {});
-    engine()->userPictureEngine()->deleteUserPictureByUserId(m_ann);
-    engine()->roomPictureEngine()->deleteRoomPictureByRoomId(m_room);
+    EXPECT_FALSE(engine()->userPictureEngine()->createOrUpdateUserPicture(m_ann, "png", {}).isRefused());
+    EXPECT_FALSE(engine()->roomPictureEngine()->createOrUpdateRoomPicture(m_room, "png", {}).isRefused());
+    EXPECT_FALSE(engine()->userPictureEngine()->deleteUserPictureByUserId(m_ann).isRefused());
+    EXPECT_FALSE(engine()->roomPictureEngine()->deleteRoomPictureByRoomId(m_room).isRefused());
 
     const auto got = drain({ann}).first();
     ASSERT_EQ(got.size(), 4);
@@ -362,17 +386,23 @@ TEST_F(EngineEventHandlerTest, ANewUserJoinsTheRoomsForNewUsersEachWithItsOwnDat
         RoomProperties properties;
         properties.setAutoAddNewUsersToThisRoom(true);
         const qint64 roomId = engine()->roomEngine()->nextRoomId();
-        engine()->roomEngine()->createRoom(
-            Room(roomId, RoomType::Public, name, properties, 1, 1),
-            UserToRoomRelationSet({UserToRoomRelation(m_root, roomId, UserToRoomRelationProperties())}));
+        EXPECT_FALSE(engine()
+                         ->roomEngine()
+                         ->createRoom(Room(roomId, RoomType::Public, name, properties, 1, 1),
+                                      UserToRoomRelationSet(
+                                          {UserToRoomRelation(m_root, roomId, UserToRoomRelationProperties())}))
+                         .isRefused());
     }
     drain({});
     events().clear();
 
     const qint64 dan = engine()->userEngine()->nextUserId();
     const Client danClient = connectUser(dan);
-    engine()->userEngine()->createUser(
-        User(dan, QStringLiteral("dan"), QStringLiteral("!"), UserStatus::Active, false, UserProperties(), 1, 1));
+    EXPECT_FALSE(engine()
+                     ->userEngine()
+                     ->createUser(User(dan, QStringLiteral("dan"), QStringLiteral("!"), UserStatus::Active, false,
+                                       UserProperties(), 1, 1))
+                     .isRefused());
     EXPECT_EQ(engine()->userToRoomRelationEngine()->roomIdsByUserId(dan).size(), 2);
     EXPECT_EQ(events().names().count(QStringLiteral("UserToRoomRelationCreatedEngineEvent")), 2);
     EXPECT_FALSE(engine()->roomEngine()->isUserInRoom(dan, m_room));
@@ -435,7 +465,7 @@ TEST_F(EngineEventHandlerTest, CredentialOrStatusChangesEndTheUsersSessionsASeco
         if (changed.isNull())
             users->deleteUserByUserId(user.userId());
         else
-            users->updateUser(changed);
+            EXPECT_FALSE(users->updateUser(changed).isRefused());
     }
     processEvents();
     for (const Subject &subject : subjects)
@@ -642,8 +672,10 @@ TEST_F(EngineEventHandlerTest, PushEligibilityFollowsTokenAuthorshipMembershipMu
          [&](qint64 userId) {
              UserToRoomRelationProperties properties;
              properties.setIsNotificationsMuted(true);
-             engine()->userToRoomRelationEngine()->updateUserToRoomRelation(
-                 UserToRoomRelation(userId, m_room, properties));
+             EXPECT_FALSE(engine()
+                              ->userToRoomRelationEngine()
+                              ->updateUserToRoomRelation(UserToRoomRelation(userId, m_room, properties))
+                              .isRefused());
              return createSession(userId, ClientType::Android, QStringLiteral("token"));
          },
          true, false},

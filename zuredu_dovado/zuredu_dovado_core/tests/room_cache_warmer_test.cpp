@@ -97,7 +97,7 @@ TEST_F(RoomCacheWarmerTest, AMessageWrittenWhileTheWarmUpRunsIsInTheWarmedCaches
     // it, or the write updates what the warm-up has already loaded.
     const TextMessage reply(textMessages()->nextTextMessageId(), m_carl, m_room, m_topLevel, TextMessageType::Regular,
                             TextMarkupType::TextPlain, QStringLiteral("early"), TextMessageProperties(), 3000, 3001);
-    textMessages()->createTextMessage(reply);
+    EXPECT_FALSE(textMessages()->createTextMessage(reply).isRefused());
     ASSERT_TRUE(waitFor([warmer] { return warmer->isFinished(); }));
     EXPECT_EQ(textMessages()->discussionChartRowsByRoomId(m_room).discussionTextMessageIds(m_topLevel).values(),
               (QList<qint64>{m_reply, reply.textMessageId()}));

@@ -66,18 +66,26 @@ public:
     }
     void addMembership(qint64 userId, qint64 roomId)
     {
-        engine()->userToRoomRelationEngine()->createUserToRoomRelation(
-            UserToRoomRelation(userId, roomId, UserToRoomRelationProperties()));
+        EXPECT_FALSE(engine()
+                         ->userToRoomRelationEngine()
+                         ->createUserToRoomRelation(UserToRoomRelation(userId, roomId, UserToRoomRelationProperties()))
+                         .isRefused());
     }
     void deleteMembership(qint64 userId, qint64 roomId)
     {
-        engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(userId, roomId);
+        EXPECT_FALSE(engine()
+                         ->userToRoomRelationEngine()
+                         ->deleteUserToRoomRelationByUserIdAndRoomId(userId, roomId)
+                         .isRefused());
     }
     void setPersonalPermissions(qint64 userId, qint64 roomId, const RoomPermissions &permissions)
     {
         UserToRoomRelationProperties properties;
         properties.setPersonalRoomPermissions(permissions);
-        engine()->userToRoomRelationEngine()->updateUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
+        EXPECT_FALSE(engine()
+                         ->userToRoomRelationEngine()
+                         ->updateUserToRoomRelation(UserToRoomRelation(userId, roomId, properties))
+                         .isRefused());
     }
     void setRoomPermissions(qint64 roomId, const RoomPermissions &permissions)
     {
@@ -85,15 +93,18 @@ public:
         RoomProperties properties = room.properties();
         properties.setSpecificRoomPermissions(permissions);
         room.setProperties(properties);
-        engine()->roomEngine()->updateRoom(room);
+        EXPECT_FALSE(engine()->roomEngine()->updateRoom(room).isRefused());
     }
-    void deleteRoom(qint64 roomId) { engine()->roomEngine()->deleteRoomByRoomId(roomId); }
+    void deleteRoom(qint64 roomId) { EXPECT_FALSE(engine()->roomEngine()->deleteRoomByRoomId(roomId).isRefused()); }
     void setUserStatus(qint64 userId, UserStatus::Value status)
     {
         const User user = engine()->userEngine()->userByUserId(userId);
-        engine()->userEngine()->updateUser(User(user.userId(), user.userName(), user.passwordHash(),
-                                                UserStatus(status), user.isAdmin(), user.properties(),
-                                                user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1));
+        EXPECT_FALSE(engine()
+                         ->userEngine()
+                         ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus(status),
+                                           user.isAdmin(), user.properties(), user.createdUtcMillis(),
+                                           user.lastModifiedUtcMillis() + 1))
+                         .isRefused());
     }
 
     static RoomPermissions grantedBut(RoomPermissions::Builder &(RoomPermissions::Builder::*denied)(const PermissionState &))

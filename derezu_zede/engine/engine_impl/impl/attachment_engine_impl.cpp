@@ -152,23 +152,22 @@ void AttachmentEngineImpl::deleteAttachmentsByRoomIdAndRange(qint64 roomId, cons
         deleteAttachmentByAttachmentId(it.key());
 }
 
-void AttachmentEngineImpl::moveAttachmentToAnotherTextMessage(qint64 attachmentId, qint64 textMessageId)
+EngineResult<void> AttachmentEngineImpl::moveAttachmentToAnotherTextMessage(qint64 attachmentId, qint64 textMessageId)
 {
     const Attachment oldAttachment = attachmentByAttachmentId(attachmentId);
-    if (oldAttachment.isNull()) {
-        qCritical() << EngineText::attachmentNotFound(attachmentId);
-        return;
-    }
+    if (oldAttachment.isNull())
+        return TESMAR_ENGINE_REFUSAL(AttachmentNotFound, attachmentId, EngineText::attachmentNotFound(attachmentId));
     const TextMessage textMessage = textMessageByTextMessageId(textMessageId);
     if (textMessage.isNull()) {
-        qCritical() << EngineText::textMessageNotFound(textMessageId);
-        return;
+        return TESMAR_ENGINE_REFUSAL(TextMessageNotFound, textMessageId,
+                                     EngineText::textMessageNotFound(textMessageId));
     }
     const Attachment attachment = onTextMessage(oldAttachment, textMessage, QDateTime::currentMSecsSinceEpoch());
     m_storage->attachmentDao()->updateAttachment(attachment);
 
     const AttachmentUpdatedEngineEvent event(attachment, oldAttachment);
     emit engineEvent(event);
+    return {};
 }
 
 Attachment AttachmentEngineImpl::attachmentByAttachmentId(qint64 attachmentId)

@@ -24,7 +24,7 @@ public:
     void createOrUpdateAttachments(const QList<Attachment> &attachments) override;
     void deleteAttachmentByAttachmentId(qint64 attachmentId) override;
     void deleteAttachmentsByRoomIdAndRange(qint64 roomId, const EntityIdRange &range) override;
-    void moveAttachmentToAnotherTextMessage(qint64 attachmentId, qint64 textMessageId) override;
+    EngineResult<void> moveAttachmentToAnotherTextMessage(qint64 attachmentId, qint64 textMessageId) override;
     Attachment attachmentByAttachmentId(qint64 attachmentId) override;
     AttachmentSet attachmentsByTextMessageId(qint64 textMessageId) override;
     AttachmentSet attachmentsByAttachmentIds(const QList<qint64> &attachmentIds) override;

@@ -143,7 +143,8 @@ EngineResult<void> RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)
     const FlatSet<qint64> deletedAttachmentIds =
         EntityIdToLastModifiedMap::entityIds(attachmentDao->selectAttachmentIdToLastModifiedByRoomId(roomId));
 
-    m_engine->roomPictureEngine()->deleteRoomPictureByRoomId(roomId);
+    // A picture the storage kept is logged; the room goes all the same.
+    m_engine->roomPictureEngine()->deleteRoomPictureByRoomId(roomId).takeRefusal().log();
     deleteAttachmentTransferTasks(deletedAttachmentIds);
     // Attachments and messages go without an event each: the room's event announces them all.
     attachmentDao->deleteAttachmentsByRoomId(roomId);

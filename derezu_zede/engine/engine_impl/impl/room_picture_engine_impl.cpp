@@ -39,12 +39,16 @@ EngineResult<void> RoomPictureEngineImpl::createOrUpdateRoomPicture(qint64 roomI
     return {};
 }
 
-void RoomPictureEngineImpl::deleteRoomPictureByRoomId(qint64 roomId)
+EngineResult<void> RoomPictureEngineImpl::deleteRoomPictureByRoomId(qint64 roomId)
 {
-    m_storage->roomPictureDao()->deleteRoomPictureByRoomId(roomId);
+    RoomPictureDao *dao = m_storage->roomPictureDao();
+    dao->deleteRoomPictureByRoomId(roomId);
+    if (!dao->selectRoomPictureByRoomId(roomId).isNull())
+        return TESMAR_ENGINE_REFUSAL(NotDeleted, roomId, "Cannot delete the picture of roomId=", roomId);
 
     const RoomPictureDeletedEngineEvent event(roomId);
     emit engineEvent(event);
+    return {};
 }
 
 RoomPicture RoomPictureEngineImpl::roomPictureByRoomId(qint64 roomId)

@@ -19,7 +19,7 @@ public:
     EngineResult<void> createOrUpdateRoomPicture(const RoomPicture &roomPicture) override;
     EngineResult<void> createOrUpdateRoomPicture(qint64 roomId, const QByteArray &imageData,
                                                  const RoomPictureProperties &properties) override;
-    void deleteRoomPictureByRoomId(qint64 roomId) override;
+    EngineResult<void> deleteRoomPictureByRoomId(qint64 roomId) override;
     RoomPicture roomPictureByRoomId(qint64 roomId) override;
     QMap<qint64, qint64> roomPictureLastModifiedByRoomIds(const FlatSet<qint64> &roomIds) override;
     qint64 roomPictureLastModifiedByRoomId(qint64 roomId) override;

@@ -55,7 +55,8 @@ public:
     TextMessageSet discussionTextMessagesAfter(qint64 roomId, qint64 parentTextMessageId, qint64 textMessageId,
                                                int limit) override;
 
-    void setTextMessageReadTimestamps(qint64 readerUserId, const QMap<qint64, qint64> &readTimes) override;
+    EngineResult<void> setTextMessageReadTimestamps(qint64 readerUserId,
+                                                    const QMap<qint64, qint64> &readTimes) override;
     UnreadTextMessagesSummary unreadTextMessagesSummaryByUserId(qint64 userId) override;
     void markTextMessageAsRead(const QList<qint64> &textMessageIds, qint64 userId) override;
     void markTextMessagesInRoomAsRead(qint64 roomId, qint64 userId) override;

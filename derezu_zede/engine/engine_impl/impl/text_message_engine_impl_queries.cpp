@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -37,22 +38,20 @@ FlatSet<qint64> TextMessageEngineImpl::roomIdsOfUser(qint64 userId) const
 
 // Read marks
 
-void TextMessageEngineImpl::setTextMessageReadTimestamps(qint64 readerUserId, const QMap<qint64, qint64> &readTimes)
+EngineResult<void> TextMessageEngineImpl::setTextMessageReadTimestamps(qint64 readerUserId,
+                                                                       const QMap<qint64, qint64> &readTimes)
 {
     const FlatSet<qint64> roomIds = roomIdsOfUser(readerUserId);
     TextMessageDao *dao = m_storage->textMessageDao();
     QMap<qint64, TextMessage> updated;
     QMap<qint64, TextMessage> old;
+    // A message that is missing and one in a room of others are refused alike: the answer does not tell which
+    // ids exist.
+    QStringList refusedIds;
     for (auto it = readTimes.cbegin(); it != readTimes.cend(); ++it) {
         const TextMessage textMessage = dao->selectTextMessageByTextMessageId(it.key());
-        if (textMessage.isNull()) {
-            qCritical() << EngineText::textMessageNotFound(it.key());
-            continue;
-        }
-        if (!roomIds.contains(textMessage.roomId())) {
-            qCritical() << "Cannot set read timestamp because the reader is not related to the room in which the "
-                           "text message is located. readerUserId="
-                        << readerUserId << "textMessageId=" << it.key() << "roomId=" << textMessage.roomId();
+        if (textMessage.isNull() || !roomIds.contains(textMessage.roomId())) {
+            refusedIds.append(QString::number(it.key()));
             continue;
         }
         // A client cannot date a read mark into the future or before the epoch.
@@ -65,10 +64,15 @@ void TextMessageEngineImpl::setTextMessageReadTimestamps(qint64 readerUserId, co
         updated.insert(it.key(), changed);
         old.insert(it.key(), textMessage);
     }
-    if (updated.isEmpty())
-        return;
-    const TextMessagesUpdatedEngineEvent event{TextMessageSet(updated.values()), TextMessageSet(old.values())};
-    emit engineEvent(event);
+    if (!updated.isEmpty()) {
+        const TextMessagesUpdatedEngineEvent event{TextMessageSet(updated.values()), TextMessageSet(old.values())};
+        emit engineEvent(event);
+    }
+    if (refusedIds.isEmpty())
+        return {};
+    return TESMAR_ENGINE_REFUSAL_NOSPACE(NotVisible, refusedIds.first().toLongLong(),
+                                         "Read marks not set for text messages the reader may not see: readerUserId=",
+                                         readerUserId, ", textMessageIds=", refusedIds.join(QLatin1String(", ")));
 }
 
 UnreadTextMessagesSummary TextMessageEngineImpl::unreadTextMessagesSummaryByUserId(qint64 userId)

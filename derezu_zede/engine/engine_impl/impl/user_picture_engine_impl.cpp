@@ -54,13 +54,17 @@ void UserPictureEngineImpl::store(const UserPicture &userPicture)
     emit engineEvent(event);
 }
 
-void UserPictureEngineImpl::deleteUserPictureByUserId(qint64 userId)
+EngineResult<void> UserPictureEngineImpl::deleteUserPictureByUserId(qint64 userId)
 {
     m_thumbnailCache.remove(userId);
-    m_storage->userPictureDao()->deleteUserPictureByUserId(userId);
+    UserPictureDao *dao = m_storage->userPictureDao();
+    dao->deleteUserPictureByUserId(userId);
+    if (!dao->selectUserPictureByUserId(userId).isNull())
+        return TESMAR_ENGINE_REFUSAL(NotDeleted, userId, "Cannot delete the picture of userId=", userId);
 
     const UserPictureDeletedEngineEvent event(userId);
     emit engineEvent(event);
+    return {};
 }
 
 UserPicture UserPictureEngineImpl::userPictureByUserId(qint64 userId)

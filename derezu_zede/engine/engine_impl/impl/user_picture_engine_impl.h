@@ -20,7 +20,7 @@ public:
     EngineResult<void> createOrUpdateUserPicture(const UserPicture &userPicture) override;
     EngineResult<void> createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
                                                  const UserPictureProperties &properties) override;
-    void deleteUserPictureByUserId(qint64 userId) override;
+    EngineResult<void> deleteUserPictureByUserId(qint64 userId) override;
     UserPicture userPictureByUserId(qint64 userId) override;
     QByteArray userThumbnailByUserId(qint64 userId) override;
     QMap<qint64, qint64> userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds) override;

@@ -344,7 +344,8 @@ TEST_F(AttachmentEngineTest, MovingTakesTheTargetMessagesRoomAndKeepsEverythingE
     attachments()->createAttachment(old);
     events().clear();
 
-    attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId(), m_otherRoomMessageId);
+    EXPECT_FALSE(
+        attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId(), m_otherRoomMessageId).isRefused());
 
     ASSERT_EQ(events().size(), 1);
     const auto *updated = events().as<AttachmentUpdatedEngineEvent>(0);
@@ -364,13 +365,16 @@ TEST_F(AttachmentEngineTest, MovingTakesTheTargetMessagesRoomAndKeepsEverythingE
     events().clear();
     {
         LogCapture log;
-        attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId() + 1, m_messageId);
+        EXPECT_EQ(
+            attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId() + 1, m_messageId).refusal().reason(),
+            EngineRefusal::Reason::AttachmentNotFound);
         EXPECT_EQ(log.singleCritical(),
                   QStringLiteral("\"Attachment not found by attachmentId=%1.\"").arg(old.attachmentId() + 1));
     }
     {
         LogCapture log;
-        attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId(), -5);
+        EXPECT_EQ(attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId(), -5).refusal().reason(),
+                  EngineRefusal::Reason::TextMessageNotFound);
         EXPECT_EQ(log.singleCritical(), QStringLiteral("\"TextMessage not found by textMessageId=-5.\""));
     }
     EXPECT_TRUE(events().isEmpty());

@@ -148,7 +148,7 @@ TEST_F(EngineChangeOperationsTest, AChangeReadsOnceWritesWhatItMadeAndAMissingRe
         }
         {
             LogCapture log;
-            c.change(c.missingId, true, &calls);
+            EXPECT_TRUE(c.change(c.missingId, true, &calls).isRefused());
             EXPECT_EQ(log.singleCritical(), c.missingLine);
         }
 

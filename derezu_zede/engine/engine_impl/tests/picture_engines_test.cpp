@@ -100,9 +100,9 @@ protected:
 
 TEST_F(PictureEngineTest, StoringAUserPictureTwiceKeepsTheFirstCreationTimeAndAnnouncesBoth)
 {
-    users()->createOrUpdateUserPicture(m_userId, "first", {});
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, "first", {}).isRefused());
     const UserPicture first = users()->userPictureByUserId(m_userId);
-    users()->createOrUpdateUserPicture(m_userId, "second", {});
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, "second", {}).isRefused());
     const UserPicture second = users()->userPictureByUserId(m_userId);
 
     EXPECT_EQ(first.imageData(), QByteArray("first"));
@@ -114,7 +114,7 @@ TEST_F(PictureEngineTest, StoringAUserPictureTwiceKeepsTheFirstCreationTimeAndAn
               QStringList(2, QStringLiteral("UserPictureChangedEngineEvent[m_userId=%1]").arg(m_userId)));
 
     // The record is stored as passed, times included.
-    users()->createOrUpdateUserPicture(UserPicture(m_userId, "third", {}, 5, 6));
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(UserPicture(m_userId, "third", {}, 5, 6)).isRefused());
     EXPECT_EQ(users()->userPictureByUserId(m_userId).toString(), UserPicture(m_userId, "third", {}, 5, 6).toString());
     EXPECT_EQ(users()->userPictureLastModifiedByUserId(m_userId), 6);
     EXPECT_EQ(events().size(), 3);
@@ -131,13 +131,19 @@ TEST_F(PictureEngineTest, PicturesOfMissingOwnersAreRefused)
         QString line;
     };
     const Case cases[] = {
-        {"user record", [&] { users()->createOrUpdateUserPicture(UserPicture(missing, "x", {}, 1, 2)); }, userMissing},
-        {"user fields", [&] { users()->createOrUpdateUserPicture(missing, "x", {}); }, userMissing},
-        {"user id 0", [&] { users()->createOrUpdateUserPicture(0, "x", {}); },
+        {"user record",
+         [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(UserPicture(missing, "x", {}, 1, 2)).isRefused()); },
+         userMissing},
+        {"user fields", [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(missing, "x", {}).isRefused()); },
+         userMissing},
+        {"user id 0", [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(0, "x", {}).isRefused()); },
          QStringLiteral("\"User not found by userId=0.\"")},
-        {"room record", [&] { rooms()->createOrUpdateRoomPicture(RoomPicture(missing, "x", {}, 1, 2)); }, roomMissing},
-        {"room fields", [&] { rooms()->createOrUpdateRoomPicture(missing, "x", {}); }, roomMissing},
-        {"room id -1", [&] { rooms()->createOrUpdateRoomPicture(-1, "x", {}); },
+        {"room record",
+         [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(RoomPicture(missing, "x", {}, 1, 2)).isRefused()); },
+         roomMissing},
+        {"room fields", [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(missing, "x", {}).isRefused()); },
+         roomMissing},
+        {"room id -1", [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(-1, "x", {}).isRefused()); },
          QStringLiteral("\"Room not found by roomId=-1.\"")},
     };
     for (const Case &c : cases) {
@@ -154,20 +160,20 @@ TEST_F(PictureEngineTest, PicturesOfMissingOwnersAreRefused)
 
 TEST_F(PictureEngineTest, RoomPicturesKeepTheirCreationTimeAndDeletingIsAlwaysAnnounced)
 {
-    rooms()->createOrUpdateRoomPicture(m_roomId, "first", {});
+    EXPECT_FALSE(rooms()->createOrUpdateRoomPicture(m_roomId, "first", {}).isRefused());
     const RoomPicture first = rooms()->roomPictureByRoomId(m_roomId);
-    rooms()->createOrUpdateRoomPicture(m_roomId, "second", {});
+    EXPECT_FALSE(rooms()->createOrUpdateRoomPicture(m_roomId, "second", {}).isRefused());
     const RoomPicture second = rooms()->roomPictureByRoomId(m_roomId);
     EXPECT_EQ(second.imageData(), QByteArray("second"));
     EXPECT_EQ(second.createdUtcMillis(), first.createdUtcMillis());
     EXPECT_EQ(rooms()->roomPictureLastModifiedByRoomId(m_roomId), second.lastModifiedUtcMillis());
 
-    rooms()->createOrUpdateRoomPicture(RoomPicture(m_roomId, "third", {}, 5, 6));
+    EXPECT_FALSE(rooms()->createOrUpdateRoomPicture(RoomPicture(m_roomId, "third", {}, 5, 6)).isRefused());
     EXPECT_EQ(rooms()->roomPictureLastModifiedByRoomId(m_roomId), 6);
 
-    rooms()->deleteRoomPictureByRoomId(m_roomId);
-    rooms()->deleteRoomPictureByRoomId(m_roomId); // none left: still announced
-    users()->deleteUserPictureByUserId(m_userId);
+    EXPECT_FALSE(rooms()->deleteRoomPictureByRoomId(m_roomId).isRefused());
+    EXPECT_FALSE(rooms()->deleteRoomPictureByRoomId(m_roomId).isRefused()); // none left: still announced
+    EXPECT_FALSE(users()->deleteUserPictureByUserId(m_userId).isRefused());
 
     const QString updated = QStringLiteral("RoomPictureUpdatedEngineEvent[m_roomId=%1]").arg(m_roomId);
     const QString deleted = QStringLiteral("RoomPictureDeletedEngineEvent[m_roomId=%1]").arg(m_roomId);
@@ -184,9 +190,9 @@ TEST_F(PictureEngineTest, CountsAndLastModifiedTimesAnswerEachTableOnItsOwn)
     for (const char *name : {"b", "c", "d"})
         userIds.append(insertUser(QLatin1String(name)).userId());
     for (int i = 0; i < 3; ++i)
-        users()->createOrUpdateUserPicture(UserPicture(userIds.at(i), "u", {}, 1, 10 + i));
+        EXPECT_FALSE(users()->createOrUpdateUserPicture(UserPicture(userIds.at(i), "u", {}, 1, 10 + i)).isRefused());
     const qint64 otherRoomId = insertRoom().roomId();
-    rooms()->createOrUpdateRoomPicture(RoomPicture(otherRoomId, "r", {}, 1, 50));
+    EXPECT_FALSE(rooms()->createOrUpdateRoomPicture(RoomPicture(otherRoomId, "r", {}, 1, 50)).isRefused());
 
     EXPECT_EQ(users()->userPictureCount(), 3);
     EXPECT_EQ(rooms()->roomPictureCount(), 1);
@@ -203,7 +209,7 @@ TEST_F(PictureEngineTest, AThumbnailIsTheWholePictureStretchedTo64By64AsJpeg)
 {
     EXPECT_TRUE(users()->userThumbnailByUserId(m_userId).isEmpty());
 
-    users()->createOrUpdateUserPicture(m_userId, stripedImage(200, 100, "PNG"), {});
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, stripedImage(200, 100, "PNG"), {}).isRefused());
     const QByteArray thumbnail = users()->userThumbnailByUserId(m_userId);
 
     QBuffer buffer;
@@ -224,7 +230,7 @@ TEST_F(PictureEngineTest, AThumbnailIsTheWholePictureStretchedTo64By64AsJpeg)
 
 TEST_F(PictureEngineTest, ThumbnailsAreComputedOncePerPictureChange)
 {
-    users()->createOrUpdateUserPicture(m_userId, stripedImage(40, 40, "JPEG"), {});
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, stripedImage(40, 40, "JPEG"), {}).isRefused());
     const QByteArray first = users()->userThumbnailByUserId(m_userId);
     ASSERT_FALSE(first.isEmpty());
 
@@ -233,12 +239,12 @@ TEST_F(PictureEngineTest, ThumbnailsAreComputedOncePerPictureChange)
     EXPECT_EQ(users()->userThumbnailByUserId(m_userId), first);
 
     // A picture stored through the engine drops it.
-    users()->createOrUpdateUserPicture(m_userId, stripedImage(64, 64, "PNG"), {});
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, stripedImage(64, 64, "PNG"), {}).isRefused());
     const QByteArray second = users()->userThumbnailByUserId(m_userId);
     EXPECT_FALSE(second.isEmpty());
     EXPECT_NE(second, first);
 
-    users()->deleteUserPictureByUserId(m_userId);
+    EXPECT_FALSE(users()->deleteUserPictureByUserId(m_userId).isRefused());
     EXPECT_TRUE(users()->userThumbnailByUserId(m_userId).isEmpty());
     EXPECT_EQ(thumbnails().size(), 1); // the empty answer is held too
 
@@ -249,7 +255,7 @@ TEST_F(PictureEngineTest, ThumbnailsAreComputedOncePerPictureChange)
 
 TEST_F(PictureEngineTest, DeletingTheUserTakesItsPictureAndThumbnailWithIt)
 {
-    users()->createOrUpdateUserPicture(m_userId, stripedImage(40, 40, "PNG"), {});
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, stripedImage(40, 40, "PNG"), {}).isRefused());
     ASSERT_FALSE(users()->userThumbnailByUserId(m_userId).isEmpty());
     events().clear();
 
@@ -286,7 +292,7 @@ TEST_F(PictureEngineTest, PicturesThatAreNoImageOrTooLargeGiveNoThumbnail)
         SCOPED_TRACE(c.what);
         const qint64 userId = insertUser(QLatin1String(c.what)).userId();
         userIds.append(userId);
-        users()->createOrUpdateUserPicture(userId, c.imageData, {});
+        EXPECT_FALSE(users()->createOrUpdateUserPicture(userId, c.imageData, {}).isRefused());
         LogCapture log;
         EXPECT_TRUE(users()->userThumbnailByUserId(userId).isEmpty());
         EXPECT_EQ(log.count(QtWarningMsg), c.warned ? 1 : 0) << log.text().toStdString();

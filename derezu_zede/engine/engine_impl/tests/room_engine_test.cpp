@@ -80,7 +80,10 @@ TEST_F(RoomEngineTest, CreatesARoomWithItsFirstMembersAndOneEvent)
     const qint64 bob = insertUser(QStringLiteral("bob")).userId();
     const Room room = newPublicRoom();
 
-    rooms()->createRoom(room, UserToRoomRelationSet({member(bob, room.roomId()), member(ann, room.roomId(), true)}));
+    EXPECT_FALSE(
+        rooms()
+            ->createRoom(room, UserToRoomRelationSet({member(bob, room.roomId()), member(ann, room.roomId(), true)}))
+            .isRefused());
 
     EXPECT_EQ(events().names(), QStringList{"RoomCreatedEngineEvent"});
     const auto *created = events().as<RoomCreatedEngineEvent>(0);
@@ -127,7 +130,7 @@ TEST_F(RoomEngineTest, ARefusedRoomLeavesNoRoomAndNoMembershipBehind)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log(QtCriticalMsg);
-        rooms()->createRoom(c.room, UserToRoomRelationSet(c.relations));
+        EXPECT_TRUE(rooms()->createRoom(c.room, UserToRoomRelationSet(c.relations)).isRefused());
         EXPECT_EQ(log.singleCritical(), c.line) << log.text().toStdString();
         EXPECT_TRUE(events().isEmpty());
         EXPECT_EQ(count(QStringLiteral("ROOM")), roomsBefore);
@@ -145,7 +148,7 @@ TEST_F(RoomEngineTest, APrivateChatIsCreatedOncePerPairWithoutModerators)
     addMember(bob, publicRoomId);
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
 
-    rooms()->createPrivateRoom(bob, ann);
+    EXPECT_FALSE(rooms()->createPrivateRoom(bob, ann).isRefused());
 
     ASSERT_EQ(events().names(), QStringList{"RoomCreatedEngineEvent"});
     const Room chat = rooms()->findPrivateRoomByUserIds(ann, bob);
@@ -160,7 +163,7 @@ TEST_F(RoomEngineTest, APrivateChatIsCreatedOncePerPairWithoutModerators)
     EXPECT_TRUE(m_engine->userToRoomRelationEngine()->moderatorUserIdsByRoomId(chat.roomId()).isEmpty());
 
     LogCapture log(QtCriticalMsg);
-    rooms()->createPrivateRoom(ann, bob);
+    EXPECT_TRUE(rooms()->createPrivateRoom(ann, bob).isRefused());
     EXPECT_EQ(log.singleCritical(), "Private room already exists");
     EXPECT_EQ(events().size(), 1);
     EXPECT_EQ(rooms()->roomIdsByUserIdAndRoomType(ann, RoomType::Private), FlatSet<qint64>{chat.roomId()});
@@ -185,7 +188,7 @@ TEST_F(RoomEngineTest, RefusedPrivateChats)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log(QtCriticalMsg);
-        rooms()->createPrivateRoom(c.userId, c.otherUserId);
+        EXPECT_TRUE(rooms()->createPrivateRoom(c.userId, c.otherUserId).isRefused());
         EXPECT_EQ(log.singleCritical(), c.line) << log.text().toStdString();
         EXPECT_TRUE(events().isEmpty());
         EXPECT_EQ(count(QStringLiteral("ROOM")), roomsBefore);
@@ -200,7 +203,7 @@ TEST_F(RoomEngineTest, UpdatesAStoredRoomAsPassed)
     room.setRoomType(RoomType::Private);
     room.setLastModifiedUtcMillis(5);
 
-    rooms()->updateRoom(room);
+    EXPECT_FALSE(rooms()->updateRoom(room).isRefused());
 
     ASSERT_EQ(events().names(), QStringList{"RoomUpdatedEngineEvent"});
     EXPECT_EQ(events().as<RoomUpdatedEngineEvent>(0)->roomId(), room.roomId());
@@ -209,7 +212,7 @@ TEST_F(RoomEngineTest, UpdatesAStoredRoomAsPassed)
     events().clear();
     LogCapture log(QtCriticalMsg);
     room.setRoomId(9999);
-    rooms()->updateRoom(room);
+    EXPECT_TRUE(rooms()->updateRoom(room).isRefused());
     EXPECT_EQ(log.singleCritical(), quoted(EngineText::roomNotFound(9999)));
     EXPECT_TRUE(events().isEmpty());
     EXPECT_TRUE(rooms()->roomByRoomId(9999).isNull());
@@ -235,7 +238,7 @@ TEST_F(RoomEngineTest, DeletingARoomTakesEverythingInItAndAnnouncesItInOrder)
     const qint64 keptAttachment = insertAttachmentInRoom(keptMessage, keptRoomId).attachmentId();
     addTransferTasks(keptAttachment);
 
-    rooms()->deleteRoomByRoomId(roomId);
+    EXPECT_FALSE(rooms()->deleteRoomByRoomId(roomId).isRefused());
 
     EXPECT_EQ(events().names(),
               (QStringList{"RoomPictureDeletedEngineEvent", "AttachmentUploadTaskDeletedEngineEvent",
@@ -268,7 +271,7 @@ TEST_F(RoomEngineTest, DeletingAnEmptyRoomAnnouncesThePictureAndTheRoomAndAMissi
 {
     const qint64 roomId = insertRoom().roomId();
 
-    rooms()->deleteRoomByRoomId(roomId);
+    EXPECT_FALSE(rooms()->deleteRoomByRoomId(roomId).isRefused());
 
     // The picture's deletion is announced although there was none.
     ASSERT_EQ(events().names(), (QStringList{"RoomPictureDeletedEngineEvent", "RoomDeletedEngineEvent"}));
@@ -277,7 +280,7 @@ TEST_F(RoomEngineTest, DeletingAnEmptyRoomAnnouncesThePictureAndTheRoomAndAMissi
 
     events().clear();
     LogCapture log(QtCriticalMsg);
-    rooms()->deleteRoomByRoomId(roomId);
+    EXPECT_TRUE(rooms()->deleteRoomByRoomId(roomId).isRefused());
     EXPECT_EQ(log.singleCritical(), quoted(EngineText::roomNotFound(roomId)));
     EXPECT_TRUE(events().isEmpty());
 }
@@ -367,16 +370,18 @@ TEST_F(RoomEngineTest, RoomQueries)
     const qint64 bob = insertUser(QStringLiteral("bob")).userId();
     const qint64 carl = insertUser(QStringLiteral("carl")).userId();
     const qint64 lobby = insertRoom().roomId();
-    rooms()->createPrivateRoom(ann, carl);
-    rooms()->createPrivateRoom(ann, bob);
+    EXPECT_FALSE(rooms()->createPrivateRoom(ann, carl).isRefused());
+    EXPECT_FALSE(rooms()->createPrivateRoom(ann, bob).isRefused());
     const qint64 chatWithCarl = rooms()->findPrivateRoomByUserIds(ann, carl).roomId();
     const qint64 chatWithBob = rooms()->findPrivateRoomByUserIds(bob, ann).roomId();
     addMember(ann, lobby);
     addMember(bob, lobby);
     // Another private room shared by ann and bob, with a higher id: the lowest one is the answer.
     const qint64 extra = rooms()->nextRoomId();
-    rooms()->createRoom(Room(extra, RoomType::Private, QString(), RoomProperties(), 1, 1),
-                        UserToRoomRelationSet({member(ann, extra), member(bob, extra)}));
+    EXPECT_FALSE(rooms()
+                     ->createRoom(Room(extra, RoomType::Private, QString(), RoomProperties(), 1, 1),
+                                  UserToRoomRelationSet({member(ann, extra), member(bob, extra)}))
+                     .isRefused());
 
     EXPECT_EQ(rooms()->findPrivateRoomByUserIds(ann, bob).roomId(), chatWithBob);
     EXPECT_TRUE(rooms()->findPrivateRoomByUserIds(bob, carl).isNull());
@@ -394,7 +399,7 @@ TEST_F(RoomEngineTest, AMembershipOfAVanishedRoomCountsForNothing)
 {
     const qint64 ann = insertUser(QStringLiteral("ann")).userId();
     const qint64 bob = insertUser(QStringLiteral("bob")).userId();
-    rooms()->createPrivateRoom(ann, bob);
+    EXPECT_FALSE(rooms()->createPrivateRoom(ann, bob).isRefused());
     const qint64 chat = rooms()->findPrivateRoomByUserIds(ann, bob).roomId();
     // Behind the foreign keys' back, as only a damaged database could hold it.
     finishTurn();

@@ -30,7 +30,7 @@ protected:
     TextMessage create(qint64 userId, qint64 roomId, qint64 parentId = 0)
     {
         const TextMessage textMessage = message(messages()->nextTextMessageId(), userId, roomId, parentId);
-        messages()->createTextMessage(textMessage);
+        EXPECT_FALSE(messages()->createTextMessage(textMessage).isRefused());
         return textMessage;
     }
 
@@ -76,7 +76,7 @@ TEST_F(TextMessageEngineTest, CreatesTheMessageAsGivenAndAnnouncesItAsNew)
 {
     const TextMessage textMessage = message(messages()->nextTextMessageId(), m_ann, m_room);
 
-    messages()->createTextMessage(textMessage);
+    EXPECT_FALSE(messages()->createTextMessage(textMessage).isRefused());
 
     ASSERT_EQ(events().size(), 1);
     const auto *created = events().as<TextMessagesCreatedEngineEvent>(0);
@@ -201,8 +201,8 @@ TEST_F(TextMessageEngineTest, UpdateWritesEvenIdenticalContentAndAnnouncesNewAnd
     const TextMessage changed = message(original.textMessageId(), m_ann, m_room, 0, QStringLiteral("edited"));
     events().clear();
 
-    messages()->updateTextMessage(changed);
-    messages()->updateTextMessage(changed);
+    EXPECT_FALSE(messages()->updateTextMessage(changed).isRefused());
+    EXPECT_FALSE(messages()->updateTextMessage(changed).isRefused());
 
     ASSERT_EQ(events().size(), 2);
     const auto *first = events().as<TextMessagesUpdatedEngineEvent>(0);
@@ -234,14 +234,14 @@ TEST_F(TextMessageEngineTest, UpdateRefusesAMissingMessageAndAnyChangeOfItsKeys)
     for (const auto &[name, rekeyed] : rekeyings) {
         SCOPED_TRACE(name);
         LogCapture log;
-        messages()->updateTextMessage(rekeyed);
+        EXPECT_TRUE(messages()->updateTextMessage(rekeyed).isRefused());
         messages()->createOrUpdateTextMessages({rekeyed});
         EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("TextMessage database keys or parent changed")), 2)
             << log.text().toStdString();
         EXPECT_EQ(log.criticalCount(), 2);
     }
     LogCapture log;
-    messages()->updateTextMessage(message(9999, m_ann, m_room));
+    EXPECT_TRUE(messages()->updateTextMessage(message(9999, m_ann, m_room)).isRefused());
     EXPECT_EQ(log.criticalCount(), 1);
     EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("TextMessage not found by textMessageId=9999.")));
 

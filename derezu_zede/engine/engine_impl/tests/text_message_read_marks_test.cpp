@@ -30,7 +30,7 @@ protected:
         properties.setTextMessageReadTimestamps(TextMessageReadTimestamps{{userId, 100}});
         const TextMessage textMessage(messages()->nextTextMessageId(), userId, roomId, parentId, type,
                                       TextMarkupType::TextPlain, QStringLiteral("m"), properties, 100, 200);
-        messages()->createTextMessage(textMessage);
+        EXPECT_FALSE(messages()->createTextMessage(textMessage).isRefused());
         return textMessage;
     }
 
@@ -72,7 +72,7 @@ TEST_F(TextMessageReadMarksTest, SetReadTimesAreHeldBetweenZeroAndNowAndStampThe
     }
     events().clear();
 
-    messages()->setTextMessageReadTimestamps(m_ann, readTimes);
+    EXPECT_FALSE(messages()->setTextMessageReadTimestamps(m_ann, readTimes).isRefused());
 
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
     ASSERT_EQ(events().size(), 1);
@@ -97,28 +97,36 @@ TEST_F(TextMessageReadMarksTest, SetReadTimesAreHeldBetweenZeroAndNowAndStampThe
     }
 }
 
-TEST_F(TextMessageReadMarksTest, SetReadTimesPassOverMissingAndForeignMessages)
+TEST_F(TextMessageReadMarksTest, SetReadTimesRefuseMissingAndForeignMessagesAndKeepTheOthers)
 {
     const TextMessage own = create(m_bob, m_room);
     const TextMessage foreign = create(m_bob, m_otherRoom);
     events().clear();
 
     LogCapture log;
-    messages()->setTextMessageReadTimestamps(
-        m_ann, {{own.textMessageId(), 5000}, {foreign.textMessageId(), 5000}, {9999, 5000}});
-    messages()->setTextMessageReadTimestamps(m_ann, {});
+    {
+        EngineResult<void> set = messages()->setTextMessageReadTimestamps(
+            m_ann, {{own.textMessageId(), 5000}, {foreign.textMessageId(), 5000}, {9999, 5000}});
+        ASSERT_TRUE(set.isRefused());
+        EXPECT_EQ(set.refusal().reason(), EngineRefusal::Reason::NotVisible);
+        EXPECT_EQ(set.refusal().entityId(), foreign.textMessageId());
+        // Missing and foreign alike: the answer does not tell which ids exist.
+        EXPECT_EQ(set.refusal().text(),
+                  QStringLiteral("Read marks not set for text messages the reader may not see: readerUserId=%1, "
+                                 "textMessageIds=%2, 9999")
+                      .arg(m_ann)
+                      .arg(foreign.textMessageId()));
+    }
+    EXPECT_FALSE(messages()->setTextMessageReadTimestamps(m_ann, {}).isRefused());
 
-    EXPECT_EQ(log.criticalCount(), 2) << log.text().toStdString();
-    EXPECT_TRUE(log.contains(QtCriticalMsg,
-                             QStringLiteral("Cannot set read timestamp because the reader is not "
-                                            "related to the room in which the text message is "
-                                            "located.")));
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("TextMessage not found by textMessageId=9999.")));
+    // The refusal nobody took is logged once, when the result goes.
+    EXPECT_EQ(log.criticalCount(), 1) << log.text().toStdString();
     ASSERT_EQ(events().size(), 1);
     const auto *updated = events().as<TextMessagesUpdatedEngineEvent>(0);
     ASSERT_NE(updated, nullptr);
     ASSERT_EQ(updated->textMessages().size(), 1);
     EXPECT_EQ(updated->textMessages().at(0).textMessageId(), own.textMessageId());
+    EXPECT_EQ(readMarks(own.textMessageId()).value(m_ann), 5000);
     EXPECT_EQ(readMarks(foreign.textMessageId()), (TextMessageReadTimestamps{{m_bob, 100}}));
 }
 
@@ -312,6 +320,6 @@ TEST_F(TextMessageReadMarksTest, PagesAndChecksumsFollowTheStorage)
     EXPECT_EQ(checksum.size(), 20);
     messages()->markTextMessageAsRead({last.textMessageId()}, m_ann);
     EXPECT_EQ(messages()->textMessagePagesChecksumByRoomId(m_room, 2), checksum);
-    messages()->setTextMessageReadTimestamps(m_ann, {{last.textMessageId(), 1}});
+    EXPECT_FALSE(messages()->setTextMessageReadTimestamps(m_ann, {{last.textMessageId(), 1}}).isRefused());
     EXPECT_NE(messages()->textMessagePagesChecksumByRoomId(m_room, 2), checksum);
 }

@@ -67,9 +67,9 @@ protected:
 TEST_F(UserEngineTest, CreatesAndUpdatesUsersAnnouncingEach)
 {
     const User ann = newUser(QStringLiteral("ann"));
-    users()->createUser(ann);
+    EXPECT_FALSE(users()->createUser(ann).isRefused());
     const User renamed = changed(ann, QStringLiteral("anne"), UserStatus::Suspended);
-    users()->updateUser(renamed);
+    EXPECT_FALSE(users()->updateUser(renamed).isRefused());
 
     ASSERT_EQ(events().size(), 2);
     EXPECT_EQ(events().as<UserCreatedEngineEvent>(0)->userId(), ann.userId());
@@ -96,14 +96,23 @@ TEST_F(UserEngineTest, RefusedWritesLogOneCriticalLineAndChangeNothing)
     };
     const Case cases[] = {
         {"create with an existing id",
-         [&] { users()->createUser(changed(ann, QStringLiteral("new"), UserStatus::Active)); },
+         [&] { EXPECT_TRUE(users()->createUser(changed(ann, QStringLiteral("new"), UserStatus::Active)).isRefused()); },
          QStringLiteral("User already exists with userId= %1").arg(ann.userId())},
         {"create with a name another user holds",
-         [&] { users()->createUser(User(998, QStringLiteral("bob"), QString(), UserStatus::Active, false, {}, 1, 2)); },
+         [&] {
+             EXPECT_TRUE(
+                 users()
+                     ->createUser(User(998, QStringLiteral("bob"), QString(), UserStatus::Active, false, {}, 1, 2))
+                     .isRefused());
+         },
          QStringLiteral("createUser refused, the user name belongs to another user: \"bob\"")},
-        {"update of a missing user", [&] { users()->updateUser(stranger); }, EngineText::userNotFound(999)},
+        {"update of a missing user", [&] { EXPECT_TRUE(users()->updateUser(stranger).isRefused()); },
+         EngineText::userNotFound(999)},
         {"update to a name another user holds",
-         [&] { users()->updateUser(changed(ann, QStringLiteral("bob"), UserStatus::DeletionInProgress)); },
+         [&] {
+             EXPECT_TRUE(
+                 users()->updateUser(changed(ann, QStringLiteral("bob"), UserStatus::DeletionInProgress)).isRefused());
+         },
          QStringLiteral("updateUser refused, the user name belongs to another user: \"bob\"")},
         {"deletion of a missing user", [&] { users()->deleteUserByUserId(999); }, EngineText::userNotFound(999)},
     };
@@ -129,8 +138,8 @@ TEST_F(UserEngineTest, AnUpdateToDeletionInProgressDeletesTheUserASecondLater)
     QCoreApplication::processEvents(); // the start-up turn, with its look for users left in deletion
     const User ann = insertUser(QStringLiteral("ann"));
     const User marked = changed(ann, ann.userName(), UserStatus::DeletionInProgress);
-    users()->updateUser(marked);
-    users()->updateUser(marked); // a second shot, which finds nobody
+    EXPECT_FALSE(users()->updateUser(marked).isRefused());
+    EXPECT_FALSE(users()->updateUser(marked).isRefused()); // a second shot, which finds nobody
     EXPECT_EQ(events().names(), (QStringList{"UserUpdatedEngineEvent", "UserUpdatedEngineEvent"}));
     ASSERT_FALSE(users()->userByUserId(ann.userId()).isNull());
 

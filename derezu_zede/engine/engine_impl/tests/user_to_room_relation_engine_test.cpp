@@ -49,8 +49,8 @@ TEST_F(UserToRoomRelationEngineTest, CreatesAndUpdatesAMembershipWithOneEventEac
     const qint64 userId = insertUser(QStringLiteral("ann")).userId();
     const qint64 roomId = insertRoom().roomId();
 
-    relations()->createUserToRoomRelation(relation(userId, roomId));
-    relations()->updateUserToRoomRelation(relation(userId, roomId, true));
+    EXPECT_FALSE(relations()->createUserToRoomRelation(relation(userId, roomId)).isRefused());
+    EXPECT_FALSE(relations()->updateUserToRoomRelation(relation(userId, roomId, true)).isRefused());
 
     EXPECT_EQ(events().names(),
               (QStringList{"UserToRoomRelationCreatedEngineEvent", "UserToRoomRelationUpdatedEngineEvent"}));
@@ -73,7 +73,7 @@ TEST_F(UserToRoomRelationEngineTest, RefusedWritesLogOneLineAndChangeNothing)
 {
     const qint64 userId = insertUser(QStringLiteral("ann")).userId();
     const qint64 roomId = insertRoom().roomId();
-    relations()->createUserToRoomRelation(relation(userId, roomId));
+    EXPECT_FALSE(relations()->createUserToRoomRelation(relation(userId, roomId)).isRefused());
     const qint64 strangerId = insertUser(QStringLiteral("bob")).userId();
     events().clear();
 
@@ -83,15 +83,19 @@ TEST_F(UserToRoomRelationEngineTest, RefusedWritesLogOneLineAndChangeNothing)
         QString line;
     } cases[] = {
         {"create an existing one, other properties",
-         [&](auto *e) { e->createUserToRoomRelation(relation(userId, roomId, true)); },
+         [&](auto *e) { EXPECT_TRUE(e->createUserToRoomRelation(relation(userId, roomId, true)).isRefused()); },
          QStringLiteral("UserToRoomRelation already exists")},
-        {"create for a missing user", [&](auto *e) { e->createUserToRoomRelation(relation(9999, roomId)); },
+        {"create for a missing user",
+         [&](auto *e) { EXPECT_TRUE(e->createUserToRoomRelation(relation(9999, roomId)).isRefused()); },
          quoted(EngineText::userNotFound(9999))},
-        {"create for a missing room", [&](auto *e) { e->createUserToRoomRelation(relation(userId, 9999)); },
+        {"create for a missing room",
+         [&](auto *e) { EXPECT_TRUE(e->createUserToRoomRelation(relation(userId, 9999)).isRefused()); },
          quoted(EngineText::roomNotFound(9999))},
-        {"update a missing one", [&](auto *e) { e->updateUserToRoomRelation(relation(strangerId, roomId, true)); },
+        {"update a missing one",
+         [&](auto *e) { EXPECT_TRUE(e->updateUserToRoomRelation(relation(strangerId, roomId, true)).isRefused()); },
          quoted(EngineText::userToRoomRelationNotFound(strangerId, roomId))},
-        {"delete a missing one", [&](auto *e) { e->deleteUserToRoomRelationByUserIdAndRoomId(strangerId, roomId); },
+        {"delete a missing one",
+         [&](auto *e) { EXPECT_TRUE(e->deleteUserToRoomRelationByUserIdAndRoomId(strangerId, roomId).isRefused()); },
          quoted(EngineText::userToRoomRelationNotFound(strangerId, roomId))},
     };
     for (const auto &c : cases) {
@@ -128,7 +132,7 @@ TEST_F(UserToRoomRelationEngineTest, LeavingOneRoomIsAnnouncedToTheRoomMatesOfEv
     addMember(bob, room3);
     addMember(dave, room3);
 
-    relations()->deleteUserToRoomRelationByUserIdAndRoomId(ann, room1);
+    EXPECT_FALSE(relations()->deleteUserToRoomRelationByUserIdAndRoomId(ann, room1).isRefused());
 
     ASSERT_EQ(events().size(), 1);
     expectDeleted(events(), 0, ann, room1, {ann, bob, carl});
@@ -195,10 +199,10 @@ TEST_F(UserToRoomRelationEngineTest, Queries)
     const qint64 room1 = insertRoom().roomId();
     const qint64 room2 = insertRoom().roomId();
     const qint64 lonely = insertRoom().roomId();
-    relations()->createUserToRoomRelation(relation(bob, room1, true));
-    relations()->createUserToRoomRelation(relation(ann, room2));
-    relations()->createUserToRoomRelation(relation(ann, room1, true));
-    relations()->createUserToRoomRelation(relation(loner, lonely));
+    EXPECT_FALSE(relations()->createUserToRoomRelation(relation(bob, room1, true)).isRefused());
+    EXPECT_FALSE(relations()->createUserToRoomRelation(relation(ann, room2)).isRefused());
+    EXPECT_FALSE(relations()->createUserToRoomRelation(relation(ann, room1, true)).isRefused());
+    EXPECT_FALSE(relations()->createUserToRoomRelation(relation(loner, lonely)).isRefused());
 
     EXPECT_EQ(relations()->roomIdsByUserId(ann), (QList<qint64>{room1, room2}));
     EXPECT_EQ(relations()->userIdsByRoomId(room1), (FlatSet<qint64>{ann, bob}));

@@ -40,7 +40,7 @@ protected:
         const User renamed(user.userId(), user.userName(), user.passwordHash(), user.status(), user.isAdmin(),
                            properties, user.createdUtcMillis(), user.lastModifiedUtcMillis());
         if (announce)
-            m_engine->userEngine()->updateUser(renamed);
+            EXPECT_FALSE(m_engine->userEngine()->updateUser(renamed).isRefused());
         else
             m_cache->userDao()->insertOrReplaceUser(renamed);
         return renamed;
@@ -73,7 +73,7 @@ TEST_F(RoomsDisplayNamesWatcherTest, APrivateChatShowsEachMemberTheOtherAndFollo
 {
     const User ann = insertNamedUser(QStringLiteral("ann"), QStringLiteral("Annie"));
     const User bob = insertNamedUser(QStringLiteral("bob"), QStringLiteral("Bobby"));
-    m_engine->roomEngine()->createPrivateRoom(ann.userId(), bob.userId());
+    EXPECT_FALSE(m_engine->roomEngine()->createPrivateRoom(ann.userId(), bob.userId()).isRefused());
     const qint64 chat = m_engine->roomEngine()->findPrivateRoomByUserIds(ann.userId(), bob.userId()).roomId();
     EXPECT_EQ(name(chat, ann.userId()), "Bobby");
     EXPECT_EQ(name(chat, bob.userId()), "Annie");
@@ -101,7 +101,7 @@ TEST_F(RoomsDisplayNamesWatcherTest, ANamedPublicRoomShowsItsNameAndARenameIsSig
     QStringList namesSeenDuringSignals;
     QObject::connect(m_watcher, &RoomsDisplayNamesWatcher::roomDisplayNameChanged, m_watcher,
                      [&](qint64 roomId) { namesSeenDuringSignals << name(roomId, ann) << name(roomId, carl); });
-    m_engine->roomEngine()->updateRoom(room);
+    EXPECT_FALSE(m_engine->roomEngine()->updateRoom(room).isRefused());
 
     // bob never asked, so nothing is signalled for him; the receivers see every new name from the first signal.
     EXPECT_EQ(changes(), (QStringList{change(room.roomId(), carl), change(room.roomId(), ann)}));
@@ -129,8 +129,10 @@ TEST_F(RoomsDisplayNamesWatcherTest, RoomsWithoutAStoredNameShowTheirMembers)
     addMember(5, unnamed);
     // A chat with oneself and a room without members have nobody else to show.
     const qint64 self = m_engine->roomEngine()->nextRoomId();
-    m_engine->roomEngine()->createRoom(Room(self, RoomType::Private, QString(), RoomProperties(), 1, 1),
-                                       UserToRoomRelationSet({UserToRoomRelation(5, self, {})}));
+    EXPECT_FALSE(m_engine->roomEngine()
+                     ->createRoom(Room(self, RoomType::Private, QString(), RoomProperties(), 1, 1),
+                                  UserToRoomRelationSet({UserToRoomRelation(5, self, {})}))
+                     .isRefused());
     const qint64 empty = insertRoom(QString()).roomId();
 
     EXPECT_EQ(name(unnamed, 5), "Fifi Five, Seven");
@@ -151,12 +153,16 @@ TEST_F(RoomsDisplayNamesWatcherTest, JoiningAndLeavingChangeTheNamesOfAnUnnamedR
     EXPECT_EQ(name(room, ann.userId()), "Ann, Bob");
     EXPECT_EQ(name(room, bob.userId()), "Ann, Bob");
 
-    m_engine->userToRoomRelationEngine()->createUserToRoomRelation(UserToRoomRelation(carl.userId(), room, {}));
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->createUserToRoomRelation(UserToRoomRelation(carl.userId(), room, {}))
+                     .isRefused());
     EXPECT_EQ(changes(), (QStringList{change(room, bob.userId()), change(room, ann.userId())}));
     EXPECT_EQ(name(room, ann.userId()), "Ann, Bob, Carl");
 
     m_changes->clear();
-    m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(bob.userId(), room);
+    EXPECT_FALSE(m_engine->userToRoomRelationEngine()
+                     ->deleteUserToRoomRelationByUserIdAndRoomId(bob.userId(), room)
+                     .isRefused());
     // bob has left: his view is neither refreshed nor signalled.
     EXPECT_EQ(changes(), QStringList{change(room, ann.userId())});
     EXPECT_EQ(name(room, ann.userId()), "Ann, Carl");
@@ -173,13 +179,13 @@ TEST_F(RoomsDisplayNamesWatcherTest, OneWhoComesBackToARenamedRoomSeesItsNewName
     EXPECT_EQ(name(room.roomId(), ann), "Lobby");
     EXPECT_EQ(name(room.roomId(), bob), "Lobby");
     UserToRoomRelationEngine *relations = m_engine->userToRoomRelationEngine();
-    relations->deleteUserToRoomRelationByUserIdAndRoomId(bob, room.roomId());
+    EXPECT_FALSE(relations->deleteUserToRoomRelationByUserIdAndRoomId(bob, room.roomId()).isRefused());
     room.setRoomName(QStringLiteral("Hall"));
-    m_engine->roomEngine()->updateRoom(room);
+    EXPECT_FALSE(m_engine->roomEngine()->updateRoom(room).isRefused());
     EXPECT_EQ(changes(), QStringList{change(room.roomId(), ann)});
     EXPECT_EQ(name(room.roomId(), bob), "Lobby"); // seen last while a member
 
-    relations->createUserToRoomRelation(UserToRoomRelation(bob, room.roomId(), {}));
+    EXPECT_FALSE(relations->createUserToRoomRelation(UserToRoomRelation(bob, room.roomId(), {})).isRefused());
 
     EXPECT_EQ(changes(), (QStringList{change(room.roomId(), ann), change(room.roomId(), bob)}));
     EXPECT_EQ(name(room.roomId(), bob), "Hall");
@@ -215,7 +221,7 @@ TEST_F(RoomsDisplayNamesWatcherTest, AMissingRoomShowsItsIdAndADeletedRoomIsComp
     }
     EXPECT_EQ(name(room, ann), "Lobby");
 
-    m_engine->roomEngine()->deleteRoomByRoomId(room);
+    EXPECT_FALSE(m_engine->roomEngine()->deleteRoomByRoomId(room).isRefused());
 
     LogCapture log(QtCriticalMsg);
     EXPECT_EQ(name(room, ann), QString::number(room));
@@ -231,7 +237,7 @@ TEST_F(RoomsDisplayNamesWatcherTest, NamesMadeFromRolledBackWritesAreMadeAgainFr
     finishTurn();
 
     room.setRoomName(QStringLiteral("Hall"));
-    m_engine->roomEngine()->updateRoom(room);
+    EXPECT_FALSE(m_engine->roomEngine()->updateRoom(room).isRefused());
     EXPECT_EQ(name(room.roomId(), ann), "Hall");
     // The rename's writes are undone, as when a request fails half way.
     CommitGate::rollBack();

@@ -177,6 +177,13 @@ std::unique_ptr<Request> ReadTextMessageJsonRequestHandler::createRequest()
     return std::make_unique<SetTextMessagesReadTimestampsRequest>(0, QList<qint64>{textMessageId}, QList<qint64>());
 }
 
+JsonResponse ReadTextMessageJsonRequestHandler::handleResponse(const Response &response)
+{
+    if (response.error().errorCode() != 0)
+        return JsonResponse(403, response.error().errorText());
+    return JsonRequestHandler::handleResponse(response);
+}
+
 const WebApiRoute &DeleteTextMessageJsonRequestHandler::route()
 {
     static const WebApiRoute route(HttpRequestMethod::Delete, QStringLiteral("^messages/\\d+$"));

@@ -3,8 +3,11 @@
 #include "append_attachment_chunk_response.h"
 #include "attachment_engine.h"
 #include "attachment_file_storage.h"
+#include "data_layer_exception.h"
 #include "engine.h"
 #include "zuredu_dovado.h"
+
+#include <QDebug>
 
 using namespace client_server_protocol;
 
@@ -33,15 +36,25 @@ void AppendAttachmentChunkRequestHandler::startAndDeleteLater()
 void AppendAttachmentChunkRequestHandler::onChunkDone(const AppendAttachmentChunkResponse &response)
 {
     if (response.chunkError() != AppendAttachmentChunkError::NoError) {
-        AttachmentEngine *attachmentEngine = m_server->engine()->attachmentEngine();
-        const Attachment attachment = attachmentEngine->attachmentByAttachmentId(m_request.attachmentId());
-        if (!attachment.isNull()
-            && attachment.attachmentState() == AttachmentState::UploadFromClientToServerInProgress) {
-            attachmentEngine->updateAttachmentState(attachment.attachmentId(),
-                                                    AttachmentState::UploadFromClientToServerFailed);
+        // A full disk fails the write and, when the database shares it, the record of the failure too: the client
+        // is told of the write all the same, and finds the attachment as the database still holds it.
+        try {
+            markUploadFailed();
+        } catch (const DataLayerException &exception) {
+            qCritical().noquote() << "The failed upload of attachmentId=" << m_request.attachmentId()
+                                  << "could not be recorded:" << exception.what();
         }
     }
     finalize(new AppendAttachmentChunkResponse(response));
+}
+
+void AppendAttachmentChunkRequestHandler::markUploadFailed()
+{
+    AttachmentEngine *attachmentEngine = m_server->engine()->attachmentEngine();
+    const Attachment attachment = attachmentEngine->attachmentByAttachmentId(m_request.attachmentId());
+    if (!attachment.isNull() && attachment.attachmentState() == AttachmentState::UploadFromClientToServerInProgress)
+        attachmentEngine->updateAttachmentState(attachment.attachmentId(),
+                                                AttachmentState::UploadFromClientToServerFailed);
 }
 
 } // namespace network_message_processor_impl

@@ -26,6 +26,8 @@ public:
 
 private:
     void onChunkDone(const client_server_protocol::AppendAttachmentChunkResponse &response);
+    // An upload still open after a failed chunk is failed; the data layer's exception when it cannot be stored.
+    void markUploadFailed();
 
     RequestType m_request;
 };

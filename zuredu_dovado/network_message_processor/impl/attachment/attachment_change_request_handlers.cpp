@@ -2,6 +2,7 @@
 
 #include "attachment/attachment_handler_util.h"
 #include "permission_checker.h"
+#include "text_message/text_message_handler_util.h"
 
 #include "attachment_engine.h"
 #include "create_attachment_response.h"
@@ -32,21 +33,34 @@ Response *CreateAttachmentRequestHandler::handle()
     }
     Engine *engine = m_server->engine();
     TextMessageEngine *textMessageEngine = engine->textMessageEngine();
-    TextMessage textMessage = m_request.textMessageId() == CreateAttachmentRequest::LatestTextMessageOfUser
-        ? textMessageEngine->latestTextMessageByUserIdAndRoomId(m_userId, m_request.roomId())
-        : textMessageEngine->textMessageByTextMessageId(m_request.textMessageId());
-    if (textMessage.isNull()) {
+    // The engine looks the message up and creates nothing for a missing one.
+    const qint64 textMessageId = m_request.textMessageId() == CreateAttachmentRequest::LatestTextMessageOfUser
+        ? textMessageEngine->latestTextMessageByUserIdAndRoomId(m_userId, m_request.roomId()).textMessageId()
+        : m_request.textMessageId();
+    const Attachment attachment =
+        engine->attachmentEngine()->createAttachment(textMessageId, m_request.fileName(), m_request.fileSize());
+    if (attachment.isNull()) {
         qCritical() << "Attempt to create attachments for non-existent TextMessage.";
         return new CreateAttachmentResponse(requestId, Attachment());
     }
-    const Attachment attachment = engine->attachmentEngine()->createAttachment(
-        textMessage.textMessageId(), m_request.fileName(), m_request.fileSize());
-    if (attachment.isNull()) {
-        qCritical() << "Cannot create Attachment.";
-        return new CreateAttachmentResponse(requestId, Attachment());
-    }
-    textMessage.markAsModifiedBy(m_userId);
-    textMessageEngine->updateTextMessage(textMessage);
+    // The message changed and its author has seen it; what the others have read stays read. A message sent with
+    // several files gets them one after the other, and a member who read it after the first must not find it
+    // unread again after the last.
+    const qint64 requester = m_userId;
+    const EngineRefusal refusal =
+        textMessageEngine
+            ->changeTextMessage(attachment.textMessageId(),
+                                [requester](const TextMessage &stored) {
+                                    const qint64 now = TextMessageHandlerUtil::nowUtcMillis();
+                                    TextMessageProperties properties = stored.properties();
+                                    properties.textMessageReadTimestamps().insert(requester, now);
+                                    TextMessage changed = TextMessageHandlerUtil::withProperties(stored, properties);
+                                    changed.setLastModifiedUtcMillis(now);
+                                    return std::optional<TextMessage>(changed);
+                                })
+            .takeRefusal();
+    // The attachment exists all the same, and the answer says so.
+    refusal.log();
     return new CreateAttachmentResponse(requestId, attachment);
 }
 
@@ -60,29 +74,40 @@ Response *DeleteAttachmentRequestHandler::handle()
         return new DeleteAttachmentResponse(m_request.requestId(),
                                             ResponseError(EngineText::attachmentNotFound(attachmentId)));
     TextMessageEngine *textMessageEngine = engine->textMessageEngine();
-    TextMessage textMessage = textMessageEngine->textMessageByTextMessageId(attachment.textMessageId());
+    const qint64 textMessageId = attachment.textMessageId();
     attachmentEngine->deleteAttachmentByAttachmentId(attachmentId);
     // An attachment whose message is gone leaves nothing further to change.
+    const TextMessage textMessage = textMessageEngine->textMessageByTextMessageId(textMessageId);
     if (textMessage.isNull())
         return new DeleteAttachmentResponse(m_request.requestId(), ResponseError());
-    const bool mayDeleteTextMessage = PermissionChecker(m_userId, engine)
-                                          .checkPermission(DeleteTextMessageRequest(0, textMessage.textMessageId()))
-                                          .isGranted();
+    const bool mayDeleteTextMessage =
+        PermissionChecker(m_userId, engine).checkPermission(DeleteTextMessageRequest(0, textMessageId)).isGranted();
     const bool isEmptied = textMessage.text().isEmpty()
-        && attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments().isEmpty();
+        && attachmentEngine->attachmentsByTextMessageId(textMessageId).attachments().isEmpty();
     if (isEmptied && mayDeleteTextMessage) {
-        textMessageEngine->deleteTextMessageByTextMessageId(textMessage.textMessageId());
-    } else {
-        textMessage.markAsModifiedBy(m_userId);
-        textMessageEngine->updateTextMessage(textMessage);
+        textMessageEngine->deleteTextMessageByTextMessageId(textMessageId);
+        return new DeleteAttachmentResponse(m_request.requestId(), ResponseError());
     }
+    const qint64 requester = m_userId;
+    const EngineRefusal refusal = textMessageEngine
+                                      ->changeTextMessage(textMessageId,
+                                                          [requester](TextMessage stored) {
+                                                              stored.markAsModifiedBy(requester);
+                                                              return std::optional<TextMessage>(stored);
+                                                          })
+                                      .takeRefusal();
+    // The attachment is gone whatever became of its message, and the answer says so.
+    refusal.log();
     return new DeleteAttachmentResponse(m_request.requestId(), ResponseError());
 }
 
 Response *MoveAttachmentToAnotherTextMessageRequestHandler::handle()
 {
-    m_server->engine()->attachmentEngine()->moveAttachmentToAnotherTextMessage(m_request.attachmentIdToBeMoved(),
-                                                                               m_request.textMessageIdToMoveInto());
+    const EngineResult<void> moved = m_server->engine()->attachmentEngine()->moveAttachmentToAnotherTextMessage(
+        m_request.attachmentIdToBeMoved(), m_request.textMessageIdToMoveInto());
+    if (moved.isRefused())
+        return new MoveAttachmentToAnotherTextMessageResponse(m_request.requestId(),
+                                                              ResponseError(moved.refusal().text()));
     return new MoveAttachmentToAnotherTextMessageResponse(m_request.requestId(), ResponseError());
 }
 

@@ -42,6 +42,15 @@ bool isMembershipMissing(EngineResult<void> &result, qint64 roomId)
     return true;
 }
 
+// Whether adding a member was refused. A membership that exists meanwhile stays as it is: the user is a member,
+// as asked, and that refusal is taken unlogged.
+bool isAddRefused(EngineResult<void> &result)
+{
+    if (result.refusal().reason() == EngineRefusal::Reason::AlreadyExists)
+        result.takeRefusal();
+    return result.isRefused();
+}
+
 // The membership with one change, or the error of its absence.
 template <class Response, class Change>
 Response *changeMembership(Engine *engine, quint32 requestId, qint64 userId, qint64 roomId, Change change)
@@ -64,10 +73,11 @@ Response *AddUserToPublicRoomRequestHandler::handle()
     Engine *engine = m_server->engine();
     if (m_request.userId() != m_userId && !mayAddOtherUsers(engine, m_userId, m_request.roomId()))
         return new AddUserToPublicRoomResponse(m_request.requestId(), ResponseError(onlySelfAddText()));
-    // A membership that exists meanwhile stays as it is.
-    engine->userToRoomRelationEngine()->createUserToRoomRelation(
+    EngineResult<void> added = engine->userToRoomRelationEngine()->createUserToRoomRelation(
         UserToRoomRelation(m_request.userId(), m_request.roomId(), UserToRoomRelationProperties()));
-    return new AddUserToPublicRoomResponse(m_request.requestId(), ResponseError());
+    if (!isAddRefused(added))
+        return new AddUserToPublicRoomResponse(m_request.requestId(), ResponseError());
+    return new AddUserToPublicRoomResponse(m_request.requestId(), ResponseError(added.refusal().text()));
 }
 
 Response *AddUserToPublicRoomsRequestHandler::handle()
@@ -83,8 +93,11 @@ Response *AddUserToPublicRoomsRequestHandler::handle()
     QList<qint64> addedRoomIds;
     addedRoomIds.reserve(m_request.roomIds().size());
     for (qint64 roomId : m_request.roomIds()) {
-        relations->createUserToRoomRelation(
+        EngineResult<void> added = relations->createUserToRoomRelation(
             UserToRoomRelation(m_request.userId(), roomId, UserToRoomRelationProperties()));
+        // The rooms before it keep their new member; the members hear of them as ever.
+        if (isAddRefused(added))
+            return new AddUserToPublicRoomsResponse(m_request.requestId(), ResponseError(added.refusal().text()));
         addedRoomIds.append(roomId);
     }
     return new AddUserToPublicRoomsResponse(m_request.requestId(), ResponseError(), addedRoomIds);

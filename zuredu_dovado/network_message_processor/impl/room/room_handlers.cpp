@@ -172,8 +172,10 @@ Response *ClonePublicRoomRequestHandler::handle()
     }
     // The source's own settings, picture and messages stay with the source.
     const qint64 now = nowUtcMillis();
-    rooms->createRoom(Room(roomId, RoomType::Public, roomName, RoomProperties(), now, now),
-                      UserToRoomRelationSet(members));
+    const EngineResult<void> created = rooms->createRoom(
+        Room(roomId, RoomType::Public, roomName, RoomProperties(), now, now), UserToRoomRelationSet(members));
+    if (created.isRefused())
+        return new ClonePublicRoomResponse(m_request.requestId(), ResponseError(created.refusal().text()), -1);
     return new ClonePublicRoomResponse(m_request.requestId(), roomId);
 }
 
@@ -199,11 +201,14 @@ Response *DeleteRoomRequestHandler::handle()
     Engine *engine = m_server->engine();
     const qint64 roomId = m_request.roomId();
     const EngineRefusal refusal = engine->roomEngine()->deleteRoomByRoomId(roomId).takeRefusal();
-    // A missing room is answered, not logged; a room the storage kept is logged as the engine words it and, as
-    // ever, answered as deleted.
+    // A missing room is answered, not logged; a room the storage kept is logged as the engine words it and
+    // answered with its words.
     if (refusal.reason() == EngineRefusal::Reason::RoomNotFound)
         return new DeleteRoomResponse(m_request.requestId(), ResponseError(EngineText::roomNotFound(roomId)));
-    refusal.log();
+    if (!refusal.isNull()) {
+        refusal.log();
+        return new DeleteRoomResponse(m_request.requestId(), ResponseError(refusal.text()));
+    }
     qDebug().noquote() << QStringLiteral("Room Deleted, room ID: '%1', user '%2'")
                               .arg(roomId)
                               .arg(engine->userEngine()->userByUserId(m_userId).userName());

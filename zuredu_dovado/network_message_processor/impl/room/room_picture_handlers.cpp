@@ -36,7 +36,9 @@ Response *SetRoomPictureRequestHandler::handle()
         // Deleting a picture does not look the room up, so the handler does.
         if (engine->roomEngine()->roomByRoomId(roomId).isNull())
             return roomNotFound();
-        pictures->deleteRoomPictureByRoomId(roomId);
+        const EngineResult<void> deleted = pictures->deleteRoomPictureByRoomId(roomId);
+        if (deleted.isRefused())
+            return new SetRoomPictureResponse(m_request.requestId(), ResponseError(deleted.refusal().text()));
         return new SetRoomPictureResponse(m_request.requestId(), ResponseError());
     }
     EngineResult<void> stored =
@@ -45,6 +47,8 @@ Response *SetRoomPictureRequestHandler::handle()
         stored.takeRefusal();
         return roomNotFound();
     }
+    if (stored.isRefused())
+        return new SetRoomPictureResponse(m_request.requestId(), ResponseError(stored.refusal().text()));
     return new SetRoomPictureResponse(m_request.requestId(), ResponseError());
 }
 

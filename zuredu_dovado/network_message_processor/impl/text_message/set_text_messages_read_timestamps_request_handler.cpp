@@ -44,9 +44,14 @@ Response *SetTextMessagesReadTimestampsRequestHandler::handle()
         }
         readTimes.insert(textMessageIds.at(i), readTime);
     }
-    // Messages unknown or outside the requester's rooms are the engine's to pass over.
-    m_server->engine()->textMessageEngine()->setTextMessageReadTimestamps(m_userId, readTimes);
-    return new SetTextMessagesReadTimestampsResponse(requestId, ResponseError());
+    // The engine keeps the marks of the messages the requester may see and refuses the others, which the answer
+    // names: a mark that was not kept is never answered as kept.
+    EngineResult<void> set = m_server->engine()->textMessageEngine()->setTextMessageReadTimestamps(m_userId, readTimes);
+    if (!set.isRefused())
+        return new SetTextMessagesReadTimestampsResponse(requestId, ResponseError());
+    const EngineRefusal refusal = set.takeRefusal();
+    qWarning().noquote() << "SetTextMessagesReadTimestampsRequest refused:" << refusal.text();
+    return new SetTextMessagesReadTimestampsResponse(requestId, ResponseError(refusal.text()));
 }
 
 } // namespace network_message_processor_impl

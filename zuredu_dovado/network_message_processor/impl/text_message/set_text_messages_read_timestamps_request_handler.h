@@ -6,7 +6,8 @@
 
 namespace network_message_processor_impl {
 
-// The requester's read times of messages: one given time per id, or now for every id when none is given.
+// The requester's read times of messages: one given time per id, or now for every id when none is given. Ids of
+// messages the requester may not see get no mark and make the answer an error that names them.
 class SetTextMessagesReadTimestampsRequestHandler : public RequestHandler
 {
 public:

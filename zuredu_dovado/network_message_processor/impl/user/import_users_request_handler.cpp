@@ -198,7 +198,9 @@ FlatSet<qint64> ImportUsersRequestHandler::doImport(const QList<UserToImport> &u
             }
             UserToRoomRelationProperties properties;
             properties.setIsModerator(isModerator);
-            relations->createUserToRoomRelation(UserToRoomRelation(userId, roomId, properties));
+            // A refused membership is logged by the engine and leaves the room as it was.
+            if (relations->createUserToRoomRelation(UserToRoomRelation(userId, roomId, properties)).isRefused())
+                return;
             changedRoomIds.append(roomId);
         };
         FlatSet<qint64> memberRoomIds = element.roomIds();

@@ -41,7 +41,9 @@ Response *SetUserPictureRequestHandler::handle()
     UserPictureEngine *pictures = m_server->engine()->userPictureEngine();
     const QByteArray &imageData = m_request.userPictureData();
     if (imageData.isEmpty()) {
-        pictures->deleteUserPictureByUserId(m_request.userId());
+        const EngineResult<void> deleted = pictures->deleteUserPictureByUserId(m_request.userId());
+        if (deleted.isRefused())
+            return new SetUserPictureResponse(m_request.requestId(), ResponseError(deleted.refusal().text()));
         return new SetUserPictureResponse(m_request.requestId(), ResponseError());
     }
     const QString refusal = userPictureRefusal(imageData);
@@ -50,7 +52,10 @@ Response *SetUserPictureRequestHandler::handle()
                              << imageData.size();
         return new SetUserPictureResponse(m_request.requestId(), ResponseError(refusal));
     }
-    pictures->createOrUpdateUserPicture(m_request.userId(), imageData, m_request.userPictureProperties());
+    const EngineResult<void> stored =
+        pictures->createOrUpdateUserPicture(m_request.userId(), imageData, m_request.userPictureProperties());
+    if (stored.isRefused())
+        return new SetUserPictureResponse(m_request.requestId(), ResponseError(stored.refusal().text()));
     return new SetUserPictureResponse(m_request.requestId(), ResponseError());
 }
 
