@@ -5,6 +5,7 @@
 #include "engine.h"
 #include "request_handler.h"
 #include "response.h"
+#include "response_error.h"
 #include "zuredu_dovado.h"
 
 #include <memory>
@@ -37,6 +38,10 @@ bool JsonRequestHandlerTask::startRequestHandler(const client_server_protocol::R
     if (!requestHandler)
         return false;
     connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandlerTask::onResponseCreated);
+    // A request whose answer carries no error and whose work failed answers with nothing to take over.
+    connect(requestHandler, &RequestHandler::failedWithoutResponse, this, [this](const QString &errorText) {
+        finish(JsonResponse::refusal(client_server_protocol::ResponseError(errorText)));
+    });
     requestHandler->start();
     return true;
 }
