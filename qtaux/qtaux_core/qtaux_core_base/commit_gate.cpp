@@ -22,17 +22,21 @@ GateState &state()
     return s;
 }
 
-// Takes the held steps out before running any: a step may send, and sends made then go out at once.
-std::vector<HeldStep> settle()
+// Takes the held steps out before running any (a step may send, and sends made then go out at once), runs each
+// through run, and keeps their storage for the next hold.
+template <class Run>
+void settle(Run run)
 {
     GateState &s = state();
     s.holding = false;
     s.rollBackNow = nullptr;
     std::vector<HeldStep> steps;
     steps.swap(s.held);
-    // The next turn's steps reuse the storage of this one's.
-    s.held.reserve(steps.capacity());
-    return steps;
+    for (HeldStep &step : steps)
+        run(step);
+    steps.clear();
+    if (s.held.empty())
+        s.held.swap(steps);
 }
 
 } // namespace
@@ -66,16 +70,15 @@ void CommitGate::hold(Action rollBackNow)
 
 void CommitGate::release()
 {
-    for (HeldStep &step : settle())
-        step.action();
+    settle([](HeldStep &step) { step.action(); });
 }
 
 void CommitGate::discard()
 {
-    for (HeldStep &step : settle()) {
+    settle([](HeldStep &step) {
         if (step.onDiscard)
             step.onDiscard();
-    }
+    });
 }
 
 void CommitGate::rollBack()
