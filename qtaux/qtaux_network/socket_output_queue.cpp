@@ -1,0 +1,162 @@
+#include "socket_output_queue.h"
+
+#include "output_budget.h"
+
+#include <QSslSocket>
+
+#include <algorithm>
+
+SocketOutputQueue::SocketOutputQueue(QTcpSocket *socket, PieceEnd pieceEnd)
+    : m_socket(socket)
+    , m_pieceEnd(pieceEnd)
+{
+}
+
+SocketOutputQueue::~SocketOutputQueue()
+{
+    leaveBudget();
+    clear();
+    OutputBudget::release(m_countedSocketBytes);
+}
+
+void SocketOutputQueue::joinBudget(qint64 enrollAbove, std::function<void()> pause)
+{
+    m_pause = std::move(pause);
+    m_enrollAbove = enrollAbove;
+    publishPendingBytes();
+}
+
+void SocketOutputQueue::leaveBudget()
+{
+    if (m_isEnrolled)
+        OutputBudget::withdraw(this);
+    m_isEnrolled = false;
+    m_enrollAbove = -1;
+}
+
+void SocketOutputQueue::publishPendingBytes()
+{
+    if (m_enrollAbove < 0)
+        return;
+    const qint64 pending = pendingBytes();
+    m_publishedPendingBytes.store(pending, std::memory_order_relaxed);
+    // Only a queue holding more than a little is worth pausing: the budget's list stays short and changes only as
+    // a queue crosses the mark.
+    const bool isLarge = pending > m_enrollAbove;
+    if (isLarge != m_isEnrolled) {
+        m_isEnrolled = isLarge;
+        if (isLarge)
+            OutputBudget::enroll(this);
+        else
+            OutputBudget::withdraw(this);
+    }
+    // Whoever holds that much while the bound is passed asks for relief (one look every few milliseconds at most).
+    if (isLarge && OutputBudget::isExceeded())
+        OutputBudget::relieve();
+}
+
+void SocketOutputQueue::append(const QByteArray &frame)
+{
+    if (frame.isEmpty())
+        return;
+    m_entries.push_back({frame, {}});
+    m_queuedBytes += frame.size();
+    OutputBudget::add(frame.size());
+    publishPendingBytes();
+}
+
+void SocketOutputQueue::appendShared(const QByteArray &frame, QSharedPointer<const FrameOwner> owner)
+{
+    if (frame.isEmpty())
+        return;
+    m_entries.push_back({frame, std::move(owner)});
+    m_queuedBytes += frame.size();
+    publishPendingBytes();
+}
+
+void SocketOutputQueue::popFront()
+{
+    const Entry &front = m_entries.front();
+    if (front.owner.isNull()) {
+        OutputBudget::release(front.bytes.size() - m_frontOffset);
+    }
+    m_queuedBytes -= front.bytes.size() - m_frontOffset;
+    m_frontOffset = 0;
+    m_entries.pop_front();
+}
+
+void SocketOutputQueue::clear()
+{
+    while (!m_entries.empty())
+        popFront();
+    publishPendingBytes();
+}
+
+qint64 SocketOutputQueue::socketBytes() const
+{
+    qint64 bytes = m_socket->bytesToWrite();
+    if (const auto *sslSocket = qobject_cast<const QSslSocket *>(m_socket))
+        bytes += sslSocket->encryptedBytesToWrite();
+    return bytes;
+}
+
+qint64 SocketOutputQueue::pendingBytes() const
+{
+    return m_queuedBytes + socketBytes();
+}
+
+void SocketOutputQueue::accountSocketBytes()
+{
+    const qint64 now = socketBytes();
+    OutputBudget::add(now - m_countedSocketBytes);
+    m_countedSocketBytes = now;
+}
+
+qint64 SocketOutputQueue::feed(qint64 maxAhead)
+{
+    // The socket's own signals come from inside its writes and flushes: the feed running takes up their news.
+    if (m_isFeeding) {
+        m_isFeedWanted = true;
+        return 0;
+    }
+    m_isFeeding = true;
+    bool isOk = true;
+    qint64 given = 0;
+    do {
+        m_isFeedWanted = false;
+        const qint64 room = maxAhead - socketBytes();
+        if (room <= 0 || m_entries.empty())
+            break;
+        qint64 givenNow = 0;
+        while (givenNow < room && !m_entries.empty()) {
+            const Entry &front = m_entries.front();
+            const qint64 length = m_pieceEnd != nullptr
+                ? std::clamp<qint64>(m_pieceEnd(front.bytes, m_frontOffset) - m_frontOffset, 1,
+                                     front.bytes.size() - m_frontOffset)
+                : std::min(front.bytes.size() - m_frontOffset, room - givenNow);
+            const qint64 written = m_socket->write(front.bytes.constData() + m_frontOffset, length);
+            if (written < 0) {
+                isOk = false;
+                break;
+            }
+            givenNow += written;
+            given += written;
+            if (front.owner.isNull())
+                OutputBudget::release(written);
+            m_queuedBytes -= written;
+            m_frontOffset += written;
+            if (m_frontOffset == front.bytes.size()) {
+                m_frontOffset = 0;
+                m_entries.pop_front();
+            } else if (written < length) {
+                break; // the socket takes no more now; its next signal feeds on
+            }
+        }
+        m_socket->flush();
+        // Without news from the socket, a slice it took whole at once is followed by the next one here.
+    } while (isOk && (m_isFeedWanted || socketBytes() == 0));
+    m_isFeeding = false;
+    accountSocketBytes();
+    publishPendingBytes();
+    return isOk ? given : -1;
+}

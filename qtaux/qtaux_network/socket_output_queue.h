@@ -1,0 +1,106 @@
+#pragma once
+
+#include "output_budget.h"
+
+#include <QByteArray>
+#include <QSharedPointer>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+
+class QTcpSocket;
+
+// The output of one connection on its way into its socket (plain or TLS), on the socket's thread.
+//
+// Frames are queued by reference: a frame shared by many connections is not copied for each of them, and its bytes
+// are copied only as they go into the socket. The socket is fed a slice at a time as it drains, never more than
+// SliceSize ahead of what the system has taken: pushing a whole backlog into a TLS socket encrypts all of it at once
+// into buffers that grow by reallocation and copying, a copy of the backlog per connection on top of ours.
+//
+// Every byte held counts in OutputBudget: a connection's own frames while queued, the socket's plain and encrypted
+// bytes while the socket holds them. A shared frame is counted by its owner, once; the queue keeps the owner alive
+// for as long as it holds the frame, so that the frame counts as long as any connection holds it.
+//
+// A queue that joins the budget is one of the holders it may pause while it holds more than a little.
+class SocketOutputQueue : private OutputBudget::Holder
+{
+public:
+    static constexpr qint64 SliceSize = 65536;
+
+    // What keeps a shared frame counted in OutputBudget (the message it was encoded from).
+    class FrameOwner
+    {
+    public:
+        virtual ~FrameOwner() = default;
+    };
+
+    // Where the indivisible piece of bytes that starts at offset ends: for a stream whose peer may write frames of
+    // its own into the same socket between two of ours (a WebSocket's pongs), so ours go in whole.
+    using PieceEnd = qsizetype (*)(const QByteArray &bytes, qsizetype offset);
+
+    // Without pieceEnd the bytes are cut anywhere.
+    explicit SocketOutputQueue(QTcpSocket *socket, PieceEnd pieceEnd = nullptr);
+    // Releases what it counted; the socket's bytes count no more.
+    ~SocketOutputQueue() override;
+    SocketOutputQueue(const SocketOutputQueue &) = delete;
+    SocketOutputQueue &operator=(const SocketOutputQueue &) = delete;
+
+    // While the queue holds more than enrollAbove, OutputBudget may pause its connection: it calls pause, from any
+    // thread (the owner posts the pause to its own), until leaveBudget or the queue's end. Such a queue asks the
+    // budget for relief when it holds that much while the bound is passed.
+    void joinBudget(qint64 enrollAbove, std::function<void()> pause);
+    void leaveBudget();
+
+    // Queues a frame of this connection's own.
+    void append(const QByteArray &frame);
+    // Queues a frame held by owner, which counts it.
+    void appendShared(const QByteArray &frame, QSharedPointer<const FrameOwner> owner);
+
+    // Writes slices into the socket while it holds less than maxAhead bytes (whole pieces, each at most one beyond),
+    // and flushes them. Call it when the
+    // socket has written bytes (its bytesWritten and encryptedBytesWritten signals) and after appending; a call made
+    // from inside one of those signals while another runs is taken up by the one running. Returns the bytes given to
+    // the socket, -1 on a write error.
+    qint64 feed(qint64 maxAhead = SliceSize);
+
+    // Queued here and not yet given to the socket.
+    qint64 queuedBytes() const { return m_queuedBytes; }
+    // Everything not yet taken by the system: queued here and held by the socket, plain and encrypted.
+    qint64 pendingBytes() const;
+    bool isEmpty() const { return m_queuedBytes == 0; }
+    // Drops the queue (a connection given up).
+    void clear();
+
+private:
+    struct Entry {
+        QByteArray bytes;
+        // Null for the connection's own frames, which this queue counts.
+        QSharedPointer<const FrameOwner> owner;
+    };
+
+    // OutputBudget::Holder.
+    qint64 queuedOutput() const override { return m_publishedPendingBytes.load(std::memory_order_relaxed); }
+    void pauseForOutputBudget() override { m_pause(); }
+
+    qint64 socketBytes() const;
+    // Keeps the figure the budget reads, and the enrollment in it, up to date.
+    void publishPendingBytes();
+    // Brings the socket's share of the account up to what it holds now.
+    void accountSocketBytes();
+    void popFront();
+
+    QTcpSocket *m_socket;
+    const PieceEnd m_pieceEnd;
+    std::deque<Entry> m_entries;
+    // How far the front entry has gone into the socket.
+    qint64 m_frontOffset = 0;
+    qint64 m_queuedBytes = 0;
+    qint64 m_countedSocketBytes = 0;
+    std::function<void()> m_pause;
+    qint64 m_enrollAbove = -1; // -1: not in the budget
+    bool m_isEnrolled = false;
+    std::atomic<qint64> m_publishedPendingBytes{0};
+    bool m_isFeeding = false;
+    bool m_isFeedWanted = false;
+};
