@@ -1,5 +1,7 @@
 #pragma once
 
+#include "socket_output_queue.h"
+
 #include <QByteArray>
 #include <QSharedPointer>
 
@@ -14,11 +16,16 @@ class NetworkMessage;
 // compressed arguments and for those that do not), by the first worker that needs that form, and every other
 // worker appends the same bytes: a broadcast to thousands of connections costs one copy of the message on the
 // main thread and one encoding in all. Immutable once made, apart from those once-only encodings.
-class SharedOutgoingMessage
+class SharedOutgoingMessage : public SocketOutputQueue::FrameOwner
 {
 public:
     // message must not be null; it is never changed again.
     explicit SharedOutgoingMessage(QSharedPointer<const client_server_protocol::NetworkMessage> message);
+    // Releases its frames from the OutputBudget, in which each counts once from its encoding on: the connections'
+    // queues keep the message alive while they hold its bytes.
+    ~SharedOutgoingMessage() override;
+    SharedOutgoingMessage(const SharedOutgoingMessage &) = delete;
+    SharedOutgoingMessage &operator=(const SharedOutgoingMessage &) = delete;
 
     // The whole frame for a connection that does or does not take compressed arguments. Any thread.
     const QByteArray &frame(bool allowCompression) const;

@@ -51,8 +51,13 @@ TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket)
     , m_limits(limits())
     , m_trafficStatistics(socket->peerAddress())
     , m_peerText(socket->peerAddress().toString())
+    , m_output(socket)
 {
     m_socket->setParent(this);
+    // Only a connection holding more than the resume mark is worth pausing. The budget asks from any thread.
+    m_output.joinBudget(m_limits.inputResumeOutBytes, [this] {
+        QMetaObject::invokeMethod(this, &TcpSocketWorker::onOutputBudgetPause, Qt::QueuedConnection);
+    });
     ++s_liveCount;
 }
 
@@ -63,14 +68,16 @@ TcpSocketWorker::~TcpSocketWorker()
         if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
             workerThread->forgetFlush(m_scheduledFlushSlot, this);
     }
-    // A connection ended by the server (its session ended, say) still delivers what was queued before the end,
-    // such as the answer that ended it, as far as the system takes it without waiting; then it closes.
+    m_output.leaveBudget();
+    // A connection ended by the server (its session ended, say) still delivers the last of what was queued before
+    // the end, such as the answer that ended it, as far as the system takes it without waiting; then it closes. Not
+    // a whole backlog: that would be encrypted at once for nobody to take.
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
-        if (!m_outBuffer.isEmpty())
-            m_socket->write(m_outBuffer);
+        m_output.feed(m_limits.inputResumeOutBytes);
         m_socket->flush();
         m_socket->disconnectFromHost();
     }
+    m_output.clear();
     delete m_socket;
     m_trafficStatistics.stop();
     qDebug() << "Destroyed;" << m_trafficStatistics.toString();
@@ -290,14 +297,6 @@ void TcpSocketWorker::onMessageHandled()
         QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
 }
 
-qint64 TcpSocketWorker::pendingOutBytes() const
-{
-    qint64 pending = m_outBuffer.size() + m_socket->bytesToWrite();
-    if (const auto *sslSocket = qobject_cast<const QSslSocket *>(m_socket))
-        pending += sslSocket->encryptedBytesToWrite();
-    return pending;
-}
-
 void TcpSocketWorker::abortConnection()
 {
     m_pingTimer->stop();
@@ -306,7 +305,7 @@ void TcpSocketWorker::abortConnection()
     m_frameTimer->stop();
     m_socket->abort();
     m_inBuffer.clear();
-    m_outBuffer.clear();
+    m_output.clear();
 }
 
 void TcpSocketWorker::sendToClientWithDeletion(const QSharedPointer<NetworkMessage> &networkMessage)
@@ -317,7 +316,8 @@ void TcpSocketWorker::sendToClientWithDeletion(const QSharedPointer<NetworkMessa
         return;
     const QByteArray frame = DataFrame(networkMessage->toByteArray(m_isCompressionAllowed)).toByteArray();
     SharedOutgoingMessage::addEncodedBytes(frame.size());
-    writeFrame(frame);
+    m_output.append(frame);
+    onOutputQueued();
 }
 
 void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message)
@@ -325,13 +325,13 @@ void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoi
     TsanAnnotations::acquire(message.data()); // made on the main thread before it was handed to any worker
     if (!isOpen())
         return;
-    writeFrame(message->frame(m_isCompressionAllowed));
+    // The frame's bytes are shared, not copied: the message counts them once, and stays while this queue holds them.
+    m_output.appendShared(message->frame(m_isCompressionAllowed), message);
+    onOutputQueued();
 }
 
-void TcpSocketWorker::writeFrame(const QByteArray &frame)
+void TcpSocketWorker::onOutputQueued()
 {
-    m_outBuffer.append(frame);
-
     // The socket takes every write into its own buffer, so a client that stops reading is seen only by
     // counting that buffer too; such a connection is given up rather than left to grow without bound.
     const qint64 pending = pendingOutBytes();
@@ -351,12 +351,35 @@ void TcpSocketWorker::writeFrame(const QByteArray &frame)
     scheduleFlush();
 }
 
+void TcpSocketWorker::onOutputBudgetPause()
+{
+    const qint64 pending = pendingOutBytes();
+    if (!isOpen() || m_isPausedForBudget || pending < m_limits.inputResumeOutBytes)
+        return;
+    if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))
+        qWarning() << "The output held for all clients," << OutputBudget::held() << "bytes, passes its bound of"
+                   << OutputBudget::limit() << "; not reading a client that has" << pending
+                   << "bytes of queued output; peer:" << m_trafficStatistics.peerAddress();
+    m_isPausedForBudget = true;
+    m_isOutputBacklogged = true;
+    if (!m_stalledOutputTimer->isActive())
+        m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
+}
+
 void TcpSocketWorker::onOutputWritten()
 {
+    // The socket has taken bytes: the next slice goes in.
+    const qint64 given = m_output.feed();
+    if (given < 0) {
+        qCritical() << "QTcpSocket write error; peer:" << m_trafficStatistics.peerAddress();
+        abortConnection();
+        return;
+    }
+    m_trafficStatistics.addSentBytes(static_cast<quint64>(given));
     if (!m_isOutputBacklogged && !m_stalledOutputTimer->isActive())
         return;
     const qint64 pending = pendingOutBytes();
-    if (pending <= m_limits.inputPauseOutBytes)
+    if (pending <= m_limits.inputPauseOutBytes && !m_isPausedForBudget)
         m_stalledOutputTimer->stop();
     // A client whose input waits shows it is alive by taking its output; one that takes nothing goes at the ping
     // time-out, as a silent one does.
@@ -365,6 +388,8 @@ void TcpSocketWorker::onOutputWritten()
     m_lastPendingOutBytes = pending;
     if (m_isOutputBacklogged && pending < m_limits.inputResumeOutBytes) {
         m_isOutputBacklogged = false;
+        m_isPausedForBudget = false;
+        m_stalledOutputTimer->stop();
         // Not from inside the socket's signal: the input is read on a turn of its own.
         QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
     }
@@ -377,34 +402,20 @@ void TcpSocketWorker::scheduleFlush()
     auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread());
     m_scheduledFlushSlot = workerThread != nullptr ? workerThread->scheduleFlush(this) : -1;
     if (m_scheduledFlushSlot < 0)
-        flushOutBuffer();
+        flushOutput();
 }
 
 void TcpSocketWorker::writeScheduledFrames()
 {
     m_scheduledFlushSlot = -1;
-    flushOutBuffer();
+    flushOutput();
 }
 
-void TcpSocketWorker::flushOutBuffer()
+void TcpSocketWorker::flushOutput()
 {
-    if (m_outBuffer.isEmpty())
-        return;
-    const qint64 written = m_socket->write(m_outBuffer);
-    if (written < 0) {
-        qCritical() << "QTcpSocket write error; peer:" << m_trafficStatistics.peerAddress();
-        abortConnection();
-        return;
-    }
-    m_trafficStatistics.addSentBytes(static_cast<quint64>(written));
-    m_outBuffer.remove(0, written);
-    if (!m_outBuffer.isEmpty()) {
-        qDebug() << "Not all data has been sent to the client. Another flushOutBuffer call will be made.";
-        startOneShot(FlushRetryMsec, &TcpSocketWorker::flushOutBuffer);
-    }
-    m_socket->flush();
-    // What the system took at once may already have ended a backlog.
-    onOutputWritten();
+    // What the system takes at once may already end a backlog; the rest goes in as the socket drains.
+    if (isOpen())
+        onOutputWritten();
 }
 
 void TcpSocketWorker::onPingTimeout()
@@ -420,8 +431,9 @@ void TcpSocketWorker::onPingTimeout()
 
 void TcpSocketWorker::onStalledOutputTimeout()
 {
+    // One paused for the process's bound has had its time to take its output down to the resume mark.
     const qint64 pending = pendingOutBytes();
-    if (pending <= m_limits.inputPauseOutBytes)
+    if (pending <= (m_isPausedForBudget ? m_limits.inputResumeOutBytes : m_limits.inputPauseOutBytes))
         return;
     if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))
         qWarning() << "The client has not taken" << pending << "bytes of queued output for"

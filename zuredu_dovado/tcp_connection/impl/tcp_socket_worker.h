@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data_frame_buffer.h"
+#include "socket_output_queue.h"
 #include "socket_traffic_statistics.h"
 #include "tsan_annotations.h"
 
@@ -54,7 +55,9 @@ private:
 // Every connection is bounded. Input is read only while the client takes its output: above a mark of queued
 // output nothing more is read or decoded, so the main thread builds nothing for a client that does not read,
 // and a backlog that stays above the mark too long ends the connection. Only a few decoded messages wait for the
-// main thread at a time. Until the connection has logged in (or bound a session), its frames and inflated
+// main thread at a time. Output is held in the process-wide OutputBudget too: when what all connections hold passes
+// it, the connections with the most queued output stop being read as if they had passed the pause mark, and are
+// closed as stalled ones unless they take their output. Until the connection has logged in (or bound a session), its frames and inflated
 // arguments are small and it has a few minutes to do so; any frame must complete soon after its first byte.
 class TcpSocketWorker : public QObject
 {
@@ -93,7 +96,6 @@ public:
     // Less before login, when a frame carries at most 64 KiB: a newcomer's flood waits in the system's buffers, and a
     // worker's turn decrypts at most this much of it.
     static constexpr qint64 PreLoginSocketReadBufferSize = 16384;
-    static constexpr qint64 FlushRetryMsec = 100;
 
     // Built on the main thread; the worker becomes the socket's parent.
     explicit TcpSocketWorker(QTcpSocket *socket);
@@ -140,7 +142,6 @@ signals:
 
 private slots:
     void onSocketReadyRead();
-    void flushOutBuffer();
     void onSocketDisconnectedFromHost();
 
 private:
@@ -153,11 +154,14 @@ private:
     void dispatchPayload(const QByteArray &payload, bool isLoggedIn);
     bool isInputPaused();
     void pauseInput();
-    // Appends the frame to what this turn writes.
-    void writeFrame(const QByteArray &frame);
+    // Looks at the output just queued against the connection's marks and the process's bound, and has it written at
+    // the end of the turn.
+    void onOutputQueued();
     void scheduleFlush();
-    // Everything written but not yet on the wire: our buffer and the socket's own (plain and encrypted).
-    qint64 pendingOutBytes() const;
+    void flushOutput();
+    // Everything written but not yet on the wire: our queue and the socket's own buffers (plain and encrypted).
+    qint64 pendingOutBytes() const { return m_output.pendingBytes(); }
+    void onOutputBudgetPause();
     void onOutputWritten();
     void onStalledOutputTimeout();
     void onLoginTimeout();
@@ -172,7 +176,7 @@ private:
     const QString m_peerText;
     bool m_isCompressionAllowed = false;
     DataFrameBuffer m_inBuffer;
-    QByteArray m_outBuffer;
+    SocketOutputQueue m_output;
     GreenTimer *m_pingTimer = nullptr;
     GreenTimer *m_stalledOutputTimer = nullptr;
     GreenTimer *m_loginTimer = nullptr;
@@ -181,6 +185,10 @@ private:
     QElapsedTimer m_sinceLastRead;
     // Queued output went above the pause mark and has not yet fallen below the resume mark.
     bool m_isOutputBacklogged = false;
+    // Paused for the process's bound: backlogged, and closed at the stall time-out unless its output falls below
+    // the resume mark.
+    bool m_isPausedForBudget = false;
+
     // The queued output when it was last looked at: less now means the client took some.
     qint64 m_lastPendingOutBytes = 0;
     // The worker's place in its thread's list of workers to write at the end of the turn (-1: not listed).

@@ -4,11 +4,13 @@
 #include "data_frame.h"
 #include "impl/tcp_socket_worker.h"
 #include "log_capture.h"
+#include "output_budget.h"
 #include "peer_log_limiter.h"
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
 #include "test_timing.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
@@ -139,6 +141,41 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatReadsLateGetsEveryAnswerWithoutReac
     EXPECT_TRUE(connection);
     EXPECT_TRUE(client->isConnected());
     EXPECT_FALSE(log->contains(QtCriticalMsg, "m_outBuffer is full")) << log->text().toStdString();
+}
+
+// What all connections hold is bounded too: past the bound the connection that holds the most output is read no
+// more, though it is below its own marks, and closed when it does not take its output; a client that reads is served
+// meanwhile.
+TEST_F(TcpSocketWorkerBoundsTest, PastTheBoundOfAllOutputTheLargestHolderIsPausedThenClosed)
+{
+    TcpSocketWorker::Limits limits;
+    limits.inputPauseOutBytes = 256 * 1024 * 1024;
+    limits.outBufferLimit = 512 * 1024 * 1024;
+    limits.inputResumeOutBytes = 64 * 1024;
+    limits.stalledOutputTimeoutMsec = 1000;
+    TcpSocketWorker::setLimits(limits);
+    const qint64 limitBefore = OutputBudget::limit();
+    const auto restore = qScopeGuard([limitBefore] { OutputBudget::setLimit(limitBefore); });
+    OutputBudget::setLimit(OutputBudget::held() + 2 * 1024 * 1024);
+    constexpr int kAsks = 100;
+    answerAsks(400 * 1024);
+
+    FramedTestClient *hoarder = connectClient(1024);
+    m_connections.last()->setUserSessionId(QByteArray(16, 's'));
+    QPointer<TcpConnection> hoarderConnection = m_connections.last();
+    FramedTestClient *reader = connectClient();
+    m_connections.last()->setUserSessionId(QByteArray(16, 's'));
+    auto log = std::make_unique<LogCapture>();
+    // 40 MB of answers if every ask were taken, far more than the system's buffers hold.
+    hoarder->sendRaw(asks(kAsks));
+    ASSERT_TRUE(waitFor([&] { return hoarderConnection.isNull(); })) << log->text().toStdString();
+    EXPECT_LT(receivedWith("ask"), kAsks / 2);
+    EXPECT_TRUE(log->contains(QtWarningMsg, "passes its bound")) << log->text().toStdString();
+    EXPECT_TRUE(log->contains(QtWarningMsg, "bytes of queued output for 1000 ms; closing")) << log->text().toStdString();
+
+    reader->sendRaw(asks(3));
+    ASSERT_TRUE(reader->waitForPayloads(3));
+    EXPECT_TRUE(reader->isConnected());
 }
 
 // Before login a frame may carry 64 KiB; a larger one is skipped like a frame of impossible length, and the

@@ -2,8 +2,11 @@
 #include "handshake_request.h"
 #include "shared_outgoing_message.h"
 #include "impl/tcp_socket_worker.h"
+#include "impl/tcp_socket_worker_thread.h"
 #include "log_capture.h"
+#include "output_budget.h"
 #include "server_error_event.h"
+#include "socket_output_queue.h"
 #include "tcp_connection_fixture.h"
 #include "tcp_connection_list.h"
 
@@ -11,11 +14,14 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 using client_server_protocol::HandshakeRequest;
 using client_server_protocol::NetworkMessageType;
 using client_server_protocol::ServerErrorEvent;
+using tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads;
 using tcp_connection_impl::TcpSocketWorker;
 
 namespace {
@@ -117,6 +123,55 @@ TEST_F(TcpSocketWorkerTest, ABroadcastIsEncodedOncePerFormAndSharedByAllConnecti
         EXPECT_EQ(clients[i]->explanationAt(1), small);
     }
     EXPECT_EQ(SharedOutgoingMessage::totalEncodedBytes() - encodedBefore, plainSize + compressedSize + 2 * smallSize);
+}
+
+// A large broadcast to clients that do not read is held once in all: each connection's queue shares its frame, and
+// each socket is fed a slice at a time, so what the process holds for them grows by one frame and a slice or two
+// per connection, not by a frame per connection. Once they read, each gets it whole, and once they are gone the
+// account is back where it was.
+TEST_F(TcpSocketWorkerTest, ABroadcastThatIsNotReadIsHeldOnceAndFedInSlices)
+{
+    constexpr int kClients = 8;
+    // Random letters: compression would not make them small either.
+    QString text(4 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(u'a' + char16_t(i * 7919 % 26));
+    const qint64 heldBefore = OutputBudget::held();
+    QList<FramedTestClient *> clients;
+    TcpConnectionList connections;
+    for (int i = 0; i < kClients; ++i) {
+        clients.append(connectClient(1024));
+        connections.append(connectionAt(i));
+        connectionAt(i)->setClientProtocolVersion(1);
+    }
+    const qint64 frameSize = frame(text).size();
+    connections.sendToClients(ServerErrorEvent(text));
+    qint64 heldPeak = 0;
+    const auto sample = [&] { heldPeak = std::max(heldPeak, OutputBudget::held() - heldBefore); };
+    // Every worker has queued the frame and fed its socket; the sockets drain into the system's buffers meanwhile.
+    handlePostedEventsOfSocketWorkerThreads();
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(10);
+        sample();
+    }
+    EXPECT_GE(heldPeak, frameSize);
+    EXPECT_LT(heldPeak, frameSize + kClients * 3 * SocketOutputQueue::SliceSize);
+
+    for (FramedTestClient *client : clients)
+        client->setReading(true);
+    for (int i = 0; i < kClients; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(clients[i]->waitForPayloads(1));
+        EXPECT_EQ(clients[i]->explanationAt(0), text);
+    }
+    sample();
+    EXPECT_LT(heldPeak, frameSize + kClients * 3 * SocketOutputQueue::SliceSize);
+    for (FramedTestClient *client : clients)
+        client->abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pool->connectionCount() == 0 && TcpSocketWorker::liveCount() == 0; },
+                                waitMsec()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OutputBudget::held() == heldBefore; }, waitMsec()))
+        << OutputBudget::held() - heldBefore;
 }
 
 TEST_F(TcpSocketWorkerTest, FramesAreCutFromAnyStream)
