@@ -66,6 +66,13 @@ void TcpConnection::setPingTimeout(qint64 msec)
     TcpSocketWorker::setLimits(limits);
 }
 
+TcpConnection::OutputMarks TcpConnection::outputMarks()
+{
+    const TcpSocketWorker::Limits limits = TcpSocketWorker::limits();
+    return {limits.inputPauseOutBytes, limits.inputResumeOutBytes, limits.stalledOutputTimeoutMsec,
+            limits.outBufferLimit};
+}
+
 void TcpConnection::setLoginTimeout(qint64 msec)
 {
     TcpSocketWorker::Limits limits = TcpSocketWorker::limits();

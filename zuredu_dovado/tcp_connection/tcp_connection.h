@@ -41,6 +41,16 @@ public:
     static void setPingTimeout(qint64 msec);
     static void setLoginTimeout(qint64 msec);
 
+    // The marks of a connection's queued output, for the other long-lived connections (the browsers' event
+    // streams) that follow the same ones: above pauseBytes for stalledMsec, or above cutBytes at all, ends it.
+    struct OutputMarks {
+        qint64 pauseBytes;
+        qint64 resumeBytes;
+        qint64 stalledMsec;
+        qint64 cutBytes;
+    };
+    static OutputMarks outputMarks();
+
     void setClientProtocolVersion(int version) { m_clientProtocolVersion = version; }
     // Binds the session once; an empty, equal or different second id is refused with a critical line. The bound
     // connection counts as logged in for the listener's connection tracker from then on.

@@ -57,6 +57,25 @@ TEST(WebSocketFramesTest, ALongMessageGoesInContinuationFramesOfUtf8)
               header({0x01, 4}) + "abcd" + header({0x80, 4}) + "efgh");
 }
 
+// The queue of a stream writes each frame whole: the end of every frame of a message is found from its head, in
+// each of the length's forms, and a head cut short ends at the end of the bytes.
+TEST(WebSocketFramesTest, EachFrameEndsWhereItsHeadSays)
+{
+    const QByteArray frames = webSocketTextFrames(QString(70000, QLatin1Char('x')) + "abcd" + QString(200, u'y'), 65536);
+    // 65,536 bytes (the 8-byte form), then 4,668 (the 2-byte form).
+    const qsizetype first = 10 + 65536;
+    EXPECT_EQ(webSocketFrameEnd(frames, 0), first);
+    EXPECT_EQ(webSocketFrameEnd(frames, first), frames.size());
+    const QByteArray small = webSocketTextFrames(QStringLiteral("abcdefgh"), 4);
+    EXPECT_EQ(webSocketFrameEnd(small, 0), 6);
+    EXPECT_EQ(webSocketFrameEnd(small, 6), 12);
+    for (const qsizetype cut : {1, 3, 9}) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(webSocketFrameEnd(frames.left(cut), 0), cut);
+    }
+    EXPECT_EQ(webSocketFrameEnd(frames.left(first - 1), 0), first - 1);
+}
+
 // A real client reads the frames, written as they are to the connection an upgraded server socket came from, as the
 // messages they carry, between the socket's own messages.
 TEST(WebSocketFramesTest, AClientReadsTheFramesAsTheirMessages)

@@ -34,6 +34,31 @@ void appendFrame(QByteArray *frames, char firstByte, const char *payload, qsizet
 
 } // namespace
 
+qsizetype webSocketFrameEnd(const QByteArray &frames, qsizetype offset)
+{
+    const qsizetype available = frames.size() - offset;
+    if (available < 2)
+        return frames.size();
+    const auto *head = reinterpret_cast<const uchar *>(frames.constData() + offset);
+    const uchar length = head[1] & 0x7f;
+    qsizetype headSize = 2;
+    quint64 payloadSize = length;
+    if (length == 126) {
+        headSize = 4;
+        if (available < headSize)
+            return frames.size();
+        payloadSize = qFromBigEndian<quint16>(head + 2);
+    } else if (length == 127) {
+        headSize = 10;
+        if (available < headSize)
+            return frames.size();
+        payloadSize = qFromBigEndian<quint64>(head + 2);
+    }
+    if (payloadSize > quint64(available - headSize))
+        return frames.size();
+    return offset + headSize + qsizetype(payloadSize);
+}
+
 QByteArray webSocketTextFrames(const QString &text, qsizetype frameSize)
 {
     const QByteArray payload = text.toUtf8();

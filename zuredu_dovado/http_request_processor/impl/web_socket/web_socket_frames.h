@@ -17,4 +17,8 @@ constexpr qsizetype kWebSocketOutgoingFrameSize = 512 * 1024;
 // the last one final.
 QByteArray webSocketTextFrames(const QString &text, qsizetype frameSize = kWebSocketOutgoingFrameSize);
 
+// Where the unmasked frame that starts at offset ends in frames (the size of frames when its head is cut short):
+// a stream's queue writes our frames whole, so that the socket's own frames go between them.
+qsizetype webSocketFrameEnd(const QByteArray &frames, qsizetype offset);
+
 } // namespace http_request_processor_impl

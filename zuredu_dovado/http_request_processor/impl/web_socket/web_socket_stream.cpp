@@ -6,8 +6,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QTcpSocket>
+#include <QDebug>
+#include <QSslSocket>
 #include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <atomic>
@@ -40,6 +42,9 @@ public:
 WebSocketStream::WebSocketStream(QWebSocket *socket, QTcpSocket *stream)
     : m_socket(socket)
     , m_stream(stream)
+    , m_marks(TcpConnection::outputMarks())
+    , m_output(std::make_unique<SocketOutputQueue>(stream, &webSocketFrameEnd))
+    , m_stalledOutputTimer(new QTimer(this))
 {
     // The upgraded socket does not own the stream it came from: both go with this object, so that the hand-over
     // moves them together. The socket is deleted first, as it still writes its going-away close to the stream.
@@ -47,12 +52,23 @@ WebSocketStream::WebSocketStream(QWebSocket *socket, QTcpSocket *stream)
     m_stream->setParent(this);
     m_socket->setOutgoingFrameSize(kWebSocketOutgoingFrameSize);
     connect(m_socket, &QWebSocket::disconnected, this, &WebSocketStream::disconnected);
+    connect(m_stream, &QIODevice::bytesWritten, this, &WebSocketStream::onOutputWritten);
+    if (auto *sslStream = qobject_cast<QSslSocket *>(stream))
+        connect(sslStream, &QSslSocket::encryptedBytesWritten, this, &WebSocketStream::onOutputWritten);
+    m_stalledOutputTimer->setSingleShot(true);
+    connect(m_stalledOutputTimer, &QTimer::timeout, this, &WebSocketStream::onStalledOutput);
+    // The budget asks from any thread.
+    m_output->joinBudget(m_marks.resumeBytes, [this] {
+        QMetaObject::invokeMethod(this, &WebSocketStream::onOutputBudgetPause, Qt::QueuedConnection);
+    });
     ++g_liveWebSocketStreams;
 }
 
 WebSocketStream::~WebSocketStream()
 {
     TsanAnnotations::acquire(this); // its connection let go of it before asking for the deletion
+    // Before its socket goes with the children.
+    m_output.reset();
     --g_liveWebSocketStreams;
 }
 
@@ -115,10 +131,55 @@ void WebSocketStream::writeMessages(const QList<QByteArray> &messages)
 {
     if (m_isClosing || m_socket->state() != QAbstractSocket::ConnectedState || m_stream.isNull())
         return;
-    // Whole messages go to the stream between the socket's own frames (it writes each of its frames at once, on
-    // this thread): the stream shares each message's bytes instead of copying them.
+    // Whole frames go to the stream between the socket's own frames (it writes each of its frames at once, on
+    // this thread); the queue shares each message's bytes until they go in.
     for (const QByteArray &message : messages)
-        m_stream->write(message);
+        m_output->append(message);
+    const qint64 pending = m_output->pendingBytes();
+    if (pending > m_marks.cutBytes) {
+        qWarning() << "A WebSocket stream holds" << pending << "bytes of output its browser does not take; closing";
+        m_output->clear();
+        m_stream->abort();
+        return;
+    }
+    if (pending > m_marks.pauseBytes && !m_stalledOutputTimer->isActive())
+        m_stalledOutputTimer->start(m_marks.stalledMsec);
+    onOutputWritten();
+}
+
+void WebSocketStream::onOutputWritten()
+{
+    if (m_stream.isNull() || m_output->feed() < 0)
+        return;
+    if (m_output->pendingBytes() <= stallMark())
+        m_stalledOutputTimer->stop();
+    if (m_output->pendingBytes() <= m_marks.resumeBytes)
+        m_isPausedForBudget = false;
+}
+
+qint64 WebSocketStream::stallMark() const
+{
+    return m_isPausedForBudget ? m_marks.resumeBytes : m_marks.pauseBytes;
+}
+
+void WebSocketStream::onOutputBudgetPause()
+{
+    // The stream reads nothing that would ask for more: the pause is its stall time, down to the resume mark.
+    if (m_output->pendingBytes() <= m_marks.resumeBytes)
+        return;
+    m_isPausedForBudget = true;
+    if (!m_stalledOutputTimer->isActive())
+        m_stalledOutputTimer->start(m_marks.stalledMsec);
+}
+
+void WebSocketStream::onStalledOutput()
+{
+    if (m_stream.isNull() || m_output->pendingBytes() <= stallMark())
+        return;
+    qWarning() << "A WebSocket stream's browser has not taken" << m_output->pendingBytes() << "bytes of output for"
+               << m_marks.stalledMsec << "ms; closing";
+    m_output->clear();
+    m_stream->abort();
 }
 
 void WebSocketStream::close(QWebSocketProtocol::CloseCode code, const QString &reason)

@@ -12,6 +12,14 @@
 // stream's own frames (pongs, closes) are written by its QWebSocket on the same thread between two of our messages,
 // never inside one. It is deleted by a deferred deletion that its connection posts after the last batch it was part
 // of.
+//
+// Its messages wait in a queue that feeds the TLS socket a frame at a time as it drains, with the framed protocol's
+// marks: above the pause mark for the stall time, or above the cut at all, and the stream is closed. The queue
+// counts in the process's output budget, which may pause the stream (it reads nothing the budget could spare, so
+// the pause starts its stall time). A message's bytes are shared by a user's streams and counted by each.
+
+#include "socket_output_queue.h"
+#include "tcp_connection.h"
 
 #include <QByteArray>
 #include <QList>
@@ -20,8 +28,11 @@
 #include <QString>
 #include <QWebSocketProtocol>
 
+#include <memory>
+
 class QTcpSocket;
 class QThread;
+class QTimer;
 class QWebSocket;
 
 namespace http_request_processor_impl {
@@ -61,9 +72,20 @@ private:
     // The first thing the worker thread runs for the stream, before its sockets' notifiers are enabled there.
     void takeOver();
     void close(QWebSocketProtocol::CloseCode code, const QString &reason);
+    // Feeds the socket and holds the queued output to the marks.
+    void onOutputWritten();
+    void onStalledOutput();
+    void onOutputBudgetPause();
+    // Output above it for the stall time closes the stream: the pause mark, or the resume mark once the budget
+    // has paused the stream.
+    qint64 stallMark() const;
 
     QWebSocket *m_socket;
     QPointer<QTcpSocket> m_stream;
+    const TcpConnection::OutputMarks m_marks;
+    std::unique_ptr<SocketOutputQueue> m_output;
+    QTimer *m_stalledOutputTimer;
+    bool m_isPausedForBudget = false;
     bool m_isClosing = false;
 };
 
