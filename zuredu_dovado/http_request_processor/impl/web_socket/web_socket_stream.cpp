@@ -149,7 +149,7 @@ void WebSocketStream::writeMessages(const QList<QByteArray> &messages)
 
 void WebSocketStream::onOutputWritten()
 {
-    if (m_stream.isNull() || m_output->feed() < 0)
+    if (m_stream.isNull() || !m_output || m_output->feed() < 0)
         return;
     if (m_output->pendingBytes() <= stallMark())
         m_stalledOutputTimer->stop();
