@@ -114,19 +114,14 @@ void SocketOutputQueue::accountSocketBytes()
 
 qint64 SocketOutputQueue::feed(qint64 maxAhead)
 {
-    // The socket's own signals come from inside its writes and flushes: the feed running takes up their news.
-    if (m_isFeeding) {
-        m_isFeedWanted = true;
+    // The socket's own signals come from inside its writes and flushes.
+    if (m_isFeeding)
         return 0;
-    }
     m_isFeeding = true;
     bool isOk = true;
     qint64 given = 0;
-    do {
-        m_isFeedWanted = false;
-        const qint64 room = maxAhead - socketBytes();
-        if (room <= 0 || m_entries.empty())
-            break;
+    const qint64 room = maxAhead - socketBytes();
+    if (room > 0 && !m_entries.empty()) {
         qint64 givenNow = 0;
         while (givenNow < room && !m_entries.empty()) {
             const Entry &front = m_entries.front();
@@ -153,8 +148,7 @@ qint64 SocketOutputQueue::feed(qint64 maxAhead)
             }
         }
         m_socket->flush();
-        // Without news from the socket, a slice it took whole at once is followed by the next one here.
-    } while (isOk && (m_isFeedWanted || socketBytes() == 0));
+    }
     m_isFeeding = false;
     accountSocketBytes();
     publishPendingBytes();

@@ -57,12 +57,15 @@ public:
     // Queues a frame held by owner, which counts it.
     void appendShared(const QByteArray &frame, QSharedPointer<const FrameOwner> owner);
 
-    // Writes slices into the socket while it holds less than maxAhead bytes (whole pieces, each at most one beyond),
-    // and flushes them. Call it when the
-    // socket has written bytes (its bytesWritten and encryptedBytesWritten signals) and after appending; a call made
-    // from inside one of those signals while another runs is taken up by the one running. Returns the bytes given to
-    // the socket, -1 on a write error.
+    // Writes into the socket what it takes up to maxAhead bytes held (whole pieces, each at most one beyond), and
+    // flushes them: one slice a call, so that a connection whose peer takes everything at once does not hold its
+    // thread's other connections for the whole backlog. Call it when the socket has written bytes (its bytesWritten
+    // and encryptedBytesWritten signals), after appending, and on a later turn while canTakeMore says so (the
+    // socket's signals from inside the call are not taken up). Returns the bytes given to the socket, -1 on a write
+    // error.
     qint64 feed(qint64 maxAhead = SliceSize);
+    // Bytes wait here and the socket has drained below a slice: no signal of the socket will ask for them.
+    bool canTakeMore() const { return m_queuedBytes > 0 && socketBytes() < SliceSize; }
 
     // Queued here and not yet given to the socket.
     qint64 queuedBytes() const { return m_queuedBytes; }
@@ -102,5 +105,4 @@ private:
     bool m_isEnrolled = false;
     std::atomic<qint64> m_publishedPendingBytes{0};
     bool m_isFeeding = false;
-    bool m_isFeedWanted = false;
 };

@@ -351,6 +351,13 @@ void TcpSocketWorker::onOutputQueued()
     scheduleFlush();
 }
 
+void TcpSocketWorker::onFeedTurn()
+{
+    m_isFeedPosted = false;
+    if (isOpen())
+        onOutputWritten();
+}
+
 void TcpSocketWorker::onOutputBudgetPause()
 {
     const qint64 pending = pendingOutBytes();
@@ -376,6 +383,11 @@ void TcpSocketWorker::onOutputWritten()
         return;
     }
     m_trafficStatistics.addSentBytes(static_cast<quint64>(given));
+    // A socket that took the slice at once gets the next one on a later turn, after the thread's other events.
+    if (!m_isFeedPosted && m_output.canTakeMore()) {
+        m_isFeedPosted = true;
+        QMetaObject::invokeMethod(this, &TcpSocketWorker::onFeedTurn, Qt::QueuedConnection);
+    }
     if (!m_isOutputBacklogged && !m_stalledOutputTimer->isActive())
         return;
     const qint64 pending = pendingOutBytes();

@@ -162,6 +162,7 @@ private:
     // Everything written but not yet on the wire: our queue and the socket's own buffers (plain and encrypted).
     qint64 pendingOutBytes() const { return m_output.pendingBytes(); }
     void onOutputBudgetPause();
+    void onFeedTurn();
     void onOutputWritten();
     void onStalledOutputTimeout();
     void onLoginTimeout();
@@ -188,6 +189,8 @@ private:
     // Paused for the process's bound: backlogged, and closed at the stall time-out unless its output falls below
     // the resume mark.
     bool m_isPausedForBudget = false;
+    // A turn of its own is posted to feed the socket the next slice.
+    bool m_isFeedPosted = false;
 
     // The queued output when it was last looked at: less now means the client took some.
     qint64 m_lastPendingOutBytes = 0;

@@ -151,6 +151,17 @@ void WebSocketStream::onOutputWritten()
 {
     if (m_stream.isNull() || !m_output || m_output->feed() < 0)
         return;
+    // A socket that took the frame at once gets the next one on a later turn, after the thread's other events.
+    if (!m_isFeedPosted && m_output->canTakeMore()) {
+        m_isFeedPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_isFeedPosted = false;
+                onOutputWritten();
+            },
+            Qt::QueuedConnection);
+    }
     if (m_output->pendingBytes() <= stallMark())
         m_stalledOutputTimer->stop();
     if (m_output->pendingBytes() <= m_marks.resumeBytes)

@@ -86,6 +86,7 @@ private:
     std::unique_ptr<SocketOutputQueue> m_output;
     QTimer *m_stalledOutputTimer;
     bool m_isPausedForBudget = false;
+    bool m_isFeedPosted = false;
     bool m_isClosing = false;
 };
 
