@@ -120,8 +120,11 @@ qint64 SocketOutputQueue::feed(qint64 maxAhead)
     m_isFeeding = true;
     bool isOk = true;
     qint64 given = 0;
-    const qint64 room = maxAhead - socketBytes();
-    if (room > 0 && !m_entries.empty()) {
+    // A slice the system takes at once is followed by the next one, up to a few per call.
+    for (int slices = 0; isOk && slices < SlicesPerFeed; ++slices) {
+        const qint64 room = maxAhead - socketBytes();
+        if (room <= 0 || m_entries.empty())
+            break;
         qint64 givenNow = 0;
         while (givenNow < room && !m_entries.empty()) {
             const Entry &front = m_entries.front();

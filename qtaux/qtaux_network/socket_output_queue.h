@@ -27,6 +27,9 @@ class SocketOutputQueue : private OutputBudget::Holder
 {
 public:
     static constexpr qint64 SliceSize = 65536;
+    // Slices one feed gives at most: a peer that takes everything at once gets 1 MiB a turn of its thread, and the
+    // thread's other connections have their turn before the next.
+    static constexpr int SlicesPerFeed = 16;
 
     // What keeps a shared frame counted in OutputBudget (the message it was encoded from).
     class FrameOwner
@@ -58,8 +61,8 @@ public:
     void appendShared(const QByteArray &frame, QSharedPointer<const FrameOwner> owner);
 
     // Writes into the socket what it takes up to maxAhead bytes held (whole pieces, each at most one beyond), and
-    // flushes them: one slice a call, so that a connection whose peer takes everything at once does not hold its
-    // thread's other connections for the whole backlog. Call it when the socket has written bytes (its bytesWritten
+    // flushes them: at most SlicesPerFeed slices a call, so that a connection whose peer takes everything at once
+    // does not hold its thread's other connections for the whole backlog. Call it when the socket has written bytes (its bytesWritten
     // and encryptedBytesWritten signals), after appending, and on a later turn while canTakeMore says so (the
     // socket's signals from inside the call are not taken up). Returns the bytes given to the socket, -1 on a write
     // error.
