@@ -39,6 +39,8 @@ public:
     // The payloads of the frames received so far.
     const QList<QByteArray> &payloads() const { return m_payloads; }
     bool waitForPayloads(qsizetype count);
+    // Lets go of the payloads received so far, for a client that takes megabytes and has counted them.
+    void clearPayloads() { m_payloads.clear(); }
     // The explanation of the server error event in payload i, or a text naming what else it is.
     QString explanationAt(qsizetype i) const;
 

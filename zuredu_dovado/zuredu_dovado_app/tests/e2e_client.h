@@ -124,6 +124,17 @@ public:
     // The last messages received, one a line, for failure messages.
     std::string describeReceived(qsizetype count = 10);
 
+    // The payloads received so far, decoded or not: a reader of many large events counts them by size, without the
+    // cost of decoding them.
+    const QList<QByteArray> &payloads() const { return m_socket.payloads(); }
+    // Lets go of every message and payload received so far, without decoding those not yet decoded.
+    void forgetReceived()
+    {
+        m_messages.clear();
+        m_socket.clearPayloads();
+        m_decodedPayloads = 0;
+    }
+
     // Every message decoded so far, in the order of arrival.
     const QList<std::shared_ptr<client_server_protocol::NetworkMessage>> &messages();
 
