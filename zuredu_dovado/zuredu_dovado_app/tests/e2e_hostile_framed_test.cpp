@@ -1,7 +1,9 @@
 // End to end, hostile peers of the framed protocol against the real server program: a user who asks for pages and
 // stops reading, connections that send unfinished frames or compression bombs before logging in, and a peer that
-// sends garbage. Each case shows that the others are still served and that the server stays bounded; the figures
-// it measures (the other users' ping round trips, the server's growth of resident memory, the log) are printed.
+// sends garbage. Each case shows that the others are still served and that the server stays bounded: it asserts the
+// figures it measures (the other users' ping round trips against bounds stretched by the test time factor, the
+// server's growth of resident memory, the log) and prints them.
+#include "e2e_figures.h"
 #include "e2e_fixture.h"
 
 #include "test_timing.h"
@@ -31,13 +33,9 @@ using namespace client_server_protocol;
 
 namespace {
 
-// The other users' round trips while a case runs.
-struct PingFigures {
-    int answered = 0;
-    qint64 p50Msec = -1;
-    qint64 p99Msec = -1;
-    qint64 maxMsec = -1;
-};
+// Another user's pings while a hostile peer does its worst, on a quick machine: each is a round trip of a few
+// milliseconds there, so this bound is passed only when the peer holds the server's threads.
+constexpr qint64 kPingP99BoundMsec = 250;
 
 class E2eHostileFramedTest : public E2eFixture
 {
@@ -53,41 +51,6 @@ protected:
 
     // The server's resident memory in KiB.
     static qint64 serverRssKib() { return residentKiBOf(server().processId()); }
-
-    // Sequential round trips of the client's pings; the answered count tells whether any went unanswered.
-    static PingFigures pingFigures(E2eClient &client, int count)
-    {
-        QList<qint64> times;
-        for (int i = 0; i < count; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            const auto answer = client.call<TcpPingResponse>(
-                TcpPingRequest(client.nextRequestId(), QDateTime::currentMSecsSinceEpoch(), 0));
-            if (!answer)
-                break;
-            times.append(timer.elapsed());
-        }
-        PingFigures figures;
-        figures.answered = static_cast<int>(times.size());
-        if (times.isEmpty())
-            return figures;
-        std::sort(times.begin(), times.end());
-        const auto at = [&](double share) {
-            return times.at(std::min<qsizetype>(times.size() - 1, share * times.size()));
-        };
-        figures.p50Msec = at(0.5);
-        figures.p99Msec = at(0.99);
-        figures.maxMsec = times.last();
-        return figures;
-    }
-
-    static void printFigures(const char *name, const PingFigures &pings, qint64 rssBeforeKib, qint64 rssAfterKib)
-    {
-        std::cout << "[figures] " << name << ": other user's pings answered " << pings.answered << ", p50 "
-                  << pings.p50Msec << " ms, p99 " << pings.p99Msec << " ms, max " << pings.maxMsec << " ms; server RSS "
-                  << rssBeforeKib / 1024 << " MiB -> " << rssAfterKib / 1024 << " MiB (+"
-                  << (rssAfterKib - rssBeforeKib) / 1024 << " MiB)" << std::endl;
-    }
 
     static QByteArray frameOf(const NetworkMessage &message, bool allowCompression = false)
     {
@@ -167,6 +130,9 @@ TEST_F(E2eHostileFramedTest, AUserWhoAsksForPagesAndStopsReadingFreezesNobody)
     printFigures("no-reader asking 30 pages", during, rssBefore, rssAfter);
 
     EXPECT_EQ(during.answered, 300);
+    // The pages already built go into the non-reader's socket a slice at a time, so the worker thread it shares
+    // with others never spends long on it.
+    EXPECT_LT(during.p99Msec, boundMsec(kPingP99BoundMsec));
     // The pages a hundred requests would build, several hundred megabytes, are not built.
     EXPECT_LT(rssAfter - rssBefore, 200 * 1024);
 
@@ -185,9 +151,8 @@ TEST_F(E2eHostileFramedTest, AUserWhoAsksForPagesAndStopsReadingFreezesNobody)
 // Connections that never shake hands send the start of frames that announce 8 MiB and then a megabyte of their
 // bytes. Before login a frame carries at most 64 KiB and the server reads such a connection 16 KiB at a time: the
 // announcement is skipped, the bytes are not held, and a handshake sent behind them is answered (were the frame
-// taken, the handshake would be swallowed by it and never answered). The other users are served meanwhile. The
-// growth of the server's memory is printed as a figure only: the sanitizer's quarantine of freed blocks makes it
-// too noisy for a bound.
+// taken, the handshake would be swallowed by it and never answered). The other users are served meanwhile, and the
+// server does not grow by the bytes sent.
 TEST_F(E2eHostileFramedTest, UnfinishedLargeFramesBeforeLoginHoldNoMemory)
 {
     auto alice = loginAs(QStringLiteral("alice"));
@@ -216,6 +181,9 @@ TEST_F(E2eHostileFramedTest, UnfinishedLargeFramesBeforeLoginHoldNoMemory)
 
     EXPECT_EQ(answered, kConnections);
     EXPECT_EQ(pings.answered, 100);
+    EXPECT_LT(pings.p99Msec, boundMsec(kPingP99BoundMsec));
+    // Holding the unfinished frames would take 16 MiB and more.
+    EXPECT_LT(rssAfter - rssBefore, 16 * 1024);
 }
 
 // Before login compressed arguments inflate at most to 64 KiB: a compressed handshake is answered like any other,
@@ -262,6 +230,7 @@ TEST_F(E2eHostileFramedTest, CompressionBeforeLoginInflatesLittleAndAHandshakeIs
     printFigures("16 connections sending 64 compression bombs each", during, rssBefore, rssAfter);
 
     EXPECT_EQ(during.answered, 300);
+    EXPECT_LT(during.p99Msec, boundMsec(kPingP99BoundMsec));
     EXPECT_EQ(stillServed, kConnections);
     EXPECT_LT(rssAfter - rssBefore, 100 * 1024);
 }
