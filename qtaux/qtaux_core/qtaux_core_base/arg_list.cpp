@@ -32,6 +32,17 @@ void writeLe(T value, char *p)
 // into. All arithmetic is 64-bit, so no count or length can wrap it.
 qint64 elementSize(const char *p, qint64 available)
 {
+    // The sizes of the elements without counts, by tag (0 for the others): the common small elements, up to
+    // millions of them in one frame, are sized without the switch below.
+    static constexpr qint8 kFixedSizes[] = {
+        0, 2, 2, 2, 3, 3, 5, 5, 9, 9, 5, 9,          // Invalid, Bool to Double
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // Int8List to StringList: counted below
+        9, 0, 9, 0, 0, 0, 17, 0,                       // Point to RectF
+    };
+    static_assert(sizeof(kFixedSizes) == ArgValueType::RectF + 1);
+    const auto tag = static_cast<quint8>(*p);
+    if (tag < sizeof(kFixedSizes) && kFixedSizes[tag] != 0)
+        return kFixedSizes[tag] <= available ? kFixedSizes[tag] : -1;
     const auto counted = [&](qint64 itemSize) -> qint64 {
         if (available < 5)
             return -1;
@@ -40,30 +51,6 @@ qint64 elementSize(const char *p, qint64 available)
     };
     qint64 size = -1;
     switch (ArgValueType::fromInt(static_cast<qint8>(*p)).value()) {
-    case Tag::Bool:
-    case Tag::Int8:
-    case Tag::UInt8:
-        size = 2;
-        break;
-    case Tag::Int16:
-    case Tag::UInt16:
-        size = 3;
-        break;
-    case Tag::Int32:
-    case Tag::UInt32:
-    case Tag::Float:
-        size = 5;
-        break;
-    case Tag::Int64:
-    case Tag::UInt64:
-    case Tag::Double:
-    case Tag::Point:
-    case Tag::Size:
-        size = 9;
-        break;
-    case Tag::Rect:
-        size = 17;
-        break;
     case Tag::Int8List:
     case Tag::UInt8List:
     case Tag::ByteArray:
