@@ -30,19 +30,29 @@ void writeLe(T value, char *p)
 // The size of the element at p, its tag byte included, when the tag has a layout and the element (with every count
 // or length field in it) lies within the available bytes; -1 otherwise. The bytes of a nested list are not looked
 // into. All arithmetic is 64-bit, so no count or length can wrap it.
-qint64 elementSize(const char *p, qint64 available)
+qint64 countedElementSize(const char *p, qint64 available);
+
+// The sizes of the elements without counts, by tag (0 for the others): the common small elements, up to millions of
+// them in one frame, are sized by a look into this table.
+constexpr qint8 kFixedSizes[] = {
+    0, 2, 2, 2, 3, 3, 5, 5, 9, 9, 5, 9,             // Invalid, Bool to Double
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // Int8List to StringList: counted
+    9, 0, 9, 0, 0, 0, 17, 0,                        // Point to RectF
+};
+static_assert(sizeof(kFixedSizes) == ArgValueType::RectF + 1);
+
+inline qint64 elementSize(const char *p, qint64 available)
 {
-    // The sizes of the elements without counts, by tag (0 for the others): the common small elements, up to
-    // millions of them in one frame, are sized without the switch below.
-    static constexpr qint8 kFixedSizes[] = {
-        0, 2, 2, 2, 3, 3, 5, 5, 9, 9, 5, 9,          // Invalid, Bool to Double
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // Int8List to StringList: counted below
-        9, 0, 9, 0, 0, 0, 17, 0,                       // Point to RectF
-    };
-    static_assert(sizeof(kFixedSizes) == ArgValueType::RectF + 1);
     const auto tag = static_cast<quint8>(*p);
-    if (tag < sizeof(kFixedSizes) && kFixedSizes[tag] != 0)
-        return kFixedSizes[tag] <= available ? kFixedSizes[tag] : -1;
+    const qint64 fixed = tag < sizeof(kFixedSizes) ? kFixedSizes[tag] : 0;
+    if (fixed == 0)
+        return countedElementSize(p, available);
+    return fixed <= available ? fixed : -1;
+}
+
+// elementSize of the elements that carry a count or a length, and -1 for the tags without a layout.
+qint64 countedElementSize(const char *p, qint64 available)
+{
     const auto counted = [&](qint64 itemSize) -> qint64 {
         if (available < 5)
             return -1;
@@ -100,18 +110,25 @@ qint64 elementSize(const char *p, qint64 available)
 // number of elements at this level, -1 for bytes that are refused.
 qsizetype walkElements(const char *data, qint64 length, int depth, qsizetype *budget)
 {
+    // The budget stays in a local between nested lists: through the pointer it would be written back at every
+    // element.
+    qsizetype left = *budget;
     qsizetype count = 0;
     for (qint64 p = 0; p < length; ++count) {
-        if (--*budget < 0)
+        if (--left < 0)
             return -1;
         const qint64 size = elementSize(data + p, length - p);
         if (size < 0)
             return -1;
-        if (data[p] == static_cast<char>(Tag::ArgList)
-            && (depth >= ArgList::MaxNestingDepth || walkElements(data + p + 5, size - 5, depth + 1, budget) < 0))
-            return -1;
+        if (data[p] == static_cast<char>(Tag::ArgList)) {
+            *budget = left;
+            if (depth >= ArgList::MaxNestingDepth || walkElements(data + p + 5, size - 5, depth + 1, budget) < 0)
+                return -1;
+            left = *budget;
+        }
         p += size;
     }
+    *budget = left;
     return count;
 }
 
