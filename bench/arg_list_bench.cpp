@@ -129,7 +129,7 @@ void BM_LargeByteArrayParse(benchmark::State &state)
         benchmark::DoNotOptimize(ArgList::fromByteArray(bytes, &args));
     }
 }
-BENCHMARK(BM_LargeByteArrayParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeByteArrayParse);
 
 void BM_LargeByteArrayParseAndRead(benchmark::State &state)
 {
