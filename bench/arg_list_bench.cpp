@@ -1,4 +1,6 @@
-// ArgList building and parsing: a typical 20-element message and a single 8 MiB byte array.
+// ArgList building and parsing: a typical 20-element message, and 8 MiB of arguments in three shapes: a single byte
+// array, the widest list (Bool elements of two bytes each) and the deepest nesting (lists inside lists to the
+// nesting limit, the innermost holding the Bools).
 #include "arg_list.h"
 #include "arg_reader.h"
 
@@ -144,6 +146,76 @@ void BM_LargeByteArrayParseAndRead(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_LargeByteArrayParseAndRead);
+
+// Arguments of 8 MiB that are nothing but Bool elements: the most elements the bytes can hold.
+const QByteArray &widestBytes()
+{
+    static const QByteArray bytes = [] {
+        ArgList args;
+        for (qsizetype i = 0; i < payload8MiB().size() / 2; ++i)
+            args.appendBool(i % 2 == 0);
+        return args.toByteArray();
+    }();
+    return bytes;
+}
+
+// Arguments of 8 MiB nested as deep as received bytes may nest, the innermost list holding the Bools.
+const QByteArray &deepestBytes()
+{
+    static const QByteArray bytes = [] {
+        constexpr qsizetype kLevels = ArgList::MaxNestingDepth + 1;
+        ArgList inner;
+        for (qsizetype i = 0; i < (payload8MiB().size() - 5 * kLevels) / 2; ++i)
+            inner.appendBool(true);
+        for (int level = 0; level < ArgList::MaxNestingDepth; ++level) {
+            ArgList outer;
+            outer.appendArgList(inner);
+            inner = outer;
+        }
+        return inner.toByteArray();
+    }();
+    return bytes;
+}
+
+void BM_WidestListParse(benchmark::State &state)
+{
+    const QByteArray &bytes = widestBytes();
+    for (auto _ : state) {
+        ArgList args;
+        benchmark::DoNotOptimize(ArgList::fromByteArray(bytes, &args));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_WidestListParse)->Unit(benchmark::kMillisecond);
+
+// A reader taking every element in order, as a decoder of a list does.
+void BM_WidestListParseAndRead(benchmark::State &state)
+{
+    const QByteArray &bytes = widestBytes();
+    for (auto _ : state) {
+        ArgReader reader(bytes);
+        qsizetype trues = 0;
+        while (reader.hasNext())
+            trues += reader.readBool() ? 1 : 0;
+        benchmark::DoNotOptimize(trues);
+        if (reader.hasError())
+            state.SkipWithError("read failed");
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_WidestListParseAndRead)->Unit(benchmark::kMillisecond);
+
+void BM_DeepestNestingParse(benchmark::State &state)
+{
+    const QByteArray &bytes = deepestBytes();
+    for (auto _ : state) {
+        ArgList args;
+        if (!ArgList::fromByteArray(bytes, &args))
+            state.SkipWithError("refused");
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_DeepestNestingParse)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,11 +1,14 @@
 // Chat and media messages as the server writes and reads them (message_bench.h): a TextMessagesResponse at its
 // 7,549,747-byte cut, a room page of 100 messages with attachments, a 1 MiB attachment chunk, one Opus voice frame
 // and one layered camera frame (each as sent and as relayed), a lookup of 1,000 users with their profiles; and the
-// text message serializer on its own.
+// text message serializer on its own; and the decoding of 8 MiB ping frames of three shapes a peer may send (a byte
+// array, the widest list of Bool elements and the deepest nesting of lists).
 #include "append_attachment_chunk_request.h"
+#include "data_frame.h"
 #include "message_bench.h"
 #include "opus_frame_event.h"
 #include "svc_video_frame_event.h"
+#include "tcp_ping_request.h"
 #include "text_message_serializer.h"
 #include "text_messages_in_room_response.h"
 #include "text_messages_response.h"
@@ -16,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <memory>
 
@@ -198,6 +202,84 @@ void BM_DeserializeTextMessagePage(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DeserializeTextMessagePage);
+
+// The payload of a frame at the 8 MiB limit: a ping whose arguments go on with what fill appends; compressed, as
+// such a frame comes on the wire in a few KiB (the inflated length big-endian, then the zlib stream).
+template <typename Fill>
+QByteArray pingFramePayload(Fill fill, bool compressed)
+{
+    const ArgList ping = TcpPingRequest(7, 1700000000000, 12).toArgs();
+    const qsizetype room = DataFrame::MaxDataLength - 2 - ping.toByteArray().size();
+    ArgList args = ping;
+    fill(&args, room);
+    QByteArray payload(compressed ? 4 : 2, Qt::Uninitialized);
+    if (compressed)
+        qToLittleEndian<quint16>(quint16(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark), payload.data());
+    qToLittleEndian<quint16>(quint16(NetworkMessageType::TcpPingRequest), payload.data() + payload.size() - 2);
+    return payload + (compressed ? qCompress(args.toByteArray()) : args.toByteArray());
+}
+
+// The argument 1 decodes the compressed form (inflating included), 0 the plain one. The counter "decoded" tells
+// whether the frame gave a message (1) or was refused as malformed (0).
+template <typename Fill>
+void decodeFrame(benchmark::State &state, Fill fill)
+{
+    const QByteArray payload = pingFramePayload(fill, state.range(0) != 0);
+    bool decoded = false;
+    for (auto _ : state) {
+        const std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
+        decoded = message != nullptr;
+    }
+    state.counters["decoded"] = decoded ? 1 : 0;
+    state.counters["wire_bytes"] = double(payload.size());
+}
+
+void BM_DecodePingFrameByteArray8MiB(benchmark::State &state)
+{
+    decodeFrame(state, [](ArgList *args, qsizetype room) { args->appendByteArray(QByteArray(room - 5, 'b')); });
+}
+BENCHMARK(BM_DecodePingFrameByteArray8MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// As many Bool elements as a frame may carry: decoded and answered.
+void BM_DecodePingFrameWidestAccepted(benchmark::State &state)
+{
+    decodeFrame(state, [](ArgList *args, qsizetype) {
+        while (args->size() < DataFrame::MaxElementCount)
+            args->appendBool(true);
+    });
+}
+BENCHMARK(BM_DecodePingFrameWidestAccepted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The 8 MiB filled with Bool elements, about 4.19 million: refused for its element count.
+void BM_DecodePingFrameWidest8MiB(benchmark::State &state)
+{
+    decodeFrame(state, [](ArgList *args, qsizetype room) {
+        for (qsizetype i = 0; i < room / 2; ++i)
+            args->appendBool(true);
+    });
+}
+BENCHMARK(BM_DecodePingFrameWidest8MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Lists nested to the limit received bytes may reach, the innermost filled with Bool elements up to the element
+// limit and then with bytes.
+void BM_DecodePingFrameDeepest8MiB(benchmark::State &state)
+{
+    decodeFrame(state, [](ArgList *args, qsizetype room) {
+        ArgList inner;
+        const qsizetype bools = DataFrame::MaxElementCount - args->size() - ArgList::MaxNestingDepth - 1;
+        for (qsizetype i = 0; i < bools; ++i)
+            inner.appendBool(true);
+        inner.appendByteArray(QByteArray(room - 5 * (ArgList::MaxNestingDepth + 1) - 2 * bools - 5, 'd'));
+        // The arguments themselves are the outermost list: the element appended to them is the first level.
+        for (int level = 1; level < ArgList::MaxNestingDepth; ++level) {
+            ArgList outer;
+            outer.appendArgList(inner);
+            inner = outer;
+        }
+        args->appendArgList(inner);
+    });
+}
+BENCHMARK(BM_DecodePingFrameDeepest8MiB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -99,6 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(!reader.hasError());
     check(!reader.toString().isEmpty());
 
+    // Every element takes at least two bytes, so half the bytes never refuse; a bound below the outermost
+    // elements always does.
+    ArgList bounded;
+    check(ArgList::fromByteArray(input, &bounded, input.size() / 2) && bounded.toByteArray() == input);
+    check(args.isEmpty() || !ArgList::fromByteArray(input, &bounded, args.size() - 1));
+    // Lookups backwards find what the walk forwards found.
+    for (qsizetype i = args.size() - 1; i >= 0; --i)
+        check(bounded.typeAt(i) == args.typeAt(i));
+
     ArgList copy = args;
     if (copy.removeAt(copy.size() / 2)) {
         ArgList reparsed;

@@ -116,8 +116,9 @@ NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &payload, q
         argBytes = sharedSuffix(payload, offset);
     }
 
+    // A frame of two-byte elements would hold millions; refused past the frame's count like any malformed list.
     ArgList args;
-    if (!ArgList::fromByteArray(argBytes, &args)) {
+    if (!ArgList::fromByteArray(argBytes, &args, DataFrame::MaxElementCount)) {
         if (client_server_protocol_impl::admitDecodingLine())
             qCritical() << "Cannot create args";
         return nullptr;

@@ -36,7 +36,9 @@ bool decodeList(const QByteArray &bytes, QList<T> *out)
     if (!parseArgs(bytes, &args))
         return false;
     QList<T> list;
-    list.reserve(args.size());
+    // Every element of a valid list is a ByteArray of at least five bytes: a list of other elements must not
+    // reserve room for a value per element before its first element is refused.
+    list.reserve(qMin(args.size(), bytes.size() / 5));
     QString readerText;
     const bool ok = EntityListReader::forEachElement(args, &readerText, [&list](const QByteArray &element) {
         T value;

@@ -203,6 +203,46 @@ TEST(MessageCodecTest, AcceptedOddPayloads)
     EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create LogoutRequest from QByteArray")));
 }
 
+// Every element costs a decoder a step of its own, so the arguments of a frame hold at most MaxElementCount of them,
+// the elements of nested lists counted too; past it the payload is refused as malformed.
+TEST(MessageCodecTest, ArgumentsHoldAtMostTheFrameElementCount)
+{
+    const auto logoutWith = [](qsizetype elementCount, bool nested) {
+        ArgList bools;
+        for (qsizetype i = 0; i < elementCount - (nested ? 2 : 1); ++i)
+            bools.appendBool(true);
+        ArgList args;
+        args.appendInt32(1);
+        if (nested)
+            args.appendArgList(bools);
+        QByteArray payload = hex("9F00") + args.toByteArray();
+        if (!nested)
+            payload += bools.toByteArray();
+        return payload;
+    };
+    const struct {
+        const char *name;
+        qsizetype elementCount;
+        bool nested;
+        bool decodes;
+    } cases[] = {
+        {"at the limit", DataFrame::MaxElementCount, false, true},
+        {"one past the limit", DataFrame::MaxElementCount + 1, false, false},
+        {"nested, at the limit", DataFrame::MaxElementCount, true, true},
+        {"nested, one past the limit", DataFrame::MaxElementCount + 1, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const auto decoded = decode(logoutWith(c.elementCount, c.nested));
+        EXPECT_EQ(decoded != nullptr, c.decodes);
+        if (decoded)
+            EXPECT_EQ(static_cast<const LogoutRequest &>(*decoded).requestId(), 1u);
+        else
+            EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create args"))) << log.text().toStdString();
+    }
+}
+
 TEST(MessageCodecTest, DecodedArgumentsOutliveThePayload)
 {
     ArgList args;

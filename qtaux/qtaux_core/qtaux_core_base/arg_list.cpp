@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -26,106 +27,109 @@ void writeLe(T value, char *p)
     qToLittleEndian<T>(value, p);
 }
 
-// Walks serialized elements without decoding them. Offsets (and the count) are collected only for the
-// outermost list; nested lists are checked in place and allocate nothing.
-bool walkElements(const char *data, qint64 length, QList<qint64> *offsets, int depth, qsizetype *count = nullptr)
+// The size of the element at p, its tag byte included, when the tag has a layout and the element (with every count
+// or length field in it) lies within the available bytes; -1 otherwise. The bytes of a nested list are not looked
+// into. All arithmetic is 64-bit, so no count or length can wrap it.
+qint64 countedElementSize(const char *p, qint64 available);
+
+// The sizes of the elements without counts, by tag (0 for the others): the common small elements, up to millions of
+// them in one frame, are sized by a look into this table.
+constexpr qint8 kFixedSizes[] = {
+    0, 2, 2, 2, 3, 3, 5, 5, 9, 9, 5, 9,             // Invalid, Bool to Double
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // Int8List to StringList: counted
+    9, 0, 9, 0, 0, 0, 17, 0,                        // Point to RectF
+};
+static_assert(sizeof(kFixedSizes) == ArgValueType::RectF + 1);
+
+inline qint64 elementSize(const char *p, qint64 available)
 {
-    qint64 p = 0;
-    while (p < length) {
-        if (offsets)
-            offsets->append(p);
-        if (count)
-            ++*count;
-        const qint64 countAt = p + 1;
-        const auto readCount = [&](qint64 *count) {
-            if (p + 5 > length)
-                return false;
-            *count = readLe<qint32>(data + countAt);
-            return *count >= 0;
-        };
-        qint64 n = 0;
-        switch (ArgValueType::fromInt(static_cast<qint8>(data[p])).value()) {
-        case Tag::Bool:
-        case Tag::Int8:
-        case Tag::UInt8:
-            p += 2;
-            break;
-        case Tag::Int16:
-        case Tag::UInt16:
-            p += 3;
-            break;
-        case Tag::Int32:
-        case Tag::UInt32:
-        case Tag::Float:
-            p += 5;
-            break;
-        case Tag::Int64:
-        case Tag::UInt64:
-        case Tag::Double:
-        case Tag::Point:
-        case Tag::Size:
-            p += 9;
-            break;
-        case Tag::Rect:
-            p += 17;
-            break;
-        case Tag::Int8List:
-        case Tag::UInt8List:
-        case Tag::ByteArray:
-        case Tag::String:
-            if (!readCount(&n))
-                return false;
-            p += 5 + n;
-            break;
-        case Tag::Int16List:
-        case Tag::UInt16List:
-            if (!readCount(&n))
-                return false;
-            p += 5 + 2 * n;
-            break;
-        case Tag::Int32List:
-        case Tag::UInt32List:
-        case Tag::FloatList:
-            if (!readCount(&n))
-                return false;
-            p += 5 + 4 * n;
-            break;
-        case Tag::Int64List:
-        case Tag::UInt64List:
-        case Tag::DoubleList:
-            if (!readCount(&n))
-                return false;
-            p += 5 + 8 * n;
-            break;
-        case Tag::ArgList:
-            if (!readCount(&n) || p + 5 + n > length || depth >= ArgList::MaxNestingDepth)
-                return false;
-            if (!walkElements(data + p + 5, n, nullptr, depth + 1))
-                return false;
-            p += 5 + n;
-            break;
-        case Tag::StringList: {
-            if (p + 5 > length)
-                return false;
-            const qint32 count = readLe<qint32>(data + countAt);
-            qint64 q = p + 5;
-            // Every string needs at least its 4-byte length, so the loop ends within length / 4 rounds.
-            for (qint32 i = 0; i < count; ++i) {
-                if (q + 4 > length)
-                    return false;
-                const qint64 m = readLe<qint32>(data + q);
-                if (m < 0)
-                    return false;
-                q += 4 + m;
-            }
-            p = q;
-            break;
+    const auto tag = static_cast<quint8>(*p);
+    const qint64 fixed = tag < sizeof(kFixedSizes) ? kFixedSizes[tag] : 0;
+    if (fixed == 0)
+        return countedElementSize(p, available);
+    return fixed <= available ? fixed : -1;
+}
+
+// elementSize of the elements that carry a count or a length, and -1 for the tags without a layout.
+qint64 countedElementSize(const char *p, qint64 available)
+{
+    const auto counted = [&](qint64 itemSize) -> qint64 {
+        if (available < 5)
+            return -1;
+        const qint64 n = readLe<qint32>(p + 1);
+        return n < 0 ? -1 : 5 + itemSize * n;
+    };
+    qint64 size = -1;
+    switch (ArgValueType::fromInt(static_cast<qint8>(*p)).value()) {
+    case Tag::Int8List:
+    case Tag::UInt8List:
+    case Tag::ByteArray:
+    case Tag::String:
+    case Tag::ArgList:
+        size = counted(1);
+        break;
+    case Tag::Int16List:
+    case Tag::UInt16List:
+        size = counted(2);
+        break;
+    case Tag::Int32List:
+    case Tag::UInt32List:
+    case Tag::FloatList:
+        size = counted(4);
+        break;
+    case Tag::Int64List:
+    case Tag::UInt64List:
+    case Tag::DoubleList:
+        size = counted(8);
+        break;
+    case Tag::StringList: {
+        if (available < 5)
+            return -1;
+        const qint32 count = readLe<qint32>(p + 1);
+        qint64 q = 5;
+        // Every string needs at least its 4-byte length, so the loop ends within available / 4 rounds.
+        for (qint32 i = 0; i < count; ++i) {
+            if (q + 4 > available)
+                return -1;
+            const qint64 m = readLe<qint32>(p + q);
+            if (m < 0)
+                return -1;
+            q += 4 + m;
         }
-        default:
-            return false;
-        }
+        size = q;
+        break;
     }
-    return p == length;
+    default:
+        return -1;
+    }
+    return size <= available ? size : -1;
+}
+
+// Checks serialized elements, nested lists to the nesting limit included, without decoding or keeping anything.
+// Every element checked, nested ones too, takes one from the budget; the walk fails when it runs out. Returns the
+// number of elements at this level, -1 for bytes that are refused.
+qsizetype walkElements(const char *data, qint64 length, int depth, qsizetype *budget)
+{
+    // The budget stays in a local between nested lists: through the pointer it would be written back at every
+    // element.
+    qsizetype left = *budget;
+    qsizetype count = 0;
+    for (qint64 p = 0; p < length; ++count) {
+        if (--left < 0)
+            return -1;
+        const qint64 size = elementSize(data + p, length - p);
+        if (size < 0)
+            return -1;
+        if (data[p] == static_cast<char>(Tag::ArgList)) {
+            *budget = left;
+            if (depth >= ArgList::MaxNestingDepth || walkElements(data + p + 5, size - 5, depth + 1, budget) < 0)
+                return -1;
+            left = *budget;
+        }
+        p += size;
+    }
+    *budget = left;
+    return count;
 }
 
 QString numberText(qint64 value)
@@ -189,32 +193,99 @@ QString floatListText(const QString &name, const char *p, qint32 count)
 
 } // namespace
 
-ArgValueType ArgList::typeAt(qsizetype index) const
+namespace {
+
+// The cursor's pair: the index in the high half, the offset in the low one.
+constexpr int kCursorShift = 32;
+constexpr quint64 kCursorMask = 0xFFFFFFFFu;
+
+} // namespace
+
+qsizetype ArgList::Cursor::index() const
 {
-    if (index < 0 || index >= m_offsets.size())
-        return ArgValueType();
-    return ArgValueType::fromInt(static_cast<qint8>(m_data.at(m_offsets.at(index))));
+    return static_cast<qsizetype>(m_packed.load(std::memory_order_relaxed) >> kCursorShift);
 }
 
-void ArgList::reserve(qsizetype dataBytes, qsizetype elementCount)
+void ArgList::Cursor::get(qsizetype *index, qsizetype *offset) const
+{
+    const quint64 packed = m_packed.load(std::memory_order_relaxed);
+    *index = static_cast<qsizetype>(packed >> kCursorShift);
+    *offset = static_cast<qsizetype>(packed & kCursorMask);
+}
+
+void ArgList::Cursor::set(qsizetype index, qsizetype offset) const
+{
+    if (quint64(index) <= kCursorMask && quint64(offset) <= kCursorMask)
+        m_packed.store((quint64(index) << kCursorShift) | quint64(offset), std::memory_order_relaxed);
+}
+
+ArgList::ArgList(ArgList &&other) noexcept
+    : m_data(std::exchange(other.m_data, QByteArray()))
+    , m_size(std::exchange(other.m_size, 0))
+    , m_cursor(other.m_cursor)
+{
+    other.m_cursor.reset();
+}
+
+ArgList &ArgList::operator=(ArgList &&other) noexcept
+{
+    if (this != &other) {
+        m_data = std::exchange(other.m_data, QByteArray());
+        m_size = std::exchange(other.m_size, 0);
+        m_cursor = other.m_cursor;
+        other.m_cursor.reset();
+    }
+    return *this;
+}
+
+const char *ArgList::element(qsizetype index) const
+{
+    if (index < 0 || index >= m_size)
+        return nullptr;
+    qsizetype at = 0;
+    qsizetype offset = 0;
+    m_cursor.get(&at, &offset);
+    if (at > index) {
+        at = 0;
+        offset = 0;
+    }
+    // The buffer is a valid list (parsed or appended), so every element is complete and the sizes need no check.
+    const char *const data = m_data.constData();
+    const qint64 length = m_data.size();
+    for (; at < index; ++at)
+        offset += elementSize(data + offset, length - offset);
+    m_cursor.set(index, offset);
+    return data + offset;
+}
+
+ArgValueType ArgList::typeAt(qsizetype index) const
+{
+    const char *p = element(index);
+    return p ? ArgValueType::fromInt(static_cast<qint8>(*p)) : ArgValueType();
+}
+
+void ArgList::reserve(qsizetype dataBytes, qsizetype /*elementCount*/)
 {
     // Grows at least geometrically, so a caller reserving before every append stays amortised O(1).
     const qsizetype bytesNeeded = m_data.size() + dataBytes;
     if (bytesNeeded > m_data.capacity())
         m_data.reserve(qMax(bytesNeeded, 2 * m_data.capacity()));
-    const qsizetype offsetsNeeded = m_offsets.size() + elementCount;
-    if (offsetsNeeded > m_offsets.capacity())
-        m_offsets.reserve(qMax(offsetsNeeded, 2 * m_offsets.capacity()));
 }
 
 char *ArgList::appendElement(ArgValueType::Value tag, qsizetype payloadSize)
 {
     const qsizetype at = m_data.size();
-    m_offsets.append(at);
+    ++m_size;
     m_data.resize(at + 1 + payloadSize);
     char *p = m_data.data() + at;
     *p = static_cast<char>(tag);
     return p + 1;
+}
+
+void ArgList::dropAppended(qsizetype at)
+{
+    m_data.truncate(at);
+    --m_size;
 }
 
 bool ArgList::appendCountFits(qsizetype count)
@@ -321,19 +392,22 @@ void ArgList::appendByteArray(const QByteArray &bytes)
 
 qsizetype ArgList::beginNestedByteArray()
 {
-    appendElement(Tag::ByteArray, 4);
-    return m_offsets.size() - 1;
+    const qsizetype at = m_data.size();
+    // A zero length until the end: a lookup among the elements appended meanwhile walks into them.
+    writeLe<qint32>(0, appendElement(Tag::ByteArray, 4));
+    return at;
 }
 
-void ArgList::endNestedByteArray(qsizetype index)
+void ArgList::endNestedByteArray(qsizetype at, qsizetype size)
 {
-    // The nested elements are bytes of the ByteArray, not elements of this list.
-    m_offsets.resize(index + 1);
-    const qsizetype at = m_offsets.at(index);
+    // The nested elements are bytes of the ByteArray, not elements of this list; a lookup among them while they
+    // were appended left the cursor on one.
+    m_size = size;
+    if (m_cursor.index() >= size)
+        m_cursor.reset();
     const qsizetype length = m_data.size() - at - 5;
     if (!appendCountFits(length)) {
-        m_data.truncate(at);
-        m_offsets.removeLast();
+        dropAppended(at);
         return;
     }
     writeLe(static_cast<qint32>(length), m_data.data() + at + 1);
@@ -420,10 +494,8 @@ void ArgList::appendString(const QString &text)
 {
     const qsizetype at = m_data.size();
     appendElement(Tag::String, 0);
-    if (!appendUtf8(&m_data, text)) {
-        m_data.truncate(at);
-        m_offsets.removeLast();
-    }
+    if (!appendUtf8(&m_data, text))
+        dropAppended(at);
 }
 
 void ArgList::appendStringList(const QStringList &texts)
@@ -434,8 +506,7 @@ void ArgList::appendStringList(const QStringList &texts)
     writeLe(static_cast<qint32>(texts.size()), appendElement(Tag::StringList, 4));
     for (const QString &text : texts) {
         if (!appendUtf8(&m_data, text)) {
-            m_data.truncate(at);
-            m_offsets.removeLast();
+            dropAppended(at);
             return;
         }
     }
@@ -450,10 +521,8 @@ void ArgList::appendSize(const QSize &size)
 
 const char *ArgList::payload(qsizetype index, ArgValueType::Value tag) const
 {
-    if (index < 0 || index >= m_offsets.size())
-        return nullptr;
-    const char *p = m_data.constData() + m_offsets.at(index);
-    return *p == static_cast<char>(tag) ? p + 1 : nullptr;
+    const char *p = element(index);
+    return p && *p == static_cast<char>(tag) ? p + 1 : nullptr;
 }
 
 bool ArgList::getBool(qsizetype index, bool *result) const
@@ -644,51 +713,56 @@ bool ArgList::getSize(qsizetype index, QSize *result) const
 
 bool ArgList::fromByteArray(const QByteArray &data, ArgList *target)
 {
-    QList<qint64> offsets;
-    // Every element takes at least two bytes; a small bounded guess saves most regrowth of typical messages.
-    offsets.reserve(qMin<qsizetype>(data.size() / 2, 32));
-    if (!walkElements(data.constData(), data.size(), &offsets, 0))
+    return fromByteArray(data, target, std::numeric_limits<qsizetype>::max());
+}
+
+bool ArgList::fromByteArray(const QByteArray &data, ArgList *target, qsizetype maxElementCount)
+{
+    qsizetype budget = maxElementCount;
+    const qsizetype count = walkElements(data.constData(), data.size(), 0, &budget);
+    if (count < 0)
         return false;
-    target->m_offsets = std::move(offsets);
     target->m_data = data;
+    target->m_size = count;
+    target->m_cursor.reset();
     return true;
 }
 
 qsizetype ArgList::elementCount(QByteArrayView data)
 {
-    qsizetype count = 0;
-    return walkElements(data.data(), data.size(), nullptr, 0, &count) ? count : -1;
+    qsizetype budget = std::numeric_limits<qsizetype>::max();
+    return walkElements(data.data(), data.size(), 0, &budget);
 }
 
 void ArgList::clear()
 {
-    m_offsets.clear();
     m_data.clear();
+    m_size = 0;
+    m_cursor.reset();
 }
 
 bool ArgList::removeAt(qsizetype index)
 {
-    if (index < 0 || index >= m_offsets.size())
+    const char *p = element(index);
+    if (!p)
         return false;
-    const qint64 begin = m_offsets.at(index);
-    const qint64 end = index + 1 < m_offsets.size() ? m_offsets.at(index + 1) : m_data.size();
-    const qint64 removed = end - begin;
-    for (qsizetype i = index + 1; i < m_offsets.size(); ++i)
-        m_offsets[i] -= removed;
-    m_offsets.removeAt(index);
+    const qsizetype begin = p - m_data.constData();
+    const qsizetype removed = elementSize(p, m_data.size() - begin);
     m_data.remove(begin, removed);
+    --m_size;
+    m_cursor.reset();
     return true;
 }
 
 bool ArgList::removeLast()
 {
-    return removeAt(m_offsets.size() - 1);
+    return removeAt(m_size - 1);
 }
 
 QString ArgList::elementToString(qsizetype index) const
 {
     const ArgValueType type = typeAt(index);
-    const char *p = m_data.constData() + m_offsets.at(index) + 1;
+    const char *p = element(index) + 1;
     const QString name = type.name();
     const auto count = [p] { return readLe<qint32>(p); };
     const auto utf8 = [](const char *at) { return QString::fromUtf8(at + 4, readLe<qint32>(at)); };
@@ -773,7 +847,7 @@ QString ArgList::elementToString(qsizetype index) const
 QString ArgList::toString() const
 {
     QString text = QStringLiteral("ArgList[");
-    for (qsizetype i = 0; i < m_offsets.size(); ++i) {
+    for (qsizetype i = 0; i < m_size; ++i) {
         if (i > 0)
             text += QLatin1String(", ");
         text += elementToString(i);

@@ -9,9 +9,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // An ordered list of typed values kept as one byte buffer (each element a type tag and its little-endian
-// payload) plus the position of every element. The buffer is the serialized form, so serializing copies
-// nothing, and parsing keeps a shared reference to the received bytes after one validating pass.
+// payload) and the number of elements. The buffer is the serialized form, so serializing copies nothing, and
+// parsing keeps a shared reference to the received bytes after one validating pass that allocates nothing.
+//
+// Elements are found by walking the buffer from the last one looked up, not through a list of positions: a list
+// of millions of two-byte elements would need eight bytes of positions for each of them. Reading the elements in
+// order (as ArgReader and every decoder do) walks the buffer once; looking back starts again from the front.
 //
 // Getters take an element index and a result pointer: true with the result written when the element exists
 // and carries the getter's tag, false with the result untouched otherwise. No operation converts types.
@@ -23,14 +29,19 @@ public:
     static constexpr int MaxNestingDepth = 64;
 
     ArgList() = default;
+    ArgList(const ArgList &other) = default;
+    ArgList &operator=(const ArgList &other) = default;
+    ArgList(ArgList &&other) noexcept;
+    ArgList &operator=(ArgList &&other) noexcept;
 
-    qsizetype size() const { return m_offsets.size(); }
-    bool isEmpty() const { return m_offsets.isEmpty(); }
+    qsizetype size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
 
     // Tag of the element at the index, Invalid for an index out of range.
     ArgValueType typeAt(qsizetype index) const;
 
-    // Makes room for further elements whose sizes the caller already knows.
+    // Makes room for further elements whose sizes the caller already knows. The element count is the caller's
+    // figure for its own bookkeeping: nothing is kept per element.
     void reserve(qsizetype dataBytes, qsizetype elementCount);
 
     void appendBool(bool value);
@@ -55,9 +66,10 @@ public:
     template <typename Fill>
     void appendByteArrayOfList(Fill &&fill)
     {
-        const qsizetype index = beginNestedByteArray();
+        const qsizetype at = beginNestedByteArray();
+        const qsizetype size = m_size;
         fill(*this);
-        endNestedByteArray(index);
+        endNestedByteArray(at, size);
     }
 
     bool getBool(qsizetype index, bool *result) const;
@@ -92,6 +104,10 @@ public:
     // Validates the bytes and on success makes the target hold them (shared, not copied); on failure the
     // target is left as it was. Logs nothing: the callers report failures in their own terms.
     static bool fromByteArray(const QByteArray &data, ArgList *target);
+    // The same, and the bytes are refused when they hold more than maxElementCount elements, those of nested
+    // lists counted too; the walk stops there. For bytes from a peer, whose count would otherwise be bounded only
+    // by their size.
+    static bool fromByteArray(const QByteArray &data, ArgList *target, qsizetype maxElementCount);
     // The number of elements in serialized bytes, -1 for bytes that fromByteArray refuses. Checks as much as
     // fromByteArray does, but keeps nothing and allocates nothing.
     static qsizetype elementCount(QByteArrayView data);
@@ -103,17 +119,45 @@ public:
     QString toString() const;
 
 private:
+    // Where the last lookup ended: an element's index and offset, packed in one word so that threads reading the
+    // same list at once each see a whole pair. Holds index 0 at offset 0 (always true) when it has nothing better.
+    class Cursor
+    {
+    public:
+        Cursor() = default;
+        Cursor(const Cursor &other) : m_packed(other.m_packed.load(std::memory_order_relaxed)) {}
+        Cursor &operator=(const Cursor &other)
+        {
+            m_packed.store(other.m_packed.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            return *this;
+        }
+        qsizetype index() const;
+        void get(qsizetype *index, qsizetype *offset) const;
+        // Kept only when both fit in 32 bits; a larger list starts its walks from the front.
+        void set(qsizetype index, qsizetype offset) const;
+        void reset() const { m_packed.store(0, std::memory_order_relaxed); }
+
+    private:
+        mutable std::atomic<quint64> m_packed{0};
+    };
+
+    // The element at the index (its tag byte), nullptr for an index out of range.
+    const char *element(qsizetype index) const;
     // Start of the payload of the element at the index when it carries the tag, nullptr otherwise.
     const char *payload(qsizetype index, ArgValueType::Value tag) const;
-    // Appends the offset and the tag of a new element and returns where its payload goes.
+    // Counts a new element, writes its tag and returns where its payload goes.
     char *appendElement(ArgValueType::Value tag, qsizetype payloadSize);
-    // A ByteArray element whose bytes the appends after it write; endNestedByteArray sets its length and drops the
-    // elements appended in between from this list's own. Returns the element's index.
+    // Takes back the element just appended at the offset.
+    void dropAppended(qsizetype at);
+    // A ByteArray element whose bytes the appends after it write; endNestedByteArray sets its length and takes
+    // the elements appended in between out of this list's count (size, the count before them). Returns the
+    // element's offset.
     qsizetype beginNestedByteArray();
-    void endNestedByteArray(qsizetype index);
+    void endNestedByteArray(qsizetype at, qsizetype size);
     bool appendCountFits(qsizetype count);
     QString elementToString(qsizetype index) const;
 
-    QList<qint64> m_offsets;
     QByteArray m_data;
+    qsizetype m_size = 0;
+    Cursor m_cursor;
 };

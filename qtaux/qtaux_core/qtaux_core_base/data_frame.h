@@ -15,6 +15,10 @@ public:
     static constexpr qsizetype HeaderSize = 16;
     // The largest data length every reader of the system accepts and every writer produces.
     static constexpr qint32 MaxDataLength = 8388608;
+    // The most ArgList elements (nested lists' elements included) the arguments of one received frame may hold.
+    // Bool elements of two bytes each would put over four million in MaxDataLength; a decoder's work and memory
+    // are kept to what the frame's bytes are, whatever their shape.
+    static constexpr qsizetype MaxElementCount = 1000000;
 
     DataFrame() = default; // the null frame: the absence of a frame
     explicit DataFrame(const QByteArray &data);

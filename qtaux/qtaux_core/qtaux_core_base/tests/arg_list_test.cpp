@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -569,6 +570,129 @@ TEST(ArgListTest, ByteArrayOfAListWrittenInPlace)
     QByteArray nested;
     ASSERT_TRUE(args.getByteArray(1, &nested));
     EXPECT_EQ(ArgList::elementCount(nested), 2);
+}
+
+// The element bound of received bytes counts every element, nested lists' own included, but not the strings of a
+// string list (one element); the walk that counts them still refuses what fromByteArray refuses.
+TEST(ArgListTest, ElementBoundCountsNestedElements)
+{
+    const struct
+    {
+        const char *name;
+        const char *bytes;
+        qsizetype maxElementCount;
+        bool accepted;
+    } cases[] = {
+        {"three flags, bound three", "01 01 01 00 01 01", 3, true},
+        {"three flags, bound two", "01 01 01 00 01 01", 2, false},
+        {"a list of two flags, bound three", "16 04 00 00 00 01 01 01 00", 3, true},
+        {"a list of two flags, bound two", "16 04 00 00 00 01 01 01 00", 2, false},
+        {"a string list of two, bound one", "1b 02 00 00 00 01 00 00 00 61 00 00 00 00", 1, true},
+        {"nothing, bound zero", "", 0, true},
+        {"cut element, large bound", "06 05 00 00", 100, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ArgList args;
+        args.appendInt8(9);
+        EXPECT_EQ(ArgList::fromByteArray(hex(c.bytes), &args, c.maxElementCount), c.accepted);
+        // A refused buffer leaves the target as it was.
+        EXPECT_EQ(args.toByteArray(), c.accepted ? hex(c.bytes) : hex("02 09"));
+    }
+}
+
+// Elements are found by walking from the last one looked up: every order of lookups, from copies and from threads
+// reading one list at once, finds the same values, and changes to the list leave no stale position behind.
+TEST(ArgListTest, LookupsInAnyOrderFindTheirElements)
+{
+    constexpr int kCount = 400;
+    ArgList built;
+    for (int i = 0; i < kCount; ++i) {
+        switch (i % 4) {
+        case 0: built.appendInt64(i); break;
+        case 1: built.appendString(QString(i % 7, QLatin1Char('s')) + QString::number(i)); break;
+        case 2: built.appendStringList({QString::number(i), QString()}); break;
+        default: built.appendBool(i % 8 == 3); break;
+        }
+    }
+    ArgList args;
+    ASSERT_TRUE(ArgList::fromByteArray(built.toByteArray(), &args));
+    ASSERT_EQ(args.size(), kCount);
+    const auto matches = [](const ArgList &list, int i) {
+        qint64 number = -1;
+        QString text;
+        QStringList texts;
+        bool flag = false;
+        switch (i % 4) {
+        case 0: return list.getInt64(i, &number) && number == i;
+        case 1: return list.getString(i, &text) && text == QString(i % 7, QLatin1Char('s')) + QString::number(i);
+        case 2: return list.getStringList(i, &texts) && texts == QStringList{QString::number(i), QString()};
+        default: return list.getBool(i, &flag) && flag == (i % 8 == 3);
+        }
+    };
+    QList<int> orders[3];
+    for (int i = 0; i < kCount; ++i) {
+        orders[0].append(i);
+        orders[1].prepend(i);
+        orders[2].append((i * 37) % kCount);
+    }
+    for (const QList<int> &order : orders) {
+        const ArgList copy = args;
+        for (int i : order) {
+            ASSERT_TRUE(matches(args, i)) << i;
+            ASSERT_TRUE(matches(copy, kCount - 1 - i)) << kCount - 1 - i;
+        }
+    }
+    bool allFound[2] = {false, false};
+    std::thread readers[2];
+    for (int t = 0; t < 2; ++t) {
+        readers[t] = std::thread([&, t] {
+            bool ok = true;
+            for (int round = 0; round < 20; ++round)
+                for (int i : orders[t])
+                    ok = ok && matches(args, i);
+            allFound[t] = ok;
+        });
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_TRUE(allFound[0] && allFound[1]);
+
+    // A removal before the last lookup moves the later elements forward.
+    ASSERT_TRUE(matches(args, 300));
+    ASSERT_TRUE(args.removeAt(100));
+    EXPECT_EQ(args.size(), kCount - 1);
+    EXPECT_EQ(args.typeAt(99), ArgValueType::Bool);
+    EXPECT_EQ(args.typeAt(100), ArgValueType::String); // the former 101
+    qint64 number = 0;
+    EXPECT_TRUE(args.getInt64(299, &number)); // the former 300
+    EXPECT_EQ(number, 300);
+
+    // A moved-from list is empty, not a count without bytes.
+    const ArgList moved = std::move(args);
+    EXPECT_EQ(moved.size(), kCount - 1);
+    EXPECT_EQ(args.size(), 0); // NOLINT(bugprone-use-after-move)
+    EXPECT_FALSE(args.getBool(0, nullptr));
+}
+
+// While a list is written in place its elements are the outer list's for a while; a lookup among them then must not
+// leave a position behind that the finished list no longer has.
+TEST(ArgListTest, LookupWhileAListIsWrittenInPlace)
+{
+    ArgList args;
+    args.appendInt8(1);
+    args.appendByteArrayOfList([](ArgList &list) {
+        list.appendInt16(-2);
+        list.appendBool(true);
+        EXPECT_EQ(list.typeAt(2), ArgValueType::Int16);
+        EXPECT_EQ(list.typeAt(3), ArgValueType::Bool);
+    });
+    args.appendBool(false);
+    ASSERT_EQ(args.size(), 3);
+    EXPECT_EQ(args.typeAt(1), ArgValueType::ByteArray);
+    bool flag = true;
+    EXPECT_TRUE(args.getBool(2, &flag));
+    EXPECT_FALSE(flag);
 }
 
 struct TextCase
