@@ -244,6 +244,20 @@ protected:
         socket->write(firstBytes);
         return socket;
     }
+    // What the server answers to request on a connection of its own, read until it ends with lastBytes or the
+    // connection closes.
+    QByteArray answerTo(const QByteArray &request, const QByteArray &lastBytes)
+    {
+        auto socket = connectPlain(request);
+        QByteArray received;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                received += socket->readAll();
+                return received.endsWith(lastBytes) || socket->state() == QAbstractSocket::UnconnectedState;
+            },
+            waitMsec()));
+        return received + socket->readAll();
+    }
 };
 
 TEST_F(HttpServerSocketTest, AnnouncedLengthReservesNothing)
@@ -413,16 +427,7 @@ TEST_F(HttpServerSocketTest, ABodyBelowTheFloorRateIsAnswered408)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
-        auto socket = connectPlain(c.request);
-        QByteArray received;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                received += socket->readAll();
-                return received.endsWith(QByteArray(100, 'q'))
-                       || socket->state() == QAbstractSocket::UnconnectedState;
-            },
-            waitMsec()));
-        received += socket->readAll();
+        const QByteArray received = answerTo(c.request, QByteArray(100, 'q'));
         EXPECT_TRUE(received.startsWith(c.expected)) << received.left(200).toStdString();
         if (c.expected.contains("408")) {
             EXPECT_TRUE(received.contains("\r\nConnection: close\r\n"));
@@ -468,15 +473,7 @@ TEST_F(HttpServerSocketTest, AHeadVerdictLowersTheBodyLimit)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
-        auto socket = connectPlain(c.request);
-        QByteArray received;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                received += socket->readAll();
-                return received.endsWith("0123456789") || socket->state() == QAbstractSocket::UnconnectedState;
-            },
-            waitMsec()));
-        received += socket->readAll();
+        const QByteArray received = answerTo(c.request, "0123456789");
         EXPECT_TRUE(received.startsWith(c.expected)) << received.left(200).toStdString();
     }
 }

@@ -52,10 +52,7 @@ protected:
                                      .toJson(QJsonDocument::Compact);
         const Answer answer = exchange(post(kApi + "/login", "Content-Type: application/json\r\n", login));
         ASSERT_EQ(answer.status, 200) << answer.describe();
-        m_bobSession = QRegularExpression(QStringLiteral("^TesmarUserSessionId=([0-9a-f]+);"))
-                           .match(QString::fromLatin1(answer.header("Set-Cookie")))
-                           .captured(1)
-                           .toLatin1();
+        m_bobSession = e2e_raw_https::sessionIdOf(answer);
         ASSERT_FALSE(m_bobSession.isEmpty()) << answer.header("Set-Cookie").constData();
     }
 

@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <iostream>
@@ -62,10 +61,7 @@ protected:
         ASSERT_GT(m_room, 0);
         const Answer answer = exchange(post(kApi + "/login", "Content-Type: application/json\r\n", loginBody()));
         ASSERT_EQ(answer.status, 200) << answer.describe();
-        m_bobSession = QRegularExpression(QStringLiteral("^TesmarUserSessionId=([0-9a-f]+);"))
-                           .match(QString::fromLatin1(answer.header("Set-Cookie")))
-                           .captured(1)
-                           .toLatin1();
+        m_bobSession = e2e_raw_https::sessionIdOf(answer);
         ASSERT_FALSE(m_bobSession.isEmpty()) << answer.header("Set-Cookie").constData();
     }
 
@@ -176,9 +172,12 @@ TEST_F(E2eHostileWebDoorsTest, ABodyTooLargeForItsRouteIsRefusedOnItsLength)
         const QByteArray requestHead = head("POST", c.path,
                                             c.credentials + "Content-Type: application/json\r\nContent-Length: "
                                                 + QByteArray::number(kBodyBytes) + "\r\n");
-        const qint64 peak = sendBodyWatchingMemory(connection, requestHead, c.start, end, kBodyBytes);
-        const WaitFigures during = otherClientsWaits(20);
+        // The answer comes on the head; it is taken before the body goes, since the server closes the connection
+        // once the body it drops stops coming, and a close with input unread may take the answer with it.
+        connection.write(requestHead);
         const Answer answer = connection.waitForAnswer();
+        const qint64 peak = sendBodyWatchingMemory(connection, QByteArray(), c.start, end, kBodyBytes);
+        const WaitFigures during = otherClientsWaits(20);
         printFigure(std::string(c.label) + ": answered " + std::to_string(answer.status) + "; server RSS "
                     + std::to_string(before / 1024) + " MiB -> " + std::to_string(peak / 1024)
                     + " MiB; another client idle " + idle.describe() + ", right after the body " + during.describe());

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QRegularExpression>
 #include <QSslSocket>
 
 #include <string>
@@ -31,6 +32,13 @@ struct Answer {
     }
     std::string describe() const { return (QByteArray::number(status) + ' ' + body.left(300)).toStdString(); }
 };
+
+// The browser session id (in hex) a web login's answer sets as its cookie; empty when it sets none.
+inline QByteArray sessionIdOf(const Answer &loginAnswer)
+{
+    static const QRegularExpression cookie(QStringLiteral("^TesmarUserSessionId=([0-9a-f]+);"));
+    return cookie.match(QString::fromLatin1(loginAnswer.header("Set-Cookie"))).captured(1).toLatin1();
+}
 
 // A TLS connection that speaks HTTP by hand: heads and bodies go out as the test writes them, answers are read as
 // they come (framed by their Content-Length).
