@@ -188,7 +188,9 @@ TEST_F(E2eHostileWebDoorsTest, ABodyTooLargeForItsRouteIsRefusedOnItsLength)
         // rest.
         EXPECT_LT(peak - before, 100 * 1024);
         EXPECT_EQ(during.answered, 20);
-        EXPECT_LT(during.p99Msec, qMax<qint64>(idle.p99Msec * 4, waitCeilingMs(500)));
+        // Parsing the body would hold the main thread for seconds; the dropping of what is sent after the answer
+        // costs the other client a moment, more on a busy machine.
+        EXPECT_LT(during.p99Msec, qMax<qint64>(idle.p99Msec * 4, waitCeilingMs(1000)));
     }
 
     // The bounds themselves, on the heads alone: no byte of any of these bodies is sent.
