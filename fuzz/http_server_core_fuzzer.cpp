@@ -58,7 +58,7 @@ void readMultipart(const QByteArray &input)
         return;
     const QByteArray body = input.mid(boundaryEnd + 1);
     HttpRequestMultipartRawBody multipart(boundary);
-    HttpContentMultipartFormBodyReader reader(&multipart, 1 << 20);
+    HttpContentMultipartFormBodyReader reader(&multipart, body.size());
     QBuffer device;
     device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     quint32 seed = quint32(input.size());

@@ -2,6 +2,8 @@
 
 #include "http_response_status_code.h"
 
+#include <QtGlobal>
+
 #include <functional>
 
 class HttpResponse;
@@ -14,7 +16,14 @@ class HttpRequestHeadVerdict
 public:
     using Answer = std::function<void(HttpResponse *response)>;
 
-    static HttpRequestHeadVerdict accept() { return HttpRequestHeadVerdict(true, 200, {}); }
+    // maxBodySize: the largest body the request may have, when less than the server takes (a larger declared
+    // length is answered 413 before a byte of the body is read); -1: the server's limit.
+    static HttpRequestHeadVerdict accept(qint64 maxBodySize = -1)
+    {
+        HttpRequestHeadVerdict verdict(true, 200, {});
+        verdict.m_maxBodySize = maxBodySize;
+        return verdict;
+    }
     static HttpRequestHeadVerdict refuse(HttpResponseStatusCode status, Answer answer = {})
     {
         return HttpRequestHeadVerdict(false, status, std::move(answer));
@@ -24,6 +33,7 @@ public:
     HttpResponseStatusCode refusalStatus() const { return m_status; }
     // Null for an answer of the status alone.
     const Answer &answer() const { return m_answer; }
+    qint64 maxBodySize() const { return m_maxBodySize; }
 
 private:
     HttpRequestHeadVerdict(bool accepted, HttpResponseStatusCode status, Answer answer)
@@ -34,4 +44,5 @@ private:
     bool m_accepted;
     HttpResponseStatusCode m_status;
     Answer m_answer;
+    qint64 m_maxBodySize = -1;
 };

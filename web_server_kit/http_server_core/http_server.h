@@ -35,6 +35,9 @@ public:
     static constexpr int kDefaultMaxMultipartParts = 16;
     static constexpr int kDefaultBodyRateGraceMsec = 10000;
     static constexpr qint64 kDefaultMinBodyBytesPerSecond = 1024;
+    static constexpr int kDefaultMaxRequestsAhead = 16;
+    static constexpr qint64 kDefaultAnswerBacklogPauseBytes = 4194304;
+    static constexpr qint64 kDefaultAnswerBacklogResumeBytes = 1048576;
 
     // Gives the decision on a request's head; called once per head, on any turn of the event loop.
     using HeadVerdictCallback = std::function<void(const HttpRequestHeadVerdict &verdict)>;
@@ -46,7 +49,7 @@ public:
     bool waitForCompleteBody() const { return m_waitForCompleteBody; }
 
     // Limits. They apply to connections handed over afterwards (the time-outs to requests read afterwards).
-    // The largest body of declared length, and the largest multipart body, in bytes.
+    // The largest body of any request, in bytes; the head check may allow a request less (HttpRequestHeadVerdict).
     qint64 maxRequestBodySize() const { return m_maxRequestBodySize; }
     void setMaxRequestBodySize(qint64 bytes) { m_maxRequestBodySize = bytes; }
     // From the first byte of a request to the end of its head.
@@ -68,6 +71,16 @@ public:
     // How long a kept-alive connection may wait, with every response written, for its next request.
     int keepAliveIdleTimeout() const { return m_keepAliveIdleTimeoutMsec; }
     void setKeepAliveIdleTimeout(int msec) { m_keepAliveIdleTimeoutMsec = msec; }
+    // Pipelining: the most requests of one connection taken ahead of their answers (waiting for them or being
+    // written); and the answers' bytes queued for a connection (ready bodies and its socket's) above which its next
+    // request is not read, until they fall to the resume mark. A client that sends requests and reads nothing holds
+    // no more than that; its further requests wait in the system's buffers.
+    int maxRequestsAhead() const { return m_maxRequestsAhead; }
+    void setMaxRequestsAhead(int count) { m_maxRequestsAhead = count; }
+    qint64 answerBacklogPauseBytes() const { return m_answerBacklogPauseBytes; }
+    void setAnswerBacklogPauseBytes(qint64 bytes) { m_answerBacklogPauseBytes = bytes; }
+    qint64 answerBacklogResumeBytes() const { return m_answerBacklogResumeBytes; }
+    void setAnswerBacklogResumeBytes(qint64 bytes) { m_answerBacklogResumeBytes = bytes; }
     // Open connections from one peer address; more are closed at once.
     int maxConnectionsPerPeer() const { return m_maxConnectionsPerPeer; }
     void setMaxConnectionsPerPeer(int count) { m_maxConnectionsPerPeer = count; }
@@ -112,6 +125,9 @@ private:
     int m_maxMultipartParts = kDefaultMaxMultipartParts;
     int m_bodyRateGraceMsec = kDefaultBodyRateGraceMsec;
     qint64 m_minBodyBytesPerSecond = kDefaultMinBodyBytesPerSecond;
+    int m_maxRequestsAhead = kDefaultMaxRequestsAhead;
+    qint64 m_answerBacklogPauseBytes = kDefaultAnswerBacklogPauseBytes;
+    qint64 m_answerBacklogResumeBytes = kDefaultAnswerBacklogResumeBytes;
     // Open connections per peer address (as text).
     QHash<QString, int> m_connectionsPerPeer;
 

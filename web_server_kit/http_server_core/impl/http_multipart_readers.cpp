@@ -169,8 +169,8 @@ void HttpContentMultipartFormBodyPartReader::startOver()
 }
 
 HttpContentMultipartFormBodyReader::HttpContentMultipartFormBodyReader(HttpRequestMultipartRawBody *body,
-                                                                       qint64 maxBodySize, int maxParts)
-    : m_body(body), m_maxBodySize(maxBodySize), m_maxParts(maxParts)
+                                                                       qint64 length, int maxParts)
+    : m_body(body), m_length(length), m_maxParts(maxParts)
 {
 }
 
@@ -182,14 +182,19 @@ bool HttpContentMultipartFormBodyReader::read(QIODevice *device)
         return fail(400);
     if (isDone())
         return false;
-    // The bytes this call takes count towards the body's limit (nothing arrives while it runs).
+    // The bytes this call takes count towards the body's length (nothing arrives while it runs).
     const qint64 before = device->bytesAvailable();
     const bool failed = readParts(device);
-    m_bodySize += before - device->bytesAvailable();
+    const qint64 available = device->bytesAvailable();
+    m_bodySize += before - available;
     if (failed)
         return true;
-    if (m_bodySize > m_maxBodySize)
-        return fail(413);
+    if (isDone())
+        return m_bodySize == m_length ? false : fail(400);
+    // A part that waits has looked at every byte there is; when those reach the end of the length, no closing
+    // delimiter can come within it.
+    if (m_bodySize + available >= m_length)
+        return fail(400);
     return false;
 }
 

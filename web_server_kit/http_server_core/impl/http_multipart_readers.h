@@ -93,9 +93,11 @@ class HttpContentMultipartFormBodyReader : public HttpContentAbstractBodyReader
 public:
     static constexpr int kDefaultMaxParts = 16;
 
-    // maxBodySize: the most bytes the whole body may take; maxParts: the most parts it may have (more fail with
-    // 413 before the next part's file is made).
-    HttpContentMultipartFormBodyReader(HttpRequestMultipartRawBody *body, qint64 maxBodySize,
+    // length: the body's declared length, which alone frames it: a closing delimiter before its end, or none at
+    // it, fails with 400, since a reader that went by the delimiter would take the rest (or the next request's
+    // start) differently. maxParts: the most parts it may have (more fail with 413 before the next part's file is
+    // made).
+    HttpContentMultipartFormBodyReader(HttpRequestMultipartRawBody *body, qint64 length,
                                        int maxParts = kDefaultMaxParts);
     ~HttpContentMultipartFormBodyReader() override;
 
@@ -106,7 +108,7 @@ private:
     bool readParts(QIODevice *device);
 
     QPointer<HttpRequestMultipartRawBody> m_body;
-    qint64 m_maxBodySize;
+    qint64 m_length;
     int m_maxParts;
     qint64 m_bodySize = 0;
     std::unique_ptr<HttpContentMultipartFormBodyPartReader> m_partReader;

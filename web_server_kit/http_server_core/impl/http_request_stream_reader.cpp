@@ -64,6 +64,15 @@ void HttpRequestStreamReader::setConnectionBusy(bool busy)
         restartTimer();
 }
 
+void HttpRequestStreamReader::setNextRequestHeld(bool held)
+{
+    if (m_nextRequestHeld == held)
+        return;
+    m_nextRequestHeld = held;
+    if (!held && m_phase == Idle && m_device && m_device->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, &HttpRequestStreamReader::onTcpSocketReadyRead);
+}
+
 void HttpRequestStreamReader::setPhase(Phase phase)
 {
     const Phase previous = m_phase;
@@ -141,6 +150,7 @@ void HttpRequestStreamReader::reset()
     m_request = new HttpRequestImpl(qobject_cast<QTcpSocket *>(m_device.data()));
     m_reader = std::make_unique<HttpContentRequestLineReader>();
     m_expectedBodySize = -1;
+    m_bodyLimit = m_limits.maxBodySize;
     setPhase(Idle);
 }
 
@@ -187,7 +197,7 @@ void HttpRequestStreamReader::onTcpSocketReadyRead()
     if (!m_reader || !m_device)
         return;
     if (m_phase == Idle) {
-        if (m_device->bytesAvailable() <= 0)
+        if (m_device->bytesAvailable() <= 0 || m_nextRequestHeld)
             return;
         setPhase(Head);
     }
@@ -313,6 +323,8 @@ bool HttpRequestStreamReader::applyVerdict(const HttpRequestHeadVerdict &verdict
         emit requestRefused(request, verdict.refusalStatus().value());
         return false;
     }
+    if (verdict.maxBodySize() >= 0)
+        m_bodyLimit = qMin(m_bodyLimit, verdict.maxBodySize());
     holdInput(false);
     return true;
 }
@@ -336,7 +348,7 @@ bool HttpRequestStreamReader::startBody()
 std::unique_ptr<HttpContentAbstractReader> HttpRequestStreamReader::createBodyReader(HttpResponseStatusCode *status)
 {
     const HttpHeaders headers = m_request->headers();
-    // The kit reads bodies of declared length and multipart bodies; no transfer coding.
+    // The kit reads bodies of declared length, multipart ones too; no transfer coding.
     if (headers.hasHeader(QStringLiteral("Transfer-Encoding"))) {
         *status = 501;
         return nullptr;
@@ -344,18 +356,11 @@ std::unique_ptr<HttpContentAbstractReader> HttpRequestStreamReader::createBodyRe
     const HttpRequestMethod method = m_request->method();
     const bool takesBody = method == HttpRequestMethod::Post || method == HttpRequestMethod::Put
                            || method == HttpRequestMethod::Delete || method == HttpRequestMethod::Patch;
-    if (takesBody && headers.isMultipartFormData()) {
-        const QByteArray boundary = headers.multipartBoundaryParameter();
-        if (boundary.isEmpty()) {
-            *status = 400;
-            return nullptr;
-        }
-        if (auto *socket = qobject_cast<QAbstractSocket *>(m_device.data()))
-            socket->setReadBufferSize(kMultipartSocketBufferSize);
-        auto *body = new HttpRequestMultipartRawBody(boundary);
-        m_request->setBody(body);
-        return std::make_unique<HttpContentMultipartFormBodyReader>(body, m_limits.maxBodySize,
-                                                                    m_limits.maxMultipartParts);
+    const bool multipart = takesBody && headers.isMultipartFormData();
+    const QByteArray boundary = multipart ? headers.multipartBoundaryParameter() : QByteArray();
+    if (multipart && boundary.isEmpty()) {
+        *status = 400;
+        return nullptr;
     }
     qint64 length = headers.contentLength();
     // Two lengths that disagree leave the framing open to interpretation: refused.
@@ -370,20 +375,28 @@ std::unique_ptr<HttpContentAbstractReader> HttpRequestStreamReader::createBodyRe
         return nullptr;
     }
     if (length < 0) {
-        if (takesBody && !headers.contentType().isEmpty()) {
+        if (multipart || (takesBody && !headers.contentType().isEmpty())) {
             *status = 411;
             return nullptr;
         }
         length = 0;
     }
-    if (length > m_limits.maxBodySize) {
+    // Refused on the length alone, before a byte of the body is read.
+    if (length > m_bodyLimit) {
         *status = 413;
         return nullptr;
+    }
+    m_expectedBodySize = length;
+    if (multipart) {
+        if (auto *socket = qobject_cast<QAbstractSocket *>(m_device.data()))
+            socket->setReadBufferSize(kMultipartSocketBufferSize);
+        auto *body = new HttpRequestMultipartRawBody(boundary);
+        m_request->setBody(body);
+        return std::make_unique<HttpContentMultipartFormBodyReader>(body, length, m_limits.maxMultipartParts);
     }
     // A declared body is framed by its length whatever the method, so its bytes are never read as a request.
     auto *body = new HttpRequestRawBody(length);
     m_request->setBody(body);
-    m_expectedBodySize = length;
     return std::make_unique<HttpContentDefinedSizeBodyReader>(body);
 }
 

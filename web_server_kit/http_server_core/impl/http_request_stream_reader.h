@@ -59,6 +59,9 @@ public:
     // While the connection has requests waiting for or writing their responses, waiting for the next request is
     // not idling.
     void setConnectionBusy(bool busy);
+    // While held, the next request is not started: the one being read is read to its end, and what follows it waits
+    // in the socket's limited buffer and then in the system's, slowing its sender down.
+    void setNextRequestHeld(bool held);
 
     Phase phase() const { return m_phase; }
 
@@ -104,6 +107,9 @@ private:
     std::unique_ptr<HttpContentAbstractReader> m_reader;
     Phase m_phase = Idle;
     bool m_connectionBusy = false;
+    bool m_nextRequestHeld = false;
+    // The largest body the current request may have: the reader's limit, or less as its head's verdict says.
+    qint64 m_bodyLimit = 0;
     QTimer *m_timer;
     // The body's arrival: since the end of the head, bytes taken, and the size declared (-1 for multipart).
     QTimer *m_bodyRateTimer;

@@ -33,6 +33,8 @@ void HttpResponseStreamWriter::reset()
 
 qint64 HttpResponseStreamWriter::pendingBytes() const
 {
+    if (!m_socket)
+        return 0;
     qint64 pending = m_socket->bytesToWrite();
     if (auto *ssl = qobject_cast<QSslSocket *>(m_socket.data()); ssl && ssl->isEncrypted())
         pending += ssl->encryptedBytesToWrite();

@@ -31,6 +31,8 @@ public:
     bool writeResponse(HttpRequestContext *ctx, bool connectionMayStay = true);
 
     bool isWriting() const { return m_ctx != nullptr; }
+    // What the socket holds to send, before and after encryption.
+    qint64 pendingBytes() const;
 
 signals:
     void finished(bool keepAliveConnection);
@@ -42,7 +44,6 @@ public slots:
 
 private:
     void reset();
-    qint64 pendingBytes() const;
 
     HttpRequestContext *m_ctx = nullptr;
     QPointer<QTcpSocket> m_socket;

@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QHostAddress>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -60,6 +61,14 @@ ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server)
             &ServerSocketHandler::onHttpRequestStreamReaderRequestRefused);
     connect(m_reader, &HttpRequestStreamReader::timedOut, this,
             &ServerSocketHandler::onHttpRequestStreamReaderTimedOut);
+    // A held request is released once the client has taken enough of its answers.
+    const auto drained = [this] {
+        if (m_nextRequestHeld)
+            updateBusy();
+    };
+    connect(m_socket, &QIODevice::bytesWritten, this, drained);
+    if (auto *ssl = qobject_cast<QSslSocket *>(m_socket))
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, drained);
 }
 
 ServerSocketHandler::~ServerSocketHandler()
@@ -132,6 +141,7 @@ void ServerSocketHandler::markReady(HttpRequestContext *ctx)
             break;
         }
     }
+    updateBusy();
     writeNext();
 }
 
@@ -234,6 +244,26 @@ void ServerSocketHandler::closeSocket()
 void ServerSocketHandler::updateBusy()
 {
     m_reader->setConnectionBusy(!m_pending.isEmpty());
+    if (!m_server)
+        return;
+    const bool full = m_pending.size() >= m_server->maxRequestsAhead();
+    const qint64 queued = queuedAnswerBytes();
+    m_nextRequestHeld = full
+                        || queued > (m_nextRequestHeld ? m_server->answerBacklogResumeBytes()
+                                                        : m_server->answerBacklogPauseBytes());
+    m_reader->setNextRequestHeld(m_nextRequestHeld);
+}
+
+qint64 ServerSocketHandler::queuedAnswerBytes() const
+{
+    qint64 bytes = m_writer->pendingBytes();
+    for (const Pending &pending : m_pending) {
+        if (!pending.ready || !pending.ctx)
+            continue;
+        if (const QIODevice *body = pending.ctx->response()->messageBody())
+            bytes += body->bytesAvailable();
+    }
+    return bytes;
 }
 
 } // namespace http_server_core_impl

@@ -51,7 +51,12 @@ private:
     void closeSocket();
     // Closes once the input the server did not read has stopped coming (see the definition).
     void closeAfterUnreadInput();
+    // Tells the reader whether the connection is busy, and whether to hold its next request back: while as many
+    // requests as the server takes ahead wait for their answers, or the answers queued pass the server's mark
+    // (until they fall below its lower one). A client that pipelines requests and reads nothing holds no more.
     void updateBusy();
+    // The answers' bytes not yet handed to the system: ready bodies and what the socket holds.
+    qint64 queuedAnswerBytes() const;
 
     QPointer<HttpServer> m_server;
     QTcpSocket *m_socket;
@@ -61,6 +66,7 @@ private:
     HttpResponseStreamWriter *m_writer = nullptr;
     // Announced requests in arrival order; the first one is being written or waits for its response.
     QList<Pending> m_pending;
+    bool m_nextRequestHeld = false;
 };
 
 } // namespace http_server_core_impl

@@ -14,12 +14,13 @@ using namespace http_server_core_impl;
 
 namespace {
 
-// Feeds a body to the multipart reader in pieces of a given size, as a socket would deliver it.
+// Feeds a body to the multipart reader in pieces of a given size, as a socket would deliver it. The declared length
+// is that of all the bytes unless given.
 struct MultipartRun
 {
-    MultipartRun(const QByteArray &boundary, const QByteArray &bytes, qsizetype piece,
-                 qint64 maxBodySize = qint64(1) << 40)
-        : body(std::make_unique<HttpRequestMultipartRawBody>(boundary)), reader(body.get(), maxBodySize)
+    MultipartRun(const QByteArray &boundary, const QByteArray &bytes, qsizetype piece, qint64 length = -1)
+        : body(std::make_unique<HttpRequestMultipartRawBody>(boundary)),
+          reader(body.get(), length < 0 ? bytes.size() : length)
     {
         device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         for (qsizetype at = 0; at < bytes.size() && !failed && !reader.isDone(); at += piece) {
@@ -75,10 +76,11 @@ TEST(HttpMultipartTest, ContentThatLooksLikeADelimiterIsKept)
 {
     const QByteArray boundary = "xyz";
     const QByteArray tricky = "a\r\nb\r\n-\r\n--\r\n--xy\r\n--xyq\r\r\n\r\n--x";
-    const QByteArray bytes = part(boundary, "one", tricky) + part(boundary, "two", "") + "--xyz--\r\nGET / HTTP/1.1";
+    const QByteArray body = part(boundary, "one", tricky) + part(boundary, "two", "") + "--xyz--\r\n";
+    const QByteArray bytes = body + "GET / HTTP/1.1";
     for (qsizetype piece : {qsizetype(1), qsizetype(3), bytes.size()}) {
         SCOPED_TRACE(piece);
-        MultipartRun run(boundary, bytes, piece);
+        MultipartRun run(boundary, bytes, piece, body.size());
         ASSERT_FALSE(run.failed);
         ASSERT_TRUE(run.body->isComplete());
         EXPECT_EQ(run.partContent(0), tricky);
@@ -146,26 +148,33 @@ TEST(HttpMultipartTest, PartsAreLimitedAndHoldNoDescriptor)
     EXPECT_EQ(over.body->partCount(), 16);
 }
 
+// Malformed bodies, and bodies whose closing delimiter disagrees with their declared length (-1: all the bytes):
+// the length alone frames a body, so a body that ends before it would leave bytes within it to be read as a
+// request, and one that goes on past it would swallow the next request's start.
 TEST(HttpMultipartTest, MalformedBodiesFail)
 {
+    const QByteArray whole = part("b", "f", "data") + "--b--\r\n";
     const struct {
         const char *name;
         QByteArray bytes;
-        qint64 maxBodySize;
+        qint64 length;
         int status;
     } cases[] = {
-        {"wrong first line", "--c\r\n\r\nx\r\n--b--\r\n", 1 << 20, 400},
-        {"preamble", "preamble\r\n--b\r\n\r\nx\r\n--b--\r\n", 1 << 20, 400},
-        {"padding after a delimiter", "--b\r\n\r\nx\r\n--b  \r\n\r\ny\r\n--b--\r\n", 1 << 20, 400},
-        {"closing delimiter without its line end", "--b\r\n\r\nx\r\n--b--xx", 1 << 20, 400},
-        {"part header without a colon", "--b\r\nno colon\r\n\r\nx\r\n--b--\r\n", 1 << 20, 400},
-        {"over the size limit", part("b", "f", QByteArray(5000, 'x')) + "--b--\r\n", 4000, 413},
+        {"wrong first line", "--c\r\n\r\nx\r\n--b--\r\n", -1, 400},
+        {"preamble", "preamble\r\n--b\r\n\r\nx\r\n--b--\r\n", -1, 400},
+        {"padding after a delimiter", "--b\r\n\r\nx\r\n--b  \r\n\r\ny\r\n--b--\r\n", -1, 400},
+        {"closing delimiter without its line end", "--b\r\n\r\nx\r\n--b--xx", -1, 400},
+        {"part header without a colon", "--b\r\nno colon\r\n\r\nx\r\n--b--\r\n", -1, 400},
+        {"part header with space before its colon", "--b\r\nX : y\r\n\r\nx\r\n--b--\r\n", -1, 400},
+        {"closing delimiter before the length", whole + "GET / HTTP/1.1\r\n\r\n", whole.size() + 18, 400},
+        {"closing delimiter past the length", whole + "GET / HTTP/1.1\r\n\r\n", whole.size() - 1, 400},
+        {"no closing delimiter within the length", whole, whole.size() - 9, 400},
+        {"an empty body", whole, 0, 400},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        MultipartRun run("b", c.bytes, 7, c.maxBodySize);
+        MultipartRun run("b", c.bytes, 7, c.length);
         EXPECT_TRUE(run.failed);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_FALSE(run.body->isComplete());
     }
 }

@@ -96,6 +96,24 @@ TEST(HttpRequestReaderTest, MalformedHeadsAreRefused)
         {"negative length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", 400},
         {"over the body limit", "POST / HTTP/1.1\r\nContent-Length: 209715201\r\n\r\n", 413},
         {"multipart without boundary", "POST / HTTP/1.1\r\nContent-Type: multipart/form-data; b=1\r\n\r\n", 400},
+        {"multipart without length", "POST / HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n", 411},
+        // Heads that readers in front of the server could frame differently.
+        {"space before a colon", "POST / HTTP/1.1\r\nContent-Length : 3\r\n\r\nabc", 400},
+        {"tab before a colon", "POST / HTTP/1.1\r\nTransfer-Encoding\t: chunked\r\n\r\n", 400},
+        {"space inside a name", "GET / HTTP/1.1\r\nX A: b\r\n\r\n", 400},
+        {"NUL in a name", QByteArray("GET / HTTP/1.1\r\nX\0A: b\r\n\r\n", 26), 400},
+        {"NUL in a value", QByteArray("GET / HTTP/1.1\r\nX: a\0b\r\n\r\n", 26), 400},
+        {"NUL in the target", QByteArray("GET /a\0b HTTP/1.1\r\n\r\n", 21), 400},
+        {"bare CR in a value", "GET / HTTP/1.1\r\nX: a\rb\r\n\r\n", 400},
+        {"bare CR in the request line", "GET /a\rb HTTP/1.1\r\n\r\n", 400},
+        {"folded line", "GET / HTTP/1.1\r\nX: a\r\n b\r\n\r\n", 400},
+        {"folded line with a tab and a colon", "GET / HTTP/1.1\r\nX: a\r\n\tX-B: b\r\n\r\n", 400},
+        {"another protocol", "GET / FOO/1.1\r\n\r\n", 400},
+        {"a version of many digits", "GET / HTTP/1.10\r\n\r\n", 400},
+        {"lower-case protocol name", "GET / http/1.1\r\n\r\n", 400},
+        {"HTTP/2.0", "GET / HTTP/2.0\r\n\r\n", 505},
+        {"HTTP/1.2", "GET / HTTP/1.2\r\n\r\n", 505},
+        {"HTTP/0.9", "GET / HTTP/0.9\r\n\r\n", 505},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,8 +10,10 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 using namespace http_server_core_impl;
 
@@ -242,6 +244,20 @@ protected:
         socket->write(firstBytes);
         return socket;
     }
+    // What the server answers to request on a connection of its own, read until it ends with lastBytes or the
+    // connection closes.
+    QByteArray answerTo(const QByteArray &request, const QByteArray &lastBytes)
+    {
+        auto socket = connectPlain(request);
+        QByteArray received;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                received += socket->readAll();
+                return received.endsWith(lastBytes) || socket->state() == QAbstractSocket::UnconnectedState;
+            },
+            waitMsec()));
+        return received + socket->readAll();
+    }
 };
 
 TEST_F(HttpServerSocketTest, AnnouncedLengthReservesNothing)
@@ -402,7 +418,8 @@ TEST_F(HttpServerSocketTest, ABodyBelowTheFloorRateIsAnswered408)
     } cases[] = {
         {"trickling", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\nabc", "HTTP/1.1 408 "},
         {"multipart, trickling",
-         "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n--b\r\n",
+         "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+         "Content-Length: 100000\r\n\r\n--b\r\n",
          "HTTP/1.1 408 "},
         {"whole at once",
          "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n" + QByteArray(100000, 'q'),
@@ -410,16 +427,7 @@ TEST_F(HttpServerSocketTest, ABodyBelowTheFloorRateIsAnswered408)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
-        auto socket = connectPlain(c.request);
-        QByteArray received;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                received += socket->readAll();
-                return received.endsWith(QByteArray(100, 'q'))
-                       || socket->state() == QAbstractSocket::UnconnectedState;
-            },
-            waitMsec()));
-        received += socket->readAll();
+        const QByteArray received = answerTo(c.request, QByteArray(100, 'q'));
         EXPECT_TRUE(received.startsWith(c.expected)) << received.left(200).toStdString();
         if (c.expected.contains("408")) {
             EXPECT_TRUE(received.contains("\r\nConnection: close\r\n"));
@@ -434,10 +442,106 @@ TEST_F(HttpServerSocketTest, AMultipartBodyOverThePartLimitIsAnswered413)
     QByteArray parts;
     for (int i = 0; i < 3; ++i)
         parts += "--b\r\nContent-Disposition: form-data; name=\"p\"\r\n\r\nx\r\n";
-    auto socket = connectPlain("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n\r\n"
-                               + parts + "--b--\r\n");
+    parts += "--b--\r\n";
+    auto socket = connectPlain("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+                               "Content-Length: "
+                               + QByteArray::number(parts.size()) + "\r\n\r\n" + parts);
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, waitMsec()));
     const QByteArray received = socket->readAll();
     EXPECT_TRUE(received.startsWith("HTTP/1.1 413 ")) << received.toStdString();
     EXPECT_TRUE(received.contains("\r\nConnection: close\r\n"));
+}
+
+// A head's verdict may allow its request less body than the server takes: a longer declared length is answered 413
+// on the head, and a body within it is read as ever.
+TEST_F(HttpServerSocketTest, AHeadVerdictLowersTheBodyLimit)
+{
+    m_server->headCheck = [](HttpRequest *, HttpServer::HeadVerdictCallback decide) {
+        decide(HttpRequestHeadVerdict::accept(10));
+    };
+    const struct {
+        const char *label;
+        QByteArray request;
+        QByteArray expected;
+    } cases[] = {
+        {"at the limit", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n0123456789", "HTTP/1.1 200 "},
+        {"over it", "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 11\r\n\r\n", "HTTP/1.1 413 "},
+        {"multipart over it",
+         "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+         "Content-Length: 11\r\n\r\n",
+         "HTTP/1.1 413 "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray received = answerTo(c.request, "0123456789");
+        EXPECT_TRUE(received.startsWith(c.expected)) << received.left(200).toStdString();
+    }
+}
+
+// A client that pipelines requests gets them taken only so far ahead of their answers: no more than the limit of
+// requests at a time, and none while the answers queued for it pass the mark. Every answer still comes, in order.
+TEST_F(HttpServerSocketTest, PipelinedRequestsAreTakenOnlySoFarAheadOfTheirAnswers)
+{
+    constexpr int kRequests = 10;
+    const struct {
+        const char *label;
+        int maxAhead;
+        qint64 answerSize;
+        // Requests announced whose answers' contexts are not yet gone: the ones taken ahead, and one or two
+        // written already whose contexts are deleted on a later turn.
+        int mostInFlight;
+    } cases[] = {
+        // Answered later, one at a time: only the limit is read ahead.
+        {"small answers, three ahead", 3, 10, 4},
+        // Answered at once, each past the mark: the next request waits until the one before has mostly gone.
+        {"large answers", 16, 256 << 10, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        m_server->setMaxRequestsAhead(c.maxAhead);
+        m_server->setAnswerBacklogPauseBytes(64 << 10);
+        m_server->setAnswerBacklogResumeBytes(32 << 10);
+        const bool later = c.answerSize < 1000;
+        QList<QPointer<HttpRequestContext>> waiting;
+        int announced = 0;
+        int finished = 0;
+        int mostInFlight = 0;
+        m_handler = [&](HttpRequestContext *ctx) {
+            ++announced;
+            QObject::connect(ctx, &QObject::destroyed, [&finished] { ++finished; });
+            mostInFlight = qMax(mostInFlight, announced - finished);
+            const QByteArray body = ctx->request()->path().toLatin1().leftJustified(c.answerSize, '.');
+            if (later) {
+                waiting.append(ctx);
+                QTimer::singleShot(1, ctx, [&waiting, body] {
+                    if (HttpRequestContext *next = waiting.isEmpty() ? nullptr : waiting.takeFirst().data())
+                        next->response()->send(body);
+                });
+            } else {
+                ctx->response()->send(body);
+            }
+        };
+        QByteArray requests;
+        for (int i = 0; i < kRequests; ++i)
+            requests += "GET /" + QByteArray::number(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+        auto socket = connectPlain(requests);
+        QByteArray received;
+        const QByteArray lastBodyStart = "\r\n\r\n/" + QByteArray::number(kRequests - 1) + ".";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                received += socket->readAll();
+                const qsizetype last = received.lastIndexOf(lastBodyStart);
+                return last >= 0 && received.size() - last - 4 >= c.answerSize && finished == kRequests;
+            },
+            waitMsec()))
+            << "announced " << announced << ", finished " << finished << ", received " << received.size() << " bytes, "
+            << received.count("HTTP/1.1 200 ") << " answers";
+        for (int i = 0; i < kRequests; ++i) {
+            const qsizetype at = received.indexOf("\r\n\r\n/" + QByteArray::number(i) + ".");
+            EXPECT_GE(at, 0) << i;
+            EXPECT_EQ(received.indexOf("HTTP/1.1 200 ", at), i + 1 < kRequests ? at + 4 + c.answerSize : -1);
+        }
+        EXPECT_EQ(announced, kRequests);
+        EXPECT_LE(mostInFlight, c.mostInFlight);
+    }
 }

@@ -5,6 +5,7 @@
 // may not be framed. Each case prints its figure (time to the answer, the server's memory or descriptors) in a
 // line starting with "figure:".
 #include "e2e_fixture.h"
+#include "e2e_raw_https_connection.h"
 
 #include "test_timing.h"
 
@@ -28,93 +29,8 @@ void printFigure(const std::string &text)
     std::cout << "figure: " << text << std::endl;
 }
 
-// One HTTP answer as it came off the wire.
-struct Answer {
-    int status = 0; // 0: none came
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-
-    QByteArray header(const QByteArray &name) const
-    {
-        for (const auto &pair : headers) {
-            if (pair.first.compare(name, Qt::CaseInsensitive) == 0)
-                return pair.second;
-        }
-        return {};
-    }
-    std::string describe() const { return (QByteArray::number(status) + ' ' + body.left(300)).toStdString(); }
-};
-
-// A TLS connection that speaks HTTP by hand: heads and bodies go out as the test writes them, answers are read as
-// they come (framed by their Content-Length).
-class RawHttpsConnection
-{
-public:
-    explicit RawHttpsConnection(quint16 port)
-    {
-        m_socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-        QObject::connect(&m_socket, &QIODevice::readyRead, [this] { m_received += m_socket.readAll(); });
-        m_socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    }
-
-    bool waitForEncrypted()
-    {
-        E2eClient::waitFor([&] { return m_socket.isEncrypted() || m_socket.state() == QAbstractSocket::UnconnectedState; },
-                           waitCeilingMs(20000));
-        return m_socket.isEncrypted();
-    }
-    void write(const QByteArray &bytes) { m_socket.write(bytes); }
-    // Writes and waits until the socket has handed everything to the system, or closed first.
-    bool writeAll(const QByteArray &bytes)
-    {
-        m_socket.write(bytes);
-        E2eClient::waitFor([&] { return m_socket.encryptedBytesToWrite() + m_socket.bytesToWrite() == 0 || !isOpen(); },
-                           waitCeilingMs(20000));
-        return isOpen();
-    }
-    bool isOpen() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
-    bool waitForClose() { return E2eClient::waitFor([&] { return !isOpen(); }, waitCeilingMs(20000)); }
-
-    // The next complete answer; status 0 when none came within the ceiling.
-    Answer waitForAnswer(int ceilingMsec = waitCeilingMs(20000))
-    {
-        Answer answer;
-        E2eClient::waitFor([&] { return takeAnswer(&answer) || (!isOpen() && m_socket.bytesAvailable() == 0); },
-                           ceilingMsec);
-        return answer;
-    }
-
-private:
-    bool takeAnswer(Answer *answer)
-    {
-        m_received += m_socket.readAll();
-        const qsizetype headEnd = m_received.indexOf("\r\n\r\n");
-        if (headEnd < 0)
-            return false;
-        const QList<QByteArray> lines = m_received.left(headEnd).split('\n');
-        Answer parsed;
-        parsed.status = lines.value(0).split(' ').value(1).toInt();
-        qint64 length = 0;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            parsed.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
-            if (line.left(colon).compare("Content-Length", Qt::CaseInsensitive) == 0)
-                length = line.mid(colon + 1).trimmed().toLongLong();
-        }
-        if (m_received.size() < headEnd + 4 + length)
-            return false;
-        parsed.body = m_received.mid(headEnd + 4, length);
-        m_received.remove(0, headEnd + 4 + length);
-        *answer = parsed;
-        return true;
-    }
-
-    QSslSocket m_socket;
-    QByteArray m_received;
-};
+using e2e_raw_https::Answer;
+using e2e_raw_https::RawHttpsConnection;
 
 const QByteArray kApi = "/api/v1";
 
@@ -136,10 +52,7 @@ protected:
                                      .toJson(QJsonDocument::Compact);
         const Answer answer = exchange(post(kApi + "/login", "Content-Type: application/json\r\n", login));
         ASSERT_EQ(answer.status, 200) << answer.describe();
-        m_bobSession = QRegularExpression(QStringLiteral("^TesmarUserSessionId=([0-9a-f]+);"))
-                           .match(QString::fromLatin1(answer.header("Set-Cookie")))
-                           .captured(1)
-                           .toLatin1();
+        m_bobSession = e2e_raw_https::sessionIdOf(answer);
         ASSERT_FALSE(m_bobSession.isEmpty()) << answer.header("Set-Cookie").constData();
     }
 
@@ -265,7 +178,8 @@ TEST_F(E2eHostileHttpTest, AMultipartBodyOfManyPartsIsRefusedAtTheLimit)
         parts += "--b\r\nContent-Disposition: form-data; name=\"p" + QByteArray::number(i) + "\"\r\n\r\n\r\n";
     // The body never ends: a server that keeps a file open per part holds them all while it waits.
     connection.write("POST " + kApi + "/share-files HTTP/1.1\r\nHost: " + host() + "\r\n" + adminBasic()
-                     + "Content-Type: multipart/form-data; boundary=b\r\n\r\n" + parts);
+                     + "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: 209715200\r\n\r\n"
+                     + parts);
     // The descriptors are counted while the answer is awaited, so that a peak shows however short.
     Answer answer;
     int peak = before;

@@ -28,8 +28,16 @@ HttpRequestContext *TesmarHttpServer::createHttpRequestContext(HttpRequest *requ
 
 void TesmarHttpServer::checkRequestHead(HttpRequest *request, HeadVerdictCallback decide)
 {
-    if (!m_webApiDispatcher || !WebApiRouteTable::isWebApiPath(request->path())
-        || !WebApiRouteTable::carriesBody(request)) {
+    if (!m_webApiDispatcher) {
+        decide(HttpRequestHeadVerdict::accept());
+        return;
+    }
+    // Nothing outside the web API needs credentials, nor a body beyond a small one.
+    if (!WebApiRouteTable::isWebApiPath(request->path())) {
+        decide(HttpRequestHeadVerdict::accept(WebApiRouteTable::kMaxCredentiallessBodySize));
+        return;
+    }
+    if (!WebApiRouteTable::carriesBody(request)) {
         decide(HttpRequestHeadVerdict::accept());
         return;
     }

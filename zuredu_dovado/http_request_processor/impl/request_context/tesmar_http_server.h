@@ -29,6 +29,7 @@ protected:
     HttpRequestContext *createHttpRequestContext(HttpRequest *request) override;
     // A web API request that carries a body is answered on its head when the entry would answer it before
     // routing (no Host, plain HTTP on the TLS port); otherwise the dispatch decides (WebApiDispatcher::checkHead).
+    // A request outside the web API may have a small body only.
     void checkRequestHead(HttpRequest *request, HeadVerdictCallback decide) override;
     // The web API's failure answer: 503 with the error text of a request the server could not store.
     void failDiscardedResponse(HttpRequest *request, HttpResponse *response) override;

@@ -81,14 +81,15 @@ void WebApiDispatcher::checkHead(HttpRequest *request, HttpServer::HeadVerdictCa
         return;
     }
     const bool isWebApiEnabled = m_server->engine()->serverPropertyEngine()->webClientOptions().isWebApiEnabled();
+    const qint64 maxBodySize = WebApiRouteTable::maxBodySize(*route);
     // A route switched off is dropped by the dispatch; one without authentication has nothing to check here.
     if (!route->requiresAuthentication() || (!isWebApiEnabled && route->belongsToWebApi())) {
-        decide(HttpRequestHeadVerdict::accept());
+        decide(HttpRequestHeadVerdict::accept(maxBodySize));
         return;
     }
-    m_authenticator->authenticate(request, request, [decide](const UserAuthenticationResult &result) {
+    m_authenticator->authenticate(request, request, [decide, maxBodySize](const UserAuthenticationResult &result) {
         if (result.isSuccess()) {
-            decide(HttpRequestHeadVerdict::accept());
+            decide(HttpRequestHeadVerdict::accept(maxBodySize));
             return;
         }
         decide(HttpRequestHeadVerdict::refuse(

@@ -29,8 +29,9 @@ public:
 
     // The decision on a web API request that carries a body, before the body is read: no route takes it (404),
     // or its route needs an authenticated caller and the credentials fail (the answer dispatch would give, with
-    // the common headers). Everything else goes on and is answered in full once the body is there; the caller is
-    // authenticated again then, from what the check remembered for Basic credentials.
+    // the common headers). Everything else goes on, with its route's body limit, and is answered in full once
+    // the body is there; the caller is authenticated again then, from what the check remembered for Basic
+    // credentials.
     void checkHead(HttpRequest *request, HttpServer::HeadVerdictCallback decide);
 
     const WebApiRouteTable &routes() const { return m_routes; }

@@ -10,8 +10,12 @@ namespace http_request_processor_impl {
 
 class JsonRequestHandler;
 
+// What a route's requests carry: JSON (or nothing), read into memory; or uploads, which the kit streams to disk.
+enum class WebApiBody { Json, Upload };
+
 // One row of the route table: whether the route needs an authenticated caller, whether it belongs to the web API
-// proper (and so is refused while the web API is switched off), its match test and its handler's factory.
+// proper (and so is refused while the web API is switched off), what its bodies are, its match test and its
+// handler's factory.
 class WebApiRequestHandlerMapping
 {
 public:
@@ -19,6 +23,7 @@ public:
 
     virtual bool requiresAuthentication() const = 0;
     virtual bool belongsToWebApi() const = 0;
+    virtual WebApiBody body() const = 0;
     virtual bool matches(const HttpRequest *request) const = 0;
     // The same test on a request whose head alone has arrived.
     virtual bool matches(HttpRequestMethod method, const QString &path) const = 0;
@@ -28,12 +33,13 @@ public:
 namespace WebApiRequestHandlerMapper {
 
 // The row of a handler class, which keeps its route in a static route().
-template <class Handler, bool kRequiresAuthentication, bool kBelongsToWebApi>
+template <class Handler, bool kRequiresAuthentication, bool kBelongsToWebApi, WebApiBody kBody>
 class WebApiRequestHandlerMappingImpl : public WebApiRequestHandlerMapping
 {
 public:
     bool requiresAuthentication() const override { return kRequiresAuthentication; }
     bool belongsToWebApi() const override { return kBelongsToWebApi; }
+    WebApiBody body() const override { return kBody; }
     bool matches(const HttpRequest *request) const override { return Handler::route().matches(request); }
     bool matches(HttpRequestMethod method, const QString &path) const override
     {

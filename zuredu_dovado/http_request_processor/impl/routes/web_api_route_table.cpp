@@ -10,19 +10,19 @@
 
 namespace http_request_processor_impl {
 
-template <class Handler, bool kRequiresAuthentication, bool kBelongsToWebApi>
+template <class Handler, bool kRequiresAuthentication, bool kBelongsToWebApi, WebApiBody kBody>
 void WebApiRouteTable::add()
 {
     m_routes.push_back(std::make_unique<
                        WebApiRequestHandlerMapper::WebApiRequestHandlerMappingImpl<Handler, kRequiresAuthentication,
-                                                                                  kBelongsToWebApi>>());
+                                                                                  kBelongsToWebApi, kBody>>());
 }
 
 WebApiRouteTable::WebApiRouteTable()
 {
     // No two routes share method and pattern, so the order is only that of the lookup. Share-files is the one
     // route outside the web API proper, served while the web API is switched off.
-    add<ShareFilesJsonRequestHandler, true, false>();
+    add<ShareFilesJsonRequestHandler, true, false, WebApiBody::Upload>();
     add<PostLoginJsonRequestHandler, false, true>();
     add<GetServerHealthJsonRequestHandler, true, true>();
     add<GetRoomsJsonRequestHandler, true, true>();
@@ -38,7 +38,7 @@ WebApiRouteTable::WebApiRouteTable()
     add<GetCommentsJsonRequestHandler, true, true>();
     add<PostCommentJsonRequestHandler, true, true>();
     add<GetRoomAvatarJsonRequestHandler, true, true>();
-    add<PostAttachFileJsonRequestHandler, true, true>();
+    add<PostAttachFileJsonRequestHandler, true, true, WebApiBody::Upload>();
     add<DeleteAttachmentJsonRequestHandler, true, true>();
     add<GetRoomPermissionsJsonRequestHandler, true, true>();
 }
@@ -62,6 +62,13 @@ const WebApiRequestHandlerMapping *WebApiRouteTable::find(HttpRequestMethod meth
 bool WebApiRouteTable::isWebApiPath(const QString &path)
 {
     return path.startsWith(QLatin1String("/api/v"));
+}
+
+qint64 WebApiRouteTable::maxBodySize(const WebApiRequestHandlerMapping &route)
+{
+    if (!route.requiresAuthentication())
+        return kMaxCredentiallessBodySize;
+    return route.body() == WebApiBody::Upload ? -1 : kMaxJsonBodySize;
 }
 
 bool WebApiRouteTable::carriesBody(const HttpRequest *request)

@@ -13,6 +13,12 @@ namespace http_request_processor_impl {
 class WebApiRouteTable
 {
 public:
+    // The largest body of a request that needs no credentials (a login, any request outside the web API): what
+    // anyone may make the server read is small. The largest JSON body, as large as a framed message may be. Upload
+    // routes take the server's own limit, streamed to disk.
+    static constexpr qint64 kMaxCredentiallessBodySize = 65536;
+    static constexpr qint64 kMaxJsonBodySize = 8388608;
+
     // With every route of the web API registered.
     WebApiRouteTable();
     ~WebApiRouteTable();
@@ -29,9 +35,11 @@ public:
     // Whether the kit reads a body for the request's head: a declared length above 0, a transfer coding, or
     // multipart form data on a method that takes a body.
     static bool carriesBody(const HttpRequest *request);
+    // The largest body the route's requests may have; -1: the server's limit.
+    static qint64 maxBodySize(const WebApiRequestHandlerMapping &route);
 
 private:
-    template <class Handler, bool kRequiresAuthentication, bool kBelongsToWebApi>
+    template <class Handler, bool kRequiresAuthentication, bool kBelongsToWebApi, WebApiBody kBody = WebApiBody::Json>
     void add();
 
     std::vector<std::unique_ptr<WebApiRequestHandlerMapping>> m_routes;
