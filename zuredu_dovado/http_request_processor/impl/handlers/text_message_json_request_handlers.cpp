@@ -6,9 +6,11 @@
 #include "delete_attachment_request.h"
 #include "delete_text_message_request.h"
 #include "engine.h"
+#include "engine_text.h"
 #include "http_query_items.h"
 #include "http_request.h"
 #include "number_util.h"
+#include "room_permission_watchers.h"
 #include "set_text_messages_read_timestamps_request.h"
 #include "text_message_engine.h"
 #include "text_messages_in_room_request.h"
@@ -179,7 +181,7 @@ std::unique_ptr<Request> ReadTextMessageJsonRequestHandler::createRequest()
 
 JsonResponse ReadTextMessageJsonRequestHandler::handleResponse(const Response &response)
 {
-    if (response.error().errorCode() != 0)
+    if (response.error().errorCode() != 0 && !EngineText::isNotFound(response.error().errorText()))
         return JsonResponse(403, response.error().errorText());
     return JsonRequestHandler::handleResponse(response);
 }
@@ -214,6 +216,12 @@ std::unique_ptr<Request> PostCommentJsonRequestHandler::createRequest()
     if (elements.size() < 2 || !NumberUtil::parseInt64(elements.at(1), &parentTextMessageId, 10))
         return nullptr;
     const qint64 roomId = roomIdOfTextMessage(server(), parentTextMessageId);
+    // The framed protocol refuses a comment under a message of a room the poster is not in without saying why; a
+    // web caller gets the answer of a missing message for it, so that posting tells no one which messages exist.
+    if (!ReadRoomContentPermissionWatcher(roomId, userId(), server()->engine()).permission().isGranted()) {
+        refuseRequest(JsonResponse::notFound());
+        return nullptr;
+    }
     QJsonObject body;
     QString content;
     if (!jsonBody(&body) || !jsonString(body, QStringLiteral("content"), &content))
