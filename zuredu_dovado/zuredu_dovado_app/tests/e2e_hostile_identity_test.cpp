@@ -34,7 +34,7 @@ struct WebAnswer {
     int status = 0; // 0: none came
     QByteArray body;
 
-    std::string describe() const { return (QByteArray::number(status) + ' ' + body.left(300)).toStdString(); }
+    std::string describe() const { return (QByteArray::number(status) + ' ' + body.left(300).simplified()).toStdString(); }
 };
 
 class E2eHostileIdentityTest : public E2eTeamFixture
@@ -160,6 +160,12 @@ TEST_F(E2eHostileIdentityTest, TheWebApiAnswersWhatTheCallerMayNotSeeAsWhatDoesN
          QStringLiteral("/messages/%1/comments").arg(missing)},
         {"a room's messages", QStringLiteral("GET"), QStringLiteral("/rooms/%1/messages").arg(room),
          QStringLiteral("/rooms/%1/messages").arg(missing)},
+        {"a room's permissions", QStringLiteral("GET"), QStringLiteral("/room-permissions/%1").arg(room),
+         QStringLiteral("/room-permissions/%1").arg(missing)},
+        {"a message deleted", QStringLiteral("DELETE"), QStringLiteral("/messages/%1").arg(messageId),
+         QStringLiteral("/messages/%1").arg(missing)},
+        {"a read mark", QStringLiteral("POST"), QStringLiteral("/messages/%1/read").arg(messageId),
+         QStringLiteral("/messages/%1/read").arg(missing)},
     };
     int alike = 0;
     for (const auto &door : doors) {

@@ -6,7 +6,6 @@
 #include "delete_attachment_request.h"
 #include "delete_text_message_request.h"
 #include "engine.h"
-#include "engine_text.h"
 #include "http_query_items.h"
 #include "http_request.h"
 #include "number_util.h"
@@ -44,6 +43,15 @@ qint64 roomIdOfTextMessage(ZureduDovado *server, qint64 textMessageId)
 {
     const TextMessage textMessage = server->engine()->textMessageEngine()->textMessageByTextMessageId(textMessageId);
     return textMessage.isNull() ? 0 : textMessage.roomId();
+}
+
+// Whether the message exists in a room the user is in. The framed protocol tells an outsider why a message is
+// refused; every web route that names a message answers one the caller may not see as a missing one instead, so
+// that no answer tells which messages exist.
+bool isMessageVisible(ZureduDovado *server, qint64 userId, qint64 textMessageId)
+{
+    const qint64 roomId = roomIdOfTextMessage(server, textMessageId);
+    return roomId != 0 && ReadRoomContentPermissionWatcher(roomId, userId, server->engine()).permission().isGranted();
 }
 
 } // namespace
@@ -176,12 +184,16 @@ std::unique_ptr<Request> ReadTextMessageJsonRequestHandler::createRequest()
     qint64 textMessageId = 0;
     if (!pathId(&textMessageId))
         return nullptr;
+    if (!isMessageVisible(server(), userId(), textMessageId)) {
+        refuseRequest(JsonResponse::notFound());
+        return nullptr;
+    }
     return std::make_unique<SetTextMessagesReadTimestampsRequest>(0, QList<qint64>{textMessageId}, QList<qint64>());
 }
 
 JsonResponse ReadTextMessageJsonRequestHandler::handleResponse(const Response &response)
 {
-    if (response.error().errorCode() != 0 && !EngineText::isNotFound(response.error().errorText()))
+    if (response.error().errorCode() != 0)
         return JsonResponse(403, response.error().errorText());
     return JsonRequestHandler::handleResponse(response);
 }
@@ -197,6 +209,10 @@ std::unique_ptr<Request> DeleteTextMessageJsonRequestHandler::createRequest()
     qint64 textMessageId = 0;
     if (!pathId(&textMessageId))
         return nullptr;
+    if (!isMessageVisible(server(), userId(), textMessageId)) {
+        refuseRequest(JsonResponse::notFound());
+        return nullptr;
+    }
     return std::make_unique<DeleteTextMessageRequest>(0, textMessageId);
 }
 
@@ -215,13 +231,11 @@ std::unique_ptr<Request> PostCommentJsonRequestHandler::createRequest()
     const QStringList elements = route().subPath(request).split(QLatin1Char('/'));
     if (elements.size() < 2 || !NumberUtil::parseInt64(elements.at(1), &parentTextMessageId, 10))
         return nullptr;
-    const qint64 roomId = roomIdOfTextMessage(server(), parentTextMessageId);
-    // The framed protocol refuses a comment under a message of a room the poster is not in without saying why; a
-    // web caller gets the answer of a missing message for it, so that posting tells no one which messages exist.
-    if (!ReadRoomContentPermissionWatcher(roomId, userId(), server()->engine()).permission().isGranted()) {
+    if (!isMessageVisible(server(), userId(), parentTextMessageId)) {
         refuseRequest(JsonResponse::notFound());
         return nullptr;
     }
+    const qint64 roomId = roomIdOfTextMessage(server(), parentTextMessageId);
     QJsonObject body;
     QString content;
     if (!jsonBody(&body) || !jsonString(body, QStringLiteral("content"), &content))
