@@ -4,6 +4,12 @@
 
 namespace {
 
+const QLatin1StringView kAttachmentNotFound("Attachment not found by attachmentId");
+const QLatin1StringView kRoomNotFound("Room not found by roomId=");
+const QLatin1StringView kTextMessageNotFound("TextMessage not found by textMessageId=");
+const QLatin1StringView kUserNotFound("User not found by userId=");
+const QLatin1StringView kUserToRoomRelationNotFound("UserToRoomRelation not found by userId=");
+
 QString idText(QLatin1StringView prefix, qint64 id)
 {
     return prefix + QString::number(id) + QLatin1Char('.');
@@ -13,12 +19,12 @@ QString idText(QLatin1StringView prefix, qint64 id)
 
 QString EngineText::attachmentNotFound(qint64 attachmentId)
 {
-    return idText(QLatin1StringView("Attachment not found by attachmentId="), attachmentId);
+    return kAttachmentNotFound + QLatin1Char('=') + QString::number(attachmentId) + QLatin1Char('.');
 }
 
 QString EngineText::roomNotFound(qint64 roomId)
 {
-    return idText(QLatin1StringView("Room not found by roomId="), roomId);
+    return idText(kRoomNotFound, roomId);
 }
 
 QString EngineText::textMessageAlreadyExists(qint64 textMessageId)
@@ -28,7 +34,7 @@ QString EngineText::textMessageAlreadyExists(qint64 textMessageId)
 
 QString EngineText::textMessageNotFound(qint64 textMessageId)
 {
-    return idText(QLatin1StringView("TextMessage not found by textMessageId="), textMessageId);
+    return idText(kTextMessageNotFound, textMessageId);
 }
 
 QString EngineText::topLevelTextMessageExpected(qint64 textMessageId)
@@ -38,13 +44,23 @@ QString EngineText::topLevelTextMessageExpected(qint64 textMessageId)
 
 QString EngineText::userNotFound(qint64 userId)
 {
-    return idText(QLatin1StringView("User not found by userId="), userId);
+    return idText(kUserNotFound, userId);
 }
 
 QString EngineText::userToRoomRelationNotFound(qint64 userId, qint64 roomId)
 {
-    return QLatin1StringView("UserToRoomRelation not found by userId=") + QString::number(userId)
+    return kUserToRoomRelationNotFound + QString::number(userId)
         + QLatin1StringView(" and roomId=") + QString::number(roomId) + QLatin1Char('.');
+}
+
+bool EngineText::isNotFound(const QString &text)
+{
+    for (const QLatin1StringView prefix :
+         {kAttachmentNotFound, kRoomNotFound, kTextMessageNotFound, kUserNotFound, kUserToRoomRelationNotFound}) {
+        if (text.startsWith(prefix))
+            return true;
+    }
+    return false;
 }
 
 bool isGuiApplication()

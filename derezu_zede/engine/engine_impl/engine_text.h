@@ -16,6 +16,10 @@ public:
     static QString topLevelTextMessageExpected(qint64 textMessageId);
     static QString userNotFound(qint64 userId);
     static QString userToRoomRelationNotFound(qint64 userId, qint64 roomId);
+
+    // True for a text of a missing entity or membership above (the handlers' own "Attachment not found by
+    // attachmentId." too): the refusals that say what does not exist, or what the requester is no member of.
+    static bool isNotFound(const QString &text);
 };
 
 // True when the running application is a GUI application. The server runs as a console or service application,

@@ -14,7 +14,11 @@ InputValidationResult TesmarUserNameInputValidator::validate(const QString &inpu
     const InputValidationResult result = UserNameInputValidator::validate(input);
     if (!result.isValid() || m_engine->userEngine()->userByUserName(input).isNull())
         return result;
-    // English only: the base's texts come from its own table, this one has none.
-    return InputValidationResult(false, input, QStringLiteral("The \"%1\" username is already taken").arg(input),
+    return taken(input);
+}
+
+InputValidationResult TesmarUserNameInputValidator::taken(const QString &name)
+{
+    return InputValidationResult(false, name, QLatin1String("The \"") + name + QLatin1String("\" username is already taken"),
                                  QStringLiteral("#ff0000"));
 }

@@ -16,6 +16,10 @@ public:
     // A name the base refuses comes back as the base's result, without asking the engine.
     InputValidationResult validate(const QString &input) const override;
 
+    // The refusal of a name that is taken. English only: the base's texts come from its own table, this one has
+    // none.
+    static InputValidationResult taken(const QString &name);
+
 private:
     Engine *m_engine;
 };

@@ -233,6 +233,11 @@ QString UserNameInputValidator::requirementsText() const
     return text(userNameRequirementsText()).arg(QString::number(minLength()), QString::number(maxLength()));
 }
 
+ProfileFieldInputValidator::ProfileFieldInputValidator(QObject *parent)
+    : AbstractInputValidator(0, MaxLength, parent)
+{
+}
+
 PasswordInputValidator::PasswordInputValidator(int mode, QObject *parent)
     : AbstractInputValidator(1, 128, parent)
     , m_mode(mode)

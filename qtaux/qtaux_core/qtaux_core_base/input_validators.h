@@ -51,6 +51,16 @@ public:
     QString requirementsText() const override;
 };
 
+// A text field of a user's profile (a name, the job description, an address list written one item a line): at
+// most MaxLength characters, so that one profile, stored and sent to every related client, stays small.
+class ProfileFieldInputValidator : public AbstractInputValidator
+{
+public:
+    static constexpr int MaxLength = 65536;
+
+    explicit ProfileFieldInputValidator(QObject *parent = nullptr);
+};
+
 // Passwords: 1 to 128 characters; with a mode other than 0 also printable ASCII only, and a valid result
 // carries the strength rating as its message.
 class PasswordInputValidator : public AbstractInputValidator

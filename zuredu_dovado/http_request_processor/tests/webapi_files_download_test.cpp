@@ -175,9 +175,9 @@ TEST_F(WebApiFilesDownloadTest, DownloadRefusals)
         Headers session;
         int status;
     } cases[] = {
-        {"outsider", filePath(id, QStringLiteral("f.txt")), cookie(newSessionId(m_carol)), 403},
-        // The permission check finds no attachment to grant.
-        {"no such attachment", filePath(id + 1000, QStringLiteral("f.txt")), m_annSession, 403},
+        // An attachment the caller may not see is answered as one that does not exist.
+        {"outsider", filePath(id, QStringLiteral("f.txt")), cookie(newSessionId(m_carol)), 404},
+        {"no such attachment", filePath(id + 1000, QStringLiteral("f.txt")), m_annSession, 404},
         {"no file yet", filePath(unfinished.attachmentId(), QStringLiteral("u.txt")), m_annSession, 404},
         {"two names", filePath(id, QStringLiteral("f.txt/f.txt")), m_annSession, 400},
     };

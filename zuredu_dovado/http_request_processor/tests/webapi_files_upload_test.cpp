@@ -361,20 +361,24 @@ TEST_F(WebApiFilesUploadTest, FilesAreAttachedToAnExistingMessage)
          attachPath(m_message + 1000),
          {filePart("f", "x")},
          m_annSession,
-         400,
-         QStringLiteral("Invalid message ID")},
+         404,
+         QString()},
+        // A message of a room the caller is not in is answered as a missing one.
         {"outsider",
          attachPath(m_message),
          {filePart("f", "x")},
          cookie(newSessionId(m_bob)),
-         403,
-         QStringLiteral("Permission denied")},
+         404,
+         QString()},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const Reply refused = upload(testCase.path, testCase.parts, testCase.session);
         EXPECT_EQ(refused.status, testCase.status);
-        EXPECT_TRUE(errorText(refused).startsWith(testCase.errorText)) << qPrintable(errorText(refused));
+        // A missing message's answer carries no text at all.
+        EXPECT_TRUE(testCase.errorText.isEmpty() ? errorText(refused).isEmpty()
+                                                 : errorText(refused).startsWith(testCase.errorText))
+            << qPrintable(errorText(refused));
     }
     EXPECT_EQ(attachmentsOf(m_message).size(), 2);
 }

@@ -155,8 +155,8 @@ TEST_F(WebApiHandlersTest, CommentsHangUnderTheirMessageAndAreCounted)
     EXPECT_EQ(texts(room), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     EXPECT_EQ(room.json.value(QStringLiteral("messages")).toArray().at(0).toObject().value(QStringLiteral("commentCount")).toInt(), 1);
 
-    // Comments under a message that does not exist ask about room 0, which nobody may read.
-    EXPECT_EQ(get(QStringLiteral("/api/v1/messages/999999/comments"), m_annSession).status, 403);
+    // Comments under a message that does not exist are answered as those of a message the caller may not see.
+    EXPECT_EQ(get(QStringLiteral("/api/v1/messages/999999/comments"), m_annSession).status, 404);
 }
 
 TEST_F(WebApiHandlersTest, RoomsAndUsersComeFromTheCallersChart)
@@ -196,12 +196,14 @@ TEST_F(WebApiHandlersTest, RefusalsAnswerTheirOwnStatus)
 {
     const Headers carol = cookie(newSessionId(m_carol));
     LogCapture log;
-    // A permission denial is 403 with the denial's text, and logged.
+    // What the caller may not see is answered as what does not exist, 404 without a text; the denial is logged.
     const Reply outsider = get(roomPath(), carol);
-    EXPECT_EQ(outsider.status, 403);
-    EXPECT_TRUE(errorText(outsider).startsWith(QStringLiteral("Permission denied"))) << qPrintable(errorText(outsider));
+    EXPECT_EQ(outsider.status, 404);
+    EXPECT_EQ(errorText(outsider), QString());
     EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Permission denied for TextMessagesInRoomRequest")));
-    EXPECT_EQ(call("DELETE", QStringLiteral("/api/v1/messages/%1").arg(m_first), {}, carol).status, 403);
+    const Reply deleted = call("DELETE", QStringLiteral("/api/v1/messages/%1").arg(m_first), {}, carol);
+    EXPECT_EQ(deleted.status, 404);
+    EXPECT_EQ(deleted.body, call("DELETE", QStringLiteral("/api/v1/messages/999999"), {}, carol).body);
     EXPECT_FALSE(engine()->textMessageEngine()->textMessageByTextMessageId(m_first).isNull());
 
     // A request the handler refuses answers 400 with the handler's own error text: comments hang only under
@@ -240,7 +242,7 @@ TEST_F(WebApiHandlersTest, RoomPermissionsNeedMembershipOrAnActiveAdministrator)
     EXPECT_EQ(roomPermissions.value(QStringLiteral("roomId")).toInteger(), m_room);
     EXPECT_EQ(roomPermissions.value(QStringLiteral("permissions")).toObject().size(), 24);
 
-    EXPECT_EQ(get(path, cookie(newSessionId(m_carol))).status, 403);
+    EXPECT_EQ(get(path, cookie(newSessionId(m_carol))).status, 404);
     EXPECT_EQ(get(path, cookie(newSessionId(m_dan))).status, 200);
     const Reply tooLong = get(QStringLiteral("/api/v1/room-permissions/99999999999999999999"), m_annSession);
     EXPECT_EQ(tooLong.status, 400);

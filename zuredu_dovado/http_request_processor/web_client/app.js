@@ -206,6 +206,16 @@
     return `User ${userId}`;
   }
 
+  // Display names are the users' own choice and may read alike; the login name, which no two users share, goes
+  // beside a display name that differs from it, so that no one passes for another in a room.
+  function authorLabel(userId) {
+    const user = state.users.get(userId);
+    const loginName = user && user.displayName && user.displayName !== user.userName ? user.userName : null;
+    return el('span', { className: 'author' },
+      el('span', { className: 'display-name' }, userName(userId)),
+      loginName === null ? null : el('span', { className: 'login-name' }, `@${loginName}`));
+  }
+
   function renderCurrentUser() {
     $('current-user').textContent = state.userId === null ? '' : userName(state.userId);
   }
@@ -343,7 +353,7 @@
     const attachments = message.attachments || [];
     return el('li', { className: 'message', dataset: { messageId: message.messageId } },
       el('div', { className: 'meta' },
-        el('span', { className: 'author' }, userName(message.userId)),
+        authorLabel(message.userId),
         el('time', { dateTime: new Date(message.createdUtc).toISOString() },
           new Date(message.createdUtc).toLocaleString())),
       messageText(message),

@@ -3,6 +3,7 @@
 #include "create_user_request.h"
 #include "create_user_response.h"
 #include "directory_server_options.h"
+#include "input_validators.h"
 #include "force_user_to_change_its_password_request.h"
 #include "force_user_to_change_its_password_response.h"
 #include "search_user_request.h"
@@ -327,6 +328,39 @@ TEST_F(UserAccountHandlersTest, ProfileFieldsReplaceTheProfileAndKeepOnlyTheFirs
     const auto none = call<SetUserProfileFieldsResponse>(ann, SetUserProfileFieldsRequest(61, m_ann, UserProperties()));
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(storedUser(m_ann).properties().emailAddresses(), QStringList{QString()});
+}
+
+// A display name is judged only when it would read otherwise than before: a user whose name met another's before
+// the rule keeps an editable profile, but takes no new name of another user, whichever fields make it.
+TEST_F(UserAccountHandlersTest, AProfileKeepsAsMuchOfItsNameAsItHadButTakesNoOtherUsers)
+{
+    updateProperties(m_ann, [](UserProperties &p) { p.setNickname(QStringLiteral("root")); });
+    const LoggedInClient ann = loggedInClient(m_ann);
+    const auto setProfile = [&](quint32 requestId, const UserProperties &fields) {
+        const auto response = call<SetUserProfileFieldsResponse>(ann, SetUserProfileFieldsRequest(requestId, m_ann, fields));
+        return response ? errorOf(response) : QStringLiteral("no answer");
+    };
+    UserProperties fields;
+    fields.setNickname(QStringLiteral(" ROOT "));
+    fields.setJobTitle(QStringLiteral("keeper"));
+    EXPECT_EQ(setProfile(80, fields), QString());
+    EXPECT_EQ(storedUser(m_ann).properties().jobTitle(), QStringLiteral("keeper"));
+
+    fields.setNickname(QString());
+    fields.setFirstName(QStringLiteral("B"));
+    fields.setLastName(QStringLiteral("ob"));
+    EXPECT_EQ(setProfile(81, fields), QStringLiteral("The \"B ob\" username is already taken"));
+    fields.setLastName(QStringLiteral("obby"));
+    EXPECT_EQ(setProfile(82, fields), QString());
+
+    SCOPED_TRACE("a field past its bound is refused before any name is judged, for a new user too");
+    fields.setPostalAddresses(QStringList(ProfileFieldInputValidator::MaxLength / 2 + 1, QStringLiteral("x")));
+    EXPECT_EQ(setProfile(83, fields), QStringLiteral("Must be max 65536 characters long"));
+    const LoggedInClient root = loggedInClient(m_root);
+    const auto created =
+        call<CreateUserResponse>(root, CreateUserRequest(84, QStringLiteral("erin"), QStringLiteral("pw"), fields));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(errorOf(created), QStringLiteral("Must be max 65536 characters long"));
 }
 
 TEST_F(UserAccountHandlersTest, StatusAndAdministratorRoleAreStored)

@@ -116,13 +116,13 @@ TEST_F(UserPictureHandlersTest, PicturesThatAreNoImagesOrTooLargeAreRefused)
     const UserPicture kept = engine()->userPictureEngine()->userPictureByUserId(m_bob);
 
     QByteArray oversized = pngOf(4, 4);
-    oversized.append(QByteArray(10 * 1024 * 1024, '\0'));
+    oversized.append(QByteArray(8 * 1024 * 1024, '\0'));
     const struct {
         const char *name;
         QByteArray bytes;
         QString error;
     } cases[] = {
-        {"over 10 MiB", oversized, QStringLiteral("The picture is larger than 10485760 bytes")},
+        {"over 8 MiB", oversized, QStringLiteral("The picture is larger than 8388608 bytes")},
         {"text", QByteArrayLiteral("hello, no picture"), QStringLiteral("The picture is not an image")},
         {"cut after its header", pngOf(64, 64).left(40), QStringLiteral("The picture is not an image")},
         // Headers with correct checksums and no pixel data.

@@ -362,9 +362,9 @@ TEST_F(E2eWebTest, EveryKindOfCredentialsIsCheckedAndRefusalsSayWhy)
          {QStringLiteral("-u"), bobBasic, url(kApi + QStringLiteral("/nowhere"))},
          400,
          QStringLiteral("Wrong request path")},
-        {"a room of others",
+        {"a room of others, answered as a missing one",
          {QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice")), url(messagesPath())},
-         403,
+         404,
          {}},
     };
     for (const auto &c : cases) {
@@ -734,7 +734,8 @@ TEST_F(E2eWebTest, AReadMarkOfAMessageWithTwoFilesIsKept)
     EXPECT_TRUE(readByBob(*changes.last())) << changes.last()->toString().toStdString();
 }
 
-// A read mark for a message of a room the reader is not in is refused as a permission is, and nothing is stored.
+// A read mark for a message of a room the reader is not in is answered as one for a missing message, and nothing is
+// stored.
 TEST_F(E2eWebTest, AReadMarkOfAMessageTheUserMayNotSeeIsRefused)
 {
     const auto alice = loginAs(QStringLiteral("alice"));
@@ -744,7 +745,7 @@ TEST_F(E2eWebTest, AReadMarkOfAMessageTheUserMayNotSeeIsRefused)
     const HttpAnswer read =
         curl({QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice")), QStringLiteral("-X"),
               QStringLiteral("POST"), url(kApi + QStringLiteral("/messages/%1/read").arg(messageId))});
-    EXPECT_EQ(read.status, 403) << read.describe();
+    EXPECT_EQ(read.status, 404) << read.describe();
     const auto framed = alice->call<SetTextMessagesReadTimestampsResponse>(
         SetTextMessagesReadTimestampsRequest(alice->nextRequestId(), {messageId}, {}));
     ASSERT_TRUE(framed);

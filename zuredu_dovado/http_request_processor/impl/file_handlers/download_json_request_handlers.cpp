@@ -32,11 +32,6 @@ namespace http_request_processor_impl {
 
 namespace {
 
-JsonResponse notFound()
-{
-    return JsonResponse(404, QString());
-}
-
 JsonResponse unexpectedResponse()
 {
     return JsonResponse(500, QString());
@@ -96,7 +91,7 @@ void GetAttachmentJsonRequestHandler::sendAttachment(const AttachmentsResponse &
     const HttpRequest *request = this->request();
     const QList<Attachment> &attachments = response.attachments().attachments();
     if (attachments.isEmpty() || !request) {
-        sendAndFinish(notFound());
+        sendAndFinish(JsonResponse::notFound());
         return;
     }
     const Attachment &attachment = attachments.first();
@@ -106,7 +101,7 @@ void GetAttachmentJsonRequestHandler::sendAttachment(const AttachmentsResponse &
         if (name == attachment.fileName())
             sendAttachmentFile(attachment);
         else
-            sendAndFinish(notFound());
+            sendAndFinish(JsonResponse::notFound());
         return;
     }
     sendAndFinish(JsonResponse(attachmentToJson(attachment)));
@@ -119,7 +114,7 @@ void GetAttachmentJsonRequestHandler::sendAttachmentFile(const Attachment &attac
     // A record whose file is missing (not uploaded yet, or gone) has nothing to send: an empty 200 would pass
     // for the file.
     if (!file->open(QIODevice::ReadOnly)) {
-        sendAndFinish(notFound());
+        sendAndFinish(JsonResponse::notFound());
         return;
     }
     HttpResponse *response = finishWithOwnAnswer();
@@ -148,7 +143,7 @@ void GetUserAvatarJsonRequestHandler::sendAvatar(JsonRequestHandler *handler, co
 {
     // The thumbnail of a user without a picture is empty: that is no JPEG to send.
     if (thumbnail.isEmpty()) {
-        handler->sendAndFinish(notFound());
+        handler->sendAndFinish(JsonResponse::notFound());
         return;
     }
     HttpResponse *response = handler->finishWithOwnAnswer();
@@ -179,7 +174,7 @@ void GetUserAvatarJsonRequestHandler::onResponseCreated(Response *response)
         return;
     }
     if (thumbnails->userThumbnails().isEmpty()) {
-        sendAndFinish(notFound());
+        sendAndFinish(JsonResponse::notFound());
         return;
     }
     sendAvatar(this, thumbnails->userThumbnails().first());
@@ -212,7 +207,7 @@ void GetRoomAvatarJsonRequestHandler::sendAvatar(const RoomsByRoomIdsResponse &r
 {
     const QList<Room> &rooms = response.rooms().rooms();
     if (rooms.isEmpty() || rooms.first().roomType() != RoomType::Private) {
-        sendAndFinish(notFound());
+        sendAndFinish(JsonResponse::notFound());
         return;
     }
     UserPictureEngine *pictures = server()->engine()->userPictureEngine();
@@ -226,7 +221,7 @@ void GetRoomAvatarJsonRequestHandler::sendAvatar(const RoomsByRoomIdsResponse &r
             return;
         }
     }
-    sendAndFinish(notFound());
+    sendAndFinish(JsonResponse::notFound());
 }
 
 } // namespace http_request_processor_impl

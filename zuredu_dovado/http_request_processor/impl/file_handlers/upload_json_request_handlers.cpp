@@ -161,7 +161,9 @@ void PostAttachFileJsonRequestHandler::start()
         const TextMessage textMessage =
             server()->engine()->textMessageEngine()->textMessageByTextMessageId(textMessageId);
         if (textMessage.isNull()) {
-            error = JsonResponse::badRequest(QStringLiteral("Invalid message ID"));
+            // Answered as a message of a room the caller is no member of is (by the permission check of the
+            // first attachment), so that the answer tells no one which messages exist.
+            error = JsonResponse::notFound();
         } else {
             auto *task = new AddAttachmentsTask(this, textMessage.roomId(), textMessageId, fileParts);
             connect(task, &JsonRequestHandlerTask::finished, this, &JsonRequestHandler::sendAndFinish);

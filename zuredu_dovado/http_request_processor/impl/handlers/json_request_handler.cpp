@@ -4,6 +4,7 @@
 #include "json/json_body_members.h"
 
 #include "data_layer_exception.h"
+#include "engine_text.h"
 
 #include "http_request.h"
 #include "http_request_body.h"
@@ -103,7 +104,11 @@ RequestHandler *JsonRequestHandler::tryCreateRequestHandler(const Request &reque
         m_networkMessageProcessor->dispatch(request, Requester{m_userId, userSessionId, QByteArray()});
     if (dispatched.outcome == RequestDispatch::Refused) {
         qCritical().noquote() << "Permission denied for" << typeName << ";" << dispatched.permission.toString();
-        *error = JsonResponse(403, dispatched.permission.toString());
+        // The framed client reads which entity is missing; a web caller learns only that there is nothing it may
+        // see, so that asking by id tells no one which ids exist.
+        *error = EngineText::isNotFound(dispatched.permission.explanation())
+                     ? JsonResponse::notFound()
+                     : JsonResponse(403, dispatched.permission.toString());
         return nullptr;
     }
     RequestHandler *requestHandler = dispatched.handler;

@@ -94,6 +94,8 @@ protected:
     // The body's member as a text (empty when absent); false when it holds another type or a text UTF-8 cannot
     // carry, with the 400 answer naming the member kept as the handler's answer (readStringMember).
     bool jsonString(const QJsonObject &body, const QString &name, QString *value);
+    // The answer when createRequest yields no request for another reason than the body.
+    void refuseRequest(const JsonResponse &refusal) { m_bodyRefusal = refusal; }
 
 protected slots:
     // Takes the response over.

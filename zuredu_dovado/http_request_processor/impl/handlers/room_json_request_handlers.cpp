@@ -92,8 +92,9 @@ void GetRoomPermissionsJsonRequestHandler::start()
     const bool isActiveAdmin = !user.isNull() && user.isAdmin() && user.status().value() == UserStatus::Active;
     const bool isMember =
         !engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId(), roomId).isNull();
+    // A room of others is answered as a missing one: the answer tells no one which rooms exist.
     if (!isMember && !isActiveAdmin) {
-        sendAndFinish(JsonResponse(403, QStringLiteral("Not a member of the room")));
+        sendAndFinish(JsonResponse::notFound());
         return;
     }
     const QJsonObject roomPermissions{

@@ -9,6 +9,7 @@
 #include "http_query_items.h"
 #include "http_request.h"
 #include "number_util.h"
+#include "room_permission_watchers.h"
 #include "set_text_messages_read_timestamps_request.h"
 #include "text_message_engine.h"
 #include "text_messages_in_room_request.h"
@@ -42,6 +43,15 @@ qint64 roomIdOfTextMessage(ZureduDovado *server, qint64 textMessageId)
 {
     const TextMessage textMessage = server->engine()->textMessageEngine()->textMessageByTextMessageId(textMessageId);
     return textMessage.isNull() ? 0 : textMessage.roomId();
+}
+
+// Whether the message exists in a room the user is in. The framed protocol tells an outsider why a message is
+// refused; every web route that names a message answers one the caller may not see as a missing one instead, so
+// that no answer tells which messages exist.
+bool isMessageVisible(ZureduDovado *server, qint64 userId, qint64 textMessageId)
+{
+    const qint64 roomId = roomIdOfTextMessage(server, textMessageId);
+    return roomId != 0 && ReadRoomContentPermissionWatcher(roomId, userId, server->engine()).permission().isGranted();
 }
 
 } // namespace
@@ -174,6 +184,10 @@ std::unique_ptr<Request> ReadTextMessageJsonRequestHandler::createRequest()
     qint64 textMessageId = 0;
     if (!pathId(&textMessageId))
         return nullptr;
+    if (!isMessageVisible(server(), userId(), textMessageId)) {
+        refuseRequest(JsonResponse::notFound());
+        return nullptr;
+    }
     return std::make_unique<SetTextMessagesReadTimestampsRequest>(0, QList<qint64>{textMessageId}, QList<qint64>());
 }
 
@@ -195,6 +209,10 @@ std::unique_ptr<Request> DeleteTextMessageJsonRequestHandler::createRequest()
     qint64 textMessageId = 0;
     if (!pathId(&textMessageId))
         return nullptr;
+    if (!isMessageVisible(server(), userId(), textMessageId)) {
+        refuseRequest(JsonResponse::notFound());
+        return nullptr;
+    }
     return std::make_unique<DeleteTextMessageRequest>(0, textMessageId);
 }
 
@@ -213,6 +231,10 @@ std::unique_ptr<Request> PostCommentJsonRequestHandler::createRequest()
     const QStringList elements = route().subPath(request).split(QLatin1Char('/'));
     if (elements.size() < 2 || !NumberUtil::parseInt64(elements.at(1), &parentTextMessageId, 10))
         return nullptr;
+    if (!isMessageVisible(server(), userId(), parentTextMessageId)) {
+        refuseRequest(JsonResponse::notFound());
+        return nullptr;
+    }
     const qint64 roomId = roomIdOfTextMessage(server(), parentTextMessageId);
     QJsonObject body;
     QString content;

@@ -1,5 +1,6 @@
 #include "json_response/json_response.h"
 
+#include "engine_text.h"
 #include "response_error.h"
 
 #include "http_response.h"
@@ -38,6 +39,8 @@ JsonResponse JsonResponse::refusal(const client_server_protocol::ResponseError &
 {
     if (error.isStorageFailure())
         return JsonResponse(503, error.errorText());
+    if (EngineText::isNotFound(error.errorText()))
+        return notFound();
     return badRequest(error.errorText().isEmpty() ? fallbackText : error.errorText());
 }
 

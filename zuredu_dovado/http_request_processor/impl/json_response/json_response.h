@@ -24,6 +24,9 @@ public:
     static JsonResponse ok() { return JsonResponse(); }
     static JsonResponse badRequest(const QString &errorText) { return JsonResponse(400, errorText); }
     static JsonResponse internalError(const QString &errorText) { return JsonResponse(500, errorText); }
+    // A resource that does not exist, or that the caller may not see: one answer for both, without a text, so
+    // that no refusal tells which ids exist.
+    static JsonResponse notFound() { return JsonResponse(404, QString()); }
     static JsonResponse jsonParseError(const QJsonParseError &error);
     // The answer to a request its handler refused: 400 with the error's text (fallbackText when it has none), or
     // 503 when the server could not store the request, which the client may send again later.

@@ -28,7 +28,7 @@ namespace {
 // A denial keeps its own answer; any other reason not to run the request is the task's own fault.
 JsonResponse startFailure(const JsonResponse &error, const QString &text)
 {
-    return error.statusCode() == 403 ? error : JsonResponse::internalError(text);
+    return error.statusCode() == 403 || error.statusCode() == 404 ? error : JsonResponse::internalError(text);
 }
 
 Attachment withState(const Attachment &attachment, const AttachmentState &state, const QByteArray &checksum)

@@ -133,6 +133,18 @@ class Scenario:
         self.submit('#post-text', own_text, '#post-button')
         self.wait_for_text('#message-list', own_text)
 
+        self.step('the author shows the login name beside a differing display name')
+        def author(_):
+            label = self.own_message(own_text).find_element(By.CSS_SELECTOR, '.author')
+            shown = label.find_element(By.CSS_SELECTOR, '.display-name').text
+            logins = [login.text for login in label.find_elements(By.CSS_SELECTOR, '.login-name')]
+            # A number stands for a name until the user list has come.
+            return None if shown.startswith('User ') else (shown, logins)
+        shown, logins = self.wait(author, 'the author of the message')
+        expected = [] if shown == args.user else [f'@{args.user}']
+        if logins != expected:
+            raise StepFailed(f'author "{shown}" shown with {logins}, expected {expected}')
+
         self.step('comment on it')
         self.wait(lambda d: self.own_message(own_text).find_element(By.CSS_SELECTOR, 'button.comments').click()
                   or True, 'the comment button')

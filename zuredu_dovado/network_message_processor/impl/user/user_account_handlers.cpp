@@ -60,6 +60,8 @@ void CreateUserRequestHandler::startAndDeleteLater()
     QString refusal = userNameRefusal(m_server->engine(), m_request.userName(), 0);
     if (refusal.isEmpty())
         refusal = passwordRefusal(m_request.password());
+    if (refusal.isEmpty())
+        refusal = userPropertiesRefusal(m_request.userProperties());
     if (!refusal.isEmpty()) {
         answer(refusal, User());
         return;
@@ -257,8 +259,12 @@ SetUserProfileFieldsRequestHandler::SetUserProfileFieldsRequestHandler(const Req
 
 Response *SetUserProfileFieldsRequestHandler::handle()
 {
-    const QString missing = changeUserErrorText(m_server->engine(), m_request.userId(), [this](const User &user) {
-        const UserProperties &fields = m_request.userProfileFields();
+    Engine *engine = m_server->engine();
+    const UserProperties &fields = m_request.userProfileFields();
+    QString refusal = userPropertiesRefusal(fields);
+    if (!refusal.isEmpty())
+        return new SetUserProfileFieldsResponse(m_request.requestId(), ResponseError(refusal));
+    const QString missing = changeUserErrorText(engine, m_request.userId(), [&](const User &user) -> std::optional<User> {
         UserProperties properties = user.properties();
         properties.setTitle(fields.title());
         properties.setFirstName(fields.firstName());
@@ -273,11 +279,16 @@ Response *SetUserProfileFieldsRequestHandler::handle()
         properties.setSocialProfileUrls(fields.socialProfileUrls());
         properties.setPostalAddresses(fields.postalAddresses());
         properties.setEmailAddresses({fields.emailAddress()});
-        return std::optional<User>(
-            rebuiltUser(user, user.userName(), user.passwordHash(), user.status(), user.isAdmin(), properties));
+        User changed = rebuiltUser(user, user.userName(), user.passwordHash(), user.status(), user.isAdmin(), properties);
+        refusal = displayNameRefusal(engine, user, changed);
+        if (!refusal.isEmpty())
+            return std::nullopt;
+        return changed;
     });
+    if (!missing.isEmpty())
+        refusal = missing;
     return new SetUserProfileFieldsResponse(m_request.requestId(),
-                                            missing.isEmpty() ? ResponseError() : ResponseError(missing));
+                                            refusal.isEmpty() ? ResponseError() : ResponseError(refusal));
 }
 
 SetUserStatusRequestHandler::SetUserStatusRequestHandler(const RequestType &request)

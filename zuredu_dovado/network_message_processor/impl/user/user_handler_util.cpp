@@ -2,7 +2,11 @@
 
 #include "engine.h"
 #include "engine_text.h"
+#include "input_validators.h"
+#include "name_folding.h"
 #include "random_util.h"
+#include "tesmar_display_name_input_validator.h"
+#include "tesmar_user_name_input_validator.h"
 #include "user_engine.h"
 #include "user_set.h"
 
@@ -47,7 +51,46 @@ bool isUserNameTakenIgnoringCase(Engine *engine, const QString &userName, qint64
 
 QString userNameTakenText(const QString &userName)
 {
-    return QLatin1String("The \"") + userName + QLatin1String("\" username is already taken");
+    return TesmarUserNameInputValidator::taken(userName).errorText();
+}
+
+QString userPropertiesRefusal(const UserProperties &properties)
+{
+    // A list counts as its items written one a line, so that many short items cost as much as one long one.
+    const QChar lineBreak = QLatin1Char('\n');
+    const QString fields[] = {
+        properties.title(),
+        properties.firstName(),
+        properties.middleName(),
+        properties.lastName(),
+        properties.nickname(),
+        properties.jobTitle(),
+        properties.jobDepartment(),
+        properties.jobDescription(),
+        properties.phoneNumbers().join(lineBreak),
+        properties.emailAddresses().join(lineBreak),
+        properties.socialProfileUrls().join(lineBreak),
+        properties.postalAddresses().join(lineBreak),
+    };
+    const ProfileFieldInputValidator validator;
+    for (const QString &field : fields) {
+        const InputValidationResult result = validator.validate(field);
+        if (!result.isValid())
+            return result.errorText();
+    }
+    return QString();
+}
+
+QString displayNameRefusal(Engine *engine, const User &stored, const User &changed)
+{
+    // A name that reads as before is no new claim: users whose names met before the rule keep their profiles
+    // editable.
+    const QString displayName = changed.displayName();
+    if (NameFolding::folded(displayName) == NameFolding::folded(stored.displayName()))
+        return QString();
+    const InputValidationResult result =
+        TesmarDisplayNameInputValidator(engine, changed.userId()).validate(displayName);
+    return result.isValid() ? QString() : result.errorText();
 }
 
 QString randomPasswordHex()

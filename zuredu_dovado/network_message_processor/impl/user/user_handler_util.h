@@ -32,6 +32,14 @@ bool isUserNameTakenIgnoringCase(Engine *engine, const QString &userName, qint64
 // The refusal text of such a name, the same as for an exact match.
 QString userNameTakenText(const QString &userName);
 
+// The validator's error for the first text field of the profile past its bound (a list counted as its items one a
+// line); empty when all fit.
+QString userPropertiesRefusal(const UserProperties &properties);
+
+// The display-name validator's error when the change gives the user a display name that reads as another user's
+// login or display name; empty when it does not, or when the name reads as it did before the change.
+QString displayNameRefusal(Engine *engine, const User &stored, const User &changed);
+
 // 16 random bytes as 32 lower-case hexadecimal characters.
 QString randomPasswordHex();
 
@@ -39,7 +47,7 @@ QString randomPasswordHex();
 // kMaxUserPictureSide pixels a side and kMaxUserPictureDecodedBytes once decoded, and it must decode. The empty
 // text when it passes, the reason otherwise. The header is checked before anything is decoded, so a small file
 // announcing a huge image is refused without allocating it.
-inline constexpr qsizetype kMaxUserPictureBytes = qsizetype(10) * 1024 * 1024;
+inline constexpr qsizetype kMaxUserPictureBytes = qsizetype(8) * 1024 * 1024;
 inline constexpr int kMaxUserPictureSide = 10000;
 inline constexpr qint64 kMaxUserPictureDecodedBytes = qint64(64) * 1024 * 1024;
 QString userPictureRefusal(const QByteArray &imageData);
