@@ -147,9 +147,6 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
     switch (m_tracker->admit(socket, socketDescriptor)) {
     case TcpConnectionTracker::Admission::Admitted:
         break;
-    case TcpConnectionTracker::Admission::PeerLimitReached:
-        refuse(socket);
-        return;
     case TcpConnectionTracker::Admission::NoRoom:
         refuse(socket);
         stopAccepting(QStringLiteral("no room for another connection"));
@@ -293,6 +290,11 @@ void TcpListener::dispatch(QTcpSocket *socket, TcpSocketProtocol protocol, qint6
 {
     auto *sslSocket = qobject_cast<QSslSocket *>(socket);
     const bool encrypted = sslSocket != nullptr && sslSocket->isEncrypted();
+    // A peer that has spoken is closed to make room only after those that sit silent: a flood of silent
+    // connections from its address, reopened as they are closed, can catch a newcomer only in the few turns of
+    // accepting before its first bytes are read, far fewer than the places the address has.
+    if (protocol != TcpSocketProtocol::Undetermined && protocol != TcpSocketProtocol::Unknown)
+        TrackedConnection::of(socket).markSpoken();
 
     switch (protocol) {
     case TcpSocketProtocol::DataFrame:
