@@ -1,6 +1,7 @@
 #include "tcp_listener.h"
 
 #include "flat_set.h"
+#include "impl/server_tls_ciphers.h"
 #include "impl/socket_buffer_release.h"
 #include "impl/tls_handshake_threads.h"
 #include "ipv4_util.h"
@@ -12,6 +13,7 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QSocketNotifier>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -320,6 +322,9 @@ void TcpListener::dispatch(QTcpSocket *socket, TcpSocketProtocol protocol, qint6
             qCritical() << "Failed to initiate SSL-Handshake, m_certificate or/and m_privateKey are NULLs";
             socket->deleteLater();
         } else {
+            QSslConfiguration configuration = sslSocket->sslConfiguration();
+            configuration.setCiphers(qtaux_network_impl::serverTlsCiphers());
+            sslSocket->setSslConfiguration(configuration);
             sslSocket->setPrivateKey(m_privateKey);
             sslSocket->setLocalCertificate(m_certificate);
             // No client certificate is asked for. Asking (Qt's default for a server) makes OpenSSL refuse every
