@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QUdpSocket>
 
+#include <atomic>
 #include <iostream>
 
 using namespace client_server_protocol;
@@ -82,28 +83,45 @@ std::unique_ptr<QUdpSocket> boundUdpSocket()
     return socket;
 }
 
-// Connections that send nothing, each opened again as soon as the server closes it.
+// Connections that send nothing, each opened again as soon as the server closes it, on a thread of their own: the
+// flood does not slow the clients of the test, as it would not slow a user on another machine behind the same
+// address.
 class SilentFlood
 {
 public:
     SilentFlood(quint16 port, int count)
         : m_port(port)
     {
-        for (int i = 0; i < count; ++i) {
-            auto socket = std::make_unique<QTcpSocket>();
-            socket->setProxy(QNetworkProxy::NoProxy);
-            QTcpSocket *raw = socket.get();
-            QObject::connect(raw, &QTcpSocket::disconnected, raw, [this, raw] { reopen(raw); });
-            QObject::connect(raw, &QTcpSocket::errorOccurred, raw, [this, raw] {
-                if (raw->state() == QAbstractSocket::UnconnectedState)
-                    reopen(raw);
-            });
-            raw->connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
-            m_sockets.push_back(std::move(socket));
-        }
+        m_context.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            &m_context,
+            [this, count] {
+                for (int i = 0; i < count; ++i) {
+                    auto socket = std::make_unique<QTcpSocket>();
+                    socket->setProxy(QNetworkProxy::NoProxy);
+                    QTcpSocket *raw = socket.get();
+                    QObject::connect(raw, &QTcpSocket::disconnected, raw, [this, raw] { reopen(raw); });
+                    QObject::connect(raw, &QTcpSocket::errorOccurred, raw, [this, raw] {
+                        if (raw->state() == QAbstractSocket::UnconnectedState)
+                            reopen(raw);
+                    });
+                    raw->connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
+                    m_sockets.push_back(std::move(socket));
+                }
+            },
+            Qt::BlockingQueuedConnection);
     }
 
-    qint64 reopened() const { return m_reopened; }
+    ~SilentFlood()
+    {
+        QMetaObject::invokeMethod(
+            &m_context, [this] { m_sockets.clear(); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    qint64 reopened() const { return m_reopened.load(); }
 
 private:
     void reopen(QTcpSocket *socket)
@@ -116,8 +134,10 @@ private:
     }
 
     quint16 m_port;
+    QThread m_thread;
+    QObject m_context;
     std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
-    qint64 m_reopened = 0;
+    std::atomic<qint64> m_reopened{0};
 };
 
 class E2eHostileNetworkTest : public E2eFixture
@@ -166,6 +186,8 @@ TEST_F(E2eHostileNetworkTest, AUdpPingSentAgainFromAnotherPortLaterIsDroppedAndM
 
 TEST_F(E2eHostileNetworkTest, SilentConnectionsFromAUsersAddressDoNotKeepItsLoginsOut)
 {
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "the flood of reconnections runs in the ASan build";
     // Far more than the places an address has before login, each opened again as soon as it is closed.
     SilentFlood flood(port(), 1000);
     ASSERT_TRUE(E2eClient::waitFor([&] { return flood.reopened() >= 1000; }));
