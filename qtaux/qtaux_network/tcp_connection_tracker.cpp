@@ -36,6 +36,18 @@ void TrackedConnection::markLoggedIn() const
         m_registry->markLoggedIn(m_serial);
 }
 
+void TrackedConnection::markSpoken() const
+{
+    if (m_registry)
+        m_registry->markProgress(m_serial, ConnectionRegistry::Spoken);
+}
+
+void TrackedConnection::markHandshakeDone() const
+{
+    if (m_registry)
+        m_registry->markProgress(m_serial, ConnectionRegistry::HandshakeDone);
+}
+
 bool TrackedConnection::isLoggedIn() const
 {
     return m_registry && m_registry->isLoggedIn(m_serial);
@@ -147,7 +159,7 @@ bool TcpConnectionTracker::closeOldestPreLogin()
 {
     QHostAddress peer;
     qint64 ageMsec = 0;
-    if (!m_registry->closeOldestPreLogin(&peer, &ageMsec))
+    if (!m_registry->closeOldestPreLogin(nullptr, &peer, &ageMsec))
         return false;
     ++m_closedToMakeRoom;
     ++m_closedSinceLine;
@@ -157,6 +169,26 @@ bool TcpConnectionTracker::closeOldestPreLogin()
                               .arg(ageMsec / 1000);
     logClosing();
     return true;
+}
+
+void TcpConnectionTracker::closeOldestPreLoginOf(const QHostAddress &peer)
+{
+    // The newcomer is let in and the peer's oldest goes: a refusal would let whoever holds the peer's places keep
+    // them, the user logging in from that address included among the refused.
+    if (!m_registry->closeOldestPreLogin(&peer))
+        return;
+    ++m_closedForPeerLimit;
+    ++m_peerClosedSinceLine;
+    if (m_sincePeerLimitLine.isValid() && m_sincePeerLimitLine.elapsed() < kLineIntervalMsec)
+        return;
+    qWarning().noquote() << QStringLiteral("A peer address may hold at most %1 connections that have not logged in: "
+                                           "%2 of them were closed for newer ones since the last line, the latest "
+                                           "from %3.")
+                                .arg(m_maxPreLoginConnectionsPerPeer)
+                                .arg(m_peerClosedSinceLine)
+                                .arg(peer.toString());
+    m_peerClosedSinceLine = 0;
+    m_sincePeerLimitLine.start();
 }
 
 void TcpConnectionTracker::logClosing()
@@ -179,21 +211,8 @@ void TcpConnectionTracker::logClosing()
 TcpConnectionTracker::Admission TcpConnectionTracker::admit(QAbstractSocket *socket, qintptr descriptor)
 {
     const QHostAddress peer = socket->peerAddress();
-    if (m_registry->preLoginCount(peer) >= m_maxPreLoginConnectionsPerPeer) {
-        ++m_refused;
-        ++m_peerRefusedSinceLine;
-        if (!m_sincePeerLimitLine.isValid() || m_sincePeerLimitLine.elapsed() >= kLineIntervalMsec) {
-            qWarning().noquote() << QStringLiteral("Connections refused: a peer address may hold at most %1 "
-                                                   "connections that have not logged in (%2 refused since the last "
-                                                   "line, the latest from %3).")
-                                        .arg(m_maxPreLoginConnectionsPerPeer)
-                                        .arg(m_peerRefusedSinceLine)
-                                        .arg(peer.toString());
-            m_peerRefusedSinceLine = 0;
-            m_sincePeerLimitLine.start();
-        }
-        return Admission::PeerLimitReached;
-    }
+    if (m_registry->preLoginCount(peer) >= m_maxPreLoginConnectionsPerPeer)
+        closeOldestPreLoginOf(peer);
 
     // The new socket holds its descriptor already, but belongs to no tracked connection yet. Descriptors taken
     // elsewhere (files, pipes, other sockets) show only in a count: once the table is nearer full, one is made at

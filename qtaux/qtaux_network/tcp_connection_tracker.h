@@ -30,6 +30,10 @@ public:
     // logged in.
     void markLoggedIn() const;
     bool isLoggedIn() const;
+    // The client's first bytes named a protocol the port speaks; later, it sent a valid protocol handshake. Of the
+    // connections that have not logged in, those that have not got so far are closed first to make room.
+    void markSpoken() const;
+    void markHandshakeDone() const;
 
 private:
     std::shared_ptr<qtaux_network_impl::ConnectionRegistry> m_registry;
@@ -43,7 +47,10 @@ private:
 // while the reserve stays free and the connections stay below their maximum; otherwise the oldest connections that
 // have not logged in are closed to make room, and when none is left the new connection is refused (its listener then
 // stops accepting until room comes back). One peer address holds at most a number of connections that have not
-// logged in; more are refused at once.
+// logged in; a new one closes the peer's oldest. Whenever connections that have not logged in are closed, those
+// that have sent nothing go first, then those that have not sent a valid protocol handshake, and the oldest of
+// each: a flood of silent connections from one address (an office behind one router), opened again as fast as
+// they are closed, does not push out the user of that address who is logging in.
 //
 // The descriptors in use are estimated from the connections the tracker holds plus the others the process had when
 // they were last counted. They are counted afresh (a walk over /proc/self/fd) at most once a second, and only when
@@ -63,8 +70,6 @@ public:
 
     enum class Admission {
         Admitted,
-        // The peer address already holds its maximum of connections that have not logged in.
-        PeerLimitReached,
         // Neither room nor a connection that has not logged in to close for it.
         NoRoom,
     };
@@ -108,8 +113,10 @@ public:
     int preLoginConnectionCount(const QHostAddress &peer) const;
     // Free descriptors by the current estimate.
     int freeDescriptors() const;
-    // Since the tracker was made: connections closed to make room, and connections refused.
+    // Since the tracker was made: connections closed to make room, connections closed for a newer one of their
+    // peer, and connections refused.
     qint64 closedToMakeRoomCount() const { return m_closedToMakeRoom; }
+    qint64 closedForPeerLimitCount() const { return m_closedForPeerLimit; }
     qint64 refusedCount() const { return m_refused; }
 
 signals:
@@ -131,6 +138,7 @@ private:
     // For a new connection whose descriptor has this number (-1: unknown), after closing `closed` others.
     bool hasRoomForNew(qintptr descriptor, int closed) const;
     bool closeOldestPreLogin();
+    void closeOldestPreLoginOf(const QHostAddress &peer);
     void logClosing();
 
     std::shared_ptr<qtaux_network_impl::ConnectionRegistry> m_registry;
@@ -145,10 +153,11 @@ private:
     int m_otherDescriptors = 0;
     QElapsedTimer m_sinceRecount;
     qint64 m_closedToMakeRoom = 0;
+    qint64 m_closedForPeerLimit = 0;
     qint64 m_refused = 0;
     // Lines about closing and refusing are written at most once a minute, with what happened since the last one.
     QElapsedTimer m_sinceClosingLine;
     qint64 m_closedSinceLine = 0;
     QElapsedTimer m_sincePeerLimitLine;
-    qint64 m_peerRefusedSinceLine = 0;
+    qint64 m_peerClosedSinceLine = 0;
 };

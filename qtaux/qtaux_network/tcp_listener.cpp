@@ -1,6 +1,7 @@
 #include "tcp_listener.h"
 
 #include "flat_set.h"
+#include "impl/server_tls_ciphers.h"
 #include "impl/socket_buffer_release.h"
 #include "impl/tls_handshake_threads.h"
 #include "ipv4_util.h"
@@ -12,6 +13,7 @@
 #include <QDebug>
 #include <QHostAddress>
 #include <QSocketNotifier>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -147,9 +149,6 @@ void TcpListener::incomingConnection(qintptr socketDescriptor)
     switch (m_tracker->admit(socket, socketDescriptor)) {
     case TcpConnectionTracker::Admission::Admitted:
         break;
-    case TcpConnectionTracker::Admission::PeerLimitReached:
-        refuse(socket);
-        return;
     case TcpConnectionTracker::Admission::NoRoom:
         refuse(socket);
         stopAccepting(QStringLiteral("no room for another connection"));
@@ -293,6 +292,11 @@ void TcpListener::dispatch(QTcpSocket *socket, TcpSocketProtocol protocol, qint6
 {
     auto *sslSocket = qobject_cast<QSslSocket *>(socket);
     const bool encrypted = sslSocket != nullptr && sslSocket->isEncrypted();
+    // A peer that has spoken is closed to make room only after those that sit silent: a flood of silent
+    // connections from its address, reopened as they are closed, can catch a newcomer only in the few turns of
+    // accepting before its first bytes are read, far fewer than the places the address has.
+    if (protocol != TcpSocketProtocol::Undetermined && protocol != TcpSocketProtocol::Unknown)
+        TrackedConnection::of(socket).markSpoken();
 
     switch (protocol) {
     case TcpSocketProtocol::DataFrame:
@@ -318,6 +322,9 @@ void TcpListener::dispatch(QTcpSocket *socket, TcpSocketProtocol protocol, qint6
             qCritical() << "Failed to initiate SSL-Handshake, m_certificate or/and m_privateKey are NULLs";
             socket->deleteLater();
         } else {
+            QSslConfiguration configuration = sslSocket->sslConfiguration();
+            configuration.setCiphers(qtaux_network_impl::serverTlsCiphers());
+            sslSocket->setSslConfiguration(configuration);
             sslSocket->setPrivateKey(m_privateKey);
             sslSocket->setLocalCertificate(m_certificate);
             // No client certificate is asked for. Asking (Qt's default for a server) makes OpenSSL refuse every

@@ -35,6 +35,8 @@ public:
     const QByteArray &userSessionId() const { return m_userSessionId; }
     int clientProtocolVersion() const { return m_clientProtocolVersion; }
     const QHostAddress &peerAddress() const { return m_peerAddress; }
+    // The port's record of the connection (a null handle for one no listener admitted).
+    const TrackedConnection &trackedConnection() const { return m_tracked; }
 
     // How long a connection made from now on may stay silent, and may stay without logging in (process-wide: the
     // benchmarks that hold idle connections lengthen them).

@@ -58,6 +58,10 @@ public:
     const QByteArray &pushNotificationEncryptionKey() const { return m_pushNotificationEncryptionKey; }
     const UserPushNotificationOptions &userPushNotificationOptions() const { return m_userPushNotificationOptions; }
     const QByteArray &udpCryptKey() const { return m_udpCryptKey; }
+    // Draws a new UDP key, announces it and starts the hour of the next renewal anew. A client that logs in to a
+    // session it had before is a new process whose counters start over: the datagrams of its new key are told
+    // from copies of old ones by those counters, so it gets a key of its own.
+    void renewUdpCryptKey();
 
     // Each setter announces a change; an equal value changes nothing, except the push options, which always do.
     void setClientDeviceToken(const QString &clientDeviceToken);
@@ -92,7 +96,6 @@ signals:
     void userPushNotificationOptionsChanged(UserSession *userSession);
 
 private:
-    void renewUdpCryptKey();
     UserIntercomSummary emptyUserIntercomSummary() const;
 
     qint64 m_userId;

@@ -15,16 +15,36 @@ quint64 ConnectionRegistry::add(QObject *ticket, const QHostAddress &peer)
     entry.ticket = ticket;
     entry.peer = peer;
     entry.acceptedMsec = QDateTime::currentMSecsSinceEpoch();
-    m_preLogin.insert(serial);
-    ++m_preLoginByPeer[peer];
+    m_preLogin.byProgress[Silent].insert(serial);
+    m_preLoginByPeer[peer].byProgress[Silent].insert(serial);
     return serial;
+}
+
+int ConnectionRegistry::PreLogin::size() const
+{
+    int count = 0;
+    for (const std::set<quint64> &serials : byProgress)
+        count += int(serials.size());
+    return count;
+}
+
+quint64 ConnectionRegistry::PreLogin::first() const
+{
+    for (const std::set<quint64> &serials : byProgress) {
+        if (!serials.empty())
+            return *serials.begin();
+    }
+    return 0;
 }
 
 void ConnectionRegistry::forgetPreLogin(quint64 serial, const Entry &entry)
 {
-    m_preLogin.erase(serial);
+    m_preLogin.byProgress[entry.progress].erase(serial);
     const auto it = m_preLoginByPeer.find(entry.peer);
-    if (it != m_preLoginByPeer.end() && --it.value() <= 0)
+    if (it == m_preLoginByPeer.end())
+        return;
+    it.value().byProgress[entry.progress].erase(serial);
+    if (it.value().size() == 0)
         m_preLoginByPeer.erase(it);
 }
 
@@ -60,12 +80,35 @@ void ConnectionRegistry::markLoggedIn(quint64 serial)
     entry.loggedIn = true;
 }
 
-bool ConnectionRegistry::closeOldestPreLogin(QHostAddress *peer, qint64 *ageMsec)
+void ConnectionRegistry::markProgress(quint64 serial, Progress progress)
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_preLogin.empty())
+    const auto it = m_entries.find(serial);
+    if (it == m_entries.end() || it->second.progress >= progress)
+        return;
+    Entry &entry = it->second;
+    const bool isPreLogin = !entry.loggedIn && !entry.closing;
+    if (isPreLogin)
+        forgetPreLogin(serial, entry);
+    entry.progress = progress;
+    if (isPreLogin) {
+        m_preLogin.byProgress[progress].insert(serial);
+        m_preLoginByPeer[entry.peer].byProgress[progress].insert(serial);
+    }
+}
+
+bool ConnectionRegistry::closeOldestPreLogin(const QHostAddress *ofPeer, QHostAddress *peer, qint64 *ageMsec)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    quint64 serial = 0;
+    if (ofPeer == nullptr) {
+        serial = m_preLogin.first();
+    } else {
+        const auto it = m_preLoginByPeer.constFind(*ofPeer);
+        serial = it == m_preLoginByPeer.cend() ? 0 : it.value().first();
+    }
+    if (serial == 0)
         return false;
-    const quint64 serial = *m_preLogin.begin();
     Entry &entry = m_entries.at(serial);
     forgetPreLogin(serial, entry);
     entry.closing = true;
@@ -96,7 +139,8 @@ int ConnectionRegistry::entryCount() const
 int ConnectionRegistry::preLoginCount(const QHostAddress &peer) const
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
-    return m_preLoginByPeer.value(peer, 0);
+    const auto it = m_preLoginByPeer.constFind(peer);
+    return it == m_preLoginByPeer.cend() ? 0 : it.value().size();
 }
 
 bool ConnectionRegistry::isLoggedIn(quint64 serial) const

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,10 +29,25 @@ public:
     void remove(quint64 serial);
     void markLoggedIn(quint64 serial);
 
-    // Asks the oldest connection that has not logged in to close; false when there is none. Its entry counts as
+    // How far a connection that has not logged in has come: of those, the ones that got less far are closed first.
+    enum Progress : int {
+        // Nothing received yet.
+        Silent,
+        // Its first bytes named a protocol the port speaks.
+        Spoken,
+        // A valid protocol handshake.
+        HandshakeDone,
+        ProgressCount
+    };
+    // Raises the connection's progress; a lower one changes nothing.
+    void markProgress(quint64 serial, Progress progress);
+
+    // Asks a connection that has not logged in to close, of the given peer only when one is given: the oldest of
+    // those that got least far; false when there is none. Its entry counts as
     // closing from now on: neither live nor its peer's any more, although its descriptor goes only when its
     // socket has been aborted on its own thread.
-    bool closeOldestPreLogin(QHostAddress *peer = nullptr, qint64 *ageMsec = nullptr);
+    bool closeOldestPreLogin(const QHostAddress *ofPeer = nullptr, QHostAddress *peer = nullptr,
+                             qint64 *ageMsec = nullptr);
 
     // Entries that are not closing.
     int liveCount() const;
@@ -53,7 +69,18 @@ private:
         QHostAddress peer;
         qint64 acceptedMsec = 0;
         bool loggedIn = false;
+        Progress progress = Silent;
         bool closing = false;
+    };
+
+    // Serials of entries neither logged in nor closing, oldest first, apart by their progress.
+    struct PreLogin
+    {
+        std::array<std::set<quint64>, ProgressCount> byProgress;
+
+        int size() const;
+        // The serial to close first, the oldest of those that got least far; 0 for none.
+        quint64 first() const;
     };
 
     void forgetPreLogin(quint64 serial, const Entry &entry);
@@ -61,9 +88,8 @@ private:
     mutable std::mutex m_mutex;
     quint64 m_nextSerial = 1;
     std::map<quint64, Entry> m_entries;
-    // The serials of the entries neither logged in nor closing, oldest first.
-    std::set<quint64> m_preLogin;
-    QHash<QHostAddress, int> m_preLoginByPeer;
+    PreLogin m_preLogin;
+    QHash<QHostAddress, PreLogin> m_preLoginByPeer;
     int m_closingCount = 0;
     QObject *m_endListener = nullptr;
     bool m_endNotificationPending = false;

@@ -84,32 +84,47 @@ protected:
     QList<QPointer<QTcpSocket>> m_serverSockets;
 };
 
-TEST_F(TcpConnectionTrackerTest, OnePeerHoldsAtMostItsShareOfConnectionsBeforeLogin)
+TEST_F(TcpConnectionTrackerTest, OnePeerHoldsAtMostItsShareOfConnectionsBeforeLoginAndItsSilentOnesGoFirst)
 {
     tracker()->setMaxPreLoginConnectionsPerPeer(2);
     QTcpSocket *first = connectHttpClient();
-    connectHttpClient();
+    QTcpSocket *silent = startClient();
+    EXPECT_TRUE(waitFor([&] { return tracker()->preLoginConnectionCount(QHostAddress::LocalHost) == 2; }));
+
+    // Another from the same address is let in, and one that has sent nothing goes before an older one that has.
+    QTcpSocket *second = connectHttpClient();
+    EXPECT_TRUE(waitForClosed(silent));
+    EXPECT_EQ(first->state(), QAbstractSocket::ConnectedState);
+
+    // Then the oldest that has not sent a handshake: not the first, which has.
+    TrackedConnection::of(serverSocket(0)).markHandshakeDone();
+    QTcpSocket *third = connectHttpClient();
+    EXPECT_TRUE(waitForClosed(second));
+    EXPECT_EQ(first->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(tracker()->closedForPeerLimitCount(), 2);
+    EXPECT_EQ(tracker()->refusedCount(), 0);
     EXPECT_EQ(tracker()->preLoginConnectionCount(QHostAddress::LocalHost), 2);
 
-    // A third from the same address is closed at once; those before it stay.
-    QTcpSocket *third = startClient();
-    EXPECT_TRUE(waitForClosed(third));
-    EXPECT_EQ(first->state(), QAbstractSocket::ConnectedState);
-    EXPECT_EQ(tracker()->refusedCount(), 1);
+    // Once all have sent one, the oldest of them goes.
+    TrackedConnection::of(serverSocket(2)).markHandshakeDone();
+    connectHttpClient();
+    EXPECT_TRUE(waitForClosed(first));
+    EXPECT_EQ(third->state(), QAbstractSocket::ConnectedState);
 
     // One that logs in leaves its place to the next.
-    const TrackedConnection tracked = TrackedConnection::of(serverSocket(0));
+    const TrackedConnection tracked = TrackedConnection::of(serverSocket(2));
     ASSERT_FALSE(tracked.isNull());
     tracked.markLoggedIn();
     EXPECT_TRUE(tracked.isLoggedIn());
     EXPECT_EQ(tracker()->preLoginConnectionCount(QHostAddress::LocalHost), 1);
     connectHttpClient();
-    EXPECT_EQ(tracker()->connectionCount(), 3);
+    EXPECT_EQ(tracker()->closedForPeerLimitCount(), 3);
+    EXPECT_TRUE(waitFor([&] { return tracker()->connectionCount() == 3; }));
 
     // A connection that ends gives its place back; its handle does nothing any more.
-    delete serverSocket(1);
+    delete serverSocket(3);
     EXPECT_TRUE(waitFor([&] { return tracker()->preLoginConnectionCount(QHostAddress::LocalHost) == 1; }));
-    delete serverSocket(0);
+    delete serverSocket(2);
     EXPECT_TRUE(waitFor([&] { return tracker()->connectionCount() == 1; }));
     tracked.markLoggedIn();
     EXPECT_FALSE(tracked.isLoggedIn());
@@ -122,15 +137,16 @@ TEST_F(TcpConnectionTrackerTest, TheOldestConnectionsNotLoggedInMakeRoomAndNoneL
     QTcpSocket *a = connectHttpClient();
     QTcpSocket *b = connectHttpClient();
 
-    // The third closes the oldest that has not logged in.
+    // The third closes the oldest that has not logged in, of those that have not sent a handshake first.
+    TrackedConnection::of(serverSocket(0)).markHandshakeDone();
     QTcpSocket *c = connectHttpClient();
-    EXPECT_TRUE(waitForClosed(a));
-    EXPECT_EQ(b->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(waitForClosed(b));
+    EXPECT_EQ(a->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(tracker()->closedToMakeRoomCount(), 1);
     EXPECT_TRUE(waitFor([&] { return tracker()->connectionCount() == 2; }));
 
     // With every connection logged in, a new one is refused and the listener stops accepting.
-    TrackedConnection::of(serverSocket(1)).markLoggedIn();
+    TrackedConnection::of(serverSocket(0)).markLoggedIn();
     TrackedConnection::of(serverSocket(2)).markLoggedIn();
     QTcpSocket *refused = startClient();
     EXPECT_TRUE(waitForClosed(refused));
@@ -143,7 +159,7 @@ TEST_F(TcpConnectionTrackerTest, TheOldestConnectionsNotLoggedInMakeRoomAndNoneL
     QTcpSocket *waiting = startClient();
     waiting->write(kHttpRequest);
     EXPECT_FALSE(QTest::qWaitFor([&] { return m_serverSockets.size() > handedOver; }, 200));
-    delete serverSocket(1);
+    delete serverSocket(0);
     EXPECT_TRUE(waitFor([&] { return m_serverSockets.size() > handedOver; }));
     EXPECT_FALSE(m_listener->isAcceptingStopped());
     EXPECT_EQ(waiting->state(), QAbstractSocket::ConnectedState);

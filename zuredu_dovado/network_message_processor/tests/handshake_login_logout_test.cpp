@@ -352,7 +352,8 @@ TEST_F(HandshakeLoginLogoutTest, APhoneWithADeviceTokenKeepsItsSession)
         const Client first = connectClient();
         const auto firstResponse = login(first, QStringLiteral("bob"), kBobPassword, c.firstType, c.firstToken);
         ASSERT_NE(firstResponse, nullptr);
-        ASSERT_NE(waitForMessage<UdpCryptKeyChangedEvent>(first), nullptr);
+        const auto firstKey = waitForMessage<UdpCryptKeyChangedEvent>(first);
+        ASSERT_NE(firstKey, nullptr);
 
         const Client second = connectClient();
         const int sessionsBefore = server()->userSessionPool()->userSessionCount();
@@ -362,13 +363,15 @@ TEST_F(HandshakeLoginLogoutTest, APhoneWithADeviceTokenKeepsItsSession)
         EXPECT_EQ(secondResponse->userSessionId() == firstResponse->userSessionId(), c.isReused);
         EXPECT_EQ(server()->userSessionPool()->userSessionCount(), sessionsBefore + (c.isReused ? 0 : 1));
         if (c.isReused) {
-            // The session's key comes at once, right behind the answer.
+            // The session's key comes at once, right behind the answer: a new one, as the new client counts its
+            // datagrams from the start again.
             ASSERT_TRUE(waitForReceived(second, 2));
             const auto messages = received(second);
             EXPECT_NE(std::dynamic_pointer_cast<LoginResponse>(messages.at(0)), nullptr);
             const auto key = std::dynamic_pointer_cast<UdpCryptKeyChangedEvent>(messages.at(1));
             ASSERT_NE(key, nullptr);
             EXPECT_EQ(key->udpCryptKey(), session(firstResponse->userSessionId())->udpCryptKey());
+            EXPECT_NE(key->udpCryptKey(), firstKey->udpCryptKey());
         }
     }
 }

@@ -34,8 +34,10 @@ void UdpConnection::setCryptKey(const QByteArray &udpCryptKey, qint64 nowMs)
     if (!m_udpCryptKey.isEmpty()) {
         m_previousUdpCryptKey = m_udpCryptKey;
         m_previousUdpCryptKeyReplacedAtMs = nowMs;
+        m_previousFreshness = m_freshness;
     }
     m_udpCryptKey = udpCryptKey;
+    m_freshness = UdpDatagramFreshness();
 }
 
 qsizetype UdpConnection::encryptInto(QByteArrayView plainText, char *out)
@@ -57,7 +59,7 @@ UdpConnection::OpenResult UdpConnection::open(QByteArrayView cipherText, qint64 
     // Counter mode has no integrity check: the wrong key gives noise, which the session id inside tells apart.
     if (!m_previousUdpCryptKey.isEmpty() && nowMs - m_previousUdpCryptKeyReplacedAtMs < PreviousKeyLifetimeMs
         && openWithKey(cipherText, m_previousUdpCryptKey, messageBytes))
-        return OpenResult::Opened;
+        return OpenResult::OpenedUnderPreviousKey;
     return OpenResult::Refused;
 }
 

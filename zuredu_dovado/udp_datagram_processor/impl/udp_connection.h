@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aes_crypt.h"
+#include "udp_datagram_freshness.h"
 #include "user_intercom_summary.h"
 
 #include <QByteArray>
@@ -23,7 +24,7 @@ public:
     // An exact copy of a datagram accepted within this time is a replay and is dropped.
     static constexpr qint64 ReplayWindowMs = 10000;
 
-    enum class OpenResult { Opened, NoKey, Refused };
+    enum class OpenResult { Opened, OpenedUnderPreviousKey, NoKey, Refused };
 
     UdpConnection(qint64 userId, const QByteArray &userSessionId, const QByteArray &userSessionIdHash);
     UdpConnection(const UdpConnection &) = delete;
@@ -40,7 +41,7 @@ public:
 
     void setPeer(const QHostAddress &address, quint16 port);
     // nowMs is the processor's monotonic clock; the key replaced by a different one stays usable for
-    // PreviousKeyLifetimeMs from then on.
+    // PreviousKeyLifetimeMs from then on, with the marks of what it opened. A new key starts without marks.
     void setCryptKey(const QByteArray &udpCryptKey, qint64 nowMs);
     void setVoiceEchoEnabled(bool isVoiceEchoEnabled) { m_isVoiceEchoEnabled = isVoiceEchoEnabled; }
     void setUserIntercomSummary(const UserIntercomSummary &summary) { m_userIntercomSummary = summary; }
@@ -51,10 +52,16 @@ public:
     // The IV in front of every cipher text.
     static constexpr qsizetype EncryptionOverhead = 16;
     // Opens the cipher text of a datagram from this session's client: the plain text must be the argument list of
-    // this session's id and a message, under the current key or under the previous one while it is young. The
-    // message bytes go to messageBytes only when Opened. A cipher text shorter than an IV is Refused without a
-    // cipher call; NoKey when the session has no key yet.
+    // this session's id and a message, under the current key or under the previous one while it is young (which
+    // the result tells). The message bytes go to messageBytes only when opened. A cipher text shorter than an IV
+    // is Refused without a cipher call; NoKey when the session has no key yet.
     OpenResult open(QByteArrayView cipherText, qint64 nowMs, QByteArray *messageBytes);
+
+    // The newest marks accepted under the current key, or under the previous one.
+    UdpDatagramFreshness &freshness(OpenResult openedUnder)
+    {
+        return openedUnder == OpenResult::OpenedUnderPreviousKey ? m_previousFreshness : m_freshness;
+    }
 
     // Whether a datagram with this digest was accepted within the replay window, and its recording once accepted.
     bool isRecentDatagram(quint64 digest, qint64 nowMs);
@@ -83,6 +90,8 @@ private:
     QByteArray m_udpCryptKey;
     QByteArray m_previousUdpCryptKey;
     qint64 m_previousUdpCryptKeyReplacedAtMs = 0;
+    UdpDatagramFreshness m_freshness;
+    UdpDatagramFreshness m_previousFreshness;
     // The session's own cipher context: it keeps the current key's schedule between datagrams, so each copy of a
     // relayed frame costs only its IV and its bytes.
     AesCrypt m_aesCrypt;

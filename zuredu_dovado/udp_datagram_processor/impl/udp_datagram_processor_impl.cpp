@@ -9,6 +9,7 @@
 #include "udp_connection_pool.h"
 #include "udp_datagram_dispatcher.h"
 #include "udp_datagram_envelope.h"
+#include "udp_datagram_freshness.h"
 #include "udp_ping_request.h"
 #include "user_intercom_summary.h"
 #include "user_to_room_relation_set.h"
@@ -205,7 +206,8 @@ void UdpDatagramProcessorImpl::processDatagram(const QNetworkDatagram &datagram)
     }
 
     QByteArray messageBytes;
-    switch (connection->open(cipherText, now, &messageBytes)) {
+    const UdpConnection::OpenResult opened = connection->open(cipherText, now, &messageBytes);
+    switch (opened) {
     case UdpConnection::OpenResult::NoKey:
         if (takeRateLimitedLine(&m_noKeyLine, &dropped))
             qCritical() << "UdpConnection has no UDP crypt key yet; more dropped since the previous line:" << dropped;
@@ -213,6 +215,7 @@ void UdpDatagramProcessorImpl::processDatagram(const QNetworkDatagram &datagram)
     case UdpConnection::OpenResult::Refused:
         return;
     case UdpConnection::OpenResult::Opened:
+    case UdpConnection::OpenResult::OpenedUnderPreviousKey:
         break;
     }
     const quint64 digest = qHash(cipherText, datagramDigestSeed());
@@ -221,10 +224,27 @@ void UdpDatagramProcessorImpl::processDatagram(const QNetworkDatagram &datagram)
     const std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(messageBytes));
     if (!message)
         return;
-    // Only a datagram that proved itself moves the session's client: nobody can redirect its voice by naming
-    // the session's hash or by sending one of its datagrams again from elsewhere.
+    // Only a datagram that proved itself moves the session's client, and only one newer than every one its key
+    // opened before: nobody can redirect its voice by naming the session's hash or by sending one of its
+    // datagrams again from elsewhere, however long ago it was recorded. From the client's own address an older
+    // mark is no replay to fear: a new call starts its RTP numbers anew, and datagrams overtake one another.
+    const quint16 senderPort = static_cast<quint16>(datagram.senderPort());
+    const bool isFromPeer =
+        senderPort == connection->peerPort() && datagram.senderAddress() == connection->peerAddress();
+    const std::optional<UdpDatagramFreshness::Mark> mark = UdpDatagramFreshness::markOf(*message);
+    UdpDatagramFreshness &freshness = connection->freshness(opened);
+    if (!isFromPeer && !(mark && freshness.isNewer(*mark))) {
+        if (takeRateLimitedLine(&m_staleLine, &dropped))
+            qWarning() << "An old datagram of a session came from another address and was dropped; more dropped "
+                          "since the previous line:"
+                       << dropped;
+        return;
+    }
     connection->rememberDatagram(digest, now);
-    connection->setPeer(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));
+    if (mark)
+        freshness.accept(*mark);
+    if (!isFromPeer)
+        connection->setPeer(datagram.senderAddress(), senderPort);
 
     switch (message->type().value()) {
     case NetworkMessageType::TransmitAudioFrameCommand:

@@ -118,6 +118,7 @@ private:
     std::function<qint64()> m_clockForTesting;
     RateLimitedLine m_unknownHashLine;
     RateLimitedLine m_noKeyLine;
+    RateLimitedLine m_staleLine;
     RateLimitedLine m_sendFailedLine;
     // The batch's failures the log has accounted for: those of a frame are logged once its copies are out.
     qint64 m_reportedSendFailures = 0;

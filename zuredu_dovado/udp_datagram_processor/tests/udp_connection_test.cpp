@@ -53,8 +53,9 @@ TEST(UdpConnectionTest, OpensUnderTheCurrentKeyAndThePreviousOneForSixtySeconds)
     } cases[] = {
         {"new key", newKey, 5000, UdpConnection::OpenResult::Opened},
         {"new key much later", newKey, 5000 + 3600000, UdpConnection::OpenResult::Opened},
-        {"previous key at once", oldKey, 5000, UdpConnection::OpenResult::Opened},
-        {"previous key at the end of its minute", oldKey, 5000 + 59999, UdpConnection::OpenResult::Opened},
+        {"previous key at once", oldKey, 5000, UdpConnection::OpenResult::OpenedUnderPreviousKey},
+        {"previous key at the end of its minute", oldKey, 5000 + 59999,
+         UdpConnection::OpenResult::OpenedUnderPreviousKey},
         {"previous key after its minute", oldKey, 5000 + 60000, UdpConnection::OpenResult::Refused},
         {"a stranger's key", TestSession::make(8).udpCryptKey, 5000, UdpConnection::OpenResult::Refused},
     };
@@ -62,15 +63,17 @@ TEST(UdpConnectionTest, OpensUnderTheCurrentKeyAndThePreviousOneForSixtySeconds)
         SCOPED_TRACE(c.name);
         opened.clear();
         EXPECT_EQ(connection.open(underKey(c.key), c.nowMs, &opened), c.expected);
-        EXPECT_EQ(opened, c.expected == UdpConnection::OpenResult::Opened ? message : QByteArray());
+        const bool isOpened = c.expected == UdpConnection::OpenResult::Opened
+                           || c.expected == UdpConnection::OpenResult::OpenedUnderPreviousKey;
+        EXPECT_EQ(opened, isOpened ? message : QByteArray());
     }
 
     // Setting the same key again keeps the previous one's time; a third key retires the second.
     connection.setCryptKey(newKey, 50000);
-    EXPECT_EQ(connection.open(underKey(oldKey), 64999, &opened), UdpConnection::OpenResult::Opened);
+    EXPECT_EQ(connection.open(underKey(oldKey), 64999, &opened), UdpConnection::OpenResult::OpenedUnderPreviousKey);
     connection.setCryptKey(TestSession::make(7).udpCryptKey, 70000);
     EXPECT_EQ(connection.open(underKey(oldKey), 70000, &opened), UdpConnection::OpenResult::Refused);
-    EXPECT_EQ(connection.open(underKey(newKey), 70000, &opened), UdpConnection::OpenResult::Opened);
+    EXPECT_EQ(connection.open(underKey(newKey), 70000, &opened), UdpConnection::OpenResult::OpenedUnderPreviousKey);
 }
 
 TEST(UdpConnectionTest, RefusesPlainTextsThatDoNotNameTheSessionOrAreTooShort)

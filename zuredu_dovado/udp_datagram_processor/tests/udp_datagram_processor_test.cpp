@@ -239,6 +239,65 @@ TEST_F(UdpDatagramProcessorTest, ThePreviousKeyOpensDatagramsForAMinuteAfterTheC
     EXPECT_TRUE(answersPing(client, session, port(), 4)); // the answer to 3 would have come first
 }
 
+// A recorded datagram sent again from elsewhere at any time in its key's life: only a newer counter (a ping's id,
+// a frame's timestamp) moves the session, while the client's own address may send older ones (a new call's RTP
+// numbers start anew). A new key starts its counters anew.
+TEST_F(UdpDatagramProcessorTest, OnlyADatagramNewerThanEveryOneOfItsKeyMovesTheSession)
+{
+    TestSession session = TestSession::make(5);
+    const TestSession bystander = TestSession::make(6);
+    addSession(session);
+    addSession(bystander);
+    UdpTestClient client;
+    UdpTestClient bystanderClient;
+    const QByteArray recordedPing = clientDatagram(session, UdpPingRequest(10));
+    const QByteArray recordedFrame =
+        clientDatagram(session, TransmitOpusFrameCommand(-1, TesmarAudioFrame(QByteArray("v"), 1, 96000)));
+    client.send(recordedPing, port());
+    ASSERT_TRUE(client.receiveMessage(session));
+    client.send(recordedFrame, port());
+    ASSERT_TRUE(answersPing(client, session, port(), 11));
+    m_nowMs += 3600000 - 1; // the key's hour, long past the window of exact copies
+
+    const struct
+    {
+        const char *name;
+        QByteArray payload;
+    } stale[] = {
+        {"the recorded ping", recordedPing},
+        {"a ping with an older id", clientDatagram(session, UdpPingRequest(9))},
+        {"a ping with the newest id again", clientDatagram(session, UdpPingRequest(11))},
+        {"the recorded frame", recordedFrame},
+        {"a message without a counter", clientDatagram(session, TcpPingRequest(5, 1700000000000, 20))},
+    };
+    for (const auto &c : stale) {
+        SCOPED_TRACE(c.name);
+        UdpTestClient replayer;
+        replayer.send(c.payload, port());
+        EXPECT_TRUE(answersPing(client, session, port(), 1)); // older, from the client's own address: taken
+        EXPECT_FALSE(replayer.receive(0));
+        EXPECT_EQ(peerPortOf(session), client.port());
+    }
+
+    // The client behind a new port: its next ping, or its next frame, moves the session.
+    UdpTestClient movedClient;
+    EXPECT_TRUE(answersPing(movedClient, session, port(), 12));
+    EXPECT_EQ(peerPortOf(session), movedClient.port());
+    UdpTestClient talkingClient;
+    talkingClient.send(
+        clientDatagram(session, TransmitOpusFrameCommand(-1, TesmarAudioFrame(QByteArray("v"), 2, 96960))), port());
+    EXPECT_TRUE(answersPing(bystanderClient, bystander, port(), 1)); // the frame came first
+    EXPECT_EQ(peerPortOf(session), talkingClient.port());
+
+    // Under a new key (a client process that logged in again counts from 1) the first datagram moves it.
+    session.udpCryptKey = TestSession::make(5).udpCryptKey;
+    m_thread->setUdpConnectionCryptKey(session.userSessionId, session.udpCryptKey);
+    onUdpThread([] {});
+    UdpTestClient restartedClient;
+    EXPECT_TRUE(answersPing(restartedClient, session, port(), 1));
+    EXPECT_EQ(peerPortOf(session), restartedClient.port());
+}
+
 TEST_F(UdpDatagramProcessorTest, RelaysVoiceFramesToTheListeningMembers)
 {
     // Room 10: users 1, 2, 3; room 20: users 1, 2. The talker (user 1) streams to 10 and 20.

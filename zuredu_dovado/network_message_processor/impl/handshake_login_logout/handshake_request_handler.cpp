@@ -38,8 +38,12 @@ void HandshakeRequestHandler::startAndDeleteLater()
 
 Response *HandshakeRequestHandler::handle()
 {
-    if (TcpConnection *connection = this->connection())
+    if (TcpConnection *connection = this->connection()) {
         connection->setClientProtocolVersion(m_request.clientProtocolVersion());
+        // A client that speaks the protocol keeps its place before login ahead of connections that only sit.
+        if (isVersionSupported())
+            connection->trackedConnection().markHandshakeDone();
+    }
 
     ResponseError error;
     if (!isVersionSupported()) {

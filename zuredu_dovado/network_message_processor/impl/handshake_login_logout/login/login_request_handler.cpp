@@ -9,7 +9,6 @@
 #include "engine.h"
 #include "server_property_engine.h"
 #include "tcp_connection.h"
-#include "udp_crypt_key_changed_event.h"
 #include "user_engine.h"
 #include "user_session.h"
 #include "zuredu_dovado.h"
@@ -18,7 +17,6 @@
 #include <QTimer>
 
 using client_server_protocol::LoginResponse;
-using client_server_protocol::UdpCryptKeyChangedEvent;
 
 namespace network_message_processor_impl {
 
@@ -150,10 +148,10 @@ void LoginRequestHandler::onRoutineDone(const LoginResponse &loginResponse, User
     if (!connection)
         return;
     ConnectionBinding(connection, m_server).bind(session->userSessionId());
-    // A reused session has its key already; a new one draws it on the next turn, and the server core
-    // announces it then.
+    // A reused session gets a new key, which the server core announces to this connection, now the session's
+    // newest; a new session draws its first one on the next turn.
     if (!session->udpCryptKey().isEmpty())
-        connection->sendToClient(UdpCryptKeyChangedEvent(session->udpCryptKey()));
+        session->renewUdpCryptKey();
 }
 
 void LoginRequestHandler::countOutcome(const LoginResponseStatus &status)
