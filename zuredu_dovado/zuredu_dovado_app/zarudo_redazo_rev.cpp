@@ -357,17 +357,6 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         if (!databaseExisted)
             logNewDatabase(databaseFilePath, m_pendingAccountCommand);
 
-        QString commandFailure;
-        if (!commandLineArgsHandler.execute(m_engine, &commandFailure)) {
-            tellOnStandardError(QStringLiteral("The account command %1 failed: %2 The server starts all the same, "
-                                               "without the change.")
-                                    .arg(m_pendingAccountCommand, commandFailure));
-        } else if (!m_pendingAccountCommand.isEmpty()) {
-            qInfo().noquote() << QStringLiteral("The account command %1 was carried out on the database %2.")
-                                     .arg(m_pendingAccountCommand, databaseFilePath);
-        }
-        m_pendingAccountCommand.clear();
-
         ZureduDovadoConfig config;
         config.m_listenHostPort = listenHostPort;
         config.m_sslCertificateFileOptions = args.sslCertificateFileOptions();
@@ -394,6 +383,19 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
             fail();
             return;
         }
+
+        // The account command changes the database only for a server that starts; no client is served before the
+        // event loop runs, after it.
+        QString commandFailure;
+        if (!commandLineArgsHandler.execute(m_engine, &commandFailure)) {
+            tellOnStandardError(QStringLiteral("The account command %1 failed: %2 The server starts all the same, "
+                                               "without the change.")
+                                    .arg(m_pendingAccountCommand, commandFailure));
+        } else if (!m_pendingAccountCommand.isEmpty()) {
+            qInfo().noquote() << QStringLiteral("The account command %1 was carried out on the database %2.")
+                                     .arg(m_pendingAccountCommand, databaseFilePath);
+        }
+        m_pendingAccountCommand.clear();
     } catch (const DataLayerException &exception) {
         // An unusable database: the start-up fails like any other, and the destructor releases what was built.
         qCritical() << exception.toString();

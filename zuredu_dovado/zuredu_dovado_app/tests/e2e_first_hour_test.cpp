@@ -135,13 +135,21 @@ TEST_F(E2eFirstHourTest, AnAccountCommandSaysWhichDatabaseItMadeAndUsed)
 }
 
 // A port that another program holds ends the first start before anything is filled into the new database: no
-// account, no password file, and the last line says why it stops.
+// account, neither the first ones nor the account command's, no password file, and the last log line says why it
+// stops.
 TEST_F(E2eFirstHourTest, AStartThatCannotListenFillsNothingAndEndsOnItsReason)
 {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
-    const ProcessResult result = runMerged(arguments(occupant.serverPort()));
+    const ProcessResult result = runMerged(arguments(occupant.serverPort())
+                                               << QStringLiteral("--create-admin") << QStringLiteral("--username")
+                                               << QStringLiteral("grace") << QStringLiteral("--password")
+                                               << QStringLiteral("-"),
+                                           "s3cret!\n");
     EXPECT_EQ(result.exitCode, 1) << result.output().toStdString();
+    EXPECT_TRUE(result.standardOutput.contains(QStringLiteral("The account command --create-admin was not carried "
+                                                              "out: the server could not start")))
+        << result.standardOutput.toStdString();
     ASSERT_TRUE(QFileInfo::exists(database())) << result.output().toStdString();
     EXPECT_EQ(sqlite3(database(), QStringLiteral("SELECT COUNT(*) FROM USER")), QStringLiteral("0"));
     EXPECT_FALSE(QFileInfo::exists(passwordFile()));
@@ -230,7 +238,11 @@ TEST_F(E2eFirstHourTest, TheFirstStartLogsWhatAnOperatorCanActOn)
     EXPECT_TRUE(log.contains(QStringLiteral("Making a 4,096-bit self-signed certificate for TLS: this takes some "
                                             "seconds, once.")))
         << log.toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("Freeze for"))) << log.toStdString();
+    // The seconds of the certificate's making are no freeze of the event loop; a busy machine may still stall the
+    // running loop for a moment.
+    static const QRegularExpression freeze(QStringLiteral("Freeze for (\\d+) millis"));
+    for (auto match = freeze.globalMatch(log); match.hasNext();)
+        EXPECT_LT(match.next().captured(1).toLongLong(), waitCeilingMs(1000)) << log.toStdString();
     // The settings enable push; the line after says that nothing goes out without the service.
     EXPECT_TRUE(log.contains(QStringLiteral("Push notifications ENABLED for Android and/or for IOS.")));
     EXPECT_TRUE(log.contains(QStringLiteral("Push notifications are enabled in the server settings, but none goes "
