@@ -46,16 +46,27 @@ PushTokenManager::PushTokenManager(Engine *engine, const QUrl &pushTokenServiceA
     connect(m_serviceTimer, &GreenTimer::timeout, this, &PushTokenManager::checkTokens);
     connect(watcher, &ServerPropertyWatcher::serverPropertyChanged, this,
             &PushTokenManager::onPushNotificationOptionsChanged);
-    if (!usesPushTokenService()) {
-        // Asked every minute, the placeholder would only fill the log with the same unreachable address.
-        qInfo().noquote() << QStringLiteral("Mobile push notifications through the push-token service are off: no "
-                                            "push-token service is configured (")
-                                 + m_pushTokenServiceAddress.toString()
-                                 + QStringLiteral(" is a placeholder). Start the server with --push-token-service URL "
-                                                  "to turn them on; Android push through a custom Firebase project "
-                                                  "works without it.");
-    }
     adjustServiceTimer();
+    if (!usesPushTokenService()) {
+        // Asked every minute, the placeholder would only fill the log with the same unreachable address. The line
+        // follows the one on the settings and says what they come to without the service.
+        const ServerPushNotificationOptions options = engine->serverPropertyEngine()->serverPushNotificationOptions();
+        const QString placeholder = m_pushTokenServiceAddress.toString();
+        if (options.isPushNotificationsEnabledForAndroid() || options.isPushNotificationsEnabledForIOS()) {
+            qInfo().noquote() << QStringLiteral("Push notifications are enabled in the server settings, but none goes "
+                                                "through the push-token service: none is configured (%1 is a "
+                                                "placeholder). Start the server with --push-token-service URL to "
+                                                "send them; Android push through a custom Firebase project works "
+                                                "without it.")
+                                     .arg(placeholder);
+        } else {
+            qInfo().noquote() << QStringLiteral("Push notifications are disabled in the server settings, and no "
+                                                "push-token service is configured (%1 is a placeholder): to send "
+                                                "them, enable them and start the server with --push-token-service "
+                                                "URL.")
+                                     .arg(placeholder);
+        }
+    }
 }
 
 bool PushTokenManager::usesPushTokenService() const

@@ -56,6 +56,9 @@ void NetworkMessageStatistician::addProcessingTime(const NetworkMessageType &typ
 
 void NetworkMessageStatistician::dump()
 {
+    // A minute without messages has nothing to report: an empty line every minute only buries the others.
+    if (m_statisticsByType.isEmpty())
+        return;
     QList<MessageTypeStatistics *> all = m_statisticsByType.values();
     std::sort(all.begin(), all.end(), [](const MessageTypeStatistics *a, const MessageTypeStatistics *b) {
         return a->totalNanoseconds() > b->totalNanoseconds();

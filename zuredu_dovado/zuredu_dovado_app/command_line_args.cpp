@@ -23,11 +23,14 @@ QString reference(const QString &name)
     return QLatin1Char('\'') + QLatin1String("--") + name + QLatin1Char('\'');
 }
 
-// A message that names an option is written as one quoted string, the fixed ones as they are. The process
-// ends at once: nothing was built yet that would need its destructor.
+// The help and the messages are read on a Linux console: plain lines, and a message as it is, without the quotes
+// the debug stream would put around it. The process ends at once: nothing was built yet that would need its
+// destructor.
+const QLatin1String lineEnd("\n");
+
 [[noreturn]] void failQuoted(const QString &message)
 {
-    qCritical() << message;
+    qCritical().noquote() << message;
     std::exit(1);
 }
 
@@ -48,13 +51,17 @@ QString examplesText(const QString &program, const QString &defaultStorageDir)
     const QString address = QStringLiteral("127.0.0.1:7777");
     const QString admin = QStringLiteral("admin");
     const QString password = QStringLiteral("mabvun");
+    // The account commands work on the database of the storage directory they are given: the examples name it, as
+    // one left out would have them make a new database in the folder they are run from.
+    const QString storageDir = QStringLiteral("storage-dir");
+    const QString serviceStorageDir = QStringLiteral("/var/lib/tesmar-server/storage");
     // An account password given on the command line is seen by every user of the machine and kept in the shell's
     // history: the examples read it from standard input.
     const QString passwordFromInput = QStringLiteral("-");
     const QList<Example> examples = {
         {QStringLiteral("in minimal configuration"), {{listen, address}}},
         {QStringLiteral("set server storage directory"),
-         {{listen, address}, {QStringLiteral("storage-dir"), defaultStorageDir}}},
+         {{listen, address}, {storageDir, defaultStorageDir}}},
         {QStringLiteral("use regular (not self signed) SSL certificate"),
          {{listen, address},
           {QStringLiteral("ssl-certificate"), QStringLiteral("./cert.pem")},
@@ -62,29 +69,32 @@ QString examplesText(const QString &program, const QString &defaultStorageDir)
           {QStringLiteral("ssl-private-key-password"), password}}},
         {QStringLiteral("create a new user with administrator rights"),
          {{listen, address},
+          {storageDir, serviceStorageDir},
           {QStringLiteral("create-admin"), QString()},
           {QStringLiteral("username"), admin},
           {QStringLiteral("password"), passwordFromInput}}},
         {QStringLiteral("change the password of an existing user"),
          {{listen, address},
+          {storageDir, serviceStorageDir},
           {QStringLiteral("change-password"), QString()},
           {QStringLiteral("username"), admin},
           {QStringLiteral("password"), passwordFromInput}}},
         {QStringLiteral("install the server as a systemd service"),
          {{listen, address},
-          {QStringLiteral("storage-dir"), QStringLiteral("/var/lib/tesmar-server/storage")},
+          {storageDir, serviceStorageDir},
           {QStringLiteral("install-service"), QString()}}},
     };
 
     QString text;
     for (const Example &example : examples) {
-        text += QLatin1String("\r\n\r\nExample (") + example.title + QLatin1String("):\r\n");
-        text += QLatin1String("  ") + program;
+        text += lineEnd + lineEnd + QLatin1String("Example (") + example.title + QLatin1String("):") + lineEnd;
+        QString line = QLatin1String("  ") + program;
         for (const auto &[name, value] : example.pairs) {
-            if (!text.endsWith(QLatin1Char(' ')))
-                text += QLatin1Char(' ');
-            text += QLatin1String("--") + name + QLatin1Char(' ') + value;
+            line += QLatin1String(" --") + name;
+            if (!value.isEmpty())
+                line += QLatin1Char(' ') + value;
         }
+        text += line;
     }
     return text;
 }
@@ -111,6 +121,17 @@ QString passwordFromStandardInput()
     return QString::fromStdString(line);
 }
 
+// Whether the arguments ask for the help, in one of the spellings the parser takes.
+bool asksForHelp(const QStringList &arguments)
+{
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-help") || argument == QLatin1String("-h")
+            || argument == QLatin1String("-?"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CommandLineArgs::CommandLineArgs(const QCoreApplication &application)
@@ -133,12 +154,15 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
         QStringLiteral("Causes the Tesmar Server to listen on the interface specified by HOST:PORT."),
         QStringLiteral("HOST:PORT"));
     const QCommandLineOption storageDirOption(QStringLiteral("storage-dir"),
-        QStringLiteral("The directory where Tesmar Server will keep database and attachments."),
+        QStringLiteral("The directory where Tesmar Server will keep database and attachments. Default: ")
+            + defaultStorageDir
+            + QStringLiteral(", in the folder the server is started from. The account commands need the directory the "
+                             "server uses: without it they make a new database."),
         QStringLiteral("STORAGE_DIR"), defaultStorageDir);
     const QCommandLineOption sslCertificateOption(QStringLiteral("ssl-certificate"),
         QStringLiteral("Pathname to SSL certificate file (PEM encoding)."), QStringLiteral("SSL_CERT_FILE"));
     const QCommandLineOption sslPrivateKeyOption(QStringLiteral("ssl-private-key"),
-        QStringLiteral("Pathname to SSL private key file (RSA algorithm, PEM encoding). "),
+        QStringLiteral("Pathname to SSL private key file (RSA algorithm, PEM encoding)."),
         QStringLiteral("SSL_PKEY_FILE"));
     const QCommandLineOption sslPrivateKeyPasswordOption(QStringLiteral("ssl-private-key-password"),
         QLatin1String("When using password-protected SSL private key sets the password. See the ")
@@ -163,8 +187,10 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
         QStringLiteral("USER_NAME"));
     const QCommandLineOption passwordOption(QStringLiteral("password"),
         QLatin1String("Specifies password for ") + reference(QStringLiteral("create-admin")) + QLatin1String(" or ")
-            + reference(QStringLiteral("change-password")) + QLatin1String(" option ")
+            + reference(QStringLiteral("change-password")) + QLatin1String(" option. ")
             + PasswordInputValidator(1).requirementsText()
+            + QLatin1String(" Only printable ASCII characters are allowed; a weak password is taken, as in the "
+                            "clients' password changes, so choose a strong one.")
             + QLatin1String(" Give \"-\" to read the password from standard input (one line), where other users "
                             "of the machine cannot see it."),
         QStringLiteral("USER_PASSWORD"));
@@ -176,7 +202,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
                        "in addition to the system's trust store (for a private or self-signed certificate)."),
         QStringLiteral("PEM_FILE"));
     const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout-in-sec"),
-        QStringLiteral("Causes the Tesmar Server to quit if not connections for specified seconds."),
+        QStringLiteral("Causes the Tesmar Server to quit if not connections for specified seconds. Default: 0, never."),
         QStringLiteral("IDLE_TIMEOUT"));
     const QCommandLineOption webApiSessionTimeoutOption(QStringLiteral("web-api-session-timeout"),
         QStringLiteral("Specifies the time, in seconds, between web-api client requests before the server will "
@@ -186,23 +212,26 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
         QStringLiteral("Specifies the time, in seconds, between mobile client logins before the server will "
                        "invalidate the user session. Default value is 604800."),
         QStringLiteral("T"));
-    QCommandLineOption testDataFillerConfigOption(QStringLiteral("test-data-filler-config"),
-        QStringLiteral("Specifies the path to the configuration file for filling the database with test data."),
+    // Listed, as every option is that an operator may meet in a service's command line.
+    const QCommandLineOption testDataFillerConfigOption(QStringLiteral("test-data-filler-config"),
+        QStringLiteral("Specifies the path to the configuration file for filling the database with test data. "
+                       "Its accounts have weak passwords: never on a server people rely on."),
         QStringLiteral("TEST_DATA_DIR"));
-    testDataFillerConfigOption.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption webRootDirOption(QStringLiteral("web-root-dir"),
-        QStringLiteral("Specifies the path to the directory containing static web resources."),
+        QStringLiteral("Specifies the path to the directory containing static web resources. Default: the copy "
+                       "built into the program."),
         QStringLiteral("WEB_ROOT_DIR"));
     const QCommandLineOption pushTokenServiceOption(QStringLiteral("push-token-service"),
         QStringLiteral("The address (https://host[:port]) of the push-token service that gives the server its access "
-                       "tokens for Apple and Google push notifications."),
+                       "tokens for Apple and Google push notifications. Default: the service built into the "
+                       "program."),
         QStringLiteral("URL"));
     const QCommandLineOption allowCrashSimulationOption(QStringLiteral("allow-crash-simulation"),
         QStringLiteral("Lets administrators' clients make the server crash on purpose, to test crash reports. Never "
                        "use it on a server people rely on."));
     const QCommandLineOption logDirOption(QStringLiteral("log-dir"),
         QStringLiteral("The directory where Tesmar Server will keep logs. Specifying this option enables log "
-                       "write to a file."),
+                       "write to a file. Default: none, the log goes to the console (or the journal) only."),
         QStringLiteral("LOGS_DIR"));
 
     parser.addOption(listenOption);
@@ -222,6 +251,14 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
         parser.addOption(controlServerOption);
         parser.addOption(controlServerCaFileOption);
         parser.addOption(idleTimeoutOption);
+    } else if (asksForHelp(arguments)) {
+        // Without "--cloud" the cloud options are unknown, yet the help lists them, saying what they need.
+        const QString cloudOnly = QStringLiteral("With --cloud only. ");
+        parser.addOption(QCommandLineOption(QStringLiteral("cloud"),
+            QStringLiteral("Runs the server in cloud mode, under a Control Server; it needs --control-server and "
+                           "allows the two options after it.")));
+        for (const QCommandLineOption &option : {controlServerOption, controlServerCaFileOption, idleTimeoutOption})
+            parser.addOption(QCommandLineOption(option.names(), cloudOnly + option.description(), option.valueName()));
     }
     parser.addOption(webApiSessionTimeoutOption);
     parser.addOption(mobileSessionTimeoutOption);
@@ -232,7 +269,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     parser.addOption(allowCrashSimulationOption);
 
     parser.setApplicationDescription(
-        QLatin1String("\r\nThe Tesmar Server is the server-side part of Tesmar Corporate Messenger")
+        lineEnd + QLatin1String("The Tesmar Server is the server-side part of Tesmar Corporate Messenger.")
         + examplesText(arguments.value(0), defaultStorageDir));
 
     if (arguments.size() < 2)

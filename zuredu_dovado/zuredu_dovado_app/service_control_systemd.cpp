@@ -149,6 +149,31 @@ bool ServiceControlSystemd::removeFiles(QString *errorText) const
     return removeEnvironmentFile(errorText);
 }
 
+ServiceControlSystemd::InstalledFiles ServiceControlSystemd::installedFiles() const
+{
+    InstalledFiles files;
+    files.unitExisted = FileUtil::readAll(unitFilePath(), &files.unit);
+    files.environmentExisted = FileUtil::readAll(environmentFilePath(), &files.environment);
+    return files;
+}
+
+bool ServiceControlSystemd::restoreInstalledFiles(const InstalledFiles &files, QString *errorText) const
+{
+    if (!files.unitExisted && !files.environmentExisted)
+        return removeFiles(errorText);
+    if (files.unitExisted && !writeUnitFile(QString::fromUtf8(files.unit), errorText))
+        return false;
+    if (!files.environmentExisted)
+        return removeEnvironmentFile(errorText);
+    // FileUtil::writeAll creates the file for its owner only, as the environment file was.
+    if (!FileUtil::writeAll(environmentFilePath(), files.environment)) {
+        if (errorText)
+            *errorText = QStringLiteral("Cannot write \"%1\".").arg(environmentFilePath());
+        return false;
+    }
+    return true;
+}
+
 bool ServiceControlSystemd::systemctl(const QStringList &arguments, QString *errorText, QString *output) const
 {
     QProcess process;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,18 @@ public:
     // Removes the unit and the environment file; files that are not there are no error.
     bool removeFiles(QString *errorText) const;
     bool removeEnvironmentFile(QString *errorText) const;
+
+    // What the unit directory holds of the service: an install that systemd refuses puts it back as it was.
+    struct InstalledFiles {
+        bool unitExisted = false;
+        QByteArray unit;
+        bool environmentExisted = false;
+        QByteArray environment;
+    };
+    InstalledFiles installedFiles() const;
+    // Writes back the files as they were (an earlier install's) or removes them (none was there); false with the
+    // reason in errorText.
+    bool restoreInstalledFiles(const InstalledFiles &files, QString *errorText) const;
 
     // Runs systemctl with the arguments; false with its message in errorText when it fails.
     bool systemctl(const QStringList &arguments, QString *errorText, QString *output = nullptr) const;

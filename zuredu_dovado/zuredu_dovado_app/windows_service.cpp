@@ -233,6 +233,7 @@ bool WindowsService::install(QString *errorText)
 {
     const ServiceControlSystemd control(serviceName());
     const ServiceCommandLine commandLine = serviceCommandLine();
+    const ServiceControlSystemd::InstalledFiles before = control.installedFiles();
     QString error;
     // The password goes to a file only root can read, never onto a command line that every user can see.
     const bool environmentWritten =
@@ -251,14 +252,36 @@ bool WindowsService::install(QString *errorText)
         return false;
     }
     if (!control.systemctl({QStringLiteral("daemon-reload")}, &error)) {
-        setError(errorText, QLatin1String("Failed to reload systemd manager configuration. ") + error);
+        setError(errorText, QLatin1String("Failed to reload systemd manager configuration. ") + error + QLatin1Char(' ')
+                                + undoInstall(control, before, false));
         return false;
     }
     if (!control.systemctl({QStringLiteral("enable"), control.unitName()}, &error)) {
-        setError(errorText, QLatin1String("Failed to enable systemd service. ") + error);
+        setError(errorText, QLatin1String("Failed to enable systemd service. ") + error + QLatin1Char(' ')
+                                + undoInstall(control, before, true));
         return false;
     }
     return true;
+}
+
+QString WindowsService::undoInstall(const ServiceControlSystemd &control,
+                                    const ServiceControlSystemd::InstalledFiles &before, bool reloaded)
+{
+    QString error;
+    if (!control.restoreInstalledFiles(before, &error)) {
+        return QStringLiteral("The unit file \"%1\" written by this install could not be undone (%2): remove it, "
+                              "or install again once systemd runs.")
+            .arg(control.unitFilePath(), error);
+    }
+    // systemd has read the new unit: it reads the old state back, as well as it can.
+    if (reloaded)
+        control.systemctl({QStringLiteral("daemon-reload")}, nullptr);
+    const QString undone = before.unitExisted
+                               ? QStringLiteral("The unit file \"%1\" of the earlier install is put back.")
+                               : QStringLiteral("The unit file \"%1\" written by this install is removed again.");
+    return undone.arg(control.unitFilePath())
+           + QStringLiteral(" Installing needs systemd running as the system's service manager (process 1) and "
+                            "the rights of root.");
 }
 
 bool WindowsService::start(QString *errorText)

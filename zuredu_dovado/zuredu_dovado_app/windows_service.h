@@ -72,6 +72,10 @@ private:
     void controlHandler();
     bool reportStatus(State state, int exitCode);
     bool stopAndWait(const ServiceControlSystemd &control, QString *errorText);
+    // Puts the unit directory back as it was before a failed install (reloaded: systemd has read the new unit);
+    // the sentence that says what was done.
+    static QString undoInstall(const ServiceControlSystemd &control, const ServiceControlSystemd::InstalledFiles &before,
+                               bool reloaded);
     bool waitForState(const ServiceControlSystemd &control, const QStringList &states, int timeoutMs,
                       QString *errorText);
 

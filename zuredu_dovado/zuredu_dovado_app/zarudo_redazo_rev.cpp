@@ -25,6 +25,7 @@
 #include "version.h"
 #include "windows_service.h"
 #include "http_request_processor.h"
+#include "initial_admin_password_watcher.h"
 #include "initial_data_filler.h"
 #include "network_message_processor.h"
 #include "tcp_connection.h"
@@ -172,6 +173,22 @@ void stopOnDamagedDatabase(const QString &databaseFilePath, const DataLayerExcep
     std::_Exit(1);
 }
 
+// Says which database file a start made, so that a database made by mistake (the storage folder left out, the
+// program started from another folder) is seen at once. An account command on a new database is most likely such
+// a mistake: then it is a warning, beside the command's own line.
+void logNewDatabase(const QString &databaseFilePath, const QString &accountCommand)
+{
+    const QString text = QStringLiteral("Created a new, empty database: %1").arg(databaseFilePath);
+    if (accountCommand.isEmpty()) {
+        qInfo().noquote() << text;
+        return;
+    }
+    qWarning().noquote() << text
+                                + QStringLiteral(". The account command %1 works on it; an existing database is "
+                                                 "reached by giving its folder with --storage-dir.")
+                                      .arg(accountCommand);
+}
+
 } // namespace
 
 ZarudoRedazoRev::ZarudoRedazoRev(int &argc, char **argv)
@@ -250,7 +267,9 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         QCoreApplication::exit(m_exitCode);
     });
 
-    new EventLoopFreezeLogger(this);
+    // The logger watches the running event loop from its first turn on: the start-up's own work before it (the
+    // first certificate, the database's check) keeps no client waiting and is no freeze.
+    QTimer::singleShot(0, this, [this] { new EventLoopFreezeLogger(this); });
 
     setOrganizationName(QStringLiteral("Tesmar"));
     setApplicationName(QStringLiteral("Tesmar Server"));
@@ -322,11 +341,12 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
             return;
         }
 
-        if (QFileInfo::exists(databaseFilePath))
+        const bool databaseExisted = QFileInfo::exists(databaseFilePath);
+        if (databaseExisted)
             qInfo() << "Using existing database:" << databaseFilePath;
 
         openingDatabase = true;
-        if (QFileInfo::exists(databaseFilePath) && !passesQuickCheck(databaseFilePath)) {
+        if (databaseExisted && !passesQuickCheck(databaseFilePath)) {
             fail();
             return;
         }
@@ -334,14 +354,8 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         auto *storage = new storage_impl::StorageImpl(databaseFilePath, this);
         m_engine = Engine::create(StorageCache::create(storage, this), this);
         openingDatabase = false;
-
-        QString commandFailure;
-        if (!commandLineArgsHandler.execute(m_engine, &commandFailure)) {
-            tellOnStandardError(QStringLiteral("The account command %1 failed: %2 The server starts all the same, "
-                                               "without the change.")
-                                    .arg(m_pendingAccountCommand, commandFailure));
-        }
-        m_pendingAccountCommand.clear();
+        if (!databaseExisted)
+            logNewDatabase(databaseFilePath, m_pendingAccountCommand);
 
         ZureduDovadoConfig config;
         config.m_listenHostPort = listenHostPort;
@@ -362,8 +376,26 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
                 &HttpRequestProcessor::handleHttpConnection);
         connect(m_server, &ZureduDovado::newWebSocketConnection, httpRequestProcessor,
                 &HttpRequestProcessor::handleWebSocketConnection);
-        // A port that cannot be taken ends the event loop with exit code 1 from inside the server.
+        // A port that cannot be taken ends the event loop with exit code 1 from inside the server, and the start-up
+        // stops here: an empty database gets its first accounts only from a server that runs.
         m_server->restartTcpUdpListeners();
+        if (m_server->listeningHostPort().port() == 0) {
+            fail();
+            return;
+        }
+
+        // The account command changes the database only for a server that starts; no client is served before the
+        // event loop runs, after it.
+        QString commandFailure;
+        if (!commandLineArgsHandler.execute(m_engine, &commandFailure)) {
+            tellOnStandardError(QStringLiteral("The account command %1 failed: %2 The server starts all the same, "
+                                               "without the change.")
+                                    .arg(m_pendingAccountCommand, commandFailure));
+        } else if (!m_pendingAccountCommand.isEmpty()) {
+            qInfo().noquote() << QStringLiteral("The account command %1 was carried out on the database %2.")
+                                     .arg(m_pendingAccountCommand, databaseFilePath);
+        }
+        m_pendingAccountCommand.clear();
     } catch (const DataLayerException &exception) {
         // An unusable database: the start-up fails like any other, and the destructor releases what was built.
         qCritical() << exception.toString();
@@ -396,4 +428,5 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
 
     // A database without users gets its first administrator, test users and rooms.
     InitialDataFiller::fillIfEmpty(args.testDataFillerConfig(), args.cloud(), m_server);
+    InitialAdminPasswordWatcher::watch(m_server);
 }

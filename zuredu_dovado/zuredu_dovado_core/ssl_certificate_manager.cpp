@@ -99,6 +99,8 @@ SslCertificate SslCertificateManager::getOrCreateSelfSignedSslCertificate()
 SslCertificate SslCertificateManager::recreateSelfSignedSslCertificate()
 {
     qDebug() << "Creating a new self-signed SSL certificate...";
+    // The start stands still meanwhile, and the person at the console should know why.
+    qInfo("Making a 4,096-bit self-signed certificate for TLS: this takes some seconds, once.");
     QList<QString> errors;
     const SslCertificate certificate =
         selfSignedMakerForTesting() ? selfSignedMakerForTesting()() : SslCertificateFactory::createSelfSigned(&errors);

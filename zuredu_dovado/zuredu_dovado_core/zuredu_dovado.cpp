@@ -27,6 +27,7 @@
 #include "zuredu_dovado_health_probe.h"
 
 #include <QCoreApplication>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QDateTime>
 #include <QDebug>
@@ -39,6 +40,17 @@ namespace {
 void scheduleExitWithFailure()
 {
     QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
+}
+
+// The one line of a new connection: who it comes from and what it speaks, once the listener has told.
+void logConnection(const QTcpSocket *socket, const char *protocol)
+{
+    const auto *tls = qobject_cast<const QSslSocket *>(socket);
+    qInfo().noquote() << QStringLiteral("Connection from %1:%2 (%3%4).")
+                             .arg(socket->peerAddress().toString())
+                             .arg(socket->peerPort())
+                             .arg(QLatin1String(protocol),
+                                  tls && tls->isEncrypted() ? QStringLiteral(" over TLS") : QString());
 }
 
 } // namespace
@@ -168,6 +180,12 @@ void ZureduDovado::restartTcpUdpListeners()
 void ZureduDovado::connectListener(TcpListener *listener)
 {
     listener->setConnectionTracker(m_connectionTracker);
+    // Before the receivers below, which may hand the socket to another thread.
+    connect(listener, &TcpListener::newDataFrameConnection, this,
+            [](QTcpSocket *socket) { logConnection(socket, "messenger protocol"); });
+    connect(listener, &TcpListener::newHttpConnection, this, [](QTcpSocket *socket) { logConnection(socket, "HTTP"); });
+    connect(listener, &TcpListener::newWebSocketConnection, this,
+            [](QTcpSocket *socket) { logConnection(socket, "WebSocket"); });
     connect(listener, &TcpListener::newDataFrameConnection, m_tcpConnectionPool,
             &TcpConnectionPool::onNewDataFrameConnection);
     connect(listener, &TcpListener::newHttpConnection, this, &ZureduDovado::newHttpConnection);

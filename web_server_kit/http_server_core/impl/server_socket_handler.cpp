@@ -232,7 +232,12 @@ void ServerSocketHandler::onHttpResponseStreamWriterError()
 
 void ServerSocketHandler::onHttpRequestStreamReaderTimedOut()
 {
-    qWarning() << "HTTP connection from" << m_peer << "timed out";
+    // A kept-alive connection that sends no further request is closed as a matter of course; only a request left
+    // unfinished is worth a warning.
+    if (m_reader->phase() == HttpRequestStreamReader::Idle)
+        qDebug() << "Idle HTTP connection from" << m_peer << "closed";
+    else
+        qWarning() << "HTTP connection from" << m_peer << "timed out";
     closeSocket();
 }
 

@@ -134,6 +134,19 @@ bool SlapdServer::makeCertificates()
                   "-days", "2", "-extfile", "server.ext", "-out", "server.pem"});
 }
 
+namespace {
+
+// A path as one argument of slapd.conf: in double quotes, with quotes and backslashes escaped, so that a temporary
+// folder with a blank in its name (the application's name goes into it) stays one argument.
+QString quotedPath(const QString &path)
+{
+    QString escaped = path;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+} // namespace
+
 bool SlapdServer::writeConfiguration() const
 {
     const QString dir = m_dir.path();
@@ -141,11 +154,13 @@ bool SlapdServer::writeConfiguration() const
     conf += QStringLiteral("include /etc/ldap/schema/core.schema\n"
                            "include /etc/ldap/schema/cosine.schema\n"
                            "include /etc/ldap/schema/inetorgperson.schema\n");
-    conf += QStringLiteral("include %1/messenger_test.schema\n").arg(QStringLiteral(TESMAR_TEST_DATA_DIR));
-    conf += QStringLiteral("pidfile %1/slapd.pid\n").arg(dir);
+    conf += QStringLiteral("include %1\n")
+                .arg(quotedPath(QStringLiteral(TESMAR_TEST_DATA_DIR "/messenger_test.schema")));
+    conf += QStringLiteral("pidfile %1\n").arg(quotedPath(dir + QStringLiteral("/slapd.pid")));
     conf += QStringLiteral("modulepath /usr/lib/ldap\nmoduleload back_mdb\n");
     conf += QStringLiteral("TLSCACertificateFile %1\nTLSCertificateFile %2\nTLSCertificateKeyFile %3\n")
-                .arg(m_openssl->path("ca.pem"), m_openssl->path("server.pem"), m_openssl->path("server.key"));
+                .arg(quotedPath(m_openssl->path("ca.pem")), quotedPath(m_openssl->path("server.pem")),
+                     quotedPath(m_openssl->path("server.key")));
     // slapd's own default is 500 entries, paged searches included.
     if (m_options.sizeLimit > 0) {
         conf += QStringLiteral("sizelimit size.soft=%1 size.hard=%1 size.pr=500 size.prtotal=unlimited\n")
@@ -155,7 +170,7 @@ bool SlapdServer::writeConfiguration() const
     }
     conf += QStringLiteral("database mdb\nmaxsize 1073741824\nsuffix \"dc=test\"\nrootdn \"cn=admin,dc=test\"\n");
     conf += QStringLiteral("rootpw %1\n").arg(QLatin1String(AdminPassword));
-    conf += QStringLiteral("directory %1/db\n").arg(dir);
+    conf += QStringLiteral("directory %1\n").arg(quotedPath(dir + QStringLiteral("/db")));
     conf += QStringLiteral("access to attrs=userPassword by anonymous auth by self read by * none\n"
                            "access to * by * read\n");
     return writeFile(dir + QStringLiteral("/slapd.conf"), conf.toUtf8());

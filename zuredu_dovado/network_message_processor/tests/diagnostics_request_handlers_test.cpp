@@ -194,10 +194,18 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dataHome.isValid());
+        // What the fixture changes of the process goes back in TearDown: a later test of the same program must not
+        // find the server's application name in its temporary paths, nor this logger configuration.
+        m_savedDataHome = qgetenv("XDG_DATA_HOME");
+        m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        m_savedOrganizationName = QCoreApplication::organizationName();
+        m_savedApplicationName = QCoreApplication::applicationName();
+        m_logger = application_logger_impl::ApplicationLoggerImpl::instance();
+        m_savedLoggerConfig = m_logger->config();
+        m_restore = true;
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
         QCoreApplication::setOrganizationName(QStringLiteral("Tesmar"));
         QCoreApplication::setApplicationName(QStringLiteral("Tesmar Server"));
-        m_logger = application_logger_impl::ApplicationLoggerImpl::instance();
         m_logger->setConfig(ApplicationLoggerConfig(false, false, LogSeverity::Debug, 1048576, 1, false, QString(),
                                                     m_dataHome.filePath(QStringLiteral("logs"))));
         DiagnosticsRequestHandlersTest::SetUp();
@@ -207,6 +215,15 @@ protected:
     {
         DiagnosticsRequestHandlersTest::TearDown();
         SimulateServerCrashRequestHandler::setCrashSimulationAllowed(false);
+        if (!m_restore)
+            return;
+        m_logger->setConfig(m_savedLoggerConfig);
+        QCoreApplication::setOrganizationName(m_savedOrganizationName);
+        QCoreApplication::setApplicationName(m_savedApplicationName);
+        if (m_hadDataHome)
+            qputenv("XDG_DATA_HOME", m_savedDataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
     }
 
     // Reports numbered 1 to count, each a minute newer than the one before.
@@ -235,6 +252,14 @@ protected:
 
     QTemporaryDir m_dataHome;
     ApplicationLogger *m_logger = nullptr;
+
+private:
+    bool m_restore = false;
+    QByteArray m_savedDataHome;
+    bool m_hadDataHome = false;
+    QString m_savedOrganizationName;
+    QString m_savedApplicationName;
+    ApplicationLoggerConfig m_savedLoggerConfig;
 };
 
 TEST_F(CrashReportHandlersTest, TheNewestReportsComeFirstAndCanBeDeleted)

@@ -63,7 +63,12 @@ TEST(NetworkMessageStatisticianTest, ReportsEachTypeSlowestFirstAndStartsAfresh)
     EXPECT_EQ(report(statistician),
               QStringLiteral("\"NetworkMessageStatistician[LoginRequest:3:120, TcpPingRequest:80:4, "
                              "TextMessagesRequest:1:0]\""));
-    EXPECT_EQ(report(statistician), QStringLiteral("\"NetworkMessageStatistician[]\""));
+    // A period without messages logs nothing.
+    {
+        LogCapture capture(QtDebugMsg);
+        statistician.dump();
+        EXPECT_TRUE(capture.isEmpty()) << capture.text().toStdString();
+    }
 
     statistician.addProcessingTime(NetworkMessageType::TcpPingRequest, 1000000);
     EXPECT_EQ(report(statistician), QStringLiteral("\"NetworkMessageStatistician[TcpPingRequest:1:1]\""));

@@ -56,7 +56,7 @@ TEST_F(AccountCommandsProgramTest, ThePasswordComesFromStandardInput)
     ProcessResult result = runProcess(program, createArguments, serverEnvironment());
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(result.standardError.contains(
-        QStringLiteral("\"The '--password' option is required to create new user with admin rights.\"")))
+        QStringLiteral("The '--password' option is required to create new user with admin rights.")))
         << result.standardError.toStdString();
 
     // One line, its line end left out. The server then starts and runs until it is asked to close.

@@ -53,8 +53,8 @@ protected:
     QTemporaryDir m_dir;
 };
 
-QString listenRequired() { return QStringLiteral("\"The '--listen' option is required.\""); }
-QString invalidListen() { return QStringLiteral("\"Invalid '--listen' option. HOST:PORT format is expected.\""); }
+QString listenRequired() { return QStringLiteral("The '--listen' option is required."); }
+QString invalidListen() { return QStringLiteral("Invalid '--listen' option. HOST:PORT format is expected."); }
 
 } // namespace
 
@@ -74,7 +74,7 @@ TEST_F(CommandLineTest, CasesOfTheCommandLine)
         {{listen, QStringLiteral("10.0.0.1")}, 1, invalidListen()},
         {{listen, QStringLiteral(":7777")}, 1, invalidListen()},
         {{QStringLiteral("--install-service")}, 1, listenRequired()},
-        {{listen, address, storage, QString()}, 1, QStringLiteral("\"The '--storage-dir' option is required.\"")},
+        {{listen, address, storage, QString()}, 1, QStringLiteral("The '--storage-dir' option is required.")},
         {{QStringLiteral("--control-server"), address, listen, address}, 1,
          QStringLiteral("Unknown option 'control-server'.")},
         {{QStringLiteral("--password"), QStringLiteral("--cloud")}, 1,
@@ -88,40 +88,40 @@ TEST_F(CommandLineTest, CasesOfTheCommandLine)
          QStringLiteral("Service management options cannot be combined with user management options.")},
         {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-api-session-timeout"),
           QStringLiteral("abc")},
-         1, QStringLiteral("\"The '--web-api-session-timeout' option is invalid.\"")},
+         1, QStringLiteral("The '--web-api-session-timeout' option is invalid.")},
         {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--mobile-session-timeout"), QStringLiteral("0")},
-         1, QStringLiteral("\"The '--mobile-session-timeout' option is invalid.\"")},
+         1, QStringLiteral("The '--mobile-session-timeout' option is invalid.")},
         {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-api-session-timeout"), QStringLiteral("-5")},
-         1, QStringLiteral("\"The '--web-api-session-timeout' option is invalid.\"")},
+         1, QStringLiteral("The '--web-api-session-timeout' option is invalid.")},
         {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-api-session-timeout"), QStringLiteral("60")},
          0, served},
         {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--ssl-private-key"), QStringLiteral("k.pem")},
          0, served},
         {{listen, address, QStringLiteral("--ssl-certificate"), QStringLiteral("c.pem")}, 1,
-         QStringLiteral("\"The '--ssl-private-key' option is required to enable SSL encryption.\"")},
+         QStringLiteral("The '--ssl-private-key' option is required to enable SSL encryption.")},
         {{listen, address, QStringLiteral("--create-admin"), QStringLiteral("--change-password"),
           QStringLiteral("--username"), QStringLiteral("a"), QStringLiteral("--password"), QStringLiteral("b")},
-         1, QStringLiteral("\"The options '--create-admin' and '--change-password' can't be used simultaneously.\"")},
+         1, QStringLiteral("The options '--create-admin' and '--change-password' can't be used simultaneously.")},
         {{listen, address, QStringLiteral("--create-admin"), QStringLiteral("--password"), QStringLiteral("b")}, 1,
-         QStringLiteral("\"The '--username' option is required to create new user with admin rights.\"")},
+         QStringLiteral("The '--username' option is required to create new user with admin rights.")},
         {{listen, address, QStringLiteral("--create-admin"), QStringLiteral("--username"), QStringLiteral("a")}, 1,
-         QStringLiteral("\"The '--password' option is required to create new user with admin rights.\"")},
+         QStringLiteral("The '--password' option is required to create new user with admin rights.")},
         {{listen, address, QStringLiteral("--change-password"), QStringLiteral("--password"), QStringLiteral("b")}, 1,
-         QStringLiteral("\"The '--username' option is required to change user password.\"")},
+         QStringLiteral("The '--username' option is required to change user password.")},
         {{listen, address, QStringLiteral("--change-password"), QStringLiteral("--username"), QStringLiteral("a")}, 1,
-         QStringLiteral("\"The '--password' option is required to update user password.\"")},
+         QStringLiteral("The '--password' option is required to update user password.")},
         {{QStringLiteral("--cloud"), listen, address}, 1,
-         QStringLiteral("\"The '--control-server' option is required.\"")},
+         QStringLiteral("The '--control-server' option is required.")},
         {{QStringLiteral("--cloud"), listen, address, QStringLiteral("--control-server"), QStringLiteral("ctl")}, 1,
-         QStringLiteral("\"Invalid '--control-server' option. HOST:PORT format is expected.\"")},
+         QStringLiteral("Invalid '--control-server' option. HOST:PORT format is expected.")},
         {{QStringLiteral("--cloud"), listen, address, storage, QStringLiteral("@"), QStringLiteral("--control-server"),
           QStringLiteral("ctl:1"), QStringLiteral("--idle-timeout-in-sec"), QStringLiteral("-1")},
-         1, QStringLiteral("\"The '--idle-timeout-in-sec' option is invalid.\"")},
+         1, QStringLiteral("The '--idle-timeout-in-sec' option is invalid.")},
         {{QStringLiteral("--cloud"), listen, address, storage, QStringLiteral("@"), QStringLiteral("--control-server"),
           QStringLiteral("ctl:1"), QStringLiteral("--idle-timeout-in-sec"), QStringLiteral("0")},
          0, served},
         {{listen, address, QStringLiteral("--push-token-service"), QStringLiteral("http://tokens.example")}, 1,
-         QStringLiteral("\"Invalid '--push-token-service' option. An https address is expected.\"")},
+         QStringLiteral("Invalid '--push-token-service' option. An https address is expected.")},
         {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--push-token-service"),
           QStringLiteral("https://tokens.example:8443")},
          0, served},
@@ -162,8 +162,10 @@ TEST_F(CommandLineTest, HelpListsTheOptionsInOrder)
         QStringLiteral("--ssl-private-key-password"), QStringLiteral("--create-admin "),
         QStringLiteral("--change-password "), QStringLiteral("--run-as-service"), QStringLiteral("--install-service"),
         QStringLiteral("--uninstall-service"), QStringLiteral("--start-service"), QStringLiteral("--username"),
-        QStringLiteral("--password"), QStringLiteral("--web-api-session-timeout"),
-        QStringLiteral("--mobile-session-timeout"), QStringLiteral("--web-root-dir"), QStringLiteral("--log-dir"),
+        QStringLiteral("--password"), QStringLiteral("--cloud"), QStringLiteral("--control-server <"),
+        QStringLiteral("--control-server-ca-file"), QStringLiteral("--idle-timeout-in-sec"),
+        QStringLiteral("--web-api-session-timeout"), QStringLiteral("--mobile-session-timeout"),
+        QStringLiteral("--test-data-filler-config"), QStringLiteral("--web-root-dir"), QStringLiteral("--log-dir"),
         QStringLiteral("--push-token-service <URL>"), QStringLiteral("--allow-crash-simulation")};
     qsizetype position = help.indexOf(QStringLiteral("Options:"));
     for (const QString &option : order) {
@@ -172,10 +174,12 @@ TEST_F(CommandLineTest, HelpListsTheOptionsInOrder)
         position = next;
     }
     EXPECT_TRUE(help.simplified().contains(QStringLiteral("Give \"-\" to read the password from standard input")));
-    EXPECT_FALSE(help.contains(QStringLiteral("test-data-filler-config")));
-    EXPECT_FALSE(help.contains(QStringLiteral("--control-server")));
-    EXPECT_TRUE(help.contains(QStringLiteral("Example (install the server as a systemd service):\r\n  ")));
-    EXPECT_TRUE(help.contains(QStringLiteral(" --storage-dir /var/lib/tesmar-server/storage --install-service \n")));
+    // The options of cloud mode are listed too, each saying that it needs --cloud.
+    EXPECT_TRUE(help.contains(QStringLiteral("--test-data-filler-config <TEST_DATA_DIR>")));
+    EXPECT_TRUE(help.simplified().contains(QStringLiteral("--control-server <HOST:PORT> With --cloud only.")))
+        << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("Example (install the server as a systemd service):\n  ")));
+    EXPECT_TRUE(help.contains(QStringLiteral(" --storage-dir /var/lib/tesmar-server/storage --install-service\n")));
 
     const ProcessResult cloud = run({QStringLiteral("--cloud"), QStringLiteral("--help")});
     EXPECT_TRUE(cloud.standardOutput.contains(QStringLiteral("--control-server <HOST:PORT>")));
@@ -189,7 +193,7 @@ TEST_F(CommandLineTest, HelpExamplesReadAccountPasswordsFromStandardInput)
     const QString help = run({QStringLiteral("--help")}).standardOutput;
     for (const char *command : {"create-admin", "change-password"}) {
         SCOPED_TRACE(command);
-        const QString example = QStringLiteral(" --%1 --username admin --password -\r\n").arg(QLatin1String(command));
+        const QString example = QStringLiteral(" --%1 --username admin --password -\n").arg(QLatin1String(command));
         EXPECT_TRUE(help.contains(example)) << help.toStdString();
     }
     EXPECT_FALSE(help.contains(QStringLiteral("--password mabvun")));

@@ -152,7 +152,9 @@ TEST_F(E2eHostileFramedTest, AUserWhoAsksForPagesAndStopsReadingFreezesNobody)
 // bytes. Before login a frame carries at most 64 KiB and the server reads such a connection 16 KiB at a time: the
 // announcement is skipped, the bytes are not held, and a handshake sent behind them is answered (were the frame
 // taken, the handshake would be swallowed by it and never answered). The other users are served meanwhile, and the
-// server does not grow by the bytes sent.
+// server grows by less than half of the 128 MiB the frames announce, which a server that made room for them would
+// take at once. (The megabyte each connection sends passes through the TLS layer's buffers, and the allocator keeps
+// what was freed: the growth, about 23 MiB in the sanitizer build, cannot tell those bytes kept from bytes passed.)
 TEST_F(E2eHostileFramedTest, UnfinishedLargeFramesBeforeLoginHoldNoMemory)
 {
     auto alice = loginAs(QStringLiteral("alice"));
@@ -182,8 +184,7 @@ TEST_F(E2eHostileFramedTest, UnfinishedLargeFramesBeforeLoginHoldNoMemory)
     EXPECT_EQ(answered, kConnections);
     EXPECT_EQ(pings.answered, 100);
     EXPECT_LT(pings.p99Msec, boundMsec(kPingP99BoundMsec));
-    // Holding the unfinished frames would take 16 MiB and more.
-    EXPECT_LT(rssAfter - rssBefore, 16 * 1024);
+    EXPECT_LT(rssAfter - rssBefore, qint64(kConnections) * DataFrame::MaxDataLength / 1024 / 2);
 }
 
 // Before login compressed arguments inflate at most to 64 KiB: a compressed handshake is answered like any other,

@@ -131,6 +131,8 @@ TEST_F(E2eLoginTest, LoginAnswersEachOutcome)
 TEST_F(E2eLoginTest, SessionsOfOneUserAreToldOfEachOther)
 {
     const auto first = loginAs(QStringLiteral("bob"));
+    // Sessions that earlier tests of the suite left to bob (a phone's stays without its connection) count too.
+    const qsizetype withFirst = sessionCount(*first);
     const auto second = loginAs(QStringLiteral("bob"));
     ASSERT_NE(first->userSessionId(), second->userSessionId());
     EXPECT_EQ(first->userId(), second->userId());
@@ -139,12 +141,12 @@ TEST_F(E2eLoginTest, SessionsOfOneUserAreToldOfEachOther)
     EXPECT_TRUE(first->waitForEvent<UserSessionCreatedEvent>([&](const UserSessionCreatedEvent &event) {
         return event.userSessionInfo().userSessionIdHash() == secondHash;
     }));
-    EXPECT_EQ(sessionCount(*first), 2);
+    EXPECT_EQ(sessionCount(*first), withFirst + 1);
 
     SCOPED_TRACE("a login on a connection bound to a live session is refused and creates no session");
     const LoginResponse again = second->login(QStringLiteral("bob"), password(QStringLiteral("bob")));
     EXPECT_NE(again.status(), LoginResponseStatus::Success);
-    EXPECT_EQ(sessionCount(*first), 2);
+    EXPECT_EQ(sessionCount(*first), withFirst + 1);
 
     SCOPED_TRACE(
         "a logout ends only its own session and its connection after the answer; the other session hears of it");
@@ -154,7 +156,7 @@ TEST_F(E2eLoginTest, SessionsOfOneUserAreToldOfEachOther)
     EXPECT_TRUE(first->waitForEvent<UserSessionDeletedEvent>(
         [&](const UserSessionDeletedEvent &event) { return event.userSessionIdHash() == secondHash; }));
     EXPECT_TRUE(second->waitForDisconnected());
-    EXPECT_EQ(sessionCount(*first), 1);
+    EXPECT_EQ(sessionCount(*first), withFirst);
 }
 
 TEST_F(E2eLoginTest, APhoneKeepsItsSessionOnlyByADeviceToken)

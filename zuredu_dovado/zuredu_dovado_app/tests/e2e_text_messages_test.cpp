@@ -222,7 +222,8 @@ TEST_F(E2eTextMessagesTest, ARoomIsPagedAndSynchronisedByItsMembersOnly)
         m_alice->call<TextMessagePagesResponse>(TextMessagePagesRequest(m_alice->nextRequestId(), closedRoom, 2));
     ASSERT_TRUE(foreignPages);
     EXPECT_TRUE(foreignPages->textMessagePages().isEmpty());
-    // The newest messages have no error form: a refusal comes as a server error event or an empty answer.
+    // The newest messages have no error form: the refusal comes as a server error event, and no answer at all.
+    const qsizetype refusalsBefore = m_alice->serverErrors().filter(QStringLiteral("Permission denied")).size();
     const LatestTextMessagesInRoomRequest foreignLatest(m_alice->nextRequestId(), closedRoom, 0, 100);
     m_alice->send(foreignLatest);
     ASSERT_TRUE(m_alice->roundTrip());
@@ -230,9 +231,9 @@ TEST_F(E2eTextMessagesTest, ARoomIsPagedAndSynchronisedByItsMembersOnly)
         m_alice->received<LatestTextMessagesInRoomResponse>([&](const LatestTextMessagesInRoomResponse &response) {
             return response.requestId() == foreignLatest.requestId();
         });
-    for (const auto &answer : latestAnswers)
-        EXPECT_TRUE(answer->textMessages().textMessages().isEmpty());
-    EXPECT_TRUE(!latestAnswers.isEmpty() || !m_alice->serverErrors().isEmpty()) << m_alice->describeReceived();
+    EXPECT_TRUE(latestAnswers.isEmpty()) << m_alice->describeReceived();
+    EXPECT_EQ(m_alice->serverErrors().filter(QStringLiteral("Permission denied")).size(), refusalsBefore + 1)
+        << m_alice->describeReceived();
     EXPECT_TRUE(m_alice
                     ->received<TextMessageCreatedEvent>([&](const TextMessageCreatedEvent &event) {
                         return event.textMessage().textMessageId() == secret;

@@ -346,9 +346,9 @@ TEST_F(StartUpDiagnosticsTest, AFailedAccountCommandIsToldOnStandardErrorAndTheS
         << result.standardError.toStdString();
     // Said once at start, while the push-token service is the placeholder; the log files once, as they are.
     EXPECT_EQ(occurrences(result.output(),
-                          QStringLiteral("Mobile push notifications through the push-token service are off: no "
-                                         "push-token service is configured (https://pushtoken.tesmar.example is a "
-                                         "placeholder).")),
+                          QStringLiteral("Push notifications are enabled in the server settings, but none goes "
+                                         "through the push-token service: none is configured "
+                                         "(https://pushtoken.tesmar.example is a placeholder).")),
               1)
         << result.output().toStdString();
     EXPECT_FALSE(result.output().contains(QStringLiteral("Can't access the pushtoken API")));

@@ -297,6 +297,43 @@ TEST_F(ServiceFixture, FailuresOfSystemctlAreReported)
     EXPECT_TRUE(result.standardError.contains(QStringLiteral("Failed to enable unit: Access denied")));
 }
 
+// Without systemd as the service manager (a container, WSL) the reload fails: the install takes back the unit it
+// wrote, or puts back the one an earlier install left, and says so.
+TEST_F(ServiceFixture, AnInstallThatSystemdRefusesLeavesNoUnitBehind)
+{
+    const QStringList install{QStringLiteral("--install-service"), QStringLiteral("--listen"), QStringLiteral("h:1"),
+                              QStringLiteral("--ssl-certificate"), QStringLiteral("c.pem"),
+                              QStringLiteral("--ssl-private-key"), QStringLiteral("k.pem"),
+                              QStringLiteral("--ssl-private-key-password"), QStringLiteral("pw")};
+    for (const char *refused : {"daemon-reload", "enable"}) {
+        SCOPED_TRACE(refused);
+        qputenv("FAKE_SYSTEMCTL_FAIL", refused);
+        const ProcessResult result = runServer(install);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.standardError.contains(QStringLiteral("The unit file \"%1\" written by this install is "
+                                                                 "removed again.")
+                                                      .arg(unitPath())))
+            << result.standardError.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(unitPath()));
+        EXPECT_FALSE(QFileInfo::exists(environmentPath()));
+    }
+
+    SCOPED_TRACE("an earlier install stays as it was");
+    qunsetenv("FAKE_SYSTEMCTL_FAIL");
+    ASSERT_EQ(runServer(install).exitCode, 0);
+    const QString unit = readText(unitPath());
+    const QString environmentFile = readText(environmentPath());
+    qputenv("FAKE_SYSTEMCTL_FAIL", "daemon-reload");
+    const ProcessResult again = runServer({QStringLiteral("--install-service"), QStringLiteral("--listen"),
+                                           QStringLiteral("h:2")});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.standardError.contains(QStringLiteral("The unit file \"%1\" of the earlier install is put back.")
+                                                 .arg(unitPath())))
+        << again.standardError.toStdString();
+    EXPECT_EQ(readText(unitPath()), unit);
+    EXPECT_EQ(readText(environmentPath()), environmentFile);
+}
+
 TEST_F(ServiceFixture, StartWaitsUntilTheServiceRuns)
 {
     WindowsService &service = WindowsService::instance();

@@ -1,0 +1,255 @@
+// A new administrator's first hour with the real program: what --help tells, which database an account command
+// works on, what a start that cannot listen leaves behind, the first administrator's password file once that
+// password is changed, and what the log of a first start says. Each case reads the program's own output, files and
+// exit code.
+#include "e2e_fixture.h"
+#include "own_server.h"
+
+#include "database_lock.h"
+#include "initial_data_filler.h"
+#include "set_user_password_request.h"
+#include "set_user_password_response.h"
+#include "test_timing.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+using namespace client_server_protocol;
+
+namespace {
+
+const QString kProgram = QStringLiteral(TESMAR_SERVER_PROGRAM);
+
+// Both channels of the program in the order it wrote them, as a console shows them.
+ProcessResult runMerged(const QStringList &arguments, const QByteArray &standardInput = QByteArray())
+{
+    return runProcess(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" 2>&1"), kProgram}
+                          + arguments,
+                      serverEnvironment(), standardInput);
+}
+
+QStringList nonEmptyLines(const QString &text)
+{
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+class E2eFirstHourTest : public ::testing::Test
+{
+protected:
+    QString storage() const { return m_dir.filePath(QStringLiteral("storage")); }
+    QString database() const { return DatabaseLock::databaseFilePath(storage()); }
+    QString passwordFile() const { return InitialDataFiller::adminPasswordFilePath(database()); }
+
+    QStringList arguments(quint16 port) const
+    {
+        return QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                           QStringLiteral("--storage-dir"), storage()}
+        + testCertificateArguments();
+    }
+
+    QTemporaryDir m_dir;
+};
+
+// The help is read on a console: plain lines, every option with its default, the account commands with the storage
+// folder they work on, and the password rule as the server applies it.
+TEST_F(E2eFirstHourTest, TheHelpListsEveryOptionInPlainLines)
+{
+    const ProcessResult help = runProcess(kProgram, {QStringLiteral("--help")}, serverEnvironment());
+    EXPECT_EQ(help.exitCode, 0);
+    const QString text = help.standardOutput;
+    EXPECT_FALSE(text.contains(QLatin1Char('\r'))) << text.toStdString();
+    for (const char *option : {"--listen", "--storage-dir", "--ssl-certificate", "--ssl-private-key",
+                               "--ssl-private-key-password", "--create-admin", "--change-password", "--run-as-service",
+                               "--install-service", "--uninstall-service", "--start-service", "--username",
+                               "--password", "--cloud", "--control-server", "--control-server-ca-file",
+                               "--idle-timeout-in-sec", "--web-api-session-timeout", "--mobile-session-timeout",
+                               "--test-data-filler-config", "--web-root-dir", "--log-dir", "--push-token-service",
+                               "--allow-crash-simulation"}) {
+        SCOPED_TRACE(option);
+        EXPECT_TRUE(text.contains(QLatin1String(option) + QLatin1Char(' '))
+                    || text.contains(QLatin1String(option) + QLatin1Char('\n')))
+            << text.toStdString();
+    }
+    const QString flat = text.simplified();
+    EXPECT_TRUE(flat.contains(QStringLiteral("Default: ./storage, in the folder the server is started from")))
+        << text.toStdString();
+    EXPECT_TRUE(flat.contains(QStringLiteral("a weak password is taken"))) << text.toStdString();
+    EXPECT_FALSE(flat.contains(QStringLiteral("option The password"))) << text.toStdString();
+    for (const char *command : {"--create-admin", "--change-password"}) {
+        SCOPED_TRACE(command);
+        bool named = false;
+        for (const QString &line : nonEmptyLines(text)) {
+            if (line.contains(QLatin1String(command)) && line.contains(QStringLiteral(" --listen ")))
+                named = line.contains(QStringLiteral(" --storage-dir /var/lib/tesmar-server/storage "));
+        }
+        EXPECT_TRUE(named) << text.toStdString();
+    }
+
+    SCOPED_TRACE("an invalid value is told without quotes around the message");
+    const ProcessResult invalid =
+        runProcess(kProgram, {QStringLiteral("--listen"), QStringLiteral("10.0.0.1")}, serverEnvironment());
+    EXPECT_EQ(invalid.exitCode, 1);
+    EXPECT_TRUE(invalid.standardError.contains(QStringLiteral("Invalid '--listen' option. HOST:PORT format is expected.")))
+        << invalid.standardError.toStdString();
+    EXPECT_FALSE(invalid.standardError.contains(QLatin1Char('"'))) << invalid.standardError.toStdString();
+}
+
+// An account command given a storage folder where there is no database yet makes one: the log says so as a
+// warning, with the database's absolute path, beside the command's own line naming the same file. A second start
+// says that it uses that database.
+TEST_F(E2eFirstHourTest, AnAccountCommandSaysWhichDatabaseItMadeAndUsed)
+{
+    const quint16 port = freeLocalPort();
+    const QString absoluteDatabase = QFileInfo(database()).absoluteFilePath();
+    {
+        ServerProcess server(arguments(port) << QStringLiteral("--create-admin") << QStringLiteral("--username")
+                                             << QStringLiteral("grace") << QStringLiteral("--password")
+                                             << QStringLiteral("-"),
+                             serverEnvironment(), "abc\n");
+        ASSERT_TRUE(waitForTls(port, server)) << server.output().toStdString();
+        const ProcessResult result = server.stop(SIGTERM);
+        EXPECT_EQ(result.exitCode, 0) << result.output().toStdString();
+        // A weak password passes, as it does in the clients' password changes.
+        EXPECT_TRUE(result.output().contains(QStringLiteral("Admin account created. Username: grace")));
+        EXPECT_TRUE(result.standardError.contains(QStringLiteral("Created a new, empty database: ") + absoluteDatabase
+                                                  + QStringLiteral(". The account command --create-admin works on "
+                                                                   "it")))
+            << result.output().toStdString();
+        EXPECT_TRUE(result.output().contains(QStringLiteral("The account command --create-admin was carried out on "
+                                                            "the database ")
+                                             + absoluteDatabase))
+            << result.output().toStdString();
+    }
+    ServerProcess again(arguments(port));
+    ASSERT_TRUE(waitForTls(port, again)) << again.output().toStdString();
+    const ProcessResult second = again.stop(SIGTERM);
+    EXPECT_TRUE(second.output().contains(QStringLiteral("Using existing database: \"") + absoluteDatabase))
+        << second.output().toStdString();
+    EXPECT_FALSE(second.output().contains(QStringLiteral("Created a new, empty database")));
+}
+
+// A port that another program holds ends the first start before anything is filled into the new database: no
+// account, neither the first ones nor the account command's, no password file, and the last log line says why it
+// stops.
+TEST_F(E2eFirstHourTest, AStartThatCannotListenFillsNothingAndEndsOnItsReason)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
+    const ProcessResult result = runMerged(arguments(occupant.serverPort())
+                                               << QStringLiteral("--create-admin") << QStringLiteral("--username")
+                                               << QStringLiteral("grace") << QStringLiteral("--password")
+                                               << QStringLiteral("-"),
+                                           "s3cret!\n");
+    EXPECT_EQ(result.exitCode, 1) << result.output().toStdString();
+    EXPECT_TRUE(result.standardOutput.contains(QStringLiteral("The account command --create-admin was not carried "
+                                                              "out: the server could not start")))
+        << result.standardOutput.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(database())) << result.output().toStdString();
+    EXPECT_EQ(sqlite3(database(), QStringLiteral("SELECT COUNT(*) FROM USER")), QStringLiteral("0"));
+    EXPECT_FALSE(QFileInfo::exists(passwordFile()));
+    // The log's own lines begin with their time; Qt's library messages, which the tests' environment switches on,
+    // go on while the process ends.
+    static const QRegularExpression logLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d+ "));
+    const QStringList lines = nonEmptyLines(result.standardOutput).filter(logLine);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains(QStringLiteral("The server cannot listen on 127.0.0.1:%1")
+                                          .arg(occupant.serverPort())))
+        << result.standardOutput.toStdString();
+
+    SCOPED_TRACE("once the port is free, the next start fills the database");
+    const quint16 port = occupant.serverPort();
+    occupant.close();
+    ServerProcess server(arguments(port));
+    ASSERT_TRUE(waitForTls(port, server)) << server.output().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(passwordFile()));
+    EXPECT_EQ(server.stop(SIGTERM).exitCode, 0);
+    EXPECT_EQ(sqlite3(database(), QStringLiteral("SELECT COUNT(*) FROM USER")), QStringLiteral("3"));
+}
+
+// The password file holds the first administrator's password only as long as it is that account's password: a
+// change through a client deletes it at once, a change by the account command at the next start.
+TEST_F(E2eFirstHourTest, ThePasswordFileGoesWithThePassword)
+{
+    {
+        OwnServer server(storage());
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(passwordFile()));
+        auto admin = server.loginAsAdmin();
+        const auto changed = admin->call<SetUserPasswordResponse>(SetUserPasswordRequest(
+            admin->nextRequestId(), admin->userId(), server.adminPassword(), QStringLiteral("n3w-Secret!")));
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(changed->error().errorCode(), 0) << changed->error().errorText().toStdString();
+        EXPECT_TRUE(server.isRunning());
+        ASSERT_TRUE(admin->roundTrip());
+        EXPECT_FALSE(QFileInfo::exists(passwordFile()));
+        EXPECT_TRUE(server.stop());
+        EXPECT_TRUE(server.lastOutput().contains(QStringLiteral("Deleted the initial password file ") + passwordFile()
+                                                 + QStringLiteral(": the password of the administrator account "
+                                                                  "\"admin\" has been changed.")))
+            << server.lastOutput().toStdString();
+    }
+
+    SCOPED_TRACE("the account command changes it while no server runs");
+    QTemporaryDir other;
+    const QString otherStorage = other.filePath(QStringLiteral("storage"));
+    const QString otherFile = InitialDataFiller::adminPasswordFilePath(DatabaseLock::databaseFilePath(otherStorage));
+    {
+        OwnServer first(otherStorage);
+        ASSERT_TRUE(first.start()) << first.output().toStdString();
+        EXPECT_TRUE(first.stop());
+    }
+    ASSERT_TRUE(QFileInfo::exists(otherFile));
+    const quint16 port = freeLocalPort();
+    ServerProcess server(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                     QStringLiteral("--storage-dir"), otherStorage, QStringLiteral("--change-password"),
+                                     QStringLiteral("--username"), QStringLiteral("admin"), QStringLiteral("--password"),
+                                     QStringLiteral("-")}
+                             + testCertificateArguments(),
+                         serverEnvironment(), "an0ther-Secret\n");
+    ASSERT_TRUE(waitForTls(port, server)) << server.output().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(otherFile)) << server.output().toStdString();
+    EXPECT_EQ(server.stop(SIGTERM).exitCode, 0);
+}
+
+// The log of a first start says each thing once and as it is: the certificate being made (not a freeze), the push
+// settings and what they come to without a push-token service, and one line for a connection with its peer's
+// address and protocol.
+TEST_F(E2eFirstHourTest, TheFirstStartLogsWhatAnOperatorCanActOn)
+{
+    const quint16 port = freeLocalPort();
+    // Without the tests' certificate: the server makes its own, as on a real first start.
+    ServerProcess server(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                     QStringLiteral("--storage-dir"), storage()});
+    ASSERT_TRUE(waitForTls(port, server)) << server.output().toStdString();
+    E2eClient client(port);
+    ASSERT_TRUE(client.waitForEncrypted());
+    ASSERT_TRUE(client.handshake());
+    ASSERT_TRUE(server.waitForOutput(QStringLiteral("127.0.0.1"), waitCeilingMs(10000)));
+    const ProcessResult result = server.stop(SIGTERM);
+    const QString log = result.output();
+    EXPECT_EQ(result.exitCode, 0) << log.toStdString();
+
+    EXPECT_TRUE(log.contains(QStringLiteral("Making a 4,096-bit self-signed certificate for TLS: this takes some "
+                                            "seconds, once.")))
+        << log.toStdString();
+    // The seconds of the certificate's making are no freeze of the event loop; a busy machine may still stall the
+    // running loop for a moment.
+    static const QRegularExpression freeze(QStringLiteral("Freeze for (\\d+) millis"));
+    for (auto match = freeze.globalMatch(log); match.hasNext();)
+        EXPECT_LT(match.next().captured(1).toLongLong(), waitCeilingMs(1000)) << log.toStdString();
+    // The settings enable push; the line after says that nothing goes out without the service.
+    EXPECT_TRUE(log.contains(QStringLiteral("Push notifications ENABLED for Android and/or for IOS.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Push notifications are enabled in the server settings, but none goes "
+                                            "through the push-token service")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("push-token service are off")));
+    EXPECT_EQ(log.count(QStringLiteral("Connection from 127.0.0.1:")), 1) << log.toStdString();
+}
+
+} // namespace
