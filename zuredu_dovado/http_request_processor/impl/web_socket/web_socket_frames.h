@@ -17,4 +17,9 @@ constexpr qsizetype kWebSocketOutgoingFrameSize = 512 * 1024;
 // the last one final.
 QByteArray webSocketTextFrames(const QString &text, qsizetype frameSize = kWebSocketOutgoingFrameSize);
 
+// The unmasked pong frame that answers a client's ping with its payload (at most 125 bytes).
+QByteArray webSocketPongFrame(const QByteArray &payload);
+// The unmasked close frame with the code and the reason (cut to fit a control frame's 125 bytes).
+QByteArray webSocketCloseFrame(quint16 code, const QString &reason);
+
 } // namespace http_request_processor_impl

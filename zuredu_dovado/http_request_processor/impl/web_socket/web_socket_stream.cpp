@@ -5,9 +5,11 @@
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QThread>
+#include <QTimer>
 #include <QWebSocket>
 
 #include <atomic>
@@ -47,6 +49,13 @@ WebSocketStream::WebSocketStream(QWebSocket *socket, QTcpSocket *stream)
     m_stream->setParent(this);
     m_socket->setOutgoingFrameSize(kWebSocketOutgoingFrameSize);
     connect(m_socket, &QWebSocket::disconnected, this, &WebSocketStream::disconnected);
+    // The client's bytes are ours to read from here on (the class comment says why); the QWebSocket keeps the
+    // stream's other signals, by which it learns of the socket's end.
+    disconnect(m_stream, &QIODevice::readyRead, m_socket, nullptr);
+    connect(m_stream, &QIODevice::readyRead, this, &WebSocketStream::readInput);
+    connect(m_stream, &QIODevice::bytesWritten, this, &WebSocketStream::writeOwedPong);
+    if (auto *encrypted = qobject_cast<QSslSocket *>(m_stream.data()))
+        connect(encrypted, &QSslSocket::encryptedBytesWritten, this, &WebSocketStream::writeOwedPong);
     ++g_liveWebSocketStreams;
 }
 
@@ -107,8 +116,82 @@ void WebSocketStream::takeOver()
 {
     TsanAnnotations::acquire(this); // everything the main thread did with the stream and its sockets
     // A client that left before the hand-over would otherwise never be reported.
-    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+    if (m_socket->state() == QAbstractSocket::UnconnectedState) {
         emit disconnected();
+        return;
+    }
+    // Frames that came before the hand-over wait in the socket; its notifiers are enabled only after this.
+    readInput();
+}
+
+void WebSocketStream::readInput()
+{
+    // A small buffer of the thread's stack: the stream keeps no copy of what it reads.
+    char buffer[16 * 1024];
+    while (!m_stream.isNull() && m_stream->bytesAvailable() > 0) {
+        const qint64 size = m_stream->read(buffer, sizeof(buffer));
+        if (size <= 0)
+            return;
+        // Once the input has ended, what still comes is dropped: left unread, it would make the system answer with
+        // a reset, which can destroy the close frame on its way to the client.
+        qsizetype taken = 0;
+        while (taken < size && !m_input.hasEnded()) {
+            WebSocketInput::Outcome outcome;
+            taken += m_input.read(buffer + taken, size - taken, &outcome);
+            onInput(outcome);
+        }
+    }
+}
+
+void WebSocketStream::onInput(const WebSocketInput::Outcome &outcome)
+{
+    switch (outcome.kind) {
+    case WebSocketInput::Outcome::None:
+        return;
+    case WebSocketInput::Outcome::Ping:
+        m_owedPong = outcome.payload;
+        m_isPongOwed = true;
+        writeOwedPong();
+        return;
+    case WebSocketInput::Outcome::Close:
+        // The client's answer to our close, or its own close, which is answered with its code. Either way the
+        // closing handshake is complete and the server ends the connection.
+        close(outcome.code, QString());
+        if (!m_stream.isNull())
+            m_stream->disconnectFromHost();
+        return;
+    case WebSocketInput::Outcome::Fail:
+        qInfo() << "Closing a WebSocket whose client sent a frame it may not:" << outcome.reason << "code"
+                << int(outcome.code);
+        // Written here rather than by the QWebSocket, which would end the connection at once: with the client's
+        // bytes still coming, the system would answer with a reset that can destroy the close on its way.
+        m_isClosing = true;
+        if (!m_stream.isNull())
+            m_stream->write(webSocketCloseFrame(outcome.code, outcome.reason));
+        // Its answer is not read any more; a client that goes on sending is cut off after a while.
+        QTimer::singleShot(FailedCloseLingerMsec, this, [this] {
+            if (!m_stream.isNull())
+                m_stream->abort();
+        });
+        return;
+    }
+}
+
+void WebSocketStream::writeOwedPong()
+{
+    if (!m_isPongOwed || m_isClosing || m_stream.isNull() || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (queuedOutput() > 0)
+        return;
+    m_isPongOwed = false;
+    m_stream->write(webSocketPongFrame(m_owedPong));
+    m_owedPong.clear();
+}
+
+qint64 WebSocketStream::queuedOutput() const
+{
+    const auto *encrypted = qobject_cast<const QSslSocket *>(m_stream.data());
+    return m_stream->bytesToWrite() + (encrypted != nullptr ? encrypted->encryptedBytesToWrite() : 0);
 }
 
 void WebSocketStream::writeMessages(const QList<QByteArray> &messages)

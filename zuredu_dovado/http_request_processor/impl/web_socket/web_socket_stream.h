@@ -9,9 +9,15 @@
 // worker thread. The main thread's WebSocketConnection reaches it by events posted to that thread (closeLater, the
 // batches of webSocketStreamBatches), which the thread runs in the order they were posted: a stream receives its
 // messages in the order of the events they were built for, and a close after every message posted before it. The
-// stream's own frames (pongs, closes) are written by its QWebSocket on the same thread between two of our messages,
-// never inside one. It is deleted by a deferred deletion that its connection posts after the last batch it was part
+// stream's own frames (pongs, closes) are written on the same thread between two of our messages, never inside one.
+//
+// The client's frames are read here, not by the QWebSocket (which would hold a client's message whole, however
+// long, and queue a pong for every ping): WebSocketInput takes them as they come, and the stream answers a ping
+// with one pong at a time, a ping that comes while its pong is still owed replacing it. The QWebSocket writes the
+// closes and reports the end of the socket. It is deleted by a deferred deletion that its connection posts after the last batch it was part
 // of.
+
+#include "web_socket/web_socket_input.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,6 +37,10 @@ class WebSocketStream : public QObject
     Q_OBJECT
 
 public:
+    // How long the server still drops what a client sends after closing its stream for a broken frame or a bound,
+    // before it cuts the connection: time for the close frame to reach a client that is still writing.
+    static constexpr int FailedCloseLingerMsec = 2000;
+
     // Main thread: the stream adopts the upgraded socket and the stream it came from, which carries its frames.
     WebSocketStream(QWebSocket *socket, QTcpSocket *stream);
     ~WebSocketStream() override;
@@ -61,9 +71,18 @@ private:
     // The first thing the worker thread runs for the stream, before its sockets' notifiers are enabled there.
     void takeOver();
     void close(QWebSocketProtocol::CloseCode code, const QString &reason);
+    void readInput();
+    void onInput(const WebSocketInput::Outcome &outcome);
+    // Writes the owed pong once nothing is queued ahead of it: the one before it has left.
+    void writeOwedPong();
+    // What the stream holds for the client, encrypted or not yet.
+    qint64 queuedOutput() const;
 
     QWebSocket *m_socket;
     QPointer<QTcpSocket> m_stream;
+    WebSocketInput m_input;
+    QByteArray m_owedPong;
+    bool m_isPongOwed = false;
     bool m_isClosing = false;
 };
 
