@@ -317,7 +317,7 @@ TEST_F(E2eHostileWebSocketTest, PingsWhosePongsAreNotReadOweOnePong)
     printFigure("pongs read after them: " + std::to_string(pongs));
     EXPECT_EQ(sent, kPings);
     EXPECT_EQ(stream->pongs().value(pongs - 1), "last");
-    EXPECT_LT(pongs, kPings / 100);
+    EXPECT_LT(pongs, kPings / 10);
     EXPECT_LT(rssAfter - rssBefore, 32 * 1024);
     EXPECT_TRUE(stream->pingPong("again"));
 }

@@ -20,6 +20,8 @@ namespace {
 
 std::atomic<int> g_liveWebSocketStreams{0};
 
+constexpr qint64 kReadBufferSize = 64 * 1024;
+
 const QEvent::Type kWebSocketStreamTakeOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kWebSocketStreamCloseEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -53,6 +55,8 @@ WebSocketStream::WebSocketStream(QWebSocket *socket, QTcpSocket *stream)
     // stream's other signals, by which it learns of the socket's end.
     disconnect(m_stream, &QIODevice::readyRead, m_socket, nullptr);
     connect(m_stream, &QIODevice::readyRead, this, &WebSocketStream::readInput);
+    // A client that floods while its thread is busy waits in the system's buffers, not in ours.
+    m_stream->setReadBufferSize(kReadBufferSize);
     connect(m_stream, &QIODevice::bytesWritten, this, &WebSocketStream::writeOwedPong);
     if (auto *encrypted = qobject_cast<QSslSocket *>(m_stream.data()))
         connect(encrypted, &QSslSocket::encryptedBytesWritten, this, &WebSocketStream::writeOwedPong);
