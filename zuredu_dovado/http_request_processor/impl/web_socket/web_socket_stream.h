@@ -14,8 +14,10 @@
 // The client's frames are read here, not by the QWebSocket (which would hold a client's message whole, however
 // long, and queue a pong for every ping): WebSocketInput takes them as they come, and the stream answers a ping
 // with one pong at a time, a ping that comes while its pong is still owed replacing it. The QWebSocket writes the
-// closes and reports the end of the socket. It is deleted by a deferred deletion that its connection posts after the last batch it was part
-// of.
+// closes the server starts and reports the end of the socket; the close of a client that broke a bound or the
+// protocol is written here (onInput says why).
+//
+// It is deleted by a deferred deletion that its connection posts after the last batch it was part of.
 
 #include "web_socket/web_socket_input.h"
 
