@@ -9,12 +9,14 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,7 +33,7 @@ protected:
     struct Client {
         std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
         QStringList received;
-        int pongs = 0;
+        QList<QByteArray> pongs;
         WebSocketStream *stream = nullptr;
     };
 
@@ -64,7 +66,8 @@ protected:
         Client *raw = client.get();
         QObject::connect(raw->socket.get(), &QWebSocket::textMessageReceived, raw->socket.get(),
                          [raw](const QString &message) { raw->received.append(message); });
-        QObject::connect(raw->socket.get(), &QWebSocket::pong, raw->socket.get(), [raw] { ++raw->pongs; });
+        QObject::connect(raw->socket.get(), &QWebSocket::pong, raw->socket.get(),
+                         [raw](quint64, const QByteArray &payload) { raw->pongs.append(payload); });
         raw->socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(m_listener.serverPort())));
         QWebSocket *serverSide = nullptr;
         if (!QTest::qWaitFor([&] { return (serverSide = m_upgrader.nextPendingConnection()) != nullptr; },
@@ -96,7 +99,8 @@ protected:
 
 // Every stream reads every message posted to it, whole and in the order posted, whether its batch carries the
 // same bytes as another stream's or its own, a message in one frame or in many; the pings the clients send
-// meanwhile are answered from the streams' threads.
+// meanwhile are answered from the streams' threads, one pong owed at a time: a ping that comes while one is owed
+// replaces it, so the last ping is always answered.
 TEST_F(WebSocketStreamTest, EachStreamReadsItsMessagesWholeAndInOrder)
 {
     std::vector<Client *> clients;
@@ -120,14 +124,20 @@ TEST_F(WebSocketStreamTest, EachStreamReadsItsMessagesWholeAndInOrder)
         m_batches->post();
         if (event % 10 == 0) {
             for (Client *client : clients)
-                client->socket->ping(QByteArrayLiteral("ping"));
+                client->socket->ping(QByteArray::number(event));
         }
     }
     for (size_t i = 0; i < clients.size(); ++i) {
         Client *client = clients[i];
         SCOPED_TRACE(i);
-        ASSERT_TRUE(waitFor([&] { return client->received.size() >= expected[i].size() && client->pongs == 6; }));
+        ASSERT_TRUE(waitFor(
+            [&] { return client->received.size() >= expected[i].size() && client->pongs.contains("50"); }));
         EXPECT_EQ(client->received, expected[i]);
+        // In the order of their pings, none twice.
+        QList<QByteArray> sorted = client->pongs;
+        std::sort(sorted.begin(), sorted.end(), [](const QByteArray &a, const QByteArray &b) { return a.toInt() < b.toInt(); });
+        EXPECT_EQ(client->pongs, sorted);
+        EXPECT_EQ(QSet<QByteArray>(sorted.begin(), sorted.end()).size(), sorted.size());
     }
 }
 

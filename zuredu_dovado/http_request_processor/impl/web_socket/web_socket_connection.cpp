@@ -41,9 +41,7 @@ void WebSocketConnection::onStreamDisconnected()
 
 void WebSocketConnection::closeOnUserSessionEnd()
 {
-    m_isClosed = true;
-    CommitGate::afterSettled(
-        [stream = m_stream] { stream->closeLater(QWebSocketProtocol::CloseCodeNormal, QString()); });
+    closeLater(QWebSocketProtocol::CloseCodeNormal, QString());
 }
 
 void WebSocketConnection::closeOnUserEnd()
@@ -53,10 +51,21 @@ void WebSocketConnection::closeOnUserEnd()
     // The user's sessions end a little later; until then this socket must not hear another word. What was posted
     // to it before still goes first: those events came before the user's end.
     qInfo() << "Closing the WebSocket of a user who is no longer active, userId=" << m_userId;
+    closeLater(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("User is not active"));
+}
+
+void WebSocketConnection::closeOnStreamLimit()
+{
+    if (!isSending())
+        return;
+    qInfo() << "Closing the oldest WebSocket of a user past the limit of streams, userId=" << m_userId;
+    closeLater(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many event streams"));
+}
+
+void WebSocketConnection::closeLater(QWebSocketProtocol::CloseCode code, const QString &reason)
+{
     m_isClosed = true;
-    CommitGate::afterSettled([stream = m_stream] {
-        stream->closeLater(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("User is not active"));
-    });
+    CommitGate::afterSettled([stream = m_stream, code, reason] { stream->closeLater(code, reason); });
 }
 
 } // namespace http_request_processor_impl

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWebSocketProtocol>
 
 class QTcpSocket;
 class QWebSocket;
@@ -39,12 +40,16 @@ public:
     void closeOnUserSessionEnd();
     // Ends the socket with a policy violation: its user was suspended or deleted.
     void closeOnUserEnd();
+    // Ends the socket with a policy violation: newer streams of its session or user took its place.
+    void closeOnStreamLimit();
 
 signals:
     void disconnected();
 
 private:
     void onStreamDisconnected();
+    // Closes the stream once what was posted to it before has gone; it hears nothing more from here on.
+    void closeLater(QWebSocketProtocol::CloseCode code, const QString &reason);
 
     WebSocketStream *m_stream;
     QPointer<UserSession> m_userSession;

@@ -11,6 +11,8 @@ namespace {
 constexpr char kFinalFrame = char(0x80);
 constexpr char kTextOpcode = 0x1;
 constexpr char kContinuationOpcode = 0x0;
+constexpr char kCloseOpcode = 0x8;
+constexpr char kPongOpcode = 0xa;
 
 void appendFrame(QByteArray *frames, char firstByte, const char *payload, qsizetype size)
 {
@@ -74,6 +76,23 @@ QByteArray webSocketTextFrames(const QString &text, qsizetype frameSize)
         offset += size;
     } while (offset < payload.size());
     return frames;
+}
+
+QByteArray webSocketPongFrame(const QByteArray &payload)
+{
+    QByteArray frame;
+    appendFrame(&frame, char(kFinalFrame | kPongOpcode), payload.constData(), payload.size());
+    return frame;
+}
+
+QByteArray webSocketCloseFrame(quint16 code, const QString &reason)
+{
+    QByteArray payload(2, Qt::Uninitialized);
+    qToBigEndian(code, payload.data());
+    payload += reason.toUtf8().left(123);
+    QByteArray frame;
+    appendFrame(&frame, char(kFinalFrame | kCloseOpcode), payload.constData(), payload.size());
+    return frame;
 }
 
 } // namespace http_request_processor_impl

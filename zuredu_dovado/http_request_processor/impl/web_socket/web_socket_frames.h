@@ -20,5 +20,9 @@ QByteArray webSocketTextFrames(const QString &text, qsizetype frameSize = kWebSo
 // Where the unmasked frame that starts at offset ends in frames (the size of frames when its head is cut short):
 // a stream's queue writes our frames whole, so that the socket's own frames go between them.
 qsizetype webSocketFrameEnd(const QByteArray &frames, qsizetype offset);
+// The unmasked pong frame that answers a client's ping with its payload (at most 125 bytes).
+QByteArray webSocketPongFrame(const QByteArray &payload);
+// The unmasked close frame with the code and the reason (cut to fit a control frame's 125 bytes).
+QByteArray webSocketCloseFrame(quint16 code, const QString &reason);
 
 } // namespace http_request_processor_impl

@@ -20,6 +20,8 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <functional>
+
 namespace http_request_processor_impl {
 
 WebSocketServer::WebSocketServer(ZureduDovado *server, QObject *parent)
@@ -79,7 +81,27 @@ void WebSocketServer::onNewConnection()
         connect(userSession, &QObject::destroyed, connection, &WebSocketConnection::closeOnUserSessionEnd);
         m_connections.insert(connection);
         m_connectionsByUserId[connection->userId()].append(connection);
+        closeStreamsPastLimits(connection);
     }
+}
+
+void WebSocketServer::closeStreamsPastLimits(const WebSocketConnection *newest)
+{
+    // The user's list is in the order the streams were opened; a stream being closed no longer counts.
+    const QList<WebSocketConnection *> ofUser = m_connectionsByUserId.value(newest->userId());
+    const auto closeOldest = [&](int limit, const std::function<bool(const WebSocketConnection *)> &counts) {
+        QList<WebSocketConnection *> open;
+        for (WebSocketConnection *connection : ofUser) {
+            if (connection->isSending() && counts(connection))
+                open.append(connection);
+        }
+        for (qsizetype i = 0; i + limit < open.size(); ++i)
+            open.at(i)->closeOnStreamLimit();
+    };
+    closeOldest(MaxStreamsPerSession, [&](const WebSocketConnection *connection) {
+        return connection->userSession() == newest->userSession();
+    });
+    closeOldest(MaxStreamsPerUser, [](const WebSocketConnection *) { return true; });
 }
 
 void WebSocketServer::forget(WebSocketConnection *connection)

@@ -32,6 +32,12 @@ class WebSocketServer : public QWebSocketServer
     Q_OBJECT
 
 public:
+    // The event streams one session, and one user in all, may have open: each is a socket and a share of every
+    // event of the user. Past a bound the oldest stream is closed (1008): a browser that reloads or opens tabs
+    // keeps its newest ones.
+    static constexpr int MaxStreamsPerSession = 16;
+    static constexpr int MaxStreamsPerUser = 64;
+
     WebSocketServer(ZureduDovado *server, QObject *parent);
     ~WebSocketServer() override;
 
@@ -53,6 +59,8 @@ private slots:
 private:
     void refuse(QWebSocket *socket, const QString &reason);
     void forget(WebSocketConnection *connection);
+    // Closes the oldest streams of the newest connection's session and user that pass the bounds.
+    void closeStreamsPastLimits(const WebSocketConnection *newest);
     void onEngineEvent(const EngineEvent &event);
     // The user the event suspends or deletes, or 0.
     static qint64 endedUserId(const EngineEvent &event);

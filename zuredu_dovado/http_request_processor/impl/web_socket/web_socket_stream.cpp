@@ -20,6 +20,8 @@ namespace {
 
 std::atomic<int> g_liveWebSocketStreams{0};
 
+constexpr qint64 kReadBufferSize = 64 * 1024;
+
 const QEvent::Type kWebSocketStreamTakeOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kWebSocketStreamCloseEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -52,6 +54,12 @@ WebSocketStream::WebSocketStream(QWebSocket *socket, QTcpSocket *stream)
     m_stream->setParent(this);
     m_socket->setOutgoingFrameSize(kWebSocketOutgoingFrameSize);
     connect(m_socket, &QWebSocket::disconnected, this, &WebSocketStream::disconnected);
+    // The client's bytes are ours to read from here on (the class comment says why); the QWebSocket keeps the
+    // stream's other signals, by which it learns of the socket's end.
+    disconnect(m_stream, &QIODevice::readyRead, m_socket, nullptr);
+    connect(m_stream, &QIODevice::readyRead, this, &WebSocketStream::readInput);
+    // A client that floods while its thread is busy waits in the system's buffers, not in ours.
+    m_stream->setReadBufferSize(kReadBufferSize);
     connect(m_stream, &QIODevice::bytesWritten, this, &WebSocketStream::onOutputWritten);
     if (auto *sslStream = qobject_cast<QSslSocket *>(stream))
         connect(sslStream, &QSslSocket::encryptedBytesWritten, this, &WebSocketStream::onOutputWritten);
@@ -123,9 +131,86 @@ void WebSocketStream::takeOver()
 {
     TsanAnnotations::acquire(this); // everything the main thread did with the stream and its sockets
     // A client that left before the hand-over would otherwise never be reported.
-    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+    if (m_socket->state() == QAbstractSocket::UnconnectedState) {
         emit disconnected();
+        return;
+    }
+    // Frames that came before the hand-over wait in the socket; its notifiers are enabled only after this.
+    readInput();
 }
+
+void WebSocketStream::readInput()
+{
+    // A small buffer of the thread's stack: the stream keeps no copy of what it reads.
+    char buffer[16 * 1024];
+    while (!m_stream.isNull() && m_stream->bytesAvailable() > 0) {
+        const qint64 size = m_stream->read(buffer, sizeof(buffer));
+        if (size <= 0)
+            return;
+        // Once the input has ended, what still comes is dropped: left unread, it would make the system answer with
+        // a reset, which can destroy the close frame on its way to the client.
+        qsizetype taken = 0;
+        while (taken < size && !m_input.hasEnded()) {
+            WebSocketInput::Outcome outcome;
+            taken += m_input.read(buffer + taken, size - taken, &outcome);
+            onInput(outcome);
+        }
+    }
+}
+
+void WebSocketStream::onInput(const WebSocketInput::Outcome &outcome)
+{
+    switch (outcome.kind) {
+    case WebSocketInput::Outcome::None:
+        return;
+    case WebSocketInput::Outcome::Ping:
+        m_owedPong = outcome.payload;
+        m_isPongOwed = true;
+        writeOwedPong();
+        return;
+    case WebSocketInput::Outcome::Close:
+        // The client's answer to our close, or its own close, which is answered with its code. Either way the
+        // closing handshake is complete and the server ends the connection: what is still queued is not waited for.
+        m_output->clear();
+        if (m_closeAfterOutput) {
+            m_closeAfterOutput.reset();
+            m_isClosing = false;
+        }
+        close(outcome.code, QString());
+        if (!m_stream.isNull())
+            m_stream->disconnectFromHost();
+        return;
+    case WebSocketInput::Outcome::Fail:
+        qInfo() << "Closing a WebSocket whose client sent a frame it may not:" << outcome.reason << "code"
+                << int(outcome.code);
+        // Written here rather than by the QWebSocket, which would end the connection at once: with the client's
+        // bytes still coming, the system would answer with a reset that can destroy the close on its way.
+        m_isClosing = true;
+        m_closeAfterOutput.reset();
+        // What is still queued for the client would follow its close: it goes.
+        m_output->clear();
+        if (!m_stream.isNull())
+            m_stream->write(webSocketCloseFrame(outcome.code, outcome.reason));
+        // Its answer is not read any more; a client that goes on sending is cut off after a while.
+        QTimer::singleShot(FailedCloseLingerMsec, this, [this] {
+            if (!m_stream.isNull())
+                m_stream->abort();
+        });
+        return;
+    }
+}
+
+void WebSocketStream::writeOwedPong()
+{
+    if (!m_isPongOwed || m_isClosing || m_stream.isNull() || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    if (m_output->pendingBytes() > 0)
+        return;
+    m_isPongOwed = false;
+    m_stream->write(webSocketPongFrame(m_owedPong));
+    m_owedPong.clear();
+}
+
 
 void WebSocketStream::writeMessages(const QList<QByteArray> &messages)
 {
@@ -166,6 +251,11 @@ void WebSocketStream::onOutputWritten()
         m_stalledOutputTimer->stop();
     if (m_output->pendingBytes() <= m_marks.resumeBytes)
         m_isPausedForBudget = false;
+    if (m_output->isEmpty() && m_closeAfterOutput) {
+        const auto [code, reason] = *std::exchange(m_closeAfterOutput, std::nullopt);
+        m_socket->close(code, reason);
+    }
+    writeOwedPong();
 }
 
 qint64 WebSocketStream::stallMark() const
@@ -198,6 +288,12 @@ void WebSocketStream::close(QWebSocketProtocol::CloseCode code, const QString &r
     if (m_isClosing)
         return;
     m_isClosing = true;
+    // The close follows every message posted before it; the socket writes its frame at once, so it waits for the
+    // queue to have gone into the socket.
+    if (!m_output->isEmpty()) {
+        m_closeAfterOutput.emplace(code, reason);
+        return;
+    }
     m_socket->close(code, reason);
 }
 

@@ -9,17 +9,24 @@
 // worker thread. The main thread's WebSocketConnection reaches it by events posted to that thread (closeLater, the
 // batches of webSocketStreamBatches), which the thread runs in the order they were posted: a stream receives its
 // messages in the order of the events they were built for, and a close after every message posted before it. The
-// stream's own frames (pongs, closes) are written by its QWebSocket on the same thread between two of our messages,
-// never inside one. It is deleted by a deferred deletion that its connection posts after the last batch it was part
-// of.
+// stream's own frames (pongs, closes) are written on the same thread between two of our messages, never inside one.
+//
+// The client's frames are read here, not by the QWebSocket (which would hold a client's message whole, however
+// long, and queue a pong for every ping): WebSocketInput takes them as they come, and the stream answers a ping
+// with one pong at a time, a ping that comes while its pong is still owed replacing it. The QWebSocket writes the
+// closes the server starts and reports the end of the socket; the close of a client that broke a bound or the
+// protocol is written here (onInput says why).
 //
 // Its messages wait in a queue that feeds the TLS socket a frame at a time as it drains, with the framed protocol's
 // marks: above the pause mark for the stall time, or above the cut at all, and the stream is closed. The queue
 // counts in the process's output budget, which may pause the stream (it reads nothing the budget could spare, so
 // the pause starts its stall time). A message's bytes are shared by a user's streams and counted by each.
+//
+// It is deleted by a deferred deletion that its connection posts after the last batch it was part of.
 
 #include "socket_output_queue.h"
 #include "tcp_connection.h"
+#include "web_socket/web_socket_input.h"
 
 #include <QByteArray>
 #include <QList>
@@ -29,6 +36,8 @@
 #include <QWebSocketProtocol>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QTcpSocket;
 class QThread;
@@ -42,6 +51,10 @@ class WebSocketStream : public QObject
     Q_OBJECT
 
 public:
+    // How long the server still drops what a client sends after closing its stream for a broken frame or a bound,
+    // before it cuts the connection: time for the close frame to reach a client that is still writing.
+    static constexpr int FailedCloseLingerMsec = 2000;
+
     // Main thread: the stream adopts the upgraded socket and the stream it came from, which carries its frames.
     WebSocketStream(QWebSocket *socket, QTcpSocket *stream);
     ~WebSocketStream() override;
@@ -72,6 +85,10 @@ private:
     // The first thing the worker thread runs for the stream, before its sockets' notifiers are enabled there.
     void takeOver();
     void close(QWebSocketProtocol::CloseCode code, const QString &reason);
+    void readInput();
+    void onInput(const WebSocketInput::Outcome &outcome);
+    // Writes the owed pong once nothing is queued ahead of it: the one before it has left.
+    void writeOwedPong();
     // Feeds the socket and holds the queued output to the marks.
     void onOutputWritten();
     void onStalledOutput();
@@ -87,6 +104,11 @@ private:
     QTimer *m_stalledOutputTimer;
     bool m_isPausedForBudget = false;
     bool m_isFeedPosted = false;
+    WebSocketInput m_input;
+    QByteArray m_owedPong;
+    bool m_isPongOwed = false;
+    // A close the server asked for while messages posted before it were still queued: written once they are in.
+    std::optional<std::pair<QWebSocketProtocol::CloseCode, QString>> m_closeAfterOutput;
     bool m_isClosing = false;
 };
 
