@@ -256,6 +256,8 @@ TEST_F(PushClientsTest, ServerWithoutTrustedCertificateGetsNothing)
     m_sender->sendTestPushNotification(recipient(1, ClientType::iOS));
     const bool isFinished = finished.wait(waitCeilingMs(10000));
     QSslConfiguration::setDefaultConfiguration(trusting);
+    // The connection made without trust stays in the poster's cache and would fail the next test's requests.
+    PushRequestPoster::instance()->closeIdleConnections();
     ASSERT_TRUE(isFinished);
     EXPECT_EQ(log.count(QtCriticalMsg, "TLS errors on a push notification request:"), 1) << log.text().toStdString();
     EXPECT_EQ(log.count(QtWarningMsg, "Cannot send push notification:"), 1);

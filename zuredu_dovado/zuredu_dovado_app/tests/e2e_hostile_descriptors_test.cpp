@@ -34,21 +34,6 @@ std::unique_ptr<E2eClient> connectWithoutLogin(quint16 port)
     return client;
 }
 
-// Whether the server closes a new connection before its TLS handshake completes.
-bool closedBeforeTls(quint16 port)
-{
-    QSslSocket socket;
-    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-    bool encrypted = false;
-    bool closed = false;
-    QObject::connect(&socket, &QSslSocket::encrypted, &socket, [&] { encrypted = true; });
-    QObject::connect(&socket, &QAbstractSocket::disconnected, &socket, [&] { closed = true; });
-    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket, [&] { closed = true; });
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    E2eClient::waitFor([&] { return encrypted || closed; }, waitCeilingMs(20000));
-    return closed && !encrypted;
-}
-
 // The server under "ulimit -n 256".
 class E2eHostileDescriptorsTest : public E2eFixture
 {
@@ -130,7 +115,7 @@ class E2eHostilePeerConnectionsTest : public E2eFixture
 {
 };
 
-TEST_F(E2eHostilePeerConnectionsTest, OnePeerAddressHoldsAtMost256ConnectionsBeforeLogin)
+TEST_F(E2eHostilePeerConnectionsTest, OnePeerAddressHoldsAtMost256ConnectionsBeforeLoginAndANewOneTakesTheOldestsPlace)
 {
     constexpr int kPerPeer = 256;
     std::vector<std::unique_ptr<E2eClient>> clients;
@@ -140,23 +125,22 @@ TEST_F(E2eHostilePeerConnectionsTest, OnePeerAddressHoldsAtMost256ConnectionsBef
         clients.push_back(std::move(client));
     }
 
-    // One more from the same address is closed at once.
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_TRUE(closedBeforeTls(port()));
-    const qint64 refusalMsec = clock.elapsed();
-    for (const auto &client : clients)
-        EXPECT_TRUE(client->isConnected());
+    // One more from the same address is taken, and the address's oldest connection that has not logged in goes
+    // for it: each of them has sent its handshake, so the oldest of all.
+    auto newcomer = connectWithoutLogin(port());
+    ASSERT_TRUE(newcomer);
+    EXPECT_TRUE(E2eClient::waitFor([&] { return !clients.front()->isConnected(); }, waitCeilingMs(20000)));
+    for (std::size_t i = 1; i < clients.size(); ++i)
+        EXPECT_TRUE(clients[i]->isConnected()) << "connection " << i;
 
-    // A connection that logs in no longer counts: the next one is taken.
-    const LoginResponse login = clients.front()->login(QStringLiteral("bob"), password(QStringLiteral("bob")));
+    // A connection that logs in no longer counts: the next one is taken and none of the others goes.
+    const LoginResponse login = clients[1]->login(QStringLiteral("bob"), password(QStringLiteral("bob")));
     ASSERT_EQ(login.status(), LoginResponseStatus::Success);
     const auto next = connectWithoutLogin(port());
     EXPECT_TRUE(next);
-    EXPECT_TRUE(closedBeforeTls(port()));
-
-    std::cout << "[ figures  ] " << kPerPeer << " connections of one address before login; the next refused in "
-              << refusalMsec << " ms\n";
+    EXPECT_TRUE(newcomer->isConnected());
+    for (std::size_t i = 1; i < clients.size(); ++i)
+        EXPECT_TRUE(clients[i]->isConnected()) << "connection " << i;
 }
 
 // A server of its own: the connections of the case above are gone from its counts.
