@@ -100,7 +100,13 @@ protected:
         delete s_tool;
     }
 
-    void SetUp() override { startListener(s_certificate->certificate(), s_certificate->privateKey()); }
+    void SetUp() override
+    {
+        // Each case counts its own lines about peers: what the cases before it logged from 127.0.0.1 does not
+        // hold back this one's.
+        PeerLogLimiter::instance().reset();
+        startListener(s_certificate->certificate(), s_certificate->privateKey());
+    }
 
     void TearDown() override
     {

@@ -66,8 +66,9 @@ QStringList outcomesOf(const QByteArray &bytes, qsizetype piece)
         }
     }
     WebSocketInput::Outcome after;
-    if (input.hasEnded())
+    if (input.hasEnded()) {
         EXPECT_EQ(input.read("x", 1, &after), 0);
+    }
     return outcomes;
 }
 

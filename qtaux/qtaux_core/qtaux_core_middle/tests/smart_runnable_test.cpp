@@ -36,13 +36,12 @@ private:
 
 } // namespace
 
-// Kept first: the tokens are those of the process's first tasks.
-TEST(SmartRunnableTest, TokensCountUpFromZero)
+// The tokens go on from those of the tasks the process made before: each new task takes the next one.
+TEST(SmartRunnableTest, TokensCountUp)
 {
     FunctionTask first([](FunctionTask &) {});
     FunctionTask second([](FunctionTask &) {});
-    EXPECT_EQ(first.token(), 0u);
-    EXPECT_EQ(second.token(), 1u);
+    EXPECT_EQ(second.token(), first.token() + 1);
     EXPECT_FALSE(first.isCancelled());
 }
 
