@@ -150,11 +150,17 @@ TEST_F(TcpSocketWorkerTest, ABroadcastThatIsNotReadIsHeldOnceAndFedInSlices)
     const auto sample = [&] { heldPeak = std::max(heldPeak, OutputBudget::held() - heldBefore); };
     // Every worker has queued the frame and fed its socket; the sockets drain into the system's buffers meanwhile.
     handlePostedEventsOfSocketWorkerThreads();
+    // On a busy machine the frame may come to be held only some turns later: wait for it, then watch a while longer.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            sample();
+            return heldPeak >= frameSize;
+        },
+        waitMsec()));
     for (int i = 0; i < 20; ++i) {
         QTest::qWait(10);
         sample();
     }
-    EXPECT_GE(heldPeak, frameSize);
     EXPECT_LT(heldPeak, frameSize + kClients * 3 * SocketOutputQueue::SliceSize);
 
     for (FramedTestClient *client : clients)
