@@ -62,8 +62,10 @@ LogCapture::~LogCapture()
 
 QList<LogCapture::Line> LogCapture::lines() const
 {
+    // A list of its own, copied under the lock: a shared copy would be detached later, outside the lock, while a
+    // logging thread may be moving the very elements it reads.
     QMutexLocker lock(&captureMutex());
-    return m_lines;
+    return QList<Line>(m_lines.cbegin(), m_lines.cend());
 }
 
 QStringList LogCapture::messages() const

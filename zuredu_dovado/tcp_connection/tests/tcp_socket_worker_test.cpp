@@ -291,6 +291,9 @@ TEST_F(TcpSocketWorkerTest, ClientThatDoesNotReadIsAbortedPastTheOutBufferLimit)
 {
     TcpSocketWorker::Limits limits;
     limits.outBufferLimit = 4 * 1024 * 1024;
+    // Only the cut may close it: on a slow, busy machine the chunks take longer than the ping and stall timeouts.
+    limits.pingTimeoutMsec = 24 * 3600 * 1000;
+    limits.stalledOutputTimeoutMsec = 24 * 3600 * 1000;
     TcpSocketWorker::setLimits(limits);
     connectClient(1024);
     QPointer<TcpConnection> connection = connectionAt(0);
@@ -340,9 +343,9 @@ TEST_F(TcpSocketWorkerTest, AConnectionGoneWhileItsClientSendsTakesNoMoreMessage
 TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
 {
     // Stretched with the other durations of the tests: a slow machine must not delay the talking client's pings
-    // past it.
+    // past it. A busy machine can starve the test's thread or a worker for a second or two between two pings.
     TcpSocketWorker::Limits limits;
-    limits.pingTimeoutMsec = waitCeilingMs(500);
+    limits.pingTimeoutMsec = waitCeilingMs(2000);
     TcpSocketWorker::setLimits(limits);
     FramedTestClient *talking = connectClient();
     FramedTestClient *silent = connectClient();
