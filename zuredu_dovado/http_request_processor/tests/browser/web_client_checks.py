@@ -16,6 +16,8 @@ phone       At the size of a phone's screen (390 x 844): checks that no request 
             keeps most of the width and Send and Comment are inside the screen. Saves a screenshot of the room and
             prints "SCREENSHOT <path>" (into --artifacts-dir, or a temporary folder). Then a reload keeps the
             session, and after the logout a visit again asks nothing that fails.
+login-paused Expects the browser's address to be locked out by failed logins: logs in with the right password and
+            checks that the login form stays and says for how many seconds logins from this address are paused.
 
 Prints "PASS" and exits 0, or prints the failing step on stderr, leaves a screenshot and the page in
 --artifacts-dir (when given) and exits 1.
@@ -408,10 +410,24 @@ class Checks(Scenario):
         if failed:
             raise StepFailed('after the logout: ' + ' | '.join(failed))
 
+    def login_paused(self):
+        args = self.args
+        self.step('the right password while the address is locked out')
+        self.driver.get(args.url)
+        self.visible('#login-form')
+        self.find('#login-user').send_keys(args.user)
+        self.find('#login-password').send_keys(args.password)
+        self.find('#login-button').click()
+        shown = self.wait(lambda d: self.find('#login-error').text.strip(), 'a login error')
+        if not re.fullmatch(r'Too many failed logins: logins from this address are paused for \d+ seconds?\.', shown):
+            raise StepFailed(f'the login form says {shown!r}')
+        if self.find('#main-view').is_displayed():
+            raise StepFailed('the main view opened during the lock-out')
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument('command', choices=['markup', 'greetings', 'read-marks', 'phone'])
+    parser.add_argument('command', choices=['markup', 'greetings', 'read-marks', 'phone', 'login-paused'])
     add_page_arguments(parser)
     parser.add_argument('--room', help='display name of the room to work in')
     parser.add_argument('--other-room', help='read-marks: a room that stays closed')
@@ -422,7 +438,7 @@ def main():
     parser.add_argument('--link', help='greetings: an address every message links to')
     args = parser.parse_args()
     steps = {'markup': Checks.markup, 'greetings': Checks.greetings, 'read-marks': Checks.read_marks,
-             'phone': Checks.phone}[args.command]
+             'phone': Checks.phone, 'login-paused': Checks.login_paused}[args.command]
     return run_in_browser(Checks, args, steps)
 
 
