@@ -46,44 +46,33 @@ std::unique_ptr<Request> PostLoginJsonRequestHandler::createRequest()
                                           false);
 }
 
-void PostLoginJsonRequestHandler::start()
+void PostLoginJsonRequestHandler::startRequest(const Request &request)
 {
-    JsonResponse error;
-    const std::unique_ptr<Request> request = tryCreateRequest(&error);
-    if (!request) {
-        sendAndFinish(error);
-        return;
-    }
     // The framed login refuses a locked-out login with the answer of a wrong password, which its clients know; a
     // person at a browser needs to be told to wait instead, so the web login asks the throttle first. Known and
     // unknown names are counted and paused alike, so the answer tells nothing about which names exist.
-    const QString userName = static_cast<const LoginRequest &>(*request).userName();
+    const QString userName = static_cast<const LoginRequest &>(request).userName();
     QTcpSocket *socket = this->request() ? this->request()->tcpSocket() : nullptr;
     const QHostAddress address = socket ? socket->peerAddress() : QHostAddress();
     LoginThrottle *throttle = LoginThrottle::of(server());
-    if (const qint64 lockoutMsec = throttle->lockoutRemainingMsec(userName, address); lockoutMsec > 0) {
-        qWarning().noquote() << "The login of user" << QStringLiteral("\"%1\"").arg(userName) << "from"
-                             << address.toString()
-                             << "through the web API is refused without a password check: locked out by failed"
-                                " logins for another"
-                             << (lockoutMsec + 999) / 1000 << "s";
-        // The throttle goes with the server, which may stop during the delay.
-        QTimer::singleShot(throttle->refusalDelayMsec(), this,
-                           [this, throttle = QPointer<LoginThrottle>(throttle), userName, address] {
-                               if (TesmarHttpRequestContext *context = requestContext())
-                                   TesmarUserSessionIdCookie(QByteArray()).setTo(context->response());
-                               const qint64 remaining = throttle ? throttle->lockoutRemainingMsec(userName, address) : 0;
-                               sendAndFinish(JsonResponse::loginsPaused(remaining));
-                           });
+    const qint64 lockoutMsec = throttle->lockoutRemainingMsec(userName, address);
+    if (lockoutMsec <= 0) {
+        JsonRequestHandler::startRequest(request);
         return;
     }
-    JsonResponse refusal;
-    RequestHandler *requestHandler = tryCreateRequestHandler(*request, userSessionId(), &refusal);
-    if (!requestHandler) {
-        sendAndFinish(refusal);
-        return;
-    }
-    startRequestHandler(requestHandler);
+    qWarning().noquote() << "The login of user" << QStringLiteral("\"%1\"").arg(userName) << "from"
+                         << address.toString()
+                         << "through the web API is refused without a password check: locked out by failed"
+                            " logins for another"
+                         << (lockoutMsec + 999) / 1000 << "s";
+    // The throttle goes with the server, which may stop during the delay.
+    QTimer::singleShot(throttle->refusalDelayMsec(), this,
+                       [this, throttle = QPointer<LoginThrottle>(throttle), userName, address] {
+                           if (TesmarHttpRequestContext *context = requestContext())
+                               TesmarUserSessionIdCookie(QByteArray()).setTo(context->response());
+                           const qint64 remaining = throttle ? throttle->lockoutRemainingMsec(userName, address) : 0;
+                           sendAndFinish(JsonResponse::loginsPaused(remaining));
+                       });
 }
 
 QJsonObject PostLoginJsonRequestHandler::responseToJson(const Response &response)

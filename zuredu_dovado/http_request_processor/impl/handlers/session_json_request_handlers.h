@@ -16,7 +16,7 @@ class PostLoginJsonRequestHandler : public JsonRequestHandler
 public:
     static const WebApiRoute &route();
 
-    void start() override;
+    void startRequest(const client_server_protocol::Request &request) override;
 
 protected:
     std::unique_ptr<client_server_protocol::Request> createRequest() override;
