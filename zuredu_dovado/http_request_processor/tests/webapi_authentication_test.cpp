@@ -136,11 +136,14 @@ TEST_F(WebApiAuthenticationTest, BasicChecksCountInTheThrottleAndALockoutRefuses
     EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kAccountPassword)), m_ann);
     EXPECT_EQ(m_throttle.successes, QStringList{QStringLiteral("ann")});
 
-    // Even the right password, remembered or not, is refused while the account is locked out.
+    // Even the right password, remembered or not, is refused while the account is locked out, and told apart
+    // from a wrong one by how long to wait.
     m_throttle.lockedOut = QStringList{QStringLiteral("ann")};
     const Reply reply = get(QStringLiteral("/api/v1/status"), basic(QStringLiteral("ann"), kAccountPassword));
-    EXPECT_EQ(reply.status, 401);
-    EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString(), QStringLiteral("Invalid user name or password"));
+    EXPECT_EQ(reply.status, 429);
+    EXPECT_EQ(reply.header("Retry-After"), "60");
+    EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString(),
+              QStringLiteral("Too many failed logins: logins from this address are paused for 60 seconds."));
     EXPECT_EQ(m_throttle.successes.size(), 1);
 }
 

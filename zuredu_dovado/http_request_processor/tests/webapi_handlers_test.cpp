@@ -74,11 +74,22 @@ TEST_F(WebApiHandlersTest, LoginFailuresLockTheCallersAddressOut)
         EXPECT_EQ(post(QStringLiteral("/api/v1/login"), body).status, 401);
     }
     EXPECT_GT(throttle->lockoutRemainingMsec(QStringLiteral("ann"), QHostAddress(QHostAddress::LocalHost)), 0);
-    // Even the right password is refused from there, answered like any failure.
-    const Reply refused = post(QStringLiteral("/api/v1/login"), {{QStringLiteral("userName"), QStringLiteral("ann")},
-                                                                 {QStringLiteral("password"), kPassword}});
-    EXPECT_EQ(refused.status, 401);
-    EXPECT_EQ(errorText(refused), QStringLiteral("The username or password is invalid."));
+    // Even the right password is refused from there, with how long to wait instead of a wrong password's answer;
+    // a name that exists and one that does not are answered alike.
+    const qint64 lockoutSeconds = LoginThrottle::kFirstLockoutMsec / 1000;
+    for (const QString &name : {QStringLiteral("ann"), QStringLiteral("nobody")}) {
+        SCOPED_TRACE(name.toStdString());
+        const Reply refused = post(QStringLiteral("/api/v1/login"),
+                                   {{QStringLiteral("userName"), name}, {QStringLiteral("password"), kPassword}});
+        EXPECT_EQ(refused.status, 429);
+        const int retryAfter = refused.header("Retry-After").toInt();
+        EXPECT_GE(retryAfter, 1);
+        EXPECT_LE(retryAfter, lockoutSeconds);
+        EXPECT_EQ(errorText(refused),
+                  QStringLiteral("Too many failed logins: logins from this address are paused for %1 seconds.")
+                      .arg(retryAfter));
+        EXPECT_EQ(refused.header("Set-Cookie"), "TesmarUserSessionId=;Path=/api/v1;Secure;HttpOnly;SameSite=Strict;");
+    }
 }
 
 TEST_F(WebApiHandlersTest, ABrowserLikeClientLogsInPostsReadsAndLogsOut)

@@ -93,12 +93,40 @@
 
   // ---- Login and logout ----
 
+  // The session cookie is out of the page's reach (HttpOnly, and sent only below /api/v1), so the page notes
+  // for itself whether this browser has logged in: without that note a visit goes straight to the login form,
+  // instead of asking the server who it is and being refused. A note outliving its session costs one refused
+  // question, after which the form shows and the note is gone.
+  const SESSION_NOTE = 'tesmar.session';
+
+  function noteSession(loggedIn) {
+    try {
+      if (loggedIn) localStorage.setItem(SESSION_NOTE, '1');
+      else localStorage.removeItem(SESSION_NOTE);
+    } catch (error) {
+      // Storage switched off: every visit starts at the login form.
+    }
+  }
+
+  function hasSessionNote() {
+    try {
+      return localStorage.getItem(SESSION_NOTE) === '1';
+    } catch (error) {
+      return false;
+    }
+  }
+
   async function start() {
     bindUi();
+    if (!hasSessionNote()) {
+      showLogin();
+      return;
+    }
     try {
       const status = await api('GET', 'status');
       await enter(status.userId);
     } catch (error) {
+      noteSession(false);
       showLogin();
     }
   }
@@ -130,6 +158,7 @@
 
   async function enter(userId) {
     state.userId = userId;
+    noteSession(true);
     $('login-view').hidden = true;
     $('main-view').hidden = false;
     // The socket first, so that nothing posted while the lists load is missed.
@@ -154,6 +183,7 @@
 
   function leave() {
     state.userId = null;
+    noteSession(false);
     disconnectEvents();
     state.users.clear();
     state.askedForUsers.clear();

@@ -1,6 +1,7 @@
 #include "e2e_fixture.h"
 
 #include "initial_data_filler.h"
+#include "test_timing.h"
 
 #include "add_user_to_public_room_request.h"
 #include "create_public_room_request.h"
@@ -187,6 +188,20 @@ std::unique_ptr<E2eClient> E2eFixture::loginAs(const QString &userName, ClientTy
     const LoginResponse response = client->login(userName, password(userName), clientType, clientDeviceToken);
     EXPECT_EQ(response.status(), LoginResponseStatus::Success) << userName.toStdString();
     return client;
+}
+
+ProcessResult E2eFixture::runBrowserCheck(const QString &command, const QString &userName,
+                                          const QStringList &arguments, const QString &artifactsFolder)
+{
+    return runProcess(
+        QStringLiteral("/usr/bin/python3"),
+        QStringList{QStringLiteral(TESMAR_SOURCE_DIR "/zuredu_dovado/http_request_processor/tests/browser/"
+                                   "web_client_checks.py"),
+                    command, QStringLiteral("--url"), QStringLiteral("https://127.0.0.1:%1/").arg(s_port),
+                    QStringLiteral("--user"), userName, QStringLiteral("--password"), password(userName),
+                    QStringLiteral("--timeout"), QString::number(waitCeilingMs(20000) / 1000),
+                    QStringLiteral("--artifacts-dir"), QDir::current().filePath(artifactsFolder)}
+            + arguments);
 }
 
 qint64 E2eFixture::createPublicRoom(E2eClient &moderator, const QString &name, const QList<qint64> &memberIds)

@@ -59,6 +59,12 @@ protected:
     // test when the login does not succeed.
     static std::unique_ptr<E2eClient> loginAs(const QString &userName, ClientType clientType = ClientType::Windows,
                                               const QString &clientDeviceToken = QString());
+    // Runs a command of the browser checks (http_request_processor/tests/browser/web_client_checks.py) in headless
+    // Chromium on the server's page as the user, with the arguments the command takes besides. A failing check
+    // leaves its screenshot, page and console in the artifacts folder of the test's build folder; a passing one
+    // ends with "PASS" and exit code 0.
+    static ProcessResult runBrowserCheck(const QString &command, const QString &userName,
+                                         const QStringList &arguments, const QString &artifactsFolder);
 
 
 private:

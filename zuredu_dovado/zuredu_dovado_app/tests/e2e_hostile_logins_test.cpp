@@ -7,6 +7,7 @@
 #include "e2e_fixture.h"
 
 #include "directory_server_options.h"
+#include "login_throttle.h"
 #include "scripted_directory.h"
 #include "set_directory_server_options_request.h"
 #include "test_timing.h"
@@ -96,13 +97,14 @@ protected:
 TEST_F(E2eHostileLoginsTest, APostedLoginIsThrottledByTheCallersAddress)
 {
     const QString guesser = QStringLiteral("127.0.0.8");
+    // Eight names from one address: the fifth failure locks it out, and the logins after it are told to wait.
     for (int i = 0; i < 8; ++i) {
         const CurlAnswer failed = postLogin(guesser, QStringLiteral("guess-%1").arg(i), QStringLiteral("guess"));
-        EXPECT_EQ(failed.status, 401) << failed.body.constData();
+        EXPECT_EQ(failed.status, i < LoginThrottle::kMaxFailures ? 401 : 429) << failed.body.constData();
     }
-    // Eight names from one address: the right password of another account is refused from there too.
+    // The right password of another account is refused from there too.
     const CurlAnswer refused = postLogin(guesser, QStringLiteral("bob"), password(QStringLiteral("bob")));
-    EXPECT_EQ(refused.status, 401) << refused.body.constData();
+    EXPECT_EQ(refused.status, 429) << refused.body.constData();
     // Elsewhere the account is untouched.
     const CurlAnswer accepted = postLogin(QStringLiteral("127.0.0.18"), QStringLiteral("bob"),
                                           password(QStringLiteral("bob")));
@@ -117,12 +119,14 @@ TEST_F(E2eHostileLoginsTest, FailuresOfTheAdministratorsNameNeverLockItsOwnerOut
     // Anyone knows the name "admin": wrong passwords on the web API's login from one address and in Basic
     // credentials from another, more than a lock-out of the account would need.
     const QString webGuesser = QStringLiteral("127.0.0.9");
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(postLogin(webGuesser, QStringLiteral("admin"), QStringLiteral("guess %1").arg(i)).status, 401);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(postLogin(webGuesser, QStringLiteral("admin"), QStringLiteral("guess %1").arg(i)).status,
+                  i < LoginThrottle::kMaxFailures ? 401 : 429);
+    }
     // The address that guessed is kept out, even with the right password. Asked at once: the lock-out is a span of
     // time, which the slower steps below could outlast on a busy machine.
     const CurlAnswer guesser = postLogin(webGuesser, QStringLiteral("admin"), password(QStringLiteral("admin")));
-    EXPECT_EQ(guesser.status, 401) << guesser.body.constData();
+    EXPECT_EQ(guesser.status, 429) << guesser.body.constData();
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(basicStatus(QStringLiteral("127.0.0.19"), QStringLiteral("admin"), QStringLiteral("basic %1").arg(i))
                       .status,

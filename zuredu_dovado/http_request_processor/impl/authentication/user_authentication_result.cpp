@@ -22,6 +22,14 @@ UserAuthenticationResult UserAuthenticationResult::failure(ErrorCode errorCode, 
     return result;
 }
 
+UserAuthenticationResult UserAuthenticationResult::loginsPaused(qint64 remainingMsec)
+{
+    const JsonResponse answer = JsonResponse::loginsPaused(remainingMsec);
+    UserAuthenticationResult result = failure(TooManyRequests, answer.errorText());
+    result.m_retryAfterSeconds = answer.retryAfterSeconds();
+    return result;
+}
+
 int UserAuthenticationResult::toHttpResponseStatusCode(ErrorCode errorCode)
 {
     switch (errorCode) {
@@ -33,6 +41,8 @@ int UserAuthenticationResult::toHttpResponseStatusCode(ErrorCode errorCode)
         return 400;
     case Forbidden:
         return 403;
+    case TooManyRequests:
+        return 429;
     }
     qCritical("Unhandled case");
     return 500;
@@ -40,7 +50,9 @@ int UserAuthenticationResult::toHttpResponseStatusCode(ErrorCode errorCode)
 
 void UserAuthenticationResult::sendError(HttpResponse *response) const
 {
-    JsonResponse(toHttpResponseStatusCode(m_errorCode), m_errorText).writeTo(response);
+    JsonResponse answer(toHttpResponseStatusCode(m_errorCode), m_errorText);
+    answer.setRetryAfterSeconds(m_retryAfterSeconds);
+    answer.writeTo(response);
 }
 
 } // namespace http_request_processor_impl

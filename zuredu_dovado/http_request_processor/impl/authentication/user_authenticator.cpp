@@ -173,8 +173,13 @@ void UserAuthenticator::authenticateBasic(const QString &credentials, const QHos
             qWarning().noquote() << "Basic credentials of user" << quoted(userName)
                                  << "are refused without a password check: locked out by failed logins for another"
                                  << (lockoutMsec + 999) / 1000 << "s";
+            // Told apart from a wrong password, so that the owner of the right one knows to wait; known and unknown
+            // names are counted and paused alike, so the answer tells nothing about which names exist.
             QTimer::singleShot(m_throttle->refusalDelayMsec(), context,
-                               [this, done = std::move(done)] { done(basicRefusal()); });
+                               [this, userName, peerAddress, done = std::move(done)] {
+                                   const qint64 remaining = m_throttle->lockoutRemainingMsec(userName, peerAddress);
+                                   done(UserAuthenticationResult::loginsPaused(remaining));
+                               });
             return;
         }
     }

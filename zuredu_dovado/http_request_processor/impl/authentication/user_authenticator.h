@@ -24,8 +24,9 @@ class BasicLoginThrottle;
 // Basic passwords are checked on the password store's pool, so that answer comes on a later turn; a credential
 // that passed is remembered for kRememberMsec, under a keyed hash of it (never the password itself), so that a
 // client sending it with every call does not pay for the slow hash each time. Failed Basic checks count in the
-// login throttle, and their answers wait while the throttle delays the account; an unknown name costs the same
-// check as a known one. Secrets reach the log only by their length. Main thread only.
+// login throttle, and their answers wait while the throttle delays the account; while it locks them out they are
+// answered 429 with "Retry-After", after a delay and without a check. An unknown name costs the same check as a
+// known one. Secrets reach the log only by their length. Main thread only.
 class UserAuthenticator : public QObject
 {
     Q_OBJECT

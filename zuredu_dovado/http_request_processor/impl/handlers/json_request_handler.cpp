@@ -60,7 +60,13 @@ void JsonRequestHandler::start()
         sendAndFinish(error);
         return;
     }
-    RequestHandler *requestHandler = tryCreateRequestHandler(*request, m_userSessionId, &error);
+    startRequest(*request);
+}
+
+void JsonRequestHandler::startRequest(const Request &request)
+{
+    JsonResponse error;
+    RequestHandler *requestHandler = tryCreateRequestHandler(request, m_userSessionId, &error);
     if (!requestHandler) {
         sendAndFinish(error);
         return;

@@ -49,6 +49,8 @@ public:
     void setRequestContext(qint64 userId, const QByteArray &userSessionId, HttpRequestContext *context);
 
     virtual void start();
+    // The common road's second half, once the request is built: its handler through the dispatch, run.
+    virtual void startRequest(const client_server_protocol::Request &request);
     // start, with a failure of the database answered as 503.
     void run();
     void answerStorageFailure(const DataLayerException &exception) override;

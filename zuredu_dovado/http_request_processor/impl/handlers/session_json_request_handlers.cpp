@@ -4,12 +4,19 @@
 #include "request_context/tesmar_user_session_id_cookie.h"
 
 #include "client_type.h"
+#include "http_request.h"
 #include "http_request_context.h"
+#include "login_throttle.h"
 #include "login_request.h"
 #include "login_response.h"
 #include "logout_request.h"
 #include "server_health_request.h"
 #include "server_health_response.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
 
 using client_server_protocol::LoginRequest;
 using client_server_protocol::LoginResponse;
@@ -37,6 +44,35 @@ std::unique_ptr<Request> PostLoginJsonRequestHandler::createRequest()
         return nullptr;
     return std::make_unique<LoginRequest>(Request::nextRequestId(), userName, password, ClientType::Web, QString(),
                                           false);
+}
+
+void PostLoginJsonRequestHandler::startRequest(const Request &request)
+{
+    // The framed login refuses a locked-out login with the answer of a wrong password, which its clients know; a
+    // person at a browser needs to be told to wait instead, so the web login asks the throttle first. Known and
+    // unknown names are counted and paused alike, so the answer tells nothing about which names exist.
+    const QString userName = static_cast<const LoginRequest &>(request).userName();
+    QTcpSocket *socket = this->request() ? this->request()->tcpSocket() : nullptr;
+    const QHostAddress address = socket ? socket->peerAddress() : QHostAddress();
+    LoginThrottle *throttle = LoginThrottle::of(server());
+    const qint64 lockoutMsec = throttle->lockoutRemainingMsec(userName, address);
+    if (lockoutMsec <= 0) {
+        JsonRequestHandler::startRequest(request);
+        return;
+    }
+    qWarning().noquote() << "The login of user" << QStringLiteral("\"%1\"").arg(userName) << "from"
+                         << address.toString()
+                         << "through the web API is refused without a password check: locked out by failed"
+                            " logins for another"
+                         << (lockoutMsec + 999) / 1000 << "s";
+    // The throttle goes with the server, which may stop during the delay.
+    QTimer::singleShot(throttle->refusalDelayMsec(), this,
+                       [this, throttle = QPointer<LoginThrottle>(throttle), userName, address] {
+                           if (TesmarHttpRequestContext *context = requestContext())
+                               TesmarUserSessionIdCookie(QByteArray()).setTo(context->response());
+                           const qint64 remaining = throttle ? throttle->lockoutRemainingMsec(userName, address) : 0;
+                           sendAndFinish(JsonResponse::loginsPaused(remaining));
+                       });
 }
 
 QJsonObject PostLoginJsonRequestHandler::responseToJson(const Response &response)

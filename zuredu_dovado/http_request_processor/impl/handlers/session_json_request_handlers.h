@@ -6,13 +6,17 @@
 namespace http_request_processor_impl {
 
 // POST login: the framed protocol's login with client type Web; the answer carries the user id and sets the
-// session cookie (an empty one after a failed login, which clears the browser's cookie).
+// session cookie (an empty one after a failed login, which clears the browser's cookie). While failed logins keep
+// the caller's address, or the account from there, locked out, the login is answered 429 with "Retry-After" after
+// the throttle's refusal delay, without a password check.
 class PostLoginJsonRequestHandler : public JsonRequestHandler
 {
     Q_OBJECT
 
 public:
     static const WebApiRoute &route();
+
+    void startRequest(const client_server_protocol::Request &request) override;
 
 protected:
     std::unique_ptr<client_server_protocol::Request> createRequest() override;

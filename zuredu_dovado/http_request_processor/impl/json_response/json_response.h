@@ -32,21 +32,28 @@ public:
     // 503 when the server could not store the request, which the client may send again later.
     static JsonResponse refusal(const client_server_protocol::ResponseError &error,
                                 const QString &fallbackText = QString());
+    // 429 for a login refused while failed logins keep the caller's address locked out, with how long that lasts
+    // in whole seconds (rounded up) in the text and in "Retry-After". Names known or not get the same answer.
+    static JsonResponse loginsPaused(qint64 remainingMsec);
 
     bool isOk() const { return m_statusCode == 200; }
     int statusCode() const { return m_statusCode; }
     const QJsonObject &json() const { return m_json; }
     const QString &errorText() const { return m_errorText; }
+    // Seconds for the "Retry-After" header; 0 for none.
+    int retryAfterSeconds() const { return m_retryAfterSeconds; }
+    void setRetryAfterSeconds(int seconds) { m_retryAfterSeconds = seconds; }
 
     // The body as it goes out: indented JSON in UTF-8, members sorted by key.
     QByteArray body() const;
-    // Sets the status and sends the body; the content type is the caller's.
+    // Sets the status (and "Retry-After" when given) and sends the body; the content type is the caller's.
     void writeTo(HttpResponse *response) const;
 
 private:
     int m_statusCode = 200;
     QJsonObject m_json;
     QString m_errorText;
+    int m_retryAfterSeconds = 0;
 };
 
 } // namespace http_request_processor_impl

@@ -11,6 +11,13 @@ read-marks  Expects --room and --other-room with the unread counts --unread and 
             checks that its count drops to the unread comments, then to nothing once their thread is open, and
             stays so for a message that arrives while the room is shown (asked for with a POST line as above);
             the server's own counts must agree and the other room's stay.
+phone       At the size of a phone's screen (390 x 844): checks that no request the page makes before the login
+            fails, logs in, opens --room and its comments, and checks that nothing scrolls sideways, the message box
+            keeps most of the width and Send and Comment are inside the screen. Saves a screenshot of the room and
+            prints "SCREENSHOT <path>" (into --artifacts-dir, or a temporary folder). Then a reload keeps the
+            session, and after the logout a visit again asks nothing that fails.
+login-paused Expects the browser's address to be locked out by failed logins: logs in with the right password and
+            checks that the login form stays and says for how many seconds logins from this address are paused.
 
 Prints "PASS" and exits 0, or prints the failing step on stderr, leaves a screenshot and the page in
 --artifacts-dir (when given) and exits 1.
@@ -18,8 +25,10 @@ Prints "PASS" and exits 0, or prints the failing step on stderr, leaves a screen
 
 import argparse
 import json
+import os
 import re
 import sys
+import tempfile
 import time
 
 from selenium.common.exceptions import NoAlertPresentException
@@ -157,6 +166,9 @@ return arguments[0].filter(([index, selector, expected]) => {
   return !matches.some((node) => node.textContent.trim() === expected);
 });
 '''
+
+# A phone's screen in CSS pixels, as the phone check shows the page.
+PHONE_SCREEN = (390, 844)
 
 
 class Checks(Scenario):
@@ -304,10 +316,118 @@ class Checks(Scenario):
         self.wait(lambda d: text in [t['shown'] for t in self.shown_texts()], 'the new message')
         self.wait_for_counts({args.room: 0, args.other_room: args.other_unread}, 'still no unread message')
 
+    def failed_requests(self):
+        """The page's requests that failed so far: the resources and calls the page made (with their HTTP status)
+        and what the browser's console reports as failed to load, the favicon among them."""
+        failed = self.driver.execute_script(
+            'return performance.getEntriesByType("resource").concat(performance.getEntriesByType("navigation"))'
+            '  .filter((entry) => entry.responseStatus >= 400)'
+            '  .map((entry) => `${entry.responseStatus} ${entry.name}`);')
+        failed += [entry.get('message', '') for entry in self.driver.get_log('browser')
+                   if 'Failed to load resource' in entry.get('message', '')
+                   or 'Content Security Policy' in entry.get('message', '')]
+        return failed
+
+    def layout_faults(self, floor_share):
+        """What on the phone's screen cannot be used: sideways scrolling, a message box narrower than floor_share
+        of the screen, and controls of the open forms that reach out of the screen. A phone's browser widens the
+        page to what it holds and zooms out, so the screen's size is the measure, not the page's."""
+        return self.driver.execute_script('''
+            const faults = [];
+            const [width, height] = arguments[1];
+            const page = document.scrollingElement || document.documentElement;
+            if (page.scrollWidth > width) faults.push(`the page is ${page.scrollWidth} px wide in ${width} px`);
+            for (const id of ['post-text', 'post-files', 'post-button', 'comment-text', 'comment-button',
+                              'logout-button', 'room-list']) {
+              const element = document.getElementById(id);
+              if (!element || element.offsetParent === null) continue;
+              const rect = element.getBoundingClientRect();
+              if (rect.left < 0 || rect.top < 0 || rect.right > width + 0.5 || rect.bottom > height + 0.5) {
+                faults.push(`#${id} at ${Math.round(rect.left)},${Math.round(rect.top)} to `
+                            + `${Math.round(rect.right)},${Math.round(rect.bottom)} is not inside ${width}x${height}`);
+              }
+            }
+            const box = document.getElementById('post-text').getBoundingClientRect();
+            if (box.width < arguments[0] * width) {
+              faults.push(`the message box is ${Math.round(box.width)} px wide, below ${arguments[0] * 100}% of ${width}`);
+            }
+            return faults;''', floor_share, PHONE_SCREEN)
+
+    def phone(self):
+        args = self.args
+        self.step('open the login page at a phone\'s size')
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                    {'width': PHONE_SCREEN[0], 'height': PHONE_SCREEN[1], 'deviceScaleFactor': 1,
+                                     'mobile': True})
+        self.driver.get(args.url)
+        self.visible('#login-form')
+        self.wait(lambda d: d.execute_script('return document.readyState') == 'complete', 'the page loaded')
+
+        self.step('no request before the login fails')
+        failed = self.failed_requests()
+        if failed:
+            raise StepFailed('before the login: ' + ' | '.join(failed))
+        faults = [fault for fault in self.layout_faults(0) if 'page is' in fault]
+        if faults:
+            raise StepFailed('the login page: ' + '; '.join(faults))
+
+        self.step('log in and open the room')
+        self.log_in(args.user, args.password)
+        self.open_room(args.room)
+        self.wait(lambda d: self.shown_texts(), 'a message')
+
+        self.step('the room fits the screen')
+        # The message box keeps most of the width: a box of a few letters is what this check is for.
+        faults = self.layout_faults(0.6)
+        folder = args.artifacts_dir or tempfile.mkdtemp(prefix='tesmar-phone-')
+        os.makedirs(folder, exist_ok=True)
+        screenshot = os.path.join(folder, 'web_client_phone_room.png')
+        self.driver.save_screenshot(screenshot)
+        print(f'SCREENSHOT {screenshot}', flush=True)
+        if faults:
+            raise StepFailed('; '.join(faults))
+
+        self.step('the comments fit the screen')
+        self.wait(lambda d: d.find_element(By.CSS_SELECTOR, '#message-list button.comments').click() or True,
+                  'the comment button')
+        self.visible('#thread-pane')
+        faults = self.layout_faults(0.6)
+        if faults:
+            raise StepFailed('; '.join(faults))
+
+        self.step('a reload keeps the session')
+        self.driver.refresh()
+        self.visible('#main-view')
+        self.wait(lambda d: d.find_elements(By.CSS_SELECTOR, '#room-list li'), 'the room list')
+
+        self.step('after the logout a visit asks nothing that fails')
+        self.find('#logout-button').click()
+        self.visible('#login-form')
+        self.driver.refresh()
+        self.visible('#login-form')
+        self.wait(lambda d: d.execute_script('return document.readyState') == 'complete', 'the page loaded')
+        failed = self.failed_requests()
+        if failed:
+            raise StepFailed('after the logout: ' + ' | '.join(failed))
+
+    def login_paused(self):
+        args = self.args
+        self.step('the right password while the address is locked out')
+        self.driver.get(args.url)
+        self.visible('#login-form')
+        self.find('#login-user').send_keys(args.user)
+        self.find('#login-password').send_keys(args.password)
+        self.find('#login-button').click()
+        shown = self.wait(lambda d: self.find('#login-error').text.strip(), 'a login error')
+        if not re.fullmatch(r'Too many failed logins: logins from this address are paused for \d+ seconds?\.', shown):
+            raise StepFailed(f'the login form says {shown!r}')
+        if self.find('#main-view').is_displayed():
+            raise StepFailed('the main view opened during the lock-out')
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument('command', choices=['markup', 'greetings', 'read-marks'])
+    parser.add_argument('command', choices=['markup', 'greetings', 'read-marks', 'phone', 'login-paused'])
     add_page_arguments(parser)
     parser.add_argument('--room', help='display name of the room to work in')
     parser.add_argument('--other-room', help='read-marks: a room that stays closed')
@@ -317,7 +437,8 @@ def main():
     parser.add_argument('--rooms', type=int, default=0, help='greetings: how many rooms the user has')
     parser.add_argument('--link', help='greetings: an address every message links to')
     args = parser.parse_args()
-    steps = {'markup': Checks.markup, 'greetings': Checks.greetings, 'read-marks': Checks.read_marks}[args.command]
+    steps = {'markup': Checks.markup, 'greetings': Checks.greetings, 'read-marks': Checks.read_marks,
+             'phone': Checks.phone, 'login-paused': Checks.login_paused}[args.command]
     return run_in_browser(Checks, args, steps)
 
 
