@@ -123,10 +123,10 @@ TEST_F(E2eWebLoginLockoutTest, AnUnknownNameIsPausedLikeAKnownOne)
 {
     const QString knownSource = QStringLiteral("127.0.0.43");
     const QString unknownSource = QStringLiteral("127.0.0.44");
+    // Each address is asked right after its own lock-out, so that no slow machine outlasts the minute it holds.
     failUntilLockedOut(knownSource, QStringLiteral("alice"));
-    failUntilLockedOut(unknownSource, QStringLiteral("nobody-by-this-name"));
-
     const LoginAnswer known = postLogin(knownSource, QStringLiteral("alice"), password(QStringLiteral("alice")));
+    failUntilLockedOut(unknownSource, QStringLiteral("nobody-by-this-name"));
     const LoginAnswer unknown = postLogin(unknownSource, QStringLiteral("nobody-by-this-name"), QStringLiteral("x"));
     // From an address locked out by an unknown name, a real account is paused too.
     const LoginAnswer otherName = postLogin(unknownSource, QStringLiteral("bob"), password(QStringLiteral("bob")));
