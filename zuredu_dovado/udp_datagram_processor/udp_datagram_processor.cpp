@@ -24,9 +24,8 @@ void takeReplayWindowFromEnvironment()
         qInfo().noquote() << "The UDP replay window is" << msec << "ms, from" << variable;
         return;
     }
-    qWarning().noquote() << variable << "is no number of milliseconds from 1 to"
-                         << UdpConnection::DefaultReplayWindowMs << "; the UDP replay window stays"
-                         << UdpDatagramProcessor::replayWindow() << "ms";
+    qWarning().noquote() << variable << "is no number of milliseconds from 1 to" << UdpConnection::DefaultReplayWindowMs
+                         << "ms: the UDP replay window stays at" << UdpDatagramProcessor::replayWindow() << "ms";
 }
 
 } // namespace

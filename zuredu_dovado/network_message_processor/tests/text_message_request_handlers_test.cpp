@@ -386,7 +386,8 @@ TEST_F(TextMessageRequestHandlersTest, AReactionKeepsTheReadMarksAndNeedsTheRigh
 
     // To an outsider the message is as missing as one that never was.
     const auto outsider = reaction(m_carl, QStringLiteral("👎"));
-    EXPECT_EQ(outsider->error().errorText(), QStringLiteral("TextMessage not found by textMessageId=%1.").arg(textMessageId));
+    EXPECT_EQ(outsider->error().errorText(),
+              QStringLiteral("TextMessage not found by textMessageId=%1.").arg(textMessageId));
     EXPECT_TRUE(stored(textMessageId).properties().userReactions().groups().isEmpty());
 }
 

@@ -109,7 +109,8 @@ TEST(UdpConnectionTest, RemembersAcceptedDatagramsForTenSeconds)
 // The window may be shortened and never lengthened; a shorter one forgets sooner.
 TEST(UdpConnectionTest, AShortenedReplayWindowForgetsSooner)
 {
-    const auto restore = qScopeGuard([] { UdpDatagramProcessor::setReplayWindow(UdpConnection::DefaultReplayWindowMs); });
+    const auto restore =
+        qScopeGuard([] { UdpDatagramProcessor::setReplayWindow(UdpConnection::DefaultReplayWindowMs); });
     for (const qint64 refused : {qint64(0), qint64(-5), UdpConnection::DefaultReplayWindowMs + 1}) {
         SCOPED_TRACE(refused);
         EXPECT_FALSE(UdpDatagramProcessor::setReplayWindow(refused));

@@ -151,8 +151,8 @@ class E2eHostileNetworkTest : public E2eFixture
 public:
     static void SetUpTestSuite()
     {
-        setServerVariables({{QString::fromLatin1(UdpDatagramProcessor::ReplayWindowVariable),
-                             QString::number(kReplayWindowMsec)}});
+        setServerVariables(
+            {{QString::fromLatin1(UdpDatagramProcessor::ReplayWindowVariable), QString::number(kReplayWindowMsec)}});
         E2eFixture::SetUpTestSuite();
     }
     static void TearDownTestSuite()

@@ -9,9 +9,9 @@
 #include "create_attachment_response.h"
 #include "create_text_message_request.h"
 #include "create_text_message_response.h"
+#include "server_error_event.h"
 #include "set_attachment_file_checksum_request.h"
 #include "set_attachment_thumbnail_request.h"
-#include "server_error_event.h"
 #include "set_text_message_user_reaction_request.h"
 #include "update_attachment_state_request.h"
 
