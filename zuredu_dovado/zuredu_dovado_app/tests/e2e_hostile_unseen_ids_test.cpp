@@ -5,6 +5,7 @@
 
 #include "append_attachment_chunk_request.h"
 #include "append_attachment_chunk_response.h"
+#include "attachment_checksum_calculation_progress_broadcast.h"
 #include "create_attachment_request.h"
 #include "create_attachment_response.h"
 #include "create_text_message_request.h"
@@ -50,6 +51,21 @@ protected:
         });
         text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(askedId)), QStringLiteral("<id>"));
         return text;
+    }
+
+    // What the sender hears back from a message that is answered only when it is refused: the server error
+    // event's text with the id written as <id>, or "nothing" once a round trip shows that none came.
+    static QString heardBack(E2eClient &client, const NetworkMessage &message, qint64 askedId)
+    {
+        const qsizetype errorsBefore = client.serverErrors().size();
+        client.send(message);
+        if (!client.roundTrip())
+            return QStringLiteral("no round trip");
+        const QStringList errors = client.serverErrors();
+        if (errors.size() == errorsBefore)
+            return QStringLiteral("nothing");
+        QString text = errors.last();
+        return text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(askedId)), QStringLiteral("<id>"));
     }
 
     static qint64 createTextMessage(E2eClient &author, qint64 roomId, qint64 parentId, const QString &text)
@@ -112,6 +128,8 @@ TEST_F(E2eHostileUnseenIdsTest, IdsOfRoomsTheRequesterIsNotInAreRefusedAsMissing
                                                          AttachmentState::ChecksumCalculationOnClientSideInProgress),
                             id);
          }},
+        {"an attachment's checksum progress", attachmentId,
+         [&](qint64 id) { return heardBack(bob, AttachmentChecksumCalculationProgressBroadcast(id, 4096), id); }},
         {"a chunk of an attachment", attachmentId,
          [&](qint64 id) {
              return refusal(bob, AppendAttachmentChunkRequest(bob.nextRequestId(), id, 0, QByteArray("0123456789")),
