@@ -139,13 +139,17 @@ Permission UploadAttachmentPermissionWatcher::determinePermission() const
     const Attachment attachment = engine()->attachmentEngine()->attachmentByAttachmentId(m_attachmentId);
     if (attachment.isNull())
         return Permission::denied(EngineText::attachmentNotFound(m_attachmentId));
+    const qint64 requester = requesterUserId();
+    const qint64 roomId = attachment.roomId();
+    EffectivePermissionsCache *permissions = effectivePermissions();
+    // Outside the room nobody has file rights in it; such a requester is refused as for a missing attachment, so
+    // that the refusal does not tell which ids exist in rooms he does not belong to.
+    if (!permissions->isRoomMember(requester, roomId))
+        return Permission::denied(EngineText::attachmentNotFound(m_attachmentId));
     const TextMessage textMessage =
         engine()->textMessageEngine()->textMessageByTextMessageId(attachment.textMessageId());
     if (textMessage.isNull())
         return Permission::denied(EngineText::textMessageNotFound(attachment.textMessageId()));
-    const qint64 requester = requesterUserId();
-    const qint64 roomId = attachment.roomId();
-    EffectivePermissionsCache *permissions = effectivePermissions();
     // The content of a file is its sender's: other members may not write into it.
     if (textMessage.userId() != requester && !isModeratorOrAdmin(permissions, requester, roomId))
         return Permission::denied(notOwnerOfAttachmentText());

@@ -5,12 +5,49 @@
 #include "user_intercom_summary.h"
 #include "user_to_room_relation_set.h"
 
+#include "impl/udp_connection.h"
+
+#include <QDebug>
+
 using udp_datagram_processor_impl::UdpDatagramProcessorThread;
+
+namespace {
+
+void takeReplayWindowFromEnvironment()
+{
+    const char *variable = UdpDatagramProcessor::ReplayWindowVariable;
+    if (!qEnvironmentVariableIsSet(variable))
+        return;
+    bool isNumber = false;
+    const qint64 msec = qEnvironmentVariable(variable).toLongLong(&isNumber);
+    if (isNumber && UdpDatagramProcessor::setReplayWindow(msec)) {
+        qInfo().noquote() << "The UDP replay window is" << msec << "ms, from" << variable;
+        return;
+    }
+    qWarning().noquote() << variable << "is no number of milliseconds from 1 to" << UdpConnection::DefaultReplayWindowMs
+                         << "ms: the UDP replay window stays at" << UdpDatagramProcessor::replayWindow() << "ms";
+}
+
+} // namespace
 
 UdpDatagramProcessor::UdpDatagramProcessor(QObject *parent)
     : QObject(parent)
     , m_thread(new UdpDatagramProcessorThread(parent))
 {
+    takeReplayWindowFromEnvironment();
+}
+
+bool UdpDatagramProcessor::setReplayWindow(qint64 msec)
+{
+    if (msec < 1 || msec > UdpConnection::DefaultReplayWindowMs)
+        return false;
+    UdpConnection::setReplayWindowMs(msec);
+    return true;
+}
+
+qint64 UdpDatagramProcessor::replayWindow()
+{
+    return UdpConnection::replayWindowMs();
 }
 
 UdpDatagramProcessor::~UdpDatagramProcessor()

@@ -20,6 +20,10 @@ class UdpDatagramProcessorThread;
 class UdpDatagramProcessor : public QObject
 {
 public:
+    // The environment variable of a shorter replay window, in milliseconds (below).
+    static constexpr const char *ReplayWindowVariable = "TESMAR_UDP_REPLAY_WINDOW_MSEC";
+
+    // Takes the replay window from ReplayWindowVariable when that is set.
     explicit UdpDatagramProcessor(QObject *parent);
     // Ends the UDP thread (the socket is closed there first) and deletes everything it held.
     ~UdpDatagramProcessor() override;
@@ -37,6 +41,13 @@ public:
 
     // The port the socket is bound to: 0 until a restart has run on the UDP thread, and after a failed bind.
     quint16 boundPort() const;
+
+    // An exact copy of a datagram accepted within this window is dropped as a replay; an older copy is told by
+    // its counter (a ping id, an RTP timestamp), which only grows for as long as the key lives. Process-wide, 10 s
+    // by default. The window may be shortened, to 1 ms at the least (tests that replay a datagram past it), never
+    // lengthened, which would hold more of every session's datagrams; false, and nothing changes, for another value.
+    static bool setReplayWindow(qint64 msec);
+    static qint64 replayWindow();
 
 private:
     QPointer<udp_datagram_processor_impl::UdpDatagramProcessorThread> m_thread;

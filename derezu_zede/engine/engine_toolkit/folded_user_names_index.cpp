@@ -1,17 +1,12 @@
 #include "folded_user_names_index.h"
 
 #include "engine.h"
+#include "engine_child_instance.h"
 #include "engine_event.h"
 #include "name_folding.h"
 #include "user_engine.h"
 #include "user_engine_events.h"
 #include "user_set.h"
-
-namespace {
-
-const QString kIndexObjectName = QStringLiteral("FoldedUserNamesIndex::instance");
-
-} // namespace
 
 FoldedUserNamesIndex::FoldedUserNamesIndex(Engine *engine)
     : QObject(engine)
@@ -21,18 +16,13 @@ FoldedUserNamesIndex::FoldedUserNamesIndex(Engine *engine)
 
 FoldedUserNamesIndex *FoldedUserNamesIndex::instance(Engine *engine)
 {
-    auto *index = engine->findChild<FoldedUserNamesIndex *>(kIndexObjectName, Qt::FindDirectChildrenOnly);
-    if (index != nullptr)
-        return index;
-    index = new FoldedUserNamesIndex(engine);
-    connect(engine, &Engine::engineEvent, index, &FoldedUserNamesIndex::onEngineEvent);
-    connect(engine, &Engine::storageRolledBack, index, [index] {
-        index->m_isBuilt = false;
-        index->m_namesByUserId.clear();
-        index->m_userIdsByName.clear();
-    });
-    index->setObjectName(kIndexObjectName);
-    return index;
+    return engineChildInstance<FoldedUserNamesIndex>(
+        engine, QStringLiteral("FoldedUserNamesIndex::instance"), [engine] { return new FoldedUserNamesIndex(engine); },
+        [](FoldedUserNamesIndex *index) {
+            index->m_isBuilt = false;
+            index->m_namesByUserId.clear();
+            index->m_userIdsByName.clear();
+        });
 }
 
 qint64 FoldedUserNamesIndex::holderOf(const QString &folded, qint64 exceptUserId)

@@ -1,6 +1,7 @@
 #include "rooms_display_names_watcher.h"
 
 #include "engine.h"
+#include "engine_child_instance.h"
 #include "engine_event.h"
 #include "engine_text.h"
 #include "room_engine.h"
@@ -14,12 +15,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString kInstanceName = QStringLiteral("RoomsDisplayNamesWatcher::instance");
-
-} // namespace
-
 RoomsDisplayNamesWatcher::RoomsDisplayNamesWatcher(Engine *engine)
     : QObject(engine)
     , m_engine(engine)
@@ -28,15 +23,11 @@ RoomsDisplayNamesWatcher::RoomsDisplayNamesWatcher(Engine *engine)
 
 RoomsDisplayNamesWatcher *RoomsDisplayNamesWatcher::instance(Engine *engine)
 {
-    auto *watcher = engine->findChild<RoomsDisplayNamesWatcher *>(kInstanceName, Qt::FindDirectChildrenOnly);
-    if (watcher != nullptr)
-        return watcher;
-    watcher = new RoomsDisplayNamesWatcher(engine);
-    connect(engine, &Engine::engineEvent, watcher, &RoomsDisplayNamesWatcher::onEngineEvent);
     // Names made from rolled-back writes are made again from what is stored, when next asked for.
-    connect(engine, &Engine::storageRolledBack, watcher, [watcher] { watcher->m_roomDisplayNames.clear(); });
-    watcher->setObjectName(kInstanceName);
-    return watcher;
+    return engineChildInstance<RoomsDisplayNamesWatcher>(
+        engine, QStringLiteral("RoomsDisplayNamesWatcher::instance"),
+        [engine] { return new RoomsDisplayNamesWatcher(engine); },
+        [](RoomsDisplayNamesWatcher *watcher) { watcher->m_roomDisplayNames.clear(); });
 }
 
 QString RoomsDisplayNamesWatcher::roomDisplayName(qint64 roomId, qint64 userId)

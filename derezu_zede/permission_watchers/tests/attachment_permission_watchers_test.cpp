@@ -113,8 +113,10 @@ TEST_F(AttachmentPermissionWatchersTest, UploadAttachment)
         {"moderator", decide<W>(attTop, mod), granted()},
         {"administrator member", decide<W>(attTop, admin), granted()},
         {"suspended administrator", decide<W>(attTop, suspendedAdmin), notOwnerOfAttachment()},
-        {"outsider", decide<W>(attTop, outsider), notOwnerOfAttachment()},
-        {"administrator outside the room has no file rights there", decide<W>(attTop, outsiderAdmin), denied()},
+        // Outside the room the attachment is as missing as an unknown one.
+        {"outsider", decide<W>(attTop, outsider), denied(EngineText::attachmentNotFound(attTop))},
+        {"administrator outside the room has no file rights there", decide<W>(attTop, outsiderAdmin),
+         denied(EngineText::attachmentNotFound(attTop))},
         {"author who may send files but not attach", decide<W>(attLimited, limited), granted()},
         {"author in a closed main thread", decide<W>(attQuiet, author), denied()},
         {"moderator of that room", decide<W>(attQuiet, mod), granted()},

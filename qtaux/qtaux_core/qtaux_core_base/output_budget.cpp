@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <unistd.h>
 #include <utility>
 
@@ -17,16 +18,15 @@ constexpr qint64 kLimitCeiling = qint64(512) * 1024 * 1024;
 QMutex g_holdersMutex;
 QList<OutputBudget::Holder *> g_holders;
 std::atomic<bool> g_isRelieving{false};
-// While the bound stays passed every write asks for relief; the holders paused by one look need a moment to take
-// effect, so the list is looked at again only after this long.
-constexpr qint64 kRelieveIntervalMsec = 50;
-std::atomic<qint64> g_lastRelievedMsec{-kRelieveIntervalMsec};
+std::atomic<qint64> g_lastRelievedMsec{-OutputBudget::RelieveIntervalMsec};
 
 qint64 steadyMsec()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+std::atomic<OutputBudget::Clock> g_clock{&steadyMsec};
 
 } // namespace
 
@@ -47,6 +47,12 @@ void OutputBudget::setLimit(qint64 bytes)
     s_limit.store(std::max<qint64>(bytes, 1), std::memory_order_relaxed);
 }
 
+void OutputBudget::setClock(Clock clock)
+{
+    g_clock.store(clock != nullptr ? clock : &steadyMsec, std::memory_order_relaxed);
+    g_lastRelievedMsec.store(std::numeric_limits<qint64>::min() / 2, std::memory_order_relaxed);
+}
+
 void OutputBudget::enroll(Holder *holder)
 {
     const QMutexLocker locker(&g_holdersMutex);
@@ -62,8 +68,8 @@ void OutputBudget::withdraw(Holder *holder)
 
 void OutputBudget::relieve()
 {
-    const qint64 now = steadyMsec();
-    if (now - g_lastRelievedMsec.load(std::memory_order_relaxed) < kRelieveIntervalMsec
+    const qint64 now = g_clock.load(std::memory_order_relaxed)();
+    if (now - g_lastRelievedMsec.load(std::memory_order_relaxed) < RelieveIntervalMsec
         || g_isRelieving.exchange(true, std::memory_order_acquire))
         return;
     g_lastRelievedMsec.store(now, std::memory_order_relaxed);

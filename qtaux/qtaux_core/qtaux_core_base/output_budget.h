@@ -38,6 +38,15 @@ public:
     // Values below 1 are raised to 1; tests lower it.
     static void setLimit(qint64 bytes);
 
+    // While the bound stays passed every write asks for relief; the holders paused by one look need a moment to
+    // take effect, so the holders are looked at again only this long after the last look.
+    static constexpr qint64 RelieveIntervalMsec = 50;
+    // Milliseconds of a monotonic clock, the one the interval above is measured in.
+    using Clock = qint64 (*)();
+    // nullptr: the system's monotonic clock (the default). Tests set their own, so that they step past the interval
+    // instead of sleeping through it; the next look is then not held back by a reading of the clock before.
+    static void setClock(Clock clock);
+
     static void add(qint64 bytes) { s_held.fetch_add(bytes, std::memory_order_relaxed); }
     static void release(qint64 bytes) { s_held.fetch_sub(bytes, std::memory_order_relaxed); }
     static qint64 held() { return s_held.load(std::memory_order_relaxed); }

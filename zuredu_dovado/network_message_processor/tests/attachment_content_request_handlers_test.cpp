@@ -270,7 +270,9 @@ TEST_F(AttachmentContentRequestHandlersTest, TheUploaderSetsAThumbnailThatMember
     const Case cases[] = {
         // Bob is neither the author nor a moderator.
         {m_bob, id, QStringLiteral("Permission denied")},
-        {m_ann, id + 1000, EngineText::attachmentNotFound(id + 1000)},
+        // Carl is no member: to him the attachment is refused in the words of a missing one.
+        {m_carl, id, QStringLiteral("Permission denied: ") + EngineText::attachmentNotFound(id)},
+        {m_ann, id + 1000, QStringLiteral("Permission denied: ") + EngineText::attachmentNotFound(id + 1000)},
         {m_ann, id, QString()},
     };
     for (const Case &c : cases) {

@@ -374,6 +374,12 @@ TEST_F(CallMediaRelayTest, ChecksumProgressComesFromWhoMayUploadTheAttachment)
     EXPECT_TRUE(relay(ann, AttachmentChecksumCalculationProgressBroadcast(987654, 1)));
     EXPECT_TRUE(log.contains(QStringLiteral("Attachment not found by attachmentId= 987654")));
     EXPECT_EQ(eventsOf<AttachmentChecksumCalculationProgressBroadcast>(bob).size(), 1);
+
+    // To dan, outside the room, the attachment is as missing as an unknown one: he hears nothing back either.
+    EXPECT_TRUE(relay(dan, progress));
+    EXPECT_TRUE(errorsOf(dan).isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Attachment not found by attachmentId= %1").arg(attachmentId)));
+    EXPECT_EQ(eventsOf<AttachmentChecksumCalculationProgressBroadcast>(bob).size(), 1);
 }
 
 } // namespace

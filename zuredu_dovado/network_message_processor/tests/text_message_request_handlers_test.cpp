@@ -107,6 +107,7 @@ TEST_F(TextMessageRequestHandlersTest, ACreationThatCannotBeStoredIsAnsweredWith
     const qint64 topLevel = create(m_ann, m_room);
     const qint64 discussion = create(m_ann, m_room, topLevel);
     const qint64 elsewhere = create(m_carl, m_otherRoom);
+    const qint64 discussionElsewhere = create(m_carl, m_otherRoom, elsewhere);
     const QString longest(TextMessageHandlerUtil::MaxTextUtf8Bytes, QLatin1Char('a'));
     // Three bytes of UTF-8 each: a third as many characters exceed the bound.
     const QString wide(TextMessageHandlerUtil::MaxTextUtf8Bytes / 3 + 1, QChar(0x20AC));
@@ -132,11 +133,11 @@ TEST_F(TextMessageRequestHandlersTest, ACreationThatCannotBeStoredIsAnsweredWith
          QStringLiteral("TextMessage not found by textMessageId=-5."), QString()},
         {"a discussion parent", m_room, discussion, QStringLiteral("x"),
          QStringLiteral("Top level TextMessage expected by textMessageId=%1.").arg(discussion), QString()},
+        // Told as a missing one: the room may be one the requester does not see.
         {"a parent of another room", m_room, elsewhere, QStringLiteral("x"),
-         QStringLiteral("Parent TextMessage is in another room: parentTextMessageId=%1 roomId=%2.")
-             .arg(elsewhere)
-             .arg(m_room),
-         QString()},
+         QStringLiteral("TextMessage not found by textMessageId=%1.").arg(elsewhere), QString()},
+        {"a discussion parent of another room", m_room, discussionElsewhere, QStringLiteral("x"),
+         QStringLiteral("TextMessage not found by textMessageId=%1.").arg(discussionElsewhere), QString()},
         {"a missing room", 999, 0, QStringLiteral("x"), QStringLiteral("TextMessage not created in roomId=999."),
          QStringLiteral("\"Room not found by roomId=999.\"")},
     };
@@ -383,11 +384,10 @@ TEST_F(TextMessageRequestHandlersTest, AReactionKeepsTheReadMarksAndNeedsTheRigh
     EXPECT_EQ(reaction(m_bob, QString())->error(), ResponseError());
     EXPECT_TRUE(stored(textMessageId).properties().userReactions().groups().isEmpty());
 
+    // To an outsider the message is as missing as one that never was.
     const auto outsider = reaction(m_carl, QStringLiteral("👎"));
     EXPECT_EQ(outsider->error().errorText(),
-              QStringLiteral("Permission denied: UserToRoomRelation not found by userId=%1 and roomId=%2.")
-                  .arg(m_carl)
-                  .arg(m_room));
+              QStringLiteral("TextMessage not found by textMessageId=%1.").arg(textMessageId));
     EXPECT_TRUE(stored(textMessageId).properties().userReactions().groups().isEmpty());
 }
 

@@ -9,6 +9,7 @@ namespace {
 constexpr qsizetype kIvLength = UdpConnection::EncryptionOverhead;
 
 std::atomic<int> s_lastAudioChannelId{0};
+std::atomic<qint64> s_replayWindowMs{UdpConnection::DefaultReplayWindowMs};
 
 } // namespace
 
@@ -19,6 +20,16 @@ UdpConnection::UdpConnection(qint64 userId, const QByteArray &userSessionId, con
     , m_userIntercomSummary(userId, {}, {}, {}, {})
 {
     m_aesCrypt.setPaddingEnabled(false);
+}
+
+qint64 UdpConnection::replayWindowMs()
+{
+    return s_replayWindowMs.load(std::memory_order_relaxed);
+}
+
+void UdpConnection::setReplayWindowMs(qint64 msec)
+{
+    s_replayWindowMs.store(msec, std::memory_order_relaxed);
 }
 
 void UdpConnection::setPeer(const QHostAddress &address, quint16 port)
@@ -91,7 +102,8 @@ void UdpConnection::rememberDatagram(quint64 digest, qint64 nowMs)
 
 void UdpConnection::forgetOldDatagrams(qint64 nowMs)
 {
-    while (!m_recentDatagrams.empty() && nowMs - m_recentDatagrams.front().first >= ReplayWindowMs) {
+    const qint64 windowMs = replayWindowMs();
+    while (!m_recentDatagrams.empty() && nowMs - m_recentDatagrams.front().first >= windowMs) {
         m_recentDigests.remove(m_recentDatagrams.front().second);
         m_recentDatagrams.pop_front();
     }

@@ -21,8 +21,12 @@ public:
     // After the hourly key change the key before it still opens datagrams for this long, so the frames a client
     // sent before it learnt the new key are not lost.
     static constexpr qint64 PreviousKeyLifetimeMs = 60000;
-    // An exact copy of a datagram accepted within this time is a replay and is dropped.
-    static constexpr qint64 ReplayWindowMs = 10000;
+    // An exact copy of a datagram accepted within the replay window is a replay and is dropped; this long unless
+    // set shorter (UdpDatagramProcessor::setReplayWindow).
+    static constexpr qint64 DefaultReplayWindowMs = 10000;
+    // Process-wide; read by the UDP thread for each datagram.
+    static qint64 replayWindowMs();
+    static void setReplayWindowMs(qint64 msec);
 
     enum class OpenResult { Opened, OpenedUnderPreviousKey, NoKey, Refused };
 

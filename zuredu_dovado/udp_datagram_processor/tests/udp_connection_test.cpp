@@ -4,6 +4,7 @@
 #include "impl/udp_connection_pool.h"
 #include "impl/udp_datagram_dispatcher.h"
 #include "log_capture.h"
+#include "udp_datagram_processor.h"
 #include "udp_ping_request.h"
 #include "udp_test_peer.h"
 #include "user_to_room_relation_set.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArrayView>
+#include <QScopeGuard>
 
 using namespace client_server_protocol;
 using namespace udp_datagram_processor_impl;
@@ -102,6 +104,23 @@ TEST(UdpConnectionTest, RemembersAcceptedDatagramsForTenSeconds)
     EXPECT_FALSE(connection.isRecentDatagram(42, 10000));
     EXPECT_TRUE(connection.isRecentDatagram(43, 10000));
     EXPECT_FALSE(connection.isRecentDatagram(43, 15000));
+}
+
+// The window may be shortened and never lengthened; a shorter one forgets sooner.
+TEST(UdpConnectionTest, AShortenedReplayWindowForgetsSooner)
+{
+    const auto restore =
+        qScopeGuard([] { UdpDatagramProcessor::setReplayWindow(UdpConnection::DefaultReplayWindowMs); });
+    for (const qint64 refused : {qint64(0), qint64(-5), UdpConnection::DefaultReplayWindowMs + 1}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(UdpDatagramProcessor::setReplayWindow(refused));
+        EXPECT_EQ(UdpDatagramProcessor::replayWindow(), UdpConnection::DefaultReplayWindowMs);
+    }
+    ASSERT_TRUE(UdpDatagramProcessor::setReplayWindow(100));
+    UdpConnection connection(1, QByteArray(32, 'a'), QByteArray(16, 'h'));
+    connection.rememberDatagram(42, 1000);
+    EXPECT_TRUE(connection.isRecentDatagram(42, 1099));
+    EXPECT_FALSE(connection.isRecentDatagram(42, 1100));
 }
 
 TEST(UdpConnectionTest, ChannelNumbersStayPerRoomAndAreNeverShared)

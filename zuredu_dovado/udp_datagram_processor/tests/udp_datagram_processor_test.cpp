@@ -183,7 +183,7 @@ TEST_F(UdpDatagramProcessorTest, DropsDatagramsThatDoNotProveThemselvesWithoutMo
     EXPECT_TRUE(answersPing(client, session, port(), 3));
     EXPECT_FALSE(client.receive(0));
     // Ten seconds on, the old datagram is no longer remembered.
-    m_nowMs += UdpConnection::ReplayWindowMs;
+    m_nowMs += UdpConnection::DefaultReplayWindowMs;
     client.send(validPing, port());
     EXPECT_TRUE(client.receiveMessage(session));
 }

@@ -26,6 +26,7 @@ quint16 E2eFixture::s_port = 0;
 QHash<QString, QString> E2eFixture::s_passwords;
 QString E2eFixture::s_setUpFailure;
 int E2eFixture::s_openFileLimit = 0;
+QHash<QString, QString> E2eFixture::s_serverVariables;
 
 void E2eFixture::SetUpTestSuite()
 {
@@ -85,6 +86,9 @@ bool E2eFixture::startServer()
 {
     // Ready once a TLS handshake on the port succeeds. A port picked by another test's server at the same time
     // ends this server at once ("address in use"): it starts again on another.
+    QProcessEnvironment environment = serverEnvironment();
+    for (auto it = s_serverVariables.cbegin(); it != s_serverVariables.cend(); ++it)
+        environment.insert(it.key(), it.value());
     for (int attempt = 1;; ++attempt) {
         s_dir = std::make_unique<QTemporaryDir>();
         s_port = freeLocalPort();
@@ -92,7 +96,7 @@ bool E2eFixture::startServer()
                                                                QStringLiteral("127.0.0.1:%1").arg(s_port),
                                                                QStringLiteral("--storage-dir"), storage()}
                                                        + testCertificateArguments(),
-                                                   serverEnvironment(), QByteArray(), s_openFileLimit);
+                                                   environment, QByteArray(), s_openFileLimit);
         if (waitForTls(s_port, *s_server))
             break;
         if (attempt == 3 || s_server->isRunning()) {

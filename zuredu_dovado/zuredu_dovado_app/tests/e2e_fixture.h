@@ -36,6 +36,9 @@ protected:
     // A suite that starts its server under a limit of open files sets it before E2eFixture::SetUpTestSuite runs
     // (0: the limit of the tests); it holds until it is set again.
     static void setServerOpenFileLimit(int limit) { s_openFileLimit = limit; }
+    // Environment variables of the suite's server beside those of every test server, set in the same way; they
+    // hold until they are set again.
+    static void setServerVariables(const QHash<QString, QString> &variables) { s_serverVariables = variables; }
 
     static quint16 port() { return s_port; }
     static QString storage();
@@ -77,6 +80,7 @@ private:
     static QHash<QString, QString> s_passwords;
     static QString s_setUpFailure;
     static int s_openFileLimit;
+    static QHash<QString, QString> s_serverVariables;
 };
 
 // A suite whose tests begin with the administrator, bob and alice logged in, each on a client of their own.

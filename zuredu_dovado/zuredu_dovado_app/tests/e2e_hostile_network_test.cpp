@@ -9,9 +9,11 @@
 #include "aes_crypt.h"
 #include "arg_list.h"
 #include "udp_crypt_key_changed_event.h"
+#include "udp_datagram_processor.h"
 #include "udp_ping_request.h"
 #include "user_session_id_hash.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QNetworkProxy>
 #include <QTcpSocket>
@@ -140,8 +142,25 @@ private:
     std::atomic<qint64> m_reopened{0};
 };
 
+// The suite's server forgets exact copies of a session's datagrams this soon, so that a copy sent past the window
+// is there to be sent within the test's time instead of ten seconds on.
+constexpr qint64 kReplayWindowMsec = 100;
+
 class E2eHostileNetworkTest : public E2eFixture
-{ };
+{
+public:
+    static void SetUpTestSuite()
+    {
+        setServerVariables(
+            {{QString::fromLatin1(UdpDatagramProcessor::ReplayWindowVariable), QString::number(kReplayWindowMsec)}});
+        E2eFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        E2eFixture::TearDownTestSuite();
+        setServerVariables({});
+    }
+};
 
 TEST_F(E2eHostileNetworkTest, AUdpPingSentAgainFromAnotherPortLaterIsDroppedAndMovesNoVoice)
 {
@@ -164,8 +183,12 @@ TEST_F(E2eHostileNetworkTest, AUdpPingSentAgainFromAnotherPortLaterIsDroppedAndM
 
     const QByteArray recorded = session.datagram(UdpPingRequest(1));
     ASSERT_TRUE(ping(*client, recorded, 1));
-    // Past the window in which an exact copy is known as one: the copy must be told by its age.
-    QThread::msleep(11000);
+    // Past the window in which an exact copy is known as one, the copy must be told by its age. The server took the
+    // ping before its answer came, and both read the same monotonic clock: once the window has passed here since
+    // the answer, it has passed there since the ping.
+    QElapsedTimer sinceAnswer;
+    sinceAnswer.start();
+    ASSERT_TRUE(E2eClient::waitFor([&] { return sinceAnswer.elapsed() > kReplayWindowMsec; }));
     replayer->writeDatagram(recorded, QHostAddress(QHostAddress::LocalHost), port());
     // A copy taken for new is answered at the replayer's port, where everything the session gets goes from then
     // on (the voice it listens to too) until its client sends again. The client's next ping is answered after
@@ -174,6 +197,10 @@ TEST_F(E2eHostileNetworkTest, AUdpPingSentAgainFromAnotherPortLaterIsDroppedAndM
     ASSERT_TRUE(ping(*client, next, 2)) << "the session's datagrams went to the replayer: " << replayerAnswers.size();
     std::cout << "[ figures ] answers at the replaying port: " << replayerAnswers.size() << std::endl;
     EXPECT_TRUE(replayerAnswers.isEmpty());
+    // The window really was passed: from the client's own address the same copy is now taken again, as a client
+    // that sends one datagram twice would have it.
+    clientAnswers.clear();
+    EXPECT_TRUE(ping(*client, recorded, 1)) << "the copy is still remembered: the server kept its ten-second window";
 
     // A client whose address changed (a new port behind its router) is followed with its next ping.
     const QByteArray moved = session.datagram(UdpPingRequest(3));

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QScopeGuard>
-#include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// The budget's clock in the tests: it moves only when a test moves it.
+std::atomic<qint64> g_nowMsec{1000};
+
+qint64 testClock()
+{
+    return g_nowMsec.load();
+}
 
 struct FakeHolder : OutputBudget::Holder {
     explicit FakeHolder(qint64 queued)
@@ -40,7 +48,11 @@ TEST(OutputBudgetTest, ReliefPausesTheLargestHoldersUntilTheExcessIsCovered)
 {
     const qint64 limitBefore = OutputBudget::limit();
     const qint64 held = OutputBudget::held();
-    const auto restore = qScopeGuard([limitBefore] { OutputBudget::setLimit(limitBefore); });
+    const auto restore = qScopeGuard([limitBefore] {
+        OutputBudget::setLimit(limitBefore);
+        OutputBudget::setClock(nullptr);
+    });
+    OutputBudget::setClock(&testClock);
     std::vector<std::unique_ptr<FakeHolder>> holders;
     for (const qint64 queued : {300, 5000, 700, 4000, 9000})
         holders.push_back(std::make_unique<FakeHolder>(queued));
@@ -54,10 +66,14 @@ TEST(OutputBudgetTest, ReliefPausesTheLargestHoldersUntilTheExcessIsCovered)
     for (const auto &holder : holders)
         EXPECT_EQ(holder->pauses, 0);
 
-    // 8,000 over: the holders of 5,000 and 4,000 cover it; the one of 9,000 has withdrawn.
+    // 8,000 over: the holders of 5,000 and 4,000 cover it; the one of 9,000 has withdrawn. Relief looks again only
+    // a moment after its last look: a call within it pauses nobody.
     OutputBudget::add(18000);
-    // Relief looks again only after a moment: a first call may fall within it.
-    QThread::msleep(60);
+    g_nowMsec += OutputBudget::RelieveIntervalMsec - 1;
+    OutputBudget::relieve();
+    for (const auto &holder : holders)
+        EXPECT_EQ(holder->pauses, 0);
+    g_nowMsec += 1;
     OutputBudget::relieve();
     EXPECT_EQ(holders[1]->pauses, 1);
     EXPECT_EQ(holders[3]->pauses, 1);

@@ -86,7 +86,9 @@ void AttachmentChecksumCalculationProgressBroadcastHandler::handle(
 {
     Engine *engine = server->engine();
     const Attachment attachment = engine->attachmentEngine()->attachmentByAttachmentId(broadcast.attachmentId());
-    if (attachment.isNull()) {
+    // An attachment of a room the sender is not in is as missing to him as an unknown one: either way he hears
+    // nothing back, so that nothing tells him which ids exist there.
+    if (attachment.isNull() || !CallHandlerUtil::isRoomMember(engine, session->userId(), attachment.roomId())) {
         qCritical() << "Attachment not found by attachmentId=" << broadcast.attachmentId();
         return;
     }

@@ -94,11 +94,11 @@ QString SetMeetingDateTimeDurationRequestHandler::change(TextMessage *, TextMess
 
 QString SetTextMessageUserReactionRequestHandler::change(TextMessage *textMessage, TextMessageProperties *properties)
 {
-    // Reacting shows that one has read the message: it takes the right to read the room's messages.
+    // Reacting shows that one has read the message: it takes the right to read the room's messages. A message the
+    // requester may not read is answered as a missing one, so that the answer does not tell which ids exist.
     const ReadRoomContentPermissionWatcher watcher(textMessage->roomId(), m_userId, m_server->engine());
-    const Permission permission = watcher.permission();
-    if (!permission.isGranted())
-        return permission.toString();
+    if (!watcher.permission().isGranted())
+        return EngineText::textMessageNotFound(textMessage->textMessageId());
     properties->userReactions().setUserReaction(m_userId, m_request.reactionUnicodeText());
     return QString();
 }
