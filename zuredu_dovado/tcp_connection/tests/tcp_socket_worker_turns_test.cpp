@@ -1,36 +1,35 @@
 // How a socket worker shares its thread: frames the server refuses take no more of a turn than messages do, so the
 // other connections on the thread are not kept waiting while one client's refused frames are decoded.
 
+#include "arg_list.h"
 #include "data_frame.h"
 #include "impl/tcp_socket_worker.h"
 #include "impl/tcp_socket_worker_thread.h"
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
+#include "tcp_ping_request.h"
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QEvent>
+#include <QTest>
 #include <QTimer>
 #include <QtEndian>
 
 #include <atomic>
-#include <chrono>
+#include <limits>
 #include <zlib.h>
 
 using client_server_protocol::NetworkMessageType;
 using client_server_protocol::ServerErrorEvent;
+using client_server_protocol::TcpPingRequest;
+using tcp_connection_impl::TcpSocketWorker;
 
 namespace {
 
-qint64 nowNsec()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Lives on one worker thread and records how long an event posted to it waits there: as long as a connection on the
-// thread waits for its turn.
+// Lives on one worker thread and counts the turns of the thread's loop it sees: one probe is out at a time, and each
+// one is handled on the turn after the one it was posted in, behind what the thread was given before it.
 class TurnProbe : public QObject
 {
 public:
@@ -43,16 +42,10 @@ public:
     {
         if (m_isOut.exchange(true))
             return;
-        m_postedNsec = nowNsec();
         TsanAnnotations::release(this);
         QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     }
-    // The longest wait, a probe still out counted with its wait so far.
-    qint64 longestWaitMsec() const
-    {
-        const qint64 out = m_isOut.load() ? nowNsec() - m_postedNsec.load() : 0;
-        return std::max(out, m_longestNsec.load()) / 1000000;
-    }
+    int handled() const { return m_handled.load(); }
 
 protected:
     bool event(QEvent *event) override
@@ -60,30 +53,35 @@ protected:
         TsanAnnotations::acquire(this);
         if (event->type() != QEvent::User)
             return QObject::event(event);
-        m_longestNsec = std::max(m_longestNsec.load(), nowNsec() - m_postedNsec.load());
+        ++m_handled;
         m_isOut = false;
         return true;
     }
 
 private:
     std::atomic<bool> m_isOut{false};
-    std::atomic<qint64> m_postedNsec{0};
-    std::atomic<qint64> m_longestNsec{0};
+    std::atomic<int> m_handled{0};
 };
 
-// A frame of 8 KiB whose compressed arguments inflate past what a frame may carry: inflated to 8 MiB, then refused.
-QByteArray refusedInflatingFrame()
+// A ping whose arguments go on with Bool elements to one more than a frame may hold, compressed: a few KiB on the
+// wire, inflated and walked before it is refused.
+QByteArray refusedWideFrame()
 {
-    const QByteArray zeros(DataFrame::MaxDataLength + 1, '\0');
-    uLongf size = compressBound(static_cast<uLong>(zeros.size()));
+    ArgList args = TcpPingRequest(1, 0, 0).toArgs();
+    const qsizetype elements = DataFrame::MaxElementCount + 1;
+    args.reserve(2 * (elements - args.size()), elements - args.size());
+    while (args.size() < elements)
+        args.appendBool(true);
+    const QByteArray plain = args.toByteArray();
+    uLongf size = compressBound(static_cast<uLong>(plain.size()));
     QByteArray deflated(static_cast<qsizetype>(size), Qt::Uninitialized);
-    compress(reinterpret_cast<Bytef *>(deflated.data()), &size, reinterpret_cast<const Bytef *>(zeros.constData()),
-             static_cast<uLong>(zeros.size()));
+    compress2(reinterpret_cast<Bytef *>(deflated.data()), &size, reinterpret_cast<const Bytef *>(plain.constData()),
+              static_cast<uLong>(plain.size()), Z_BEST_COMPRESSION);
     deflated.resize(static_cast<qsizetype>(size));
-    QByteArray payload(8, '\0');
+    QByteArray payload(8, Qt::Uninitialized);
     qToLittleEndian<quint16>(quint16(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark), payload.data());
-    qToLittleEndian<quint16>(quint16(NetworkMessageType::ServerErrorEvent), payload.data() + 2);
-    qToBigEndian<quint32>(100, payload.data() + 4);
+    qToLittleEndian<quint16>(quint16(NetworkMessageType::TcpPingRequest), payload.data() + 2);
+    qToBigEndian<quint32>(static_cast<quint32>(plain.size()), payload.data() + 4);
     return DataFrame(payload + deflated).toByteArray();
 }
 
@@ -93,22 +91,24 @@ class TcpSocketWorkerTurnsTest : public TcpConnectionFixture
 
 } // namespace
 
-// One write of refused frames and a message behind them. Every worker thread is probed meanwhile: none, the one of
-// the refusing connection included, waits for more than a few of the frames. Taken in one turn, they kept that
-// thread from everything else until the last of them.
+// One write of refused frames and a message behind them. Every worker thread is probed meanwhile: each, the one of
+// the refusing connection included, goes on turning while the frames are decoded. Taken in one turn, they kept
+// that thread from everything else until the last of them.
 TEST_F(TcpSocketWorkerTurnsTest, RefusedFramesTakeNoMoreOfTheirThreadATurnThanMessagesDo)
 {
+    // Each frame costs what a message of 8 MiB may cost to decode: under ThreadSanitizer too long for the run.
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "runs in the ASan build";
     FramedTestClient *client = connectClient();
     ASSERT_NE(client, nullptr);
-    // Frames of 8 MiB from now on.
+    // Frames of 8 MiB from now on, and reads of 256 KiB.
     connectionAt(0)->setUserSessionId("session");
-    constexpr int kRefusedFrames = 100;
-    const QByteArray refused = refusedInflatingFrame();
+    constexpr int kRefusedFrames = 48;
+    const QByteArray refused = refusedWideFrame();
     QByteArray flood;
     for (int i = 0; i < kRefusedFrames; ++i)
         flood += refused;
-    // All of them fit in what one turn of the worker reads.
-    ASSERT_LT(flood.size(), 8 * tcp_connection_impl::TcpSocketWorker::SocketReadBufferSize);
+    ASSERT_LT(flood.size(), TcpSocketWorker::SocketReadBufferSize);
 
     std::vector<std::unique_ptr<TurnProbe>> probes;
     for (tcp_connection_impl::TcpSocketWorkerThread *thread : tcp_connection_impl::socketWorkerThreads())
@@ -119,27 +119,29 @@ TEST_F(TcpSocketWorkerTurnsTest, RefusedFramesTakeNoMoreOfTheirThreadATurnThanMe
             probe->post();
     });
     prober.start(2);
-
-    QElapsedTimer sinceSent;
-    sinceSent.start();
-    client->sendRaw(flood + DataFrame(ServerErrorEvent("after").toByteArray(false)).toByteArray());
-    ASSERT_TRUE(waitForReceived(1));
-    const qint64 allFramesMsec = sinceSent.elapsed();
-    prober.stop();
-    qint64 longestWaitMsec = 0;
-    for (const auto &probe : probes)
-        longestWaitMsec = std::max(longestWaitMsec, probe->longestWaitMsec());
-    EXPECT_EQ(m_received[0].explanation, "after");
-    // A turn takes at most four of the frames; a probe may wait for the turn under way, the one posted before it
-    // and one the socket's news of input started: a few turns of the frames', not most of them.
-    EXPECT_LT(longestWaitMsec * 3, allFramesMsec)
-        << "a thread waited " << longestWaitMsec << " ms of the " << allFramesMsec << " ms the frames took";
-    EXPECT_TRUE(client->isConnected());
     // Each probe goes on its own thread, once nothing is posted to it any more.
-    tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
-    for (auto &probe : probes) {
-        TsanAnnotations::release(probe.get());
-        probe.release()->deleteLater();
-    }
-    tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
+    const auto dropProbes = qScopeGuard([&] {
+        prober.stop();
+        tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
+        for (auto &probe : probes) {
+            TsanAnnotations::release(probe.get());
+            probe.release()->deleteLater();
+        }
+        tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
+    });
+
+    QList<int> handledBefore;
+    for (const auto &probe : probes)
+        handledBefore.append(probe->handled());
+    client->sendRaw(flood + DataFrame(ServerErrorEvent("after").toByteArray(false)).toByteArray());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received.isEmpty(); }, waitCeilingMs(120000)));
+    int fewestTurns = std::numeric_limits<int>::max();
+    for (qsizetype i = 0; i < qsizetype(probes.size()); ++i)
+        fewestTurns = std::min(fewestTurns, probes.at(size_t(i))->handled() - handledBefore.at(i));
+    EXPECT_EQ(m_received[0].explanation, "after");
+    // At most four frames a turn, so every thread, the refusing connection's too, turns again and again while the
+    // frames are decoded (three times or more in this build); taken in one turn, they left its other connections
+    // only the turn after the last frame.
+    EXPECT_GE(fewestTurns, 2);
+    EXPECT_TRUE(client->isConnected());
 }
