@@ -110,6 +110,8 @@ void BM_UserPictureFanOut(benchmark::State &state)
     state.counters["picture_bytes"] = double(r.picture.size());
 }
 
-BENCHMARK(BM_UserPictureFanOut)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+// The stand-in sockets never report their bytes as written, so each connection's queue keeps every picture: five
+// stay below the 40 MiB at which a connection is given up.
+BENCHMARK(BM_UserPictureFanOut)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
