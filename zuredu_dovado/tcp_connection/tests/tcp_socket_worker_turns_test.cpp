@@ -1,29 +1,24 @@
 // How a socket worker shares its thread: frames the server refuses take no more of a turn than messages do, so the
 // other connections on the thread are not kept waiting while one client's refused frames are decoded.
 
-#include "arg_list.h"
 #include "data_frame.h"
 #include "impl/tcp_socket_worker.h"
 #include "impl/tcp_socket_worker_thread.h"
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
-#include "tcp_ping_request.h"
 #include "tsan_annotations.h"
+#include "wide_ping_frame.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
 #include <QEvent>
 #include <QTest>
 #include <QTimer>
-#include <QtEndian>
 
 #include <atomic>
 #include <limits>
-#include <zlib.h>
 
-using client_server_protocol::NetworkMessageType;
 using client_server_protocol::ServerErrorEvent;
-using client_server_protocol::TcpPingRequest;
 using tcp_connection_impl::TcpSocketWorker;
 
 namespace {
@@ -63,28 +58,6 @@ private:
     std::atomic<int> m_handled{0};
 };
 
-// A ping whose arguments go on with Bool elements to one more than a frame may hold, compressed: a few KiB on the
-// wire, inflated and walked before it is refused.
-QByteArray refusedWideFrame()
-{
-    ArgList args = TcpPingRequest(1, 0, 0).toArgs();
-    const qsizetype elements = DataFrame::MaxElementCount + 1;
-    args.reserve(2 * (elements - args.size()), elements - args.size());
-    while (args.size() < elements)
-        args.appendBool(true);
-    const QByteArray plain = args.toByteArray();
-    uLongf size = compressBound(static_cast<uLong>(plain.size()));
-    QByteArray deflated(static_cast<qsizetype>(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef *>(deflated.data()), &size, reinterpret_cast<const Bytef *>(plain.constData()),
-              static_cast<uLong>(plain.size()), Z_BEST_COMPRESSION);
-    deflated.resize(static_cast<qsizetype>(size));
-    QByteArray payload(8, Qt::Uninitialized);
-    qToLittleEndian<quint16>(quint16(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark), payload.data());
-    qToLittleEndian<quint16>(quint16(NetworkMessageType::TcpPingRequest), payload.data() + 2);
-    qToBigEndian<quint32>(static_cast<quint32>(plain.size()), payload.data() + 4);
-    return DataFrame(payload + deflated).toByteArray();
-}
-
 class TcpSocketWorkerTurnsTest : public TcpConnectionFixture
 {
 };
@@ -104,7 +77,8 @@ TEST_F(TcpSocketWorkerTurnsTest, RefusedFramesTakeNoMoreOfTheirThreadATurnThanMe
     // Frames of 8 MiB from now on, and reads of 256 KiB.
     connectionAt(0)->setUserSessionId("session");
     constexpr int kRefusedFrames = 48;
-    const QByteArray refused = refusedWideFrame();
+    // A few KiB each, inflated and walked before they are refused.
+    const QByteArray refused = widePingFrame(1, 0, DataFrame::MaxElementCount + 1);
     QByteArray flood;
     for (int i = 0; i < kRefusedFrames; ++i)
         flood += refused;
