@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
 
 namespace network_message_processor_impl {
 
