@@ -79,14 +79,14 @@ void startWaitingChecks()
 
 void UserPictureChecks::check(QObject *context, const QByteArray &imageData, std::function<void(const QString &)> apply)
 {
-    auto check = std::make_shared<PictureCheck>();
-    check->context = context;
-    check->apply = std::move(apply);
+    auto entry = std::make_shared<PictureCheck>();
+    entry->context = context;
+    entry->apply = std::move(apply);
     // A removal is decided as it comes; it is applied only after the changes before it.
-    check->isDecided = imageData.isEmpty();
-    check->isStarted = check->isDecided;
-    check->imageData = imageData;
-    checkLine().pending.push_back(check);
+    entry->isDecided = imageData.isEmpty();
+    entry->isStarted = entry->isDecided;
+    entry->imageData = imageData;
+    checkLine().pending.push_back(entry);
     startWaitingChecks();
     applyDecidedChecks();
 }
