@@ -176,17 +176,34 @@ void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage>
 {
     TsanAnnotations::acquire(networkMessage.data()); // made on the worker's thread
     const QPointer<TcpConnection> alive(this);
+    m_isHandlingMessage = true;
+    m_isMessageKeptInFlight = false;
     emit this->networkMessage(*networkMessage, this);
     // Handled: the worker's thread may be the one that deletes the message.
     TsanAnnotations::release(networkMessage.data());
+    if (alive) {
+        m_isHandlingMessage = false;
+        if (!m_isMessageKeptInFlight)
+            markMessageHandled();
+    }
+}
+
+void TcpConnection::keepMessageInFlightUntilDestroyed(QObject *work)
+{
+    if (!m_isHandlingMessage || m_isMessageKeptInFlight || work == nullptr)
+        return;
+    m_isMessageKeptInFlight = true;
+    connect(work, &QObject::destroyed, this, &TcpConnection::markMessageHandled);
+}
+
+void TcpConnection::markMessageHandled()
+{
     // The answers of the handling are queued for the worker now; the worker counts the message as handled only once
     // they are in its output, so that it weighs them before it decodes more. (By name: a queued call by function
     // pointer makes a slot object here that the worker's thread frees inside Qt, which ThreadSanitizer reports.)
-    if (alive) {
-        CommitGate::afterSettled([worker = m_worker] {
-            QMetaObject::invokeMethod(worker, "onMessageHandled", Qt::QueuedConnection);
-        });
-    }
+    CommitGate::afterSettled([worker = m_worker] {
+        QMetaObject::invokeMethod(worker, "onMessageHandled", Qt::QueuedConnection);
+    });
 }
 
 void TcpConnection::onDisconnectedFromHost()

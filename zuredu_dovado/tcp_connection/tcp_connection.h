@@ -58,6 +58,11 @@ public:
     // connection counts as logged in for the listener's connection tracker from then on.
     void setUserSessionId(const QByteArray &userSessionId);
 
+    // Called while a message of this connection is being handled: the message stays in flight until work is
+    // destroyed rather than only until its handling returns, so that work answered later (a picture decoded on
+    // another thread) holds back what its client sends meanwhile as work answered at once does. Otherwise nothing.
+    void keepMessageInFlightUntilDestroyed(QObject *work);
+
 public slots:
     // Sends a copy; the caller keeps its message.
     void sendToClient(const client_server_protocol::NetworkMessage &networkMessage);
@@ -79,6 +84,9 @@ private slots:
     void onDisconnectedFromHost();
 
 private:
+    // Tells the worker that a message it emitted is handled, once the answers queued for it meanwhile are settled.
+    void markMessageHandled();
+
     // Broadcasts hand a shared message to the workers directly, one event per worker thread.
     friend class TcpConnectionList;
 
@@ -96,4 +104,7 @@ private:
     tcp_connection_impl::TcpSocketWorker *m_worker = nullptr;
     QHostAddress m_peerAddress;
     TrackedConnection m_tracked;
+    // A message of this connection is being handled; its work asked to keep it in flight.
+    bool m_isHandlingMessage = false;
+    bool m_isMessageKeptInFlight = false;
 };

@@ -141,6 +141,39 @@ TEST_F(UserPictureHandlersTest, PicturesThatAreNoImagesOrTooLargeAreRefused)
     }
 }
 
+// Pictures are decoded off the main thread, a large one for longer than a small one or a removal; the changes are
+// still stored in the order they came, so the last one sent is the one that stays.
+TEST_F(UserPictureHandlersTest, ChangesSentTogetherAreStoredInTheirOrder)
+{
+    const LoggedInClient ann = loggedInClient(m_ann);
+    const QByteArray large = pngOf(2000, 2000);
+    const QByteArray small = pngOf(8, 8);
+    const struct {
+        const char *name;
+        QByteArray last;
+    } cases[] = {{"a small picture", small}, {"a removal", QByteArray()}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint32 firstId = ++m_requestId;
+        const quint32 lastId = ++m_requestId;
+        ann.client->send(SetUserPictureRequest(firstId, m_ann, large, {}));
+        ann.client->send(SetUserPictureRequest(lastId, m_ann, c.last, {}));
+        QList<quint32> answered;
+        ASSERT_TRUE(waitFor([&] {
+            answered.clear();
+            for (const auto &message : received(ann)) {
+                if (const auto typed = std::dynamic_pointer_cast<SetUserPictureResponse>(message)) {
+                    EXPECT_EQ(typed->error().errorCode(), 0) << typed->error().errorText().toStdString();
+                    answered.append(typed->requestId());
+                }
+            }
+            return answered.contains(lastId);
+        }));
+        EXPECT_EQ(answered.indexOf(firstId), answered.indexOf(lastId) - 1);
+        EXPECT_EQ(engine()->userPictureEngine()->userPictureByUserId(m_ann).imageData(), c.last);
+    }
+}
+
 TEST_F(UserPictureHandlersTest, EveryRequestedUserGetsAThumbnailEntry)
 {
     const LoggedInClient ann = loggedInClient(m_ann);

@@ -194,6 +194,12 @@ void TcpSocketWorker::processInput()
 {
     for (int reads = 0; isOpen(); ++reads) {
         dispatchFrames();
+        if (m_isTurnSpent) {
+            // The thread's other connections go first; the input is neither paused nor silent meanwhile.
+            m_isTurnSpent = false;
+            QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
+            return;
+        }
         if (isInputPaused()) {
             pauseInput();
             return;
@@ -228,14 +234,24 @@ bool TcpSocketWorker::dispatchFrames()
     // The framing and decoding code below logs through the limiter of this peer's lines.
     const PeerLogLimiter::Scope logScope(m_peerText);
     bool tookFrame = false;
+    // A refused frame is handed to nobody, so it never counts as in flight, yet decoding it may cost what decoding
+    // a message costs: it counts as one in flight for the rest of this turn, so that a connection sending frames the
+    // server refuses gets no more decoding a turn than one whose messages wait for the main thread.
+    int refusedThisTurn = 0;
     while (isOpen() && !isInputPaused()) {
+        if (refusedThisTurn > 0
+            && m_messagesInFlight.load(std::memory_order_acquire) + refusedThisTurn >= MaxMessagesInFlight) {
+            m_isTurnSpent = !m_inBuffer.isEmpty() || m_socket->bytesAvailable() > 0;
+            break;
+        }
         const bool isLoggedIn = m_isLoggedIn.load(std::memory_order_acquire);
         const DataFrame frame =
             DataFrame::readNextFrom(&m_inBuffer, isLoggedIn ? MaxIncomingPayloadSize : m_limits.preLoginMaxPayloadSize);
         if (frame.isNull())
             break;
         tookFrame = true;
-        dispatchPayload(frame.data(), isLoggedIn);
+        if (!dispatchPayload(frame.data(), isLoggedIn))
+            ++refusedThisTurn;
     }
     if (tookFrame) {
         // Bytes left behind the last whole frame came with the latest read: the next frame's time starts now.
@@ -247,14 +263,14 @@ bool TcpSocketWorker::dispatchFrames()
     return tookFrame;
 }
 
-void TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn)
+bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn)
 {
     NetworkMessage *message = NetworkMessage::createFromByteArray(
         payload, isLoggedIn ? MaxIncomingPayloadSize : m_limits.preLoginMaxInflatedSize);
     if (message == nullptr) {
         if (PeerLogLimiter::admitCurrentPeer(kDecodingLines))
             qCritical() << "Cannot create NetworkMessage from DataFrame.";
-        return;
+        return false;
     }
     // The main thread may let go of the message before this thread does: whichever thread deletes it, the other's
     // use of it came first (the main thread releases it once it has handled it).
@@ -279,6 +295,7 @@ void TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
         }
     }
     emit networkMessageCreated(pointer);
+    return true;
 }
 
 void TcpSocketWorker::setMessageReceiver(QObject *receiver)

@@ -149,9 +149,10 @@ private:
     void startOneShot(qint64 msec, void (TcpSocketWorker::*slot)());
     // Decodes and hands over what the input holds while input is wanted, reading the socket as frames are taken.
     void processInput();
-    // Takes whole frames from m_inBuffer while input is wanted; returns whether it took any.
+    // Takes whole frames from m_inBuffer while input is wanted and the turn lasts; returns whether it took any.
     bool dispatchFrames();
-    void dispatchPayload(const QByteArray &payload, bool isLoggedIn);
+    // Whether the payload became a message handed to the main thread (false: refused as undecodable).
+    bool dispatchPayload(const QByteArray &payload, bool isLoggedIn);
     bool isInputPaused();
     void pauseInput();
     // Looks at the output just queued against the connection's marks and the process's bound, and has it written at
@@ -191,6 +192,8 @@ private:
     bool m_isPausedForBudget = false;
     // A turn of its own is posted to feed the socket the next slice.
     bool m_isFeedPosted = false;
+    // The frames refused in this turn took the decoding it may have; the rest of the input waits for a later turn.
+    bool m_isTurnSpent = false;
 
     // The queued output when it was last looked at: less now means the client took some.
     qint64 m_lastPendingOutBytes = 0;

@@ -230,11 +230,10 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     EXPECT_EQ(readersCutOff, 0);
     // A copy of the pictures for every reader would be 350 MB; the three of them held once are 18 MB.
     EXPECT_LT(rssPeak - rssBefore, 256 * 1024);
-    // Every ping is answered, none after the test's ceiling. Each picture is decoded on the main thread before it is
-    // stored (a second or two under the sanitizer), and the answers that come while its 6 MB are committed wait for
-    // the commit (seconds on a busy disk): those pings wait whatever the fan-out does, and the bounds leave room for
-    // them. Without the shared frames and the slices, a ping went unanswered for 40 s.
+    // Every ping is answered, and soon: each picture is decoded off the main thread (a second or two under the
+    // sanitizer), which the pings waited for while it was decoded on it (p99 3.9 s). Without the shared frames and
+    // the slices, a ping went unanswered for 40 s.
     EXPECT_EQ(pings.answered, pingsSent);
-    EXPECT_LT(pings.p99Msec, boundMsec(15000));
+    EXPECT_LT(pings.p99Msec, boundMsec(1000));
     EXPECT_LT(slowestAnswer, boundMsec(60000));
 }

@@ -6,6 +6,7 @@
 
 #include "test_timing.h"
 #include "tsan_annotations.h"
+#include "wide_ping_frame.h"
 
 #include "arg_list.h"
 #include "data_frame.h"
@@ -15,12 +16,10 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QtEndian>
 
 #include <algorithm>
 #include <iostream>
 #include <unistd.h>
-#include <zlib.h>
 
 using namespace client_server_protocol;
 
@@ -51,25 +50,10 @@ protected:
         return ticks * 1000 / sysconf(_SC_CLK_TCK);
     }
 
-    // The frame of a ping whose arguments go on with Bool elements up to elementCount elements in all, its
-    // arguments compressed as a client compresses them (the inflated length big-endian, then a zlib stream).
+    // A ping of elementCount elements, compressed (wide_ping_frame.h), sent now.
     static QByteArray widePingFrame(quint32 requestId, qsizetype elementCount)
     {
-        ArgList args = TcpPingRequest(requestId, QDateTime::currentMSecsSinceEpoch(), 0).toArgs();
-        args.reserve(2 * (elementCount - args.size()), elementCount - args.size());
-        while (args.size() < elementCount)
-            args.appendBool(true);
-        const QByteArray plain = args.toByteArray();
-        uLongf size = compressBound(static_cast<uLong>(plain.size()));
-        QByteArray deflated(static_cast<qsizetype>(size), Qt::Uninitialized);
-        compress2(reinterpret_cast<Bytef *>(deflated.data()), &size, reinterpret_cast<const Bytef *>(plain.constData()),
-                  static_cast<uLong>(plain.size()), Z_BEST_COMPRESSION);
-        deflated.resize(static_cast<qsizetype>(size));
-        QByteArray payload(8, Qt::Uninitialized);
-        qToLittleEndian<quint16>(quint16(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark), payload.data());
-        qToLittleEndian<quint16>(quint16(NetworkMessageType::TcpPingRequest), payload.data() + 2);
-        qToBigEndian<quint32>(static_cast<quint32>(plain.size()), payload.data() + 4);
-        return DataFrame(payload + deflated).toByteArray();
+        return ::widePingFrame(requestId, QDateTime::currentMSecsSinceEpoch(), elementCount);
     }
 
     // As many elements as the 8 MiB of a frame hold: the message type takes two bytes, every Bool two.

@@ -2,8 +2,10 @@
 
 #include "room/room_picture_handlers.h"
 #include "user/user_handler_util.h"
+#include "user/user_picture_checks.h"
 
 #include "engine.h"
+#include "tcp_connection.h"
 #include "user_admin_permission_watchers.h"
 #include "user_engine.h"
 #include "user_picture_engine.h"
@@ -36,7 +38,19 @@ SetUserPictureRequestHandler::SetUserPictureRequestHandler(const RequestType &re
 {
 }
 
-Response *SetUserPictureRequestHandler::handle()
+void SetUserPictureRequestHandler::startAndDeleteLater()
+{
+    // Until it is answered, the picture counts among its connection's messages in flight: a client cannot pile up
+    // pictures waiting for their turn faster than they are decoded.
+    if (TcpConnection *connection = this->connection())
+        connection->keepMessageInFlightUntilDestroyed(this);
+    UserPictureChecks::check(this, m_request.userPictureData(), [this](const QString &refusal) {
+        // The decision comes on an event of its own: a failure of the database is this request's answer.
+        guard(this, [this, &refusal] { finalize(applyDecision(refusal)); });
+    });
+}
+
+Response *SetUserPictureRequestHandler::applyDecision(const QString &refusal)
 {
     UserPictureEngine *pictures = m_server->engine()->userPictureEngine();
     const QByteArray &imageData = m_request.userPictureData();
@@ -46,7 +60,6 @@ Response *SetUserPictureRequestHandler::handle()
             return new SetUserPictureResponse(m_request.requestId(), ResponseError(deleted.refusal().text()));
         return new SetUserPictureResponse(m_request.requestId(), ResponseError());
     }
-    const QString refusal = userPictureRefusal(imageData);
     if (!refusal.isEmpty()) {
         qWarning().noquote() << "Picture of userId=" << m_request.userId() << "refused:" << refusal << "- size"
                              << imageData.size();

@@ -15,7 +15,8 @@
 namespace network_message_processor_impl {
 
 // Empty data removes the picture. Other data is stored only when it is an image the server decodes within its
-// size limits (see userPictureRefusal); who may set whose picture was decided before.
+// size limits (see userPictureRefusal); who may set whose picture was decided before. The image is decoded off the
+// main thread, and the changes are stored in the order they came (UserPictureChecks).
 class SetUserPictureRequestHandler : public RequestHandler
 {
     Q_OBJECT
@@ -24,10 +25,12 @@ public:
     using RequestType = client_server_protocol::SetUserPictureRequest;
     explicit SetUserPictureRequestHandler(const RequestType &request);
 
-protected:
-    client_server_protocol::Response *handle() override;
+    void startAndDeleteLater() override;
 
 private:
+    // Stores or removes the picture once it is decided; refusal is empty when the picture may be stored.
+    client_server_protocol::Response *applyDecision(const QString &refusal);
+
     RequestType m_request;
 };
 
