@@ -278,7 +278,6 @@ void TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
             QCoreApplication::postEvent(m_messageReceiver, event);
         }
     }
-    emit networkMessageCreated(pointer);
 }
 
 void TcpSocketWorker::setMessageReceiver(QObject *receiver)
