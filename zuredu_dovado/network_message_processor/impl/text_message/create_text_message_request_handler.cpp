@@ -33,28 +33,26 @@ Response *CreateTextMessageRequestHandler::handle()
     properties.setDateTimeDuration(sent.dateTimeDuration());
     properties.setRepliedToTextMessageId(sent.repliedToTextMessageId());
 
-    EngineResult<qint64> created = m_server->engine()->textMessageEngine()->createTextMessageFromFields(
+    const EngineResult<qint64> created = m_server->engine()->textMessageEngine()->createTextMessageFromFields(
         m_userId, m_request.roomId(), m_request.parentTextMessageId(), m_request.textMessageType(),
         m_request.textMarkupType(), m_request.text(), properties);
     if (!created.isRefused())
         return new CreateTextMessageResponse(requestId, created.value());
 
     // A parent the message cannot hang under is the client's choice, told back to it in its own words; any other
-    // refusal the engine logs as it does for every caller.
+    // refusal is a fault, logged in the engine's words.
     const qint64 parentTextMessageId = m_request.parentTextMessageId();
     switch (created.refusal().reason()) {
     case EngineRefusal::Reason::ParentNotFound:
-        created.takeRefusal();
         return refuse(EngineText::textMessageNotFound(parentTextMessageId));
     case EngineRefusal::Reason::ParentNotTopLevel:
-        created.takeRefusal();
         return refuse(EngineText::topLevelTextMessageExpected(parentTextMessageId));
     case EngineRefusal::Reason::ParentInAnotherRoom:
-        created.takeRefusal();
         return refuse(QStringLiteral("Parent TextMessage is in another room: parentTextMessageId=%1 roomId=%2.")
                           .arg(parentTextMessageId)
                           .arg(m_request.roomId()));
     default:
+        created.refusal().log();
         return new CreateTextMessageResponse(
             requestId, ResponseError(QStringLiteral("TextMessage not created in roomId=%1.").arg(m_request.roomId())));
     }
