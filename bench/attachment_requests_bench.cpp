@@ -142,7 +142,7 @@ Fixture &fixture()
         f->engine->textMessageEngine()
             ->createTextMessageFromFields(users.first(), f->roomId, 0, TextMessageType::Regular,
                                           TextMarkupType::TextPlain, QString(), TextMessageProperties())
-            .takeRefusal()
+            .refusal()
             .log();
         ZureduDovadoConfig config;
         config.m_listenHostPort = HostPort(QStringLiteral("127.0.0.1"), 0);

@@ -58,7 +58,7 @@ Fixture &fixture()
             const qint64 id = users->nextUserId();
             users->insertOrReplaceUser(User(id, QStringLiteral("user%1").arg(i), QStringLiteral("!"),
                                             UserStatus::Active, false, UserProperties(), 1, 1));
-            f->engine->userPictureEngine()->createOrUpdateUserPicture(id, small, {}).takeRefusal().log();
+            f->engine->userPictureEngine()->createOrUpdateUserPicture(id, small, {}).refusal().log();
             f->userIds.append(id);
         }
         QCoreApplication::processEvents();
@@ -74,7 +74,7 @@ void BM_ThumbnailComputed(benchmark::State &state)
     const QByteArray image = photo(1280, 960);
     const qint64 userId = f.userIds.first();
     for (auto _ : state) {
-        pictures->createOrUpdateUserPicture(userId, image, {}).takeRefusal().log();
+        pictures->createOrUpdateUserPicture(userId, image, {}).refusal().log();
         benchmark::DoNotOptimize(pictures->userThumbnailByUserId(userId));
     }
     QCoreApplication::processEvents();

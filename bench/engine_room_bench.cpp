@@ -114,7 +114,7 @@ void deleteRoom(benchmark::State &state, bool warm)
         bench_support::finishTurn();
         state.ResumeTiming();
 
-        engine->roomEngine()->deleteRoomByRoomId(f.roomId).takeRefusal().log();
+        engine->roomEngine()->deleteRoomByRoomId(f.roomId).refusal().log();
         bench_support::finishTurn(); // commits the cascade's transaction
 
         state.PauseTiming();

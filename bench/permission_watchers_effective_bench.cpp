@@ -203,7 +203,7 @@ void BM_RoomUpdateThenMembersCheckAgain(benchmark::State &state)
         properties.setSpecificRoomPermissions(
             RoomPermissions::Builder().canSendNudge(i++ % 2 ? kDenied : kGranted).build());
         room.setProperties(properties);
-        engine->roomEngine()->updateRoom(room).takeRefusal().log();
+        engine->roomEngine()->updateRoom(room).refusal().log();
         for (qint64 member : members)
             benchmark::DoNotOptimize(EffectivePermissionsCalculator::calculateRoomPermissions(member, roomId, engine));
     }

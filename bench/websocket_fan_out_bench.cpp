@@ -151,7 +151,7 @@ int run(int streams, int rounds, int processCount)
             ->createTextMessageFromFields(userIds.first(), roomId, 0, TextMessageType::Regular,
                                           TextMarkupType::TextPlain, QStringLiteral("%1 %2").arg(round).arg(nowNs()),
                                           TextMessageProperties())
-            .takeRefusal()
+            .refusal()
             .log();
         const double postTimeUs = double(inPost.nsecsElapsed()) / 1000.0;
         const double postCpuTimeUs = (bench_support::threadCpuSeconds() - cpuBefore) * 1e6;

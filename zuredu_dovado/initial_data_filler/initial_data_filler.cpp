@@ -63,13 +63,13 @@ void createAccount(Engine *engine, const QString &userName, const QString &passw
     // A refusal is logged by the engine; the start goes on with what could be made.
     users
         ->createUser(User(users->nextUserId(), userName, storedForm, UserStatus::Active, isAdmin, properties, now, now))
-        .takeRefusal()
+        .refusal()
         .log();
     const User user = users->userByUserName(userName);
     if (!user.isNull())
         engine->userPictureEngine()
             ->createOrUpdateUserPicture(user.userId(), picture, UserPictureProperties())
-            .takeRefusal()
+            .refusal()
             .log();
 }
 
@@ -121,8 +121,8 @@ void InitialDataFiller::fillDefaultData(Engine *engine, bool isCloud)
         writeAdminPasswordFile(adminPasswordFilePath(engine->databaseFilePathName()), adminPassword);
 
     RoomEngine *rooms = engine->roomEngine();
-    rooms->createPrivateRoom(admin.userId(), bob.userId()).takeRefusal().log();
-    rooms->createPrivateRoom(admin.userId(), alice.userId()).takeRefusal().log();
+    rooms->createPrivateRoom(admin.userId(), bob.userId()).refusal().log();
+    rooms->createPrivateRoom(admin.userId(), alice.userId()).refusal().log();
     const Room bobRoom = rooms->findPrivateRoomByUserIds(admin.userId(), bob.userId());
     const Room aliceRoom = rooms->findPrivateRoomByUserIds(admin.userId(), alice.userId());
 
@@ -133,14 +133,14 @@ void InitialDataFiller::fillDefaultData(Engine *engine, bool isCloud)
     UserToRoomRelationSet members;
     for (const User &user : {admin, bob, alice})
         members.insert(UserToRoomRelation(user.userId(), welcome.roomId(), pinned));
-    rooms->createRoom(welcome, members).takeRefusal().log();
+    rooms->createRoom(welcome, members).refusal().log();
 
     TextMessageEngine *messages = engine->textMessageEngine();
     const auto post = [messages](const User &author, const Room &room, const QString &text) {
         messages
             ->createTextMessageFromFields(author.userId(), room.roomId(), 0, TextMessageType::Regular,
                                           TextMarkupType::TextHtml, text, TextMessageProperties())
-            .takeRefusal()
+            .refusal()
             .log();
     };
     post(bob, bobRoom, InitialDataTexts::testUserGreeting(bob.userName(), bobPassword));

@@ -9,9 +9,11 @@ using network_message_processor_impl::NetworkMessageProcessorImpl;
 
 NetworkMessageProcessor::NetworkMessageProcessor(ZureduDovado *server, QObject *parent)
     : QObject(parent)
-    , m_impl(new NetworkMessageProcessorImpl(server, parent))
+    , m_impl(std::make_unique<NetworkMessageProcessorImpl>(server, this))
 {
 }
+
+NetworkMessageProcessor::~NetworkMessageProcessor() = default;
 
 RequestDispatch NetworkMessageProcessor::dispatch(const NetworkMessage &networkMessage,
                                                   const Requester &requester) const

@@ -8,6 +8,8 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <memory>
+
 class RequestHandler;
 class TcpConnection;
 class ZureduDovado;
@@ -37,8 +39,8 @@ class NetworkMessageProcessor : public QObject
     Q_OBJECT
 
 public:
-    // The implementation is made with the same parent, which owns both.
     NetworkMessageProcessor(ZureduDovado *server, QObject *parent);
+    ~NetworkMessageProcessor() override;
 
     // The one way in for a client message of either transport (request_dispatch.h).
     RequestDispatch dispatch(const client_server_protocol::NetworkMessage &networkMessage,
@@ -59,5 +61,5 @@ public slots:
     RequestResult handleStatelessRequest(const client_server_protocol::Request &request, qint64 userId);
 
 private:
-    network_message_processor_impl::NetworkMessageProcessorImpl *m_impl;
+    const std::unique_ptr<network_message_processor_impl::NetworkMessageProcessorImpl> m_impl;
 };

@@ -67,7 +67,7 @@ bool CommandLineArgsHandler::executeCreateAdminCommand(Engine *engine, QString *
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const EngineResult<void> created = users->createUser(
         User(users->nextUserId(), userName, passwordForm, UserStatus(UserStatus::Active), true, properties, now, now));
-    if (created.isRefused())
+    if (created.logIfRefused())
         return fail(failure + created.refusal().text(), failureText);
     qInfo() << QStringLiteral("Admin account created. Username: ") + userName;
     return true;
@@ -91,7 +91,7 @@ bool CommandLineArgsHandler::executeUpdateUserPasswordCommand(Engine *engine, QS
     const EngineResult<void> updated =
         users->updateUser(User(user.userId(), user.userName(), passwordForm, user.status(), user.isAdmin(),
                                user.properties(), user.createdUtcMillis(), QDateTime::currentMSecsSinceEpoch()));
-    if (updated.isRefused())
+    if (updated.logIfRefused())
         return fail(failure + updated.refusal().text(), failureText);
     qInfo() << QStringLiteral("Successfully updated password of user: ") + userName;
     return true;

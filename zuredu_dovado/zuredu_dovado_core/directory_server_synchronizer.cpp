@@ -193,7 +193,7 @@ void DirectoryServerSynchronizer::suspendDepartedUsers()
             ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
                               user.isAdmin(), user.properties(), user.createdUtcMillis(),
                               QDateTime::currentMSecsSinceEpoch()))
-            .takeRefusal()
+            .refusal()
             .log();
     }
 }

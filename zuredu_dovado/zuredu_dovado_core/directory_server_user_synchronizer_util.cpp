@@ -153,7 +153,7 @@ void DirectoryServerUserSynchronizerUtil::createOrUpdateUser()
         users
             ->createUser(
                 User(users->nextUserId(), m_userName, m_passwordHash, UserStatus::Active, false, properties, now, now))
-            .takeRefusal()
+            .refusal()
             .log();
         return;
     }
@@ -163,7 +163,7 @@ void DirectoryServerUserSynchronizerUtil::createOrUpdateUser()
     users
         ->updateUser(User(user.userId(), user.userName(), m_passwordHash, user.status(), user.isAdmin(), properties,
                           user.createdUtcMillis(), nowUtcMillis()))
-        .takeRefusal()
+        .refusal()
         .log();
 }
 
@@ -181,13 +181,13 @@ void DirectoryServerUserSynchronizerUtil::createOrUpdateUserPicture()
     UserPictureEngine *pictures = m_engine->userPictureEngine();
     if (image.isEmpty()) {
         if (!pictures->userPictureByUserId(user.userId()).isNull())
-            pictures->deleteUserPictureByUserId(user.userId()).takeRefusal().log();
+            pictures->deleteUserPictureByUserId(user.userId()).refusal().log();
         return;
     }
     if (pictures->userPictureByUserId(user.userId()).imageData() == image)
         return;
     const qint64 now = nowUtcMillis();
     pictures->createOrUpdateUserPicture(UserPicture(user.userId(), image, UserPictureProperties(), now, now))
-        .takeRefusal()
+        .refusal()
         .log();
 }

@@ -152,7 +152,7 @@ void EngineEventHandler::handle(const UserCreatedEngineEvent &event)
             engine->userToRoomRelationEngine()
                 ->createUserToRoomRelation(
                     UserToRoomRelation(event.userId(), room.roomId(), UserToRoomRelationProperties()))
-                .takeRefusal()
+                .refusal()
                 .log();
         }
     }

@@ -3,10 +3,12 @@
 // What an engine write answers: the id or value it wrote, or the refusal that kept it from writing anything.
 //
 // A refusal names its reason and the id it is about, so a caller answers from it instead of reading the user,
-// room or parent again before the call to learn what the engine would say. The engine has always logged its
-// refusals; a result still logs its refusal, exactly as the engine wrote it, when it goes out of scope, unless the
-// caller took the refusal over with takeRefusal() to answer and log it in its own words. Callers that ignore the
-// result therefore log what they always logged.
+// room or parent again before the call to learn what the engine would say. It also carries the critical line the
+// engine has always written for it and the place (engine function) where it was found. Only the caller knows
+// whether a refusal is a fault of the server's own write or the client's mistake that it answers in its own
+// words, so the caller logs it with refusal().log() where it decides, and the line names the engine function all
+// the same. A result is a plain value: copying, moving or dropping one logs nothing, so a line never shows up
+// later, at the far end of the code that happened to hold the result last.
 
 #include <QDebug>
 #include <QString>
@@ -32,7 +34,6 @@ struct EngineLogPlace {
 
 #define TESMAR_ENGINE_LOG_PLACE EngineLogPlace(QT_MESSAGELOG_FILE, QT_MESSAGELOG_LINE, QT_MESSAGELOG_FUNC)
 
-// A refusal with its critical line `qCritical() << args...`, found here.
 // A refusal with its critical line `qCritical() << args...`, found here.
 #define TESMAR_ENGINE_REFUSAL(reason, entityId, ...)                                                                   \
     EngineRefusal(EngineRefusal::Reason::reason, (entityId), EngineRefusal::streamedText(true, true, __VA_ARGS__),     \
@@ -118,19 +119,18 @@ private:
     EngineLogPlace m_debugPlace;
 };
 
-// The refusal part of a result: it logs a refusal nobody took. Moving hands the refusal over, so a refusal is
-// logged once.
+// The refusal part of a result.
 class EngineResultBase
 {
 public:
-    EngineResultBase(const EngineResultBase &) = delete;
-    EngineResultBase &operator=(const EngineResultBase &) = delete;
-    EngineResultBase &operator=(EngineResultBase &&) = delete;
-
     bool isRefused() const { return !m_refusal.isNull(); }
     const EngineRefusal &refusal() const { return m_refusal; }
-    // The caller answers and logs the refusal itself; the result then logs nothing.
-    EngineRefusal takeRefusal() { return std::exchange(m_refusal, EngineRefusal()); }
+    // For a caller to whom any refusal is a fault: logs it and answers whether there was one.
+    bool logIfRefused() const
+    {
+        m_refusal.log();
+        return isRefused();
+    }
 
 protected:
     EngineResultBase() = default;
@@ -138,11 +138,6 @@ protected:
         : m_refusal(std::move(refusal))
     {
     }
-    EngineResultBase(EngineResultBase &&other) noexcept
-        : m_refusal(other.takeRefusal())
-    {
-    }
-    ~EngineResultBase() { m_refusal.log(); }
 
 private:
     EngineRefusal m_refusal;
@@ -162,7 +157,6 @@ public:
         : EngineResultBase(std::move(refusal))
     {
     }
-    EngineResult(EngineResult &&) noexcept = default;
 
     const T &value() const { return m_value; }
 
@@ -180,5 +174,4 @@ public:
         : EngineResultBase(std::move(refusal))
     {
     }
-    EngineResult(EngineResult &&) noexcept = default;
 };

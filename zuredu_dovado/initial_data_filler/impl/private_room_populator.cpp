@@ -44,7 +44,7 @@ void PrivateRoomPopulator::createItem()
 {
     const UserPair pair = m_pendingPairs.takeLast();
     // A pair the engine refuses is logged; the other pairs go on.
-    engine()->roomEngine()->createPrivateRoom(pair.first, pair.second).takeRefusal().log();
+    engine()->roomEngine()->createPrivateRoom(pair.first, pair.second).refusal().log();
 }
 
 } // namespace initial_data_filler_impl

@@ -87,7 +87,7 @@ void PublicRoomPopulator::createPublicRoom(const QString &roomName)
             UserToRoomRelation(member.userId(), room.roomId(), UserToRoomRelationProperties())));
     }
     // A room the engine refuses is logged; the other rooms go on.
-    rooms->createRoom(room, relations).takeRefusal().log();
+    rooms->createRoom(room, relations).refusal().log();
 }
 
 void PublicRoomPopulator::createItem()

@@ -108,7 +108,7 @@ void TextMessagePopulator::createTextMessage(const QString &text)
     messages
         ->createTextMessage(TextMessage(textMessageId, authorId, roomId, parentId, type, TextMarkupType::TextPlain,
                                         text, properties, created, lastModified))
-        .takeRefusal()
+        .refusal()
         .log();
 }
 

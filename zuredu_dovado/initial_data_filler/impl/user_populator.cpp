@@ -74,7 +74,7 @@ void UserPopulator::storeUser(const QString &userName, const QString &password, 
     const qint64 userId = users->nextUserId();
     // A user the engine refuses is logged and gets no picture; the other users go on.
     if (users->createUser(User(userId, userName, *storedForm, UserStatus::Active, isAdmin, properties, now, now))
-            .isRefused())
+            .logIfRefused())
         return;
     if (picturePath.isEmpty())
         return;
@@ -83,7 +83,7 @@ void UserPopulator::storeUser(const QString &userName, const QString &password, 
         engine()
             ->userPictureEngine()
             ->createOrUpdateUserPicture(userId, picture, UserPictureProperties())
-            .takeRefusal()
+            .refusal()
             .log();
 }
 

@@ -21,6 +21,7 @@
 #include "zuredu_dovado.h"
 
 #include <QDebug>
+#include <QObject>
 
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::Request;
@@ -30,10 +31,9 @@ using client_server_protocol::ServerErrorEvent;
 
 namespace network_message_processor_impl {
 
-NetworkMessageProcessorImpl::NetworkMessageProcessorImpl(ZureduDovado *server, QObject *parent)
-    : QObject(parent)
-    , m_server(server)
-    , m_networkMessageStatistician(new NetworkMessageStatistician(this))
+NetworkMessageProcessorImpl::NetworkMessageProcessorImpl(ZureduDovado *server, QObject *owner)
+    : m_server(server)
+    , m_networkMessageStatistician(new NetworkMessageStatistician(owner))
 {
     m_networkMessageStatistician->setObjectName(QStringLiteral("[TCP] NetworkMessageStatistician"));
 }
@@ -122,8 +122,8 @@ RequestDispatch NetworkMessageProcessorImpl::dispatch(const NetworkMessage &netw
 
 void NetworkMessageProcessorImpl::start(RequestHandler *handler, TcpConnection *connection)
 {
-    connect(handler, &RequestHandler::responseCreated, connection, &TcpConnection::sendToClientWithDeletion);
-    connect(handler, &RequestHandler::failedWithoutResponse, connection,
+    QObject::connect(handler, &RequestHandler::responseCreated, connection, &TcpConnection::sendToClientWithDeletion);
+    QObject::connect(handler, &RequestHandler::failedWithoutResponse, connection,
             [connection](const QString &errorText) { connection->sendToClient(ServerErrorEvent(errorText)); });
     handler->start();
 }

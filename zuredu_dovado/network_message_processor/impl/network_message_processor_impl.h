@@ -4,7 +4,8 @@
 #include "request_dispatch.h"
 
 #include <QByteArray>
-#include <QObject>
+
+class QObject;
 
 class NetworkMessageStatistician;
 class RequestHandler;
@@ -18,12 +19,13 @@ class Request;
 
 namespace network_message_processor_impl {
 
-class NetworkMessageProcessorImpl : public QObject
+// The processor's private half, a plain class owned by the public QObject (as Qt's own classes keep theirs): it
+// needs no signals, slots or parent of its own, and its statistician lives as a child of the public object.
+class NetworkMessageProcessorImpl
 {
-    Q_OBJECT
-
 public:
-    NetworkMessageProcessorImpl(ZureduDovado *server, QObject *parent);
+    // owner: the public processor, the statistician's parent.
+    NetworkMessageProcessorImpl(ZureduDovado *server, QObject *owner);
 
     ZureduDovado *server() const { return m_server; }
 

@@ -71,11 +71,10 @@ void createAdmin(Engine *engine, const QString &userName, const QString &storedF
     UserProperties properties;
     properties.setNickname(QStringLiteral("Administrator"));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    // A refusal is logged by the engine.
     if (!users
              ->createUser(User(users->nextUserId(), userName, storedForm, UserStatus(UserStatus::Active), true,
                                properties, now, now))
-             .isRefused())
+             .logIfRefused())
         qInfo() << "Admin account created: User name: admin";
 }
 
@@ -87,11 +86,10 @@ void updateAdmin(Engine *engine, qint64 userId, const QString &storedForm, qint6
     // brought up to date.
     if (user.isNull() || !user.isAdmin() || lastModifiedUtcMillis <= user.lastModifiedUtcMillis())
         return;
-    // A refusal is logged by the engine.
     if (users
             ->updateUser(User(user.userId(), user.userName(), storedForm, user.status(), user.isAdmin(),
                               user.properties(), user.createdUtcMillis(), lastModifiedUtcMillis))
-            .isRefused())
+            .logIfRefused())
         return;
     qInfo().noquote() << "Admin account updated: User name:" << user.userName();
 }

@@ -294,7 +294,6 @@ bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
             QCoreApplication::postEvent(m_messageReceiver, event);
         }
     }
-    emit networkMessageCreated(pointer);
     return true;
 }
 

@@ -104,9 +104,9 @@ public:
     // Runs on the worker's thread, before anything else there (moveToRandomSocketWorkerThread queues it).
     void initialize();
 
-    // Where each decoded message is posted (a NetworkMessageCreatedEvent), besides networkMessageCreated: the
-    // owning connection, set before the worker moves to its thread; the owner sets none as it goes, after which
-    // nothing more is posted to it.
+    // Where each decoded message is posted (a NetworkMessageCreatedEvent): the owning connection, set before the
+    // worker moves to its thread; the owner sets none as it goes, after which nothing more is posted to it. The
+    // connection is the one receiver of decoded messages, so the worker emits no signal for them.
     void setMessageReceiver(QObject *receiver);
 
     // Frames and writes one message; reached through the owning connection's queued signal.
@@ -136,8 +136,6 @@ public:
     static int liveCount() { return s_liveCount.load(); }
 
 signals:
-    // For listeners other than the owning connection, which takes the message as a posted event.
-    void networkMessageCreated(QSharedPointer<client_server_protocol::NetworkMessage>);
     void disconnectedFromHost();
 
 private slots:

@@ -87,7 +87,7 @@ EngineResult<qint64> RoomEngineImpl::createPrivateRoom(qint64 userId, qint64 oth
     });
     EngineResult<void> created = roomEngine->createRoom(room, relations);
     if (created.isRefused())
-        return created.takeRefusal();
+        return created.refusal();
     return room.roomId();
 }
 
@@ -144,7 +144,7 @@ EngineResult<void> RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)
         EntityIdToLastModifiedMap::entityIds(attachmentDao->selectAttachmentIdToLastModifiedByRoomId(roomId));
 
     // A picture the storage kept is logged; the room goes all the same.
-    m_engine->roomPictureEngine()->deleteRoomPictureByRoomId(roomId).takeRefusal().log();
+    m_engine->roomPictureEngine()->deleteRoomPictureByRoomId(roomId).refusal().log();
     deleteAttachmentTransferTasks(deletedAttachmentIds);
     // Attachments and messages go without an event each: the room's event announces them all.
     attachmentDao->deleteAttachmentsByRoomId(roomId);

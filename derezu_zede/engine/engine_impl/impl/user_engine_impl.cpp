@@ -182,9 +182,9 @@ void UserEngineImpl::deleteUserByUserId(qint64 userId)
     RoomEngine *roomEngine = m_engine->roomEngine();
     // A private room or a picture the storage kept is logged; the user goes all the same.
     for (qint64 roomId : roomEngine->roomIdsByUserIdAndRoomType(userId, RoomType::Private))
-        roomEngine->deleteRoomByRoomId(roomId).takeRefusal().log();
+        roomEngine->deleteRoomByRoomId(roomId).refusal().log();
     m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationsByUserId(userId);
-    m_engine->userPictureEngine()->deleteUserPictureByUserId(userId).takeRefusal().log();
+    m_engine->userPictureEngine()->deleteUserPictureByUserId(userId).refusal().log();
     // Preserved sessions of the user name it too; they end with it.
     UserSessionSnapshotDao *snapshotDao = m_storage->userSessionSnapshotDao();
     for (const UserSessionSnapshot &snapshot : snapshotDao->selectAllUserSessionSnapshots()) {

@@ -365,16 +365,18 @@ TEST_F(AttachmentEngineTest, MovingTakesTheTargetMessagesRoomAndKeepsEverythingE
     events().clear();
     {
         LogCapture log;
-        EXPECT_EQ(
-            attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId() + 1, m_messageId).refusal().reason(),
-            EngineRefusal::Reason::AttachmentNotFound);
+        const EngineResult<void> missing =
+            attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId() + 1, m_messageId);
+        EXPECT_EQ(missing.refusal().reason(), EngineRefusal::Reason::AttachmentNotFound);
+        missing.refusal().log();
         EXPECT_EQ(log.singleCritical(),
                   QStringLiteral("\"Attachment not found by attachmentId=%1.\"").arg(old.attachmentId() + 1));
     }
     {
         LogCapture log;
-        EXPECT_EQ(attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId(), -5).refusal().reason(),
-                  EngineRefusal::Reason::TextMessageNotFound);
+        const EngineResult<void> missing = attachments()->moveAttachmentToAnotherTextMessage(old.attachmentId(), -5);
+        EXPECT_EQ(missing.refusal().reason(), EngineRefusal::Reason::TextMessageNotFound);
+        missing.refusal().log();
         EXPECT_EQ(log.singleCritical(), QStringLiteral("\"TextMessage not found by textMessageId=-5.\""));
     }
     EXPECT_TRUE(events().isEmpty());

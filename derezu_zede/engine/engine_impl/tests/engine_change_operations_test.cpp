@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -143,12 +145,12 @@ TEST_F(EngineChangeOperationsTest, AChangeReadsOnceWritesWhatItMadeAndAMissingRe
             EXPECT_EQ(missing.refusal().reason(), c.reason);
             EXPECT_EQ(missing.refusal().entityId(), c.missingId);
             EXPECT_EQ(calls, 0);
-            // Logged once, when the caller leaves the refusal to the result.
+            // Nothing is logged until the caller logs the refusal.
             EXPECT_TRUE(log.isEmpty());
         }
         {
             LogCapture log;
-            EXPECT_TRUE(c.change(c.missingId, true, &calls).isRefused());
+            EXPECT_TRUE(c.change(c.missingId, true, &calls).logIfRefused());
             EXPECT_EQ(log.singleCritical(), c.missingLine);
         }
 
@@ -212,7 +214,9 @@ TEST_F(EngineChangeOperationsTest, AChangeThatMovesTheRecordToAnotherIdIsRefused
         SCOPED_TRACE(c.name);
         LogCapture log;
         CriticalLineFunctions functions;
-        EXPECT_EQ(c.change().refusal().reason(), c.reason);
+        const EngineResult<void> refused = c.change();
+        EXPECT_EQ(refused.refusal().reason(), c.reason);
+        refused.refusal().log();
         EXPECT_EQ(log.criticalCount(), 1) << log.text().toStdString();
         // The line names the operation itself, not a helper or lambda inside it: log filters select by function.
         ASSERT_EQ(functions.functions().size(), 1);
@@ -227,6 +231,38 @@ TEST_F(EngineChangeOperationsTest, AChangeThatMovesTheRecordToAnotherIdIsRefused
     EXPECT_EQ(users()->userByUserId(m_bob).toString(), bobBefore);
     EXPECT_EQ(rooms()->roomByRoomId(m_otherRoom).toString(), otherRoomBefore);
     EXPECT_EQ(messages()->textMessageByTextMessageId(other.textMessageId()).toString(), other.toString());
+}
+
+// A result is a plain value: copied, handed on and dropped it logs nothing. The caller that finds the refusal a
+// fault logs it once, at that point in its own lines, and the line names the engine function that refused.
+TEST_F(EngineChangeOperationsTest, ARefusalIsLoggedOnceWhereTheCallerDecidesWhereverTheResultGoes)
+{
+    const auto keepRoom = [](const Room &room) { return std::optional<Room>(room); };
+    LogCapture log;
+    CriticalLineFunctions functions;
+    {
+        std::optional<EngineResult<void>> handedOn;
+        {
+            const EngineResult<void> refused = rooms()->changeRoom(999, keepRoom);
+            std::vector<EngineResult<void>> copies(3, refused);
+            handedOn = std::move(copies.back());
+        }
+        EXPECT_TRUE(handedOn->isRefused());
+    }
+    EXPECT_TRUE(log.isEmpty()) << log.text().toStdString();
+
+    const EngineResult<void> refused = rooms()->changeRoom(999, keepRoom);
+    const EngineResult<void> copy = refused;
+    qInfo("the caller decides");
+    EXPECT_TRUE(copy.logIfRefused());
+    qInfo("the caller answers");
+    EXPECT_EQ(log.messages(),
+              (QStringList{QStringLiteral("the caller decides"), quoted(EngineText::roomNotFound(999)),
+                           QStringLiteral("the caller answers")}));
+    ASSERT_EQ(functions.functions().size(), 1);
+    const QString function = functions.functions().constFirst();
+    if (!function.isEmpty())
+        EXPECT_TRUE(function.contains(QLatin1String("::changeRoom("))) << function.toStdString();
 }
 
 } // namespace

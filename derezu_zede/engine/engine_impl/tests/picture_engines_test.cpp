@@ -132,18 +132,18 @@ TEST_F(PictureEngineTest, PicturesOfMissingOwnersAreRefused)
     };
     const Case cases[] = {
         {"user record",
-         [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(UserPicture(missing, "x", {}, 1, 2)).isRefused()); },
+         [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(UserPicture(missing, "x", {}, 1, 2)).logIfRefused()); },
          userMissing},
-        {"user fields", [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(missing, "x", {}).isRefused()); },
+        {"user fields", [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(missing, "x", {}).logIfRefused()); },
          userMissing},
-        {"user id 0", [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(0, "x", {}).isRefused()); },
+        {"user id 0", [&] { EXPECT_TRUE(users()->createOrUpdateUserPicture(0, "x", {}).logIfRefused()); },
          QStringLiteral("\"User not found by userId=0.\"")},
         {"room record",
-         [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(RoomPicture(missing, "x", {}, 1, 2)).isRefused()); },
+         [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(RoomPicture(missing, "x", {}, 1, 2)).logIfRefused()); },
          roomMissing},
-        {"room fields", [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(missing, "x", {}).isRefused()); },
+        {"room fields", [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(missing, "x", {}).logIfRefused()); },
          roomMissing},
-        {"room id -1", [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(-1, "x", {}).isRefused()); },
+        {"room id -1", [&] { EXPECT_TRUE(rooms()->createOrUpdateRoomPicture(-1, "x", {}).logIfRefused()); },
          QStringLiteral("\"Room not found by roomId=-1.\"")},
     };
     for (const Case &c : cases) {

@@ -130,7 +130,7 @@ TEST_F(RoomEngineTest, ARefusedRoomLeavesNoRoomAndNoMembershipBehind)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log(QtCriticalMsg);
-        EXPECT_TRUE(rooms()->createRoom(c.room, UserToRoomRelationSet(c.relations)).isRefused());
+        EXPECT_TRUE(rooms()->createRoom(c.room, UserToRoomRelationSet(c.relations)).logIfRefused());
         EXPECT_EQ(log.singleCritical(), c.line) << log.text().toStdString();
         EXPECT_TRUE(events().isEmpty());
         EXPECT_EQ(count(QStringLiteral("ROOM")), roomsBefore);
@@ -163,7 +163,7 @@ TEST_F(RoomEngineTest, APrivateChatIsCreatedOncePerPairWithoutModerators)
     EXPECT_TRUE(m_engine->userToRoomRelationEngine()->moderatorUserIdsByRoomId(chat.roomId()).isEmpty());
 
     LogCapture log(QtCriticalMsg);
-    EXPECT_TRUE(rooms()->createPrivateRoom(ann, bob).isRefused());
+    EXPECT_TRUE(rooms()->createPrivateRoom(ann, bob).logIfRefused());
     EXPECT_EQ(log.singleCritical(), "Private room already exists");
     EXPECT_EQ(events().size(), 1);
     EXPECT_EQ(rooms()->roomIdsByUserIdAndRoomType(ann, RoomType::Private), FlatSet<qint64>{chat.roomId()});
@@ -188,7 +188,7 @@ TEST_F(RoomEngineTest, RefusedPrivateChats)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log(QtCriticalMsg);
-        EXPECT_TRUE(rooms()->createPrivateRoom(c.userId, c.otherUserId).isRefused());
+        EXPECT_TRUE(rooms()->createPrivateRoom(c.userId, c.otherUserId).logIfRefused());
         EXPECT_EQ(log.singleCritical(), c.line) << log.text().toStdString();
         EXPECT_TRUE(events().isEmpty());
         EXPECT_EQ(count(QStringLiteral("ROOM")), roomsBefore);
@@ -212,7 +212,7 @@ TEST_F(RoomEngineTest, UpdatesAStoredRoomAsPassed)
     events().clear();
     LogCapture log(QtCriticalMsg);
     room.setRoomId(9999);
-    EXPECT_TRUE(rooms()->updateRoom(room).isRefused());
+    EXPECT_TRUE(rooms()->updateRoom(room).logIfRefused());
     EXPECT_EQ(log.singleCritical(), quoted(EngineText::roomNotFound(9999)));
     EXPECT_TRUE(events().isEmpty());
     EXPECT_TRUE(rooms()->roomByRoomId(9999).isNull());
@@ -280,7 +280,7 @@ TEST_F(RoomEngineTest, DeletingAnEmptyRoomAnnouncesThePictureAndTheRoomAndAMissi
 
     events().clear();
     LogCapture log(QtCriticalMsg);
-    EXPECT_TRUE(rooms()->deleteRoomByRoomId(roomId).isRefused());
+    EXPECT_TRUE(rooms()->deleteRoomByRoomId(roomId).logIfRefused());
     EXPECT_EQ(log.singleCritical(), quoted(EngineText::roomNotFound(roomId)));
     EXPECT_TRUE(events().isEmpty());
 }

@@ -137,8 +137,9 @@ TEST_F(TextMessageEngineTest, RefusesAnInvalidNewMessageWithOneLineAndNothingWri
                 messages()->createTextMessage(message(c.id, c.userId, c.roomId, c.parentId, QStringLiteral("refused")));
             EXPECT_EQ(result.refusal().reason(), c.reason);
             EXPECT_EQ(result.refusal().entityId(), c.entityId);
-            // Logged when the result goes, as if at once.
+            // Logged where the caller decides, in the engine's words, never when the result goes.
             EXPECT_EQ(log.criticalCount(), 0);
+            result.refusal().log();
         }
         EXPECT_EQ(log.criticalCount(), 1) << log.text().toStdString();
         EXPECT_TRUE(log.contains(QtCriticalMsg, c.critical)) << log.text().toStdString();
@@ -148,13 +149,12 @@ TEST_F(TextMessageEngineTest, RefusesAnInvalidNewMessageWithOneLineAndNothingWri
         if (c.id == fresh) {
             log.clear();
             const qint64 nextId = storage()->textMessageDao()->nextTextMessageId();
-            EngineResult<qint64> result = messages()->createTextMessageFromFields(
+            const EngineResult<qint64> result = messages()->createTextMessageFromFields(
                 c.userId, c.roomId, c.parentId, TextMessageType::Regular, TextMarkupType::TextPlain,
                 QStringLiteral("refused"), TextMessageProperties());
             EXPECT_EQ(result.value(), 0);
             EXPECT_EQ(result.refusal().reason(), c.reason);
-            // A caller that takes the refusal over logs it itself.
-            result.takeRefusal();
+            // A caller that answers the refusal in its own words leaves it unlogged.
             EXPECT_EQ(log.criticalCount(), 0);
             const bool parentRefused = c.reason == Reason::ParentNotFound || c.reason == Reason::ParentNotTopLevel
                 || c.reason == Reason::ParentInAnotherRoom;
@@ -234,14 +234,14 @@ TEST_F(TextMessageEngineTest, UpdateRefusesAMissingMessageAndAnyChangeOfItsKeys)
     for (const auto &[name, rekeyed] : rekeyings) {
         SCOPED_TRACE(name);
         LogCapture log;
-        EXPECT_TRUE(messages()->updateTextMessage(rekeyed).isRefused());
+        EXPECT_TRUE(messages()->updateTextMessage(rekeyed).logIfRefused());
         messages()->createOrUpdateTextMessages({rekeyed});
         EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("TextMessage database keys or parent changed")), 2)
             << log.text().toStdString();
         EXPECT_EQ(log.criticalCount(), 2);
     }
     LogCapture log;
-    EXPECT_TRUE(messages()->updateTextMessage(message(9999, m_ann, m_room)).isRefused());
+    EXPECT_TRUE(messages()->updateTextMessage(message(9999, m_ann, m_room)).logIfRefused());
     EXPECT_EQ(log.criticalCount(), 1);
     EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("TextMessage not found by textMessageId=9999.")));
 

@@ -105,7 +105,7 @@ TEST_F(TextMessageReadMarksTest, SetReadTimesRefuseMissingAndForeignMessagesAndK
 
     LogCapture log;
     {
-        EngineResult<void> set = messages()->setTextMessageReadTimestamps(
+        const EngineResult<void> set = messages()->setTextMessageReadTimestamps(
             m_ann, {{own.textMessageId(), 5000}, {foreign.textMessageId(), 5000}, {9999, 5000}});
         ASSERT_TRUE(set.isRefused());
         EXPECT_EQ(set.refusal().reason(), EngineRefusal::Reason::NotVisible);
@@ -116,10 +116,12 @@ TEST_F(TextMessageReadMarksTest, SetReadTimesRefuseMissingAndForeignMessagesAndK
                                  "textMessageIds=%2, 9999")
                       .arg(m_ann)
                       .arg(foreign.textMessageId()));
+        // Nothing is logged until the caller logs the refusal.
+        EXPECT_EQ(log.criticalCount(), 0) << log.text().toStdString();
+        set.refusal().log();
     }
     EXPECT_FALSE(messages()->setTextMessageReadTimestamps(m_ann, {}).isRefused());
 
-    // The refusal nobody took is logged once, when the result goes.
     EXPECT_EQ(log.criticalCount(), 1) << log.text().toStdString();
     ASSERT_EQ(events().size(), 1);
     const auto *updated = events().as<TextMessagesUpdatedEngineEvent>(0);

@@ -96,22 +96,25 @@ TEST_F(UserEngineTest, RefusedWritesLogOneCriticalLineAndChangeNothing)
     };
     const Case cases[] = {
         {"create with an existing id",
-         [&] { EXPECT_TRUE(users()->createUser(changed(ann, QStringLiteral("new"), UserStatus::Active)).isRefused()); },
+         [&] {
+             EXPECT_TRUE(users()->createUser(changed(ann, QStringLiteral("new"), UserStatus::Active)).logIfRefused());
+         },
          QStringLiteral("User already exists with userId= %1").arg(ann.userId())},
         {"create with a name another user holds",
          [&] {
              EXPECT_TRUE(
                  users()
                      ->createUser(User(998, QStringLiteral("bob"), QString(), UserStatus::Active, false, {}, 1, 2))
-                     .isRefused());
+                     .logIfRefused());
          },
          QStringLiteral("createUser refused, the user name belongs to another user: \"bob\"")},
-        {"update of a missing user", [&] { EXPECT_TRUE(users()->updateUser(stranger).isRefused()); },
+        {"update of a missing user", [&] { EXPECT_TRUE(users()->updateUser(stranger).logIfRefused()); },
          EngineText::userNotFound(999)},
         {"update to a name another user holds",
          [&] {
-             EXPECT_TRUE(
-                 users()->updateUser(changed(ann, QStringLiteral("bob"), UserStatus::DeletionInProgress)).isRefused());
+             EXPECT_TRUE(users()
+                             ->updateUser(changed(ann, QStringLiteral("bob"), UserStatus::DeletionInProgress))
+                             .logIfRefused());
          },
          QStringLiteral("updateUser refused, the user name belongs to another user: \"bob\"")},
         {"deletion of a missing user", [&] { users()->deleteUserByUserId(999); }, EngineText::userNotFound(999)},

@@ -83,19 +83,19 @@ TEST_F(UserToRoomRelationEngineTest, RefusedWritesLogOneLineAndChangeNothing)
         QString line;
     } cases[] = {
         {"create an existing one, other properties",
-         [&](auto *e) { EXPECT_TRUE(e->createUserToRoomRelation(relation(userId, roomId, true)).isRefused()); },
+         [&](auto *e) { EXPECT_TRUE(e->createUserToRoomRelation(relation(userId, roomId, true)).logIfRefused()); },
          QStringLiteral("UserToRoomRelation already exists")},
         {"create for a missing user",
-         [&](auto *e) { EXPECT_TRUE(e->createUserToRoomRelation(relation(9999, roomId)).isRefused()); },
+         [&](auto *e) { EXPECT_TRUE(e->createUserToRoomRelation(relation(9999, roomId)).logIfRefused()); },
          quoted(EngineText::userNotFound(9999))},
         {"create for a missing room",
-         [&](auto *e) { EXPECT_TRUE(e->createUserToRoomRelation(relation(userId, 9999)).isRefused()); },
+         [&](auto *e) { EXPECT_TRUE(e->createUserToRoomRelation(relation(userId, 9999)).logIfRefused()); },
          quoted(EngineText::roomNotFound(9999))},
         {"update a missing one",
-         [&](auto *e) { EXPECT_TRUE(e->updateUserToRoomRelation(relation(strangerId, roomId, true)).isRefused()); },
+         [&](auto *e) { EXPECT_TRUE(e->updateUserToRoomRelation(relation(strangerId, roomId, true)).logIfRefused()); },
          quoted(EngineText::userToRoomRelationNotFound(strangerId, roomId))},
         {"delete a missing one",
-         [&](auto *e) { EXPECT_TRUE(e->deleteUserToRoomRelationByUserIdAndRoomId(strangerId, roomId).isRefused()); },
+         [&](auto *e) { EXPECT_TRUE(e->deleteUserToRoomRelationByUserIdAndRoomId(strangerId, roomId).logIfRefused()); },
          quoted(EngineText::userToRoomRelationNotFound(strangerId, roomId))},
     };
     for (const auto &c : cases) {

@@ -47,20 +47,19 @@ Response *CreateAttachmentRequestHandler::handle()
     // several files gets them one after the other, and a member who read it after the first must not find it
     // unread again after the last.
     const qint64 requester = m_userId;
-    const EngineRefusal refusal =
-        textMessageEngine
-            ->changeTextMessage(attachment.textMessageId(),
-                                [requester](const TextMessage &stored) {
-                                    const qint64 now = TextMessageHandlerUtil::nowUtcMillis();
-                                    TextMessageProperties properties = stored.properties();
-                                    properties.textMessageReadTimestamps().insert(requester, now);
-                                    TextMessage changed = TextMessageHandlerUtil::withProperties(stored, properties);
-                                    changed.setLastModifiedUtcMillis(now);
-                                    return std::optional<TextMessage>(changed);
-                                })
-            .takeRefusal();
-    // The attachment exists all the same, and the answer says so.
-    refusal.log();
+    // The attachment exists all the same, and the answer says so; a refusal is only logged.
+    textMessageEngine
+        ->changeTextMessage(attachment.textMessageId(),
+                            [requester](const TextMessage &stored) {
+                                const qint64 now = TextMessageHandlerUtil::nowUtcMillis();
+                                TextMessageProperties properties = stored.properties();
+                                properties.textMessageReadTimestamps().insert(requester, now);
+                                TextMessage changed = TextMessageHandlerUtil::withProperties(stored, properties);
+                                changed.setLastModifiedUtcMillis(now);
+                                return std::optional<TextMessage>(changed);
+                            })
+        .refusal()
+        .log();
     return new CreateAttachmentResponse(requestId, attachment);
 }
 
@@ -89,15 +88,15 @@ Response *DeleteAttachmentRequestHandler::handle()
         return new DeleteAttachmentResponse(m_request.requestId(), ResponseError());
     }
     const qint64 requester = m_userId;
-    const EngineRefusal refusal = textMessageEngine
-                                      ->changeTextMessage(textMessageId,
-                                                          [requester](TextMessage stored) {
-                                                              stored.markAsModifiedBy(requester);
-                                                              return std::optional<TextMessage>(stored);
-                                                          })
-                                      .takeRefusal();
-    // The attachment is gone whatever became of its message, and the answer says so.
-    refusal.log();
+    // The attachment is gone whatever became of its message, and the answer says so; a refusal is only logged.
+    textMessageEngine
+        ->changeTextMessage(textMessageId,
+                            [requester](TextMessage stored) {
+                                stored.markAsModifiedBy(requester);
+                                return std::optional<TextMessage>(stored);
+                            })
+        .refusal()
+        .log();
     return new DeleteAttachmentResponse(m_request.requestId(), ResponseError());
 }
 
@@ -105,7 +104,7 @@ Response *MoveAttachmentToAnotherTextMessageRequestHandler::handle()
 {
     const EngineResult<void> moved = m_server->engine()->attachmentEngine()->moveAttachmentToAnotherTextMessage(
         m_request.attachmentIdToBeMoved(), m_request.textMessageIdToMoveInto());
-    if (moved.isRefused())
+    if (moved.logIfRefused())
         return new MoveAttachmentToAnotherTextMessageResponse(m_request.requestId(),
                                                               ResponseError(moved.refusal().text()));
     return new MoveAttachmentToAnotherTextMessageResponse(m_request.requestId(), ResponseError());

@@ -31,31 +31,31 @@ QString onlySelfAddText()
 }
 
 // Whether the refusal is the absence of the user's membership of the room; then it is the handler's to answer,
-// unlogged, and taken from the result.
-bool isMembershipMissing(EngineResult<void> &result, qint64 roomId)
+// unlogged. Any other refusal is logged.
+bool isMembershipMissing(const EngineResult<void> &result, qint64 roomId)
 {
     if (result.refusal().reason() != EngineRefusal::Reason::UserToRoomRelationNotFound
         || result.refusal().entityId() != roomId) {
+        result.refusal().log();
         return false;
     }
-    result.takeRefusal();
     return true;
 }
 
-// Whether adding a member was refused. A membership that exists meanwhile stays as it is: the user is a member,
-// as asked, and that refusal is taken unlogged.
-bool isAddRefused(EngineResult<void> &result)
+// Whether adding a member was refused (and logged). A membership that exists meanwhile stays as it is: the user
+// is a member, as asked, and that refusal is no fault.
+bool isAddRefused(const EngineResult<void> &result)
 {
     if (result.refusal().reason() == EngineRefusal::Reason::AlreadyExists)
-        result.takeRefusal();
-    return result.isRefused();
+        return false;
+    return result.logIfRefused();
 }
 
 // The membership with one change, or the error of its absence.
 template <class Response, class Change>
 Response *changeMembership(Engine *engine, quint32 requestId, qint64 userId, qint64 roomId, Change change)
 {
-    EngineResult<void> changed = engine->userToRoomRelationEngine()->changeUserToRoomRelation(
+    const EngineResult<void> changed = engine->userToRoomRelationEngine()->changeUserToRoomRelation(
         userId, roomId, [&](const UserToRoomRelation &relation) {
             UserToRoomRelationProperties properties = relation.properties();
             change(properties);
@@ -73,7 +73,7 @@ Response *AddUserToPublicRoomRequestHandler::handle()
     Engine *engine = m_server->engine();
     if (m_request.userId() != m_userId && !mayAddOtherUsers(engine, m_userId, m_request.roomId()))
         return new AddUserToPublicRoomResponse(m_request.requestId(), ResponseError(onlySelfAddText()));
-    EngineResult<void> added = engine->userToRoomRelationEngine()->createUserToRoomRelation(
+    const EngineResult<void> added = engine->userToRoomRelationEngine()->createUserToRoomRelation(
         UserToRoomRelation(m_request.userId(), m_request.roomId(), UserToRoomRelationProperties()));
     if (!isAddRefused(added))
         return new AddUserToPublicRoomResponse(m_request.requestId(), ResponseError());
@@ -93,7 +93,7 @@ Response *AddUserToPublicRoomsRequestHandler::handle()
     QList<qint64> addedRoomIds;
     addedRoomIds.reserve(m_request.roomIds().size());
     for (qint64 roomId : m_request.roomIds()) {
-        EngineResult<void> added = relations->createUserToRoomRelation(
+        const EngineResult<void> added = relations->createUserToRoomRelation(
             UserToRoomRelation(m_request.userId(), roomId, UserToRoomRelationProperties()));
         // The rooms before it keep their new member; the members hear of them as ever.
         if (isAddRefused(added))
@@ -105,7 +105,7 @@ Response *AddUserToPublicRoomsRequestHandler::handle()
 
 Response *RemoveUserFromPublicRoomRequestHandler::handle()
 {
-    EngineResult<void> removed =
+    const EngineResult<void> removed =
         m_server->engine()->userToRoomRelationEngine()->deleteUserToRoomRelationByUserIdAndRoomId(m_request.userId(),
                                                                                                   m_request.roomId());
     if (isMembershipMissing(removed, m_request.roomId())) {

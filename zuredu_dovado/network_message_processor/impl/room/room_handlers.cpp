@@ -42,13 +42,14 @@ Room modifiedRoom(Room room)
 }
 
 // Changes the stored room through the engine and answers whether the room was missing; that refusal is the
-// handler's to answer (and log, where it does), any other the engine logs.
+// handler's to answer (and log, where it does), any other is logged here.
 bool isRoomMissing(Engine *engine, qint64 roomId, const RoomEngine::RoomChange &change)
 {
-    EngineResult<void> changed = engine->roomEngine()->changeRoom(roomId, change);
-    if (changed.refusal().reason() != EngineRefusal::Reason::RoomNotFound || changed.refusal().entityId() != roomId)
+    const EngineResult<void> changed = engine->roomEngine()->changeRoom(roomId, change);
+    if (changed.refusal().reason() != EngineRefusal::Reason::RoomNotFound || changed.refusal().entityId() != roomId) {
+        changed.refusal().log();
         return false;
-    changed.takeRefusal();
+    }
     return true;
 }
 
@@ -94,11 +95,10 @@ Response *CreatePublicRoomRequestHandler::handle()
     const qint64 now = nowUtcMillis();
     UserToRoomRelationProperties moderator;
     moderator.setIsModerator(true);
-    // The engine logs why it refused.
     if (rooms
             ->createRoom(Room(roomId, RoomType::Public, roomName, RoomProperties(), now, now),
                          UserToRoomRelationSet({UserToRoomRelation(m_userId, roomId, moderator)}))
-            .isRefused()) {
+            .logIfRefused()) {
         return new CreatePublicRoomResponse(m_request.requestId(), ResponseError(cannotCreateRoomText()));
     }
     return new CreatePublicRoomResponse(m_request.requestId(), roomId);
@@ -112,23 +112,23 @@ Response *CreatePrivateRoomRequestHandler::handle()
 
     const Room room = rooms->findPrivateRoomByUserIds(m_userId, otherUserId);
     if (room.isNull()) {
-        EngineResult<qint64> created = rooms->createPrivateRoom(m_userId, otherUserId);
+        const EngineResult<qint64> created = rooms->createPrivateRoom(m_userId, otherUserId);
         if (!created.isRefused())
             return new CreatePrivateRoomResponse(m_request.requestId(), created.value());
         // The permission check does not look for the other user: a missing one is the client's mistake, told
-        // back to it; any other refusal the engine logs.
+        // back to it unlogged; any other refusal is a fault.
         const EngineRefusal &refusal = created.refusal();
         if (refusal.reason() == EngineRefusal::Reason::UserNotFound && refusal.entityId() == otherUserId) {
-            created.takeRefusal();
             return new CreatePrivateRoomResponse(m_request.requestId(),
                                                  ResponseError(EngineText::userNotFound(otherUserId)));
         }
+        refusal.log();
         return new CreatePrivateRoomResponse(m_request.requestId(), ResponseError(cannotCreateRoomText()));
     }
 
     // The chat exists: only a requester who archived it may open it again, with the defaults of a new member.
     bool isArchived = false;
-    EngineResult<void> reopened = engine->userToRoomRelationEngine()->changeUserToRoomRelation(
+    const EngineResult<void> reopened = engine->userToRoomRelationEngine()->changeUserToRoomRelation(
         m_userId, room.roomId(),
         [&](const UserToRoomRelation &relation) -> std::optional<UserToRoomRelationProperties> {
             isArchived = relation.properties().isArchived();
@@ -137,7 +137,6 @@ Response *CreatePrivateRoomRequestHandler::handle()
             return UserToRoomRelationProperties();
         });
     if (reopened.refusal().reason() == EngineRefusal::Reason::UserToRoomRelationNotFound) {
-        reopened.takeRefusal();
         return new CreatePrivateRoomResponse(
             m_request.requestId(), ResponseError(EngineText::userToRoomRelationNotFound(m_userId, room.roomId())));
     }
@@ -174,7 +173,7 @@ Response *ClonePublicRoomRequestHandler::handle()
     const qint64 now = nowUtcMillis();
     const EngineResult<void> created = rooms->createRoom(
         Room(roomId, RoomType::Public, roomName, RoomProperties(), now, now), UserToRoomRelationSet(members));
-    if (created.isRefused())
+    if (created.logIfRefused())
         return new ClonePublicRoomResponse(m_request.requestId(), ResponseError(created.refusal().text()), -1);
     return new ClonePublicRoomResponse(m_request.requestId(), roomId);
 }
@@ -200,7 +199,7 @@ Response *DeleteRoomRequestHandler::handle()
 {
     Engine *engine = m_server->engine();
     const qint64 roomId = m_request.roomId();
-    const EngineRefusal refusal = engine->roomEngine()->deleteRoomByRoomId(roomId).takeRefusal();
+    const EngineRefusal refusal = engine->roomEngine()->deleteRoomByRoomId(roomId).refusal();
     // A missing room is answered, not logged; a room the storage kept is logged as the engine words it and
     // answered with its words.
     if (refusal.reason() == EngineRefusal::Reason::RoomNotFound)

@@ -37,17 +37,16 @@ Response *SetRoomPictureRequestHandler::handle()
         if (engine->roomEngine()->roomByRoomId(roomId).isNull())
             return roomNotFound();
         const EngineResult<void> deleted = pictures->deleteRoomPictureByRoomId(roomId);
-        if (deleted.isRefused())
+        if (deleted.logIfRefused())
             return new SetRoomPictureResponse(m_request.requestId(), ResponseError(deleted.refusal().text()));
         return new SetRoomPictureResponse(m_request.requestId(), ResponseError());
     }
-    EngineResult<void> stored =
+    const EngineResult<void> stored =
         pictures->createOrUpdateRoomPicture(roomId, m_request.roomPictureData(), m_request.roomPictureProperties());
-    if (stored.refusal().reason() == EngineRefusal::Reason::RoomNotFound && stored.refusal().entityId() == roomId) {
-        stored.takeRefusal();
+    // A missing room is answered unlogged; any other refusal is a fault.
+    if (stored.refusal().reason() == EngineRefusal::Reason::RoomNotFound && stored.refusal().entityId() == roomId)
         return roomNotFound();
-    }
-    if (stored.isRefused())
+    if (stored.logIfRefused())
         return new SetRoomPictureResponse(m_request.requestId(), ResponseError(stored.refusal().text()));
     return new SetRoomPictureResponse(m_request.requestId(), ResponseError());
 }

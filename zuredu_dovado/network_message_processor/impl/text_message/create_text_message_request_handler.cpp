@@ -33,29 +33,28 @@ Response *CreateTextMessageRequestHandler::handle()
     properties.setDateTimeDuration(sent.dateTimeDuration());
     properties.setRepliedToTextMessageId(sent.repliedToTextMessageId());
 
-    EngineResult<qint64> created = m_server->engine()->textMessageEngine()->createTextMessageFromFields(
+    const EngineResult<qint64> created = m_server->engine()->textMessageEngine()->createTextMessageFromFields(
         m_userId, m_request.roomId(), m_request.parentTextMessageId(), m_request.textMessageType(),
         m_request.textMarkupType(), m_request.text(), properties);
     if (!created.isRefused())
         return new CreateTextMessageResponse(requestId, created.value());
 
     // A parent the message cannot hang under is the client's choice, told back to it in its own words; any other
-    // refusal the engine logs as it does for every caller. A parent outside the message's room is told as a missing
+    // refusal is a fault, logged in the engine's words. A parent outside the message's room is told as a missing
     // one, whatever else is wrong with it: that room may be one the requester does not belong to, and the answer
     // must not tell which of its ids exist.
     const qint64 parentTextMessageId = m_request.parentTextMessageId();
     switch (created.refusal().reason()) {
     case EngineRefusal::Reason::ParentNotFound:
     case EngineRefusal::Reason::ParentInAnotherRoom:
-        created.takeRefusal();
         return refuse(EngineText::textMessageNotFound(parentTextMessageId));
     case EngineRefusal::Reason::ParentNotTopLevel:
-        created.takeRefusal();
         if (m_server->engine()->textMessageEngine()->textMessageByTextMessageId(parentTextMessageId).roomId()
             != m_request.roomId())
             return refuse(EngineText::textMessageNotFound(parentTextMessageId));
         return refuse(EngineText::topLevelTextMessageExpected(parentTextMessageId));
     default:
+        created.refusal().log();
         return new CreateTextMessageResponse(
             requestId, ResponseError(QStringLiteral("TextMessage not created in roomId=%1.").arg(m_request.roomId())));
     }

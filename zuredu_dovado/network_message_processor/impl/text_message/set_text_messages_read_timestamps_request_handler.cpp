@@ -46,10 +46,11 @@ Response *SetTextMessagesReadTimestampsRequestHandler::handle()
     }
     // The engine keeps the marks of the messages the requester may see and refuses the others, which the answer
     // names: a mark that was not kept is never answered as kept.
-    EngineResult<void> set = m_server->engine()->textMessageEngine()->setTextMessageReadTimestamps(m_userId, readTimes);
+    const EngineResult<void> set =
+        m_server->engine()->textMessageEngine()->setTextMessageReadTimestamps(m_userId, readTimes);
     if (!set.isRefused())
         return new SetTextMessagesReadTimestampsResponse(requestId, ResponseError());
-    const EngineRefusal refusal = set.takeRefusal();
+    const EngineRefusal &refusal = set.refusal();
     qWarning().noquote() << "SetTextMessagesReadTimestampsRequest refused:" << refusal.text();
     return new SetTextMessagesReadTimestampsResponse(requestId, ResponseError(refusal.text()));
 }

@@ -59,7 +59,7 @@ Permission TextMessageHandlerUtil::typeChangePermission(Engine *engine, qint64 r
 QString TextMessageHandlerUtil::changeTextMessageErrorText(Engine *engine, qint64 textMessageId,
                                                            const TextMessageEngine::TextMessageChange &change)
 {
-    const EngineRefusal refusal = engine->textMessageEngine()->changeTextMessage(textMessageId, change).takeRefusal();
+    const EngineRefusal refusal = engine->textMessageEngine()->changeTextMessage(textMessageId, change).refusal();
     if (refusal.isNull())
         return QString();
     if (refusal.reason() == EngineRefusal::Reason::TextMessageNotFound && refusal.entityId() == textMessageId)

@@ -181,8 +181,8 @@ FlatSet<qint64> ImportUsersRequestHandler::doImport(const QList<UserToImport> &u
         if (users
                 ->createUser(User(userId, userName, storedPassword, element.status(), element.isAdmin(),
                                   element.properties(), now, now))
-                .isRefused()) {
-            continue; // the engine logs why
+                .logIfRefused()) {
+            continue;
         }
         takenNames.insert(userName.toCaseFolded());
 
@@ -198,8 +198,8 @@ FlatSet<qint64> ImportUsersRequestHandler::doImport(const QList<UserToImport> &u
             }
             UserToRoomRelationProperties properties;
             properties.setIsModerator(isModerator);
-            // A refused membership is logged by the engine and leaves the room as it was.
-            if (relations->createUserToRoomRelation(UserToRoomRelation(userId, roomId, properties)).isRefused())
+            // A refused membership is logged and leaves the room as it was.
+            if (relations->createUserToRoomRelation(UserToRoomRelation(userId, roomId, properties)).logIfRefused())
                 return;
             changedRoomIds.append(roomId);
         };

@@ -124,11 +124,10 @@ void UserSelfRegistrationRequestHandler::create(const QString &storedPassword)
     UserEngine *users = m_server->engine()->userEngine();
     const qint64 userId = users->nextUserId();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    // The engine logs why it refused.
     if (users
             ->createUser(
                 User(userId, m_request.userName(), storedPassword, UserStatus::Active, false, properties, now, now))
-            .isRefused()) {
+            .logIfRefused()) {
         answer(UserSelfRegistrationError::CannotCreateUserInDatabase);
         return;
     }

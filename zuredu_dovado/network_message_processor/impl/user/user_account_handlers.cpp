@@ -88,8 +88,7 @@ void CreateUserRequestHandler::create(const QString &storedPassword)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const User created(userId, m_request.userName(), storedPassword, UserStatus::Active, false,
                        m_request.userProperties(), now, now);
-    // The engine logs why it refused.
-    if (users->createUser(created).isRefused()) {
+    if (users->createUser(created).logIfRefused()) {
         answer(kCannotCreateUser, User());
         return;
     }

@@ -26,11 +26,11 @@ User rebuiltUser(const User &stored, const QString &userName, const QString &pas
 
 QString changeUserErrorText(Engine *engine, qint64 userId, const UserEngine::UserChange &change)
 {
-    EngineResult<void> changed = engine->userEngine()->changeUser(userId, change);
-    if (changed.refusal().reason() == EngineRefusal::Reason::UserNotFound && changed.refusal().entityId() == userId) {
-        changed.takeRefusal();
+    const EngineResult<void> changed = engine->userEngine()->changeUser(userId, change);
+    // A missing user is the handler's to answer, unlogged; any other refusal is a fault.
+    if (changed.refusal().reason() == EngineRefusal::Reason::UserNotFound && changed.refusal().entityId() == userId)
         return EngineText::userNotFound(userId);
-    }
+    changed.refusal().log();
     return QString();
 }
 

@@ -56,7 +56,7 @@ Response *SetUserPictureRequestHandler::applyDecision(const QString &refusal)
     const QByteArray &imageData = m_request.userPictureData();
     if (imageData.isEmpty()) {
         const EngineResult<void> deleted = pictures->deleteUserPictureByUserId(m_request.userId());
-        if (deleted.isRefused())
+        if (deleted.logIfRefused())
             return new SetUserPictureResponse(m_request.requestId(), ResponseError(deleted.refusal().text()));
         return new SetUserPictureResponse(m_request.requestId(), ResponseError());
     }
@@ -67,7 +67,7 @@ Response *SetUserPictureRequestHandler::applyDecision(const QString &refusal)
     }
     const EngineResult<void> stored =
         pictures->createOrUpdateUserPicture(m_request.userId(), imageData, m_request.userPictureProperties());
-    if (stored.isRefused())
+    if (stored.logIfRefused())
         return new SetUserPictureResponse(m_request.requestId(), ResponseError(stored.refusal().text()));
     return new SetUserPictureResponse(m_request.requestId(), ResponseError());
 }
