@@ -9,6 +9,7 @@
 #include "user_session_expirer.h"
 #include "user_session_pool.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -199,6 +200,33 @@ TEST_F(UserSessionTest, AnIdleWebSessionExpiresAndEachRequestRestartsTheCount)
     }
     EXPECT_TRUE(waitFor([&] { return web.isNull(); }));
     EXPECT_FALSE(desktop.isNull());
+}
+
+TEST_F(UserSessionTest, AnOpenStreamKeepsAWebSessionAndItsCloseStartsTheCount)
+{
+    const int timeoutSec = testTimeFactor();
+    ZureduDovadoConfig shortTimeouts = config();
+    shortTimeouts.m_webApiSessionTimeoutInSec = timeoutSec;
+    startServer(shortTimeouts);
+    QPointer<UserSession> web = createSession(m_ann, ClientType::Web);
+    UserSessionExpirer *expirer = web->userSessionExpirer();
+
+    // Two streams, and a request meanwhile: neither the request nor the first close lets the count run.
+    expirer->onStreamOpened();
+    expirer->onStreamOpened();
+    QTest::qWait(800 * timeoutSec);
+    expirer->prolong();
+    expirer->onStreamClosed();
+    QTest::qWait(1600 * timeoutSec);
+    ASSERT_FALSE(web.isNull());
+    EXPECT_GE(expirer->lastActivityUtcInMillis(), QDateTime::currentMSecsSinceEpoch() - 1000);
+
+    // The last close is the last use: one full timeout from there, not less.
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    expirer->onStreamClosed();
+    EXPECT_TRUE(waitFor([&] { return web.isNull(); }));
+    EXPECT_GE(sinceClose.elapsed(), 1000LL * timeoutSec - 25);
 }
 
 } // namespace
