@@ -27,6 +27,18 @@ protected:
         m_ann = insertUser(QStringLiteral("ann")).userId();
     }
 
+    // Web sessions expire after a second, stretched like the waits: a slow machine must not let a pause of the test
+    // itself look idle.
+    static int webTimeoutSec() { return testTimeFactor(); }
+    // Starts the server with that timeout; a web session of ann's.
+    QPointer<UserSession> startWithShortWebTimeout()
+    {
+        ZureduDovadoConfig shortTimeouts = config();
+        shortTimeouts.m_webApiSessionTimeoutInSec = webTimeoutSec();
+        startServer(shortTimeouts);
+        return createSession(m_ann, ClientType::Web);
+    }
+
     qint64 m_ann = 0;
 };
 
@@ -182,12 +194,8 @@ TEST(UserSessionExpirerTimeout, FollowsTheClientTypeAndTheConfiguration)
 
 TEST_F(UserSessionTest, AnIdleWebSessionExpiresAndEachRequestRestartsTheCount)
 {
-    // A second, stretched like the waits: a slow machine must not let a pause of the test itself look idle.
-    const int timeoutSec = testTimeFactor();
-    ZureduDovadoConfig shortTimeouts = config();
-    shortTimeouts.m_webApiSessionTimeoutInSec = timeoutSec;
-    startServer(shortTimeouts);
-    QPointer<UserSession> web = createSession(m_ann, ClientType::Web);
+    const int timeoutSec = webTimeoutSec();
+    QPointer<UserSession> web = startWithShortWebTimeout();
     QPointer<UserSession> desktop = createSession(m_ann, ClientType::Windows);
 
     // Prolonged every 400 ms, it outlives more than one timeout.
@@ -204,11 +212,8 @@ TEST_F(UserSessionTest, AnIdleWebSessionExpiresAndEachRequestRestartsTheCount)
 
 TEST_F(UserSessionTest, AnOpenStreamKeepsAWebSessionAndItsCloseStartsTheCount)
 {
-    const int timeoutSec = testTimeFactor();
-    ZureduDovadoConfig shortTimeouts = config();
-    shortTimeouts.m_webApiSessionTimeoutInSec = timeoutSec;
-    startServer(shortTimeouts);
-    QPointer<UserSession> web = createSession(m_ann, ClientType::Web);
+    const int timeoutSec = webTimeoutSec();
+    QPointer<UserSession> web = startWithShortWebTimeout();
     UserSessionExpirer *expirer = web->userSessionExpirer();
 
     // Two streams, and a request meanwhile: neither the request nor the first close lets the count run.
