@@ -21,6 +21,12 @@ RequestDispatch NetworkMessageProcessor::dispatch(const NetworkMessage &networkM
     return m_impl->dispatch(networkMessage, requester);
 }
 
+void NetworkMessageProcessor::process(const NetworkMessage &networkMessage, const Requester &requester,
+                                      const std::function<void(const RequestDispatch &)> &actOnDecision)
+{
+    m_impl->process(networkMessage, requester, actOnDecision);
+}
+
 Permission NetworkMessageProcessor::checkPermission(const NetworkMessage &networkMessage, qint64 userId) const
 {
     return m_impl->checkPermission(networkMessage, userId);

@@ -8,6 +8,7 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class RequestHandler;
@@ -45,6 +46,10 @@ public:
     // The one way in for a client message of either transport (request_dispatch.h).
     RequestDispatch dispatch(const client_server_protocol::NetworkMessage &networkMessage,
                              const Requester &requester) const;
+    // The road of a client message of either transport: the dispatch, the step after it (RequestBookkeeping), and
+    // the transport's act on the decision (start the handler, answer the refusal), timed together.
+    void process(const client_server_protocol::NetworkMessage &networkMessage, const Requester &requester,
+                 const std::function<void(const RequestDispatch &dispatched)> &actOnDecision);
     Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage, qint64 userId) const;
     // Handlers neither connected nor started, with an empty connection id; null for a type without one.
     RequestHandler *createPreLoginRequestHandler(const client_server_protocol::Request &request) const;

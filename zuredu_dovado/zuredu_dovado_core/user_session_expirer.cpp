@@ -25,8 +25,30 @@ UserSessionExpirer::UserSessionExpirer(UserSession *userSession, const ZureduDov
 void UserSessionExpirer::prolong()
 {
     m_lastActivityUtcInMillis = QDateTime::currentMSecsSinceEpoch();
-    if (m_expireTimer)
+    if (m_expireTimer && m_openStreams == 0)
         m_expireTimer->start();
+}
+
+void UserSessionExpirer::onStreamOpened()
+{
+    ++m_openStreams;
+    m_lastActivityUtcInMillis = QDateTime::currentMSecsSinceEpoch();
+    if (m_expireTimer)
+        m_expireTimer->stop();
+}
+
+void UserSessionExpirer::onStreamClosed()
+{
+    if (m_openStreams == 0)
+        return;
+    // The last stream's end is the session's last use.
+    if (--m_openStreams == 0)
+        prolong();
+}
+
+qint64 UserSessionExpirer::lastActivityUtcInMillis() const
+{
+    return m_openStreams > 0 ? QDateTime::currentMSecsSinceEpoch() : m_lastActivityUtcInMillis;
 }
 
 qint64 UserSessionExpirer::expireTimeoutInMillis(const ClientType &clientType, const ZureduDovadoConfig &config)

@@ -5,10 +5,16 @@
 #include "login_throttle.h"
 #include "server_property_engine.h"
 #include "text_message_engine.h"
+#include "user_session.h"
+#include "user_session_expirer.h"
+#include "user_session_pool.h"
 #include "web_client_options.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QRegularExpression>
+
+#include <functional>
 
 namespace {
 
@@ -203,6 +209,37 @@ TEST_F(WebApiHandlersTest, AReadMarkIsStoredForTheCaller)
     }));
 }
 
+// Every authenticated request is its session's activity, whether its route takes a request of the framed
+// protocol's road (a read mark) or answers by itself (the status), and so is a refused one.
+TEST_F(WebApiHandlersTest, EachAuthenticatedRequestRenewsItsSession)
+{
+    const QByteArray sessionId = newSessionId(m_ann);
+    const Headers ann = cookie(sessionId);
+    // Looked up each time: the sessions the server restores when it starts may take the place of a new one.
+    const auto lastActivity = [&] {
+        const UserSession *session = server()->userSessionPool()->findByUserSessionId(sessionId);
+        return session ? session->userSessionExpirer()->lastActivityUtcInMillis() : -1;
+    };
+    const struct {
+        const char *name;
+        std::function<Reply()> send;
+        int status;
+    } cases[] = {
+        {"the status", [&] { return get(QStringLiteral("/api/v1/status"), ann); }, 200},
+        {"a read mark", [&] { return post(QStringLiteral("/api/v1/messages/%1/read").arg(m_second), {}, ann); }, 200},
+        {"a message not there", [&] { return call("DELETE", QStringLiteral("/api/v1/messages/999999"), {}, ann); }, 404},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The clock moves past the last activity first, so that a renewal shows as a later time.
+        const qint64 before = lastActivity();
+        ASSERT_NE(before, -1);
+        ASSERT_TRUE(waitFor([&] { return QDateTime::currentMSecsSinceEpoch() > before; }));
+        EXPECT_EQ(c.send().status, c.status);
+        EXPECT_GT(lastActivity(), before);
+    }
+}
+
 TEST_F(WebApiHandlersTest, RefusalsAnswerTheirOwnStatus)
 {
     const Headers carol = cookie(newSessionId(m_carol));
@@ -211,7 +248,10 @@ TEST_F(WebApiHandlersTest, RefusalsAnswerTheirOwnStatus)
     const Reply outsider = get(roomPath(), carol);
     EXPECT_EQ(outsider.status, 404);
     EXPECT_EQ(errorText(outsider), QString());
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Permission denied for TextMessagesInRoomRequest")));
+    // Once, in the line the framed protocol's denials have.
+    EXPECT_EQ(log.messages().filter(QStringLiteral("Permission denied")).size(), 1);
+    EXPECT_TRUE(log.contains(QtWarningMsg,
+                             QStringLiteral("Permission denied, operation 'TextMessagesInRoomRequest', user 'carol'")));
     const Reply deleted = call("DELETE", QStringLiteral("/api/v1/messages/%1").arg(m_first), {}, carol);
     EXPECT_EQ(deleted.status, 404);
     EXPECT_EQ(deleted.body, call("DELETE", QStringLiteral("/api/v1/messages/999999"), {}, carol).body);

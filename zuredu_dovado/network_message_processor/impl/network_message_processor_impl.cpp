@@ -6,17 +6,14 @@
 
 #include "engine.h"
 #include "network_message.h"
-#include "network_message_statistician.h"
 #include "request.h"
+#include "request_bookkeeping.h"
 #include "request_handler.h"
 #include "response.h"
 #include "response_error.h"
 #include "server_error_event.h"
 #include "tcp_connection.h"
-#include "user.h"
-#include "user_engine.h"
 #include "user_session.h"
-#include "user_session_expirer.h"
 #include "user_session_pool.h"
 #include "zuredu_dovado.h"
 
@@ -33,28 +30,37 @@ namespace network_message_processor_impl {
 
 NetworkMessageProcessorImpl::NetworkMessageProcessorImpl(ZureduDovado *server, QObject *owner)
     : m_server(server)
-    , m_networkMessageStatistician(new NetworkMessageStatistician(owner))
+    , m_bookkeeping(new RequestBookkeeping(server, owner))
 {
-    m_networkMessageStatistician->setObjectName(QStringLiteral("[TCP] NetworkMessageStatistician"));
 }
 
 void NetworkMessageProcessorImpl::onNetworkMessage(const NetworkMessage &networkMessage, TcpConnection *connection)
 {
-    m_networkMessageStatistician->onProcessingStarted();
-    processNetworkMessage(networkMessage, connection);
-    m_networkMessageStatistician->onProcessingFinished(networkMessage.type());
-}
-
-void NetworkMessageProcessorImpl::processNetworkMessage(const NetworkMessage &networkMessage, TcpConnection *connection)
-{
-    // The session is only read here; it counts the message as activity once the message has passed the login.
     UserSession *session = m_server->userSessionPool()->findByUserSessionId(connection->userSessionId());
     const Requester requester = session ? Requester{session->userId(), session->userSessionId(), connection->id()}
                                         : Requester{-1, {}, connection->id()};
+    process(networkMessage, requester, [&](const RequestDispatch &dispatched) {
+        actOnConnection(networkMessage, dispatched, session, connection);
+    });
+}
 
+void NetworkMessageProcessorImpl::process(const NetworkMessage &networkMessage, const Requester &requester,
+                                          const std::function<void(const RequestDispatch &)> &actOnDecision)
+{
+    m_bookkeeping->onProcessingStarted();
     const RequestDispatch dispatched = dispatch(networkMessage, requester);
+    m_bookkeeping->afterDispatch(networkMessage, requester, dispatched);
+    actOnDecision(dispatched);
+    m_bookkeeping->onProcessingFinished(networkMessage.type());
+}
+
+void NetworkMessageProcessorImpl::actOnConnection(const NetworkMessage &networkMessage,
+                                                  const RequestDispatch &dispatched, UserSession *session,
+                                                  TcpConnection *connection)
+{
     switch (dispatched.outcome) {
     case RequestDispatch::PreLoginHandler:
+    case RequestDispatch::Handler:
         start(dispatched.handler, connection);
         return;
     case RequestDispatch::LoginRequired:
@@ -62,16 +68,8 @@ void NetworkMessageProcessorImpl::processNetworkMessage(const NetworkMessage &ne
                                                   + networkMessage.toString()));
         return;
     case RequestDispatch::Refused:
-    case RequestDispatch::Handler:
     case RequestDispatch::NoHandler:
         break;
-    }
-    // A refused or unhandled message counts as activity too.
-    session->userSessionExpirer()->prolong();
-
-    if (dispatched.outcome == RequestDispatch::Handler) {
-        start(dispatched.handler, connection);
-        return;
     }
     const bool isRequest = networkMessage.isRequest();
     if (dispatched.outcome == RequestDispatch::Refused) {
@@ -130,15 +128,7 @@ void NetworkMessageProcessorImpl::start(RequestHandler *handler, TcpConnection *
 
 Permission NetworkMessageProcessorImpl::checkPermission(const NetworkMessage &networkMessage, qint64 userId) const
 {
-    const Permission permission = PermissionChecker(userId, m_server->engine()).checkPermission(networkMessage);
-    if (!permission.isGranted()) {
-        const QString userName = m_server->engine()->userEngine()->userByUserId(userId).userName();
-        qWarning().noquote() << QStringLiteral("Permission denied, operation '%1', user '%2', denial reason: '%3'")
-                                    .arg(networkMessage.type().name(), userName,
-                                         permission.explanation().isEmpty() ? QStringLiteral("Not specified")
-                                                                            : permission.explanation());
-    }
-    return permission;
+    return PermissionChecker(userId, m_server->engine()).checkPermission(networkMessage);
 }
 
 RequestHandler *NetworkMessageProcessorImpl::createPreLoginRequestHandler(const Request &request) const

@@ -7,8 +7,11 @@
 
 class QObject;
 
-class NetworkMessageStatistician;
+#include <functional>
+
+class RequestBookkeeping;
 class RequestHandler;
+class UserSession;
 class TcpConnection;
 class ZureduDovado;
 
@@ -32,19 +35,21 @@ public:
     void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *connection);
     RequestDispatch dispatch(const client_server_protocol::NetworkMessage &networkMessage,
                              const Requester &requester) const;
-    // Logs a warning for a denial.
+    void process(const client_server_protocol::NetworkMessage &networkMessage, const Requester &requester,
+                 const std::function<void(const RequestDispatch &dispatched)> &actOnDecision);
     Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage, qint64 userId) const;
     RequestHandler *createPreLoginRequestHandler(const client_server_protocol::Request &request) const;
     RequestHandler *createLoggedInRequestHandler(const client_server_protocol::Request &request, qint64 userId,
                                                  const QByteArray &userSessionId) const;
 
 private:
-    void processNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage,
-                               TcpConnection *connection);
+    // The framed transport's act on the dispatch's decision.
+    void actOnConnection(const client_server_protocol::NetworkMessage &networkMessage,
+                         const RequestDispatch &dispatched, UserSession *session, TcpConnection *connection);
     static void start(RequestHandler *handler, TcpConnection *connection);
 
     ZureduDovado *m_server;
-    NetworkMessageStatistician *m_networkMessageStatistician;
+    RequestBookkeeping *m_bookkeeping;
 };
 
 } // namespace network_message_processor_impl

@@ -108,11 +108,13 @@ TEST_F(NetworkMessageProcessorTest, AMessageOfASessionIsCheckedAndTheSessionProl
     const Client client = connectToSession(session);
     const ServerErrorEvent unexpected(QStringLiteral("a client has no business sending this"));
     LogCapture log(QtWarningMsg);
+    // The clock moves past the session's last activity first, so that a renewal shows as a later time.
     const qint64 before = session->userSessionExpirer()->lastActivityUtcInMillis();
+    ASSERT_TRUE(waitFor([&] { return QDateTime::currentMSecsSinceEpoch() > before; }));
     client.client->send(unexpected);
     const auto answer = waitForMessage<ServerErrorEvent>(client);
     ASSERT_NE(answer, nullptr);
-    EXPECT_GE(session->userSessionExpirer()->lastActivityUtcInMillis(), before);
+    EXPECT_GT(session->userSessionExpirer()->lastActivityUtcInMillis(), before);
     EXPECT_EQ(answer->explanation(), QStringLiteral("Permission denied: PermissionManager: Unexpected NetworkMessage: ")
                                      + unexpected.toString() + QLatin1Char('.'));
     EXPECT_TRUE(log.contains(QStringLiteral("Permission denied, operation 'ServerErrorEvent', user 'ann'")));

@@ -34,12 +34,12 @@ QString OwnServer::database() const
     return DatabaseLock::databaseFilePath(storage());
 }
 
-bool OwnServer::start()
+bool OwnServer::start(const QStringList &extraArguments)
 {
     m_process = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--listen"),
                                                             QStringLiteral("127.0.0.1:%1").arg(m_port),
                                                             QStringLiteral("--storage-dir"), storage()}
-                                                + testCertificateArguments());
+                                                + testCertificateArguments() + extraArguments);
     return waitForTls(m_port, *m_process) && readAdminPassword();
 }
 

@@ -26,9 +26,9 @@ public:
     QString output() { return m_process ? m_process->output() : QString(); }
     bool isRunning() const { return m_process && m_process->isRunning(); }
 
-    // Starts the program with the tests' certificate and waits until it answers a TLS handshake; false when it does
-    // not come up.
-    bool start();
+    // Starts the program with the tests' certificate and the given options besides, and waits until it answers a
+    // TLS handshake; false when it does not come up.
+    bool start(const QStringList &extraArguments = {});
     // A normal shut-down; true when the program ended with exit code 0, false also when it was not running.
     bool stop();
     // Ends the program at once, as a crash or a power cut would (SIGKILL): nothing of its shut-down runs.

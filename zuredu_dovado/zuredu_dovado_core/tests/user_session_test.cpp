@@ -9,6 +9,7 @@
 #include "user_session_expirer.h"
 #include "user_session_pool.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +25,18 @@ protected:
     {
         ServerFixture::SetUp();
         m_ann = insertUser(QStringLiteral("ann")).userId();
+    }
+
+    // Web sessions expire after a second, stretched like the waits: a slow machine must not let a pause of the test
+    // itself look idle.
+    static int webTimeoutSec() { return testTimeFactor(); }
+    // Starts the server with that timeout; a web session of ann's.
+    QPointer<UserSession> startWithShortWebTimeout()
+    {
+        ZureduDovadoConfig shortTimeouts = config();
+        shortTimeouts.m_webApiSessionTimeoutInSec = webTimeoutSec();
+        startServer(shortTimeouts);
+        return createSession(m_ann, ClientType::Web);
     }
 
     qint64 m_ann = 0;
@@ -181,12 +194,8 @@ TEST(UserSessionExpirerTimeout, FollowsTheClientTypeAndTheConfiguration)
 
 TEST_F(UserSessionTest, AnIdleWebSessionExpiresAndEachRequestRestartsTheCount)
 {
-    // A second, stretched like the waits: a slow machine must not let a pause of the test itself look idle.
-    const int timeoutSec = testTimeFactor();
-    ZureduDovadoConfig shortTimeouts = config();
-    shortTimeouts.m_webApiSessionTimeoutInSec = timeoutSec;
-    startServer(shortTimeouts);
-    QPointer<UserSession> web = createSession(m_ann, ClientType::Web);
+    const int timeoutSec = webTimeoutSec();
+    QPointer<UserSession> web = startWithShortWebTimeout();
     QPointer<UserSession> desktop = createSession(m_ann, ClientType::Windows);
 
     // Prolonged every 400 ms, it outlives more than one timeout.
@@ -199,6 +208,30 @@ TEST_F(UserSessionTest, AnIdleWebSessionExpiresAndEachRequestRestartsTheCount)
     }
     EXPECT_TRUE(waitFor([&] { return web.isNull(); }));
     EXPECT_FALSE(desktop.isNull());
+}
+
+TEST_F(UserSessionTest, AnOpenStreamKeepsAWebSessionAndItsCloseStartsTheCount)
+{
+    const int timeoutSec = webTimeoutSec();
+    QPointer<UserSession> web = startWithShortWebTimeout();
+    UserSessionExpirer *expirer = web->userSessionExpirer();
+
+    // Two streams, and a request meanwhile: neither the request nor the first close lets the count run.
+    expirer->onStreamOpened();
+    expirer->onStreamOpened();
+    QTest::qWait(800 * timeoutSec);
+    expirer->prolong();
+    expirer->onStreamClosed();
+    QTest::qWait(1600 * timeoutSec);
+    ASSERT_FALSE(web.isNull());
+    EXPECT_GE(expirer->lastActivityUtcInMillis(), QDateTime::currentMSecsSinceEpoch() - 1000);
+
+    // The last close is the last use: one full timeout from there, not less.
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    expirer->onStreamClosed();
+    EXPECT_TRUE(waitFor([&] { return web.isNull(); }));
+    EXPECT_GE(sinceClose.elapsed(), 1000LL * timeoutSec - 25);
 }
 
 } // namespace

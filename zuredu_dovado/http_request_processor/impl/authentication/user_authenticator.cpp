@@ -15,7 +15,6 @@
 #include "tcp_connection_tracker.h"
 #include "user_engine.h"
 #include "user_session.h"
-#include "user_session_expirer.h"
 #include "user_session_pool.h"
 #include "web_api_access_tokens.h"
 #include "zuredu_dovado.h"
@@ -131,7 +130,6 @@ UserAuthenticationResult UserAuthenticator::authenticateBearer(const QString &to
     if (UserSession *session = m_server->userSessionPool()->findByUserSessionId(bytes)) {
         userId = session->userId();
         userSessionId = session->userSessionId();
-        session->userSessionExpirer()->prolong();
     }
     Engine *engine = m_server->engine();
     if (userId == -1) {

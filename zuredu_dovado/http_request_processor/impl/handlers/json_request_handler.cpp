@@ -66,20 +66,14 @@ void JsonRequestHandler::start()
 void JsonRequestHandler::startRequest(const Request &request)
 {
     JsonResponse error;
-    RequestHandler *requestHandler = tryCreateRequestHandler(request, m_userSessionId, &error);
-    if (!requestHandler) {
+    const auto answerFromHandler = [this](RequestHandler *requestHandler) {
+        connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandler::onResponseCreated);
+        connect(requestHandler, &RequestHandler::failedWithoutResponse, this, [this](const QString &errorText) {
+            sendAndFinish(JsonResponse::refusal(ResponseError(errorText)));
+        });
+    };
+    if (!startRequest(request, m_userSessionId, answerFromHandler, &error))
         sendAndFinish(error);
-        return;
-    }
-    startRequestHandler(requestHandler);
-}
-
-void JsonRequestHandler::startRequestHandler(RequestHandler *requestHandler)
-{
-    connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandler::onResponseCreated);
-    connect(requestHandler, &RequestHandler::failedWithoutResponse, this,
-            [this](const QString &errorText) { sendAndFinish(JsonResponse::refusal(ResponseError(errorText))); });
-    requestHandler->start();
 }
 
 void JsonRequestHandler::run()
@@ -96,40 +90,46 @@ void JsonRequestHandler::answerStorageFailure(const DataLayerException &exceptio
     sendAndFinish(JsonResponse::refusal(client_server_protocol::ResponseError::storageFailure()));
 }
 
-RequestHandler *JsonRequestHandler::tryCreateRequestHandler(const Request &request, const QByteArray &userSessionId,
-                                                            JsonResponse *error) const
+bool JsonRequestHandler::startRequest(const Request &request, const QByteArray &userSessionId,
+                                      const ConnectHandler &connectHandler, JsonResponse *error)
 {
-    const QString typeName = request.type().name();
+    const auto cannotCreate = [&request] {
+        return QStringLiteral("Cannot create RequestHandler for ") + request.type().name();
+    };
     if (!m_networkMessageProcessor) {
-        *error = JsonResponse::internalError(QStringLiteral("Cannot create RequestHandler for ") + typeName);
-        return nullptr;
+        *error = JsonResponse::internalError(cannotCreate());
+        return false;
     }
-    // The framed protocol's own way in: a type served before login, else the caller's login, its permission and
-    // the handler, in that order.
-    const RequestDispatch dispatched =
-        m_networkMessageProcessor->dispatch(request, Requester{m_userId, userSessionId, QByteArray()});
-    if (dispatched.outcome == RequestDispatch::Refused) {
-        qCritical().noquote() << "Permission denied for" << typeName << ";" << dispatched.permission.toString();
-        // The framed client reads which entity is missing; a web caller learns only that there is nothing it may
-        // see, so that asking by id tells no one which ids exist.
-        *error = EngineText::isNotFound(dispatched.permission.explanation())
-                     ? JsonResponse::notFound()
-                     : JsonResponse(403, dispatched.permission.toString());
-        return nullptr;
-    }
-    RequestHandler *requestHandler = dispatched.handler;
-    if (!requestHandler) {
-        qCritical().noquote() << "Cannot create RequestHandler for" << typeName;
-        *error = JsonResponse::internalError(QStringLiteral("Cannot create RequestHandler for ") + typeName);
-        return nullptr;
-    }
-    // Without a connection of its own the handler learns the caller's address here: a login counts its failures
-    // by it.
-    if (HttpRequest *httpRequest = this->request()) {
-        if (QTcpSocket *socket = httpRequest->tcpSocket())
-            requestHandler->setPeerAddress(socket->peerAddress());
-    }
-    return requestHandler;
+    bool isStarted = false;
+    // The framed protocol's own road: a type served before login, else the caller's login, its permission and the
+    // handler, in that order, and the step after the decision.
+    m_networkMessageProcessor->process(
+        request, Requester{m_userId, userSessionId, QByteArray()}, [&](const RequestDispatch &dispatched) {
+            if (dispatched.outcome == RequestDispatch::Refused) {
+                // The framed client reads which entity is missing; a web caller learns only that there is nothing
+                // it may see, so that asking by id tells no one which ids exist.
+                *error = EngineText::isNotFound(dispatched.permission.explanation())
+                             ? JsonResponse::notFound()
+                             : JsonResponse(403, dispatched.permission.toString());
+                return;
+            }
+            RequestHandler *requestHandler = dispatched.handler;
+            if (!requestHandler) {
+                qCritical().noquote() << cannotCreate();
+                *error = JsonResponse::internalError(cannotCreate());
+                return;
+            }
+            // Without a connection of its own the handler learns the caller's address here: a login counts its
+            // failures by it.
+            if (HttpRequest *httpRequest = this->request()) {
+                if (QTcpSocket *socket = httpRequest->tcpSocket())
+                    requestHandler->setPeerAddress(socket->peerAddress());
+            }
+            connectHandler(requestHandler);
+            requestHandler->start();
+            isStarted = true;
+        });
+    return isStarted;
 }
 
 std::unique_ptr<Request> JsonRequestHandler::tryCreateRequest(JsonResponse *error)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class HttpRequest;
@@ -54,15 +55,13 @@ public:
     // start, with a failure of the database answered as 503.
     void run();
     void answerStorageFailure(const DataLayerException &exception) override;
-    // Starts the request handler and answers from its response; a failure it reports without a response answers
-    // 503.
-    void startRequestHandler(RequestHandler *requestHandler);
-
-    // The request handler for the request, run as the handler's user with the given session; null when the user
-    // may not send it (error 403 with the denial's text), or no handler serves its type for this caller (error 500:
-    // a type that needs login, asked without it, included).
-    RequestHandler *tryCreateRequestHandler(const client_server_protocol::Request &request,
-                                            const QByteArray &userSessionId, JsonResponse *error) const;
+    // Takes the request the road of both transports (NetworkMessageProcessor::process) as the handler's user with
+    // the given session: the permitted request's handler is handed to `connectHandler` and started. False, with the
+    // answer, when the user may not send it (403 with the denial's text, or 404 for something he may not see) or no
+    // handler serves its type for this caller (500: a type that needs login, asked without it, included).
+    using ConnectHandler = std::function<void(RequestHandler *requestHandler)>;
+    bool startRequest(const client_server_protocol::Request &request, const QByteArray &userSessionId,
+                      const ConnectHandler &connectHandler, JsonResponse *error);
 
     qint64 userId() const { return m_userId; }
     const QByteArray &userSessionId() const { return m_userSessionId; }

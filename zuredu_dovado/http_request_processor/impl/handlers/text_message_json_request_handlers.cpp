@@ -45,13 +45,20 @@ qint64 roomIdOfTextMessage(ZureduDovado *server, qint64 textMessageId)
     return textMessage.isNull() ? 0 : textMessage.roomId();
 }
 
-// Whether the message exists in a room the user is in. The framed protocol tells an outsider why a message is
-// refused; every web route that names a message answers one the caller may not see as a missing one instead, so
-// that no answer tells which messages exist.
-bool isMessageVisible(ZureduDovado *server, qint64 userId, qint64 textMessageId)
+// The room of the message when it exists in a room the user may read, else 0. The framed protocol tells an outsider
+// why a message is refused; every web route that names a message answers one the caller may not see as a missing
+// one instead, so that no answer tells which messages exist.
+qint64 visibleRoomOfMessage(ZureduDovado *server, qint64 userId, qint64 textMessageId)
 {
     const qint64 roomId = roomIdOfTextMessage(server, textMessageId);
-    return roomId != 0 && ReadRoomContentPermissionWatcher(roomId, userId, server->engine()).permission().isGranted();
+    if (roomId == 0 || !ReadRoomContentPermissionWatcher(roomId, userId, server->engine()).permission().isGranted())
+        return 0;
+    return roomId;
+}
+
+bool isMessageVisible(ZureduDovado *server, qint64 userId, qint64 textMessageId)
+{
+    return visibleRoomOfMessage(server, userId, textMessageId) != 0;
 }
 
 } // namespace
@@ -231,11 +238,12 @@ std::unique_ptr<Request> PostCommentJsonRequestHandler::createRequest()
     const QStringList elements = route().subPath(request).split(QLatin1Char('/'));
     if (elements.size() < 2 || !NumberUtil::parseInt64(elements.at(1), &parentTextMessageId, 10))
         return nullptr;
-    if (!isMessageVisible(server(), userId(), parentTextMessageId)) {
+    // A comment goes to its parent's room, found once with the check that the caller may see the parent.
+    const qint64 roomId = visibleRoomOfMessage(server(), userId(), parentTextMessageId);
+    if (roomId == 0) {
         refuseRequest(JsonResponse::notFound());
         return nullptr;
     }
-    const qint64 roomId = roomIdOfTextMessage(server(), parentTextMessageId);
     QJsonObject body;
     QString content;
     if (!jsonBody(&body) || !jsonString(body, QStringLiteral("content"), &content))

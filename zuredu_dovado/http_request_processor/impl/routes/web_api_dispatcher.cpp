@@ -8,7 +8,11 @@
 #include "http_request.h"
 #include "http_request_context.h"
 #include "http_response.h"
+#include "request_bookkeeping.h"
 #include "server_property_engine.h"
+#include "user_engine.h"
+#include "user_session.h"
+#include "user_session_pool.h"
 #include "web_client_options.h"
 #include "zuredu_dovado.h"
 
@@ -31,7 +35,8 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
     context->response()->setContentType(QStringLiteral("application/json"));
     const bool isWebApiEnabled = m_server->engine()->serverPropertyEngine()->webClientOptions().isWebApiEnabled();
 
-    const WebApiRequestHandlerMapping *route = m_routes.find(request);
+    const HeadFinding headFinding = m_headFindings.take(request);
+    const WebApiRequestHandlerMapping *route = headFinding.route ? headFinding.route : m_routes.find(request);
     if (!route) {
         if (!isWebApiEnabled)
             abortRequest(context);
@@ -54,9 +59,13 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
         handler->run();
         return;
     }
+    if (headCallerStands(headFinding)) {
+        runAuthenticated(handler, headFinding.caller, context);
+        return;
+    }
     const QPointer<HttpRequestContext> guardedContext = context;
     m_authenticator->authenticate(request, handler,
-                                  [handler, guardedContext](const UserAuthenticationResult &result) {
+                                  [this, handler, guardedContext](const UserAuthenticationResult &result) {
                                       if (!guardedContext) {
                                           handler->deleteLater();
                                           return;
@@ -66,11 +75,19 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
                                           handler->deleteLater();
                                           return;
                                       }
-                                      handler->setParent(nullptr);
-                                      handler->setRequestContext(result.user().userId(), result.userSessionId(),
-                                                                 guardedContext);
-                                      handler->run();
+                                      runAuthenticated(handler, result, guardedContext);
                                   });
+}
+
+void WebApiDispatcher::runAuthenticated(JsonRequestHandler *handler, const UserAuthenticationResult &caller,
+                                        HttpRequestContext *context) const
+{
+    // Passing the authentication is the web's login: the request is its session's activity, whichever route
+    // answers it, with a dispatch of the framed protocol's or without.
+    RequestBookkeeping::renewActivity(m_server, caller.userSessionId());
+    handler->setParent(nullptr);
+    handler->setRequestContext(caller.user().userId(), caller.userSessionId(), context);
+    handler->run();
 }
 
 void WebApiDispatcher::checkHead(HttpRequest *request, HttpServer::HeadVerdictCallback decide)
@@ -84,22 +101,51 @@ void WebApiDispatcher::checkHead(HttpRequest *request, HttpServer::HeadVerdictCa
     const qint64 maxBodySize = WebApiRouteTable::maxBodySize(*route);
     // A route switched off is dropped by the dispatch; one without authentication has nothing to check here.
     if (!route->requiresAuthentication() || (!isWebApiEnabled && route->belongsToWebApi())) {
+        keepHeadFinding(request, HeadFinding{route, {}});
         decide(HttpRequestHeadVerdict::accept(maxBodySize));
         return;
     }
-    m_authenticator->authenticate(request, request, [decide, maxBodySize](const UserAuthenticationResult &result) {
-        if (result.isSuccess()) {
-            decide(HttpRequestHeadVerdict::accept(maxBodySize));
-            return;
-        }
-        decide(HttpRequestHeadVerdict::refuse(
-            UserAuthenticationResult::toHttpResponseStatusCode(result.errorCode()),
-            [result](HttpResponse *response) {
-                setCommonResponseHeaders(response);
-                response->setContentType(QStringLiteral("application/json"));
-                result.sendError(response);
-            }));
-    });
+    const QPointer<HttpRequest> guardedRequest = request;
+    m_authenticator->authenticate(
+        request, request, [this, guardedRequest, route, decide, maxBodySize](const UserAuthenticationResult &result) {
+            if (result.isSuccess()) {
+                if (guardedRequest) {
+                    keepHeadFinding(
+                        guardedRequest,
+                        HeadFinding{route, result.userSessionId().isEmpty() ? UserAuthenticationResult() : result});
+                }
+                decide(HttpRequestHeadVerdict::accept(maxBodySize));
+                return;
+            }
+            decide(HttpRequestHeadVerdict::refuse(
+                UserAuthenticationResult::toHttpResponseStatusCode(result.errorCode()),
+                [result](HttpResponse *response) {
+                    setCommonResponseHeaders(response);
+                    response->setContentType(QStringLiteral("application/json"));
+                    result.sendError(response);
+                }));
+        });
+}
+
+void WebApiDispatcher::keepHeadFinding(HttpRequest *request, const HeadFinding &finding)
+{
+    if (!m_headFindings.contains(request)) {
+        connect(request, &QObject::destroyed, this,
+                [this, request] { m_headFindings.remove(static_cast<const HttpRequest *>(request)); });
+    }
+    m_headFindings.insert(request, finding);
+}
+
+bool WebApiDispatcher::headCallerStands(const HeadFinding &finding) const
+{
+    const QByteArray &userSessionId = finding.caller.userSessionId();
+    if (userSessionId.isEmpty())
+        return false;
+    const UserSession *session = m_server->userSessionPool()->findByUserSessionId(userSessionId);
+    if (!session || session->userId() != finding.caller.user().userId())
+        return false;
+    const User user = m_server->engine()->userEngine()->userByUserId(session->userId());
+    return !user.isNull() && user.status().value() == UserStatus::Active;
 }
 
 void WebApiDispatcher::abortRequest(HttpRequestContext *context)

@@ -34,16 +34,16 @@ void JsonRequestHandlerTask::finish(const JsonResponse &result)
 
 bool JsonRequestHandlerTask::startRequestHandler(const client_server_protocol::Request &request, JsonResponse *error)
 {
-    RequestHandler *requestHandler = m_handler->tryCreateRequestHandler(request, QByteArray(), error);
-    if (!requestHandler)
-        return false;
-    connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandlerTask::onResponseCreated);
-    // A request whose answer carries no error and whose work failed answers with nothing to take over.
-    connect(requestHandler, &RequestHandler::failedWithoutResponse, this, [this](const QString &errorText) {
-        finish(JsonResponse::refusal(client_server_protocol::ResponseError(errorText)));
-    });
-    requestHandler->start();
-    return true;
+    return m_handler->startRequest(
+        request, QByteArray(),
+        [this](RequestHandler *requestHandler) {
+            connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandlerTask::onResponseCreated);
+            // A request whose answer carries no error and whose work failed answers with nothing to take over.
+            connect(requestHandler, &RequestHandler::failedWithoutResponse, this, [this](const QString &errorText) {
+                finish(JsonResponse::refusal(client_server_protocol::ResponseError(errorText)));
+            });
+        },
+        error);
 }
 
 void JsonRequestHandlerTask::startSubTask(JsonRequestHandlerTask *task)

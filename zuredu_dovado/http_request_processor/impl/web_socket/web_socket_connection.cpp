@@ -6,6 +6,7 @@
 
 #include "socket_worker_threads.h"
 #include "user_session.h"
+#include "user_session_expirer.h"
 
 #include <QDebug>
 
@@ -22,6 +23,7 @@ WebSocketConnection::WebSocketConnection(QWebSocket *socket, QTcpSocket *stream,
     connect(m_stream, &WebSocketStream::disconnected, this, &WebSocketConnection::onStreamDisconnected,
             Qt::QueuedConnection);
     m_stream->moveToWorkerThread(randomSocketWorkerThread());
+    userSession->userSessionExpirer()->onStreamOpened();
 }
 
 WebSocketConnection::~WebSocketConnection()
@@ -29,6 +31,7 @@ WebSocketConnection::~WebSocketConnection()
     // Our end of the stream's signal goes before the stream is let go: QObject's destructor would take it down only
     // later, reading the stream while its thread may already be deleting it.
     disconnect(m_stream, nullptr, this, nullptr);
+    releaseUserSession();
     // Messages held back until the commit may still be on their way to the stream (web_socket_stream_batch.cpp).
     CommitGate::afterSettled([stream = m_stream] { stream->dispose(); });
 }
@@ -36,7 +39,17 @@ WebSocketConnection::~WebSocketConnection()
 void WebSocketConnection::onStreamDisconnected()
 {
     m_isDisconnected = true;
+    releaseUserSession();
     emit disconnected();
+}
+
+void WebSocketConnection::releaseUserSession()
+{
+    if (!m_holdsUserSession)
+        return;
+    m_holdsUserSession = false;
+    if (m_userSession)
+        m_userSession->userSessionExpirer()->onStreamClosed();
 }
 
 void WebSocketConnection::closeOnUserSessionEnd()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The main thread's handle on one authenticated WebSocket of a logged-in browser: it says whether the JSON events
-// of its user still go to it, and closes it when the session ends or its user is suspended or deleted. Its socket
+// of its user still go to it, and closes it when the session ends or its user is suspended or deleted. While it is
+// open its session is in use and does not expire. Its socket
 // lives on a socket worker thread (WebSocketStream), which writes what the WebSocket server's batches give it.
 
 #include "user_session.h"
@@ -48,6 +49,8 @@ signals:
 
 private:
     void onStreamDisconnected();
+    // Tells the session, once, that this stream no longer keeps it in use.
+    void releaseUserSession();
     // Closes the stream once what was posted to it before has gone; it hears nothing more from here on.
     void closeLater(QWebSocketProtocol::CloseCode code, const QString &reason);
 
@@ -56,6 +59,7 @@ private:
     qint64 m_userId;
     bool m_isClosed = false;
     bool m_isDisconnected = false;
+    bool m_holdsUserSession = true;
 };
 
 } // namespace http_request_processor_impl

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "request_dispatch.h"
+
+#include <QObject>
+
+class NetworkMessageStatistician;
+class ZureduDovado;
+
+namespace client_server_protocol {
+class NetworkMessage;
+class NetworkMessageType;
+} // namespace client_server_protocol
+
+// The step every client message takes once the dispatch has decided on it, whichever transport brought it: its
+// processing is timed by type for the statistics, a denial is logged here and nowhere else, and a message that
+// passed the login of a framed connection counts as its session's activity. (A web request's activity is counted
+// once its caller is authenticated, the web's login: some routes answer without a dispatch.) Main thread only.
+class RequestBookkeeping : public QObject
+{
+    Q_OBJECT
+
+public:
+    RequestBookkeeping(ZureduDovado *server, QObject *parent);
+
+    // Bracket the dispatch and the transport's work on its decision.
+    void onProcessingStarted();
+    void onProcessingFinished(const client_server_protocol::NetworkMessageType &type);
+
+    void afterDispatch(const client_server_protocol::NetworkMessage &networkMessage, const Requester &requester,
+                       const RequestDispatch &dispatched) const;
+
+    // The session's use: a request of it passed the login. Nothing for an unknown or ended session.
+    static void renewActivity(ZureduDovado *server, const QByteArray &userSessionId);
+
+private:
+    void logDenial(const client_server_protocol::NetworkMessage &networkMessage, qint64 userId,
+                   const Permission &permission) const;
+
+    ZureduDovado *m_server;
+    NetworkMessageStatistician *m_statistician;
+};
