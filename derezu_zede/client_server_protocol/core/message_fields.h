@@ -322,9 +322,10 @@ void addToText(ToStringBuilder &builder, const Class &message, const Field &fiel
 }
 
 template <typename Class, typename... Fields, std::size_t... I>
-auto readFields(ArgReader &reader, const std::tuple<Fields...> &fields, std::index_sequence<I...>)
+auto readFields([[maybe_unused]] ArgReader &reader, [[maybe_unused]] const std::tuple<Fields...> &fields,
+                std::index_sequence<I...>)
 {
-    bool groupPresent = true;
+    [[maybe_unused]] bool groupPresent = true;
     // Braced initialisation evaluates the reads left to right.
     return std::tuple<typename Fields::Value...>{readField<I>(reader, fields, groupPresent)...};
 }
