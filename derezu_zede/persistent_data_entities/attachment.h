@@ -13,18 +13,17 @@
 class Attachment
 {
 #define Attachment_FIELDS(F)                                                                                           \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(qint64, textMessageId, {}, "m_textMessageId")                                                                    \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(qint64, textMessageId, {}, Value)                                                                                \
+    F(qint64, roomId, {}, Value)                                                                                       \
     /* An attachment comes into being with its upload. */                                                              \
-    F(AttachmentState, attachmentState, {AttachmentState::UploadFromClientToServerInProgress},                         \
-      "m_attachmentState.name()")                                                                                      \
-    F(QString, fileName, {}, "m_fileName")                                                                             \
-    F(qint64, fileSize, {}, "m_fileSize")                                                                              \
-    F(QByteArray, fileChecksum, {}, "QString(m_fileChecksum.toHex())")                                                 \
-    F(AttachmentProperties, properties, {}, "m_properties.toString()")                                                 \
-    F(qint64, createdUtcMillis, {}, "m_createdUtcMillis")                                                              \
-    F(qint64, lastModifiedUtcMillis, {}, "m_lastModifiedUtcMillis")
+    F(AttachmentState, attachmentState, {AttachmentState::UploadFromClientToServerInProgress}, Name)                   \
+    F(QString, fileName, {}, Value)                                                                                    \
+    F(qint64, fileSize, {}, Value)                                                                                     \
+    F(QByteArray, fileChecksum, {}, Labelled(Value, "QString(m_fileChecksum.toHex())"))                                \
+    F(AttachmentProperties, properties, {}, Text)                                                                      \
+    F(qint64, createdUtcMillis, {}, Value)                                                                             \
+    F(qint64, lastModifiedUtcMillis, {}, Value)
     TESMAR_VALUE_FIELDS(Attachment)
 
 public:
@@ -35,7 +34,10 @@ public:
             && m_roomId == other.m_roomId;
     }
 
-    void setLastModifiedUtcMillis(qint64 millis) { m_lastModifiedUtcMillis = millis; }
+    void setLastModifiedUtcMillis(qint64 millis)
+    {
+        m_lastModifiedUtcMillis = millis;
+    }
 };
 
 // Only implicitly shared Qt values and plain numbers inside: lists may move it by memory copy.

@@ -1,27 +1,20 @@
 #pragma once
 
-// The property record of an attachment.
+// The property record of an attachment: key 1, whether it has a thumbnail.
+
+#include "property_record_fields.h"
 
 #include <QByteArray>
 #include <QString>
 
 class AttachmentProperties
 {
+#define AttachmentProperties_FIELDS(F) F(bool, hasThumbnail, {}, Value, HasThumbnailKey, setHasThumbnail)
+    TESMAR_PROPERTY_RECORD_FIELDS(AttachmentProperties)
+
 public:
-    AttachmentProperties() = default;
-    explicit AttachmentProperties(bool hasThumbnail) : m_hasThumbnail(hasThumbnail) {}
-
-    bool hasThumbnail() const { return m_hasThumbnail; }
-    void setHasThumbnail(bool hasThumbnail) { m_hasThumbnail = hasThumbnail; }
-
-    QByteArray toByteArray() const;
-    // Never fails: bytes that are no record give no thumbnail.
-    static AttachmentProperties fromByteArray(const QByteArray &bytes);
-
-    QString toString() const;
-
-    friend bool operator==(const AttachmentProperties &, const AttachmentProperties &) = default;
-
-private:
-    bool m_hasThumbnail = false;
+    explicit AttachmentProperties(bool hasThumbnail)
+        : m_hasThumbnail(hasThumbnail)
+    {
+    }
 };

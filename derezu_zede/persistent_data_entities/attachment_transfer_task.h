@@ -16,7 +16,8 @@ struct AttachmentUploadTaskStateTraits {
     static constexpr const char *fromIntText = "Unexpected value:";
 };
 
-class AttachmentUploadTaskState : public ValueEnum<AttachmentUploadTaskState, AttachmentUploadTaskStateTraits> {
+class AttachmentUploadTaskState : public ValueEnum<AttachmentUploadTaskState, AttachmentUploadTaskStateTraits>
+{
 public:
     using ValueEnum::ValueEnum;
 };
@@ -28,8 +29,8 @@ struct AttachmentDownloadTaskStateTraits {
     static constexpr const char *fromIntText = "Unexpected value:";
 };
 
-class AttachmentDownloadTaskState
-    : public ValueEnum<AttachmentDownloadTaskState, AttachmentDownloadTaskStateTraits> {
+class AttachmentDownloadTaskState : public ValueEnum<AttachmentDownloadTaskState, AttachmentDownloadTaskStateTraits>
+{
 public:
     using ValueEnum::ValueEnum;
 };
@@ -37,17 +38,17 @@ public:
 class AttachmentUploadTask
 {
 #define AttachmentUploadTask_FIELDS(F)                                                                                 \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(QString, filePathName, {}, "m_filePathName")                                                                     \
-    F(AttachmentUploadTaskState, state, {AttachmentUploadTaskState::Active}, "m_state.name()")
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(QString, filePathName, {}, Value)                                                                                \
+    F(AttachmentUploadTaskState, state, {AttachmentUploadTaskState::Active}, Name)
     TESMAR_VALUE_FIELDS(AttachmentUploadTask)
 };
 
 class AttachmentDownloadTask
 {
 #define AttachmentDownloadTask_FIELDS(F)                                                                               \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(QString, filePathName, {}, "m_filePathName")                                                                     \
-    F(AttachmentDownloadTaskState, state, {AttachmentDownloadTaskState::Active}, "m_state.name()")
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(QString, filePathName, {}, Value)                                                                                \
+    F(AttachmentDownloadTaskState, state, {AttachmentDownloadTaskState::Active}, Name)
     TESMAR_VALUE_FIELDS(AttachmentDownloadTask)
 };

@@ -11,14 +11,14 @@
 class CustomPushOptionsForAndroid
 {
 #define CustomPushOptionsForAndroid_FIELDS(F)                                                                          \
-    F(QString, projectId, {}, "m_projectId")                                                                           \
-    F(QString, applicationId, {}, "m_applicationId")                                                                   \
+    F(QString, projectId, {}, Value)                                                                                   \
+    F(QString, applicationId, {}, Value)                                                                               \
     /* The secrets (API key, private key id, private key): the text gives their lengths only. */                       \
-    F(QString, apiKey, {}, "m_apiKey.size()")                                                                          \
-    F(QString, privateKeyId, {}, "m_privateKeyId.size()")                                                              \
-    F(QString, privateKey, {}, "m_privateKey.size()")                                                                  \
-    F(QString, clientEmail, {}, "m_clientEmail")                                                                       \
-    F(QString, tokenUri, {}, "m_tokenUri")
+    F(QString, apiKey, {}, Size)                                                                                       \
+    F(QString, privateKeyId, {}, Size)                                                                                 \
+    F(QString, privateKey, {}, Size)                                                                                   \
+    F(QString, clientEmail, {}, Value)                                                                                 \
+    F(QString, tokenUri, {}, Value)
     TESMAR_VALUE_FIELDS(CustomPushOptionsForAndroid)
 
 public:

@@ -13,17 +13,17 @@
 class DirectoryServerOptions
 {
 #define DirectoryServerOptions_FIELDS(F)                                                                               \
-    F(bool, isDirectoryServerEnabled, {}, "m_isDirectoryServerEnabled")                                                \
-    F(HostPort, hostPort, {}, "m_hostPort.toString()")                                                                 \
-    F(bool, isSslEnabled, {}, "m_isSslEnabled")                                                                        \
-    F(QString, adminDn, {}, "m_adminDn")                                                                               \
+    F(bool, isDirectoryServerEnabled, {}, Value)                                                                       \
+    F(HostPort, hostPort, {}, Text)                                                                                    \
+    F(bool, isSslEnabled, {}, Value)                                                                                   \
+    F(QString, adminDn, {}, Value)                                                                                     \
     /* A secret: the text gives its length only. */                                                                    \
-    F(QString, adminPassword, {}, "m_adminPassword.size()")                                                            \
-    F(QString, baseDnForUserAuth, {}, "m_baseDnForUserAuth")                                                           \
-    F(QString, attrNameForUserAuth, {}, "m_attrNameForUserAuth")                                                       \
-    F(bool, isUserSyncEnabled, {}, "m_isUserSyncEnabled")                                                              \
-    F(qint64, userSyncIntervalInMillis, {}, "m_userSyncIntervalInMillis")                                              \
-    F(DirectoryFieldMapping, fieldMapping, {}, "m_fieldMapping.toString()")
+    F(QString, adminPassword, {}, Size)                                                                                \
+    F(QString, baseDnForUserAuth, {}, Value)                                                                           \
+    F(QString, attrNameForUserAuth, {}, Value)                                                                         \
+    F(bool, isUserSyncEnabled, {}, Value)                                                                              \
+    F(qint64, userSyncIntervalInMillis, {}, Value)                                                                     \
+    F(DirectoryFieldMapping, fieldMapping, {}, Text)
     TESMAR_VALUE_FIELDS(DirectoryServerOptions)
 
 public:

@@ -9,10 +9,10 @@
 class FirebaseOptions
 {
 #define FirebaseOptions_FIELDS(F)                                                                                      \
-    F(QString, projectId, {}, "m_projectId")                                                                           \
-    F(QString, applicationId, {}, "m_applicationId")                                                                   \
+    F(QString, projectId, {}, Value)                                                                                   \
+    F(QString, applicationId, {}, Value)                                                                               \
     /* The text gives its length only. */                                                                              \
-    F(QString, apiKey, {}, "m_apiKey.size()")
+    F(QString, apiKey, {}, Size)
     TESMAR_PLAIN_VALUE_FIELDS(FirebaseOptions)
 
 public:

@@ -11,21 +11,39 @@
 class Room
 {
 #define Room_FIELDS(F)                                                                                                 \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(RoomType, roomType, {RoomType::Private}, "m_roomType.name()")                                                    \
-    F(QString, roomName, {}, "m_roomName")                                                                             \
-    F(RoomProperties, properties, {}, "m_properties.toString()")                                                       \
-    F(qint64, createdUtcMillis, {}, "m_createdUtcMillis")                                                              \
-    F(qint64, lastModifiedUtcMillis, {}, "m_lastModifiedUtcMillis")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(RoomType, roomType, {RoomType::Private}, Name)                                                                   \
+    F(QString, roomName, {}, Value)                                                                                    \
+    F(RoomProperties, properties, {}, Text)                                                                            \
+    F(qint64, createdUtcMillis, {}, Value)                                                                             \
+    F(qint64, lastModifiedUtcMillis, {}, Value)
     TESMAR_VALUE_FIELDS(Room)
 
 public:
-    void setRoomId(qint64 roomId) { m_roomId = roomId; }
-    void setRoomType(const RoomType &roomType) { m_roomType = roomType; }
-    void setRoomName(const QString &roomName) { m_roomName = roomName; }
-    void setProperties(const RoomProperties &properties) { m_properties = properties; }
-    void setCreatedUtcMillis(qint64 millis) { m_createdUtcMillis = millis; }
-    void setLastModifiedUtcMillis(qint64 millis) { m_lastModifiedUtcMillis = millis; }
+    void setRoomId(qint64 roomId)
+    {
+        m_roomId = roomId;
+    }
+    void setRoomType(const RoomType &roomType)
+    {
+        m_roomType = roomType;
+    }
+    void setRoomName(const QString &roomName)
+    {
+        m_roomName = roomName;
+    }
+    void setProperties(const RoomProperties &properties)
+    {
+        m_properties = properties;
+    }
+    void setCreatedUtcMillis(qint64 millis)
+    {
+        m_createdUtcMillis = millis;
+    }
+    void setLastModifiedUtcMillis(qint64 millis)
+    {
+        m_lastModifiedUtcMillis = millis;
+    }
 };
 
 // Only implicitly shared Qt values and plain numbers inside: lists may move it by memory copy.

@@ -26,18 +26,33 @@ public:
 class RoomPicture
 {
 #define RoomPicture_FIELDS(F)                                                                                          \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, roomId, {}, Value)                                                                                       \
     /* Printed by its size only, never the image. */                                                                   \
-    F(QByteArray, imageData, {}, "m_imageData.size()")                                                                 \
-    F(RoomPictureProperties, properties, {}, "m_properties.toString()")                                                \
-    F(qint64, createdUtcMillis, {}, "m_createdUtcMillis")                                                              \
-    F(qint64, lastModifiedUtcMillis, {}, "m_lastModifiedUtcMillis")
+    F(QByteArray, imageData, {}, Size)                                                                                 \
+    F(RoomPictureProperties, properties, {}, Text)                                                                     \
+    F(qint64, createdUtcMillis, {}, Value)                                                                             \
+    F(qint64, lastModifiedUtcMillis, {}, Value)
     TESMAR_VALUE_FIELDS(RoomPicture)
 
 public:
-    void setRoomId(qint64 roomId) { m_roomId = roomId; }
-    void setImageData(const QByteArray &imageData) { m_imageData = imageData; }
-    void setProperties(const RoomPictureProperties &properties) { m_properties = properties; }
-    void setCreatedUtcMillis(qint64 millis) { m_createdUtcMillis = millis; }
-    void setLastModifiedUtcMillis(qint64 millis) { m_lastModifiedUtcMillis = millis; }
+    void setRoomId(qint64 roomId)
+    {
+        m_roomId = roomId;
+    }
+    void setImageData(const QByteArray &imageData)
+    {
+        m_imageData = imageData;
+    }
+    void setProperties(const RoomPictureProperties &properties)
+    {
+        m_properties = properties;
+    }
+    void setCreatedUtcMillis(qint64 millis)
+    {
+        m_createdUtcMillis = millis;
+    }
+    void setLastModifiedUtcMillis(qint64 millis)
+    {
+        m_lastModifiedUtcMillis = millis;
+    }
 };

@@ -12,8 +12,8 @@ class SelfSignedSslCertificateOptions
 {
 #define SelfSignedSslCertificateOptions_FIELDS(F)                                                                      \
     /* The text gives the lengths of the PEM texts only, never their content. */                                       \
-    F(QByteArray, caCertificateInPem, {}, "m_caCertificateInPem.size()")                                               \
-    F(QByteArray, privateKeyInPem, {}, "m_privateKeyInPem.size()")
+    F(QByteArray, caCertificateInPem, {}, Size)                                                                        \
+    F(QByteArray, privateKeyInPem, {}, Size)
     TESMAR_VALUE_FIELDS(SelfSignedSslCertificateOptions)
 
 public:

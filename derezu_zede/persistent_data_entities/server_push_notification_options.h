@@ -12,12 +12,12 @@
 class ServerPushNotificationOptions
 {
 #define ServerPushNotificationOptions_FIELDS(F)                                                                        \
-    F(bool, isPushNotificationsEnabledForAndroid, {}, "m_isPushNotificationsEnabledForAndroid")                        \
-    F(bool, isPushNotificationsEnabledForIOS, {}, "m_isPushNotificationsEnabledForIOS")                                \
-    F(bool, isUseCustomPushOptionsForAndroid, {}, "m_isUseCustomPushOptionsForAndroid")                                \
-    F(bool, isUseCustomPushOptionsForIOS, {}, "m_isUseCustomPushOptionsForIOS")                                        \
-    F(CustomPushOptionsForAndroid, customPushOptionsForAndroid, {}, "m_customPushOptionsForAndroid.toString()")        \
-    F(CustomPushOptionsForIOS, customPushOptionsForIOS, {}, "m_customPushOptionsForIOS.toString()")
+    F(bool, isPushNotificationsEnabledForAndroid, {}, Value)                                                           \
+    F(bool, isPushNotificationsEnabledForIOS, {}, Value)                                                               \
+    F(bool, isUseCustomPushOptionsForAndroid, {}, Value)                                                               \
+    F(bool, isUseCustomPushOptionsForIOS, {}, Value)                                                                   \
+    F(CustomPushOptionsForAndroid, customPushOptionsForAndroid, {}, Text)                                              \
+    F(CustomPushOptionsForIOS, customPushOptionsForIOS, {}, Text)
     TESMAR_VALUE_FIELDS(ServerPushNotificationOptions)
 
 public:

@@ -10,16 +10,16 @@
 class SmtpServerOptions
 {
 #define SmtpServerOptions_FIELDS(F)                                                                                    \
-    F(QString, smtpServerHost, {}, "m_smtpServerHost")                                                                 \
-    F(quint16, smtpServerPort, {}, "m_smtpServerPort")                                                                 \
-    F(QString, userName, {}, "m_userName")                                                                             \
+    F(QString, smtpServerHost, {}, Value)                                                                              \
+    F(quint16, smtpServerPort, {}, Value)                                                                              \
+    F(QString, userName, {}, Value)                                                                                    \
     /* A secret: the text gives its length only. */                                                                    \
-    F(QString, password, {}, "m_password.size()")                                                                      \
-    F(QString, senderEmail, {}, "m_senderEmail")                                                                       \
-    F(QString, senderDisplayName, {}, "m_senderDisplayName")                                                           \
+    F(QString, password, {}, Size)                                                                                     \
+    F(QString, senderEmail, {}, Value)                                                                                 \
+    F(QString, senderDisplayName, {}, Value)                                                                           \
     /* TLS from the start of the connection. */                                                                        \
-    F(bool, useSmtpsProtocol, {}, "m_useSmtpsProtocol")                                                                \
-    F(bool, isUnencryptedSmtpConnectionAllowed, {}, "m_isUnencryptedSmtpConnectionAllowed")
+    F(bool, useSmtpsProtocol, {}, Value)                                                                               \
+    F(bool, isUnencryptedSmtpConnectionAllowed, {}, Value)
     TESMAR_VALUE_FIELDS(SmtpServerOptions)
 
 public:

@@ -11,22 +11,25 @@
 class TextMessage
 {
 #define TextMessage_FIELDS(F)                                                                                          \
-    F(qint64, textMessageId, {}, "m_textMessageId")                                                                    \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, textMessageId, {}, Value)                                                                                \
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(qint64, roomId, {}, Value)                                                                                       \
     /* 0 for a top-level message; otherwise the top-level message whose discussion holds this one. */                  \
-    F(qint64, parentTextMessageId, {}, "m_parentTextMessageId")                                                        \
-    F(TextMessageType, textMessageType, {TextMessageType::Regular}, "m_textMessageType.name()")                        \
-    F(TextMarkupType, textMarkupType, {TextMarkupType::TextPlain}, "m_textMarkupType.name()")                          \
+    F(qint64, parentTextMessageId, {}, Value)                                                                          \
+    F(TextMessageType, textMessageType, {TextMessageType::Regular}, Name)                                              \
+    F(TextMarkupType, textMarkupType, {TextMarkupType::TextPlain}, Name)                                               \
     /* Chat texts stay out of the logs: only their length. */                                                          \
-    F(QString, text, {}, "m_text.length()")                                                                            \
-    F(TextMessageProperties, properties, {}, "m_properties.toString()")                                                \
-    F(qint64, createdUtcMillis, {}, "m_createdUtcMillis")                                                              \
-    F(qint64, lastModifiedUtcMillis, {}, "m_lastModifiedUtcMillis")
+    F(QString, text, {}, Length)                                                                                       \
+    F(TextMessageProperties, properties, {}, Text)                                                                     \
+    F(qint64, createdUtcMillis, {}, Value)                                                                             \
+    F(qint64, lastModifiedUtcMillis, {}, Value)
     TESMAR_VALUE_FIELDS(TextMessage)
 
 public:
-    bool isDiscussionTextMessage() const { return m_parentTextMessageId > 0; }
+    bool isDiscussionTextMessage() const
+    {
+        return m_parentTextMessageId > 0;
+    }
     // The four ids are equal; nothing else is compared.
     bool hasSameIds(const TextMessage &other) const;
 
@@ -34,10 +37,22 @@ public:
     // time. The edit time of the properties is not touched.
     void markAsModifiedBy(qint64 userId);
 
-    void setText(const QString &text) { m_text = text; }
-    void setTextMarkupType(const TextMarkupType &textMarkupType) { m_textMarkupType = textMarkupType; }
-    void setTextMessageType(const TextMessageType &textMessageType) { m_textMessageType = textMessageType; }
-    void setLastModifiedUtcMillis(qint64 millis) { m_lastModifiedUtcMillis = millis; }
+    void setText(const QString &text)
+    {
+        m_text = text;
+    }
+    void setTextMarkupType(const TextMarkupType &textMarkupType)
+    {
+        m_textMarkupType = textMarkupType;
+    }
+    void setTextMessageType(const TextMessageType &textMessageType)
+    {
+        m_textMessageType = textMessageType;
+    }
+    void setLastModifiedUtcMillis(qint64 millis)
+    {
+        m_lastModifiedUtcMillis = millis;
+    }
 
     // All eleven fields, the null flag included.
     friend bool operator==(const TextMessage &, const TextMessage &) = default;

@@ -11,15 +11,15 @@
 class User
 {
 #define User_FIELDS(F)                                                                                                 \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(QString, userName, {}, "m_userName")                                                                             \
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(QString, userName, {}, Value)                                                                                    \
     /* Never part of the text. */                                                                                      \
-    F(QString, passwordHash, {}, "")                                                                                   \
-    F(UserStatus, status, {UserStatus::Active}, "m_status.name()")                                                     \
-    F(bool, isAdmin, {}, "m_isAdmin")                                                                                  \
-    F(UserProperties, properties, {}, "m_properties.toString()")                                                       \
-    F(qint64, createdUtcMillis, {}, "m_createdUtcMillis")                                                              \
-    F(qint64, lastModifiedUtcMillis, {}, "m_lastModifiedUtcMillis")
+    F(QString, passwordHash, {}, Hidden)                                                                               \
+    F(UserStatus, status, {UserStatus::Active}, Name)                                                                  \
+    F(bool, isAdmin, {}, Value)                                                                                        \
+    F(UserProperties, properties, {}, Text)                                                                            \
+    F(qint64, createdUtcMillis, {}, Value)                                                                             \
+    F(qint64, lastModifiedUtcMillis, {}, Value)
     TESMAR_VALUE_FIELDS(User)
 
 public:

@@ -26,18 +26,33 @@ public:
 class UserPicture
 {
 #define UserPicture_FIELDS(F)                                                                                          \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(qint64, userId, {}, Value)                                                                                       \
     /* Printed by its size only, never the image. */                                                                   \
-    F(QByteArray, imageData, {}, "m_imageData.length()")                                                               \
-    F(UserPictureProperties, properties, {}, "m_properties.toString()")                                                \
-    F(qint64, createdUtcMillis, {}, "m_createdUtcMillis")                                                              \
-    F(qint64, lastModifiedUtcMillis, {}, "m_lastModifiedUtcMillis")
+    F(QByteArray, imageData, {}, Length)                                                                               \
+    F(UserPictureProperties, properties, {}, Text)                                                                     \
+    F(qint64, createdUtcMillis, {}, Value)                                                                             \
+    F(qint64, lastModifiedUtcMillis, {}, Value)
     TESMAR_VALUE_FIELDS(UserPicture)
 
 public:
-    void setUserId(qint64 userId) { m_userId = userId; }
-    void setImageData(const QByteArray &imageData) { m_imageData = imageData; }
-    void setProperties(const UserPictureProperties &properties) { m_properties = properties; }
-    void setCreatedUtcMillis(qint64 millis) { m_createdUtcMillis = millis; }
-    void setLastModifiedUtcMillis(qint64 millis) { m_lastModifiedUtcMillis = millis; }
+    void setUserId(qint64 userId)
+    {
+        m_userId = userId;
+    }
+    void setImageData(const QByteArray &imageData)
+    {
+        m_imageData = imageData;
+    }
+    void setProperties(const UserPictureProperties &properties)
+    {
+        m_properties = properties;
+    }
+    void setCreatedUtcMillis(qint64 millis)
+    {
+        m_createdUtcMillis = millis;
+    }
+    void setLastModifiedUtcMillis(qint64 millis)
+    {
+        m_lastModifiedUtcMillis = millis;
+    }
 };

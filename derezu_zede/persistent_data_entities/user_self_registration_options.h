@@ -11,8 +11,8 @@
 class UserSelfRegistrationOptions
 {
 #define UserSelfRegistrationOptions_FIELDS(F)                                                                          \
-    F(bool, isUserSelfRegistrationEnabled, {}, "m_isUserSelfRegistrationEnabled")                                      \
-    F(bool, isEmailVerificationRequired, {}, "m_isEmailVerificationRequired")
+    F(bool, isUserSelfRegistrationEnabled, {}, Value)                                                                  \
+    F(bool, isEmailVerificationRequired, {}, Value)
     TESMAR_VALUE_FIELDS(UserSelfRegistrationOptions)
 
 public:

@@ -9,15 +9,24 @@
 class UserToRoomRelation
 {
 #define UserToRoomRelation_FIELDS(F)                                                                                   \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(UserToRoomRelationProperties, properties, {}, "m_properties.toString()")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(UserToRoomRelationProperties, properties, {}, Text)
     TESMAR_VALUE_FIELDS(UserToRoomRelation)
 
 public:
-    void setUserId(qint64 userId) { m_userId = userId; }
-    void setRoomId(qint64 roomId) { m_roomId = roomId; }
-    void setProperties(const UserToRoomRelationProperties &properties) { m_properties = properties; }
+    void setUserId(qint64 userId)
+    {
+        m_userId = userId;
+    }
+    void setRoomId(qint64 roomId)
+    {
+        m_roomId = roomId;
+    }
+    void setProperties(const UserToRoomRelationProperties &properties)
+    {
+        m_properties = properties;
+    }
 
     friend bool operator==(const UserToRoomRelation &, const UserToRoomRelation &) = default;
 };

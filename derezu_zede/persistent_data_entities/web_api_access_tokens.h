@@ -14,11 +14,11 @@
 class WebApiAccessToken
 {
 #define WebApiAccessToken_FIELDS(F)                                                                                    \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(qint64, userId, {}, Value)                                                                                       \
     /* Token renewal stores -1; nothing interprets it, but it is carried through the byte form unchanged. */           \
-    F(qint64, reservedValue, {}, "m_reservedValue")                                                                    \
+    F(qint64, reservedValue, {}, Value)                                                                                \
     /* Finds the token's owner, so the text gives its length only. */                                                  \
-    F(QByteArray, tokenHash, {}, "m_tokenHash.size()")
+    F(QByteArray, tokenHash, {}, Size)
     TESMAR_VALUE_FIELDS(WebApiAccessToken)
 
 public:

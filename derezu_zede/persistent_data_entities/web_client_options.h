@@ -10,8 +10,8 @@
 class WebClientOptions
 {
 #define WebClientOptions_FIELDS(F)                                                                                     \
-    F(bool, isWebApiEnabled, {}, "m_isWebApiEnabled")                                                                  \
-    F(bool, isWebClientEnabled, {}, "m_isWebClientEnabled")
+    F(bool, isWebApiEnabled, {}, Value)                                                                                \
+    F(bool, isWebClientEnabled, {}, Value)
     TESMAR_VALUE_FIELDS(WebClientOptions)
 
 public:

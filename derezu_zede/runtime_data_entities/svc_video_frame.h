@@ -13,10 +13,10 @@
 class SvcVideoFrameLayer
 {
 #define SvcVideoFrameLayer_FIELDS(F)                                                                                   \
-    F(QSize, size, {}, "")                                                                                             \
+    F(QSize, size, {}, Hidden)                                                                                         \
     /* Carried to the receivers unchanged; the server does not interpret it. */                                        \
-    F(int, value, {}, "")                                                                                              \
-    F(QByteArray, encodedData, {}, "")
+    F(int, value, {}, Hidden)                                                                                          \
+    F(QByteArray, encodedData, {}, Hidden)
     TESMAR_PLAIN_VALUE_FIELDS(SvcVideoFrameLayer)
 
 public:
@@ -27,9 +27,9 @@ public:
 class SvcVideoFrame
 {
 #define SvcVideoFrame_FIELDS(F)                                                                                        \
-    F(int, sequenceNumber, {}, "m_sequenceNumber")                                                                     \
-    F(bool, isKeyFrame, {}, "m_isKeyFrame")                                                                            \
-    F(QList<SvcVideoFrameLayer>, layers, {}, "m_layers.size()")                                                        \
-    F(QSize, originalSize, {QSize(-1, -1)}, "m_originalSize")
+    F(int, sequenceNumber, {}, Value)                                                                                  \
+    F(bool, isKeyFrame, {}, Value)                                                                                     \
+    F(QList<SvcVideoFrameLayer>, layers, {}, Size)                                                                     \
+    F(QSize, originalSize, {QSize(-1, -1)}, Value)
     TESMAR_VALUE_FIELDS(SvcVideoFrame)
 };

@@ -12,9 +12,9 @@
 class TesmarAudioFrame
 {
 #define TesmarAudioFrame_FIELDS(F)                                                                                     \
-    F(QByteArray, encodedData, {}, "m_encodedData.size()")                                                             \
-    F(quint16, rtpSequenceNumber, {}, "m_rtpSequenceNumber")                                                           \
-    F(quint32, rtpTimestamp, {}, "m_rtpTimestamp")
+    F(QByteArray, encodedData, {}, Size)                                                                               \
+    F(quint16, rtpSequenceNumber, {}, Value)                                                                           \
+    F(quint32, rtpTimestamp, {}, Value)
     TESMAR_VALUE_FIELDS(TesmarAudioFrame)
 };
 
@@ -22,8 +22,8 @@ class TesmarAudioFrame
 class OldTesmarAudioFrame
 {
 #define OldTesmarAudioFrame_FIELDS(F)                                                                                  \
-    F(QByteArray, encodedData, {}, "m_encodedData.size()")                                                             \
-    F(qint64, sequenceNumber, {-1}, "m_sequenceNumber")                                                                \
-    F(qint64, timestampUtcMillis, {-1}, "m_timestampUtcMillis")
+    F(QByteArray, encodedData, {}, Size)                                                                               \
+    F(qint64, sequenceNumber, {-1}, Value)                                                                             \
+    F(qint64, timestampUtcMillis, {-1}, Value)
     TESMAR_VALUE_FIELDS(OldTesmarAudioFrame)
 };

@@ -14,16 +14,16 @@
 class TesmarVideoFrame
 {
 #define TesmarVideoFrame_FIELDS(F)                                                                                     \
-    F(VideoCodingFormat, videoCodingFormat, {VideoCodingFormat::Undefined}, "m_videoCodingFormat.name()")              \
+    F(VideoCodingFormat, videoCodingFormat, {VideoCodingFormat::Undefined}, Name)                                      \
     /* Byte arrays appear by their lengths only. */                                                                    \
-    F(QByteArray, encodedData, {}, "m_encodedData.size()")                                                             \
-    F(int, streamIndex, {-1}, "m_streamIndex")                                                                         \
-    F(bool, isKeyFrame, {}, "m_isKeyFrame")                                                                            \
-    F(qint64, duration, {}, "m_duration")                                                                              \
-    F(qint64, presentationTimestamp, {-1}, "m_presentationTimestamp")                                                  \
-    F(qint64, decompressionTimestamp, {-1}, "m_decompressionTimestamp")                                                \
+    F(QByteArray, encodedData, {}, Size)                                                                               \
+    F(int, streamIndex, {-1}, Value)                                                                                   \
+    F(bool, isKeyFrame, {}, Value)                                                                                     \
+    F(qint64, duration, {}, Value)                                                                                     \
+    F(qint64, presentationTimestamp, {-1}, Value)                                                                      \
+    F(qint64, decompressionTimestamp, {-1}, Value)                                                                     \
     /* The time base of the timestamps as a pair of ints; carried, not interpreted. */                                 \
-    F(QSize, timestampsTimeBase, {QSize(-1, -1)}, "m_timestampsTimeBase")                                              \
-    F(QByteArray, auxiliaryData, {}, "m_auxiliaryData.size()")
+    F(QSize, timestampsTimeBase, {QSize(-1, -1)}, Value)                                                               \
+    F(QByteArray, auxiliaryData, {}, Size)
     TESMAR_VALUE_FIELDS(TesmarVideoFrame)
 };

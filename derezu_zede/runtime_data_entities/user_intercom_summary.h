@@ -11,11 +11,11 @@
 class UserIntercomSummary
 {
 #define UserIntercomSummary_FIELDS(F)                                                                                  \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(FlatSet<qint64>, roomIdsToReceiveAudioFrom, {}, "m_roomIdsToReceiveAudioFrom.list()")                            \
-    F(FlatSet<qint64>, roomIdsToStreamAudioTo, {}, "m_roomIdsToStreamAudioTo.list()")                                  \
-    F(FlatSet<qint64>, roomIdsToReceiveCameraFrom, {}, "m_roomIdsToReceiveCameraFrom.list()")                          \
-    F(FlatSet<qint64>, roomIdsToStreamCameraTo, {}, "m_roomIdsToStreamCameraTo.list()")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(FlatSet<qint64>, roomIdsToReceiveAudioFrom, {}, Labelled(Value, "m_roomIdsToReceiveAudioFrom.list()"))           \
+    F(FlatSet<qint64>, roomIdsToStreamAudioTo, {}, Labelled(Value, "m_roomIdsToStreamAudioTo.list()"))                 \
+    F(FlatSet<qint64>, roomIdsToReceiveCameraFrom, {}, Labelled(Value, "m_roomIdsToReceiveCameraFrom.list()"))         \
+    F(FlatSet<qint64>, roomIdsToStreamCameraTo, {}, Labelled(Value, "m_roomIdsToStreamCameraTo.list()"))
     TESMAR_VALUE_FIELDS(UserIntercomSummary)
 
 public:

@@ -11,9 +11,9 @@
 class UserSessionDiagnosticSettings
 {
 #define UserSessionDiagnosticSettings_FIELDS(F)                                                                        \
-    F(bool, isVoiceEchoEnabled, {}, "m_isVoiceEchoEnabled")                                                            \
-    F(bool, isScreenSharingEchoEnabled, {}, "m_isScreenSharingEchoEnabled")                                            \
-    F(bool, isVideoEchoEnabled, {}, "m_isVideoEchoEnabled")
+    F(bool, isVoiceEchoEnabled, {}, Value)                                                                             \
+    F(bool, isScreenSharingEchoEnabled, {}, Value)                                                                     \
+    F(bool, isVideoEchoEnabled, {}, Value)
     TESMAR_VALUE_FIELDS(UserSessionDiagnosticSettings)
 
 public:

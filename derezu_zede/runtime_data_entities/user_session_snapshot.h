@@ -14,12 +14,12 @@
 class UserSessionSnapshotProperties
 {
 #define UserSessionSnapshotProperties_FIELDS(F)                                                                        \
-    F(ClientType, clientType, {ClientType::Unknown}, "")                                                               \
-    F(QString, clientDeviceToken, {}, "")                                                                              \
-    F(QString, voIpDeviceToken, {}, "")                                                                                \
-    F(QByteArray, pushNotificationEncryptionKey, {}, "")                                                               \
-    F(bool, isClientSignedByProductionCertificate, {}, "")                                                             \
-    F(UserPushNotificationOptions, userPushNotificationOptions, {}, "")
+    F(ClientType, clientType, {ClientType::Unknown}, Hidden)                                                           \
+    F(QString, clientDeviceToken, {}, Hidden)                                                                          \
+    F(QString, voIpDeviceToken, {}, Hidden)                                                                            \
+    F(QByteArray, pushNotificationEncryptionKey, {}, Hidden)                                                           \
+    F(bool, isClientSignedByProductionCertificate, {}, Hidden)                                                         \
+    F(UserPushNotificationOptions, userPushNotificationOptions, {}, Hidden)
     TESMAR_PLAIN_VALUE_FIELDS(UserSessionSnapshotProperties)
 
 public:
@@ -36,10 +36,10 @@ class UserSessionSnapshot
 {
 #define UserSessionSnapshot_FIELDS(F)                                                                                  \
     /* The session's raw 32-byte id: a secret, so its text gives the length only. */                                   \
-    F(QByteArray, userSessionId, {}, "m_userSessionId.size()")                                                         \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(QByteArray, userSessionId, {}, Size)                                                                             \
+    F(qint64, userId, {}, Value)                                                                                       \
     /* Device tokens and the push key: never part of the text. */                                                      \
-    F(UserSessionSnapshotProperties, properties, {}, "")                                                               \
-    F(qint64, lastAccessedByClientUtcMillis, {}, "m_lastAccessedByClientUtcMillis")
+    F(UserSessionSnapshotProperties, properties, {}, Hidden)                                                           \
+    F(qint64, lastAccessedByClientUtcMillis, {}, Value)
     TESMAR_VALUE_FIELDS(UserSessionSnapshot)
 };

@@ -18,10 +18,10 @@ public:
     using LastModifiedById = QMap<qint64, qint64>;
 
 #define UsersToRoomsChart_FIELDS(F)                                                                                    \
-    F(qint64, targetUserId, {}, "m_targetUserId")                                                                      \
-    F(LastModifiedById, userIdToLastModifiedPairs, {}, "m_userIdToLastModifiedPairs.size()")                           \
-    F(LastModifiedById, roomIdToLastModifiedPairs, {}, "m_roomIdToLastModifiedPairs.size()")                           \
-    F(UserToRoomRelationSet, userToRoomRelations, {}, "m_userToRoomRelations.size()")
+    F(qint64, targetUserId, {}, Value)                                                                                 \
+    F(LastModifiedById, userIdToLastModifiedPairs, {}, Size)                                                           \
+    F(LastModifiedById, roomIdToLastModifiedPairs, {}, Size)                                                           \
+    F(UserToRoomRelationSet, userToRoomRelations, {}, Size)
     TESMAR_VALUE_FIELDS(UsersToRoomsChart)
 
 public:

@@ -11,22 +11,22 @@
 class ZureduDovadoHealth
 {
 #define ZureduDovadoHealth_FIELDS(F)                                                                                   \
-    F(qint64, serverUptimeInMillis, {}, "m_serverUptimeInMillis")                                                      \
-    F(qint64, samplingTimestampInMillis, {}, "m_samplingTimestampInMillis")                                            \
-    F(qint64, totalDiskSpaceInBytes, {}, "m_totalDiskSpaceInBytes")                                                    \
+    F(qint64, serverUptimeInMillis, {}, Value)                                                                         \
+    F(qint64, samplingTimestampInMillis, {}, Value)                                                                    \
+    F(qint64, totalDiskSpaceInBytes, {}, Value)                                                                        \
     /* Not part of the text. */                                                                                        \
-    F(qint64, freeDiskSpaceInBytes, {}, "")                                                                            \
-    F(qint64, diskSpaceUsedByDatabaseInBytes, {}, "m_diskSpaceUsedByDatabaseInBytes")                                  \
-    F(qint64, diskSpaceUsedByAttachmentsInBytes, {}, "m_diskSpaceUsedByAttachmentsInBytes")                            \
-    F(qint64, totalRamInBytes, {}, "m_totalRamInBytes")                                                                \
-    F(qint64, freeRamInBytes, {}, "m_freeRamInBytes")                                                                  \
-    F(qint64, ramUsedByCurrentProcessInBytes, {}, "m_ramUsedByCurrentProcessInBytes")                                  \
-    F(double, totalCpuUsageInPercents, {}, "m_totalCpuUsageInPercents")                                                \
-    F(double, cpuUsageByCurrentProcessInPercents, {}, "m_cpuUsageByCurrentProcessInPercents")                          \
-    F(double, cpuUsageByMainThreadInPercents, {}, "m_cpuUsageByMainThreadInPercents")                                  \
-    F(int, tcpDataInputInBytesPerSecond, {}, "m_tcpDataInputInBytesPerSecond")                                         \
-    F(int, tcpDataOutputInBytesPerSecond, {}, "m_tcpDataOutputInBytesPerSecond")                                       \
-    F(int, udpDataInputInBytesPerSecond, {}, "m_udpDataInputInBytesPerSecond")                                         \
-    F(int, udpDataOutputInBytesPerSecond, {}, "m_udpDataOutputInBytesPerSecond")
+    F(qint64, freeDiskSpaceInBytes, {}, Hidden)                                                                        \
+    F(qint64, diskSpaceUsedByDatabaseInBytes, {}, Value)                                                               \
+    F(qint64, diskSpaceUsedByAttachmentsInBytes, {}, Value)                                                            \
+    F(qint64, totalRamInBytes, {}, Value)                                                                              \
+    F(qint64, freeRamInBytes, {}, Value)                                                                               \
+    F(qint64, ramUsedByCurrentProcessInBytes, {}, Value)                                                               \
+    F(double, totalCpuUsageInPercents, {}, Value)                                                                      \
+    F(double, cpuUsageByCurrentProcessInPercents, {}, Value)                                                           \
+    F(double, cpuUsageByMainThreadInPercents, {}, Value)                                                               \
+    F(int, tcpDataInputInBytesPerSecond, {}, Value)                                                                    \
+    F(int, tcpDataOutputInBytesPerSecond, {}, Value)                                                                   \
+    F(int, udpDataInputInBytesPerSecond, {}, Value)                                                                    \
+    F(int, udpDataOutputInBytesPerSecond, {}, Value)
     TESMAR_VALUE_FIELDS(ZureduDovadoHealth)
 };

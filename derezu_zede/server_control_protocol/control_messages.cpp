@@ -63,15 +63,14 @@ Message wrongArgs(const ArgList &args)
         return wrongArgs<Self>(args);
 #define TESMAR_CONTROL_FIELD_ARG_(Type, name, init, ...) , name
 #define TESMAR_CONTROL_FIELD_APPEND_(Type, name, init, ...) appendControlArg(args, m_##name);
-#define TESMAR_CONTROL_ID_FIELD_(F) F(qint32, requestId, {}, "")
+#define TESMAR_CONTROL_ID_FIELD_(F) F(qint32, requestId, {}, Hidden)
 #define TESMAR_CONTROL_NO_FIELD_(F)
 #define TESMAR_CONTROL_CODEC_(Class, headFields, idText)                                                               \
     Class Class::fromArgs(const ArgList &args)                                                                         \
     {                                                                                                                  \
         using Self = Class;                                                                                            \
         int index = 0;                                                                                                 \
-        headFields(TESMAR_CONTROL_FIELD_READ_) Class##_FIELDS(TESMAR_CONTROL_FIELD_READ_)                              \
-            Q_UNUSED(index);                                                                                           \
+        headFields(TESMAR_CONTROL_FIELD_READ_) Class##_FIELDS(TESMAR_CONTROL_FIELD_READ_) Q_UNUSED(index);             \
         return Class(TESMAR_DROP_LEADING_COMMA_(headFields(TESMAR_CONTROL_FIELD_ARG_)                                  \
                                                     Class##_FIELDS(TESMAR_CONTROL_FIELD_ARG_)));                       \
     }                                                                                                                  \

@@ -22,7 +22,8 @@ public:                                                                         
     Class##_FIELDS(TESMAR_FIELD_MEMBER_)
 // clang-format on
 
-#define TESMAR_CONTROL_EVENT_FIELDS(Class) TESMAR_CONTROL_MESSAGE_CLASS_(Class, NetworkMessage, (, true), (), (, false), 1)
+#define TESMAR_CONTROL_EVENT_FIELDS(Class)                                                                             \
+    TESMAR_CONTROL_MESSAGE_CLASS_(Class, NetworkMessage, (, true), (), (, false), 1)
 #define TESMAR_CONTROL_REQUEST_FIELDS(Class)                                                                           \
     TESMAR_CONTROL_MESSAGE_CLASS_(Class, Request, (, true, 0), (, qint32 requestId), (, false, requestId), 0)
 #define TESMAR_CONTROL_RESPONSE_FIELDS(Class)                                                                          \
@@ -33,7 +34,7 @@ namespace zuredu_dovado_control_protocol {
 // The control server reports a problem in words.
 class ServerErrorEvent : public NetworkMessage
 {
-#define ServerErrorEvent_FIELDS(F) F(QString, explanation, {}, "m_explanation")
+#define ServerErrorEvent_FIELDS(F) F(QString, explanation, {}, Value)
     TESMAR_CONTROL_EVENT_FIELDS(ServerErrorEvent)
 };
 
@@ -41,14 +42,14 @@ class ServerErrorEvent : public NetworkMessage
 class PingRequest : public Request
 {
 #define PingRequest_FIELDS(F)                                                                                          \
-    F(qint64, clientTimestampUtcMillis, {}, "m_clientTimestampUtcMillis")                                              \
-    F(qint64, processId, {}, "")
+    F(qint64, clientTimestampUtcMillis, {}, Value)                                                                     \
+    F(qint64, processId, {}, Hidden)
     TESMAR_CONTROL_REQUEST_FIELDS(PingRequest)
 };
 
 class PingResponse : public Response
 {
-#define PingResponse_FIELDS(F) F(qint64, clientTimestampUtcMillis, {}, "m_clientTimestampUtcMillis")
+#define PingResponse_FIELDS(F) F(qint64, clientTimestampUtcMillis, {}, Value)
     TESMAR_CONTROL_RESPONSE_FIELDS(PingResponse)
 };
 
@@ -62,10 +63,10 @@ class ServerInitialInfoRequest : public Request
 class ServerInitialInfoResponse : public Response
 {
 #define ServerInitialInfoResponse_FIELDS(F)                                                                            \
-    F(qint64, processId, {}, "m_processId")                                                                            \
-    F(QString, workingDirectory, {}, "m_workingDirectory")                                                             \
-    F(QString, host, {}, "m_host")                                                                                     \
-    F(quint16, port, {}, "m_port")
+    F(qint64, processId, {}, Value)                                                                                    \
+    F(QString, workingDirectory, {}, Value)                                                                            \
+    F(QString, host, {}, Value)                                                                                        \
+    F(quint16, port, {}, Value)
     TESMAR_CONTROL_RESPONSE_FIELDS(ServerInitialInfoResponse)
 };
 
@@ -73,10 +74,10 @@ class ServerInitialInfoResponse : public Response
 class CreateOrUpdateAdminAccountCommand : public NetworkMessage
 {
 #define CreateOrUpdateAdminAccountCommand_FIELDS(F)                                                                    \
-    F(QString, userName, {}, "m_userName")                                                                             \
+    F(QString, userName, {}, Value)                                                                                    \
     /* Shows in the text by its length only. */                                                                        \
-    F(QString, passwordHash, {}, "m_passwordHash.size()")                                                              \
-    F(qint64, lastModifiedUtcMillis, {}, "m_lastModifiedUtcMillis")
+    F(QString, passwordHash, {}, Size)                                                                                 \
+    F(qint64, lastModifiedUtcMillis, {}, Value)
     TESMAR_CONTROL_EVENT_FIELDS(CreateOrUpdateAdminAccountCommand)
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The shared machinery of the message classes: a class states each field once, and its members, accessors,
-// constructors, fromArgs, toArgs and toString follow from that statement. The protocol-independent part (labels,
-// print styles, the per-field class helpers) is value_fields.h of qtaux_core_base; this header adds the wire.
+// constructors, fromArgs, toArgs and toString follow from that statement. The protocol-independent part (print
+// tags, the per-field class helpers, the per-field checks) is value_fields.h of qtaux_core_base; this header adds
+// the wire.
 //
 // The field list. A class's header defines, inside the class, the macro Class_FIELDS with one entry per field in
 // wire order, and names its kind (TESMAR_REQUEST_FIELDS, TESMAR_RESPONSE_FIELDS,
@@ -12,52 +13,42 @@
 //   class SendNudgeRequest : public Request
 //   {
 //   #define SendNudgeRequest_FIELDS(F)
-//       F(qint64, roomId, {}, "m_roomId")
+//       F(qint64, roomId, {}, Value)
 //       /* Ascending, without repeats. */
-//       F(FlatSet<qint64>, userIds, {}, "m_userIds")
+//       F(FlatSet<qint64>, userIds, {}, Value)
 //       TESMAR_REQUEST_FIELDS(SendNudgeRequest)
 //   };
 //
-// An entry F(Type, name, {init}, label, Wire) gives the member m_name (initialised with {init}: {} for zero,
-// false or the type's default, {-1} and the like otherwise), the accessor name() and the constructor parameter
-// name; label and the optional Wire are the field's wire options (the arguments of field<> below). Numbers, flags
-// and plain enumerations are taken and given by value, other types by const reference. The kind macro writes the
-// null constructor Class(), the value constructor (requests Class(requestId, fields...), responses
-// Class(requestId, error, fields...) or without the error Class(requestId, fields...), events Class(fields...);
-// explicit when it takes one argument), the accessors, the declarations of the three operations and, private,
-// wireFields() and the members. It ends in the private section; constructors or functions written by hand follow
-// it after their own access label. The source then states only
+// An entry F(Type, name, {init}, Print, Presence, Wire) gives the member m_name (initialised with {init}: {} for
+// zero, false or the type's default, {-1} and the like otherwise), the accessor name() and the constructor
+// parameter name. Print is a print tag of value_fields.h (Value, Hidden, Size, Name, Text, Hash, ...). Presence
+// and Wire may be left out from the right:
+//   Presence   Required (the default), or how a peer may leave the field out (below)
+//   Wire       how the field travels; by default MessageWire<Type> (message_wires.h)
+// Numbers, flags and plain enumerations are taken and given by value, other types by const reference. The kind
+// macro writes the null constructor Class(), the value constructor (requests Class(requestId, fields...),
+// responses Class(requestId, error, fields...) or without the error Class(requestId, fields...), events
+// Class(fields...); explicit when it takes one argument), the accessors, the declarations of the three
+// operations and, private, wireFields() and the members. It ends in the private section; constructors or
+// functions written by hand follow it after their own access label. The source then states only
 //
 //   TESMAR_MESSAGE_CODEC_FROM_FIELDS(SendNudgeRequest)
 //
 // with messageFields' leading arguments (WithoutErrorSlot(), a MessageForm) after the class name where the class
-// needs them. A type with a comma in it cannot stand in an entry: name it with an alias first.
+// needs them. A class that writes fromArgs, toArgs or toString itself (a check after reading, a text of its own)
+// states TESMAR_WIRE_FIELDS_FROM_LIST(Class) instead and builds them on those wire fields. A type with a comma in
+// it cannot stand in an entry: name it with an alias first (a wire may hold commas: it comes last).
 //
-// Every class has a field list. Its constants, enumerations, extra accessors and extra constructors stand beside
-// the list; a class that writes fromArgs, toArgs or toString itself (a check after reading, a text of its own)
-// states TESMAR_WIRE_FIELDS_FROM_LIST(Class) in its source and builds them on those wire fields. Only a class whose
-// wire form has optional trailing fields lists its entries without wire options (F(qint64, roomId, {-1})) and
-// writes wireFields() by hand, as follows, then TESMAR_MESSAGE_CODEC(Class).
+// Trailing fields that older peers leave out name their default in the Presence column:
+//   Optional(d)          read when any element is left, else d; a partial field fails the message
+//   OptionalWithNext(d)  comes only together with the next field: a run of such fields and the field after it are
+//                        read when the list holds every element of all of them, else all take their defaults (a
+//                        partial run is ignored)
+//   Lenient(d)           read when it is there and readable; absent, mistyped or refused gives d without failing
+// A required field after an optional one, or a run that ends the list, stops the build.
 //
-// Such a class declares in its header, besides what its list gives,
-//
-//   static LoginRequest fromArgs(const ArgList &args);
-//   ArgList toArgs() const override;
-//   QString toString() const override;
-//   private: static auto wireFields();
-//
-// and its source defines the fields in wire order, then lets the machinery write the three operations:
-//
-//   auto LoginRequest::wireFields()
-//   {
-//       return messageFields(field<"m_userName">(&LoginRequest::m_userName),
-//                            field<"">(&LoginRequest::m_password), // travels, never printed
-//                            whenAllPresent(field<"m_clientType.name()">(&LoginRequest::m_clientType)
-//                                               .orElse(ClientType::Unknown),
-//                                           field<"m_clientDeviceToken.length()">(&LoginRequest::m_clientDeviceToken)
-//                                               .orElse(QString())));
-//   }
-//   TESMAR_MESSAGE_CODEC(LoginRequest)
+// A field whose type has no wire (no MessageWire<Type> and no Wire named), or whose print tag does not fit its
+// type, stops the build with a static_assert naming the class and the field.
 //
 // The wire form: requests start with the request id (Int32), responses with the request id and, unless the
 // fields start with WithoutErrorSlot(), the error bytes (ByteArray); then the fields in order. fromArgs reads them
@@ -66,20 +57,6 @@
 // Any failed read logs the failure record (with the class's own source file as context) and gives the null
 // object, built by the class's constructor without arguments. An event without fields has a constructor taking its
 // null flag, since its value constructor would be that one.
-//
-// Trailing fields that older peers leave out: whenAllPresent(...) reads its group when the list holds all of it
-// (else the defaults), whenPresent(...) when any element is left (a partial group fails), and whenReadable(f) reads
-// one field leniently (absent, mistyped or refused gives the default without failing the message).
-//
-// How a field travels follows from its member's type (MessageWire<T>, message_wires.h), or from the wire type
-// named as the field's second template argument. How it prints follows from its label:
-//   ""                              not printed
-//   "m_x.size()", ".length()", ".count()"   the number of bytes, characters or elements only
-//   "m_x.name()"                    the enumeration's name
-//   "m_x.toString()"                the value's own text, labelled "m_x"
-//   "m_x.hash()"                    a user session id as the hexadecimal of its 16-byte hash
-//   anything else                   the value: numbers in decimal, flags as true/false, texts as they are,
-//                                   bytes in lowercase hexadecimal, id lists as {1,2,3}, enumerations by number
 
 #include "arg_list.h"
 #include "arg_reader.h"
@@ -91,7 +68,8 @@
 
 #include <QtGlobal>
 
-#include <string_view>
+#include <concepts>
+#include <cstddef>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -133,6 +111,39 @@ void logFailure(const MessageSource &source, const ArgList &args, const ArgReade
 
 QString sessionIdHashText(const QByteArray &userSessionId);
 
+// Whether Wire carries a T: it counts its elements, writes a T and reads something a T is made of.
+template <typename T, typename Wire>
+constexpr bool hasWireForm = requires(ArgList &args, ArgReader &reader, const T &value)
+{
+    Wire::elementCount;
+    Wire::write(args, value);
+    {
+        Wire::read(reader)
+        } -> std::convertible_to<T>;
+};
+
+// Whether the field's print tag fits its type; Value prints by the wire's text.
+template <typename T, typename Wire, FieldPrint Style, FieldLabel Label>
+constexpr bool messagePrintFits()
+{
+    if constexpr (Style == FieldPrint::Value)
+        return requires(const T &value)
+        {
+            QString(Wire::text(value));
+        };
+    else
+        return fieldPrintFits<T, Style>();
+}
+
+// Stands in for a wire the type does not have, so that the field's check is the only message the build gives.
+template <typename T>
+struct MissingWire {
+    static constexpr int elementCount = 0;
+    static void write(ArgList &, const T &) { }
+    static T read(ArgReader &) { return T(); }
+    static QString text(const T &) { return QString(); }
+};
+
 // The plain text of a field by its wire; a function object so that a wire without text() is asked only for a field
 // that prints its value.
 template <typename Wire>
@@ -144,211 +155,186 @@ struct WireText {
     }
 };
 
-template <typename Field, typename Class>
-void addToText(ToStringBuilder &builder, const Class &message, const Field &field)
-{
-    using T = typename Field::Value;
-    const T &value = message.*field.member;
-    if constexpr (value_fields_impl::endsWith(Field::label.view(), ".hash()")) {
-        static_assert(std::is_same_v<T, QByteArray>, "only a byte array is printed by its hash");
-        builder.add(QString::fromLatin1(Field::label.view()), sessionIdHashText(value));
-    } else {
-        addFieldText<Field::label>(builder, value, WireText<typename Field::Wire>());
-    }
-}
-
 } // namespace message_fields_impl
 
-// One member on the wire: its member pointer, label and wire type.
-template <typename ClassT, typename T, typename WireT, FieldLabel Label>
+// How a field may be missing from a received list (the Presence column of an entry).
+enum class FieldPresence { Required, Optional, OptionalWithNext, Lenient };
+
+// One member on the wire: its member pointer, print style and label, wire type and presence; a field that may be
+// missing carries the value it then takes.
+template <typename ClassT, typename T, typename WireT, FieldPrint Style, FieldLabel Label,
+          FieldPresence Presence = FieldPresence::Required>
 struct MessageField {
     using Class = ClassT;
     using Value = T;
     using Wire = WireT;
+    static constexpr FieldPrint style = Style;
     static constexpr auto label = Label;
+    static constexpr FieldPresence presence = Presence;
     static constexpr int elementCount = Wire::elementCount;
 
-    T Class::*member;
+    struct NoDefault { };
 
-    // The same field, taking this value when a peer leaves it out (inside whenAllPresent or whenPresent).
-    struct Defaulted {
-        using Field = MessageField;
-        MessageField field;
-        T defaultValue;
-    };
-    Defaulted orElse(T defaultValue) const { return Defaulted{*this, std::move(defaultValue)}; }
+    T Class::*member;
+    [[no_unique_address]] std::conditional_t<Presence == FieldPresence::Required, NoDefault, T> defaultValue;
+
+    auto optional(T value) const { return withDefault<FieldPresence::Optional>(std::move(value)); }
+    auto optionalWithNext(T value) const { return withDefault<FieldPresence::OptionalWithNext>(std::move(value)); }
+    auto lenient(T value) const { return withDefault<FieldPresence::Lenient>(std::move(value)); }
+
+private:
+    template <FieldPresence P>
+    MessageField<Class, T, Wire, Style, Label, P> withDefault(T value) const
+    {
+        static_assert(Presence == FieldPresence::Required, "a field has one presence");
+        return {member, std::move(value)};
+    }
 };
 
-template <FieldLabel Label, typename Wire = void, typename Class, typename T>
+// The wire of an entry: the one it names, else its type's.
+template <typename T, typename Wire = MessageWire<T>>
+using FieldWire = Wire;
+
+// field<Style, Label>(&Class::m_x) travels by MessageWire<T>, field<Style, Label, Wire>(...) by the wire named.
+template <FieldPrint Style, FieldLabel Label, typename Wire = void, typename Class, typename T>
 constexpr auto field(T Class::*member)
 {
-    using W = std::conditional_t<std::is_void_v<Wire>, MessageWire<T>, Wire>;
-    return MessageField<Class, T, W, Label>{member};
-}
-
-// Optional trailing fields that older peers leave out. whenAllPresent reads the group when the list holds every
-// one of its elements and otherwise takes the defaults, ignoring a partial group; whenPresent reads the group
-// when any element is left, so a partial group fails the message.
-template <bool All, typename... Defaulted>
-struct OptionalFields {
-    std::tuple<Defaulted...> fields;
-};
-
-template <typename... Defaulted>
-auto whenAllPresent(Defaulted... fields)
-{
-    return OptionalFields<true, Defaulted...>{std::tuple<Defaulted...>(std::move(fields)...)};
-}
-
-template <typename... Defaulted>
-auto whenPresent(Defaulted... fields)
-{
-    return OptionalFields<false, Defaulted...>{std::tuple<Defaulted...>(std::move(fields)...)};
-}
-
-// A trailing field read leniently: when it is absent, of another type or refused by its wire, it takes its default
-// and the message stays valid.
-template <typename Defaulted>
-struct LenientField {
-    Defaulted defaulted;
-};
-
-template <typename Defaulted>
-auto whenReadable(Defaulted field)
-{
-    return LenientField<Defaulted>{std::move(field)};
+    using Named = std::conditional_t<std::is_void_v<Wire>, MessageWire<T>, Wire>;
+    using Checked =
+        std::conditional_t<message_fields_impl::hasWireForm<T, Named>, Named, message_fields_impl::MissingWire<T>>;
+    return MessageField<Class, T, Checked, Style, Label>{member, {}};
 }
 
 // Marks a response whose element 1 is its first field rather than the error; it keeps the empty error.
 struct WithoutErrorSlot { };
 
-template <bool ErrorSlot, typename... Items>
+template <bool ErrorSlot, typename... Fields>
 struct MessageFields {
     static constexpr bool errorSlot = ErrorSlot;
     MessageForm form;
-    std::tuple<Items...> items;
+    std::tuple<Fields...> fields;
+
+    // Required fields come first, and a field that comes with the next one has a next one.
+    static constexpr bool optionalFieldsTrail()
+    {
+        constexpr FieldPresence presences[] = {Fields::presence..., FieldPresence::Required};
+        bool optionalSeen = false;
+        for (std::size_t i = 0; i < sizeof...(Fields); ++i) {
+            if (presences[i] == FieldPresence::Required && optionalSeen)
+                return false;
+            if (presences[i] == FieldPresence::OptionalWithNext
+                && (i + 1 == sizeof...(Fields) || presences[i + 1] == FieldPresence::Required))
+                return false;
+            optionalSeen = optionalSeen || presences[i] != FieldPresence::Required;
+        }
+        return true;
+    }
 };
 
-template <typename... Items>
-auto messageFields(MessageForm form, Items... items)
+template <typename... Fields>
+auto messageFields(MessageForm form, Fields... fields)
 {
-    return MessageFields<true, Items...>{form, std::tuple<Items...>(std::move(items)...)};
+    return MessageFields<true, Fields...>{form, std::tuple<Fields...>(std::move(fields)...)};
 }
 
-template <typename... Items>
-auto messageFields(Items... items)
+template <typename... Fields>
+auto messageFields(Fields... fields)
 {
-    return MessageFields<true, Items...>{MessageForm(), std::tuple<Items...>(std::move(items)...)};
+    return MessageFields<true, Fields...>{MessageForm(), std::tuple<Fields...>(std::move(fields)...)};
 }
 
-template <typename... Items>
-auto messageFields(WithoutErrorSlot, MessageForm form, Items... items)
+template <typename... Fields>
+auto messageFields(WithoutErrorSlot, MessageForm form, Fields... fields)
 {
-    return MessageFields<false, Items...>{form, std::tuple<Items...>(std::move(items)...)};
+    return MessageFields<false, Fields...>{form, std::tuple<Fields...>(std::move(fields)...)};
 }
 
-template <typename... Items>
-auto messageFields(WithoutErrorSlot, Items... items)
+template <typename... Fields>
+auto messageFields(WithoutErrorSlot, Fields... fields)
 {
-    return MessageFields<false, Items...>{MessageForm(), std::tuple<Items...>(std::move(items)...)};
+    return MessageFields<false, Fields...>{MessageForm(), std::tuple<Fields...>(std::move(fields)...)};
 }
 
 namespace message_fields_impl {
 
-template <typename Item>
-struct ItemTraits {
-    using Values = std::tuple<typename Item::Value>;
-};
-
-template <bool All, typename... Defaulted>
-struct ItemTraits<OptionalFields<All, Defaulted...>> {
-    using Values = std::tuple<typename Defaulted::Field::Value...>;
-};
-
-template <typename Defaulted>
-struct ItemTraits<LenientField<Defaulted>> {
-    using Values = std::tuple<typename Defaulted::Field::Value>;
-};
-
-template <typename Item>
-typename ItemTraits<Item>::Values readItem(ArgReader &reader, const Item &)
+// The elements of the group that starts at field index first: a run of fields that come with the next, and the
+// field after the run.
+template <typename... Fields>
+constexpr int groupElementCount(std::size_t first)
 {
-    return std::tuple<typename Item::Value>(Item::Wire::read(reader));
+    constexpr int counts[] = {Fields::elementCount..., 0};
+    constexpr bool withNext[] = {(Fields::presence == FieldPresence::OptionalWithNext)..., false};
+    int elements = 0;
+    std::size_t i = first;
+    do {
+        elements += counts[i];
+    } while (withNext[i++]);
+    return elements;
 }
 
-template <bool All, typename... Defaulted>
-auto readItem(ArgReader &reader, const OptionalFields<All, Defaulted...> &group)
+// Reads field I. groupPresent carries the decision of an optional group from its first field to the rest.
+template <std::size_t I, typename... Fields>
+auto readField(ArgReader &reader, const std::tuple<Fields...> &fields, bool &groupPresent)
 {
-    constexpr int elements = (0 + ... + Defaulted::Field::elementCount);
-    const bool present = All ? reader.args().size() >= reader.position() + elements : reader.hasNext();
-    if (!present)
-        reader.skip(elements);
-    return std::apply(
-        [&](const auto &...defaulted) {
-            // Braced initialisation evaluates the reads left to right.
-            return std::tuple<typename Defaulted::Field::Value...>{
-                (present ? Defaulted::Field::Wire::read(reader) : defaulted.defaultValue)...};
-        },
-        group.fields);
+    using Field = std::tuple_element_t<I, std::tuple<Fields...>>;
+    using Wire = typename Field::Wire;
+    const Field &field = std::get<I>(fields);
+    if constexpr (Field::presence == FieldPresence::Required) {
+        return typename Field::Value(Wire::read(reader));
+    } else if constexpr (Field::presence == FieldPresence::Lenient) {
+        if (reader.hasError())
+            return field.defaultValue;
+        // A reader of its own tries the element, so that a failure stays out of the message's reader.
+        ArgReader probe(reader.args());
+        probe.skip(int(reader.position()));
+        typename Field::Value value = Wire::read(probe);
+        reader.skip(Field::elementCount);
+        return probe.hasError() ? field.defaultValue : value;
+    } else {
+        constexpr bool startsGroup = I == 0 || std::tuple_element_t < I == 0 ? 0 : I - 1,
+                       std::tuple < Fields... >> ::presence != FieldPresence::OptionalWithNext;
+        if constexpr (startsGroup) {
+            // A group of several fields is all there or ignored; a lone field is there once anything of it is.
+            if constexpr (Field::presence == FieldPresence::OptionalWithNext)
+                groupPresent = reader.args().size() >= reader.position() + groupElementCount<Fields...>(I);
+            else
+                groupPresent = reader.hasNext();
+        }
+        if (!groupPresent) {
+            reader.skip(Field::elementCount);
+            return field.defaultValue;
+        }
+        return typename Field::Value(Wire::read(reader));
+    }
 }
 
-template <typename Defaulted>
-auto readItem(ArgReader &reader, const LenientField<Defaulted> &lenient)
+template <typename Field, typename Class>
+void addToText(ToStringBuilder &builder, const Class &message, const Field &field)
 {
-    using Field = typename Defaulted::Field;
-    if (reader.hasError())
-        return std::tuple<typename Field::Value>(lenient.defaulted.defaultValue);
-    // A reader of its own tries the element, so that a failure stays out of the message's reader.
-    ArgReader probe(reader.args());
-    probe.skip(int(reader.position()));
-    auto value = Field::Wire::read(probe);
-    reader.skip(Field::elementCount);
-    if (probe.hasError())
-        return std::tuple<typename Field::Value>(lenient.defaulted.defaultValue);
-    return std::tuple<typename Field::Value>(std::move(value));
+    using T = typename Field::Value;
+    const T &value = message.*field.member;
+    if constexpr (Field::style == FieldPrint::Hash) {
+        if constexpr (std::is_same_v<T, QByteArray>)
+            builder.add(QString::fromLatin1(Field::label.view()), sessionIdHashText(value));
+    } else {
+        addFieldText<Field::style, Field::label>(builder, value, WireText<typename Field::Wire>());
+    }
 }
 
-template <typename Item, typename Class>
-void writeItem(ArgList &args, const Class &message, const Item &field)
+template <typename Class, typename... Fields, std::size_t... I>
+auto readFields([[maybe_unused]] ArgReader &reader, [[maybe_unused]] const std::tuple<Fields...> &fields,
+                std::index_sequence<I...>)
 {
-    Item::Wire::write(args, message.*field.member);
-}
-
-template <bool All, typename... Defaulted, typename Class>
-void writeItem(ArgList &args, const Class &message, const OptionalFields<All, Defaulted...> &group)
-{
-    std::apply([&](const auto &...defaulted) { (writeItem(args, message, defaulted.field), ...); }, group.fields);
-}
-
-template <typename Defaulted, typename Class>
-void writeItem(ArgList &args, const Class &message, const LenientField<Defaulted> &lenient)
-{
-    writeItem(args, message, lenient.defaulted.field);
-}
-
-template <typename Item, typename Class>
-void describeItem(ToStringBuilder &builder, const Class &message, const Item &field)
-{
-    addToText(builder, message, field);
-}
-
-template <bool All, typename... Defaulted, typename Class>
-void describeItem(ToStringBuilder &builder, const Class &message, const OptionalFields<All, Defaulted...> &group)
-{
-    std::apply([&](const auto &...defaulted) { (addToText(builder, message, defaulted.field), ...); }, group.fields);
-}
-
-template <typename Defaulted, typename Class>
-void describeItem(ToStringBuilder &builder, const Class &message, const LenientField<Defaulted> &lenient)
-{
-    addToText(builder, message, lenient.defaulted.field);
+    [[maybe_unused]] bool groupPresent = true;
+    // Braced initialisation evaluates the reads left to right.
+    return std::tuple<typename Fields::Value...>{readField<I>(reader, fields, groupPresent)...};
 }
 
 } // namespace message_fields_impl
 
-// Reads the fields in order (braced initialisation keeps the reads in order) and builds the class.
-template <typename Class, bool ErrorSlot, typename... Items>
-Class decodeMessage(const ArgList &args, const MessageFields<ErrorSlot, Items...> &fields, const MessageSource &source)
+// Reads the fields in order and builds the class.
+template <typename Class, bool ErrorSlot, typename... Fields>
+Class decodeMessage(const ArgList &args, const MessageFields<ErrorSlot, Fields...> &fields, const MessageSource &source)
 {
     using namespace message_fields_impl;
     ArgReader reader(args);
@@ -363,14 +349,7 @@ Class decodeMessage(const ArgList &args, const MessageFields<ErrorSlot, Items...
                 error = ResponseError::fromByteArray(errorBytes);
         }
     }
-    auto values = std::apply([](auto &&...groups) { return std::tuple_cat(std::move(groups)...); },
-                             std::apply(
-                                 [&](const auto &...items) {
-                                     // Braced initialisation evaluates the reads left to right.
-                                     return std::tuple<typename ItemTraits<std::decay_t<decltype(items)>>::Values...>{
-                                         readItem(reader, items)...};
-                                 },
-                                 fields.items));
+    auto values = readFields<Class>(reader, fields.fields, std::index_sequence_for<Fields...>());
     if (reader.hasError() && !fields.form.lenient) {
         logFailure(source, args, reader, fields.form.logReaderError);
         return Class();
@@ -382,7 +361,7 @@ Class decodeMessage(const ArgList &args, const MessageFields<ErrorSlot, Items...
             std::tuple_cat(std::make_tuple(requestId, std::move(error)), std::move(values)));
     } else if constexpr (std::is_base_of_v<Response, Class>) {
         return std::make_from_tuple<Class>(std::tuple_cat(std::make_tuple(requestId), std::move(values)));
-    } else if constexpr (std::tuple_size_v<decltype(values)> == 0) {
+    } else if constexpr (sizeof...(Fields) == 0) {
         // An event without fields: its value constructor would be the null one, so it takes its null flag.
         return Class(false);
     } else {
@@ -390,16 +369,18 @@ Class decodeMessage(const ArgList &args, const MessageFields<ErrorSlot, Items...
     }
 }
 
-template <typename Class, bool ErrorSlot, typename... Items>
-ArgList encodeMessage(const Class &message, const MessageFields<ErrorSlot, Items...> &fields)
+template <typename Class, bool ErrorSlot, typename... Fields>
+ArgList encodeMessage(const Class &message, const MessageFields<ErrorSlot, Fields...> &fields)
 {
-    using namespace message_fields_impl;
     ArgList args;
     if constexpr (std::is_base_of_v<Request, Class> || std::is_base_of_v<Response, Class>)
         args.appendInt32(static_cast<qint32>(message.requestId()));
     if constexpr (std::is_base_of_v<Response, Class> && ErrorSlot)
         args.appendByteArray(message.error().toByteArray());
-    std::apply([&](const auto &...items) { (writeItem(args, message, items), ...); }, fields.items);
+    // Every field is written, the optional ones too.
+    std::apply(
+        [&](const auto &...field) { (std::decay_t<decltype(field)>::Wire::write(args, message.*field.member), ...); },
+        fields.fields);
     return args;
 }
 
@@ -429,15 +410,15 @@ ToStringBuilder messageTextBuilder(const Class &message, const MessageForm &form
 }
 
 // Adds the printed fields to a builder; for texts that print something besides the fields.
-template <typename Class, bool ErrorSlot, typename... Items>
-void addMessageFields(ToStringBuilder &builder, const Class &message, const MessageFields<ErrorSlot, Items...> &fields)
+template <typename Class, bool ErrorSlot, typename... Fields>
+void addMessageFields(ToStringBuilder &builder, const Class &message, const MessageFields<ErrorSlot, Fields...> &fields)
 {
-    std::apply([&](const auto &...items) { (message_fields_impl::describeItem(builder, message, items), ...); },
-               fields.items);
+    std::apply([&](const auto &...field) { (message_fields_impl::addToText(builder, message, field), ...); },
+               fields.fields);
 }
 
-template <typename Class, bool ErrorSlot, typename... Items>
-QString describeMessage(const Class &message, const MessageFields<ErrorSlot, Items...> &fields)
+template <typename Class, bool ErrorSlot, typename... Fields>
+QString describeMessage(const Class &message, const MessageFields<ErrorSlot, Fields...> &fields)
 {
     ToStringBuilder builder = messageTextBuilder(message, fields.form);
     addMessageFields(builder, message, fields);
@@ -461,21 +442,49 @@ QString describeMessage(const Class &message, const MessageFields<ErrorSlot, Ite
         return describeMessage(*this, wireFields());                                                                   \
     }
 
-// The source side of a class with a field list: its wire fields in list order, and the three operations. The
-// arguments after the class are messageFields' leading ones (WithoutErrorSlot(), a MessageForm), if any.
-#define TESMAR_FIELD_WIRE_(Type, name, init, ...) , field<__VA_ARGS__>(&Self::m_##name)
+// One entry's wire field: field<Style, Label[, Wire]>(&Self::m_name) with its presence.
+#define TESMAR_FIELD_WIRE_(Type, name, init, print, ...)                                                               \
+    ,                                                                                                                  \
+        field<TESMAR_FIELD_PRINT_(print, name) TESMAR_FIELD_WIRE_ARG_(__VA_ARGS__)>(&Self::m_##name)                   \
+            TESMAR_FIELD_PRESENCE_(__VA_ARGS__)
+// The columns after the print tag: the presence, then the wire (which may hold commas).
+#define TESMAR_FIELD_WIRE_ARG_(...) __VA_OPT__(TESMAR_FIELD_WIRE_ARG_I_(__VA_ARGS__))
+#define TESMAR_FIELD_WIRE_ARG_I_(presence, ...) __VA_OPT__(, __VA_ARGS__)
+#define TESMAR_FIELD_PRESENCE_(...) __VA_OPT__(TESMAR_FIELD_PRESENCE_I_(__VA_ARGS__))
+#define TESMAR_FIELD_PRESENCE_I_(presence, ...) TESMAR_PRESENCE_##presence
+#define TESMAR_PRESENCE_Required
+#define TESMAR_PRESENCE_Optional(value) .optional(value)
+#define TESMAR_PRESENCE_OptionalWithNext(value) .optionalWithNext(value)
+#define TESMAR_PRESENCE_Lenient(value) .lenient(value)
+
+// The check of a message's entry: its type has a wire, and its print tag fits its type.
+#define TESMAR_MESSAGE_FIELD_CHECK_(Class, Type, name, init, print, ...)                                               \
+    static_assert(::client_server_protocol::message_fields_impl::hasWireForm<                                          \
+                      Type, ::client_server_protocol::FieldWire<Type TESMAR_FIELD_WIRE_ARG_(__VA_ARGS__)>>,            \
+                  #Class "::" #name ": no wire for its type " #Type " (no MessageWire<" #Type ">); name one in its "   \
+                         "entry");                                                                                     \
+    static_assert(::client_server_protocol::message_fields_impl::messagePrintFits<                                     \
+                      Type, ::client_server_protocol::FieldWire<Type TESMAR_FIELD_WIRE_ARG_(__VA_ARGS__)>,             \
+                      TESMAR_FIELD_PRINT_(print, name)>(),                                                             \
+                  #Class "::" #name ": its print tag does not fit its type " #Type);
+
 // The source side of a class with a field list that writes fromArgs, toArgs or toString itself (a check after
 // reading, a text of its own): only its wire fields, in list order, on which the hand-written operations build.
+// The arguments after the class are messageFields' leading ones (WithoutErrorSlot(), a MessageForm), if any.
 #define TESMAR_WIRE_FIELDS_FROM_LIST(Class, ...)                                                                       \
     auto Class::wireFields()                                                                                           \
     {                                                                                                                  \
+        TESMAR_FOR_EACH_FIELD_(TESMAR_MESSAGE_FIELD_CHECK_, Class)                                                     \
         using Self [[maybe_unused]] = Class;                                                                           \
-        return messageFields(                                                                                          \
-            TESMAR_DROP_LEADING_COMMA_(__VA_OPT__(, ) __VA_ARGS__ Class##_FIELDS(TESMAR_FIELD_WIRE_)));                \
+        auto fields =                                                                                                  \
+            messageFields(TESMAR_DROP_LEADING_COMMA_(__VA_OPT__(, ) __VA_ARGS__ Class##_FIELDS(TESMAR_FIELD_WIRE_)));  \
+        static_assert(decltype(fields)::optionalFieldsTrail(),                                                         \
+                      #Class ": a required field follows an optional one, or a field that comes with the next ends "   \
+                             "the list");                                                                              \
+        return fields;                                                                                                 \
     }
 
 // The source side of a class with a field list: its wire fields and the three operations built on them.
 #define TESMAR_MESSAGE_CODEC_FROM_FIELDS(Class, ...)                                                                   \
     TESMAR_WIRE_FIELDS_FROM_LIST(Class __VA_OPT__(, ) __VA_ARGS__)                                                     \
     TESMAR_MESSAGE_CODEC(Class)
-

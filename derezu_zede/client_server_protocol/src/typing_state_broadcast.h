@@ -10,13 +10,13 @@ namespace client_server_protocol {
 class TypingStateBroadcast : public NetworkMessage
 {
 #define TypingStateBroadcast_FIELDS(F)                                                                                 \
-    F(qint64, userId, {})                                                                                              \
-    F(qint64, roomId, {})                                                                                              \
-    F(bool, isTyping, {})                                                                                              \
-    /* The message being edited; -1 when the sender named none. */                                                     \
-    F(qint64, editingTextMessageId, {-1})                                                                              \
-    /* Carried through unchanged; -1 when the sender left it out. */                                                   \
-    F(qint64, extraValue, {})
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(bool, isTyping, {}, Value)                                                                                       \
+    /* The message being edited; -1 when the sender named none (older clients stop after the flag). */                 \
+    F(qint64, editingTextMessageId, {-1}, Value, Optional(-1))                                                         \
+    /* Carried through unchanged, never printed; -1 when the sender left it out. */                                    \
+    F(qint64, extraValue, {}, Hidden, Optional(-1))
     TESMAR_EVENT_FIELDS(TypingStateBroadcast)
 };
 

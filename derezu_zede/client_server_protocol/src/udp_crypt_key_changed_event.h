@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // The current key of the session's UDP datagrams, sent after login and whenever the session renews it.
 class UdpCryptKeyChangedEvent : public NetworkMessage
 {
-#define UdpCryptKeyChangedEvent_FIELDS(F) F(QByteArray, udpCryptKey, {}, "m_udpCryptKey.size()")
+#define UdpCryptKeyChangedEvent_FIELDS(F) F(QByteArray, udpCryptKey, {}, Size)
     TESMAR_EVENT_FIELDS(UdpCryptKeyChangedEvent)
 };
 

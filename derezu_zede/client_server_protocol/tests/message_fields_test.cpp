@@ -15,8 +15,9 @@ class LenientRequest : public Request
     // Stated first: the functions below deduce from it.
     static auto wireFields()
     {
-        return messageFields(MessageForm{.requestBaseText = true}, field<"m_ids">(&LenientRequest::m_ids),
-                             whenReadable(field<"m_flag">(&LenientRequest::m_flag).orElse(true)));
+        return messageFields(MessageForm{.requestBaseText = true},
+                             field<FieldPrint::Value, "m_ids">(&LenientRequest::m_ids),
+                             field<FieldPrint::Value, "m_flag">(&LenientRequest::m_flag).lenient(true));
     }
 
 public:
@@ -66,8 +67,7 @@ public:
 
 TEST(MessageFieldsTest, LenientTrailingFieldTakesItsDefaultWithoutFailing)
 {
-    struct Case
-    {
+    struct Case {
         ArgList args;
         bool flag;
     };
@@ -89,6 +89,31 @@ TEST(MessageFieldsTest, LenientTrailingFieldTakesItsDefaultWithoutFailing)
     // It is always written.
     EXPECT_EQ(LenientRequest(2, FlatSet<qint64>{5}, true).toArgs().toByteArray(),
               makeArgs(I32{2}, QList<qint64>{5}, true).toByteArray());
+}
+
+// The order the presence column allows: required fields first, and a field that comes with the next has one.
+struct PresenceOrderProbe {
+    qint64 first = 0;
+    qint64 second = 0;
+
+    template <FieldPresence A, FieldPresence B>
+    static constexpr bool trails()
+    {
+        using First = MessageField<PresenceOrderProbe, qint64, MessageWire<qint64>, FieldPrint::Value, "m_first", A>;
+        using Second = MessageField<PresenceOrderProbe, qint64, MessageWire<qint64>, FieldPrint::Value, "m_second", B>;
+        return MessageFields<true, First, Second>::optionalFieldsTrail();
+    }
+};
+
+TEST(MessageFieldsTest, OptionalFieldsOnlyTrail)
+{
+    using P = FieldPresence;
+    static_assert(PresenceOrderProbe::trails<P::Required, P::Optional>());
+    static_assert(PresenceOrderProbe::trails<P::OptionalWithNext, P::Optional>());
+    static_assert(PresenceOrderProbe::trails<P::Optional, P::Lenient>());
+    static_assert(!PresenceOrderProbe::trails<P::Optional, P::Required>());
+    static_assert(!PresenceOrderProbe::trails<P::Required, P::OptionalWithNext>());
+    static_assert(!PresenceOrderProbe::trails<P::OptionalWithNext, P::Required>());
 }
 
 TEST(MessageFieldsTest, RequestTextFromTheRequestBaseText)

@@ -11,7 +11,7 @@
 
 class AttachmentCreatedEngineEvent : public EngineEvent
 {
-#define AttachmentCreatedEngineEvent_FIELDS(F) F(Attachment, attachment, {}, "")
+#define AttachmentCreatedEngineEvent_FIELDS(F) F(Attachment, attachment, {}, Hidden)
     TESMAR_ENGINE_EVENT_FIELDS(AttachmentCreated)
 };
 
@@ -19,63 +19,62 @@ class AttachmentUpdatedEngineEvent : public EngineEvent
 {
 #define AttachmentUpdatedEngineEvent_FIELDS(F)                                                                         \
     /* As stored. */                                                                                                   \
-    F(Attachment, attachment, {}, "")                                                                                  \
+    F(Attachment, attachment, {}, Hidden)                                                                              \
     /* As it was before. */                                                                                            \
-    F(Attachment, oldAttachment, {}, "")
+    F(Attachment, oldAttachment, {}, Hidden)
     TESMAR_ENGINE_EVENT_FIELDS(AttachmentUpdated)
 };
 
 class AttachmentDeletedEngineEvent : public EngineEvent
 {
 #define AttachmentDeletedEngineEvent_FIELDS(F)                                                                         \
-    F(qint64, attachmentId, {}, "")                                                                                    \
+    F(qint64, attachmentId, {}, Hidden)                                                                                \
     /* The message the attachment belonged to. */                                                                      \
-    F(qint64, textMessageId, {}, "")
+    F(qint64, textMessageId, {}, Hidden)
     TESMAR_ENGINE_EVENT_FIELDS(AttachmentDeleted)
 };
 
 class AttachmentUploadTaskCreatedEngineEvent : public EngineEvent
 {
 #define AttachmentUploadTaskCreatedEngineEvent_FIELDS(F)                                                               \
-    F(AttachmentUploadTask, attachmentUploadTask, {}, "m_attachmentUploadTask.toString()")                             \
-    F(Attachment, attachment, {}, "m_attachment.toString()")
+    F(AttachmentUploadTask, attachmentUploadTask, {}, Text)                                                            \
+    F(Attachment, attachment, {}, Text)
     TESMAR_ENGINE_EVENT_FIELDS(AttachmentUploadTaskCreated)
 };
 
 class AttachmentUploadTaskUpdatedEngineEvent : public EngineEvent
 {
 #define AttachmentUploadTaskUpdatedEngineEvent_FIELDS(F)                                                               \
-    F(AttachmentUploadTask, attachmentUploadTask, {}, "m_attachmentUploadTask.toString()")                             \
-    F(AttachmentUploadTask, oldAttachmentUploadTask, {}, "m_oldAttachmentUploadTask.toString()")
+    F(AttachmentUploadTask, attachmentUploadTask, {}, Text)                                                            \
+    F(AttachmentUploadTask, oldAttachmentUploadTask, {}, Text)
     TESMAR_ENGINE_EVENT_FIELDS(AttachmentUploadTaskUpdated)
 };
 
 class AttachmentUploadTaskDeletedEngineEvent : public EngineEvent
 {
-#define AttachmentUploadTaskDeletedEngineEvent_FIELDS(F)                                                               \
-    F(AttachmentUploadTask, deletedAttachmentUploadTask, {}, "m_deletedAttachmentUploadTask.toString()")
+#define AttachmentUploadTaskDeletedEngineEvent_FIELDS(F) F(AttachmentUploadTask, deletedAttachmentUploadTask, {}, Text)
     TESMAR_ENGINE_EVENT_FIELDS(AttachmentUploadTaskDeleted)
 };
 
 class AttachmentDownloadTaskCreatedEngineEvent : public EngineEvent
 {
 #define AttachmentDownloadTaskCreatedEngineEvent_FIELDS(F)                                                             \
-    F(AttachmentDownloadTask, attachmentDownloadTask, {}, "m_attachmentDownloadTask.toString()")                       \
-    F(Attachment, attachment, {}, "m_attachment.toString()")
+    F(AttachmentDownloadTask, attachmentDownloadTask, {}, Text)                                                        \
+    F(Attachment, attachment, {}, Text)
     TESMAR_ENGINE_EVENT_FIELDS(AttachmentDownloadTaskCreated)
 };
 
 class AttachmentDownloadTaskUpdatedEngineEvent : public EngineEvent
 {
 #define AttachmentDownloadTaskUpdatedEngineEvent_FIELDS(F)                                                             \
-    F(AttachmentDownloadTask, attachmentDownloadTask, {}, "m_attachmentDownloadTask.toString()")                       \
-    F(AttachmentDownloadTask, oldAttachmentDownloadTask, {}, "m_oldAttachmentDownloadTask.toString()")
+    F(AttachmentDownloadTask, attachmentDownloadTask, {}, Text)                                                        \
+    F(AttachmentDownloadTask, oldAttachmentDownloadTask, {}, Text)
     TESMAR_ENGINE_EVENT_FIELDS(AttachmentDownloadTaskUpdated)
 };
 
 class AttachmentDownloadTaskDeletedEngineEvent : public EngineEvent
 {
 #define AttachmentDownloadTaskDeletedEngineEvent_FIELDS(F)                                                             \
-    F(AttachmentDownloadTask, deletedAttachmentDownloadTask, {}, "m_deletedAttachmentDownloadTask.toString()")
+    F(AttachmentDownloadTask, deletedAttachmentDownloadTask, {}, Text)
     TESMAR_ENGINE_EVENT_FIELDS(AttachmentDownloadTaskDeleted)
 };

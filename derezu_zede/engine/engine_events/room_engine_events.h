@@ -9,13 +9,13 @@
 
 class RoomCreatedEngineEvent : public EngineEvent
 {
-#define RoomCreatedEngineEvent_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+#define RoomCreatedEngineEvent_FIELDS(F) F(qint64, roomId, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(RoomCreated)
 };
 
 class RoomUpdatedEngineEvent : public EngineEvent
 {
-#define RoomUpdatedEngineEvent_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+#define RoomUpdatedEngineEvent_FIELDS(F) F(qint64, roomId, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(RoomUpdated)
 };
 
@@ -23,22 +23,22 @@ class RoomUpdatedEngineEvent : public EngineEvent
 class RoomDeletedEngineEvent : public EngineEvent
 {
 #define RoomDeletedEngineEvent_FIELDS(F)                                                                               \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(QList<qint64>, deletedAttachmentIds, {}, "m_deletedAttachmentIds.size()")                                        \
-    F(QList<qint64>, usersToNotify, {}, "m_usersToNotify")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(QList<qint64>, deletedAttachmentIds, {}, Size)                                                                   \
+    F(QList<qint64>, usersToNotify, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(RoomDeleted)
 };
 
 // Also announces a picture that is new: there is no separate event for it.
 class RoomPictureUpdatedEngineEvent : public EngineEvent
 {
-#define RoomPictureUpdatedEngineEvent_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+#define RoomPictureUpdatedEngineEvent_FIELDS(F) F(qint64, roomId, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(RoomPictureUpdated)
 };
 
 class RoomPictureDeletedEngineEvent : public EngineEvent
 {
-#define RoomPictureDeletedEngineEvent_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+#define RoomPictureDeletedEngineEvent_FIELDS(F) F(qint64, roomId, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(RoomPictureDeleted)
 };
 
@@ -46,33 +46,33 @@ class RoomPictureDeletedEngineEvent : public EngineEvent
 class ChatHistoryClearedEngineEvent : public EngineEvent
 {
 #define ChatHistoryClearedEngineEvent_FIELDS(F)                                                                        \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(QList<qint64>, deletedAttachmentIds, {}, "m_deletedAttachmentIds.size()")                                        \
-    F(QList<qint64>, usersToNotify, {}, "m_usersToNotify")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(QList<qint64>, deletedAttachmentIds, {}, Size)                                                                   \
+    F(QList<qint64>, usersToNotify, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(ChatHistoryCleared)
 };
 
 class UserToRoomRelationCreatedEngineEvent : public EngineEvent
 {
 #define UserToRoomRelationCreatedEngineEvent_FIELDS(F)                                                                 \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(qint64, roomId, {}, "m_roomId")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(qint64, roomId, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(UserToRoomRelationCreated)
 };
 
 class UserToRoomRelationUpdatedEngineEvent : public EngineEvent
 {
 #define UserToRoomRelationUpdatedEngineEvent_FIELDS(F)                                                                 \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(qint64, roomId, {}, "m_roomId")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(qint64, roomId, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(UserToRoomRelationUpdated)
 };
 
 class UserToRoomRelationDeletedEngineEvent : public EngineEvent
 {
 #define UserToRoomRelationDeletedEngineEvent_FIELDS(F)                                                                 \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(QList<qint64>, usersToNotify, {}, "m_usersToNotify")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(QList<qint64>, usersToNotify, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(UserToRoomRelationDeleted)
 };

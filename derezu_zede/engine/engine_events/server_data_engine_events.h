@@ -11,7 +11,7 @@
 
 class LocalDataItemCreatedEngineEvent : public EngineEvent
 {
-#define LocalDataItemCreatedEngineEvent_FIELDS(F) F(LocalDataItem, localDataItem, {}, "m_localDataItem.toString()")
+#define LocalDataItemCreatedEngineEvent_FIELDS(F) F(LocalDataItem, localDataItem, {}, Text)
     TESMAR_ENGINE_EVENT_FIELDS(LocalDataItemCreated)
 };
 
@@ -19,7 +19,7 @@ class LocalDataItemDeletedEngineEvent : public EngineEvent
 {
 #define LocalDataItemDeletedEngineEvent_FIELDS(F)                                                                      \
     /* The item as it was. */                                                                                          \
-    F(LocalDataItem, localDataItem, {}, "m_localDataItem.toString()")
+    F(LocalDataItem, localDataItem, {}, Text)
     TESMAR_ENGINE_EVENT_FIELDS(LocalDataItemDeleted)
 };
 
@@ -27,8 +27,8 @@ class ServerPropertyChangedEngineEvent : public EngineEvent
 {
 #define ServerPropertyChangedEngineEvent_FIELDS(F)                                                                     \
     /* As stored. */                                                                                                   \
-    F(ServerProperty, serverProperty, {}, "m_serverProperty.toString()")                                               \
+    F(ServerProperty, serverProperty, {}, Text)                                                                        \
     /* As it was before, null when the type had never been stored. */                                                  \
-    F(ServerProperty, oldServerProperty, {}, "m_oldServerProperty.toString()")
+    F(ServerProperty, oldServerProperty, {}, Text)
     TESMAR_ENGINE_EVENT_FIELDS(ServerPropertyChanged)
 };

@@ -12,9 +12,9 @@
 class TextMessagesCreatedEngineEvent : public EngineEvent
 {
 #define TextMessagesCreatedEngineEvent_FIELDS(F)                                                                       \
-    F(TextMessageSet, textMessages, {}, "m_textMessages.toString()")                                                   \
+    F(TextMessageSet, textMessages, {}, Text)                                                                          \
     /* True for one message written by a client now, false for a batch stored as it came. */                           \
-    F(bool, isNewlyCreated, {}, "m_isNewlyCreated")
+    F(bool, isNewlyCreated, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(TextMessagesCreated)
 };
 
@@ -22,9 +22,9 @@ class TextMessagesUpdatedEngineEvent : public EngineEvent
 {
 #define TextMessagesUpdatedEngineEvent_FIELDS(F)                                                                       \
     /* As stored. */                                                                                                   \
-    F(TextMessageSet, textMessages, {}, "m_textMessages.toString()")                                                   \
+    F(TextMessageSet, textMessages, {}, Text)                                                                          \
     /* As they were before. */                                                                                         \
-    F(TextMessageSet, oldTextMessages, {}, "m_oldTextMessages.toString()")
+    F(TextMessageSet, oldTextMessages, {}, Text)
     TESMAR_ENGINE_EVENT_FIELDS(TextMessagesUpdated)
 };
 
@@ -32,7 +32,7 @@ class TextMessageDeletedEngineEvent : public EngineEvent
 {
 #define TextMessageDeletedEngineEvent_FIELDS(F)                                                                        \
     /* The message as it was. */                                                                                       \
-    F(TextMessage, deletedTextMessage, {}, "")
+    F(TextMessage, deletedTextMessage, {}, Hidden)
     TESMAR_ENGINE_EVENT_FIELDS(TextMessageDeleted)
 };
 
@@ -40,6 +40,6 @@ class TextMessagesMarkedAsReadEngineEvent : public EngineEvent
 {
 #define TextMessagesMarkedAsReadEngineEvent_FIELDS(F)                                                                  \
     /* The reader. */                                                                                                  \
-    F(qint64, userId, {}, "")
+    F(qint64, userId, {}, Hidden)
     TESMAR_ENGINE_EVENT_FIELDS(TextMessagesMarkedAsRead)
 };

@@ -10,7 +10,7 @@
 
 class UserCreatedEngineEvent : public EngineEvent
 {
-#define UserCreatedEngineEvent_FIELDS(F) F(qint64, userId, {}, "")
+#define UserCreatedEngineEvent_FIELDS(F) F(qint64, userId, {}, Hidden)
     TESMAR_ENGINE_EVENT_FIELDS(UserCreated)
 };
 
@@ -18,31 +18,31 @@ class UserUpdatedEngineEvent : public EngineEvent
 {
 #define UserUpdatedEngineEvent_FIELDS(F)                                                                               \
     /* As stored. */                                                                                                   \
-    F(User, user, {}, "")                                                                                              \
+    F(User, user, {}, Hidden)                                                                                          \
     /* As it was before. */                                                                                            \
-    F(User, oldUser, {}, "")
+    F(User, oldUser, {}, Hidden)
     TESMAR_ENGINE_EVENT_FIELDS(UserUpdated)
 };
 
 class UserDeletedEngineEvent : public EngineEvent
 {
 #define UserDeletedEngineEvent_FIELDS(F)                                                                               \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(qint64, userId, {}, Value)                                                                                       \
     /* The attachments removed with the user's messages. */                                                            \
-    F(QList<qint64>, deletedAttachmentIds, {}, "m_deletedAttachmentIds.size()")                                        \
-    F(QList<qint64>, usersToNotify, {}, "m_usersToNotify")
+    F(QList<qint64>, deletedAttachmentIds, {}, Size)                                                                   \
+    F(QList<qint64>, usersToNotify, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(UserDeleted)
 };
 
 // Also announces a picture that is new: there is no separate event for it.
 class UserPictureChangedEngineEvent : public EngineEvent
 {
-#define UserPictureChangedEngineEvent_FIELDS(F) F(qint64, userId, {}, "m_userId")
+#define UserPictureChangedEngineEvent_FIELDS(F) F(qint64, userId, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(UserPictureChanged)
 };
 
 class UserPictureDeletedEngineEvent : public EngineEvent
 {
-#define UserPictureDeletedEngineEvent_FIELDS(F) F(qint64, userId, {}, "m_userId")
+#define UserPictureDeletedEngineEvent_FIELDS(F) F(qint64, userId, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(UserPictureDeleted)
 };

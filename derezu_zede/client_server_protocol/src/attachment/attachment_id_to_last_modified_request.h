@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class AttachmentIdToLastModifiedRequest : public Request
 {
 #define AttachmentIdToLastModifiedRequest_FIELDS(F)                                                                    \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(EntityIdRange, attachmentIdRange, {}, "m_attachmentIdRange", sync_wires::EntityIdRangeWire)
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(EntityIdRange, attachmentIdRange, {}, Value, Required, sync_wires::EntityIdRangeWire)
     TESMAR_REQUEST_FIELDS(AttachmentIdToLastModifiedRequest)
 };
 

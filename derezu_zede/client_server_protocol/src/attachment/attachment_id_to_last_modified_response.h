@@ -12,10 +12,9 @@ namespace client_server_protocol {
 class AttachmentIdToLastModifiedResponse : public Response
 {
 #define AttachmentIdToLastModifiedResponse_FIELDS(F)                                                                   \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(EntityIdRange, requestedAttachmentIdRange, {}, "m_requestedAttachmentIdRange", sync_wires::EntityIdRangeWire)    \
-    F(EntityIdToLastModifiedMap, attachmentIdToLastModifiedMap, {}, "m_attachmentIdToLastModifiedMap",                 \
-      sync_wires::LastModifiedMapWire)
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(EntityIdRange, requestedAttachmentIdRange, {}, Value, Required, sync_wires::EntityIdRangeWire)                   \
+    F(EntityIdToLastModifiedMap, attachmentIdToLastModifiedMap, {}, Value, Required, sync_wires::LastModifiedMapWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(AttachmentIdToLastModifiedResponse)
 };
 

@@ -13,8 +13,9 @@ public:
     static constexpr qint32 DefaultAttachmentsPerPage = 10;
 
 #define AttachmentPagesRequest_FIELDS(F)                                                                               \
-    F(qint64, roomId, {})                                                                                              \
-    F(qint32, attachmentsPerPage, {})
+    F(qint64, roomId, {}, Value)                                                                                       \
+    /* Older peers send none; surplus elements after it are ignored. */                                                \
+    F(qint32, attachmentsPerPage, {}, Value, Optional(DefaultAttachmentsPerPage))
     TESMAR_REQUEST_FIELDS(AttachmentPagesRequest)
 };
 

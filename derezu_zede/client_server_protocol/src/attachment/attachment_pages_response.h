@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class AttachmentPagesResponse : public Response
 {
 #define AttachmentPagesResponse_FIELDS(F)                                                                              \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(EntityPageList, attachmentPages, {}, "m_attachmentPages", sync_wires::EntityPageListWire)
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(EntityPageList, attachmentPages, {}, Value, Required, sync_wires::EntityPageListWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(AttachmentPagesResponse)
 };
 

@@ -4,14 +4,6 @@
 
 namespace client_server_protocol {
 
-auto AttachmentSummaryChecksumsRequest::wireFields()
-{
-    // Older peers send no page size; surplus elements after it are ignored.
-    return messageFields(
-        whenAllPresent(field<"m_attachmentsPerPage">(&AttachmentSummaryChecksumsRequest::m_attachmentsPerPage)
-                           .orElse(DefaultAttachmentsPerPage)));
-}
-
-TESMAR_MESSAGE_CODEC(AttachmentSummaryChecksumsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(AttachmentSummaryChecksumsRequest)
 
 } // namespace client_server_protocol

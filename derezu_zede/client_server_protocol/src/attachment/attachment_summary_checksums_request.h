@@ -12,7 +12,9 @@ public:
     // The page size of peers that send none.
     static constexpr qint32 DefaultAttachmentsPerPage = 10;
 
-#define AttachmentSummaryChecksumsRequest_FIELDS(F) F(qint32, attachmentsPerPage, {})
+#define AttachmentSummaryChecksumsRequest_FIELDS(F)                                                                    \
+    /* Older peers send none; surplus elements after it are ignored. */                                                \
+    F(qint32, attachmentsPerPage, {}, Value, Optional(DefaultAttachmentsPerPage))
     TESMAR_REQUEST_FIELDS(AttachmentSummaryChecksumsRequest)
 };
 

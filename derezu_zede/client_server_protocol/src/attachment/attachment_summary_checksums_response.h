@@ -16,7 +16,7 @@ public:
     using RoomIdToChecksumMap = QMap<qint64, QByteArray>;
 
 #define AttachmentSummaryChecksumsResponse_FIELDS(F)                                                                   \
-    F(RoomIdToChecksumMap, roomIdToChecksumMap, {}, "m_roomIdToChecksumMap", sync_wires::RoomChecksumMapWire)
+    F(RoomIdToChecksumMap, roomIdToChecksumMap, {}, Value, Required, sync_wires::RoomChecksumMapWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(AttachmentSummaryChecksumsResponse)
 };
 

@@ -9,8 +9,7 @@ namespace client_server_protocol {
 // Asks for the stored attachment records with the given ids.
 class AttachmentsRequest : public Request
 {
-#define AttachmentsRequest_FIELDS(F)                                                                                   \
-    F(FlatSet<qint64>, attachmentIds, {}, "m_attachmentIds.size()", sync_wires::PackedIdSetWire)
+#define AttachmentsRequest_FIELDS(F) F(FlatSet<qint64>, attachmentIds, {}, Size, Required, sync_wires::PackedIdSetWire)
     TESMAR_REQUEST_FIELDS(AttachmentsRequest)
 };
 

@@ -9,8 +9,7 @@ namespace client_server_protocol {
 // The stored attachment records among those asked for. It carries no error: a lookup finds some records or none.
 class AttachmentsResponse : public Response
 {
-#define AttachmentsResponse_FIELDS(F)                                                                                  \
-    F(AttachmentSet, attachments, {}, "m_attachments.size()", sync_wires::AttachmentSetWire)
+#define AttachmentsResponse_FIELDS(F) F(AttachmentSet, attachments, {}, Size, Required, sync_wires::AttachmentSetWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(AttachmentsResponse)
 };
 

@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class AcceptCallRequest : public Request
 {
 #define AcceptCallRequest_FIELDS(F)                                                                                    \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, callInitiatorUserId, {}, "m_callInitiatorUserId")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, callInitiatorUserId, {}, Value)
     TESMAR_REQUEST_FIELDS(AcceptCallRequest)
 };
 

@@ -9,9 +9,9 @@ namespace client_server_protocol {
 class CallAcceptedEvent : public NetworkMessage
 {
 #define CallAcceptedEvent_FIELDS(F)                                                                                    \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, callAccepterUserId, {}, "m_callAccepterUserId")                                                          \
-    F(qint64, callInitiatorUserId, {}, "m_callInitiatorUserId")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, callAccepterUserId, {}, Value)                                                                           \
+    F(qint64, callInitiatorUserId, {}, Value)
     TESMAR_EVENT_FIELDS(CallAcceptedEvent)
 };
 

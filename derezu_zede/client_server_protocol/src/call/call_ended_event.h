@@ -10,10 +10,10 @@ namespace client_server_protocol {
 class CallEndedEvent : public NetworkMessage
 {
 #define CallEndedEvent_FIELDS(F)                                                                                       \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, callEnderUserId, {}, "m_callEnderUserId")                                                                \
-    F(CallEndReason, callEndReason, {}, "m_callEndReason.name()")                                                      \
-    F(qint64, callInitiatorUserId, {}, "m_callInitiatorUserId")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, callEnderUserId, {}, Value)                                                                              \
+    F(CallEndReason, callEndReason, {}, Name)                                                                          \
+    F(qint64, callInitiatorUserId, {}, Value)
     TESMAR_EVENT_FIELDS(CallEndedEvent)
 };
 

@@ -11,9 +11,9 @@ namespace client_server_protocol {
 class EndCallRequest : public Request
 {
 #define EndCallRequest_FIELDS(F)                                                                                       \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, callInitiatorUserId, {}, "m_callInitiatorUserId")                                                        \
-    F(CallEndReason, callEndReason, {}, "m_callEndReason.name()")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, callInitiatorUserId, {}, Value)                                                                          \
+    F(CallEndReason, callEndReason, {}, Name)
     TESMAR_REQUEST_FIELDS(EndCallRequest)
 };
 

@@ -9,8 +9,8 @@ namespace client_server_protocol {
 class IncomingCallEvent : public NetworkMessage
 {
 #define IncomingCallEvent_FIELDS(F)                                                                                    \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, callerUserId, {}, "m_callerUserId")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, callerUserId, {}, Value)
     TESMAR_EVENT_FIELDS(IncomingCallEvent)
 };
 

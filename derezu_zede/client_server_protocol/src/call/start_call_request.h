@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class StartCallRequest : public Request
 {
 #define StartCallRequest_FIELDS(F)                                                                                     \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(FlatSet<qint64>, calleeUserIds, {}, "m_calleeUserIds")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(FlatSet<qint64>, calleeUserIds, {}, Value)
     TESMAR_REQUEST_FIELDS(StartCallRequest)
 };
 

@@ -14,7 +14,7 @@ class StartCallResponse : public Response
 public:
     using StartCallErrors = QMap<qint64, StartCallError>;
 
-#define StartCallResponse_FIELDS(F) F(StartCallErrors, startCallErrors, {}, "", StartCallErrorMapWire)
+#define StartCallResponse_FIELDS(F) F(StartCallErrors, startCallErrors, {}, Hidden, Required, StartCallErrorMapWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(StartCallResponse)
 };
 

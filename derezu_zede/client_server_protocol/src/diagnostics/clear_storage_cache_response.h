@@ -9,8 +9,8 @@ namespace client_server_protocol {
 class ClearStorageCacheResponse : public Response
 {
 #define ClearStorageCacheResponse_FIELDS(F)                                                                            \
-    F(qint64, ramUseInBytesBefore, {}, "m_ramUseInBytesBefore")                                                        \
-    F(qint64, ramUseInBytesAfter, {}, "m_ramUseInBytesAfter")
+    F(qint64, ramUseInBytesBefore, {}, Value)                                                                          \
+    F(qint64, ramUseInBytesAfter, {}, Value)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(ClearStorageCacheResponse)
 };
 

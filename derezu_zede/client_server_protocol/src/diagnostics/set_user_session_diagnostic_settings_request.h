@@ -12,7 +12,7 @@ namespace client_server_protocol {
 class SetUserSessionDiagnosticSettingsRequest : public Request
 {
 #define SetUserSessionDiagnosticSettingsRequest_FIELDS(F)                                                              \
-    F(UserSessionDiagnosticSettings, userSessionDiagnosticSettings, {}, "m_userSessionDiagnosticSettings",             \
+    F(UserSessionDiagnosticSettings, userSessionDiagnosticSettings, {}, Value, Required,                               \
       PackedWire<UserSessionDiagnosticSettings>)
     TESMAR_REQUEST_FIELDS(SetUserSessionDiagnosticSettingsRequest)
 };

@@ -13,10 +13,11 @@ namespace client_server_protocol {
 class HandshakeRequest : public Request
 {
 #define HandshakeRequest_FIELDS(F)                                                                                     \
-    F(qint32, clientProtocolVersion, {})                                                                               \
-    F(HostPort, zureduDovadoHostPort, {})                                                                              \
+    /* Older clients send only the version, or no type list. */                                                        \
+    F(qint32, clientProtocolVersion, {}, Value)                                                                        \
+    F(HostPort, zureduDovadoHostPort, {}, Text, Optional(HostPort(QString(), 0)))                                      \
     /* Ascending, without repeats. */                                                                                  \
-    F(QList<NetworkMessageType>, networkMessageTypesSupportedByClient, {})
+    F(QList<NetworkMessageType>, networkMessageTypesSupportedByClient, {}, Value, Optional({}))
     TESMAR_REQUEST_FIELDS(HandshakeRequest)
 };
 

@@ -23,18 +23,6 @@ HandshakeResponse::HandshakeResponse(quint32 requestId, const ResponseError &err
 {
 }
 
-auto HandshakeResponse::wireFields()
-{
-    return messageFields(
-        field<"m_minProtocolVersionSupportedByServer">(&HandshakeResponse::m_minProtocolVersionSupportedByServer),
-        field<"m_maxProtocolVersionSupportedByServer">(&HandshakeResponse::m_maxProtocolVersionSupportedByServer),
-        field<"m_redirectHostPort.toString()", RedirectWire>(&HandshakeResponse::m_redirectHostPort),
-        whenPresent(field<"m_serverId">(&HandshakeResponse::m_serverId).orElse(QByteArray())),
-        whenPresent(
-            field<"m_networkMessageTypesSupportedByServer">(&HandshakeResponse::m_networkMessageTypesSupportedByServer)
-                .orElse({})));
-}
-
-TESMAR_MESSAGE_CODEC(HandshakeResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(HandshakeResponse)
 
 } // namespace client_server_protocol

@@ -18,13 +18,14 @@ public:
     HandshakeResponse(quint32 requestId, const ResponseError &error);
 
 #define HandshakeResponse_FIELDS(F)                                                                                    \
-    F(qint16, minProtocolVersionSupportedByServer, {})                                                                 \
-    F(qint16, maxProtocolVersionSupportedByServer, {})                                                                 \
+    F(qint16, minProtocolVersionSupportedByServer, {}, Value)                                                          \
+    F(qint16, maxProtocolVersionSupportedByServer, {}, Value)                                                          \
     /* Null when there is no redirect. */                                                                              \
-    F(HostPort, redirectHostPort, {})                                                                                  \
-    F(QByteArray, serverId, {})                                                                                        \
+    F(HostPort, redirectHostPort, {}, Text, Required, RedirectWire)                                                    \
+    /* Older servers leave out the identifier and the type list. */                                                    \
+    F(QByteArray, serverId, {}, Value, Optional(QByteArray()))                                                         \
     /* Ascending, without repeats. */                                                                                  \
-    F(QList<NetworkMessageType>, networkMessageTypesSupportedByServer, {})
+    F(QList<NetworkMessageType>, networkMessageTypesSupportedByServer, {}, Value, Optional({}))
     TESMAR_RESPONSE_FIELDS(HandshakeResponse)
 };
 

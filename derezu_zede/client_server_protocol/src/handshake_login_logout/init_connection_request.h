@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // Joins a further connection to an existing user session, named by the id the login gave.
 class InitConnectionRequest : public Request
 {
-#define InitConnectionRequest_FIELDS(F) F(QByteArray, userSessionId, {}, "m_userSessionId.hash()")
+#define InitConnectionRequest_FIELDS(F) F(QByteArray, userSessionId, {}, Hash)
     TESMAR_REQUEST_FIELDS(InitConnectionRequest)
 };
 

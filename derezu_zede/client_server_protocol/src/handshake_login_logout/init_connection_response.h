@@ -30,7 +30,7 @@ public:
     // A refused request: UnknownError; the error stays in memory only.
     InitConnectionResponse(quint32 requestId, const ResponseError &error);
 
-#define InitConnectionResponse_FIELDS(F) F(Status, status, {Status::UnknownError}, "m_status")
+#define InitConnectionResponse_FIELDS(F) F(Status, status, {Status::UnknownError}, Value)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(InitConnectionResponse)
 };
 

@@ -10,12 +10,15 @@ namespace client_server_protocol {
 class LoginRequest : public Request
 {
 #define LoginRequest_FIELDS(F)                                                                                         \
-    F(QString, userName, {})                                                                                           \
-    F(QString, password, {})                                                                                           \
-    F(ClientType, clientType, {ClientType::Unknown})                                                                   \
+    F(QString, userName, {}, Value)                                                                                    \
+    /* Travels, never printed. */                                                                                      \
+    F(QString, password, {}, Hidden)                                                                                   \
+    /* Older clients leave out the client type and token (together; a lone fourth element is ignored), and */          \
+    /* the signing flag. */                                                                                            \
+    F(ClientType, clientType, {ClientType::Unknown}, Name, OptionalWithNext(ClientType::Unknown))                      \
     /* The device's push notification token; empty for none. */                                                        \
-    F(QString, clientDeviceToken, {})                                                                                  \
-    F(bool, isClientSignedByProductionCertificate, {})
+    F(QString, clientDeviceToken, {}, Length, Optional(QString()))                                                     \
+    F(bool, isClientSignedByProductionCertificate, {}, Value, Optional(true))
     TESMAR_REQUEST_FIELDS(LoginRequest)
 };
 

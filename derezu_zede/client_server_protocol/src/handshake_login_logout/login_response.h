@@ -17,10 +17,12 @@ public:
     LoginResponse(quint32 requestId, const ResponseError &error);
 
 #define LoginResponse_FIELDS(F)                                                                                        \
-    F(LoginResponseStatus, status, {LoginResponseStatus::UnknownError})                                                \
-    F(QByteArray, userSessionId, {})                                                                                   \
-    F(qint64, userId, {})                                                                                              \
-    F(bool, isCloudModeEnabled, {})
+    F(LoginResponseStatus, status, {LoginResponseStatus::UnknownError}, Name)                                          \
+    /* A credential: the text names the session by its hash. */                                                        \
+    F(QByteArray, userSessionId, {}, Hash)                                                                             \
+    /* Older servers leave out the user id and the cloud flag. */                                                      \
+    F(qint64, userId, {}, Value, Optional(-1))                                                                         \
+    F(bool, isCloudModeEnabled, {}, Value, Optional(false))
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(LoginResponse)
 };
 

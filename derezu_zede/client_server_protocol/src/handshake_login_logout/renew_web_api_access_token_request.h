@@ -9,8 +9,8 @@ namespace client_server_protocol {
 class RenewWebApiAccessTokenRequest : public Request
 {
 #define RenewWebApiAccessTokenRequest_FIELDS(F)                                                                        \
-    F(qint64, targetUserId, {}, "m_targetUserId")                                                                      \
-    F(qint64, expireUtcInMillis, {}, "m_expireUtcInMillis")
+    F(qint64, targetUserId, {}, Value)                                                                                 \
+    F(qint64, expireUtcInMillis, {}, Value)
     TESMAR_REQUEST_FIELDS(RenewWebApiAccessTokenRequest)
 };
 

@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // The new web API access token; empty when none was issued (there is no error slot).
 class RenewWebApiAccessTokenResponse : public Response
 {
-#define RenewWebApiAccessTokenResponse_FIELDS(F) F(QByteArray, webApiAccessToken, {}, "m_webApiAccessToken.size()")
+#define RenewWebApiAccessTokenResponse_FIELDS(F) F(QByteArray, webApiAccessToken, {}, Size)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(RenewWebApiAccessTokenResponse)
 };
 

@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class AcceptInviteRequest : public Request
 {
 #define AcceptInviteRequest_FIELDS(F)                                                                                  \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, senderUserId, {}, "m_senderUserId")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, senderUserId, {}, Value)
     TESMAR_REQUEST_FIELDS(AcceptInviteRequest)
 };
 

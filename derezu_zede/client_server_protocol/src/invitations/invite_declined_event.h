@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class InviteDeclinedEvent : public NetworkMessage
 {
 #define InviteDeclinedEvent_FIELDS(F)                                                                                  \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, recipientUserId, {}, "m_recipientUserId")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, recipientUserId, {}, Value)
     TESMAR_EVENT_FIELDS(InviteDeclinedEvent)
 };
 

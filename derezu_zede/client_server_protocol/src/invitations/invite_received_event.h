@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class InviteReceivedEvent : public NetworkMessage
 {
 #define InviteReceivedEvent_FIELDS(F)                                                                                  \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, senderUserId, {}, "m_senderUserId")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, senderUserId, {}, Value)
     TESMAR_EVENT_FIELDS(InviteReceivedEvent)
 };
 

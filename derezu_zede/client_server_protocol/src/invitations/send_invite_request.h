@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class SendInviteRequest : public Request
 {
 #define SendInviteRequest_FIELDS(F)                                                                                    \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, recipientUserId, {}, "m_recipientUserId")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, recipientUserId, {}, Value)
     TESMAR_REQUEST_FIELDS(SendInviteRequest)
 };
 

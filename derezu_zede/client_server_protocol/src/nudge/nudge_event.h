@@ -9,8 +9,8 @@ namespace client_server_protocol {
 class NudgeEvent : public NetworkMessage
 {
 #define NudgeEvent_FIELDS(F)                                                                                           \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, senderUserId, {}, "m_senderUserId")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, senderUserId, {}, Value)
     TESMAR_EVENT_FIELDS(NudgeEvent)
 };
 

@@ -11,9 +11,9 @@ namespace client_server_protocol {
 class SendNudgeRequest : public Request
 {
 #define SendNudgeRequest_FIELDS(F)                                                                                     \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, roomId, {}, Value)                                                                                       \
     /* Ascending, without repeats. */                                                                                  \
-    F(FlatSet<qint64>, userIds, {}, "m_userIds")
+    F(FlatSet<qint64>, userIds, {}, Value)
     TESMAR_REQUEST_FIELDS(SendNudgeRequest)
 };
 

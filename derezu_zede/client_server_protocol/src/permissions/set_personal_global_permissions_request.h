@@ -11,9 +11,8 @@ namespace client_server_protocol {
 class SetPersonalGlobalPermissionsRequest : public Request
 {
 #define SetPersonalGlobalPermissionsRequest_FIELDS(F)                                                                  \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(GlobalPermissions, personalGlobalPermissions, {}, "m_personalGlobalPermissions.toString()",                      \
-      PermissionSetWire<GlobalPermissions>)
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(GlobalPermissions, personalGlobalPermissions, {}, Text, Required, PermissionSetWire<GlobalPermissions>)
     TESMAR_REQUEST_FIELDS(SetPersonalGlobalPermissionsRequest)
 };
 

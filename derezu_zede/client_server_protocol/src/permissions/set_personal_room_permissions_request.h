@@ -11,10 +11,9 @@ namespace client_server_protocol {
 class SetPersonalRoomPermissionsRequest : public Request
 {
 #define SetPersonalRoomPermissionsRequest_FIELDS(F)                                                                    \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(RoomPermissions, personalRoomPermissions, {}, "m_personalRoomPermissions.toString()",                            \
-      PermissionSetWire<RoomPermissions>)
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(RoomPermissions, personalRoomPermissions, {}, Text, Required, PermissionSetWire<RoomPermissions>)
     TESMAR_REQUEST_FIELDS(SetPersonalRoomPermissionsRequest)
 };
 

@@ -15,7 +15,7 @@ public:
     using PresenceStatuses = QMap<qint64, PresenceStatus>;
 
 #define PresenceStatusChangedEvent_FIELDS(F)                                                                           \
-    F(PresenceStatuses, presenceStatuses, {}, "m_presenceStatuses", PresenceStatusMapWire)
+    F(PresenceStatuses, presenceStatuses, {}, Value, Required, PresenceStatusMapWire)
     TESMAR_EVENT_FIELDS(PresenceStatusChangedEvent)
 };
 

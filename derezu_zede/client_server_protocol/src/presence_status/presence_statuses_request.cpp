@@ -4,12 +4,6 @@
 
 namespace client_server_protocol {
 
-auto PresenceStatusesRequest::wireFields()
-{
-    // Older clients send only the id, asking for everyone they may see.
-    return messageFields(whenPresent(field<"m_userIds">(&PresenceStatusesRequest::m_userIds).orElse({})));
-}
-
-TESMAR_MESSAGE_CODEC(PresenceStatusesRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(PresenceStatusesRequest)
 
 } // namespace client_server_protocol

@@ -10,7 +10,9 @@ namespace client_server_protocol {
 // none. The ids are kept in ascending order without repeats.
 class PresenceStatusesRequest : public Request
 {
-#define PresenceStatusesRequest_FIELDS(F) F(FlatSet<qint64>, userIds, {})
+#define PresenceStatusesRequest_FIELDS(F)                                                                              \
+    /* Older clients send only the id, asking for everyone they may see. */                                            \
+    F(FlatSet<qint64>, userIds, {}, Value, Optional({}))
     TESMAR_REQUEST_FIELDS(PresenceStatusesRequest)
 };
 

@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // Whether the client is idle; the presence of its user takes it into account.
 class SetIdleStateRequest : public Request
 {
-#define SetIdleStateRequest_FIELDS(F) F(bool, isIdleState, {}, "m_isIdleState")
+#define SetIdleStateRequest_FIELDS(F) F(bool, isIdleState, {}, Value)
     TESMAR_REQUEST_FIELDS(SetIdleStateRequest)
 };
 

@@ -10,8 +10,7 @@ namespace client_server_protocol {
 // The presence status the user has chosen.
 class SetPresenceStatusRequest : public Request
 {
-#define SetPresenceStatusRequest_FIELDS(F)                                                                             \
-    F(PresenceStatus, presenceStatus, {PresenceStatus::Undefined}, "m_presenceStatus.name()")
+#define SetPresenceStatusRequest_FIELDS(F) F(PresenceStatus, presenceStatus, {PresenceStatus::Undefined}, Name)
     TESMAR_REQUEST_FIELDS(SetPresenceStatusRequest)
 };
 

@@ -10,7 +10,7 @@ namespace client_server_protocol {
 class FirebaseOptionsChangedEvent : public NetworkMessage
 {
 #define FirebaseOptionsChangedEvent_FIELDS(F)                                                                          \
-    F(FirebaseOptions, firebaseOptions, {}, "m_firebaseOptions.toString()", FirebaseOptionsWire)
+    F(FirebaseOptions, firebaseOptions, {}, Text, Required, FirebaseOptionsWire)
     TESMAR_EVENT_FIELDS(FirebaseOptionsChangedEvent)
 };
 

@@ -10,8 +10,7 @@ namespace client_server_protocol {
 // in use. Carries no error on the wire.
 class FirebaseOptionsResponse : public Response
 {
-#define FirebaseOptionsResponse_FIELDS(F)                                                                              \
-    F(FirebaseOptions, firebaseOptions, {}, "m_firebaseOptions.toString()", FirebaseOptionsWire)
+#define FirebaseOptionsResponse_FIELDS(F) F(FirebaseOptions, firebaseOptions, {}, Text, Required, FirebaseOptionsWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(FirebaseOptionsResponse)
 };
 

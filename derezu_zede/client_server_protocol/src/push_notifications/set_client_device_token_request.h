@@ -12,7 +12,7 @@ namespace client_server_protocol {
 // server ends the user's other sessions with the same token.
 class SetClientDeviceTokenRequest : public Request
 {
-#define SetClientDeviceTokenRequest_FIELDS(F) F(QString, clientDeviceToken, {}, "m_clientDeviceToken.length()")
+#define SetClientDeviceTokenRequest_FIELDS(F) F(QString, clientDeviceToken, {}, Length)
     TESMAR_REQUEST_FIELDS(SetClientDeviceTokenRequest)
 };
 

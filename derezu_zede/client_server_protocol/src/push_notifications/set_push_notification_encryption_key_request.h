@@ -12,7 +12,7 @@ namespace client_server_protocol {
 // bytes for AES-256. A key of another length is carried as it is; the AES utility refuses it when it is used.
 class SetPushNotificationEncryptionKeyRequest : public Request
 {
-#define SetPushNotificationEncryptionKeyRequest_FIELDS(F) F(QByteArray, encryptionKey, {}, "m_encryptionKey.size()")
+#define SetPushNotificationEncryptionKeyRequest_FIELDS(F) F(QByteArray, encryptionKey, {}, Size)
     TESMAR_REQUEST_FIELDS(SetPushNotificationEncryptionKeyRequest)
 };
 

@@ -12,7 +12,7 @@ class SetUserPushNotificationOptionsRequest : public Request
 {
 #define SetUserPushNotificationOptionsRequest_FIELDS(F)                                                                \
     /* Options bytes that cannot be read arrive as the default options. */                                             \
-    F(UserPushNotificationOptions, userPushNotificationOptions, {}, "m_userPushNotificationOptions.toString()",        \
+    F(UserPushNotificationOptions, userPushNotificationOptions, {}, Text, Required,                                    \
       PackedWire<UserPushNotificationOptions>)
     TESMAR_REQUEST_FIELDS(SetUserPushNotificationOptionsRequest)
 };

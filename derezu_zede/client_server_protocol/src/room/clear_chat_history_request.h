@@ -18,10 +18,10 @@ public:
     TimeRange toLocalTimeTopLevelTextMessageCreatedTimeRange() const;
 
 #define ClearChatHistoryRequest_FIELDS(F)                                                                              \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, roomId, {}, Value)                                                                                       \
     /* -1 for none; likewise a null range for none. */                                                                 \
-    F(qint64, minTopLevelTextMessageAgeMillis, {-1}, "")                                                               \
-    F(TimeRange, topLevelTextMessageCreatedTimeRange, {}, "m_topLevelTextMessageCreatedTimeRange", TimeRangeWire)
+    F(qint64, minTopLevelTextMessageAgeMillis, {-1}, Hidden)                                                           \
+    F(TimeRange, topLevelTextMessageCreatedTimeRange, {}, Value, Required, TimeRangeWire)
     TESMAR_REQUEST_FIELDS(ClearChatHistoryRequest)
 };
 

@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class ClonePublicRoomRequest : public Request
 {
 #define ClonePublicRoomRequest_FIELDS(F)                                                                               \
-    F(qint64, roomIdToBeCloned, {}, "m_roomIdToBeCloned")                                                              \
-    F(QString, clonedRoomName, {}, "m_clonedRoomName")
+    F(qint64, roomIdToBeCloned, {}, Value)                                                                             \
+    F(QString, clonedRoomName, {}, Value)
     TESMAR_REQUEST_FIELDS(ClonePublicRoomRequest)
 };
 

@@ -13,7 +13,7 @@ public:
 
     ClonePublicRoomResponse(quint32 requestId, qint64 createdRoomId); // success
 
-#define ClonePublicRoomResponse_FIELDS(F) F(qint64, createdRoomId, {-1}, "m_createdRoomId")
+#define ClonePublicRoomResponse_FIELDS(F) F(qint64, createdRoomId, {-1}, Value)
     TESMAR_RESPONSE_FIELDS(ClonePublicRoomResponse)
 };
 

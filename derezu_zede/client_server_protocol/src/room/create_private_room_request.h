@@ -10,7 +10,7 @@ class CreatePrivateRoomRequest : public Request
 {
 #define CreatePrivateRoomRequest_FIELDS(F)                                                                             \
     /* The other participant of the private room. */                                                                   \
-    F(qint64, userId, {}, "m_userId")
+    F(qint64, userId, {}, Value)
     TESMAR_REQUEST_FIELDS(CreatePrivateRoomRequest)
 };
 

@@ -15,13 +15,6 @@ CreatePrivateRoomResponse::CreatePrivateRoomResponse(quint32 requestId, qint64 c
 {
 }
 
-auto CreatePrivateRoomResponse::wireFields()
-{
-    // The id is optional on the wire: a missing or mistyped id reads as -1 without failing the response.
-    return messageFields(
-        whenReadable(field<"m_createdRoomId">(&CreatePrivateRoomResponse::m_createdRoomId).orElse(qint64(-1))));
-}
-
-TESMAR_MESSAGE_CODEC(CreatePrivateRoomResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(CreatePrivateRoomResponse)
 
 } // namespace client_server_protocol

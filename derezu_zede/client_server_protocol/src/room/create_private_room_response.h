@@ -13,7 +13,9 @@ public:
 
     CreatePrivateRoomResponse(quint32 requestId, qint64 createdRoomId); // success
 
-#define CreatePrivateRoomResponse_FIELDS(F) F(qint64, createdRoomId, {-1})
+#define CreatePrivateRoomResponse_FIELDS(F)                                                                            \
+    /* Optional on the wire: a missing or mistyped id reads as -1 without failing the response. */                     \
+    F(qint64, createdRoomId, {-1}, Value, Lenient(-1))
     TESMAR_RESPONSE_FIELDS(CreatePrivateRoomResponse)
 };
 

@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // Creates a public room with the given name; the requester becomes its moderator.
 class CreatePublicRoomRequest : public Request
 {
-#define CreatePublicRoomRequest_FIELDS(F) F(QString, roomName, {}, "m_roomName")
+#define CreatePublicRoomRequest_FIELDS(F) F(QString, roomName, {}, Value)
     TESMAR_REQUEST_FIELDS(CreatePublicRoomRequest)
 };
 

@@ -13,7 +13,7 @@ public:
 
     CreatePublicRoomResponse(quint32 requestId, qint64 createdRoomId); // success
 
-#define CreatePublicRoomResponse_FIELDS(F) F(qint64, createdRoomId, {-1}, "m_createdRoomId")
+#define CreatePublicRoomResponse_FIELDS(F) F(qint64, createdRoomId, {-1}, Value)
     TESMAR_RESPONSE_FIELDS(CreatePublicRoomResponse)
 };
 

@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // Deletes a room with its memberships and chat history.
 class DeleteRoomRequest : public Request
 {
-#define DeleteRoomRequest_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+#define DeleteRoomRequest_FIELDS(F) F(qint64, roomId, {}, Value)
     TESMAR_REQUEST_FIELDS(DeleteRoomRequest)
 };
 

@@ -12,8 +12,8 @@ namespace client_server_protocol {
 class RenamePublicRoomRequest : public Request
 {
 #define RenamePublicRoomRequest_FIELDS(F)                                                                              \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(QString, roomName, {}, "m_roomName")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(QString, roomName, {}, Value)
     TESMAR_REQUEST_FIELDS(RenamePublicRoomRequest)
 };
 

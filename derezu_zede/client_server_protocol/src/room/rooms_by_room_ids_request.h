@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // Asks for rooms by their ids, with the memberships of those rooms.
 class RoomsByRoomIdsRequest : public Request
 {
-#define RoomsByRoomIdsRequest_FIELDS(F) F(FlatSet<qint64>, roomIds, {}, "m_roomIds")
+#define RoomsByRoomIdsRequest_FIELDS(F) F(FlatSet<qint64>, roomIds, {}, Value)
     TESMAR_REQUEST_FIELDS(RoomsByRoomIdsRequest)
 };
 

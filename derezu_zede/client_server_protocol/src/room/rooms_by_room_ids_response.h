@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class RoomsByRoomIdsResponse : public Response
 {
 #define RoomsByRoomIdsResponse_FIELDS(F)                                                                               \
-    F(RoomSet, rooms, {}, "m_rooms.toString()", RoomSetWire)                                                           \
-    F(UserToRoomRelationSet, userToRoomRelations, {}, "m_userToRoomRelations.toString()", UserToRoomRelationSetWire)
+    F(RoomSet, rooms, {}, Text, Required, RoomSetWire)                                                                 \
+    F(UserToRoomRelationSet, userToRoomRelations, {}, Text, Required, UserToRoomRelationSetWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(RoomsByRoomIdsResponse)
 };
 

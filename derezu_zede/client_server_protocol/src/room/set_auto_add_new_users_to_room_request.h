@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class SetAutoAddNewUsersToRoomRequest : public Request
 {
 #define SetAutoAddNewUsersToRoomRequest_FIELDS(F)                                                                      \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(bool, autoAddNewUsersToRoom, {}, "m_autoAddNewUsersToRoom")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(bool, autoAddNewUsersToRoom, {}, Value)
     TESMAR_REQUEST_FIELDS(SetAutoAddNewUsersToRoomRequest)
 };
 

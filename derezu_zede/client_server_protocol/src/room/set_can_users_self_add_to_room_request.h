@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class SetCanUsersSelfAddToRoomRequest : public Request
 {
 #define SetCanUsersSelfAddToRoomRequest_FIELDS(F)                                                                      \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(bool, canUsersSelfAddToRoom, {}, "m_canUsersSelfAddToRoom")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(bool, canUsersSelfAddToRoom, {}, Value)
     TESMAR_REQUEST_FIELDS(SetCanUsersSelfAddToRoomRequest)
 };
 

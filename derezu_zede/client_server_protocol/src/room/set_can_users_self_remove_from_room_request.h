@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class SetCanUsersSelfRemoveFromRoomRequest : public Request
 {
 #define SetCanUsersSelfRemoveFromRoomRequest_FIELDS(F)                                                                 \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(bool, canUsersSelfRemoveFromRoom, {}, "m_canUsersSelfRemoveFromRoom")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(bool, canUsersSelfRemoveFromRoom, {}, Value)
     TESMAR_REQUEST_FIELDS(SetCanUsersSelfRemoveFromRoomRequest)
 };
 

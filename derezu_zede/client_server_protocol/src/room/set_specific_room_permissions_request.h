@@ -11,9 +11,8 @@ namespace client_server_protocol {
 class SetSpecificRoomPermissionsRequest : public Request
 {
 #define SetSpecificRoomPermissionsRequest_FIELDS(F)                                                                    \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(RoomPermissions, specificRoomPermissions, {}, "m_specificRoomPermissions.toString()",                            \
-      PermissionSetWire<RoomPermissions>)
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(RoomPermissions, specificRoomPermissions, {}, Text, Required, PermissionSetWire<RoomPermissions>)
     TESMAR_REQUEST_FIELDS(SetSpecificRoomPermissionsRequest)
 };
 

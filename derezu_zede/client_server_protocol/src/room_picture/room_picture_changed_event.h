@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // it has the room's id, no image data and both times 0.
 class RoomPictureChangedEvent : public NetworkMessage
 {
-#define RoomPictureChangedEvent_FIELDS(F) F(RoomPicture, roomPicture, {}, "m_roomPicture.toString()", RoomPictureWire)
+#define RoomPictureChangedEvent_FIELDS(F) F(RoomPicture, roomPicture, {}, Text, Required, RoomPictureWire)
     TESMAR_EVENT_FIELDS(RoomPictureChangedEvent)
 };
 

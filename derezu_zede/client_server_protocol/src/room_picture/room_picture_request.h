@@ -9,9 +9,9 @@ namespace client_server_protocol {
 class RoomPictureRequest : public Request
 {
 #define RoomPictureRequest_FIELDS(F)                                                                                   \
-    F(qint64, roomId, {-1}, "roomId()")                                                                                \
+    F(qint64, roomId, {-1}, Labelled(Value, "roomId()"))                                                               \
     /* The last-modified time of the client's copy, UTC milliseconds. */                                               \
-    F(qint64, roomPictureLastModifiedUtcMillis, {}, "roomPictureLastModifiedUtcMillis()")
+    F(qint64, roomPictureLastModifiedUtcMillis, {}, Labelled(Value, "roomPictureLastModifiedUtcMillis()"))
     TESMAR_REQUEST_FIELDS(RoomPictureRequest)
 };
 

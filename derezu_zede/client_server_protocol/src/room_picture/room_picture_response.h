@@ -21,10 +21,10 @@ public:
     using Status = RoomPictureResponseStatus;
 
 #define RoomPictureResponse_FIELDS(F)                                                                                  \
-    F(Status, status, {}, "m_status", RoomPictureStatusWire)                                                           \
-    F(qint64, roomId, {-1}, "m_roomId")                                                                                \
+    F(Status, status, {}, Value, Required, RoomPictureStatusWire)                                                      \
+    F(qint64, roomId, {-1}, Value)                                                                                     \
     /* The null picture unless the status is CreatedOrUpdated. */                                                      \
-    F(RoomPicture, roomPicture, {}, "m_roomPicture.toString()", RoomPictureWire)
+    F(RoomPicture, roomPicture, {}, Text, Required, RoomPictureWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(RoomPictureResponse)
 };
 

@@ -13,9 +13,10 @@ namespace client_server_protocol {
 class SetRoomPictureRequest : public Request
 {
 #define SetRoomPictureRequest_FIELDS(F)                                                                                \
-    F(qint64, roomId, {-1}, "roomId()")                                                                                \
-    F(QByteArray, roomPictureData, {}, "roomPictureData().size()")                                                     \
-    F(RoomPictureProperties, roomPictureProperties, {}, "roomPictureProperties()", PackedWire<RoomPictureProperties>)
+    F(qint64, roomId, {-1}, Labelled(Value, "roomId()"))                                                               \
+    F(QByteArray, roomPictureData, {}, Labelled(Size, "roomPictureData().size()"))                                     \
+    F(RoomPictureProperties, roomPictureProperties, {}, Labelled(Value, "roomPictureProperties()"), Required,          \
+      PackedWire<RoomPictureProperties>)
     TESMAR_REQUEST_FIELDS(SetRoomPictureRequest)
 };
 

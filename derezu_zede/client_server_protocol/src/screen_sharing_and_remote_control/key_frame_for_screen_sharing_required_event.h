@@ -8,7 +8,7 @@ namespace client_server_protocol {
 // Asks the publisher of a shared screen in the room for a key frame.
 class KeyFrameForScreenSharingRequiredEvent : public NetworkMessage
 {
-#define KeyFrameForScreenSharingRequiredEvent_FIELDS(F) F(qint64, roomId, {-1}, "m_roomId")
+#define KeyFrameForScreenSharingRequiredEvent_FIELDS(F) F(qint64, roomId, {-1}, Value)
     TESMAR_EVENT_FIELDS(KeyFrameForScreenSharingRequiredEvent)
 };
 

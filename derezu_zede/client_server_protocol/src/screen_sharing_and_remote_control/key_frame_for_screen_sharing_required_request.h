@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class KeyFrameForScreenSharingRequiredRequest : public Request
 {
 #define KeyFrameForScreenSharingRequiredRequest_FIELDS(F)                                                              \
-    F(qint64, roomId, {-1}, "m_roomId")                                                                                \
-    F(qint64, screenPublisherUserId, {-1}, "m_screenPublisherUserId")
+    F(qint64, roomId, {-1}, Value)                                                                                     \
+    F(qint64, screenPublisherUserId, {-1}, Value)
     TESMAR_REQUEST_FIELDS(KeyFrameForScreenSharingRequiredRequest)
 };
 

@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // remote-control grants the sending session made there and tells the room.
 class NotifyScreenSharingFinishedCommand : public NetworkMessage
 {
-#define NotifyScreenSharingFinishedCommand_FIELDS(F) F(qint64, roomId, {}, "m_roomId")
+#define NotifyScreenSharingFinishedCommand_FIELDS(F) F(qint64, roomId, {}, Value)
     TESMAR_EVENT_FIELDS(NotifyScreenSharingFinishedCommand)
 };
 

@@ -10,9 +10,9 @@ namespace client_server_protocol {
 class RemoteControlEnabledEvent : public NetworkMessage
 {
 #define RemoteControlEnabledEvent_FIELDS(F)                                                                            \
-    F(qint64, allowerUserId, {-1}, "m_allowerUserId")                                                                  \
-    F(qint64, roomId, {-1}, "m_roomId")                                                                                \
-    F(FlatSet<qint64>, enabledUserIds, {}, "m_enabledUserIds", EnabledUserIdsWire)
+    F(qint64, allowerUserId, {-1}, Value)                                                                              \
+    F(qint64, roomId, {-1}, Value)                                                                                     \
+    F(FlatSet<qint64>, enabledUserIds, {}, Value, Required, EnabledUserIdsWire)
     TESMAR_EVENT_FIELDS(RemoteControlEnabledEvent)
 };
 

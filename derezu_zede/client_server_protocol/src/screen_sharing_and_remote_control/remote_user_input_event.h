@@ -12,10 +12,10 @@ namespace client_server_protocol {
 class RemoteUserInputEvent : public NetworkMessage
 {
 #define RemoteUserInputEvent_FIELDS(F)                                                                                 \
-    F(qint64, roomId, {-1}, "m_roomId")                                                                                \
-    F(qint64, masterUserId, {-1}, "m_masterUserId")                                                                    \
-    F(qint64, slaveUserId, {-1}, "m_slaveUserId")                                                                      \
-    F(QByteArray, eventData, {}, "m_eventData", EventDataWire)
+    F(qint64, roomId, {-1}, Value)                                                                                     \
+    F(qint64, masterUserId, {-1}, Value)                                                                               \
+    F(qint64, slaveUserId, {-1}, Value)                                                                                \
+    F(QByteArray, eventData, {}, Value, Required, EventDataWire)
     TESMAR_EVENT_FIELDS(RemoteUserInputEvent)
 };
 

@@ -9,8 +9,8 @@ namespace client_server_protocol {
 class ScreenSharingFinishedEvent : public NetworkMessage
 {
 #define ScreenSharingFinishedEvent_FIELDS(F)                                                                           \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, screenPublisherUserId, {}, "m_screenPublisherUserId")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, screenPublisherUserId, {}, Value)
     TESMAR_EVENT_FIELDS(ScreenSharingFinishedEvent)
 };
 

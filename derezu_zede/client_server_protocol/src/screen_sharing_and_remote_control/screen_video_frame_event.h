@@ -11,9 +11,9 @@ namespace client_server_protocol {
 class ScreenVideoFrameEvent : public NetworkMessage
 {
 #define ScreenVideoFrameEvent_FIELDS(F)                                                                                \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, screenPublisherUserId, {}, "m_screenPublisherUserId")                                                    \
-    F(QByteArray, screenVideoFrameData, {}, "m_screenVideoFrameData.length()")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, screenPublisherUserId, {}, Value)                                                                        \
+    F(QByteArray, screenVideoFrameData, {}, Length)
     TESMAR_EVENT_FIELDS(ScreenVideoFrameEvent)
 };
 

@@ -12,8 +12,8 @@ namespace client_server_protocol {
 class SendScreenVideoFrameRequest : public Request
 {
 #define SendScreenVideoFrameRequest_FIELDS(F)                                                                          \
-    F(qint64, roomId, {-1}, "m_roomId")                                                                                \
-    F(QByteArray, screenVideoFrameData, {}, "m_screenVideoFrameData.length()")
+    F(qint64, roomId, {-1}, Value)                                                                                     \
+    F(QByteArray, screenVideoFrameData, {}, Length)
     TESMAR_REQUEST_FIELDS(SendScreenVideoFrameRequest)
 };
 

@@ -12,8 +12,8 @@ namespace client_server_protocol {
 class SetRemoteControlEnabledRequest : public Request
 {
 #define SetRemoteControlEnabledRequest_FIELDS(F)                                                                       \
-    F(qint64, roomId, {-1}, "m_roomId")                                                                                \
-    F(FlatSet<qint64>, enabledUserIds, {}, "m_enabledUserIds", EnabledUserIdsWire)
+    F(qint64, roomId, {-1}, Value)                                                                                     \
+    F(FlatSet<qint64>, enabledUserIds, {}, Value, Required, EnabledUserIdsWire)
     TESMAR_REQUEST_FIELDS(SetRemoteControlEnabledRequest)
 };
 

@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // Switches the sending of telemetry snapshot events on or off. The server reads it but does not serve it.
 class SetTelemetryEventsEnabledRequest : public Request
 {
-#define SetTelemetryEventsEnabledRequest_FIELDS(F) F(bool, isTelemetryEventsEnabled, {}, "m_isTelemetryEventsEnabled")
+#define SetTelemetryEventsEnabledRequest_FIELDS(F) F(bool, isTelemetryEventsEnabled, {}, Value)
     TESMAR_REQUEST_FIELDS(SetTelemetryEventsEnabledRequest)
 };
 

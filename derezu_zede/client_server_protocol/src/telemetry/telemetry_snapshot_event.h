@@ -10,7 +10,7 @@ namespace client_server_protocol {
 class TelemetrySnapshotEvent : public NetworkMessage
 {
 #define TelemetrySnapshotEvent_FIELDS(F)                                                                               \
-    F(TelemetrySnapshot, telemetrySnapshot, {}, "m_telemetrySnapshot.toString()", PackedWire<TelemetrySnapshot>)
+    F(TelemetrySnapshot, telemetrySnapshot, {}, Text, Required, PackedWire<TelemetrySnapshot>)
     TESMAR_EVENT_FIELDS(TelemetrySnapshotEvent)
 };
 

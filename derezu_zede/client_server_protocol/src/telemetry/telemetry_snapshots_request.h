@@ -8,7 +8,7 @@ namespace client_server_protocol {
 // Asks for recent telemetry snapshots of the server. The server reads it but does not serve it.
 class TelemetrySnapshotsRequest : public Request
 {
-#define TelemetrySnapshotsRequest_FIELDS(F) F(qint32, maxSnapshotsCount, {}, "m_maxSnapshotsCount")
+#define TelemetrySnapshotsRequest_FIELDS(F) F(qint32, maxSnapshotsCount, {}, Value)
     TESMAR_REQUEST_FIELDS(TelemetrySnapshotsRequest)
 };
 

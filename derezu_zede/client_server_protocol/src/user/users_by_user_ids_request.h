@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // Asks for the accounts of a set of users.
 class UsersByUserIdsRequest : public Request
 {
-#define UsersByUserIdsRequest_FIELDS(F) F(FlatSet<qint64>, userIds, {}, "m_userIds")
+#define UsersByUserIdsRequest_FIELDS(F) F(FlatSet<qint64>, userIds, {}, Value)
     TESMAR_REQUEST_FIELDS(UsersByUserIdsRequest)
 };
 

@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // The stored users among those asked for. It carries no error: a lookup finds some users or none.
 class UsersByUserIdsResponse : public Response
 {
-#define UsersByUserIdsResponse_FIELDS(F) F(UserSet, users, {}, "m_users", UserSetWire)
+#define UsersByUserIdsResponse_FIELDS(F) F(UserSet, users, {}, Value, Required, UserSetWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UsersByUserIdsResponse)
 };
 

@@ -12,10 +12,10 @@ namespace client_server_protocol {
 class SetUserIntercomSummaryRequest : public Request
 {
 #define SetUserIntercomSummaryRequest_FIELDS(F)                                                                        \
-    F(FlatSet<qint64>, listenInRoomIds, {}, "m_listenInRoomIds")                                                       \
-    F(FlatSet<qint64>, talkToRoomIds, {}, "m_talkToRoomIds")                                                           \
-    F(FlatSet<qint64>, watchVideoInRoomIds, {}, "m_watchVideoInRoomIds")                                               \
-    F(FlatSet<qint64>, streamVideoToRoomIds, {}, "m_streamVideoToRoomIds")
+    F(FlatSet<qint64>, listenInRoomIds, {}, Value)                                                                     \
+    F(FlatSet<qint64>, talkToRoomIds, {}, Value)                                                                       \
+    F(FlatSet<qint64>, watchVideoInRoomIds, {}, Value)                                                                 \
+    F(FlatSet<qint64>, streamVideoToRoomIds, {}, Value)
     TESMAR_REQUEST_FIELDS(SetUserIntercomSummaryRequest)
 };
 

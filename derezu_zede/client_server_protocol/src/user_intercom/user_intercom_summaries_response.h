@@ -12,7 +12,7 @@ namespace client_server_protocol {
 class UserIntercomSummariesResponse : public Response
 {
 #define UserIntercomSummariesResponse_FIELDS(F)                                                                        \
-    F(QList<UserIntercomSummary>, userIntercomSummaries, {}, "m_userIntercomSummaries", UserIntercomSummaryListWire)
+    F(QList<UserIntercomSummary>, userIntercomSummaries, {}, Value, Required, UserIntercomSummaryListWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UserIntercomSummariesResponse)
 };
 

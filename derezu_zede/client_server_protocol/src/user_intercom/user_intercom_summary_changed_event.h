@@ -10,7 +10,7 @@ namespace client_server_protocol {
 class UserIntercomSummaryChangedEvent : public NetworkMessage
 {
 #define UserIntercomSummaryChangedEvent_FIELDS(F)                                                                      \
-    F(UserIntercomSummary, userIntercomSummary, {}, "m_userIntercomSummary.toString()", UserIntercomSummaryWire)
+    F(UserIntercomSummary, userIntercomSummary, {}, Text, Required, UserIntercomSummaryWire)
     TESMAR_EVENT_FIELDS(UserIntercomSummaryChangedEvent)
 };
 

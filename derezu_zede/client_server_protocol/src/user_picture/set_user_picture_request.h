@@ -14,10 +14,9 @@ class SetUserPictureRequest : public Request
 {
     // The debug text shows the image by its size only.
 #define SetUserPictureRequest_FIELDS(F)                                                                                \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(QByteArray, userPictureData, {}, "m_userPictureData.size()")                                                     \
-    F(UserPictureProperties, userPictureProperties, {}, "m_userPictureProperties.toString()",                          \
-      PackedWire<UserPictureProperties>)
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(QByteArray, userPictureData, {}, Size)                                                                           \
+    F(UserPictureProperties, userPictureProperties, {}, Text, Required, PackedWire<UserPictureProperties>)
     TESMAR_REQUEST_FIELDS(SetUserPictureRequest)
 };
 

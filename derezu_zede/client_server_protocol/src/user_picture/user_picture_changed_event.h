@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // data and both times 0.
 class UserPictureChangedEvent : public NetworkMessage
 {
-#define UserPictureChangedEvent_FIELDS(F) F(UserPicture, userPicture, {}, "m_userPicture.toString()", UserPictureWire)
+#define UserPictureChangedEvent_FIELDS(F) F(UserPicture, userPicture, {}, Text, Required, UserPictureWire)
     TESMAR_EVENT_FIELDS(UserPictureChangedEvent)
 };
 

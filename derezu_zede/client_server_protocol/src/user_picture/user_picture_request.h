@@ -9,8 +9,8 @@ namespace client_server_protocol {
 class UserPictureRequest : public Request
 {
 #define UserPictureRequest_FIELDS(F)                                                                                   \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(qint64, userPictureLastModifiedUtcMillis, {}, "m_userPictureLastModifiedUtcMillis")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(qint64, userPictureLastModifiedUtcMillis, {}, Value)
     TESMAR_REQUEST_FIELDS(UserPictureRequest)
 };
 

@@ -28,10 +28,10 @@ public:
     static QString displayName(Status status);
 
 #define UserPictureResponse_FIELDS(F)                                                                                  \
-    F(Status, status, {}, "displayName(m_status)", UserPictureStatusWire)                                              \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
+    F(Status, status, {}, Labelled(Value, "displayName(m_status)"), Required, UserPictureStatusWire)                   \
+    F(qint64, userId, {}, Value)                                                                                       \
     /* The null picture unless the status is CreatedOrUpdated. */                                                      \
-    F(UserPicture, userPicture, {}, "m_userPicture.toString()", UserPictureWire)
+    F(UserPicture, userPicture, {}, Text, Required, UserPictureWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UserPictureResponse)
 };
 

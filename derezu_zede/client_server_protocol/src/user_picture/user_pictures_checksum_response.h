@@ -12,9 +12,9 @@ namespace client_server_protocol {
 class UserPicturesChecksumResponse : public Response
 {
 #define UserPicturesChecksumResponse_FIELDS(F)                                                                         \
-    F(QByteArray, byMutualRoomsUserPicturesChecksum, {})                                                               \
-    /* Empty when an older peer sent only the first checksum. */                                                       \
-    F(QByteArray, allUserPicturesChecksum, {})
+    F(QByteArray, byMutualRoomsUserPicturesChecksum, {}, Value)                                                        \
+    /* Empty when an older peer sent only the first checksum; a third element of another type fails. */                \
+    F(QByteArray, allUserPicturesChecksum, {}, Value, Optional(QByteArray()))
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UserPicturesChecksumResponse)
 };
 

@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // Asks for the thumbnails of a set of users' pictures.
 class UserThumbnailsRequest : public Request
 {
-#define UserThumbnailsRequest_FIELDS(F) F(FlatSet<qint64>, userIds, {}, "m_userIds.size()")
+#define UserThumbnailsRequest_FIELDS(F) F(FlatSet<qint64>, userIds, {}, Size)
     TESMAR_REQUEST_FIELDS(UserThumbnailsRequest)
 };
 

@@ -16,7 +16,7 @@ public:
 
 #define UserThumbnailsResponse_FIELDS(F)                                                                               \
     /* By user id. */                                                                                                  \
-    F(UserThumbnails, userThumbnails, {}, "m_userThumbnails.count()", ThumbnailsWire)
+    F(UserThumbnails, userThumbnails, {}, Count, Required, ThumbnailsWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UserThumbnailsResponse)
 };
 

@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // Asks, before login, whether a user name can still be taken.
 class IsUserNameAvailableRequest : public Request
 {
-#define IsUserNameAvailableRequest_FIELDS(F) F(QString, userName, {}, "m_userName")
+#define IsUserNameAvailableRequest_FIELDS(F) F(QString, userName, {}, Value)
     TESMAR_REQUEST_FIELDS(IsUserNameAvailableRequest)
 };
 

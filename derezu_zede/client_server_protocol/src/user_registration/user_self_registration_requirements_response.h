@@ -9,8 +9,8 @@ namespace client_server_protocol {
 class UserSelfRegistrationRequirementsResponse : public Response
 {
 #define UserSelfRegistrationRequirementsResponse_FIELDS(F)                                                             \
-    F(bool, isUserSelfRegistrationEnabled, {}, "m_isUserSelfRegistrationEnabled")                                      \
-    F(bool, isEmailVerificationRequired, {}, "m_isEmailVerificationRequired")
+    F(bool, isUserSelfRegistrationEnabled, {}, Value)                                                                  \
+    F(bool, isEmailVerificationRequired, {}, Value)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UserSelfRegistrationRequirementsResponse)
 };
 

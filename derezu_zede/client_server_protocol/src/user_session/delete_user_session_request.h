@@ -11,7 +11,7 @@ namespace client_server_protocol {
 // Ends a session, named by its id hash: one of the requester's own, or any one for an administrator.
 class DeleteUserSessionRequest : public Request
 {
-#define DeleteUserSessionRequest_FIELDS(F) F(QByteArray, userSessionIdHash, {}, "userSessionIdHash")
+#define DeleteUserSessionRequest_FIELDS(F) F(QByteArray, userSessionIdHash, {}, Labelled(Value, "userSessionIdHash"))
     TESMAR_REQUEST_FIELDS(DeleteUserSessionRequest)
 };
 

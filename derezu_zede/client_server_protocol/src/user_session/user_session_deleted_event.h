@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // A session of the user has ended, named by its id hash; sent to every connection of that user.
 class UserSessionDeletedEvent : public NetworkMessage
 {
-#define UserSessionDeletedEvent_FIELDS(F) F(QByteArray, userSessionIdHash, {}, "m_userSessionIdHash")
+#define UserSessionDeletedEvent_FIELDS(F) F(QByteArray, userSessionIdHash, {}, Value)
     TESMAR_EVENT_FIELDS(UserSessionDeletedEvent)
 };
 

@@ -10,8 +10,7 @@ namespace client_server_protocol {
 class UserSessionInfoChangedEvent : public NetworkMessage
 {
 #define UserSessionInfoChangedEvent_FIELDS(F)                                                                          \
-    F(UserSessionInfo, userSessionInfo, {}, "m_userSessionInfo",                                                       \
-      SerializedWire<UserSessionInfo, UserSessionInfoSerializer>)
+    F(UserSessionInfo, userSessionInfo, {}, Value, Required, SerializedWire<UserSessionInfo, UserSessionInfoSerializer>)
     TESMAR_EVENT_FIELDS(UserSessionInfoChangedEvent)
 };
 

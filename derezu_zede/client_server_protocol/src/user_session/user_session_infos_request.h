@@ -8,7 +8,7 @@ namespace client_server_protocol {
 // Asks for the sessions of a user; request handling decides whose sessions the requester may see.
 class UserSessionInfosRequest : public Request
 {
-#define UserSessionInfosRequest_FIELDS(F) F(qint64, userId, {}, "m_userId")
+#define UserSessionInfosRequest_FIELDS(F) F(qint64, userId, {}, Value)
     TESMAR_REQUEST_FIELDS(UserSessionInfosRequest)
 };
 

@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class UserSessionInfosResponse : public Response
 {
 #define UserSessionInfosResponse_FIELDS(F)                                                                             \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(UserSessionInfoList, userSessionInfos, {}, "m_userSessionInfos.size()",                                          \
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(UserSessionInfoList, userSessionInfos, {}, Size, Required,                                                       \
       SerializedWire<UserSessionInfoList, UserSessionInfoSerializer>)
     TESMAR_RESPONSE_FIELDS(UserSessionInfosResponse)
 };

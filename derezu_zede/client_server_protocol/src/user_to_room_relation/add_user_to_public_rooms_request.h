@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class AddUserToPublicRoomsRequest : public Request
 {
 #define AddUserToPublicRoomsRequest_FIELDS(F)                                                                          \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(FlatSet<qint64>, roomIds, {}, "m_roomIds")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(FlatSet<qint64>, roomIds, {}, Value)
     TESMAR_REQUEST_FIELDS(AddUserToPublicRoomsRequest)
 };
 

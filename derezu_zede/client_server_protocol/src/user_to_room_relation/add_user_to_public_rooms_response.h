@@ -13,7 +13,7 @@ class AddUserToPublicRoomsResponse : public Response
 public:
     AddUserToPublicRoomsResponse(quint32 requestId, const ResponseError &error); // no rooms
 
-#define AddUserToPublicRoomsResponse_FIELDS(F) F(QList<qint64>, userAddedToRoomIds, {}, "m_userAddedToRoomIds")
+#define AddUserToPublicRoomsResponse_FIELDS(F) F(QList<qint64>, userAddedToRoomIds, {}, Value)
     TESMAR_RESPONSE_FIELDS(AddUserToPublicRoomsResponse)
 };
 

@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class RemoveUserFromPublicRoomRequest : public Request
 {
 #define RemoveUserFromPublicRoomRequest_FIELDS(F)                                                                      \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(qint64, roomId, {}, "m_roomId")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(qint64, roomId, {}, Value)
     TESMAR_REQUEST_FIELDS(RemoveUserFromPublicRoomRequest)
 };
 

@@ -10,9 +10,9 @@ namespace client_server_protocol {
 class SetPublicRoomModeratorRequest : public Request
 {
 #define SetPublicRoomModeratorRequest_FIELDS(F)                                                                        \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, targetUserId, {}, "m_targetUserId")                                                                      \
-    F(bool, isModerator, {}, "m_isModerator")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, targetUserId, {}, Value)                                                                                 \
+    F(bool, isModerator, {}, Value)
     TESMAR_REQUEST_FIELDS(SetPublicRoomModeratorRequest)
 };
 

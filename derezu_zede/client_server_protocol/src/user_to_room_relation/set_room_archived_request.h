@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class SetRoomArchivedRequest : public Request
 {
 #define SetRoomArchivedRequest_FIELDS(F)                                                                               \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(bool, isRoomArchived, {}, "m_isRoomArchived", RoomFlagWire)
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(bool, isRoomArchived, {}, Value, Required, RoomFlagWire)
     TESMAR_REQUEST_FIELDS(SetRoomArchivedRequest)
 };
 

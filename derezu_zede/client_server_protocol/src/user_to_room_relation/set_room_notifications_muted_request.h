@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class SetRoomNotificationsMutedRequest : public Request
 {
 #define SetRoomNotificationsMutedRequest_FIELDS(F)                                                                     \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(bool, isRoomNotificationsMuted, {}, "m_isRoomNotificationsMuted", RoomFlagWire)
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(bool, isRoomNotificationsMuted, {}, Value, Required, RoomFlagWire)
     TESMAR_REQUEST_FIELDS(SetRoomNotificationsMutedRequest)
 };
 

@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class SetRoomPinnedRequest : public Request
 {
 #define SetRoomPinnedRequest_FIELDS(F)                                                                                 \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(bool, isRoomPinned, {}, "m_isRoomPinned", RoomFlagWire)
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(bool, isRoomPinned, {}, Value, Required, RoomFlagWire)
     TESMAR_REQUEST_FIELDS(SetRoomPinnedRequest)
 };
 

@@ -12,7 +12,7 @@ class UsersToRoomsChartRequest : public Request
 {
 #define UsersToRoomsChartRequest_FIELDS(F)                                                                             \
     /* The checksum of the client's copy; empty asks for the whole chart. */                                           \
-    F(QByteArray, slaveChartChecksum, {}, "m_slaveChartChecksum")
+    F(QByteArray, slaveChartChecksum, {}, Value)
     TESMAR_REQUEST_FIELDS(UsersToRoomsChartRequest)
 };
 

@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // the memberships among them. It carries no error.
 class UsersToRoomsChartResponse : public Response
 {
-#define UsersToRoomsChartResponse_FIELDS(F) F(UsersToRoomsChart, chart, {}, "m_chart.toString()", ChartWire)
+#define UsersToRoomsChartResponse_FIELDS(F) F(UsersToRoomsChart, chart, {}, Text, Required, ChartWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UsersToRoomsChartResponse)
 };
 

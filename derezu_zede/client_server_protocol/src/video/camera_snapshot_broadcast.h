@@ -12,8 +12,8 @@ namespace client_server_protocol {
 class CameraSnapshotBroadcast : public NetworkMessage
 {
 #define CameraSnapshotBroadcast_FIELDS(F)                                                                              \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(QByteArray, cameraSnapshotImageData, {}, "m_cameraSnapshotImageData.size()")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(QByteArray, cameraSnapshotImageData, {}, Size)
     TESMAR_EVENT_FIELDS(CameraSnapshotBroadcast)
 };
 

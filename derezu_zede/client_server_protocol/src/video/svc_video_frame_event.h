@@ -11,10 +11,9 @@ namespace client_server_protocol {
 class SvcVideoFrameEvent : public NetworkMessage
 {
 #define SvcVideoFrameEvent_FIELDS(F)                                                                                   \
-    F(qint64, svcVideoFrameEventId, {}, "m_svcVideoFrameEventId")                                                      \
-    F(qint64, senderUserId, {}, "m_senderUserId")                                                                      \
-    F(SvcVideoFrame, svcVideoFrame, {}, "m_svcVideoFrame.toString()",                                                  \
-      SerializedWire<SvcVideoFrame, SvcVideoFrameSerializer>)
+    F(qint64, svcVideoFrameEventId, {}, Value)                                                                         \
+    F(qint64, senderUserId, {}, Value)                                                                                 \
+    F(SvcVideoFrame, svcVideoFrame, {}, Text, Required, SerializedWire<SvcVideoFrame, SvcVideoFrameSerializer>)
     TESMAR_EVENT_FIELDS(SvcVideoFrameEvent)
 };
 

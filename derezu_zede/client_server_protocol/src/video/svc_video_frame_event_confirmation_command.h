@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class SvcVideoFrameEventConfirmationCommand : public NetworkMessage
 {
 #define SvcVideoFrameEventConfirmationCommand_FIELDS(F)                                                                \
-    F(qint64, svcVideoFrameEventId, {}, "m_svcVideoFrameEventId")                                                      \
-    F(qint64, clientUtcTimestampInMillis, {}, "m_clientUtcTimestampInMillis")
+    F(qint64, svcVideoFrameEventId, {}, Value)                                                                         \
+    F(qint64, clientUtcTimestampInMillis, {}, Value)
     TESMAR_EVENT_FIELDS(SvcVideoFrameEventConfirmationCommand)
 };
 

@@ -10,8 +10,7 @@ namespace client_server_protocol {
 class TransmitSvcVideoFrameRequest : public Request
 {
 #define TransmitSvcVideoFrameRequest_FIELDS(F)                                                                         \
-    F(SvcVideoFrame, svcVideoFrame, {}, "m_svcVideoFrame.toString()",                                                  \
-      SerializedWire<SvcVideoFrame, SvcVideoFrameSerializer>)
+    F(SvcVideoFrame, svcVideoFrame, {}, Text, Required, SerializedWire<SvcVideoFrame, SvcVideoFrameSerializer>)
     TESMAR_REQUEST_FIELDS(TransmitSvcVideoFrameRequest)
 };
 

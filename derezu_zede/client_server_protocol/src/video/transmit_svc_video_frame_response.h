@@ -8,8 +8,7 @@ namespace client_server_protocol {
 // Answers a scalable camera frame with the server's time. It carries no error on the wire.
 class TransmitSvcVideoFrameResponse : public Response
 {
-#define TransmitSvcVideoFrameResponse_FIELDS(F)                                                                        \
-    F(qint64, serverUtcTimestampInMillis, {}, "m_serverUtcTimestampInMillis")
+#define TransmitSvcVideoFrameResponse_FIELDS(F) F(qint64, serverUtcTimestampInMillis, {}, Value)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TransmitSvcVideoFrameResponse)
 };
 

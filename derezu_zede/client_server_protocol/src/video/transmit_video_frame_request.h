@@ -10,8 +10,7 @@ namespace client_server_protocol {
 class TransmitVideoFrameRequest : public Request
 {
 #define TransmitVideoFrameRequest_FIELDS(F)                                                                            \
-    F(TesmarVideoFrame, videoFrame, {}, "m_videoFrame.toString()",                                                     \
-      SerializedWire<TesmarVideoFrame, TesmarVideoFrameSerializer>)
+    F(TesmarVideoFrame, videoFrame, {}, Text, Required, SerializedWire<TesmarVideoFrame, TesmarVideoFrameSerializer>)
     TESMAR_REQUEST_FIELDS(TransmitVideoFrameRequest)
 };
 

@@ -10,9 +10,8 @@ namespace client_server_protocol {
 class VideoFrameEvent : public NetworkMessage
 {
 #define VideoFrameEvent_FIELDS(F)                                                                                      \
-    F(qint64, senderUserId, {}, "m_senderUserId")                                                                      \
-    F(TesmarVideoFrame, videoFrame, {}, "m_videoFrame.toString()",                                                     \
-      SerializedWire<TesmarVideoFrame, TesmarVideoFrameSerializer>)
+    F(qint64, senderUserId, {}, Value)                                                                                 \
+    F(TesmarVideoFrame, videoFrame, {}, Text, Required, SerializedWire<TesmarVideoFrame, TesmarVideoFrameSerializer>)
     TESMAR_EVENT_FIELDS(VideoFrameEvent)
 };
 

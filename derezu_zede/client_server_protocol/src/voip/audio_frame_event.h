@@ -11,10 +11,9 @@ namespace client_server_protocol {
 class AudioFrameEvent : public NetworkMessage
 {
 #define AudioFrameEvent_FIELDS(F)                                                                                      \
-    F(qint64, senderUserId, {}, "m_senderUserId")                                                                      \
-    F(qint32, audioChannelId, {}, "m_audioChannelId")                                                                  \
-    F(OldTesmarAudioFrame, audioFrame, {}, "m_audioFrame.toString()",                                                  \
-      SerializedWire<OldTesmarAudioFrame, AudioFrameSerializer>)
+    F(qint64, senderUserId, {}, Value)                                                                                 \
+    F(qint32, audioChannelId, {}, Value)                                                                               \
+    F(OldTesmarAudioFrame, audioFrame, {}, Text, Required, SerializedWire<OldTesmarAudioFrame, AudioFrameSerializer>)
     TESMAR_EVENT_FIELDS(AudioFrameEvent)
 };
 

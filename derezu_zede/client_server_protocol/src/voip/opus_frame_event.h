@@ -11,10 +11,9 @@ namespace client_server_protocol {
 class OpusFrameEvent : public NetworkMessage
 {
 #define OpusFrameEvent_FIELDS(F)                                                                                       \
-    F(qint64, senderUserId, {}, "m_senderUserId")                                                                      \
-    F(qint32, ssrc, {}, "m_ssrc")                                                                                      \
-    F(TesmarAudioFrame, audioFrame, {}, "m_audioFrame.toString()",                                                     \
-      SerializedWire<TesmarAudioFrame, OpusFrameSerializer>)
+    F(qint64, senderUserId, {}, Value)                                                                                 \
+    F(qint32, ssrc, {}, Value)                                                                                         \
+    F(TesmarAudioFrame, audioFrame, {}, Text, Required, SerializedWire<TesmarAudioFrame, OpusFrameSerializer>)
     TESMAR_EVENT_FIELDS(OpusFrameEvent)
 };
 

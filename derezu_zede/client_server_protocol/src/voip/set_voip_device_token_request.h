@@ -12,7 +12,7 @@ namespace client_server_protocol {
 // no connection.
 class SetVoIPDeviceTokenRequest : public Request
 {
-#define SetVoIPDeviceTokenRequest_FIELDS(F) F(QString, voIPDeviceToken, {}, "m_voIPDeviceToken.length()")
+#define SetVoIPDeviceTokenRequest_FIELDS(F) F(QString, voIPDeviceToken, {}, Length)
     TESMAR_REQUEST_FIELDS(SetVoIPDeviceTokenRequest)
 };
 

@@ -10,8 +10,7 @@ namespace client_server_protocol {
 class TransmitAudioFrameCommand : public NetworkMessage
 {
 #define TransmitAudioFrameCommand_FIELDS(F)                                                                            \
-    F(OldTesmarAudioFrame, audioFrame, {}, "m_audioFrame.toString()",                                                  \
-      SerializedWire<OldTesmarAudioFrame, AudioFrameSerializer>)
+    F(OldTesmarAudioFrame, audioFrame, {}, Text, Required, SerializedWire<OldTesmarAudioFrame, AudioFrameSerializer>)
     TESMAR_EVENT_FIELDS(TransmitAudioFrameCommand)
 };
 

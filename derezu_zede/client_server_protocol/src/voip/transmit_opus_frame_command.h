@@ -11,9 +11,8 @@ namespace client_server_protocol {
 class TransmitOpusFrameCommand : public NetworkMessage
 {
 #define TransmitOpusFrameCommand_FIELDS(F)                                                                             \
-    F(qint64, roomId, {-1}, "m_roomId")                                                                                \
-    F(TesmarAudioFrame, audioFrame, {}, "m_audioFrame.toString()",                                                     \
-      SerializedWire<TesmarAudioFrame, OpusFrameSerializer>)
+    F(qint64, roomId, {-1}, Value)                                                                                     \
+    F(TesmarAudioFrame, audioFrame, {}, Text, Required, SerializedWire<TesmarAudioFrame, OpusFrameSerializer>)
     TESMAR_EVENT_FIELDS(TransmitOpusFrameCommand)
 };
 

@@ -18,15 +18,15 @@ struct FieldsTestPoint {
 class FieldsTestSample
 {
 #define FieldsTestSample_FIELDS(F)                                                                                     \
-    F(qint64, id, {-1}, "m_id")                                                                                        \
-    F(QString, secret, {}, "")                                                                                         \
-    F(QString, text, {}, "m_text.length()")                                                                            \
-    F(FieldsTestColour, colour, {}, "m_colour.name()")                                                                 \
-    F(FieldsTestPoint, point, {}, "m_point.toString()")                                                                \
-    F(bool, isOn, {}, "m_isOn")                                                                                        \
-    F(QByteArray, bytes, {}, "m_bytes")                                                                                \
-    F(QList<qint64>, ids, {}, "m_ids")                                                                                 \
-    F(FlatSet<qint64>, idSet, {}, "m_idSet")
+    F(qint64, id, {-1}, Value)                                                                                         \
+    F(QString, secret, {}, Hidden)                                                                                     \
+    F(QString, text, {}, Length)                                                                                       \
+    F(FieldsTestColour, colour, {}, Name)                                                                              \
+    F(FieldsTestPoint, point, {}, Text)                                                                                \
+    F(bool, isOn, {}, Value)                                                                                           \
+    F(QByteArray, bytes, {}, Value)                                                                                    \
+    F(QList<qint64>, ids, {}, Value)                                                                                   \
+    F(FlatSet<qint64>, idSet, {}, Value)
     TESMAR_VALUE_FIELDS(FieldsTestSample)
 };
 
@@ -34,7 +34,7 @@ TESMAR_VALUE_TO_STRING_FROM_FIELDS(FieldsTestSample)
 
 class FieldsTestSingle
 {
-#define FieldsTestSingle_FIELDS(F) F(QString, name, {}, "m_name")
+#define FieldsTestSingle_FIELDS(F) F(QString, name, {}, Value)
     TESMAR_VALUE_FIELDS(FieldsTestSingle)
 };
 
@@ -44,8 +44,8 @@ TESMAR_VALUE_TO_STRING_FROM_FIELDS(FieldsTestSingle)
 class FieldsTestPlain
 {
 #define FieldsTestPlain_FIELDS(F)                                                                                      \
-    F(int, count, {-1}, "m_count")                                                                                     \
-    F(QSize, size, {QSize(-1, -1)}, "m_size")
+    F(int, count, {-1}, Value)                                                                                         \
+    F(QSize, size, {QSize(-1, -1)}, Value)
     TESMAR_PLAIN_VALUE_FIELDS(FieldsTestPlain)
 
 public:
@@ -55,7 +55,10 @@ public:
 TESMAR_PLAIN_TO_STRING_FROM_FIELDS(FieldsTestPlain)
 
 template <typename T>
-constexpr bool fieldsTestHasIsNull = requires(const T &value) { value.isNull(); };
+constexpr bool fieldsTestHasIsNull = requires(const T &value)
+{
+    value.isNull();
+};
 
 } // namespace
 
@@ -64,9 +67,10 @@ TEST(ValueFieldsTest, TextFollowsEachLabel)
     const FieldsTestSample sample(7, QStringLiteral("hunter2"), QStringLiteral("hello"), FieldsTestColour(),
                                   FieldsTestPoint(), true, QByteArray("\x01\xab", 2), QList<qint64>{3, 1},
                                   FlatSet<qint64>(QList<qint64>{5, 2, 5}));
-    EXPECT_EQ(sample.toString(), QStringLiteral("FieldsTestSample[m_id=7, m_text.length()=5, m_colour.name()=Green, "
-                                                "m_point=Point[1x2], m_isOn=true, m_bytes=01ab, m_ids={3,1}, "
-                                                "m_idSet={2,5}]"));
+    EXPECT_EQ(sample.toString(),
+              QStringLiteral("FieldsTestSample[m_id=7, m_text.length()=5, m_colour.name()=Green, "
+                             "m_point=Point[1x2], m_isOn=true, m_bytes=01ab, m_ids={3,1}, "
+                             "m_idSet={2,5}]"));
     EXPECT_FALSE(sample.toString().contains(QStringLiteral("hunter2")));
     EXPECT_EQ(FieldsTestSample().toString(), QStringLiteral("FieldsTestSample[Null]"));
 }

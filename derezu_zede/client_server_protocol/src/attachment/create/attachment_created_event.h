@@ -9,8 +9,7 @@ namespace client_server_protocol {
 // A new attachment record; sent to the connections of the users of the attachment's room.
 class AttachmentCreatedEvent : public NetworkMessage
 {
-#define AttachmentCreatedEvent_FIELDS(F)                                                                               \
-    F(Attachment, attachment, {}, "m_attachment.toString()", sync_wires::AttachmentWire)
+#define AttachmentCreatedEvent_FIELDS(F) F(Attachment, attachment, {}, Text, Required, sync_wires::AttachmentWire)
     TESMAR_EVENT_FIELDS(AttachmentCreatedEvent)
 };
 

@@ -20,11 +20,12 @@ ArgList CreateAttachmentRequest::toArgs() const
 QString CreateAttachmentRequest::toString() const
 {
     ToStringBuilder builder = messageTextBuilder(*this);
-    addMessageFields(builder, *this,
-                     messageFields(field<"m_textMessageId">(&CreateAttachmentRequest::m_textMessageId),
-                                   field<"m_roomId">(&CreateAttachmentRequest::m_roomId),
-                                   field<"m_fileName">(&CreateAttachmentRequest::m_fileName),
-                                   field<"m_fileSize">(&CreateAttachmentRequest::m_fileSize)));
+    addMessageFields(
+        builder, *this,
+        messageFields(field<FieldPrint::Value, "m_textMessageId">(&CreateAttachmentRequest::m_textMessageId),
+                      field<FieldPrint::Value, "m_roomId">(&CreateAttachmentRequest::m_roomId),
+                      field<FieldPrint::Value, "m_fileName">(&CreateAttachmentRequest::m_fileName),
+                      field<FieldPrint::Value, "m_fileSize">(&CreateAttachmentRequest::m_fileSize)));
     return builder.toString();
 }
 

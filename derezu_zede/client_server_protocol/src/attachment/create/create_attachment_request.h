@@ -15,10 +15,10 @@ public:
     static constexpr qint64 LatestTextMessageOfUser = -1;
 
 #define CreateAttachmentRequest_FIELDS(F)                                                                              \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, textMessageId, {}, "m_textMessageId")                                                                    \
-    F(QString, fileName, {}, "m_fileName")                                                                             \
-    F(qint64, fileSize, {}, "m_fileSize")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, textMessageId, {}, Value)                                                                                \
+    F(QString, fileName, {}, Value)                                                                                    \
+    F(qint64, fileSize, {}, Value)
     TESMAR_REQUEST_FIELDS(CreateAttachmentRequest)
 };
 

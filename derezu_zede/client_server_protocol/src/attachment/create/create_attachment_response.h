@@ -10,8 +10,7 @@ namespace client_server_protocol {
 // Its error slot travels always empty: the outcome is the record alone.
 class CreateAttachmentResponse : public Response
 {
-#define CreateAttachmentResponse_FIELDS(F)                                                                             \
-    F(Attachment, attachment, {}, "m_attachment.toString()", ErrorSlotAndAttachmentWire)
+#define CreateAttachmentResponse_FIELDS(F) F(Attachment, attachment, {}, Text, Required, ErrorSlotAndAttachmentWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(CreateAttachmentResponse)
 };
 

@@ -8,7 +8,7 @@ namespace client_server_protocol {
 // An attachment record was deleted; sent to the connections of the users of the attachment's room.
 class AttachmentDeletedEvent : public NetworkMessage
 {
-#define AttachmentDeletedEvent_FIELDS(F) F(qint64, attachmentId, {}, "m_attachmentId")
+#define AttachmentDeletedEvent_FIELDS(F) F(qint64, attachmentId, {}, Value)
     TESMAR_EVENT_FIELDS(AttachmentDeletedEvent)
 };
 

@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // Deletes an attachment record and its file.
 class DeleteAttachmentRequest : public Request
 {
-#define DeleteAttachmentRequest_FIELDS(F) F(qint64, attachmentId, {}, "m_attachmentId")
+#define DeleteAttachmentRequest_FIELDS(F) F(qint64, attachmentId, {}, Value)
     TESMAR_REQUEST_FIELDS(DeleteAttachmentRequest)
 };
 

@@ -13,9 +13,10 @@ public:
     static constexpr int DefaultDataChunkLength = 1024000;
 
 #define AttachmentChunkRequest_FIELDS(F)                                                                               \
-    F(qint64, attachmentId, {})                                                                                        \
-    F(qint64, dataChunkOffset, {})                                                                                     \
-    F(int, dataChunkLength, {})
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(qint64, dataChunkOffset, {}, Value)                                                                              \
+    /* Older clients leave it out; one that is there must be an Int32. */                                              \
+    F(int, dataChunkLength, {}, Value, Optional(DefaultDataChunkLength))
     TESMAR_REQUEST_FIELDS(AttachmentChunkRequest)
 };
 

@@ -13,9 +13,9 @@ class AttachmentChunkResponse : public Response
 {
     // The debug text shows the data by its size only.
 #define AttachmentChunkResponse_FIELDS(F)                                                                              \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(qint64, offset, {}, "m_offset")                                                                                  \
-    F(QByteArray, data, {}, "m_data.size()")
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(qint64, offset, {}, Value)                                                                                       \
+    F(QByteArray, data, {}, Size)
     TESMAR_RESPONSE_FIELDS(AttachmentChunkResponse)
 };
 

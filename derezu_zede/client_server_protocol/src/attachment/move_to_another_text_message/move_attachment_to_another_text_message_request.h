@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class MoveAttachmentToAnotherTextMessageRequest : public Request
 {
 #define MoveAttachmentToAnotherTextMessageRequest_FIELDS(F)                                                            \
-    F(qint64, attachmentIdToBeMoved, {}, "m_attachmentIdToBeMoved")                                                    \
-    F(qint64, textMessageIdToMoveInto, {}, "m_textMessageIdToMoveInto")
+    F(qint64, attachmentIdToBeMoved, {}, Value)                                                                        \
+    F(qint64, textMessageIdToMoveInto, {}, Value)
     TESMAR_REQUEST_FIELDS(MoveAttachmentToAnotherTextMessageRequest)
 };
 

@@ -8,7 +8,7 @@ namespace client_server_protocol {
 // Asks for the stored thumbnail image of an attachment.
 class AttachmentThumbnailRequest : public Request
 {
-#define AttachmentThumbnailRequest_FIELDS(F) F(qint64, attachmentId, {}, "m_attachmentId")
+#define AttachmentThumbnailRequest_FIELDS(F) F(qint64, attachmentId, {}, Value)
     TESMAR_REQUEST_FIELDS(AttachmentThumbnailRequest)
 };
 

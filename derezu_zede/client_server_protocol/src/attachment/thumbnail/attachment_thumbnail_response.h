@@ -12,8 +12,8 @@ class AttachmentThumbnailResponse : public Response
 {
     // The debug text shows the image by its length only.
 #define AttachmentThumbnailResponse_FIELDS(F)                                                                          \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(QByteArray, thumbnailImageData, {}, "m_thumbnailImageData.length()")
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(QByteArray, thumbnailImageData, {}, Length)
     TESMAR_RESPONSE_FIELDS(AttachmentThumbnailResponse)
 };
 

@@ -13,8 +13,8 @@ class SetAttachmentThumbnailRequest : public Request
 {
     // The debug text shows the image by its length only.
 #define SetAttachmentThumbnailRequest_FIELDS(F)                                                                        \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(QByteArray, thumbnailImageData, {}, "m_thumbnailImageData.length()")
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(QByteArray, thumbnailImageData, {}, Length)
     TESMAR_REQUEST_FIELDS(SetAttachmentThumbnailRequest)
 };
 

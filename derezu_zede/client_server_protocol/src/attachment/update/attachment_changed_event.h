@@ -10,8 +10,7 @@ namespace client_server_protocol {
 // connections of the users of the attachment's room.
 class AttachmentChangedEvent : public NetworkMessage
 {
-#define AttachmentChangedEvent_FIELDS(F)                                                                               \
-    F(Attachment, attachment, {}, "m_attachment.toString()", sync_wires::AttachmentWire)
+#define AttachmentChangedEvent_FIELDS(F) F(Attachment, attachment, {}, Text, Required, sync_wires::AttachmentWire)
     TESMAR_EVENT_FIELDS(AttachmentChangedEvent)
 };
 

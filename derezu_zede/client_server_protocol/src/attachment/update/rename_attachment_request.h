@@ -12,8 +12,8 @@ namespace client_server_protocol {
 class RenameAttachmentRequest : public Request
 {
 #define RenameAttachmentRequest_FIELDS(F)                                                                              \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(QString, attachmentFileName, {}, "m_attachmentFileName")
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(QString, attachmentFileName, {}, Value)
     TESMAR_REQUEST_FIELDS(RenameAttachmentRequest)
 };
 

@@ -12,8 +12,8 @@ namespace client_server_protocol {
 class SetAttachmentFileChecksumRequest : public Request
 {
 #define SetAttachmentFileChecksumRequest_FIELDS(F)                                                                     \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(QByteArray, attachmentFileChecksum, {}, "m_attachmentFileChecksum")
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(QByteArray, attachmentFileChecksum, {}, Value)
     TESMAR_REQUEST_FIELDS(SetAttachmentFileChecksumRequest)
 };
 

@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class UpdateAttachmentStateRequest : public Request
 {
 #define UpdateAttachmentStateRequest_FIELDS(F)                                                                         \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(AttachmentState, attachmentState, {}, "m_attachmentState.name()")
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(AttachmentState, attachmentState, {}, Name)
     TESMAR_REQUEST_FIELDS(UpdateAttachmentStateRequest)
 };
 

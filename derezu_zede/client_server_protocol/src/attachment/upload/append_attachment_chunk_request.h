@@ -12,9 +12,9 @@ class AppendAttachmentChunkRequest : public Request
 {
     // The debug text shows the chunk by its size only.
 #define AppendAttachmentChunkRequest_FIELDS(F)                                                                         \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(qint64, chunkOffset, {}, "m_chunkOffset")                                                                        \
-    F(QByteArray, chunkData, {}, "m_chunkData.size()")
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(qint64, chunkOffset, {}, Value)                                                                                  \
+    F(QByteArray, chunkData, {}, Size)
     TESMAR_REQUEST_FIELDS(AppendAttachmentChunkRequest)
 };
 

@@ -38,15 +38,6 @@ struct ChunkOutcomeWire {
 
 } // namespace
 
-auto AppendAttachmentChunkResponse::wireFields()
-{
-    using R = AppendAttachmentChunkResponse;
-    // Older servers leave out the outcome; a response without one does not say the chunk was stored.
-    return messageFields(WithoutErrorSlot(), field<"m_attachmentId", EmptyErrorSlotAndIdWire>(&R::m_attachmentId),
-                         whenPresent(field<"m_error.name()", ChunkOutcomeWire>(&R::m_chunkError)
-                                         .orElse(AppendAttachmentChunkError::UnknownError)));
-}
-
-TESMAR_MESSAGE_CODEC(AppendAttachmentChunkResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(AppendAttachmentChunkResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

@@ -11,9 +11,12 @@ namespace client_server_protocol {
 class AppendAttachmentChunkResponse : public Response
 {
 #define AppendAttachmentChunkResponse_FIELDS(F)                                                                        \
-    F(qint64, attachmentId, {})                                                                                        \
-    /* The outcome of the chunk (error() is the response's empty ResponseError). */                                    \
-    F(AppendAttachmentChunkError, chunkError, {AppendAttachmentChunkError::NoError})
+    /* Preceded on the wire by the error slot, always empty. */                                                        \
+    F(qint64, attachmentId, {}, Value, Required, EmptyErrorSlotAndIdWire)                                              \
+    /* The outcome of the chunk (error() is the response's empty ResponseError). Older servers leave it out; */        \
+    /* a response without one does not say the chunk was stored. */                                                    \
+    F(AppendAttachmentChunkError, chunkError, {AppendAttachmentChunkError::NoError}, Labelled(Name, "m_error.name()"), \
+      Optional(AppendAttachmentChunkError::UnknownError), ChunkOutcomeWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(AppendAttachmentChunkResponse)
 };
 

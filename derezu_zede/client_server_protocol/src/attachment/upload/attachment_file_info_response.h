@@ -10,9 +10,9 @@ namespace client_server_protocol {
 class AttachmentFileInfoResponse : public Response
 {
 #define AttachmentFileInfoResponse_FIELDS(F)                                                                           \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(bool, isFileExistOnServer, {}, "m_isFileExistOnServer")                                                          \
-    F(qint64, uploadedPartSize, {}, "m_uploadedPartSize")
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(bool, isFileExistOnServer, {}, Value)                                                                            \
+    F(qint64, uploadedPartSize, {}, Value)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(AttachmentFileInfoResponse)
 };
 

@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class AttachmentUploadProgressEvent : public NetworkMessage
 {
 #define AttachmentUploadProgressEvent_FIELDS(F)                                                                        \
-    F(qint64, attachmentId, {}, "m_attachmentId")                                                                      \
-    F(qint64, numberOfBytesDone, {}, "m_numberOfBytesDone")
+    F(qint64, attachmentId, {}, Value)                                                                                 \
+    F(qint64, numberOfBytesDone, {}, Value)
     TESMAR_EVENT_FIELDS(AttachmentUploadProgressEvent)
 };
 

@@ -24,7 +24,7 @@ public:
     // Reads whole records; a tail shorter than a record is dropped. Never fails.
     static PingScores pingScoresFromByteArray(const QByteArray &bytes);
 
-#define PingScoresResponse_FIELDS(F) F(PingScores, pingScores, {}, "", PackedPingScoresWire)
+#define PingScoresResponse_FIELDS(F) F(PingScores, pingScores, {}, Hidden, Required, PackedPingScoresWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(PingScoresResponse)
 };
 

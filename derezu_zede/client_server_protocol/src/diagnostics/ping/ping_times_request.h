@@ -10,7 +10,7 @@ class PingTimesRequest : public Request
 {
 #define PingTimesRequest_FIELDS(F)                                                                                     \
     /* How many of the newest times of each session are wanted; none for 0 or less. */                                 \
-    F(qint32, maxPingTimesCount, {}, "m_maxPingTimesCount")
+    F(qint32, maxPingTimesCount, {}, Value)
     TESMAR_REQUEST_FIELDS(PingTimesRequest)
 };
 

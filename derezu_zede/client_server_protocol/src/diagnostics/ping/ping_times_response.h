@@ -16,7 +16,7 @@ public:
     // Keys ascending; under one key the most recently inserted list first.
     using PingTimesByKey = QMultiMap<qint64, QList<qint16>>;
 
-#define PingTimesResponse_FIELDS(F) F(PingTimesByKey, pingTimes, {}, "m_pingTimes", PingTimesPairsWire)
+#define PingTimesResponse_FIELDS(F) F(PingTimesByKey, pingTimes, {}, Value, Required, PingTimesPairsWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(PingTimesResponse)
 };
 

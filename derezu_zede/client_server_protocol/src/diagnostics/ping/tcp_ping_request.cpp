@@ -4,14 +4,6 @@
 
 namespace client_server_protocol {
 
-auto TcpPingRequest::wireFields()
-{
-    return messageFields(
-        field<"m_clientTimestampUtcInMillis">(&TcpPingRequest::m_clientTimestampUtcInMillis),
-        whenPresent(
-            field<"m_previousRoundTripTimeInMillis">(&TcpPingRequest::m_previousRoundTripTimeInMillis).orElse(-1)));
-}
-
-TESMAR_MESSAGE_CODEC(TcpPingRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TcpPingRequest)
 
 } // namespace client_server_protocol

@@ -10,9 +10,9 @@ namespace client_server_protocol {
 class TcpPingRequest : public Request
 {
 #define TcpPingRequest_FIELDS(F)                                                                                       \
-    F(qint64, clientTimestampUtcInMillis, {})                                                                          \
+    F(qint64, clientTimestampUtcInMillis, {}, Value)                                                                   \
     /* older clients leave it out: no time to record */                                                                \
-    F(qint16, previousRoundTripTimeInMillis, {-1})
+    F(qint16, previousRoundTripTimeInMillis, {-1}, Value, Optional(-1))
     TESMAR_REQUEST_FIELDS(TcpPingRequest)
 };
 

@@ -9,13 +9,6 @@ TcpPingResponse::TcpPingResponse(quint32 requestId, const ResponseError &error)
 {
 }
 
-auto TcpPingResponse::wireFields()
-{
-    return messageFields(
-        WithoutErrorSlot(), field<"m_clientTimestampUtcInMillis">(&TcpPingResponse::m_clientTimestampUtcInMillis),
-        whenPresent(field<"m_serverTimestampUtcInMillis">(&TcpPingResponse::m_serverTimestampUtcInMillis).orElse(0)));
-}
-
-TESMAR_MESSAGE_CODEC(TcpPingResponse)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TcpPingResponse, WithoutErrorSlot())
 
 } // namespace client_server_protocol

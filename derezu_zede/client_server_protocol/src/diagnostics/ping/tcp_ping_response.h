@@ -14,9 +14,9 @@ public:
     TcpPingResponse(quint32 requestId, const ResponseError &error);
 
 #define TcpPingResponse_FIELDS(F)                                                                                      \
-    F(qint64, clientTimestampUtcInMillis, {})                                                                          \
+    F(qint64, clientTimestampUtcInMillis, {}, Value)                                                                   \
     /* Older servers leave it out. */                                                                                  \
-    F(qint64, serverTimestampUtcInMillis, {})
+    F(qint64, serverTimestampUtcInMillis, {}, Value, Optional(0))
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TcpPingResponse)
 };
 

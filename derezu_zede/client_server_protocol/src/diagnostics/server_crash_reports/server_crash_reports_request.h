@@ -8,7 +8,7 @@ namespace client_server_protocol {
 // Asks for at most m_limit of the crash reports the server has written.
 class ServerCrashReportsRequest : public Request
 {
-#define ServerCrashReportsRequest_FIELDS(F) F(qint32, limit, {}, "m_limit")
+#define ServerCrashReportsRequest_FIELDS(F) F(qint32, limit, {}, Value)
     TESMAR_REQUEST_FIELDS(ServerCrashReportsRequest)
 };
 

@@ -17,7 +17,7 @@ public:
         WorkerThread = 1,  // a worker thread started for it; the response is sent
     };
 
-#define SimulateServerCrashRequest_FIELDS(F) F(qint8, crashThreadType, {}, "m_crashThreadType")
+#define SimulateServerCrashRequest_FIELDS(F) F(qint8, crashThreadType, {}, Value)
     TESMAR_REQUEST_FIELDS(SimulateServerCrashRequest)
 };
 

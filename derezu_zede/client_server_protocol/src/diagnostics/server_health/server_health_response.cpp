@@ -32,19 +32,7 @@ struct PackedHealthWire {
 
 } // namespace
 
-auto ServerHealthResponse::wireFields()
-{
-    using R = ServerHealthResponse;
-    return messageFields(
-        WithoutErrorSlot(), field<"m_zureduDovadoHealth", PackedHealthWire>(&R::m_zureduDovadoHealth),
-        field<"m_zureduDovadoVersion">(&R::m_zureduDovadoVersion),
-        field<"m_zureduDovadoMinProtocolVersion">(&R::m_zureduDovadoMinProtocolVersion),
-        field<"m_zureduDovadoMaxProtocolVersion">(&R::m_zureduDovadoMaxProtocolVersion),
-        // Taken only when all three are there; a partial block is ignored.
-        whenAllPresent(field<"m_zureduDovadoUptimeInMillis">(&R::m_zureduDovadoUptimeInMillis).orElse(0),
-                       field<"m_numberOfTcpConnections">(&R::m_numberOfTcpConnections).orElse(0),
-                       field<"m_numberOfUserSessions">(&R::m_numberOfUserSessions).orElse(0)));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(ServerHealthResponse, WithoutErrorSlot())
 
 ServerHealthResponse ServerHealthResponse::fromArgs(const ArgList &args)
 {

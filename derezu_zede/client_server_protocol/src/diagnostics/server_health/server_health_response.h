@@ -13,14 +13,14 @@ namespace client_server_protocol {
 class ServerHealthResponse : public Response
 {
 #define ServerHealthResponse_FIELDS(F)                                                                                 \
-    F(ZureduDovadoHealth, zureduDovadoHealth, {})                                                                      \
-    F(QString, zureduDovadoVersion, {})                                                                                \
-    F(qint16, zureduDovadoMinProtocolVersion, {})                                                                      \
-    F(qint16, zureduDovadoMaxProtocolVersion, {})                                                                      \
-    /* Older servers leave out these three together; they then read as 0. */                                           \
-    F(qint64, zureduDovadoUptimeInMillis, {})                                                                          \
-    F(qint32, numberOfTcpConnections, {})                                                                              \
-    F(qint32, numberOfUserSessions, {})
+    F(ZureduDovadoHealth, zureduDovadoHealth, {}, Value, Required, PackedHealthWire)                                   \
+    F(QString, zureduDovadoVersion, {}, Value)                                                                         \
+    F(qint16, zureduDovadoMinProtocolVersion, {}, Value)                                                               \
+    F(qint16, zureduDovadoMaxProtocolVersion, {}, Value)                                                               \
+    /* Older servers leave out these three together; they then read as 0, and a partial block is ignored. */           \
+    F(qint64, zureduDovadoUptimeInMillis, {}, Value, OptionalWithNext(0))                                              \
+    F(qint32, numberOfTcpConnections, {}, Value, OptionalWithNext(0))                                                  \
+    F(qint32, numberOfUserSessions, {}, Value, Optional(0))
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(ServerHealthResponse)
 };
 

@@ -11,8 +11,7 @@ namespace client_server_protocol {
 class BasicGlobalPermissionsChangedEvent : public NetworkMessage
 {
 #define BasicGlobalPermissionsChangedEvent_FIELDS(F)                                                                   \
-    F(GlobalPermissions, basicGlobalPermissions, {}, "m_basicGlobalPermissions.toString()",                            \
-      PermissionSetWire<GlobalPermissions>)
+    F(GlobalPermissions, basicGlobalPermissions, {}, Text, Required, PermissionSetWire<GlobalPermissions>)
     TESMAR_EVENT_FIELDS(BasicGlobalPermissionsChangedEvent)
 };
 

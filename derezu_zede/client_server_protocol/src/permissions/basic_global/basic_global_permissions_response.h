@@ -10,8 +10,7 @@ namespace client_server_protocol {
 class BasicGlobalPermissionsResponse : public Response
 {
 #define BasicGlobalPermissionsResponse_FIELDS(F)                                                                       \
-    F(GlobalPermissions, basicGlobalPermissions, {}, "m_basicGlobalPermissions.toString()",                            \
-      PermissionSetWire<GlobalPermissions>)
+    F(GlobalPermissions, basicGlobalPermissions, {}, Text, Required, PermissionSetWire<GlobalPermissions>)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(BasicGlobalPermissionsResponse)
 };
 

@@ -11,8 +11,7 @@ namespace client_server_protocol {
 class BasicPrivateRoomPermissionsChangedEvent : public NetworkMessage
 {
 #define BasicPrivateRoomPermissionsChangedEvent_FIELDS(F)                                                              \
-    F(RoomPermissions, basicPrivateRoomPermissions, {}, "m_basicPrivateRoomPermissions.toString()",                    \
-      PermissionSetWire<RoomPermissions>)
+    F(RoomPermissions, basicPrivateRoomPermissions, {}, Text, Required, PermissionSetWire<RoomPermissions>)
     TESMAR_EVENT_FIELDS(BasicPrivateRoomPermissionsChangedEvent)
 };
 

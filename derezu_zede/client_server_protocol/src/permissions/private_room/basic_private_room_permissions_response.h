@@ -10,8 +10,7 @@ namespace client_server_protocol {
 class BasicPrivateRoomPermissionsResponse : public Response
 {
 #define BasicPrivateRoomPermissionsResponse_FIELDS(F)                                                                  \
-    F(RoomPermissions, basicPrivateRoomPermissions, {}, "m_basicPrivateRoomPermissions.toString()",                    \
-      PermissionSetWire<RoomPermissions>)
+    F(RoomPermissions, basicPrivateRoomPermissions, {}, Text, Required, PermissionSetWire<RoomPermissions>)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(BasicPrivateRoomPermissionsResponse)
 };
 

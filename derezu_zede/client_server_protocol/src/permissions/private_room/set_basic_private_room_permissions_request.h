@@ -11,8 +11,7 @@ namespace client_server_protocol {
 class SetBasicPrivateRoomPermissionsRequest : public Request
 {
 #define SetBasicPrivateRoomPermissionsRequest_FIELDS(F)                                                                \
-    F(RoomPermissions, basicPrivateRoomPermissions, {}, "m_basicPrivateRoomPermissions.toString()",                    \
-      PermissionSetWire<RoomPermissions>)
+    F(RoomPermissions, basicPrivateRoomPermissions, {}, Text, Required, PermissionSetWire<RoomPermissions>)
     TESMAR_REQUEST_FIELDS(SetBasicPrivateRoomPermissionsRequest)
 };
 

@@ -11,8 +11,7 @@ namespace client_server_protocol {
 class BasicPublicRoomPermissionsChangedEvent : public NetworkMessage
 {
 #define BasicPublicRoomPermissionsChangedEvent_FIELDS(F)                                                               \
-    F(RoomPermissions, basicPublicRoomPermissions, {}, "m_basicPublicRoomPermissions.toString()",                      \
-      PermissionSetWire<RoomPermissions>)
+    F(RoomPermissions, basicPublicRoomPermissions, {}, Text, Required, PermissionSetWire<RoomPermissions>)
     TESMAR_EVENT_FIELDS(BasicPublicRoomPermissionsChangedEvent)
 };
 

@@ -10,8 +10,7 @@ namespace client_server_protocol {
 class BasicPublicRoomPermissionsResponse : public Response
 {
 #define BasicPublicRoomPermissionsResponse_FIELDS(F)                                                                   \
-    F(RoomPermissions, basicPublicRoomPermissions, {}, "m_basicPublicRoomPermissions.toString()",                      \
-      PermissionSetWire<RoomPermissions>)
+    F(RoomPermissions, basicPublicRoomPermissions, {}, Text, Required, PermissionSetWire<RoomPermissions>)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(BasicPublicRoomPermissionsResponse)
 };
 

@@ -11,8 +11,7 @@ namespace client_server_protocol {
 class SetBasicPublicRoomPermissionsRequest : public Request
 {
 #define SetBasicPublicRoomPermissionsRequest_FIELDS(F)                                                                 \
-    F(RoomPermissions, basicPublicRoomPermissions, {}, "m_basicPublicRoomPermissions.toString()",                      \
-      PermissionSetWire<RoomPermissions>)
+    F(RoomPermissions, basicPublicRoomPermissions, {}, Text, Required, PermissionSetWire<RoomPermissions>)
     TESMAR_REQUEST_FIELDS(SetBasicPublicRoomPermissionsRequest)
 };
 

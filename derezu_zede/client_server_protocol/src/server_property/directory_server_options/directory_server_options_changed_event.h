@@ -11,8 +11,7 @@ namespace client_server_protocol {
 class DirectoryServerOptionsChangedEvent : public NetworkMessage
 {
 #define DirectoryServerOptionsChangedEvent_FIELDS(F)                                                                   \
-    F(DirectoryServerOptions, directoryServerOptions, {}, "m_directoryServerOptions",                                  \
-      PackedWire<DirectoryServerOptions>)
+    F(DirectoryServerOptions, directoryServerOptions, {}, Value, Required, PackedWire<DirectoryServerOptions>)
     TESMAR_EVENT_FIELDS(DirectoryServerOptionsChangedEvent)
 };
 

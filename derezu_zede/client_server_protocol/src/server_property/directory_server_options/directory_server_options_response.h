@@ -10,8 +10,7 @@ namespace client_server_protocol {
 class DirectoryServerOptionsResponse : public Response
 {
 #define DirectoryServerOptionsResponse_FIELDS(F)                                                                       \
-    F(DirectoryServerOptions, directoryServerOptions, {}, "m_directoryServerOptions",                                  \
-      PackedWire<DirectoryServerOptions>)
+    F(DirectoryServerOptions, directoryServerOptions, {}, Value, Required, PackedWire<DirectoryServerOptions>)
     TESMAR_RESPONSE_FIELDS(DirectoryServerOptionsResponse)
 };
 

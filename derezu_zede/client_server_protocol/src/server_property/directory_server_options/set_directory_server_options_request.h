@@ -12,9 +12,8 @@ namespace client_server_protocol {
 class SetDirectoryServerOptionsRequest : public Request
 {
 #define SetDirectoryServerOptionsRequest_FIELDS(F)                                                                     \
-    F(DirectoryServerOptions, directoryServerOptions, {}, "m_directoryServerOptions",                                  \
-      StrictPackedWire<DirectoryServerOptions>)                                                                        \
-    F(bool, changeAdminPassword, {}, "m_changeAdminPassword")
+    F(DirectoryServerOptions, directoryServerOptions, {}, Value, Required, StrictPackedWire<DirectoryServerOptions>)   \
+    F(bool, changeAdminPassword, {}, Value)
     TESMAR_REQUEST_FIELDS(SetDirectoryServerOptionsRequest)
 };
 

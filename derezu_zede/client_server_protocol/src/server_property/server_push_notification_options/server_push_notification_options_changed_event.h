@@ -11,7 +11,7 @@ namespace client_server_protocol {
 class ServerPushNotificationOptionsChangedEvent : public NetworkMessage
 {
 #define ServerPushNotificationOptionsChangedEvent_FIELDS(F)                                                            \
-    F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, "m_serverPushNotificationOptions",             \
+    F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, Value, Required,                               \
       PackedWire<ServerPushNotificationOptions>)
     TESMAR_EVENT_FIELDS(ServerPushNotificationOptionsChangedEvent)
 };

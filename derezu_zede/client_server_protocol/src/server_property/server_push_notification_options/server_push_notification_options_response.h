@@ -10,7 +10,7 @@ namespace client_server_protocol {
 class ServerPushNotificationOptionsResponse : public Response
 {
 #define ServerPushNotificationOptionsResponse_FIELDS(F)                                                                \
-    F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, "m_serverPushNotificationOptions",             \
+    F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, Value, Required,                               \
       PackedWire<ServerPushNotificationOptions>)
     TESMAR_RESPONSE_FIELDS(ServerPushNotificationOptionsResponse)
 };

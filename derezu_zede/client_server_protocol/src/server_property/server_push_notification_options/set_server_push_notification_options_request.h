@@ -12,7 +12,7 @@ namespace client_server_protocol {
 class SetServerPushNotificationOptionsRequest : public Request
 {
 #define SetServerPushNotificationOptionsRequest_FIELDS(F)                                                              \
-    F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, "m_serverPushNotificationOptions",             \
+    F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, Value, Required,                               \
       StrictPackedWire<ServerPushNotificationOptions>)
     TESMAR_REQUEST_FIELDS(SetServerPushNotificationOptionsRequest)
 };

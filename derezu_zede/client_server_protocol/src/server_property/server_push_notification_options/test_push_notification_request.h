@@ -17,7 +17,8 @@ public:
     // "SenderOnly", "AllUsers" or "Unknown".
     static QString targetName(qint32 target);
 
-#define TestPushNotificationRequest_FIELDS(F) F(qint32, target, {SenderOnly}, "target", TargetWire)
+#define TestPushNotificationRequest_FIELDS(F)                                                                          \
+    F(qint32, target, {SenderOnly}, Labelled(Value, "target"), Required, TargetWire)
     TESMAR_REQUEST_FIELDS(TestPushNotificationRequest)
 };
 

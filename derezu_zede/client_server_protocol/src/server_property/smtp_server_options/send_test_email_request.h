@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // Has the server send one test mail with the stored settings to the address.
 class SendTestEmailRequest : public Request
 {
-#define SendTestEmailRequest_FIELDS(F) F(QString, recipientEmailAddress, {}, "m_recipientEmailAddress")
+#define SendTestEmailRequest_FIELDS(F) F(QString, recipientEmailAddress, {}, Value)
     TESMAR_REQUEST_FIELDS(SendTestEmailRequest)
 };
 

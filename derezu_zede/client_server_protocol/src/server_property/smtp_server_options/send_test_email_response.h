@@ -11,7 +11,7 @@ namespace client_server_protocol {
 // the text alone; the response's error slot is never sent and stays empty.
 class SendTestEmailResponse : public Response
 {
-#define SendTestEmailResponse_FIELDS(F) F(QString, errorText, {}, "m_errorText")
+#define SendTestEmailResponse_FIELDS(F) F(QString, errorText, {}, Value)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(SendTestEmailResponse)
 };
 

@@ -12,7 +12,7 @@ namespace client_server_protocol {
 class SetSmtpServerOptionsRequest : public Request
 {
 #define SetSmtpServerOptionsRequest_FIELDS(F)                                                                          \
-    F(SmtpServerOptions, smtpServerOptions, {}, "m_smtpServerOptions", StrictPackedWire<SmtpServerOptions>)
+    F(SmtpServerOptions, smtpServerOptions, {}, Value, Required, StrictPackedWire<SmtpServerOptions>)
     TESMAR_REQUEST_FIELDS(SetSmtpServerOptionsRequest)
 };
 

@@ -10,7 +10,7 @@ namespace client_server_protocol {
 class SmtpServerOptionsChangedEvent : public NetworkMessage
 {
 #define SmtpServerOptionsChangedEvent_FIELDS(F)                                                                        \
-    F(SmtpServerOptions, smtpServerOptions, {}, "m_smtpServerOptions", PackedWire<SmtpServerOptions>)
+    F(SmtpServerOptions, smtpServerOptions, {}, Value, Required, PackedWire<SmtpServerOptions>)
     TESMAR_EVENT_FIELDS(SmtpServerOptionsChangedEvent)
 };
 

@@ -10,7 +10,7 @@ namespace client_server_protocol {
 class SmtpServerOptionsResponse : public Response
 {
 #define SmtpServerOptionsResponse_FIELDS(F)                                                                            \
-    F(SmtpServerOptions, smtpServerOptions, {}, "m_smtpServerOptions", PackedWire<SmtpServerOptions>)
+    F(SmtpServerOptions, smtpServerOptions, {}, Value, Required, PackedWire<SmtpServerOptions>)
     TESMAR_RESPONSE_FIELDS(SmtpServerOptionsResponse)
 };
 

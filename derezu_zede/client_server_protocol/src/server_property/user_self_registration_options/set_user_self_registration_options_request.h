@@ -12,7 +12,7 @@ namespace client_server_protocol {
 class SetUserSelfRegistrationOptionsRequest : public Request
 {
 #define SetUserSelfRegistrationOptionsRequest_FIELDS(F)                                                                \
-    F(UserSelfRegistrationOptions, userSelfRegistrationOptions, {}, "m_userSelfRegistrationOptions",                   \
+    F(UserSelfRegistrationOptions, userSelfRegistrationOptions, {}, Value, Required,                                   \
       StrictPackedWire<UserSelfRegistrationOptions>)
     TESMAR_REQUEST_FIELDS(SetUserSelfRegistrationOptionsRequest)
 };

@@ -11,7 +11,7 @@ namespace client_server_protocol {
 class UserSelfRegistrationOptionsChangedEvent : public NetworkMessage
 {
 #define UserSelfRegistrationOptionsChangedEvent_FIELDS(F)                                                              \
-    F(UserSelfRegistrationOptions, userSelfRegistrationOptions, {}, "m_userSelfRegistrationOptions",                   \
+    F(UserSelfRegistrationOptions, userSelfRegistrationOptions, {}, Value, Required,                                   \
       PackedWire<UserSelfRegistrationOptions>)
     TESMAR_EVENT_FIELDS(UserSelfRegistrationOptionsChangedEvent)
 };

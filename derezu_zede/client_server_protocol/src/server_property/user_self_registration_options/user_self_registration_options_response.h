@@ -10,7 +10,7 @@ namespace client_server_protocol {
 class UserSelfRegistrationOptionsResponse : public Response
 {
 #define UserSelfRegistrationOptionsResponse_FIELDS(F)                                                                  \
-    F(UserSelfRegistrationOptions, userSelfRegistrationOptions, {}, "m_userSelfRegistrationOptions",                   \
+    F(UserSelfRegistrationOptions, userSelfRegistrationOptions, {}, Value, Required,                                   \
       PackedWire<UserSelfRegistrationOptions>)
     TESMAR_RESPONSE_FIELDS(UserSelfRegistrationOptionsResponse)
 };

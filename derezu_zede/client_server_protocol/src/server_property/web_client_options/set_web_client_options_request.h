@@ -13,7 +13,8 @@ namespace client_server_protocol {
 class SetWebClientOptionsRequest : public Request
 {
 #define SetWebClientOptionsRequest_FIELDS(F)                                                                           \
-    F(WebClientOptions, webClientOptions, {}, "webClientOptions()", StrictPackedWire<WebClientOptions>)
+    F(WebClientOptions, webClientOptions, {}, Labelled(Value, "webClientOptions()"), Required,                         \
+      StrictPackedWire<WebClientOptions>)
     TESMAR_REQUEST_FIELDS(SetWebClientOptionsRequest)
 };
 

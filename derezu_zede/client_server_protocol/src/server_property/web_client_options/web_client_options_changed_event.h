@@ -10,7 +10,8 @@ namespace client_server_protocol {
 class WebClientOptionsChangedEvent : public NetworkMessage
 {
 #define WebClientOptionsChangedEvent_FIELDS(F)                                                                         \
-    F(WebClientOptions, webClientOptions, {}, "webClientOptions()", PackedWire<WebClientOptions>)
+    F(WebClientOptions, webClientOptions, {}, Labelled(Value, "webClientOptions()"), Required,                         \
+      PackedWire<WebClientOptions>)
     TESMAR_EVENT_FIELDS(WebClientOptionsChangedEvent)
 };
 

@@ -14,13 +14,13 @@ namespace client_server_protocol {
 class CreateTextMessageRequest : public Request
 {
 #define CreateTextMessageRequest_FIELDS(F)                                                                             \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, parentTextMessageId, {}, "m_parentTextMessageId")                                                        \
-    F(TextMessageType, textMessageType, {TextMessageType(TextMessageType::Regular)}, "m_textMessageType.name()")       \
-    F(TextMarkupType, textMarkupType, {TextMarkupType(TextMarkupType::TextPlain)}, "m_textMarkupType.name()")          \
-    F(QString, text, {}, "m_text.length()")                                                                            \
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, parentTextMessageId, {}, Value)                                                                          \
+    F(TextMessageType, textMessageType, {TextMessageType(TextMessageType::Regular)}, Name)                             \
+    F(TextMarkupType, textMarkupType, {TextMarkupType(TextMarkupType::TextPlain)}, Name)                               \
+    F(QString, text, {}, Length)                                                                                       \
     /* The bytes of TextMessageProperties, carried unopened; the handler reads them. */                                \
-    F(QByteArray, properties, {}, "m_properties.length()")
+    F(QByteArray, properties, {}, Length)
     TESMAR_REQUEST_FIELDS(CreateTextMessageRequest)
 };
 

@@ -15,7 +15,7 @@ public:
     // A created message, with the empty error.
     CreateTextMessageResponse(quint32 requestId, qint64 createdTextMessageId);
 
-#define CreateTextMessageResponse_FIELDS(F) F(qint64, createdTextMessageId, {-1}, "m_createdTextMessageId")
+#define CreateTextMessageResponse_FIELDS(F) F(qint64, createdTextMessageId, {-1}, Value)
     TESMAR_RESPONSE_FIELDS(CreateTextMessageResponse)
 };
 

@@ -10,7 +10,7 @@ namespace client_server_protocol {
 class TextMessageCreatedEvent : public NetworkMessage
 {
 #define TextMessageCreatedEvent_FIELDS(F)                                                                              \
-    F(TextMessage, textMessage, {}, "m_textMessage", FollowedByUnusedElement<TextMessageWire>)
+    F(TextMessage, textMessage, {}, Value, Required, FollowedByUnusedElement<TextMessageWire>)
     TESMAR_EVENT_FIELDS(TextMessageCreatedEvent)
 };
 

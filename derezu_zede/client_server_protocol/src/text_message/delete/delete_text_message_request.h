@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // id 0 only to ask whether the user may delete the message that held the attachment.
 class DeleteTextMessageRequest : public Request
 {
-#define DeleteTextMessageRequest_FIELDS(F) F(qint64, textMessageId, {}, "m_textMessageId")
+#define DeleteTextMessageRequest_FIELDS(F) F(qint64, textMessageId, {}, Value)
     TESMAR_REQUEST_FIELDS(DeleteTextMessageRequest)
 };
 

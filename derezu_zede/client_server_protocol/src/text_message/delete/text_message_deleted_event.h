@@ -8,7 +8,7 @@ namespace client_server_protocol {
 // A deleted text message, by its id, sent to the connections of every member of its room.
 class TextMessageDeletedEvent : public NetworkMessage
 {
-#define TextMessageDeletedEvent_FIELDS(F) F(qint64, textMessageId, {}, "m_textMessageId")
+#define TextMessageDeletedEvent_FIELDS(F) F(qint64, textMessageId, {}, Value)
     TESMAR_EVENT_FIELDS(TextMessageDeletedEvent)
 };
 

@@ -35,10 +35,11 @@ TESMAR_WIRE_FIELDS_FROM_LIST(TextMessagesInRoomRequest)
 auto TextMessagesInRoomRequest::topLevelWireFields()
 {
     using R = TextMessagesInRoomRequest;
-    return messageFields(field<"m_roomId">(&R::m_roomId), field<"", TopLevelParentWire>(&R::m_parentTextMessageId),
-                         field<"m_boundaryTextMessageId">(&R::m_boundaryTextMessageId),
-                         field<"m_maxTextMessagesLimit">(&R::m_maxTextMessagesLimit),
-                         field<"m_direction", DirectionWire>(&R::m_direction));
+    return messageFields(field<FieldPrint::Value, "m_roomId">(&R::m_roomId),
+                         field<FieldPrint::Hidden, "", TopLevelParentWire>(&R::m_parentTextMessageId),
+                         field<FieldPrint::Value, "m_boundaryTextMessageId">(&R::m_boundaryTextMessageId),
+                         field<FieldPrint::Value, "m_maxTextMessagesLimit">(&R::m_maxTextMessagesLimit),
+                         field<FieldPrint::Value, "m_direction", DirectionWire>(&R::m_direction));
 }
 
 TextMessagesInRoomRequest TextMessagesInRoomRequest::fromArgs(const ArgList &args)

@@ -20,12 +20,12 @@ public:
     };
 
 #define TextMessagesInRoomRequest_FIELDS(F)                                                                            \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, roomId, {}, Value)                                                                                       \
     /* 0: the room's top-level messages; otherwise the discussion of that message. */                                  \
-    F(qint64, parentTextMessageId, {}, "m_parentTextMessageId")                                                        \
-    F(qint64, boundaryTextMessageId, {}, "m_boundaryTextMessageId")                                                    \
-    F(qint32, maxTextMessagesLimit, {}, "m_maxTextMessagesLimit")                                                      \
-    F(Direction, direction, {Previous}, "m_direction", DirectionWire)
+    F(qint64, parentTextMessageId, {}, Value)                                                                          \
+    F(qint64, boundaryTextMessageId, {}, Value)                                                                        \
+    F(qint32, maxTextMessagesLimit, {}, Value)                                                                         \
+    F(Direction, direction, {Previous}, Value, Required, DirectionWire)
     TESMAR_REQUEST_FIELDS(TextMessagesInRoomRequest)
 
     // The clients' form, only read: the text and the written form (six elements, the parent included) are those

@@ -18,12 +18,12 @@ public:
     using CommentCountByMessageId = QMap<qint64, qint32>;
 
 #define TextMessagesInRoomResponse_FIELDS(F)                                                                           \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, roomId, {}, Value)                                                                                       \
     /* 0 for a page of top-level messages. */                                                                          \
-    F(qint64, parentMessageId, {}, "m_parentMessageId")                                                                \
-    F(TextMessageSet, textMessages, {}, "m_textMessages.size()", TextMessageSetWire)                                   \
-    F(AttachmentSet, attachments, {}, "m_attachments.size()", AttachmentSetWire)                                       \
-    F(CommentCountByMessageId, commentCountByMessageId, {}, "m_commentCountByMessageId.size()", CommentCountsWire)
+    F(qint64, parentMessageId, {}, Value)                                                                              \
+    F(TextMessageSet, textMessages, {}, Size, Required, TextMessageSetWire)                                            \
+    F(AttachmentSet, attachments, {}, Size, Required, AttachmentSetWire)                                               \
+    F(CommentCountByMessageId, commentCountByMessageId, {}, Size, Required, CommentCountsWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessagesInRoomResponse)
 };
 

@@ -6,14 +6,7 @@
 
 namespace client_server_protocol {
 
-// The two lists by their counts only.
-auto SetTextMessagesReadTimestampsRequest::wireFields()
-{
-    using R = SetTextMessagesReadTimestampsRequest;
-    // Older clients send no times at all; an empty list says the same.
-    return messageFields(field<"m_textMessageIds.size()">(&R::m_textMessageIds),
-                         whenPresent(field<"m_readTimestamps.size()">(&R::m_readTimestamps).orElse({})));
-}
+TESMAR_WIRE_FIELDS_FROM_LIST(SetTextMessagesReadTimestampsRequest)
 
 // Also refuses read times whose count differs from the count of ids.
 SetTextMessagesReadTimestampsRequest SetTextMessagesReadTimestampsRequest::fromArgs(const ArgList &args)

@@ -14,9 +14,9 @@ class SetTextMessagesReadTimestampsRequest : public Request
 {
 #define SetTextMessagesReadTimestampsRequest_FIELDS(F)                                                                 \
     /* As sent: order and repeated ids kept. */                                                                        \
-    F(QList<qint64>, textMessageIds, {})                                                                               \
-    /* Empty, or one time per id. */                                                                                   \
-    F(QList<qint64>, readTimestamps, {})
+    F(QList<qint64>, textMessageIds, {}, Size)                                                                         \
+    /* Empty, or one time per id; older clients send none. */                                                          \
+    F(QList<qint64>, readTimestamps, {}, Size, Optional({}))
     TESMAR_REQUEST_FIELDS(SetTextMessagesReadTimestampsRequest)
 };
 

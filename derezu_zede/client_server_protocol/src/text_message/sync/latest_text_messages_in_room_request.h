@@ -9,9 +9,9 @@ namespace client_server_protocol {
 class LatestTextMessagesInRoomRequest : public Request
 {
 #define LatestTextMessagesInRoomRequest_FIELDS(F)                                                                      \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(qint64, greaterThanTextMessageId, {}, "m_greaterThanTextMessageId")                                              \
-    F(qint32, maxTextMessagesLimit, {}, "m_maxTextMessagesLimit")
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(qint64, greaterThanTextMessageId, {}, Value)                                                                     \
+    F(qint32, maxTextMessagesLimit, {}, Value)
     TESMAR_REQUEST_FIELDS(LatestTextMessagesInRoomRequest)
 };
 

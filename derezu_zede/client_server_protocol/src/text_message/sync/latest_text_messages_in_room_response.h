@@ -13,9 +13,9 @@ class LatestTextMessagesInRoomResponse : public Response
 {
     // The debug text shows the messages and attachments by their counts only.
 #define LatestTextMessagesInRoomResponse_FIELDS(F)                                                                     \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(TextMessageSet, textMessages, {}, "m_textMessages.size()", FollowedByUnusedElement<TextMessageSetWire>)          \
-    F(AttachmentSet, attachments, {}, "m_attachments.size()", AttachmentSetWire)
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(TextMessageSet, textMessages, {}, Size, Required, FollowedByUnusedElement<TextMessageSetWire>)                   \
+    F(AttachmentSet, attachments, {}, Size, Required, AttachmentSetWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(LatestTextMessagesInRoomResponse)
 };
 

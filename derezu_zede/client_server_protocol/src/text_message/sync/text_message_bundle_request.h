@@ -14,7 +14,7 @@ public:
     using RoomIdToMinTextMessageIdMap = QMap<qint64, qint64>;
 
 #define TextMessageBundleRequest_FIELDS(F)                                                                             \
-    F(RoomIdToMinTextMessageIdMap, roomIdToMinTextMessageIdMap, {}, "m_roomIdToMinTextMessageIdMap", RoomIdPairsWire)
+    F(RoomIdToMinTextMessageIdMap, roomIdToMinTextMessageIdMap, {}, Value, Required, RoomIdPairsWire)
     TESMAR_REQUEST_FIELDS(TextMessageBundleRequest)
 };
 

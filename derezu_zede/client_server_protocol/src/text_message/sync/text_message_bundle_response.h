@@ -12,8 +12,8 @@ namespace client_server_protocol {
 class TextMessageBundleResponse : public Response
 {
 #define TextMessageBundleResponse_FIELDS(F)                                                                            \
-    F(TextMessageSet, textMessages, {}, "m_textMessages.size()", TextMessageSetWire)                                   \
-    F(AttachmentSet, attachments, {}, "m_attachments.size()", AttachmentSetWire)
+    F(TextMessageSet, textMessages, {}, Size, Required, TextMessageSetWire)                                            \
+    F(AttachmentSet, attachments, {}, Size, Required, AttachmentSetWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessageBundleResponse)
 };
 

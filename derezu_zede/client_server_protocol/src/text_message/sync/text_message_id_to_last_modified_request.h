@@ -10,9 +10,9 @@ namespace client_server_protocol {
 class TextMessageIdToLastModifiedRequest : public Request
 {
 #define TextMessageIdToLastModifiedRequest_FIELDS(F)                                                                   \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
+    F(qint64, roomId, {}, Value)                                                                                       \
     /* As sent: a non-null range, its ends in any order. */                                                            \
-    F(EntityIdRange, textMessageIdRange, {}, "m_textMessageIdRange", EntityIdRangeWire)
+    F(EntityIdRange, textMessageIdRange, {}, Value, Required, EntityIdRangeWire)
     TESMAR_REQUEST_FIELDS(TextMessageIdToLastModifiedRequest)
 };
 

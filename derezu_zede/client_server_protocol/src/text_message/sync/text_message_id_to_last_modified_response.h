@@ -12,10 +12,9 @@ namespace client_server_protocol {
 class TextMessageIdToLastModifiedResponse : public Response
 {
 #define TextMessageIdToLastModifiedResponse_FIELDS(F)                                                                  \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(EntityIdRange, requestedTextMessageIdRange, {}, "m_requestedTextMessageIdRange", EntityIdRangeWire)              \
-    F(EntityIdToLastModifiedMap, textMessageIdToLastModifiedMap, {}, "m_textMessageIdToLastModifiedMap",               \
-      LastModifiedMapWire)
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(EntityIdRange, requestedTextMessageIdRange, {}, Value, Required, EntityIdRangeWire)                              \
+    F(EntityIdToLastModifiedMap, textMessageIdToLastModifiedMap, {}, Value, Required, LastModifiedMapWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessageIdToLastModifiedResponse)
 };
 

@@ -12,9 +12,9 @@ public:
     static constexpr qint32 DefaultTextMessagesPerPage = 10;
 
 #define TextMessagePagesRequest_FIELDS(F)                                                                              \
-    F(qint64, roomId, {})                                                                                              \
-    /* 10 when the client sent none. */                                                                                \
-    F(qint32, textMessagesPerPage, {})
+    F(qint64, roomId, {}, Value)                                                                                       \
+    /* 10 when the client sent none; elements after it are ignored. */                                                 \
+    F(qint32, textMessagesPerPage, {}, Value, Optional(DefaultTextMessagesPerPage))
     TESMAR_REQUEST_FIELDS(TextMessagePagesRequest)
 };
 

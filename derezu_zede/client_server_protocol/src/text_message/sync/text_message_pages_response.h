@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class TextMessagePagesResponse : public Response
 {
 #define TextMessagePagesResponse_FIELDS(F)                                                                             \
-    F(qint64, roomId, {}, "m_roomId")                                                                                  \
-    F(EntityPageList, textMessagePages, {}, "m_textMessagePages", SerializedWire<EntityPageList, NetworkMessageUtil>)
+    F(qint64, roomId, {}, Value)                                                                                       \
+    F(EntityPageList, textMessagePages, {}, Value, Required, SerializedWire<EntityPageList, NetworkMessageUtil>)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessagePagesResponse)
 };
 

@@ -4,14 +4,6 @@
 
 namespace client_server_protocol {
 
-auto TextMessageSummaryChecksumsRequest::wireFields()
-{
-    // Older clients send no page size; elements after it are ignored.
-    return messageFields(
-        whenAllPresent(field<"m_textMessagesPerPage">(&TextMessageSummaryChecksumsRequest::m_textMessagesPerPage)
-                           .orElse(DefaultTextMessagesPerPage)));
-}
-
-TESMAR_MESSAGE_CODEC(TextMessageSummaryChecksumsRequest)
+TESMAR_MESSAGE_CODEC_FROM_FIELDS(TextMessageSummaryChecksumsRequest)
 
 } // namespace client_server_protocol

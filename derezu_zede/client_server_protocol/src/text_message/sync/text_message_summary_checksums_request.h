@@ -13,8 +13,8 @@ public:
     static constexpr qint32 DefaultTextMessagesPerPage = 10;
 
 #define TextMessageSummaryChecksumsRequest_FIELDS(F)                                                                   \
-    /* 10 when the client sent none. */                                                                                \
-    F(qint32, textMessagesPerPage, {})
+    /* 10 when the client sent none; elements after it are ignored. */                                                 \
+    F(qint32, textMessagesPerPage, {}, Value, Optional(DefaultTextMessagesPerPage))
     TESMAR_REQUEST_FIELDS(TextMessageSummaryChecksumsRequest)
 };
 

@@ -16,7 +16,7 @@ public:
     using RoomIdToChecksumMap = QMap<qint64, QByteArray>;
 
 #define TextMessageSummaryChecksumsResponse_FIELDS(F)                                                                  \
-    F(RoomIdToChecksumMap, roomIdToChecksumMap, {}, "m_roomIdToChecksumMap", RoomChecksumMapWire)
+    F(RoomIdToChecksumMap, roomIdToChecksumMap, {}, Value, Required, RoomChecksumMapWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessageSummaryChecksumsResponse)
 };
 

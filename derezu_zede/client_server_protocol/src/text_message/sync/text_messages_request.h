@@ -12,7 +12,7 @@ class TextMessagesRequest : public Request
     // The debug text shows the ids by their count only.
 #define TextMessagesRequest_FIELDS(F)                                                                                  \
     /* Ascending, without repeats. */                                                                                  \
-    F(FlatSet<qint64>, textMessageIds, {}, "m_textMessageIds.size()", PackedIdSetWire)
+    F(FlatSet<qint64>, textMessageIds, {}, Size, Required, PackedIdSetWire)
     TESMAR_REQUEST_FIELDS(TextMessagesRequest)
 };
 

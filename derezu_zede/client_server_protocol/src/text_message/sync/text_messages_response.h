@@ -15,7 +15,7 @@ public:
     static constexpr int MaxTextMessagesBytes = 7549747;
 
 #define TextMessagesResponse_FIELDS(F)                                                                                 \
-    F(TextMessageSet, textMessages, {}, "m_textMessages.size()", FollowedByUnusedElement<SizeLimitedTextMessageSetWire>)
+    F(TextMessageSet, textMessages, {}, Size, Required, FollowedByUnusedElement<SizeLimitedTextMessageSetWire>)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(TextMessagesResponse)
 };
 

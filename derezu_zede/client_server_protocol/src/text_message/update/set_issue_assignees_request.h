@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class SetIssueAssigneesRequest : public Request
 {
 #define SetIssueAssigneesRequest_FIELDS(F)                                                                             \
-    F(qint64, textMessageId, {}, "m_textMessageId")                                                                    \
-    F(FlatSet<qint64>, issueAssigneesUserIds, {}, "m_issueAssigneesUserIds")
+    F(qint64, textMessageId, {}, Value)                                                                                \
+    F(FlatSet<qint64>, issueAssigneesUserIds, {}, Value)
     TESMAR_REQUEST_FIELDS(SetIssueAssigneesRequest)
 };
 

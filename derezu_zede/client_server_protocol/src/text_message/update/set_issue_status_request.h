@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class SetIssueStatusRequest : public Request
 {
 #define SetIssueStatusRequest_FIELDS(F)                                                                                \
-    F(qint64, textMessageId, {-1}, "m_textMessageId")                                                                  \
-    F(IssueStatus, issueStatus, {IssueStatus(IssueStatus::Backlog)}, "m_issueStatus.name()")
+    F(qint64, textMessageId, {-1}, Value)                                                                              \
+    F(IssueStatus, issueStatus, {IssueStatus(IssueStatus::Backlog)}, Name)
     TESMAR_REQUEST_FIELDS(SetIssueStatusRequest)
 };
 

@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class SetIssueTypeRequest : public Request
 {
 #define SetIssueTypeRequest_FIELDS(F)                                                                                  \
-    F(qint64, textMessageId, {-1}, "m_textMessageId")                                                                  \
-    F(IssueType, issueType, {IssueType(IssueType::Task)}, "m_issueType.name()")
+    F(qint64, textMessageId, {-1}, Value)                                                                              \
+    F(IssueType, issueType, {IssueType(IssueType::Task)}, Name)
     TESMAR_REQUEST_FIELDS(SetIssueTypeRequest)
 };
 

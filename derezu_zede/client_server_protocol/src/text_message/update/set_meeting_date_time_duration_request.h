@@ -11,9 +11,9 @@ namespace client_server_protocol {
 class SetMeetingDateTimeDurationRequest : public Request
 {
 #define SetMeetingDateTimeDurationRequest_FIELDS(F)                                                                    \
-    F(qint64, textMessageId, {-1}, "m_textMessageId")                                                                  \
-    F(DateTimeDuration, meetingDateTimeDuration, {}, "m_meetingDateTimeDuration.toDebugString()",                      \
-      MeetingDateTimeDurationWire)
+    F(qint64, textMessageId, {-1}, Value)                                                                              \
+    F(DateTimeDuration, meetingDateTimeDuration, {}, Labelled(Value, "m_meetingDateTimeDuration.toDebugString()"),     \
+      Required, MeetingDateTimeDurationWire)
     TESMAR_REQUEST_FIELDS(SetMeetingDateTimeDurationRequest)
 };
 

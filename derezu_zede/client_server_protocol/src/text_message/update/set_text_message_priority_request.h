@@ -11,9 +11,8 @@ namespace client_server_protocol {
 class SetTextMessagePriorityRequest : public Request
 {
 #define SetTextMessagePriorityRequest_FIELDS(F)                                                                        \
-    F(qint64, textMessageId, {-1}, "m_textMessageId")                                                                  \
-    F(TextMessagePriority, textMessagePriority, {TextMessagePriority(TextMessagePriority::Normal)},                    \
-      "m_textMessagePriority.name()")
+    F(qint64, textMessageId, {-1}, Value)                                                                              \
+    F(TextMessagePriority, textMessagePriority, {TextMessagePriority(TextMessagePriority::Normal)}, Name)
     TESMAR_REQUEST_FIELDS(SetTextMessagePriorityRequest)
 };
 

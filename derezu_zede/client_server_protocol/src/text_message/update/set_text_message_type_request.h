@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class SetTextMessageTypeRequest : public Request
 {
 #define SetTextMessageTypeRequest_FIELDS(F)                                                                            \
-    F(qint64, textMessageId, {-1}, "m_textMessageId")                                                                  \
-    F(TextMessageType, textMessageType, {TextMessageType(TextMessageType::Regular)}, "m_textMessageType.name()")
+    F(qint64, textMessageId, {-1}, Value)                                                                              \
+    F(TextMessageType, textMessageType, {TextMessageType(TextMessageType::Regular)}, Name)
     TESMAR_REQUEST_FIELDS(SetTextMessageTypeRequest)
 };
 

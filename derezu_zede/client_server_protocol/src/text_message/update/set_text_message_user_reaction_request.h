@@ -13,8 +13,8 @@ namespace client_server_protocol {
 class SetTextMessageUserReactionRequest : public Request
 {
 #define SetTextMessageUserReactionRequest_FIELDS(F)                                                                    \
-    F(qint64, textMessageId, {-1}, "m_textMessageId")                                                                  \
-    F(QString, reactionUnicodeText, {}, "m_reactionUnicodeText")
+    F(qint64, textMessageId, {-1}, Value)                                                                              \
+    F(QString, reactionUnicodeText, {}, Value)
     TESMAR_REQUEST_FIELDS(SetTextMessageUserReactionRequest)
 };
 

@@ -14,12 +14,12 @@ namespace client_server_protocol {
 class UpdateTextMessageRequest : public Request
 {
 #define UpdateTextMessageRequest_FIELDS(F)                                                                             \
-    F(qint64, textMessageId, {}, "m_textMessageId")                                                                    \
-    F(TextMessageType, textMessageType, {TextMessageType(TextMessageType::Regular)}, "m_textMessageType.name()")       \
-    F(TextMarkupType, textMarkupType, {TextMarkupType(TextMarkupType::TextPlain)}, "m_textMarkupType.name()")          \
-    F(QString, text, {}, "m_text.length()")                                                                            \
+    F(qint64, textMessageId, {}, Value)                                                                                \
+    F(TextMessageType, textMessageType, {TextMessageType(TextMessageType::Regular)}, Name)                             \
+    F(TextMarkupType, textMarkupType, {TextMarkupType(TextMarkupType::TextPlain)}, Name)                               \
+    F(QString, text, {}, Length)                                                                                       \
     /* The bytes of TextMessageProperties, carried unopened; the handler reads them. */                                \
-    F(QByteArray, properties, {}, "m_properties.size()")
+    F(QByteArray, properties, {}, Size)
     TESMAR_REQUEST_FIELDS(UpdateTextMessageRequest)
 };
 

@@ -15,7 +15,7 @@ public:
     // An updated message, with the empty error.
     UpdateTextMessageResponse(quint32 requestId, qint64 updatedTextMessageId);
 
-#define UpdateTextMessageResponse_FIELDS(F) F(qint64, updatedTextMessageId, {-1}, "m_updatedTextMessageId")
+#define UpdateTextMessageResponse_FIELDS(F) F(qint64, updatedTextMessageId, {-1}, Value)
     TESMAR_RESPONSE_FIELDS(UpdateTextMessageResponse)
 };
 

@@ -12,9 +12,9 @@ namespace client_server_protocol {
 class CreateUserRequest : public Request
 {
 #define CreateUserRequest_FIELDS(F)                                                                                    \
-    F(QString, userName, {}, "m_userName")                                                                             \
-    F(QString, password, {}, "m_password.length()")                                                                    \
-    F(UserProperties, userProperties, {}, "m_userProperties", OptionalProfileWire)
+    F(QString, userName, {}, Value)                                                                                    \
+    F(QString, password, {}, Length)                                                                                   \
+    F(UserProperties, userProperties, {}, Value, Required, OptionalProfileWire)
     TESMAR_REQUEST_FIELDS(CreateUserRequest)
 };
 

@@ -9,7 +9,7 @@ namespace client_server_protocol {
 // The account as stored, or an error with the null user.
 class CreateUserResponse : public Response
 {
-#define CreateUserResponse_FIELDS(F) F(User, createdUser, {}, "m_createdUser", SerializedWire<User, UserSerializer>)
+#define CreateUserResponse_FIELDS(F) F(User, createdUser, {}, Value, Required, SerializedWire<User, UserSerializer>)
     TESMAR_RESPONSE_FIELDS(CreateUserResponse)
 };
 

@@ -13,8 +13,7 @@ namespace client_server_protocol {
 class ImportUsersRequest : public Request
 {
     // The debug text shows the number of records only: they hold passwords.
-#define ImportUsersRequest_FIELDS(F)                                                                                   \
-    F(QList<UserToImport>, usersToImport, {}, "m_usersToImport.size()", UsersToImportWire)
+#define ImportUsersRequest_FIELDS(F) F(QList<UserToImport>, usersToImport, {}, Size, Required, UsersToImportWire)
     TESMAR_REQUEST_FIELDS(ImportUsersRequest)
 };
 

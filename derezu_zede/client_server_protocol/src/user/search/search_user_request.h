@@ -10,7 +10,7 @@ namespace client_server_protocol {
 // Searches the users whose login name or display name holds a phrase.
 class SearchUserRequest : public Request
 {
-#define SearchUserRequest_FIELDS(F) F(QString, searchPhrase, {}, "m_searchPhrase")
+#define SearchUserRequest_FIELDS(F) F(QString, searchPhrase, {}, Value)
     TESMAR_REQUEST_FIELDS(SearchUserRequest)
 };
 

@@ -13,7 +13,7 @@ class SearchUserResponse : public Response
 {
 #define SearchUserResponse_FIELDS(F)                                                                                   \
     /* In the order of the search, as received. */                                                                     \
-    F(QList<User>, foundUsers, {}, "m_foundUsers.size()", UserListWire)
+    F(QList<User>, foundUsers, {}, Size, Required, UserListWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(SearchUserResponse)
 };
 

@@ -8,7 +8,7 @@ namespace client_server_protocol {
 // Replaces an account's password by a temporary one that its user must change at the next login.
 class ForceUserToChangeItsPasswordRequest : public Request
 {
-#define ForceUserToChangeItsPasswordRequest_FIELDS(F) F(qint64, userId, {}, "m_userId")
+#define ForceUserToChangeItsPasswordRequest_FIELDS(F) F(qint64, userId, {}, Value)
     TESMAR_REQUEST_FIELDS(ForceUserToChangeItsPasswordRequest)
 };
 

@@ -12,8 +12,8 @@ namespace client_server_protocol {
 class ForceUserToChangeItsPasswordResponse : public Response
 {
 #define ForceUserToChangeItsPasswordResponse_FIELDS(F)                                                                 \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(QString, newTemporaryPassword, {}, "m_newTemporaryPassword.length()")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(QString, newTemporaryPassword, {}, Length)
     TESMAR_RESPONSE_FIELDS(ForceUserToChangeItsPasswordResponse)
 };
 

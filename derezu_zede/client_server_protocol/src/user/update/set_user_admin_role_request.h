@@ -10,8 +10,8 @@ namespace client_server_protocol {
 class SetUserAdminRoleRequest : public Request
 {
 #define SetUserAdminRoleRequest_FIELDS(F)                                                                              \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(bool, isAdmin, {}, "m_isAdmin")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(bool, isAdmin, {}, Value)
     TESMAR_REQUEST_FIELDS(SetUserAdminRoleRequest)
 };
 

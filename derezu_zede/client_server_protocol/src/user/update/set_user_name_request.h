@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class SetUserNameRequest : public Request
 {
 #define SetUserNameRequest_FIELDS(F)                                                                                   \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(QString, userName, {}, "m_userName")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(QString, userName, {}, Value)
     TESMAR_REQUEST_FIELDS(SetUserNameRequest)
 };
 

@@ -8,7 +8,7 @@ namespace client_server_protocol {
 // Answers a new login name; the account's id also on error.
 class SetUserNameResponse : public Response
 {
-#define SetUserNameResponse_FIELDS(F) F(qint64, userId, {}, "m_userId")
+#define SetUserNameResponse_FIELDS(F) F(qint64, userId, {}, Value)
     TESMAR_RESPONSE_FIELDS(SetUserNameResponse)
 };
 

@@ -12,9 +12,9 @@ namespace client_server_protocol {
 class SetUserPasswordRequest : public Request
 {
 #define SetUserPasswordRequest_FIELDS(F)                                                                               \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(QString, currentPassword, {}, "m_currentPassword.length()")                                                      \
-    F(QString, newPassword, {}, "m_newPassword.length()")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(QString, currentPassword, {}, Length)                                                                            \
+    F(QString, newPassword, {}, Length)
     TESMAR_REQUEST_FIELDS(SetUserPasswordRequest)
 };
 

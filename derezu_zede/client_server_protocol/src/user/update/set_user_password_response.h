@@ -8,7 +8,7 @@ namespace client_server_protocol {
 // Answers a password change; the account's id also on error.
 class SetUserPasswordResponse : public Response
 {
-#define SetUserPasswordResponse_FIELDS(F) F(qint64, userId, {}, "m_userId")
+#define SetUserPasswordResponse_FIELDS(F) F(qint64, userId, {}, Value)
     TESMAR_RESPONSE_FIELDS(SetUserPasswordResponse)
 };
 

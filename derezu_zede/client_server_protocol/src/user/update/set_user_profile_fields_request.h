@@ -12,8 +12,8 @@ namespace client_server_protocol {
 class SetUserProfileFieldsRequest : public Request
 {
 #define SetUserProfileFieldsRequest_FIELDS(F)                                                                          \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(UserProperties, userProfileFields, {}, "m_userProfileFields", PackedWire<UserProperties>)
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(UserProperties, userProfileFields, {}, Value, Required, PackedWire<UserProperties>)
     TESMAR_REQUEST_FIELDS(SetUserProfileFieldsRequest)
 };
 

@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class SetUserStatusRequest : public Request
 {
 #define SetUserStatusRequest_FIELDS(F)                                                                                 \
-    F(qint64, userId, {}, "m_userId")                                                                                  \
-    F(UserStatus, userStatus, {UserStatus(UserStatus::Active)}, "m_userStatus.name()")
+    F(qint64, userId, {}, Value)                                                                                       \
+    F(UserStatus, userStatus, {UserStatus(UserStatus::Active)}, Name)
     TESMAR_REQUEST_FIELDS(SetUserStatusRequest)
 };
 

@@ -12,9 +12,9 @@ namespace client_server_protocol {
 class CheckEmailAddressVerificationCodeRequest : public Request
 {
 #define CheckEmailAddressVerificationCodeRequest_FIELDS(F)                                                             \
-    F(QString, userName, {}, "m_userName")                                                                             \
-    F(QString, emailAddress, {}, "m_emailAddress")                                                                     \
-    F(QString, verificationCode, {}, "m_verificationCode.length()")
+    F(QString, userName, {}, Value)                                                                                    \
+    F(QString, emailAddress, {}, Value)                                                                                \
+    F(QString, verificationCode, {}, Length)
     TESMAR_REQUEST_FIELDS(CheckEmailAddressVerificationCodeRequest)
 };
 

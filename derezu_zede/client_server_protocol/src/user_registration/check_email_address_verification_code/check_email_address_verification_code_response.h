@@ -8,8 +8,7 @@ namespace client_server_protocol {
 // Whether the server holds the checked code for the user name and address. Carries no error on the wire.
 class CheckEmailAddressVerificationCodeResponse : public Response
 {
-#define CheckEmailAddressVerificationCodeResponse_FIELDS(F)                                                            \
-    F(bool, isVerificationCodeValid, {}, "m_isVerificationCodeValid")
+#define CheckEmailAddressVerificationCodeResponse_FIELDS(F) F(bool, isVerificationCodeValid, {}, Value)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(CheckEmailAddressVerificationCodeResponse)
 };
 

@@ -11,8 +11,8 @@ namespace client_server_protocol {
 class SendEmailAddressVerificationCodeRequest : public Request
 {
 #define SendEmailAddressVerificationCodeRequest_FIELDS(F)                                                              \
-    F(QString, userName, {}, "m_userName")                                                                             \
-    F(QString, emailAddress, {}, "m_emailAddress")
+    F(QString, userName, {}, Value)                                                                                    \
+    F(QString, emailAddress, {}, Value)
     TESMAR_REQUEST_FIELDS(SendEmailAddressVerificationCodeRequest)
 };
 

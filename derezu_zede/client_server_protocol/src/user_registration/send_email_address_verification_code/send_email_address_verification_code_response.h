@@ -14,8 +14,8 @@ class SendEmailAddressVerificationCodeResponse : public Response
 {
 #define SendEmailAddressVerificationCodeResponse_FIELDS(F)                                                             \
     F(SendEmailAddressVerificationCodeError, sendEmailAddressVerificationCodeError,                                    \
-      {SendEmailAddressVerificationCodeError::NoError}, "m_sendEmailAddressVerificationCodeError.name()")              \
-    F(QString, errorString, {}, "m_errorString")
+      {SendEmailAddressVerificationCodeError::NoError}, Name)                                                          \
+    F(QString, errorString, {}, Value)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(SendEmailAddressVerificationCodeResponse)
 };
 

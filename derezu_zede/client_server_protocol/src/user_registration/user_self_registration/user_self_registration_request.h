@@ -12,11 +12,11 @@ namespace client_server_protocol {
 class UserSelfRegistrationRequest : public Request
 {
 #define UserSelfRegistrationRequest_FIELDS(F)                                                                          \
-    F(QString, userName, {}, "m_userName")                                                                             \
+    F(QString, userName, {}, Value)                                                                                    \
     /* In plain text. */                                                                                               \
-    F(QString, password, {}, "m_password.length()")                                                                    \
-    F(QString, emailAddress, {}, "m_emailAddress")                                                                     \
-    F(QString, verificationCode, {}, "m_verificationCode.length()")
+    F(QString, password, {}, Length)                                                                                   \
+    F(QString, emailAddress, {}, Value)                                                                                \
+    F(QString, verificationCode, {}, Length)
     TESMAR_REQUEST_FIELDS(UserSelfRegistrationRequest)
 };
 

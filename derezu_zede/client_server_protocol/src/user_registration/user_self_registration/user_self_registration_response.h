@@ -10,8 +10,7 @@ namespace client_server_protocol {
 class UserSelfRegistrationResponse : public Response
 {
 #define UserSelfRegistrationResponse_FIELDS(F)                                                                         \
-    F(UserSelfRegistrationError, userSelfRegistrationError, {UserSelfRegistrationError::NoError},                      \
-      "m_userSelfRegistrationError.name()")
+    F(UserSelfRegistrationError, userSelfRegistrationError, {UserSelfRegistrationError::NoError}, Name)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UserSelfRegistrationResponse)
 };
 
