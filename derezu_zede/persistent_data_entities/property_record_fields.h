@@ -55,12 +55,20 @@ struct PropertyWire;
         }                                                                                                              \
         static T read(const ArgMap &map, qint16 key, const T &fallback) { return map.name##Value(key, fallback); }     \
     };
+// The characters of all the list's strings, counted without joining them into a string of their own.
+inline qsizetype charactersIn(const QStringList &strings)
+{
+    qsizetype characters = 0;
+    for (const QString &string : strings)
+        characters += string.size();
+    return characters;
+}
 TESMAR_DIRECT_PROPERTY_WIRE_(bool, Bool, bool, 0)
 TESMAR_DIRECT_PROPERTY_WIRE_(qint8, Int8, int8, 0)
 TESMAR_DIRECT_PROPERTY_WIRE_(qint32, Int32, int32, 0)
 TESMAR_DIRECT_PROPERTY_WIRE_(qint64, Int64, int64, 0)
 TESMAR_DIRECT_PROPERTY_WIRE_(QString, String, string, value.size())
-TESMAR_DIRECT_PROPERTY_WIRE_(QStringList, StringList, stringList, 8 * value.size() + value.join(QString()).size())
+TESMAR_DIRECT_PROPERTY_WIRE_(QStringList, StringList, stringList, 8 * value.size() + charactersIn(value))
 TESMAR_DIRECT_PROPERTY_WIRE_(QByteArray, ByteArray, byteArray, value.size())
 #undef TESMAR_DIRECT_PROPERTY_WIRE_
 
