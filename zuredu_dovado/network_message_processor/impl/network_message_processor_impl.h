@@ -18,6 +18,9 @@ class Request;
 
 namespace network_message_processor_impl {
 
+struct RequestRegistration;
+struct RuleVerdict;
+
 class NetworkMessageProcessorImpl : public QObject
 {
     Q_OBJECT
@@ -37,8 +40,10 @@ public:
                                                  const QByteArray &userSessionId) const;
 
 private:
-    void processNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage,
-                               TcpConnection *connection);
+    // The rule of the row (null for a type without one) for the user; logs a warning for a denial.
+    RuleVerdict judge(const RequestRegistration *row, const client_server_protocol::NetworkMessage &networkMessage,
+                      qint64 userId) const;
+    void processNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *connection);
     static void start(RequestHandler *handler, TcpConnection *connection);
 
     ZureduDovado *m_server;

@@ -108,7 +108,7 @@ RequestHandler *JsonRequestHandler::tryCreateRequestHandler(const Request &reque
         // see, so that asking by id tells no one which ids exist.
         *error = EngineText::isNotFound(dispatched.permission.explanation())
                      ? JsonResponse::notFound()
-                     : JsonResponse(403, dispatched.permission.toString());
+                     : JsonResponse(403, dispatched.refusalText());
         return nullptr;
     }
     RequestHandler *requestHandler = dispatched.handler;

@@ -6,7 +6,6 @@
 #include "attachment_engine.h"
 #include "attachment_file_info_response.h"
 #include "attachment_file_storage.h"
-#include "attachment_permission_watchers.h"
 #include "attachment_thumbnail_response.h"
 #include "engine.h"
 #include "engine_text.h"
@@ -74,12 +73,6 @@ Response *SetAttachmentThumbnailRequestHandler::handle()
         const QString text = EngineText::attachmentNotFound(attachmentId);
         qCritical().noquote() << text;
         return new SetAttachmentThumbnailResponse(m_request.requestId(), ResponseError(text));
-    }
-    // The thumbnail is part of the upload: the same people may set it.
-    const Permission permission = UploadAttachmentPermissionWatcher(attachmentId, m_userId, engine).permission();
-    if (!permission.isGranted()) {
-        qWarning().noquote() << "SetAttachmentThumbnailRequest refused:" << permission.toString();
-        return new SetAttachmentThumbnailResponse(m_request.requestId(), ResponseError(permission.toString()));
     }
     if (!m_server->attachmentFileStorage()->writeAttachmentThumbnail(attachmentId, m_request.thumbnailImageData())) {
         const QString text = QStringLiteral("Cannot set attachment thumbnail");
