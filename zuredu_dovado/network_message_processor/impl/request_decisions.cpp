@@ -17,7 +17,6 @@
 #include "text_message_engine.h"
 #include "user.h"
 #include "user_engine.h"
-#include "user_to_room_relation_engine.h"
 
 #include "add_user_to_public_room_request.h"
 #include "add_user_to_public_rooms_request.h"
@@ -47,29 +46,6 @@ namespace {
 
 // A broadcast names its sender, and the others show that name: nobody speaks in another user's name.
 const QString kUserIdMismatch = QStringLiteral("session->userId() != broadcast.userId()");
-
-bool isActiveAdminUser(Engine *engine, qint64 userId)
-{
-    return isActiveAdmin(engine->userEngine()->userByUserId(userId));
-}
-
-// Whether the requester may add somebody other than himself to the room: its moderator, or an active
-// administrator. Everybody else came in through the room's self-add setting, which covers only himself.
-bool mayAddOtherUsers(Engine *engine, qint64 requesterUserId, qint64 roomId)
-{
-    if (isActiveAdminUser(engine, requesterUserId))
-        return true;
-    return engine->userToRoomRelationEngine()
-        ->userToRoomRelationByUserIdAndRoomId(requesterUserId, roomId)
-        .properties()
-        .isModerator();
-}
-
-RuleVerdict refuseAddingOthers()
-{
-    return RuleVerdict::refusedWith(
-        QStringLiteral("Only moderators and administrators may add other users to the room."));
-}
 
 } // namespace
 
@@ -151,7 +127,7 @@ RuleVerdict typingState(const TypingStateBroadcast &broadcast, qint64 requester,
 
 Permission userSessionInfos(const UserSessionInfosRequest &request, qint64 requester, Engine *engine)
 {
-    if (request.userId() == requester || isActiveAdminUser(engine, requester))
+    if (request.userId() == requester || isActiveAdmin(engine->userEngine()->userByUserId(requester)))
         return Permission::granted();
     return Permission::denied();
 }
@@ -192,32 +168,18 @@ Permission attachmentChecksumCalculationProgress(const AttachmentChecksumCalcula
     return UploadAttachmentPermissionWatcher(broadcast.attachmentId(), requester, engine).permission();
 }
 
-// The target must exist: the check of the target user is not skipped.
-RuleVerdict addUserToPublicRoom(const AddUserToPublicRoomRequest &request, qint64 requester, Engine *engine)
+// The target must exist: the check of the target user is not skipped. The watcher also lets a user whom the room
+// lets join add only himself; adding others takes its moderator or an active administrator.
+Permission addUserToPublicRoom(const AddUserToPublicRoomRequest &request, qint64 requester, Engine *engine)
 {
-    const Permission permission =
-        AddUserToPublicRoomPermissionWatcher(request.userId(), request.roomId(), requester, engine, false).permission();
-    if (!permission.isGranted())
-        return permission;
-    if (request.userId() != requester && !mayAddOtherUsers(engine, requester, request.roomId()))
-        return refuseAddingOthers();
-    return permission;
+    return AddUserToPublicRoomPermissionWatcher(request.userId(), request.roomId(), requester, engine, false)
+        .permission();
 }
 
-RuleVerdict addUserToPublicRooms(const AddUserToPublicRoomsRequest &request, qint64 requester, Engine *engine)
+Permission addUserToPublicRooms(const AddUserToPublicRoomsRequest &request, qint64 requester, Engine *engine)
 {
-    const Permission permission =
-        AddUserToPublicRoomsPermissionWatcher(request.userId(), request.roomIds().values(), requester, engine, false)
-            .permission();
-    if (!permission.isGranted())
-        return permission;
-    if (request.userId() != requester) {
-        for (qint64 roomId : request.roomIds()) {
-            if (!mayAddOtherUsers(engine, requester, roomId))
-                return refuseAddingOthers();
-        }
-    }
-    return permission;
+    return AddUserToPublicRoomsPermissionWatcher(request.userId(), request.roomIds().values(), requester, engine, false)
+        .permission();
 }
 
 // Only a member ends the room's call for everybody in it.

@@ -56,10 +56,10 @@ Permission userSessionInfos(const client_server_protocol::UserSessionInfosReques
 Permission setUserAdminRole(const client_server_protocol::SetUserAdminRoleRequest &request, qint64 requester,
                             Engine *engine);
 Permission setUserStatus(const client_server_protocol::SetUserStatusRequest &request, qint64 requester, Engine *engine);
-RuleVerdict addUserToPublicRoom(const client_server_protocol::AddUserToPublicRoomRequest &request, qint64 requester,
+Permission addUserToPublicRoom(const client_server_protocol::AddUserToPublicRoomRequest &request, qint64 requester,
+                               Engine *engine);
+Permission addUserToPublicRooms(const client_server_protocol::AddUserToPublicRoomsRequest &request, qint64 requester,
                                 Engine *engine);
-RuleVerdict addUserToPublicRooms(const client_server_protocol::AddUserToPublicRoomsRequest &request, qint64 requester,
-                                 Engine *engine);
 
 // Calls and media.
 Permission endCall(const client_server_protocol::EndCallRequest &request, qint64 requester, Engine *engine);

@@ -510,8 +510,8 @@ TEST_F(RoomRequestHandlersTest, ARoomThatLetsUsersJoinLetsThemAddOnlyThemselves)
     const auto one = dispatchedAnswer<AddUserToPublicRoomResponse>(m_bob, QByteArray("session"),
                                                                    AddUserToPublicRoomRequest(2, m_carol, roomId));
     ASSERT_NE(one, nullptr);
-    EXPECT_EQ(one->error().errorText(),
-              QStringLiteral("Only moderators and administrators may add other users to the room."));
+    // The row's watcher refuses it: a room that lets users join lets them add only themselves.
+    EXPECT_EQ(one->error().errorText(), QStringLiteral("Permission denied."));
     EXPECT_TRUE(membership(m_carol, roomId).isNull());
     const auto several = dispatchedAnswer<AddUserToPublicRoomsResponse>(
         m_bob, QByteArray("session"), AddUserToPublicRoomsRequest(3, m_carol, {roomId}));
