@@ -44,6 +44,7 @@ void RequestBookkeeping::afterDispatch(const NetworkMessage &networkMessage, con
         logDenial(networkMessage, requester.userId, dispatched.permission);
         break;
     case RequestDispatch::Handler:
+    case RequestDispatch::Relay:
     case RequestDispatch::NoHandler:
         break;
     }

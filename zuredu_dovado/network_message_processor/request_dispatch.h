@@ -3,8 +3,16 @@
 #include "permission.h"
 
 #include <QByteArray>
+#include <QString>
 
 class RequestHandler;
+class TcpConnection;
+class UserSession;
+class ZureduDovado;
+
+namespace client_server_protocol {
+class NetworkMessage;
+}
 
 // Who sends a message: a logged-in user with the session he sent it in, or nobody yet (user id -1).
 struct Requester {
@@ -14,16 +22,26 @@ struct Requester {
     QByteArray connectionId;
 };
 
+// Passes a permitted broadcast or command on to the clients it is for; the session is the sender's.
+using RelayFunction = void (*)(const client_server_protocol::NetworkMessage &message, ZureduDovado *server,
+                               UserSession *session, TcpConnection *connection);
+
 // What one client message meets on its way in, in this order, the same for the framed protocol and the web API:
 // a type served before login gets its handler whoever sends it; anything else needs a logged-in requester, then
-// the grant of its permission rule, then its handler. A permitted message that no handler answers (a relayed
-// broadcast, a request the server does not serve) comes back without one.
+// the grant of its permission rule, then its handler or its relay. A permitted message that neither answers (a
+// request the server does not serve) comes back without one.
 struct RequestDispatch {
-    enum Outcome { PreLoginHandler, LoginRequired, Refused, Handler, NoHandler };
+    enum Outcome { PreLoginHandler, LoginRequired, Refused, Handler, Relay, NoHandler };
 
     Outcome outcome = NoHandler;
     // For the two handler outcomes: initialized for the requester, neither connected nor started.
     RequestHandler *handler = nullptr;
-    // For Refused: the denial.
+    // For Relay: the row's relay.
+    RelayFunction relay = nullptr;
+    // For Refused: the denial, and the rule's own wording of it when it has one.
     Permission permission = Permission::granted();
+    QString wording;
+
+    // For Refused: the text the requester reads.
+    QString refusalText() const { return wording.isEmpty() ? permission.toString() : wording; }
 };

@@ -1,8 +1,8 @@
 #include "network_message_processor_impl.h"
 
-#include "call/relayed_message_handlers.h"
 #include "permission_checker.h"
 #include "request_handler_factories.h"
+#include "request_registry.h"
 
 #include "engine.h"
 #include "network_message.h"
@@ -67,14 +67,17 @@ void NetworkMessageProcessorImpl::actOnConnection(const NetworkMessage &networkM
         connection->sendToClient(ServerErrorEvent(QStringLiteral("You need to login first to perform this action: ")
                                                   + networkMessage.toString()));
         return;
+    case RequestDispatch::Relay:
+        // Broadcasts and commands that are passed on to other clients rather than answered.
+        dispatched.relay(networkMessage, m_server, session, connection);
+        return;
     case RequestDispatch::Refused:
     case RequestDispatch::NoHandler:
         break;
     }
-    const bool isRequest = networkMessage.isRequest();
     if (dispatched.outcome == RequestDispatch::Refused) {
-        const QString text = dispatched.permission.toString();
-        if (isRequest) {
+        const QString text = dispatched.refusalText();
+        if (networkMessage.isRequest()) {
             const QSharedPointer<Response> errorResponse =
                 Response::createErrorResponse(static_cast<const Request &>(networkMessage), ResponseError(text));
             if (errorResponse) {
@@ -86,10 +89,6 @@ void NetworkMessageProcessorImpl::actOnConnection(const NetworkMessage &networkM
         return;
     }
 
-    // Broadcasts and commands that are passed on to other clients rather than answered.
-    if (!isRequest && relayNetworkMessage(networkMessage, m_server, session, connection))
-        return;
-
     connection->sendToClient(
         ServerErrorEvent(QStringLiteral("Unhandled case: ") + QString::number(networkMessage.type().toInt())));
 }
@@ -97,25 +96,41 @@ void NetworkMessageProcessorImpl::actOnConnection(const NetworkMessage &networkM
 RequestDispatch NetworkMessageProcessorImpl::dispatch(const NetworkMessage &networkMessage,
                                                       const Requester &requester) const
 {
+    // The one look-up of the message's row: it says whether the type is served before login, who may send it and
+    // what answers it.
+    const RequestRegistration *row = findRequestRegistration(networkMessage.type());
     const Request *request = networkMessage.isRequest() ? static_cast<const Request *>(&networkMessage) : nullptr;
-    if (request) {
-        if (RequestHandler *handler = network_message_processor_impl::createPreLoginRequestHandler(
-                *request, m_server, requester.connectionId))
-            return {RequestDispatch::PreLoginHandler, handler, Permission::granted()};
+    RequestDispatch dispatched;
+    if (request && row && row->login == RequestLogin::BeforeLogin) {
+        dispatched.outcome = RequestDispatch::PreLoginHandler;
+        dispatched.handler = createRowHandler(*row, *request, -1, QByteArray(), m_server, requester.connectionId);
+        return dispatched;
     }
-    if (requester.userId == -1)
-        return {RequestDispatch::LoginRequired, nullptr, Permission::granted()};
-
-    const Permission permission = checkPermission(networkMessage, requester.userId);
-    if (!permission.isGranted())
-        return {RequestDispatch::Refused, nullptr, permission};
-
-    if (request) {
-        if (RequestHandler *handler = createRequestHandler(*request, requester.userId, requester.userSessionId,
-                                                           m_server, requester.connectionId))
-            return {RequestDispatch::Handler, handler, permission};
+    if (requester.userId == -1) {
+        dispatched.outcome = RequestDispatch::LoginRequired;
+        return dispatched;
     }
-    return {RequestDispatch::NoHandler, nullptr, permission};
+
+    const RuleVerdict verdict = judge(row, networkMessage, requester.userId);
+    if (!verdict.isGranted()) {
+        dispatched.outcome = RequestDispatch::Refused;
+        dispatched.permission = verdict.permission;
+        dispatched.wording = verdict.wording;
+        return dispatched;
+    }
+    if (request) {
+        dispatched.handler = createRowHandler(*row, *request, requester.userId, requester.userSessionId, m_server,
+                                              requester.connectionId);
+    }
+    dispatched.relay = row->relay;
+    if (dispatched.handler) {
+        dispatched.outcome = RequestDispatch::Handler;
+    } else if (dispatched.relay) {
+        dispatched.outcome = RequestDispatch::Relay;
+    } else {
+        dispatched.outcome = RequestDispatch::NoHandler;
+    }
+    return dispatched;
 }
 
 void NetworkMessageProcessorImpl::start(RequestHandler *handler, TcpConnection *connection)
@@ -128,7 +143,13 @@ void NetworkMessageProcessorImpl::start(RequestHandler *handler, TcpConnection *
 
 Permission NetworkMessageProcessorImpl::checkPermission(const NetworkMessage &networkMessage, qint64 userId) const
 {
-    return PermissionChecker(userId, m_server->engine()).checkPermission(networkMessage);
+    return judge(findRequestRegistration(networkMessage.type()), networkMessage, userId).permission;
+}
+
+RuleVerdict NetworkMessageProcessorImpl::judge(const RequestRegistration *row, const NetworkMessage &networkMessage,
+                                               qint64 userId) const
+{
+    return PermissionChecker(userId, m_server->engine()).judge(row, networkMessage);
 }
 
 RequestHandler *NetworkMessageProcessorImpl::createPreLoginRequestHandler(const Request &request) const

@@ -22,6 +22,9 @@ class Request;
 
 namespace network_message_processor_impl {
 
+struct RequestRegistration;
+struct RuleVerdict;
+
 // The processor's private half, a plain class owned by the public QObject (as Qt's own classes keep theirs): it
 // needs no signals, slots or parent of its own, and its statistician lives as a child of the public object.
 class NetworkMessageProcessorImpl
@@ -46,6 +49,9 @@ private:
     // The framed transport's act on the dispatch's decision.
     void actOnConnection(const client_server_protocol::NetworkMessage &networkMessage,
                          const RequestDispatch &dispatched, UserSession *session, TcpConnection *connection);
+    // The rule of the row (null for a type without one) for the user.
+    RuleVerdict judge(const RequestRegistration *row, const client_server_protocol::NetworkMessage &networkMessage,
+                      qint64 userId) const;
     static void start(RequestHandler *handler, TcpConnection *connection);
 
     ZureduDovado *m_server;

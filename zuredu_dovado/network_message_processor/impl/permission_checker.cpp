@@ -14,10 +14,16 @@ PermissionChecker::PermissionChecker(qint64 userId, Engine *engine)
 
 Permission PermissionChecker::checkPermission(const client_server_protocol::NetworkMessage &networkMessage) const
 {
-    const RequestRegistration *registration = findRequestRegistration(networkMessage.type());
-    if (!registration)
+    return judge(findRequestRegistration(networkMessage.type()), networkMessage).permission;
+}
+
+RuleVerdict PermissionChecker::judge(const RequestRegistration *registration,
+                                     const client_server_protocol::NetworkMessage &networkMessage) const
+{
+    // A type served before login has no rule: whoever sends it meets its handler, never a check.
+    if (!registration || !registration->rule)
         return refuseUnexpectedMessage(networkMessage);
-    return registration->permission(networkMessage, m_userId, m_engine);
+    return registration->rule(networkMessage, m_userId, m_engine);
 }
 
 } // namespace network_message_processor_impl

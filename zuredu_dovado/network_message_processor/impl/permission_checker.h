@@ -10,6 +10,9 @@ class NetworkMessage;
 
 namespace network_message_processor_impl {
 
+struct RequestRegistration;
+struct RuleVerdict;
+
 // Whether one user may send one message: the permission rule of the message type's row in the request registry
 // (request_registry.cpp), applied for this user on the spot.
 class PermissionChecker
@@ -18,6 +21,9 @@ public:
     PermissionChecker(qint64 userId, Engine *engine);
 
     Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage) const;
+    // The same with the row already found (null for a type without one), in the rule's own words.
+    RuleVerdict judge(const RequestRegistration *registration,
+                      const client_server_protocol::NetworkMessage &networkMessage) const;
 
 private:
     qint64 m_userId;

@@ -11,7 +11,15 @@ class Request;
 
 namespace network_message_processor_impl {
 
-// Both read the request registry (request_registry.cpp).
+struct RequestRegistration;
+
+// The handler of a row already found, initialized with the requester's context (user -1 without a session before
+// login); null when no handler answers the row's type.
+RequestHandler *createRowHandler(const RequestRegistration &registration,
+                                 const client_server_protocol::Request &request, qint64 userId,
+                                 const QByteArray &userSessionId, ZureduDovado *server, const QByteArray &connectionId);
+
+// Both find the row in the request registry (request_registry.cpp).
 // The handler of a request that may come before login, initialized for user -1 without a session; null for any
 // other type.
 RequestHandler *createPreLoginRequestHandler(const client_server_protocol::Request &request, ZureduDovado *server,

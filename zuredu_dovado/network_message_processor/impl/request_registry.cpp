@@ -1,5 +1,6 @@
 #include "request_registry.h"
 
+#include "request_decisions.h"
 #include "request_handler_factories.h"
 
 #include "attachment/append_attachment_chunk_request_handler.h"
@@ -8,6 +9,7 @@
 #include "attachment/attachment_sync_request_handlers.h"
 #include "call/call_handlers.h"
 #include "call/intercom_handlers.h"
+#include "call/relayed_message_handlers.h"
 #include "call/screen_sharing_handlers.h"
 #include "call/video_frame_handlers.h"
 #include "diagnostics/crash_report_handlers.h"
@@ -49,19 +51,10 @@
 #include "text_message_permission_watchers.h"
 #include "user_admin_permission_watchers.h"
 
-#include "engine.h"
-#include "engine_text.h"
-#include "text_message.h"
-#include "text_message_engine.h"
-#include "user.h"
-#include "user_engine.h"
-
 #include "network_message.h"
 #include "network_message_class.h"
 #include "request.h"
-#include "typing_state_broadcast.h"
 
-#include <QDateTime>
 #include <QDebug>
 
 #include <algorithm>
@@ -83,7 +76,8 @@ using MessageOf = typename NetworkMessageClass<MessageType>::Class;
 // ---- Permission rules. Each is a type with `template <Type> judge(message, requester, engine)`; a watcher is
 // built for this one question and gone at the end of its statement.
 
-// Granted to every logged-in user; the handler checks what it needs itself.
+// Granted to every logged-in user: the request reads what every user may read, or touches only the requester's
+// own session, settings and streams.
 struct Granted {
     template <NetworkMessageType::Value>
     static Permission judge(const NetworkMessage &, qint64, Engine *)
@@ -91,6 +85,16 @@ struct Granted {
         return Permission::granted();
     }
 };
+
+// Granted to every logged-in user, and answered with what the requester may see: his own rooms, his room mates,
+// the details he may read. Asking about a room he is not in gets the empty answer, not a refusal, so that the
+// answer tells nobody which rooms exist.
+using VisibleOnly = Granted;
+
+// Let through to the handler, which judges with what a rule cannot: the session pool (sessions are not the
+// engine's), the engine's own check of each item, or the request's own failure answer, which a rule's refusal
+// cannot give (the error-response factory builds none for the type). The row says which.
+using JudgedByHandler = Granted;
 
 // Never sent by a logged-in client on purpose: refused as unexpected.
 struct Unexpected {
@@ -130,128 +134,35 @@ struct Watch {
 
 using AdminOnly = Watch<AdminActionPermissionWatcher>;
 
-// A decision of its own, for the types whose watcher depends on more than the message's fields.
+// A decision of its own (request_decisions.h), for the types whose answer depends on more than one watcher built
+// from the message's fields.
 template <auto Decide>
 struct Decision {
     template <NetworkMessageType::Value MessageType>
-    static Permission judge(const NetworkMessage &networkMessage, qint64 requester, Engine *engine)
+    static RuleVerdict judge(const NetworkMessage &networkMessage, qint64 requester, Engine *engine)
     {
         return Decide(static_cast<const MessageOf<MessageType> &>(networkMessage), requester, engine);
     }
 };
-
-// A message with text written this long ago or less still counts as the one being written: a client sends the
-// text first and the files right after it.
-constexpr qint64 NewTextMessageWindowMillis = 15000;
-
-Permission decideCreateAttachment(const CreateAttachmentRequest &request, qint64 requester, Engine *engine)
-{
-    TextMessageEngine *textMessages = engine->textMessageEngine();
-    // -1 names the requester's own latest message in the room: the one he has just sent.
-    const TextMessage textMessage = request.textMessageId() == CreateAttachmentRequest::LatestTextMessageOfUser
-        ? textMessages->latestTextMessageByUserIdAndRoomId(requester, request.roomId())
-        : textMessages->textMessageByTextMessageId(request.textMessageId());
-    if (textMessage.isNull())
-        return Permission::denied(EngineText::textMessageNotFound(request.textMessageId()));
-
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const qint64 created = textMessage.createdUtcMillis();
-    const bool isJustWritten = created <= now && created > now - NewTextMessageWindowMillis;
-    if (textMessage.text().isEmpty() || isJustWritten) {
-        // Still the message being written; the stored-message form of the watcher also keeps another member's
-        // fresh message his own.
-        return CreateAttachmentWithNewTextMessagePermissionWatcher(textMessage.textMessageId(), requester, engine)
-            .permission();
-    }
-    return CreateAttachmentForExistingTextMessagePermissionWatcher(request.textMessageId(), requester, engine)
-        .permission();
-}
-
-Permission decideCreateTextMessage(const CreateTextMessageRequest &request, qint64 requester, Engine *engine)
-{
-    const bool isDiscussion = request.parentTextMessageId() > 0;
-    // A message without text carries files only, so sending files must be allowed as well.
-    if (request.text().isEmpty()) {
-        const Permission files =
-            CreateAttachmentWithNewTextMessagePermissionWatcher(request.roomId(), isDiscussion, requester, engine)
-                .permission();
-        if (!files.isGranted())
-            return files;
-    }
-    return CreateTextMessagePermissionWatcher(request.roomId(), isDiscussion, request.textMessageType(), requester,
-                                              engine)
-        .permission();
-}
-
-Permission decideUpdateTextMessage(const UpdateTextMessageRequest &request, qint64 requester, Engine *engine)
-{
-    const TextMessage textMessage = engine->textMessageEngine()->textMessageByTextMessageId(request.textMessageId());
-    if (textMessage.isNull())
-        return Permission::denied(EngineText::textMessageNotFound(request.textMessageId()));
-    if (request.textMessageType() == textMessage.textMessageType())
-        return UpdateTextMessagePermissionWatcher(request.textMessageId(), requester, engine).permission();
-    return UpdateTextMessagePermissionWatcher(request.textMessageId(), request.textMessageType(), requester, engine)
-        .permission();
-}
-
-Permission decideUserSessionInfos(const UserSessionInfosRequest &request, qint64 requester, Engine *engine)
-{
-    if (request.userId() == requester)
-        return Permission::granted();
-    const User user = engine->userEngine()->userByUserId(requester);
-    const bool isActiveAdmin = !user.isNull() && user.isAdmin() && user.status() == UserStatus::Active;
-    return isActiveAdmin ? Permission::granted() : Permission::denied();
-}
-
-Permission decideTypingState(const TypingStateBroadcast &broadcast, qint64 requester, Engine *engine)
-{
-    return CreateTextMessagePermissionWatcher(broadcast.roomId(), false, requester, engine).permission();
-}
-
-Permission decideAttachments(const AttachmentsRequest &request, qint64 requester, Engine *engine)
-{
-    return DownloadAttachmentPermissionWatcher(request.attachmentIds().values(), requester, engine).permission();
-}
-
-Permission decideSetUserAdminRole(const SetUserAdminRoleRequest &request, qint64 requester, Engine *engine)
-{
-    return SetUserAdminRolePermissionWatcher(request.userId(), requester, request.isAdmin(), engine).permission();
-}
-
-Permission decideSetUserStatus(const SetUserStatusRequest &request, qint64 requester, Engine *engine)
-{
-    return SetUserStatusPermissionWatcher(request.userId(), UserStatus::allValues(), request.userStatus(), requester,
-                                          engine)
-        .permission();
-}
-
-// The target must exist: the check of the target user is not skipped.
-Permission decideAddUserToPublicRoom(const AddUserToPublicRoomRequest &request, qint64 requester, Engine *engine)
-{
-    return AddUserToPublicRoomPermissionWatcher(request.userId(), request.roomId(), requester, engine, false)
-        .permission();
-}
-
-Permission decideAddUserToPublicRooms(const AddUserToPublicRoomsRequest &request, qint64 requester, Engine *engine)
-{
-    return AddUserToPublicRoomsPermissionWatcher(request.userId(), request.roomIds().values(), requester, engine, false)
-        .permission();
-}
 
 // Pings over UDP belong to the datagram channel, never to a framed connection.
 constexpr char UnsupportedProtocol[] = "Unsupported Protocol";
 
 // ---- Handlers. A handler class names its request class; a row without handler says which kind it is.
 
-// Broadcasts and commands that the relays pass on to other clients rather than answer.
-struct Relayed;
+// Broadcasts and commands that are passed on to other clients rather than answered: Relay::handle(message,
+// server, session, connection) takes the row's message class (relayed_message_handlers.h).
+template <class RelayClass>
+struct Relayed {
+    using Relay = RelayClass;
+};
 // Requests the server takes from a logged-in client but does not serve: the processor answers "Unhandled case".
 struct NotServed;
 
-RequestHandler *noHandler(const Request &)
-{
-    return nullptr;
-}
+template <class Handler>
+constexpr bool IsRelayed = false;
+template <class Relay>
+constexpr bool IsRelayed<Relayed<Relay>> = true;
 
 struct RequestRow {
     NetworkMessageType::Value type;
@@ -259,43 +170,64 @@ struct RequestRow {
 };
 
 template <NetworkMessageType::Value MessageType, class Rule>
-Permission judge(const NetworkMessage &message, qint64 requester, Engine *engine)
+RuleVerdict judge(const NetworkMessage &message, qint64 requester, Engine *engine)
 {
     return Rule::template judge<MessageType>(message, requester, engine);
 }
 
-template <NetworkMessageType::Value MessageType, class Handler, class Rule,
-          RequestLogin Login = RequestLogin::AfterLogin>
+template <NetworkMessageType::Value MessageType, class Relay>
+void relay(const NetworkMessage &message, ZureduDovado *server, UserSession *session, TcpConnection *connection)
+{
+    // The type decides the class, so the cast cannot miss.
+    Relay::handle(static_cast<const MessageOf<MessageType> &>(message), server, session, connection);
+}
+
+template <NetworkMessageType::Value MessageType, class Handler>
+constexpr RequestHandler *(*handlerFactory())(const Request &)
+{
+    static_assert(std::is_same_v<typename Handler::RequestType, MessageOf<MessageType>>,
+                  "a row's handler answers the request class of the row's type");
+    return &newRequestHandler<Handler>;
+}
+
+// A type served after login: its handler (or relay, or NotServed) and its rule.
+template <NetworkMessageType::Value MessageType, class Handler, class Rule>
 constexpr RequestRow row()
 {
-    if constexpr (std::is_same_v<Handler, Relayed> || std::is_same_v<Handler, NotServed>) {
-        return {MessageType, {&noHandler, &judge<MessageType, Rule>, Login}};
+    constexpr auto rule = &judge<MessageType, Rule>;
+    if constexpr (std::is_same_v<Handler, NotServed>) {
+        return {MessageType, {nullptr, rule, nullptr, RequestLogin::AfterLogin}};
+    } else if constexpr (IsRelayed<Handler>) {
+        return {MessageType, {nullptr, rule, &relay<MessageType, typename Handler::Relay>, RequestLogin::AfterLogin}};
     } else {
-        static_assert(std::is_same_v<typename Handler::RequestType, MessageOf<MessageType>>,
-                      "a row's handler answers the request class of the row's type");
-        return {MessageType, {&newRequestHandler<Handler>, &judge<MessageType, Rule>, Login}};
+        return {MessageType, {handlerFactory<MessageType, Handler>(), rule, nullptr, RequestLogin::AfterLogin}};
     }
 }
 
-constexpr RequestLogin BeforeLogin = RequestLogin::BeforeLogin;
+// A type served before login, for anyone: its handler and no rule.
+template <NetworkMessageType::Value MessageType, class Handler>
+constexpr RequestRow beforeLogin()
+{
+    return {MessageType, {handlerFactory<MessageType, Handler>(), nullptr, nullptr, RequestLogin::BeforeLogin}};
+}
 
-// One row per type a client may send. To add a request type: its message class, its handler class and one row
-// here (the handler, the permission rule, BeforeLogin for the few types served without a session).
+// One row per type a client may send: who may send it (the rule) and what answers it (the handler or the relay).
+// To add a request type: its message class, its handler class and one row here.
 constexpr RequestRow Rows[] = {
     // Handshake, login and logout.
-    row<Type::HandshakeRequest, HandshakeRequestHandler, Unexpected, BeforeLogin>(),
-    row<Type::InitConnectionRequest, InitConnectionRequestHandler, Unexpected, BeforeLogin>(),
-    row<Type::LoginRequest, LoginRequestHandler, Unexpected, BeforeLogin>(),
+    beforeLogin<Type::HandshakeRequest, HandshakeRequestHandler>(),
+    beforeLogin<Type::InitConnectionRequest, InitConnectionRequestHandler>(),
+    beforeLogin<Type::LoginRequest, LoginRequestHandler>(),
     row<Type::LogoutRequest, LogoutRequestHandler, Granted>(),
     row<Type::RenewWebApiAccessTokenRequest, RenewWebApiAccessTokenRequestHandler,
         Watch<CanRenewWebApiAccessTokenPermissionWatcher, &RenewWebApiAccessTokenRequest::targetUserId>>(),
 
     // Diagnostics.
-    row<Type::TcpPingRequest, TcpPingRequestHandler, Unexpected, BeforeLogin>(),
+    beforeLogin<Type::TcpPingRequest, TcpPingRequestHandler>(),
     row<Type::SetUserSessionDiagnosticSettingsRequest, SetUserSessionDiagnosticSettingsRequestHandler, Granted>(),
     row<Type::ServerHealthRequest, ServerHealthRequestHandler, AdminOnly>(),
-    row<Type::PingScoresRequest, PingScoresRequestHandler, Granted>(),
-    row<Type::PingTimesRequest, PingTimesRequestHandler, Granted>(),
+    row<Type::PingScoresRequest, PingScoresRequestHandler, VisibleOnly>(),
+    row<Type::PingTimesRequest, PingTimesRequestHandler, VisibleOnly>(),
     row<Type::SimulateServerCrashRequest, SimulateServerCrashRequestHandler, AdminOnly>(),
     row<Type::ServerCrashReportsRequest, ServerCrashReportsRequestHandler, AdminOnly>(),
     row<Type::DeleteServerCrashReportsRequest, DeleteServerCrashReportsRequestHandler, AdminOnly>(),
@@ -311,22 +243,20 @@ constexpr RequestRow Rows[] = {
     row<Type::SetPresenceStatusRequest, SetPresenceStatusRequestHandler, Granted>(),
     row<Type::SetClientDeviceTokenRequest, SetClientDeviceTokenRequestHandler, Granted>(),
     row<Type::FirebaseOptionsRequest, FirebaseOptionsRequestHandler, Granted>(),
-    row<Type::PresenceStatusesRequest, PresenceStatusesRequestHandler, Granted>(),
+    row<Type::PresenceStatusesRequest, PresenceStatusesRequestHandler, VisibleOnly>(),
 
     // Users: self-registration before login.
-    row<Type::UserSelfRegistrationRequirementsRequest, UserSelfRegistrationRequirementsRequestHandler, Unexpected,
-        BeforeLogin>(),
-    // Served before login; a logged-in client's question would be granted.
-    row<Type::IsUserNameAvailableRequest, IsUserNameAvailableRequestHandler, Granted, BeforeLogin>(),
-    row<Type::CheckEmailAddressVerificationCodeRequest, CheckEmailAddressVerificationCodeRequestHandler, Unexpected,
-        BeforeLogin>(),
-    row<Type::UserSelfRegistrationRequest, UserSelfRegistrationRequestHandler, Unexpected, BeforeLogin>(),
-    row<Type::SendEmailAddressVerificationCodeRequest, SendEmailAddressVerificationCodeRequestHandler, Unexpected,
-        BeforeLogin>(),
+    beforeLogin<Type::UserSelfRegistrationRequirementsRequest, UserSelfRegistrationRequirementsRequestHandler>(),
+    beforeLogin<Type::IsUserNameAvailableRequest, IsUserNameAvailableRequestHandler>(),
+    beforeLogin<Type::CheckEmailAddressVerificationCodeRequest, CheckEmailAddressVerificationCodeRequestHandler>(),
+    beforeLogin<Type::UserSelfRegistrationRequest, UserSelfRegistrationRequestHandler>(),
+    beforeLogin<Type::SendEmailAddressVerificationCodeRequest, SendEmailAddressVerificationCodeRequestHandler>(),
 
     // Users: sessions and accounts.
-    row<Type::UserSessionInfosRequest, UserSessionInfosRequestHandler, Decision<&decideUserSessionInfos>>(),
-    row<Type::DeleteUserSessionRequest, DeleteUserSessionRequestHandler, Granted>(),
+    row<Type::UserSessionInfosRequest, UserSessionInfosRequestHandler,
+        Decision<&request_decisions::userSessionInfos>>(),
+    // One's own sessions, or anybody's for an active administrator: whose session it is, the session pool tells.
+    row<Type::DeleteUserSessionRequest, DeleteUserSessionRequestHandler, JudgedByHandler>(),
     row<Type::CreateUserRequest, CreateUserRequestHandler, AdminOnly>(),
     row<Type::SetUserNameRequest, SetUserNameRequestHandler, AdminOnly>(),
     row<Type::SetUserPasswordRequest, SetUserPasswordRequestHandler,
@@ -334,8 +264,9 @@ constexpr RequestRow Rows[] = {
     row<Type::ForceUserToChangeItsPasswordRequest, ForceUserToChangeItsPasswordRequestHandler, AdminOnly>(),
     row<Type::SetUserProfileFieldsRequest, SetUserProfileFieldsRequestHandler,
         Watch<UpdateUserProfilePermissionWatcher, &SetUserProfileFieldsRequest::userId>>(),
-    row<Type::SetUserStatusRequest, SetUserStatusRequestHandler, Decision<&decideSetUserStatus>>(),
-    row<Type::SetUserAdminRoleRequest, SetUserAdminRoleRequestHandler, Decision<&decideSetUserAdminRole>>(),
+    row<Type::SetUserStatusRequest, SetUserStatusRequestHandler, Decision<&request_decisions::setUserStatus>>(),
+    row<Type::SetUserAdminRoleRequest, SetUserAdminRoleRequestHandler,
+        Decision<&request_decisions::setUserAdminRole>>(),
     row<Type::SearchUserRequest, SearchUserRequestHandler, Watch<SearchUserPermissionWatcher>>(),
     row<Type::ImportUsersRequest, ImportUsersRequestHandler, AdminOnly>(),
 
@@ -344,8 +275,8 @@ constexpr RequestRow Rows[] = {
         Watch<UpdateUserProfilePermissionWatcher, &SetUserPictureRequest::userId>>(),
     row<Type::UserThumbnailsRequest, UserThumbnailsRequestHandler, Granted>(),
     row<Type::UserPictureRequest, UserPictureRequestHandler, Granted>(),
-    row<Type::UserPicturesChecksumRequest, UserPicturesChecksumRequestHandler, Granted>(),
-    row<Type::UsersByUserIdsRequest, UsersByUserIdsRequestHandler, Granted>(),
+    row<Type::UserPicturesChecksumRequest, UserPicturesChecksumRequestHandler, VisibleOnly>(),
+    row<Type::UsersByUserIdsRequest, UsersByUserIdsRequestHandler, VisibleOnly>(),
 
     // Users: permissions and server settings.
     row<Type::BasicGlobalPermissionsRequest, BasicGlobalPermissionsRequestHandler, Granted>(),
@@ -369,8 +300,10 @@ constexpr RequestRow Rows[] = {
     row<Type::SendTestEmailRequest, SendTestEmailRequestHandler, AdminOnly>(),
 
     // Text messages.
-    row<Type::CreateTextMessageRequest, CreateTextMessageRequestHandler, Decision<&decideCreateTextMessage>>(),
-    row<Type::UpdateTextMessageRequest, UpdateTextMessageRequestHandler, Decision<&decideUpdateTextMessage>>(),
+    row<Type::CreateTextMessageRequest, CreateTextMessageRequestHandler,
+        Decision<&request_decisions::createTextMessage>>(),
+    row<Type::UpdateTextMessageRequest, UpdateTextMessageRequestHandler,
+        Decision<&request_decisions::updateTextMessage>>(),
     row<Type::DeleteTextMessageRequest, DeleteTextMessageRequestHandler,
         Watch<DeleteTextMessagePermissionWatcher, &DeleteTextMessageRequest::textMessageId>>(),
     row<Type::SetTextMessageTypeRequest, SetTextMessageTypeRequestHandler,
@@ -386,26 +319,29 @@ constexpr RequestRow Rows[] = {
         Watch<SetIssuePropertyPermissionWatcher, &SetIssueAssigneesRequest::textMessageId>>(),
     row<Type::SetMeetingDateTimeDurationRequest, SetMeetingDateTimeDurationRequestHandler,
         Watch<UpdateTextMessagePermissionWatcher, &SetMeetingDateTimeDurationRequest::textMessageId>>(),
-    row<Type::SetTextMessageUserReactionRequest, SetTextMessageUserReactionRequestHandler, Granted>(),
-    row<Type::SetTextMessagesReadTimestampsRequest, SetTextMessagesReadTimestampsRequestHandler, Granted>(),
-    row<Type::TextMessageSummaryChecksumsRequest, TextMessageSummaryChecksumsRequestHandler, Granted>(),
-    row<Type::TextMessagePagesRequest, TextMessagePagesRequestHandler, Granted>(),
-    row<Type::TextMessageIdToLastModifiedRequest, TextMessageIdToLastModifiedRequestHandler, Granted>(),
-    row<Type::TextMessagesRequest, TextMessagesRequestHandler, Granted>(),
+    row<Type::SetTextMessageUserReactionRequest, SetTextMessageUserReactionRequestHandler,
+        Decision<&request_decisions::setTextMessageUserReaction>>(),
+    // The engine keeps the marks of the messages the requester may see, and the answer names the others.
+    row<Type::SetTextMessagesReadTimestampsRequest, SetTextMessagesReadTimestampsRequestHandler, JudgedByHandler>(),
+    row<Type::TextMessageSummaryChecksumsRequest, TextMessageSummaryChecksumsRequestHandler, VisibleOnly>(),
+    row<Type::TextMessagePagesRequest, TextMessagePagesRequestHandler, VisibleOnly>(),
+    row<Type::TextMessageIdToLastModifiedRequest, TextMessageIdToLastModifiedRequestHandler, VisibleOnly>(),
+    row<Type::TextMessagesRequest, TextMessagesRequestHandler, VisibleOnly>(),
     row<Type::LatestTextMessagesInRoomRequest, LatestTextMessagesInRoomRequestHandler,
         Watch<ReadRoomContentPermissionWatcher, &LatestTextMessagesInRoomRequest::roomId>>(),
     row<Type::TextMessagesInRoomRequest, TextMessagesInRoomRequestHandler,
         Watch<ReadRoomContentPermissionWatcher, &TextMessagesInRoomRequest::roomId>>(),
-    row<Type::TextMessageBundleRequest, TextMessageBundleRequestHandler, Granted>(),
-    row<Type::TypingStateBroadcast, Relayed, Decision<&decideTypingState>>(),
+    row<Type::TextMessageBundleRequest, TextMessageBundleRequestHandler, VisibleOnly>(),
+    row<Type::TypingStateBroadcast, Relayed<TypingStateBroadcastHandler>, Decision<&request_decisions::typingState>>(),
 
     // Attachments.
-    row<Type::AttachmentSummaryChecksumsRequest, AttachmentSummaryChecksumsRequestHandler, Granted>(),
+    row<Type::AttachmentSummaryChecksumsRequest, AttachmentSummaryChecksumsRequestHandler, VisibleOnly>(),
     row<Type::AttachmentPagesRequest, AttachmentPagesRequestHandler,
         Watch<ReadRoomContentPermissionWatcher, &AttachmentPagesRequest::roomId>>(),
-    row<Type::AttachmentIdToLastModifiedRequest, AttachmentIdToLastModifiedRequestHandler, Granted>(),
-    row<Type::AttachmentsRequest, AttachmentsRequestHandler, Decision<&decideAttachments>>(),
-    row<Type::CreateAttachmentRequest, CreateAttachmentRequestHandler, Decision<&decideCreateAttachment>>(),
+    row<Type::AttachmentIdToLastModifiedRequest, AttachmentIdToLastModifiedRequestHandler, VisibleOnly>(),
+    row<Type::AttachmentsRequest, AttachmentsRequestHandler, Decision<&request_decisions::attachments>>(),
+    row<Type::CreateAttachmentRequest, CreateAttachmentRequestHandler,
+        Decision<&request_decisions::createAttachment>>(),
     row<Type::DeleteAttachmentRequest, DeleteAttachmentRequestHandler,
         Watch<RenameOrDeleteAttachmentPermissionWatcher, &DeleteAttachmentRequest::attachmentId>>(),
     row<Type::MoveAttachmentToAnotherTextMessageRequest, MoveAttachmentToAnotherTextMessageRequestHandler,
@@ -418,18 +354,21 @@ constexpr RequestRow Rows[] = {
         Watch<UploadAttachmentPermissionWatcher, &UpdateAttachmentStateRequest::attachmentId>>(),
     row<Type::SetAttachmentFileChecksumRequest, SetAttachmentFileChecksumRequestHandler,
         Watch<UploadAttachmentPermissionWatcher, &SetAttachmentFileChecksumRequest::attachmentId>>(),
-    row<Type::AttachmentFileInfoRequest, AttachmentFileInfoRequestHandler, Granted>(),
+    row<Type::AttachmentFileInfoRequest, AttachmentFileInfoRequestHandler, VisibleOnly>(),
     row<Type::AppendAttachmentChunkRequest, AppendAttachmentChunkRequestHandler,
         Watch<UploadAttachmentPermissionWatcher, &AppendAttachmentChunkRequest::attachmentId>>(),
     row<Type::AttachmentChunkRequest, AttachmentChunkRequestHandler,
         Watch<DownloadAttachmentPermissionWatcher, &AttachmentChunkRequest::attachmentId>>(),
-    row<Type::SetAttachmentThumbnailRequest, SetAttachmentThumbnailRequestHandler, Granted>(),
+    row<Type::SetAttachmentThumbnailRequest, SetAttachmentThumbnailRequestHandler,
+        Decision<&request_decisions::setAttachmentThumbnail>>(),
     row<Type::AttachmentThumbnailRequest, AttachmentThumbnailRequestHandler,
         Watch<DownloadAttachmentPermissionWatcher, &AttachmentThumbnailRequest::attachmentId>>(),
-    row<Type::AttachmentChecksumCalculationProgressBroadcast, Relayed, Granted>(),
+    row<Type::AttachmentChecksumCalculationProgressBroadcast,
+        Relayed<AttachmentChecksumCalculationProgressBroadcastHandler>,
+        Decision<&request_decisions::attachmentChecksumCalculationProgress>>(),
 
     // Rooms.
-    row<Type::RoomsByRoomIdsRequest, RoomsByRoomIdsRequestHandler, Granted>(),
+    row<Type::RoomsByRoomIdsRequest, RoomsByRoomIdsRequestHandler, VisibleOnly>(),
     row<Type::CreatePublicRoomRequest, CreatePublicRoomRequestHandler, Watch<CreatePublicRoomPermissionWatcher>>(),
     row<Type::DeleteRoomRequest, DeleteRoomRequestHandler,
         Watch<DeleteRoomPermissionWatcher, &DeleteRoomRequest::roomId>>(),
@@ -451,13 +390,15 @@ constexpr RequestRow Rows[] = {
         Watch<ClonePublicRoomPermissionWatcher, &ClonePublicRoomRequest::roomIdToBeCloned>>(),
     row<Type::SetRoomPictureRequest, SetRoomPictureRequestHandler,
         Watch<ModeratePublicRoomPermissionWatcher, &SetRoomPictureRequest::roomId>>(),
-    row<Type::UsersToRoomsChartRequest, UsersToRoomsChartRequestHandler, Granted>(),
-    row<Type::RoomPicturesChecksumRequest, RoomPicturesChecksumRequestHandler, Granted>(),
-    row<Type::RoomPictureRequest, RoomPictureRequestHandler, Granted>(),
+    row<Type::UsersToRoomsChartRequest, UsersToRoomsChartRequestHandler, VisibleOnly>(),
+    row<Type::RoomPicturesChecksumRequest, RoomPicturesChecksumRequestHandler, VisibleOnly>(),
+    row<Type::RoomPictureRequest, RoomPictureRequestHandler, VisibleOnly>(),
 
     // Memberships.
-    row<Type::AddUserToPublicRoomRequest, AddUserToPublicRoomRequestHandler, Decision<&decideAddUserToPublicRoom>>(),
-    row<Type::AddUserToPublicRoomsRequest, AddUserToPublicRoomsRequestHandler, Decision<&decideAddUserToPublicRooms>>(),
+    row<Type::AddUserToPublicRoomRequest, AddUserToPublicRoomRequestHandler,
+        Decision<&request_decisions::addUserToPublicRoom>>(),
+    row<Type::AddUserToPublicRoomsRequest, AddUserToPublicRoomsRequestHandler,
+        Decision<&request_decisions::addUserToPublicRooms>>(),
     row<Type::RemoveUserFromPublicRoomRequest, RemoveUserFromPublicRoomRequestHandler,
         Watch<RemoveUserFromPublicRoomPermissionWatcher, &RemoveUserFromPublicRoomRequest::userId,
               &RemoveUserFromPublicRoomRequest::roomId>>(),
@@ -477,26 +418,32 @@ constexpr RequestRow Rows[] = {
     row<Type::StartCallRequest, StartCallRequestHandler, Watch<CanCallPermissionWatcher, &StartCallRequest::roomId>>(),
     row<Type::AcceptCallRequest, AcceptCallRequestHandler,
         Watch<CanCallPermissionWatcher, &AcceptCallRequest::roomId>>(),
-    row<Type::EndCallRequest, EndCallRequestHandler, Granted>(),
+    row<Type::EndCallRequest, EndCallRequestHandler, Decision<&request_decisions::endCall>>(),
     row<Type::SendNudgeRequest, SendNudgeRequestHandler,
         Watch<CanSendNudgePermissionWatcher, &SendNudgeRequest::roomId>>(),
     row<Type::SetUserIntercomSummaryRequest, SetUserIntercomSummaryRequestHandler, Granted>(),
-    row<Type::UserIntercomSummariesRequest, UserIntercomSummariesRequestHandler, Granted>(),
+    row<Type::UserIntercomSummariesRequest, UserIntercomSummariesRequestHandler, VisibleOnly>(),
     row<Type::SetVoIPDeviceTokenRequest, SetVoIPDeviceTokenRequestHandler, Granted>(),
     row<Type::TransmitSvcVideoFrameRequest, TransmitSvcVideoFrameRequestHandler, Granted>(),
     row<Type::TransmitVideoFrameRequest, TransmitVideoFrameRequestHandler, Granted>(),
     row<Type::SendScreenVideoFrameRequest, SendScreenVideoFrameRequestHandler,
         Watch<ShareScreenPermissionWatcher, &SendScreenVideoFrameRequest::roomId>>(),
-    row<Type::KeyFrameForScreenSharingRequiredRequest, KeyFrameForScreenSharingRequiredRequestHandler, Granted>(),
-    row<Type::SetRemoteControlEnabledRequest, SetRemoteControlEnabledRequestHandler, Granted>(),
+    // Both the asker and the publisher must be members; the refusal is the type's own response with the error.
+    row<Type::KeyFrameForScreenSharingRequiredRequest, KeyFrameForScreenSharingRequiredRequestHandler,
+        JudgedByHandler>(),
+    row<Type::SetRemoteControlEnabledRequest, SetRemoteControlEnabledRequestHandler,
+        Decision<&request_decisions::setRemoteControlEnabled>>(),
     // Invitations are taken and not served.
     row<Type::SendInviteRequest, NotServed, Granted>(),
     row<Type::AcceptInviteRequest, NotServed, Granted>(),
     row<Type::DeclineInviteRequest, NotServed, Granted>(),
-    row<Type::CameraSnapshotBroadcast, Relayed, Granted>(),
-    row<Type::NotifyScreenSharingFinishedCommand, Relayed, Granted>(),
-    row<Type::SvcVideoFrameEventConfirmationCommand, Relayed, Granted>(),
-    row<Type::RemoteUserInputEvent, Relayed, Granted>(),
+    row<Type::CameraSnapshotBroadcast, Relayed<CameraSnapshotBroadcastHandler>,
+        Decision<&request_decisions::cameraSnapshot>>(),
+    // Withdrawing one's own remote-control grants is always allowed; the relay tells the room only as a member.
+    row<Type::NotifyScreenSharingFinishedCommand, Relayed<NotifyScreenSharingFinishedCommandHandler>, Granted>(),
+    row<Type::SvcVideoFrameEventConfirmationCommand, Relayed<SvcVideoFrameEventConfirmationCommandHandler>, Granted>(),
+    row<Type::RemoteUserInputEvent, Relayed<RemoteUserInputEventHandler>,
+        Decision<&request_decisions::remoteUserInput>>(),
 };
 
 // ---- The proof that the table is whole, and the index by type number.
@@ -519,17 +466,20 @@ constexpr bool endsWith(std::string_view text, std::string_view suffix)
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// A request type has exactly one row, with its handler (or the mark that none serves it), its permission rule and
-// its login state; any other type has at most one.
+// A request type has exactly one row and any other type at most one. A row served before login has a handler and
+// no rule; any other has a rule, and a relay only for a type that is no request.
 constexpr bool isRegisteredOnce(NetworkMessageType::Value type, std::string_view name)
 {
     const int index = rowIndexOf(type);
     if (index == -2)
         return false;
+    const bool isRequest = endsWith(name, "Request");
     if (index == -1)
-        return !endsWith(name, "Request");
+        return !isRequest;
     const RequestRegistration &registration = Rows[index].registration;
-    return registration.createHandler != nullptr && registration.permission != nullptr;
+    if (registration.login == RequestLogin::BeforeLogin)
+        return isRequest && registration.createHandler != nullptr && registration.rule == nullptr;
+    return registration.rule != nullptr && (registration.relay == nullptr || !isRequest);
 }
 
 #define TESMAR_CHECK_REQUEST_ROW(name, number)                                                                         \
@@ -568,18 +518,24 @@ Permission refuseUnexpectedMessage(const NetworkMessage &message)
     return Permission::denied(QStringLiteral("PermissionManager: ") + text);
 }
 
+RequestHandler *createRowHandler(const RequestRegistration &registration, const Request &request, qint64 userId,
+                                 const QByteArray &userSessionId, ZureduDovado *server, const QByteArray &connectionId)
+{
+    if (!registration.createHandler)
+        return nullptr;
+    RequestHandler *handler = registration.createHandler(request);
+    handler->initialize(userId, server, connectionId, userSessionId);
+    handler->setRequest(request);
+    return handler;
+}
+
 RequestHandler *createPreLoginRequestHandler(const Request &request, ZureduDovado *server,
                                              const QByteArray &connectionId)
 {
     const RequestRegistration *registration = findRequestRegistration(request.type());
     if (!registration || registration->login != RequestLogin::BeforeLogin)
         return nullptr;
-    RequestHandler *handler = registration->createHandler(request);
-    if (handler) {
-        handler->initialize(-1, server, connectionId, QByteArray());
-        handler->setRequest(request);
-    }
-    return handler;
+    return createRowHandler(*registration, request, -1, QByteArray(), server, connectionId);
 }
 
 RequestHandler *createRequestHandler(const Request &request, qint64 userId, const QByteArray &userSessionId,
@@ -588,12 +544,7 @@ RequestHandler *createRequestHandler(const Request &request, qint64 userId, cons
     const RequestRegistration *registration = findRequestRegistration(request.type());
     if (!registration || registration->login != RequestLogin::AfterLogin)
         return nullptr;
-    RequestHandler *handler = registration->createHandler(request);
-    if (handler) {
-        handler->initialize(userId, server, connectionId, userSessionId);
-        handler->setRequest(request);
-    }
-    return handler;
+    return createRowHandler(*registration, request, userId, userSessionId, server, connectionId);
 }
 
 } // namespace network_message_processor_impl

@@ -1,12 +1,15 @@
 #pragma once
 
-// The registration of every message type a client may send: one row per type, with the handler that answers it,
-// the permission rule that judges it for a logged-in user and whether it is served before login. The factories,
-// the permission checker and the dispatch read this one table; request_registry.cpp holds it and proves at
-// compile time that every request type of the type registry has its row.
+// The registration of every message type a client may send: one row per type, with the handler that answers it
+// or the relay that passes it on, the permission rule that judges it for a logged-in user and whether it is served
+// before login. The factories, the permission checker and the dispatch read this one table; request_registry.cpp
+// holds it and proves at compile time that every request type of the type registry has its row.
 
 #include "network_message_type.h"
 #include "permission.h"
+#include "request_dispatch.h"
+
+#include <QString>
 
 class Engine;
 class RequestHandler;
@@ -19,16 +22,38 @@ class Request;
 namespace network_message_processor_impl {
 
 // When a type is served: before login its handler runs for anyone, whatever the connection's login state, and
-// never meets the permission check; after login it needs a session and the permission rule's grant.
+// never meets a permission rule (its row has none); after login it needs a session and the rule's grant.
 enum class RequestLogin { BeforeLogin, AfterLogin };
+
+// What a row's rule decides for one message. A rule that words its own refusal gives the whole text the requester
+// reads; any other refusal reads as the permission's own text ("Permission denied: ...").
+struct RuleVerdict {
+    // A watcher's decision is a verdict as it stands.
+    RuleVerdict(const Permission &permission)
+        : permission(permission)
+    {
+    }
+    static RuleVerdict refusedWith(const QString &wording)
+    {
+        RuleVerdict verdict(Permission::denied(wording));
+        verdict.wording = wording;
+        return verdict;
+    }
+
+    bool isGranted() const { return permission.isGranted(); }
+
+    Permission permission;
+    QString wording;
+};
 
 struct RequestRegistration {
     // A new handler with a copy of the request, not yet initialized; null for a type that no handler answers
     // (relayed broadcasts and commands, and the requests the server takes but does not serve).
     RequestHandler *(*createHandler)(const client_server_protocol::Request &request);
-    // The decision for one logged-in requester.
-    Permission (*permission)(const client_server_protocol::NetworkMessage &message, qint64 requesterUserId,
-                             Engine *engine);
+    // The decision for one logged-in requester; null for a type served before login.
+    RuleVerdict (*rule)(const client_server_protocol::NetworkMessage &message, qint64 requesterUserId, Engine *engine);
+    // For a relayed type: what passes it on; null for every other type.
+    RelayFunction relay;
     RequestLogin login;
 };
 

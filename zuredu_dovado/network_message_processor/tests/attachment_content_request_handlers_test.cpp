@@ -277,8 +277,8 @@ TEST_F(AttachmentContentRequestHandlersTest, TheUploaderSetsAThumbnailThatMember
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.userId);
-        const auto response =
-            handle<SetAttachmentThumbnailResponse>(c.userId, SetAttachmentThumbnailRequest(2, c.attachmentId, png));
+        const auto response = dispatchedAnswer<SetAttachmentThumbnailResponse>(
+            c.userId, QByteArray(), SetAttachmentThumbnailRequest(2, c.attachmentId, png));
         ASSERT_NE(response, nullptr);
         if (c.error.isEmpty())
             EXPECT_EQ(response->error().errorCode(), 0);

@@ -43,11 +43,24 @@ protected:
         return id;
     }
 
-    // As the processor hands a permitted broadcast or command over.
+    // As the processor takes a broadcast or command: judged by its row's rule, whose refusal the sender reads as an
+    // error event, then relayed. False for a message that no relay passes on.
     bool relay(const LoggedInClient &client, const client_server_protocol::NetworkMessage &message)
     {
-        return network_message_processor_impl::relayNetworkMessage(message, server(), client.session,
-                                                                   client.connection);
+        const RequestDispatch dispatched =
+            m_processor->dispatch(message, Requester{client.userId, client.session->userSessionId(), {}});
+        if (message.isRequest()) {
+            delete dispatched.handler;
+            return false;
+        }
+        if (dispatched.outcome == RequestDispatch::Refused) {
+            client.connection->sendToClient(client_server_protocol::ServerErrorEvent(dispatched.refusalText()));
+            return true;
+        }
+        if (dispatched.outcome != RequestDispatch::Relay)
+            return false;
+        dispatched.relay(message, server(), client.session, client.connection);
+        return true;
     }
 
     // The texts of the error events the client received.

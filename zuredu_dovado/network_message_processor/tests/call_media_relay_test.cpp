@@ -271,7 +271,7 @@ TEST_F(CallMediaRelayTest, RemoteControlIsGrantedToMembersAndItsInputReachesOnly
 
     auto grant = [&](const LoggedInClient &allower, const FlatSet<qint64> &userIds) {
         const auto response =
-            answer<SetRemoteControlEnabledResponse>(allower, SetRemoteControlEnabledRequest(6, m_talk, userIds));
+            dispatched<SetRemoteControlEnabledResponse>(allower, SetRemoteControlEnabledRequest(6, m_talk, userIds));
         EXPECT_NE(response, nullptr);
         return response ? response->error().errorCode() : -1;
     };

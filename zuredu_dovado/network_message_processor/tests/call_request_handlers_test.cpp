@@ -168,7 +168,7 @@ TEST_F(CallRequestHandlersTest, AnEndedCallIsToldToEveryMemberAndOnlyAMemberMayE
     EXPECT_TRUE(eventsOf<CallEndedEvent>(dan).isEmpty());
 
     // dan is not in the room: he may not hang up its call.
-    const auto refused = answer<EndCallResponse>(dan, EndCallRequest(10, m_talk, m_ann, CallEndReason::Ended));
+    const auto refused = dispatched<EndCallResponse>(dan, EndCallRequest(10, m_talk, m_ann, CallEndReason::Ended));
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->error().errorCode(), 1);
     EXPECT_EQ(refused->error().errorText(), QStringLiteral("Permission denied."));

@@ -9,6 +9,7 @@
 #include "send_invite_request.h"
 #include "server_error_event.h"
 #include "simulate_server_crash_request.h"
+#include "svc_video_frame_event_confirmation_command.h"
 #include "tcp_connection.h"
 #include "tcp_ping_request.h"
 #include "user_session.h"
@@ -56,7 +57,7 @@ TEST_F(NetworkMessageProcessorTest, AMessageWithoutASessionAsksForTheLogin)
 
 // Both transports take a message through one dispatch, which decides in this order: a type served before login
 // gets its handler whoever sends it (as nobody); anything else needs a requester, then its permission, then a
-// handler. A permitted message that no handler serves comes back without one.
+// handler or a relay. A permitted message that neither serves comes back without one.
 TEST_F(NetworkMessageProcessorTest, TheDispatchDecidesLoginPermissionAndHandlerInOrder)
 {
     const Requester nobody{-1, QByteArray(), QByteArray("connection")};
@@ -82,6 +83,10 @@ TEST_F(NetworkMessageProcessorTest, TheDispatchDecidesLoginPermissionAndHandlerI
          RequestDispatch::NoHandler, 0},
         {"an event, which a client may not send", std::make_shared<ServerErrorEvent>(QStringLiteral("x")), ann,
          RequestDispatch::Refused, 0},
+        {"a command passed on by its relay", std::make_shared<SvcVideoFrameEventConfirmationCommand>(3, 4), ann,
+         RequestDispatch::Relay, 0},
+        {"a command before login", std::make_shared<SvcVideoFrameEventConfirmationCommand>(3, 4), nobody,
+         RequestDispatch::LoginRequired, 0},
     };
     LogCapture log(QtWarningMsg);
     for (const Case &c : cases) {
@@ -91,6 +96,7 @@ TEST_F(NetworkMessageProcessorTest, TheDispatchDecidesLoginPermissionAndHandlerI
         const std::unique_ptr<RequestHandler> handler(dispatched.handler);
         const bool hasHandler = c.outcome == RequestDispatch::PreLoginHandler || c.outcome == RequestDispatch::Handler;
         ASSERT_EQ(handler != nullptr, hasHandler);
+        EXPECT_EQ(dispatched.relay != nullptr, c.outcome == RequestDispatch::Relay);
         EXPECT_EQ(dispatched.permission.isGranted(), c.outcome != RequestDispatch::Refused);
         if (handler) {
             EXPECT_EQ(handler->userId(), c.handlerUserId);

@@ -15,22 +15,31 @@
 #include "add_user_to_public_room_request.h"
 #include "add_user_to_public_rooms_request.h"
 #include "append_attachment_chunk_request.h"
+#include "attachment_checksum_calculation_progress_broadcast.h"
 #include "attachment_chunk_request.h"
 #include "attachments_request.h"
+#include "camera_snapshot_broadcast.h"
 #include "clear_storage_cache_request.h"
 #include "clone_public_room_request.h"
 #include "create_attachment_request.h"
 #include "create_private_room_request.h"
 #include "create_text_message_request.h"
+#include "end_call_request.h"
+#include "handshake_request.h"
+#include "is_user_name_available_request.h"
 #include "login_response.h"
 #include "presence_statuses_request.h"
+#include "remote_user_input_event.h"
 #include "rename_public_room_request.h"
 #include "response_error.h"
 #include "send_invite_request.h"
 #include "server_error_event.h"
+#include "set_attachment_thumbnail_request.h"
 #include "set_issue_status_request.h"
 #include "set_public_room_moderator_request.h"
+#include "set_remote_control_enabled_request.h"
 #include "set_text_message_type_request.h"
+#include "set_text_message_user_reaction_request.h"
 #include "set_user_admin_role_request.h"
 #include "set_user_password_request.h"
 #include "set_user_status_request.h"
@@ -295,6 +304,59 @@ TEST_F(PermissionCheckerTest, SessionsOfAnotherUserAreForActiveAdministratorsOnl
          denied()},
         {"own sessions of a user that does not exist", Unknown, make<UserSessionInfosRequest>(1, Unknown), granted()},
     });
+}
+
+// The decisions that need the stored message, attachment or membership behind the request's ids. A missing
+// message or attachment is let through: its handler answers that it is not there, in the words it always has.
+TEST_F(PermissionCheckerTest, DecisionsOfTheirOwnLookBehindTheIds)
+{
+    const QString notInOwnName = QStringLiteral("session->userId() != broadcast.userId()");
+    const Permission notUploader = denied(QStringLiteral("The requester user is not the owner of this attachment"));
+    checkAll({
+        {"a reaction by a member", other, make<SetTextMessageUserReactionRequest>(1, memberOld, QStringLiteral("+")),
+         granted()},
+        {"a reaction by an outsider", outsider,
+         make<SetTextMessageUserReactionRequest>(1, memberOld, QStringLiteral("+")), notMember(outsider, pub)},
+        {"a reaction to an unknown message", outsider,
+         make<SetTextMessageUserReactionRequest>(1, Unknown, QStringLiteral("+")), granted()},
+        {"a thumbnail by the uploader", member, make<SetAttachmentThumbnailRequest>(1, attachment, QByteArray("p")),
+         granted()},
+        {"a thumbnail by another member", other, make<SetAttachmentThumbnailRequest>(1, attachment, QByteArray("p")),
+         notUploader},
+        {"a thumbnail of an unknown attachment", other,
+         make<SetAttachmentThumbnailRequest>(1, Unknown, QByteArray("p")), granted()},
+        {"checksum progress by another member", other,
+         make<AttachmentChecksumCalculationProgressBroadcast>(attachment, 1), notUploader},
+        {"the end of a call by a member", member, make<EndCallRequest>(1, pub, admin, CallEndReason::Ended), granted()},
+        {"the end of a call by an outsider", outsider, make<EndCallRequest>(1, pub, admin, CallEndReason::Ended),
+         denied()},
+        {"remote control granted by an outsider", outsider,
+         make<SetRemoteControlEnabledRequest>(1, pub, FlatSet<qint64>({member})), denied()},
+        {"remote control withdrawn by an outsider", outsider,
+         make<SetRemoteControlEnabledRequest>(1, pub, FlatSet<qint64>()), granted()},
+        {"remote input of another controller", member, make<RemoteUserInputEvent>(pub, other, admin, QByteArray("k")),
+         denied()},
+        {"remote input of an outsider", outsider, make<RemoteUserInputEvent>(pub, outsider, admin, QByteArray("k")),
+         denied()},
+        {"a camera snapshot in one's own name", outsider, make<CameraSnapshotBroadcast>(outsider, QByteArray("p")),
+         granted()},
+        {"a camera snapshot in another's name", member, make<CameraSnapshotBroadcast>(other, QByteArray("p")),
+         denied(notInOwnName)},
+        {"typing in another's name", member, make<TypingStateBroadcast>(other, pub, true, 0, 0), denied(notInOwnName)},
+    });
+}
+
+// A type served before login meets its handler whoever sends it; its row has no rule for the checker to apply.
+TEST_F(PermissionCheckerTest, TypesServedBeforeLoginHaveNoRule)
+{
+    LogCapture log(QtWarningMsg);
+    const HandshakeRequest handshake(1, 21, HostPort(), {});
+    EXPECT_EQ(check(admin, handshake),
+              denied(QStringLiteral("PermissionManager: Unexpected NetworkMessage: ") + handshake.toString()));
+    const IsUserNameAvailableRequest name(2, QStringLiteral("x"));
+    EXPECT_EQ(check(admin, name),
+              denied(QStringLiteral("PermissionManager: Unexpected NetworkMessage: ") + name.toString()));
+    EXPECT_EQ(log.count(QtWarningMsg), 2);
 }
 
 TEST_F(PermissionCheckerTest, UdpPingsAndUnlistedMessagesAreRefused)

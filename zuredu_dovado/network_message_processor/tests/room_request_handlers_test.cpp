@@ -507,10 +507,14 @@ TEST_F(RoomRequestHandlersTest, ARoomThatLetsUsersJoinLetsThemAddOnlyThemselves)
     ASSERT_EQ(errorOf<SetCanUsersSelfAddToRoomResponse>(m_ann, SetCanUsersSelfAddToRoomRequest(1, roomId, true)),
               QString());
 
-    EXPECT_EQ(errorOf<AddUserToPublicRoomResponse>(m_bob, AddUserToPublicRoomRequest(2, m_carol, roomId)),
-              QStringLiteral("Only moderators and administrators may add other users to the room."));
+    const auto one = dispatchedAnswer<AddUserToPublicRoomResponse>(m_bob, QByteArray("session"),
+                                                                   AddUserToPublicRoomRequest(2, m_carol, roomId));
+    ASSERT_NE(one, nullptr);
+    // The row's watcher refuses it: a room that lets users join lets them add only themselves.
+    EXPECT_EQ(one->error().errorText(), QStringLiteral("Permission denied."));
     EXPECT_TRUE(membership(m_carol, roomId).isNull());
-    const auto several = run<AddUserToPublicRoomsResponse>(m_bob, AddUserToPublicRoomsRequest(3, m_carol, {roomId}));
+    const auto several = dispatchedAnswer<AddUserToPublicRoomsResponse>(
+        m_bob, QByteArray("session"), AddUserToPublicRoomsRequest(3, m_carol, {roomId}));
     ASSERT_NE(several, nullptr);
     EXPECT_EQ(several->error().errorCode(), 1);
     EXPECT_TRUE(several->userAddedToRoomIds().isEmpty());

@@ -38,6 +38,13 @@ protected:
     {
         return answer<ResponseType>(client.userId, client.session->userSessionId(), request);
     }
+    // The same as the processor gives it, the rule of the request's row first.
+    template <class ResponseType>
+    std::shared_ptr<ResponseType> dispatched(const LoggedInClient &client,
+                                             const client_server_protocol::Request &request)
+    {
+        return dispatchedAnswer<ResponseType>(client.userId, client.session->userSessionId(), request);
+    }
 
     // Every event of that class the client has received, once deferred work has run and everything sent to the
     // client until now has arrived.

@@ -7,7 +7,6 @@
 #include "room.h"
 #include "room_dao.h"
 #include "room_engine.h"
-#include "user_dao.h"
 #include "set_issue_assignees_request.h"
 #include "set_issue_status_request.h"
 #include "set_issue_type_request.h"
@@ -22,6 +21,7 @@
 #include "text_message_deleted_event.h"
 #include "update_text_message_request.h"
 #include "update_text_message_response.h"
+#include "user_dao.h"
 
 #include <QDateTime>
 
@@ -371,8 +371,8 @@ TEST_F(TextMessageRequestHandlersTest, AReactionKeepsTheReadMarksAndNeedsTheRigh
     ASSERT_EQ(before.properties().textMessageReadTimestamps().size(), 2);
 
     const auto reaction = [&](qint64 userId, const QString &text) {
-        return handle<SetTextMessageUserReactionResponse>(userId,
-                                                          SetTextMessageUserReactionRequest(9, textMessageId, text));
+        return dispatchedAnswer<SetTextMessageUserReactionResponse>(
+            userId, QByteArray(), SetTextMessageUserReactionRequest(9, textMessageId, text));
     };
     EXPECT_EQ(reaction(m_bob, QStringLiteral("👍"))->error(), ResponseError());
     const TextMessage reacted = stored(textMessageId);

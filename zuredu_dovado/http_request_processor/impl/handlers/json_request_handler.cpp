@@ -110,7 +110,7 @@ bool JsonRequestHandler::startRequest(const Request &request, const QByteArray &
                 // it may see, so that asking by id tells no one which ids exist.
                 *error = EngineText::isNotFound(dispatched.permission.explanation())
                              ? JsonResponse::notFound()
-                             : JsonResponse(403, dispatched.permission.toString());
+                             : JsonResponse(403, dispatched.refusalText());
                 return;
             }
             RequestHandler *requestHandler = dispatched.handler;

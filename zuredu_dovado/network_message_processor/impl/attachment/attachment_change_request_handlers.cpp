@@ -1,16 +1,15 @@
 #include "attachment/attachment_change_request_handlers.h"
 
 #include "attachment/attachment_handler_util.h"
-#include "permission_checker.h"
 #include "text_message/text_message_handler_util.h"
 
 #include "attachment_engine.h"
 #include "create_attachment_response.h"
-#include "delete_text_message_request.h"
 #include "engine.h"
 #include "engine_text.h"
 #include "text_message.h"
 #include "text_message_engine.h"
+#include "text_message_permission_watchers.h"
 #include "zuredu_dovado.h"
 
 #include <QDebug>
@@ -79,8 +78,9 @@ Response *DeleteAttachmentRequestHandler::handle()
     const TextMessage textMessage = textMessageEngine->textMessageByTextMessageId(textMessageId);
     if (textMessage.isNull())
         return new DeleteAttachmentResponse(m_request.requestId(), ResponseError());
+    // The message goes with its last file only for one who may delete it.
     const bool mayDeleteTextMessage =
-        PermissionChecker(m_userId, engine).checkPermission(DeleteTextMessageRequest(0, textMessageId)).isGranted();
+        DeleteTextMessagePermissionWatcher(textMessageId, m_userId, engine).permission().isGranted();
     const bool isEmptied = textMessage.text().isEmpty()
         && attachmentEngine->attachmentsByTextMessageId(textMessageId).attachments().isEmpty();
     if (isEmptied && mayDeleteTextMessage) {

@@ -6,7 +6,6 @@
 #include "attachment_engine.h"
 #include "attachment_file_info_response.h"
 #include "attachment_file_storage.h"
-#include "attachment_permission_watchers.h"
 #include "attachment_thumbnail_response.h"
 #include "engine.h"
 #include "engine_text.h"
@@ -68,16 +67,13 @@ Response *SetAttachmentThumbnailRequestHandler::handle()
 {
     const qint64 attachmentId = m_request.attachmentId();
     Engine *engine = m_server->engine();
-    // The thumbnail is part of the upload: the same people may set it, and a missing attachment is refused as the
-    // upload refuses it, in the same words as one the requester may not see.
-    const Permission permission = UploadAttachmentPermissionWatcher(attachmentId, m_userId, engine).permission();
-    if (!permission.isGranted()) {
-        qWarning().noquote() << "SetAttachmentThumbnailRequest refused:" << permission.toString();
-        return new SetAttachmentThumbnailResponse(m_request.requestId(), ResponseError(permission.toString()));
-    }
     AttachmentEngine *attachmentEngine = engine->attachmentEngine();
-    // Granted on this thread just now: the attachment is there.
     const Attachment attachment = attachmentEngine->attachmentByAttachmentId(attachmentId);
+    if (attachment.isNull()) {
+        const QString text = EngineText::attachmentNotFound(attachmentId);
+        qCritical().noquote() << text;
+        return new SetAttachmentThumbnailResponse(m_request.requestId(), ResponseError(text));
+    }
     if (!m_server->attachmentFileStorage()->writeAttachmentThumbnail(attachmentId, m_request.thumbnailImageData())) {
         const QString text = QStringLiteral("Cannot set attachment thumbnail");
         qCritical().noquote() << text;

@@ -68,7 +68,7 @@ private:
     RequestType m_request;
 };
 
-// Stores the thumbnail for whoever may upload the attachment and marks the record as having one.
+// Stores the thumbnail (its row: for whoever may upload the attachment) and marks the record as having one.
 class SetAttachmentThumbnailRequestHandler : public RequestHandler
 {
 public:

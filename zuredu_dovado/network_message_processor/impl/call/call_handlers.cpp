@@ -6,7 +6,6 @@
 #include "call_ended_event.h"
 #include "incoming_call_event.h"
 #include "intercom_summary_manager.h"
-#include "permission.h"
 #include "push_notification_sender.h"
 #include "start_call_response.h"
 #include "tcp_connection.h"
@@ -101,11 +100,6 @@ EndCallRequestHandler::EndCallRequestHandler(const RequestType &request)
 Response *EndCallRequestHandler::handle()
 {
     qDebug().noquote() << m_request.toString();
-    if (!CallHandlerUtil::isRoomMember(m_server->engine(), m_userId, m_request.roomId())) {
-        qWarning().nospace() << "Call in roomId=" << m_request.roomId() << " not ended: userId=" << m_userId
-                             << " is not a member";
-        return new EndCallResponse(m_request.requestId(), ResponseError(Permission::denied().toString()));
-    }
     TcpConnectionFinder(m_server)
         .connectionsOfRoomMembers(m_request.roomId())
         .sendToClients(

@@ -53,8 +53,8 @@ private:
     RequestType m_request;
 };
 
-// Tells every member of the room, the ender's own sessions included, that the call ended and why. Only a member
-// of the room may end a call there: anybody else could hang up other people's calls.
+// Tells every member of the room, the ender's own sessions included, that the call ended and why. Its row lets
+// only a member of the room end a call there: anybody else could hang up other people's calls.
 class EndCallRequestHandler : public RequestHandler
 {
     Q_OBJECT

@@ -5,10 +5,8 @@
 #include "attachment.h"
 #include "attachment_checksum_calculation_progress_broadcast.h"
 #include "attachment_engine.h"
-#include "attachment_permission_watchers.h"
 #include "camera_snapshot_broadcast.h"
 #include "engine.h"
-#include "network_message_type.h"
 #include "notify_screen_sharing_finished_command.h"
 #include "permission.h"
 #include "remote_control_access_keeper.h"
@@ -33,56 +31,17 @@ namespace network_message_processor_impl {
 
 namespace {
 
-template <class Message>
-const Message &as(const NetworkMessage &networkMessage)
-{
-    return static_cast<const Message &>(networkMessage);
-}
-
 void refuse(TcpConnection *connection, const QString &explanation)
 {
     if (connection)
         connection->sendToClient(ServerErrorEvent(explanation));
 }
 
-const QString kUserIdMismatch = QStringLiteral("session->userId() != broadcast.userId()");
-
 } // namespace
-
-bool relayNetworkMessage(const NetworkMessage &networkMessage, ZureduDovado *server, UserSession *session,
-                         TcpConnection *connection)
-{
-    switch (networkMessage.type().value()) {
-    case NetworkMessageType::AttachmentChecksumCalculationProgressBroadcast:
-        AttachmentChecksumCalculationProgressBroadcastHandler::handle(
-            as<AttachmentChecksumCalculationProgressBroadcast>(networkMessage), server, session, connection);
-        return true;
-    case NetworkMessageType::CameraSnapshotBroadcast:
-        CameraSnapshotBroadcastHandler::handle(as<CameraSnapshotBroadcast>(networkMessage), server, session,
-                                               connection);
-        return true;
-    case NetworkMessageType::TypingStateBroadcast:
-        TypingStateBroadcastHandler::handle(as<TypingStateBroadcast>(networkMessage), server, session, connection);
-        return true;
-    case NetworkMessageType::NotifyScreenSharingFinishedCommand:
-        NotifyScreenSharingFinishedCommandHandler::handle(as<NotifyScreenSharingFinishedCommand>(networkMessage),
-                                                          server, session, connection);
-        return true;
-    case NetworkMessageType::SvcVideoFrameEventConfirmationCommand:
-        SvcVideoFrameEventConfirmationCommandHandler::handle(as<SvcVideoFrameEventConfirmationCommand>(networkMessage),
-                                                             server, session, connection);
-        return true;
-    case NetworkMessageType::RemoteUserInputEvent:
-        RemoteUserInputEventHandler::handle(as<RemoteUserInputEvent>(networkMessage), server, session, connection);
-        return true;
-    default:
-        return false;
-    }
-}
 
 void AttachmentChecksumCalculationProgressBroadcastHandler::handle(
     const AttachmentChecksumCalculationProgressBroadcast &broadcast, ZureduDovado *server, UserSession *session,
-    TcpConnection *connection)
+    TcpConnection *)
 {
     Engine *engine = server->engine();
     const Attachment attachment = engine->attachmentEngine()->attachmentByAttachmentId(broadcast.attachmentId());
@@ -92,39 +51,20 @@ void AttachmentChecksumCalculationProgressBroadcastHandler::handle(
         qCritical() << "Attachment not found by attachmentId=" << broadcast.attachmentId();
         return;
     }
-    // Progress of an upload that the sender may not make would be a false report to the whole room.
-    const Permission permission =
-        UploadAttachmentPermissionWatcher(broadcast.attachmentId(), session->userId(), engine).permission();
-    if (!permission.isGranted()) {
-        qWarning().noquote().nospace() << "Checksum progress of attachmentId=" << broadcast.attachmentId()
-                                       << " from userId=" << session->userId()
-                                       << " not relayed: " << permission.toString();
-        refuse(connection, permission.toString());
-        return;
-    }
     TcpConnectionFinder(server).connectionsOfRoomMembers(attachment.roomId()).sendToClients(broadcast);
 }
 
 void CameraSnapshotBroadcastHandler::handle(const CameraSnapshotBroadcast &broadcast, ZureduDovado *server,
-                                            UserSession *session, TcpConnection *connection)
+                                            UserSession *session, TcpConnection *)
 {
-    if (session->userId() != broadcast.userId()) {
-        refuse(connection, kUserIdMismatch);
-        return;
-    }
     const FlatSet<qint64> roomMates =
         server->engine()->userToRoomRelationEngine()->roomMateUserIdsByUserId(session->userId());
     TcpConnectionFinder(server).connectionsOfUsers(roomMates.values()).sendToClients(broadcast);
 }
 
 void TypingStateBroadcastHandler::handle(const TypingStateBroadcast &broadcast, ZureduDovado *server,
-                                         UserSession *session, TcpConnection *connection)
+                                         UserSession *session, TcpConnection *)
 {
-    // The notice names its typist, and the others show that name: nobody types in another user's name.
-    if (session->userId() != broadcast.userId()) {
-        refuse(connection, kUserIdMismatch);
-        return;
-    }
     TcpConnectionList recipients = TcpConnectionFinder(server).connectionsOfRoomMembers(broadcast.roomId());
     recipients.removeAllByUserSessionId(session->userSessionId());
     recipients.sendToClients(broadcast);
@@ -154,17 +94,9 @@ void SvcVideoFrameEventConfirmationCommandHandler::handle(const SvcVideoFrameEve
     session->svcVideoQualityManager()->onSvcVideoFrameEventConfirmation(command);
 }
 
-void RemoteUserInputEventHandler::handle(const RemoteUserInputEvent &event, ZureduDovado *server, UserSession *session,
-                                         TcpConnection *connection)
+void RemoteUserInputEventHandler::handle(const RemoteUserInputEvent &event, ZureduDovado *server, UserSession *,
+                                         TcpConnection *)
 {
-    // The grants name the controlling user; only that user's sessions speak for it.
-    if (session->userId() != event.masterUserId()
-        || !CallHandlerUtil::isRoomMember(server->engine(), session->userId(), event.roomId())) {
-        qWarning().nospace() << "Remote input in roomId=" << event.roomId() << " for userId=" << event.slaveUserId()
-                             << " not relayed from userId=" << session->userId();
-        refuse(connection, Permission::denied().toString());
-        return;
-    }
     const TcpConnectionFinder finder(server);
     TcpConnectionList recipients;
     const QList<UserSession *> slaveSessions = server->userSessionPool()->allByUserId(event.slaveUserId());

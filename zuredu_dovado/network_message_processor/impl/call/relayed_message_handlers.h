@@ -1,42 +1,38 @@
 #pragma once
 
 // The client messages that are not requests: nobody answers them, and the server passes them on to other clients
-// or to the sender's session. Each relay runs after the sender's session was found and prolonged and the message
-// was permitted; a refusal reaches the sender as a ServerErrorEvent. Main thread only.
+// or to the sender's session. Each relay is named by its type's row in the request registry and runs after the
+// sender's session was found and prolonged and the row's rule permitted the message (a refusal reaches the sender
+// as a ServerErrorEvent). Main thread only.
+
+#include "attachment_checksum_calculation_progress_broadcast.h"
+#include "camera_snapshot_broadcast.h"
+#include "notify_screen_sharing_finished_command.h"
+#include "remote_user_input_event.h"
+#include "svc_video_frame_event_confirmation_command.h"
+#include "typing_state_broadcast.h"
 
 class TcpConnection;
 class UserSession;
 class ZureduDovado;
 
-namespace client_server_protocol {
-class AttachmentChecksumCalculationProgressBroadcast;
-class CameraSnapshotBroadcast;
-class NetworkMessage;
-class NotifyScreenSharingFinishedCommand;
-class RemoteUserInputEvent;
-class SvcVideoFrameEventConfirmationCommand;
-class TypingStateBroadcast;
-} // namespace client_server_protocol
-
 namespace network_message_processor_impl {
 
-// Relays the message when it is of one of the relayed types and answers true; false for every other type.
-bool relayNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, ZureduDovado *server,
-                         UserSession *session, TcpConnection *connection);
-
-// Upload progress, to every session of the attachment's room, from whoever may upload it.
+// Upload progress, to every session of the attachment's room (the rule: from whoever may upload it).
 struct AttachmentChecksumCalculationProgressBroadcastHandler {
     static void handle(const client_server_protocol::AttachmentChecksumCalculationProgressBroadcast &broadcast,
                        ZureduDovado *server, UserSession *session, TcpConnection *connection);
 };
 
-// A user's own camera snapshot, to everybody who shares a room with the user, the user's sessions included.
+// A user's own camera snapshot (the rule: his own), to everybody who shares a room with the user, the user's
+// sessions included.
 struct CameraSnapshotBroadcastHandler {
     static void handle(const client_server_protocol::CameraSnapshotBroadcast &broadcast, ZureduDovado *server,
                        UserSession *session, TcpConnection *connection);
 };
 
-// A user's own typing notice, to the room's other sessions (the user's other sessions too).
+// A user's own typing notice (the rule: his own, in a room where he may write), to the room's other sessions (the
+// user's other sessions too).
 struct TypingStateBroadcastHandler {
     static void handle(const client_server_protocol::TypingStateBroadcast &broadcast, ZureduDovado *server,
                        UserSession *session, TcpConnection *connection);
@@ -56,7 +52,7 @@ struct SvcVideoFrameEventConfirmationCommandHandler {
 };
 
 // The controlling user's input, to those sessions of the controlled user that granted that user control in the
-// room. Only the controlling user's own sessions may send it, and only while a member of the room.
+// room. The rule: only the controlling user's own sessions may send it, and only while a member of the room.
 struct RemoteUserInputEventHandler {
     static void handle(const client_server_protocol::RemoteUserInputEvent &event, ZureduDovado *server,
                        UserSession *session, TcpConnection *connection);

@@ -65,13 +65,6 @@ Response *SetRemoteControlEnabledRequestHandler::handle()
 {
     const qint64 roomId = m_request.roomId();
     Engine *engine = m_server->engine();
-    const bool isWithdrawal = m_request.enabledUserIds().isEmpty();
-    if (!isWithdrawal && !CallHandlerUtil::isRoomMember(engine, m_userId, roomId)) {
-        qWarning().nospace() << "Remote control in roomId=" << roomId << " not granted by userId=" << m_userId
-                             << ": not a member";
-        return new SetRemoteControlEnabledResponse(m_request.requestId(),
-                                                   ResponseError(Permission::denied().toString()));
-    }
     if (UserSession *session = userSession()) {
         session->remoteControlAccessKeeper()->setEnabledUserIds(
             roomId, CallHandlerUtil::roomMembersAmong(engine, roomId, m_request.enabledUserIds()));

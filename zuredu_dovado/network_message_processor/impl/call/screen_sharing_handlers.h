@@ -46,8 +46,8 @@ private:
     RequestType m_request;
 };
 
-// Sets the users who may control the requester's shared screen in the room. Only a member of the room may grant
-// control there, and only to members of the room: other ids are dropped. Withdrawing a grant is always allowed.
+// Sets the users who may control the requester's shared screen in the room, members of the room only: other ids
+// are dropped. Its row lets only a member grant control there; withdrawing every grant is always allowed.
 class SetRemoteControlEnabledRequestHandler : public RequestHandler
 {
     Q_OBJECT

@@ -2,7 +2,6 @@
 
 #include "engine.h"
 #include "engine_text.h"
-#include "user_engine.h"
 #include "user_to_room_relation_engine.h"
 #include "zuredu_dovado.h"
 
@@ -11,24 +10,6 @@ using namespace client_server_protocol;
 namespace network_message_processor_impl {
 
 namespace {
-
-// Whether the requester may add somebody other than himself to the room: its moderator, or an active
-// administrator. Everybody else came in through the room's self-add setting, which covers only himself.
-bool mayAddOtherUsers(Engine *engine, qint64 requesterUserId, qint64 roomId)
-{
-    const User requester = engine->userEngine()->userByUserId(requesterUserId);
-    if (!requester.isNull() && requester.isAdmin() && requester.status() == UserStatus::Active)
-        return true;
-    return engine->userToRoomRelationEngine()
-        ->userToRoomRelationByUserIdAndRoomId(requesterUserId, roomId)
-        .properties()
-        .isModerator();
-}
-
-QString onlySelfAddText()
-{
-    return QStringLiteral("Only moderators and administrators may add other users to the room.");
-}
 
 // Whether the refusal is the absence of the user's membership of the room; then it is the handler's to answer,
 // unlogged. Any other refusal is logged.
@@ -70,10 +51,8 @@ Response *changeMembership(Engine *engine, quint32 requestId, qint64 userId, qin
 
 Response *AddUserToPublicRoomRequestHandler::handle()
 {
-    Engine *engine = m_server->engine();
-    if (m_request.userId() != m_userId && !mayAddOtherUsers(engine, m_userId, m_request.roomId()))
-        return new AddUserToPublicRoomResponse(m_request.requestId(), ResponseError(onlySelfAddText()));
-    const EngineResult<void> added = engine->userToRoomRelationEngine()->createUserToRoomRelation(
+    // Who may add whom, the row's rule has decided.
+    EngineResult<void> added = m_server->engine()->userToRoomRelationEngine()->createUserToRoomRelation(
         UserToRoomRelation(m_request.userId(), m_request.roomId(), UserToRoomRelationProperties()));
     if (!isAddRefused(added))
         return new AddUserToPublicRoomResponse(m_request.requestId(), ResponseError());
@@ -82,14 +61,7 @@ Response *AddUserToPublicRoomRequestHandler::handle()
 
 Response *AddUserToPublicRoomsRequestHandler::handle()
 {
-    Engine *engine = m_server->engine();
-    if (m_request.userId() != m_userId) {
-        for (qint64 roomId : m_request.roomIds()) {
-            if (!mayAddOtherUsers(engine, m_userId, roomId))
-                return new AddUserToPublicRoomsResponse(m_request.requestId(), ResponseError(onlySelfAddText()));
-        }
-    }
-    UserToRoomRelationEngine *relations = engine->userToRoomRelationEngine();
+    UserToRoomRelationEngine *relations = m_server->engine()->userToRoomRelationEngine();
     QList<qint64> addedRoomIds;
     addedRoomIds.reserve(m_request.roomIds().size());
     for (qint64 roomId : m_request.roomIds()) {

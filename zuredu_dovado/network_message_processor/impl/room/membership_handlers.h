@@ -19,7 +19,7 @@
 namespace network_message_processor_impl {
 
 // A room that lets users join by themselves lets them add only themselves; adding others takes the room's
-// moderator or an active administrator.
+// moderator or an active administrator (the rows' rules decide both).
 TESMAR_ROOM_GROUP_HANDLER(AddUserToPublicRoomRequest)
 TESMAR_ROOM_GROUP_HANDLER(AddUserToPublicRoomsRequest)
 TESMAR_ROOM_GROUP_HANDLER(RemoveUserFromPublicRoomRequest)

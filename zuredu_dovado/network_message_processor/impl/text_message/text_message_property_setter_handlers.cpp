@@ -5,7 +5,6 @@
 #include "engine.h"
 #include "engine_text.h"
 #include "permission.h"
-#include "room_permission_watchers.h"
 #include "text_message.h"
 #include "text_message_engine.h"
 #include "zuredu_dovado.h"
@@ -92,13 +91,8 @@ QString SetMeetingDateTimeDurationRequestHandler::change(TextMessage *, TextMess
     return QString();
 }
 
-QString SetTextMessageUserReactionRequestHandler::change(TextMessage *textMessage, TextMessageProperties *properties)
+QString SetTextMessageUserReactionRequestHandler::change(TextMessage *, TextMessageProperties *properties)
 {
-    // Reacting shows that one has read the message: it takes the right to read the room's messages. A message the
-    // requester may not read is answered as a missing one, so that the answer does not tell which ids exist.
-    const ReadRoomContentPermissionWatcher watcher(textMessage->roomId(), m_userId, m_server->engine());
-    if (!watcher.permission().isGranted())
-        return EngineText::textMessageNotFound(textMessage->textMessageId());
     properties->userReactions().setUserReaction(m_userId, m_request.reactionUnicodeText());
     return QString();
 }

@@ -127,7 +127,7 @@ protected:
     QString change(TextMessage *textMessage, TextMessageProperties *properties) override;
 };
 
-// The requester's reaction, for those who may read the room's messages; an empty text takes it back.
+// The requester's reaction (its row: for those who may read the room's messages); an empty text takes it back.
 class SetTextMessageUserReactionRequestHandler
     : public TextMessagePropertySetter<client_server_protocol::SetTextMessageUserReactionRequest,
                                        client_server_protocol::SetTextMessageUserReactionResponse>
