@@ -41,7 +41,9 @@ struct Room {
     ZureduDovado *server = nullptr;
     NetworkMessageProcessor *processor = nullptr;
     QList<qint64> userIds;
-    QList<UserSession *> sessions;
+    // The setter's session id, not its session: a connection whose queue passes its limit is cut, and its session
+    // ends with it; the setter is one of the readers.
+    QByteArray setterSessionId;
     // Random pixels, which PNG does not make smaller: 1400 x 1400 RGB, about 5.9 MB.
     QByteArray picture;
 };
@@ -72,7 +74,8 @@ Room &room()
     r.server = bench_server::startServer(*r.database, engine);
     new EngineEventHandler(r.server, r.server);
     r.processor = new NetworkMessageProcessor(r.server, r.server);
-    r.sessions = bench_server::connectSessions(r.server, r.userIds.mid(0, kReaders), 21);
+    const QList<UserSession *> sessions = bench_server::connectSessions(r.server, r.userIds.mid(0, kReaders), 21);
+    r.setterSessionId = sessions.first()->userSessionId();
     r.picture = randomPng(1400);
     return r;
 }
@@ -86,8 +89,8 @@ void BM_UserPictureFanOut(benchmark::State &state)
     for (auto _ : state) {
         const double cpuBefore = bench_support::threadCpuSeconds();
         const SetUserPictureRequest request(++requestId, r.userIds.first(), r.picture, UserPictureProperties());
-        RequestHandler *handler = r.processor->createLoggedInRequestHandler(request, r.userIds.first(),
-                                                                            r.sessions.first()->userSessionId());
+        RequestHandler *handler =
+            r.processor->createLoggedInRequestHandler(request, r.userIds.first(), r.setterSessionId);
         bool answered = false;
         QObject::connect(handler, &RequestHandler::responseCreated, handler, [&answered](Response *response) {
             if (response->error().errorCode() != 0)
@@ -110,8 +113,8 @@ void BM_UserPictureFanOut(benchmark::State &state)
     state.counters["picture_bytes"] = double(r.picture.size());
 }
 
-// The stand-in sockets never report their bytes as written, so each connection's queue keeps every picture: five
-// stay below the 40 MiB at which a connection is given up.
+// The stand-in sockets take every byte at once, yet a worker that falls behind (a slow or loaded machine, a sanitized
+// build) leaves the pictures in its connections' queues: five stay below the 40 MiB at which a connection is cut.
 BENCHMARK(BM_UserPictureFanOut)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace

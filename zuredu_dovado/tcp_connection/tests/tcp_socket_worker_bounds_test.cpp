@@ -8,12 +8,15 @@
 #include "peer_log_limiter.h"
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
+#include "tcp_connection_list.h"
 #include "test_timing.h"
 
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+
+#include <algorithm>
 
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::ServerErrorEvent;
@@ -176,6 +179,64 @@ TEST_F(TcpSocketWorkerBoundsTest, PastTheBoundOfAllOutputTheLargestHolderIsPause
     reader->sendRaw(asks(3));
     ASSERT_TRUE(reader->waitForPayloads(3));
     EXPECT_TRUE(reader->isConnected());
+}
+
+// Clients that do not read are cut one after another as broadcasts of large frames pass their output limit, while
+// the frames are still being fanned out to them and to their neighbours on the same worker threads, and their
+// connections go while later broadcasts already name their workers. Nothing of the cut connections is touched
+// after it has gone, the shared frames count in the output budget no more once all are gone, and a client that
+// reads gets every broadcast meanwhile.
+TEST_F(TcpSocketWorkerBoundsTest, ClientsCutPastTheOutputLimitDuringABroadcastLeaveTheOthersServed)
+{
+    TcpSocketWorker::Limits limits;
+    limits.outBufferLimit = 3 * 1024 * 1024;
+    limits.inputPauseOutBytes = 1024 * 1024;
+    limits.inputResumeOutBytes = 256 * 1024;
+    TcpSocketWorker::setLimits(limits);
+    const qint64 heldBefore = OutputBudget::held();
+    constexpr int kHoarders = 24;
+    // Each round is one large broadcast and one small one behind it, both to every connection still there.
+    constexpr int kMaxRounds = 60;
+
+    QList<QPointer<TcpConnection>> hoarders;
+    for (int i = 0; i < kHoarders; ++i) {
+        connectClient(1024);
+        m_connections.last()->setUserSessionId(QByteArray(16, 's'));
+        m_connections.last()->setClientProtocolVersion(1);
+        hoarders.append(m_connections.last());
+    }
+    FramedTestClient *reader = connectClient();
+    QPointer<TcpConnection> readerConnection = m_connections.last();
+    readerConnection->setUserSessionId(QByteArray(16, 'r'));
+    readerConnection->setClientProtocolVersion(1);
+
+    auto log = capture(QtCriticalMsg);
+    const QString large(512 * 1024, QChar('x'));
+    const auto anyHoarderLeft = [&] {
+        return std::any_of(hoarders.cbegin(), hoarders.cend(), [](const auto &hoarder) { return !hoarder.isNull(); });
+    };
+    int rounds = 0;
+    for (; rounds < kMaxRounds && anyHoarderLeft(); ++rounds) {
+        TcpConnectionList recipients{readerConnection.data()};
+        for (const QPointer<TcpConnection> &hoarder : std::as_const(hoarders)) {
+            if (hoarder)
+                recipients.append(hoarder.data());
+        }
+        recipients.sendToClients(ServerErrorEvent(large));
+        recipients.sendToClients(ServerErrorEvent(QStringLiteral("behind")));
+        // The reader keeps up; the cut connections go on the main thread between the rounds.
+        ASSERT_TRUE(reader->waitForPayloads(2)) << log->text().toStdString();
+        ASSERT_EQ(reader->explanationAt(1), QStringLiteral("behind"));
+        reader->clearPayloads();
+    }
+    ASSERT_FALSE(anyHoarderLeft()) << rounds << " rounds";
+    EXPECT_EQ(log->count(QtCriticalMsg, "m_outBuffer is full"), kHoarders) << log->text().toStdString();
+    EXPECT_TRUE(readerConnection);
+    EXPECT_TRUE(reader->isConnected());
+    reader->abort();
+    ASSERT_TRUE(waitForConnectionCount(0));
+    EXPECT_TRUE(QTest::qWaitFor([] { return TcpSocketWorker::liveCount() == 0; }, waitMsec()));
+    EXPECT_EQ(OutputBudget::held(), heldBefore);
 }
 
 // Before login a frame may carry 64 KiB; a larger one is skipped like a frame of impossible length, and the
