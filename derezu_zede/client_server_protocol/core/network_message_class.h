@@ -8,8 +8,16 @@
 //
 // where the class name is the name of its message type in NetworkMessageType. Every header below the src
 // folder of this library is included by the dispatch code, so that line is the class's only registration.
-// A registered class provides `static Class fromArgs(const ArgList &)` and a copy constructor; a response
-// that the error-response factory builds also provides `Class(quint32 requestId, const ResponseError &)`.
+// A registered class provides `static Class fromArgs(const ArgList &)` and a copy constructor.
+//
+// A request whose refusal or failure is answered with an error in its own response (not with a ServerErrorEvent)
+// names that response right after its registration:
+//
+//   TESMAR_NETWORK_MESSAGE_CLASS(LogoutRequest)
+//   TESMAR_ERROR_RESPONSE(LogoutRequest, LogoutResponse)
+//
+// and the response provides `Class(quint32 requestId, const ResponseError &)`. The error-response factory
+// (Response::createErrorResponse) reads only these lines.
 
 #include "network_message_type.h"
 #include "value_fields.h"
@@ -20,8 +28,14 @@ namespace client_server_protocol {
 
 // The message class of a type; void until a class registers for it.
 template <NetworkMessageType::Value Type>
-struct NetworkMessageClass
-{
+struct NetworkMessageClass {
+    using Class = void;
+};
+
+// The response that carries the error of a refused or failed request of a type; void for a request answered with a
+// ServerErrorEvent then.
+template <NetworkMessageType::Value RequestType>
+struct ErrorResponseClass {
     using Class = void;
 };
 
@@ -51,7 +65,8 @@ public:                                                                         
     }                                                                                                                  \
     Class##_FIELDS(TESMAR_FIELD_ACCESSOR_)                                                                             \
                                                                                                                        \
-    static Class fromArgs(const ArgList &args);                                                                        \
+        static Class                                                                                                   \
+        fromArgs(const ArgList &args);                                                                                 \
     ArgList toArgs() const override;                                                                                   \
     QString toString() const override;                                                                                 \
                                                                                                                        \
@@ -65,7 +80,7 @@ private:                                                                        
 
 // A response: Class() is the null response, Class(requestId, error, fields...) the value.
 #define TESMAR_RESPONSE_FIELDS(Class)                                                                                  \
-    TESMAR_MESSAGE_FIELD_CLASS_(Class, Response, (), (, quint32 requestId, const ResponseError &error),              \
+    TESMAR_MESSAGE_FIELD_CLASS_(Class, Response, (), (, quint32 requestId, const ResponseError &error),                \
                                 (, requestId, error), -1)
 
 // A response that carries no error (its wire fields start with WithoutErrorSlot()): Class(requestId, fields...).
@@ -77,9 +92,16 @@ private:                                                                        
 
 #define TESMAR_NETWORK_MESSAGE_CLASS(ClassName)                                                                        \
     template <>                                                                                                        \
-    struct NetworkMessageClass<NetworkMessageType::ClassName>                                                          \
-    {                                                                                                                  \
+    struct NetworkMessageClass<NetworkMessageType::ClassName> {                                                        \
         using Class = ClassName;                                                                                       \
+    };
+
+// The request's header names the response; the response's own header declares it in full.
+#define TESMAR_ERROR_RESPONSE(RequestName, ResponseName)                                                               \
+    class ResponseName;                                                                                                \
+    template <>                                                                                                        \
+    struct ErrorResponseClass<NetworkMessageType::RequestName> {                                                       \
+        using Class = ResponseName;                                                                                    \
     };
 
 // An event that carries nothing (its field list is empty): Class() is the null event and Class(bool isNull) the

@@ -20,69 +20,6 @@ namespace client_server_protocol_impl {
 
 namespace {
 
-// Which request types have an error response, and its type. Answers are the request type plus one, except
-// for InitConnectionRequest, which an older numbering left with InitConnectionResponse.
-#define TESMAR_ERROR_RESPONSES(X)                                                                                      \
-    X(HandshakeRequest, HandshakeResponse)                                                                             \
-    X(TcpPingRequest, TcpPingResponse)                                                                                 \
-    X(LoginRequest, LoginResponse)                                                                                     \
-    X(SetUserSessionDiagnosticSettingsRequest, SetUserSessionDiagnosticSettingsResponse)                               \
-    X(UpdateAttachmentStateRequest, UpdateAttachmentStateResponse)                                                     \
-    X(InitConnectionRequest, InitConnectionResponse)                                                                   \
-    X(SetAttachmentThumbnailRequest, SetAttachmentThumbnailResponse)                                                   \
-    X(SimulateServerCrashRequest, SimulateServerCrashResponse)                                                         \
-    X(LogoutRequest, LogoutResponse)                                                                                   \
-    X(SetUserProfileFieldsRequest, SetUserProfileFieldsResponse)                                                       \
-    X(SetUserAdminRoleRequest, SetUserAdminRoleResponse)                                                               \
-    X(SetUserPictureRequest, SetUserPictureResponse)                                                                   \
-    X(SetUserStatusRequest, SetUserStatusResponse)                                                                     \
-    X(CreatePublicRoomRequest, CreatePublicRoomResponse)                                                               \
-    X(DeleteRoomRequest, DeleteRoomResponse)                                                                           \
-    X(RenamePublicRoomRequest, RenamePublicRoomResponse)                                                               \
-    X(CreatePrivateRoomRequest, CreatePrivateRoomResponse)                                                             \
-    X(SetRoomArchivedRequest, SetRoomArchivedResponse)                                                                 \
-    X(RenameAttachmentRequest, RenameAttachmentResponse)                                                               \
-    X(DeleteAttachmentRequest, DeleteAttachmentResponse)                                                               \
-    X(SetPublicRoomModeratorRequest, SetPublicRoomModeratorResponse)                                                   \
-    X(CreateTextMessageRequest, CreateTextMessageResponse)                                                             \
-    X(UpdateTextMessageRequest, UpdateTextMessageResponse)                                                             \
-    X(DeleteTextMessageRequest, DeleteTextMessageResponse)                                                             \
-    X(SetRoomPinnedRequest, SetRoomPinnedResponse)                                                                     \
-    X(SetVoIPDeviceTokenRequest, SetVoIPDeviceTokenResponse)                                                           \
-    X(AddUserToPublicRoomRequest, AddUserToPublicRoomResponse)                                                         \
-    X(RemoveUserFromPublicRoomRequest, RemoveUserFromPublicRoomResponse)                                               \
-    X(SendNudgeRequest, SendNudgeResponse)                                                                             \
-    X(SetTextMessagesReadTimestampsRequest, SetTextMessagesReadTimestampsResponse)                                     \
-    X(SetPushNotificationEncryptionKeyRequest, SetPushNotificationEncryptionKeyResponse)                               \
-    X(SetBasicGlobalPermissionsRequest, SetBasicGlobalPermissionsResponse)                                             \
-    X(SetRoomNotificationsMutedRequest, SetRoomNotificationsMutedResponse)                                             \
-    X(SendScreenVideoFrameRequest, SendScreenVideoFrameResponse)                                                       \
-    X(SendInviteRequest, SendInviteResponse)                                                                           \
-    X(AcceptInviteRequest, AcceptInviteResponse)                                                                       \
-    X(DeclineInviteRequest, DeclineInviteResponse)                                                                     \
-    X(DeleteServerCrashReportsRequest, DeleteServerCrashReportsResponse)                                               \
-    X(SetRemoteControlEnabledRequest, SetRemoteControlEnabledResponse)                                                 \
-    X(SetIssueAssigneesRequest, SetIssueAssigneesResponse)                                                             \
-    X(SetAttachmentFileChecksumRequest, SetAttachmentFileChecksumResponse)                                             \
-    X(SetIdleStateRequest, SetIdleStateResponse)                                                                       \
-    X(SetPresenceStatusRequest, SetPresenceStatusResponse)                                                             \
-    X(SetUserIntercomSummaryRequest, SetUserIntercomSummaryResponse)                                                   \
-    X(SetTextMessageUserReactionRequest, SetTextMessageUserReactionResponse)                                           \
-    X(SetTextMessageTypeRequest, SetTextMessageTypeResponse)                                                           \
-    X(SetTextMessagePriorityRequest, SetTextMessagePriorityResponse)                                                   \
-    X(SetIssueTypeRequest, SetIssueTypeResponse)                                                                       \
-    X(SetIssueStatusRequest, SetIssueStatusResponse)                                                                   \
-    X(SetMeetingDateTimeDurationRequest, SetMeetingDateTimeDurationResponse)                                           \
-    X(DeleteUserSessionRequest, DeleteUserSessionResponse)                                                             \
-    X(SetBasicPublicRoomPermissionsRequest, SetBasicPublicRoomPermissionsResponse)                                     \
-    X(SetSpecificRoomPermissionsRequest, SetSpecificRoomPermissionsResponse)                                           \
-    X(SetPersonalGlobalPermissionsRequest, SetPersonalGlobalPermissionsResponse)                                       \
-    X(SetPersonalRoomPermissionsRequest, SetPersonalRoomPermissionsResponse)                                           \
-    X(SetBasicPrivateRoomPermissionsRequest, SetBasicPrivateRoomPermissionsResponse)                                   \
-    X(AddUserToPublicRoomsRequest, AddUserToPublicRoomsResponse)                                                       \
-    X(UdpPingRequest, UdpPingResponse)                                                                                 \
-    X(EndCallRequest, EndCallResponse)
-
 template <NetworkMessageType::Value Type>
 using ClassOf = typename NetworkMessageClass<Type>::Class;
 
@@ -103,8 +40,8 @@ constexpr bool hasExpectedBase(std::string_view name)
             return std::is_base_of_v<Request, Class>;
         if (endsWith(name, "Response"))
             return std::is_base_of_v<Response, Class>;
-        return std::is_base_of_v<NetworkMessage, Class> && !std::is_base_of_v<Request, Class>
-               && !std::is_base_of_v<Response, Class>;
+        return std::is_base_of_v<NetworkMessage,
+                                 Class> && !std::is_base_of_v<Request, Class> && !std::is_base_of_v<Response, Class>;
     }
 }
 
@@ -161,6 +98,21 @@ QSharedPointer<Response> errorResponseAs(quint32 requestId, const ResponseError 
     }
 }
 
+// The error response a request's header names, built with the request's id; null for a request without one.
+template <NetworkMessageType::Value RequestType>
+QSharedPointer<Response> errorResponseFor(quint32 requestId, const ResponseError &error)
+{
+    using Answer = typename ErrorResponseClass<RequestType>::Class;
+    if constexpr (std::is_void_v<Answer>) {
+        return {};
+    } else {
+        static_assert(std::is_base_of_v<Request, ClassOf<RequestType>>, "only a request has an error response");
+        static_assert(std::is_base_of_v<Response, Answer> && std::is_constructible_v<Answer, quint32, ResponseError>,
+                      "an error response is a response with a (request id, error) constructor");
+        return QSharedPointer<Response>(new Answer(requestId, error));
+    }
+}
+
 } // namespace
 
 NetworkMessage *NetworkMessageDispatch::decode(NetworkMessageType type, const ArgList &args)
@@ -193,18 +145,17 @@ QSharedPointer<Response> NetworkMessageDispatch::errorResponse(NetworkMessageTyp
                                                                const ResponseError &error)
 {
     switch (requestType.value()) {
-#define TESMAR_ERROR_RESPONSE_CASE(requestName, responseName)                                                          \
-    case NetworkMessageType::requestName:                                                                              \
-        return errorResponseAs<NetworkMessageType::responseName>(requestId, error);
-        TESMAR_ERROR_RESPONSES(TESMAR_ERROR_RESPONSE_CASE)
+#define TESMAR_ERROR_RESPONSE_CASE(name, number)                                                                       \
+    case NetworkMessageType::name:                                                                                     \
+        return errorResponseFor<NetworkMessageType::name>(requestId, error);
+        TESMAR_NETWORK_MESSAGE_TYPES(TESMAR_ERROR_RESPONSE_CASE)
 #undef TESMAR_ERROR_RESPONSE_CASE
-    default:
-        return {};
     }
+    return {};
 }
 
-QSharedPointer<Response> NetworkMessageDispatch::errorResponseOfType(NetworkMessageType responseType,
-                                                                     quint32 requestId, const ResponseError &error)
+QSharedPointer<Response> NetworkMessageDispatch::errorResponseOfType(NetworkMessageType responseType, quint32 requestId,
+                                                                     const ResponseError &error)
 {
     switch (responseType.value()) {
 #define TESMAR_ERROR_FORM_CASE(name, number)                                                                           \

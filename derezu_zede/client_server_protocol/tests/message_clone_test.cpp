@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace client_server_protocol;
@@ -107,8 +108,9 @@ TEST(ErrorResponseTest, EveryRegisteredPairAnswersWithItsType)
     int built = 0;
     for (const auto &[requestType, responseType] : pairs) {
         const auto responseValue = static_cast<NetworkMessageType::Value>(responseType);
-        const QSharedPointer<Response> response = Response::createErrorResponse(
-            AnyRequest(static_cast<NetworkMessageType::Value>(requestType), 4000000000u), ResponseError(QStringLiteral("e")));
+        const QSharedPointer<Response> response =
+            Response::createErrorResponse(AnyRequest(static_cast<NetworkMessageType::Value>(requestType), 4000000000u),
+                                          ResponseError(QStringLiteral("e")));
         EXPECT_EQ(bool(response), NetworkMessageDispatch::hasMessageClass(responseValue)) << requestType;
         if (!response)
             continue;
@@ -118,6 +120,16 @@ TEST(ErrorResponseTest, EveryRegisteredPairAnswersWithItsType)
         EXPECT_EQ(response->error().errorText(), QStringLiteral("e"));
     }
     EXPECT_GE(built, 1);
+
+    // And no other type number has one: a refusal of any other request is answered with a ServerErrorEvent.
+    for (int type = 0; type < 1024; ++type) {
+        const bool paired =
+            std::any_of(pairs.begin(), pairs.end(), [&](const auto &pair) { return pair.first == type; });
+        if (!paired)
+            EXPECT_FALSE(Response::createErrorResponse(AnyRequest(static_cast<NetworkMessageType::Value>(type), 1),
+                                                       ResponseError()))
+                << type;
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@ class EndCallRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(EndCallRequest)
+TESMAR_ERROR_RESPONSE(EndCallRequest, EndCallResponse)
 
 class EndCallResponse : public Response
 {

@@ -18,6 +18,7 @@ class SetUserSessionDiagnosticSettingsRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserSessionDiagnosticSettingsRequest)
+TESMAR_ERROR_RESPONSE(SetUserSessionDiagnosticSettingsRequest, SetUserSessionDiagnosticSettingsResponse)
 
 // Confirms the new settings; an error only when the request was refused.
 class SetUserSessionDiagnosticSettingsResponse : public Response

@@ -22,5 +22,6 @@ class HandshakeRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(HandshakeRequest)
+TESMAR_ERROR_RESPONSE(HandshakeRequest, HandshakeResponse)
 
 } // namespace client_server_protocol

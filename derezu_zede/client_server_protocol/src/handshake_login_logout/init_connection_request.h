@@ -15,5 +15,6 @@ class InitConnectionRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(InitConnectionRequest)
+TESMAR_ERROR_RESPONSE(InitConnectionRequest, InitConnectionResponse)
 
 } // namespace client_server_protocol

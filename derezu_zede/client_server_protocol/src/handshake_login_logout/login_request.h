@@ -23,5 +23,6 @@ class LoginRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(LoginRequest)
+TESMAR_ERROR_RESPONSE(LoginRequest, LoginResponse)
 
 } // namespace client_server_protocol

@@ -14,6 +14,7 @@ class LogoutRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(LogoutRequest)
+TESMAR_ERROR_RESPONSE(LogoutRequest, LogoutResponse)
 
 // Confirms a logout; an error only when the request was refused.
 class LogoutResponse : public Response

@@ -17,6 +17,7 @@ class AcceptInviteRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AcceptInviteRequest)
+TESMAR_ERROR_RESPONSE(AcceptInviteRequest, AcceptInviteResponse)
 
 // Answers an acceptance; only ever built with the error that refuses it.
 class AcceptInviteResponse : public Response

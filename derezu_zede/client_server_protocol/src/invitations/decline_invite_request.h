@@ -17,6 +17,7 @@ class DeclineInviteRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeclineInviteRequest)
+TESMAR_ERROR_RESPONSE(DeclineInviteRequest, DeclineInviteResponse)
 
 // Answers a refusal of an invitation; only ever built with the error that refuses it.
 class DeclineInviteResponse : public Response

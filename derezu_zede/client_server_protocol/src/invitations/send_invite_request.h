@@ -17,6 +17,7 @@ class SendInviteRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendInviteRequest)
+TESMAR_ERROR_RESPONSE(SendInviteRequest, SendInviteResponse)
 
 // Answers an invitation request; only ever built with the error that refuses it.
 class SendInviteResponse : public Response

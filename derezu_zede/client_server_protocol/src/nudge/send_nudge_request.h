@@ -18,6 +18,7 @@ class SendNudgeRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendNudgeRequest)
+TESMAR_ERROR_RESPONSE(SendNudgeRequest, SendNudgeResponse)
 
 // Confirms a nudge, or carries why it was refused.
 class SendNudgeResponse : public Response

@@ -17,6 +17,7 @@ class SetPersonalGlobalPermissionsRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPersonalGlobalPermissionsRequest)
+TESMAR_ERROR_RESPONSE(SetPersonalGlobalPermissionsRequest, SetPersonalGlobalPermissionsResponse)
 
 // Confirms that the user's new set is stored, or tells why it is not.
 class SetPersonalGlobalPermissionsResponse : public Response

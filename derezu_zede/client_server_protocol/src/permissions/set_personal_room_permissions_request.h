@@ -18,6 +18,7 @@ class SetPersonalRoomPermissionsRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPersonalRoomPermissionsRequest)
+TESMAR_ERROR_RESPONSE(SetPersonalRoomPermissionsRequest, SetPersonalRoomPermissionsResponse)
 
 // Confirms the new permission set, or carries why it was refused.
 class SetPersonalRoomPermissionsResponse : public Response

@@ -14,6 +14,7 @@ class SetIdleStateRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetIdleStateRequest)
+TESMAR_ERROR_RESPONSE(SetIdleStateRequest, SetIdleStateResponse)
 
 class SetIdleStateResponse : public Response
 {

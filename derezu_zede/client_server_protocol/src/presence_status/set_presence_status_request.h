@@ -15,6 +15,7 @@ class SetPresenceStatusRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPresenceStatusRequest)
+TESMAR_ERROR_RESPONSE(SetPresenceStatusRequest, SetPresenceStatusResponse)
 
 class SetPresenceStatusResponse : public Response
 {

@@ -17,6 +17,7 @@ class SetPushNotificationEncryptionKeyRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPushNotificationEncryptionKeyRequest)
+TESMAR_ERROR_RESPONSE(SetPushNotificationEncryptionKeyRequest, SetPushNotificationEncryptionKeyResponse)
 
 // Confirms the key; an error only when the request was refused.
 class SetPushNotificationEncryptionKeyResponse : public Response

@@ -15,5 +15,6 @@ class CreatePrivateRoomRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(CreatePrivateRoomRequest)
+TESMAR_ERROR_RESPONSE(CreatePrivateRoomRequest, CreatePrivateRoomResponse)
 
 } // namespace client_server_protocol

@@ -15,5 +15,6 @@ class CreatePublicRoomRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(CreatePublicRoomRequest)
+TESMAR_ERROR_RESPONSE(CreatePublicRoomRequest, CreatePublicRoomResponse)
 
 } // namespace client_server_protocol

@@ -14,6 +14,7 @@ class DeleteRoomRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteRoomRequest)
+TESMAR_ERROR_RESPONSE(DeleteRoomRequest, DeleteRoomResponse)
 
 // Confirms a room deletion, or carries why it was refused.
 class DeleteRoomResponse : public Response

@@ -18,6 +18,7 @@ class RenamePublicRoomRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RenamePublicRoomRequest)
+TESMAR_ERROR_RESPONSE(RenamePublicRoomRequest, RenamePublicRoomResponse)
 
 // Confirms a rename, or carries why it was refused.
 class RenamePublicRoomResponse : public Response

@@ -17,6 +17,7 @@ class SetSpecificRoomPermissionsRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetSpecificRoomPermissionsRequest)
+TESMAR_ERROR_RESPONSE(SetSpecificRoomPermissionsRequest, SetSpecificRoomPermissionsResponse)
 
 // Confirms the new permission set, or carries why it was refused.
 class SetSpecificRoomPermissionsResponse : public Response

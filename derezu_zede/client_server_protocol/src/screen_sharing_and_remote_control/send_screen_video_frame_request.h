@@ -18,6 +18,7 @@ class SendScreenVideoFrameRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendScreenVideoFrameRequest)
+TESMAR_ERROR_RESPONSE(SendScreenVideoFrameRequest, SendScreenVideoFrameResponse)
 
 class SendScreenVideoFrameResponse : public Response
 {

@@ -18,6 +18,7 @@ class SetRemoteControlEnabledRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetRemoteControlEnabledRequest)
+TESMAR_ERROR_RESPONSE(SetRemoteControlEnabledRequest, SetRemoteControlEnabledResponse)
 
 class SetRemoteControlEnabledResponse : public Response
 {

@@ -20,6 +20,7 @@ class SetUserIntercomSummaryRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserIntercomSummaryRequest)
+TESMAR_ERROR_RESPONSE(SetUserIntercomSummaryRequest, SetUserIntercomSummaryResponse)
 
 // Confirms the new summary, or tells why it is not taken.
 class SetUserIntercomSummaryResponse : public Response

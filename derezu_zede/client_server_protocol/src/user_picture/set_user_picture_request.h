@@ -21,6 +21,7 @@ class SetUserPictureRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserPictureRequest)
+TESMAR_ERROR_RESPONSE(SetUserPictureRequest, SetUserPictureResponse)
 
 // Confirms a picture change, or carries why it was refused.
 class SetUserPictureResponse : public Response

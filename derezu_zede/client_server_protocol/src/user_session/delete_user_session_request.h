@@ -16,6 +16,7 @@ class DeleteUserSessionRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteUserSessionRequest)
+TESMAR_ERROR_RESPONSE(DeleteUserSessionRequest, DeleteUserSessionResponse)
 
 // Confirms the end of a session (also when no session had the hash); an error when the session is another
 // user's and the requester is no administrator.

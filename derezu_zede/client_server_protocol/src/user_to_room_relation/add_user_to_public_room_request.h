@@ -16,6 +16,7 @@ class AddUserToPublicRoomRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AddUserToPublicRoomRequest)
+TESMAR_ERROR_RESPONSE(AddUserToPublicRoomRequest, AddUserToPublicRoomResponse)
 
 // Confirms the new membership, or carries why it was refused.
 class AddUserToPublicRoomResponse : public Response

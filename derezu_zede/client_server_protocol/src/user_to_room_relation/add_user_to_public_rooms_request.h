@@ -16,5 +16,6 @@ class AddUserToPublicRoomsRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AddUserToPublicRoomsRequest)
+TESMAR_ERROR_RESPONSE(AddUserToPublicRoomsRequest, AddUserToPublicRoomsResponse)
 
 } // namespace client_server_protocol

@@ -16,6 +16,7 @@ class RemoveUserFromPublicRoomRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RemoveUserFromPublicRoomRequest)
+TESMAR_ERROR_RESPONSE(RemoveUserFromPublicRoomRequest, RemoveUserFromPublicRoomResponse)
 
 // Confirms the removal, or carries why it was refused.
 class RemoveUserFromPublicRoomResponse : public Response

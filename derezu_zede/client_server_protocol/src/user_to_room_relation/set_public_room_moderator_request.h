@@ -17,6 +17,7 @@ class SetPublicRoomModeratorRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetPublicRoomModeratorRequest)
+TESMAR_ERROR_RESPONSE(SetPublicRoomModeratorRequest, SetPublicRoomModeratorResponse)
 
 // Confirms the role change, or carries why it was refused.
 class SetPublicRoomModeratorResponse : public Response

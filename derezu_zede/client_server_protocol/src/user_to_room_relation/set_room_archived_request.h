@@ -16,6 +16,7 @@ class SetRoomArchivedRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetRoomArchivedRequest)
+TESMAR_ERROR_RESPONSE(SetRoomArchivedRequest, SetRoomArchivedResponse)
 
 // Confirms the flag, or carries why it was refused.
 class SetRoomArchivedResponse : public Response

@@ -16,6 +16,7 @@ class SetRoomNotificationsMutedRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetRoomNotificationsMutedRequest)
+TESMAR_ERROR_RESPONSE(SetRoomNotificationsMutedRequest, SetRoomNotificationsMutedResponse)
 
 // Confirms the flag, or carries why it was refused.
 class SetRoomNotificationsMutedResponse : public Response

@@ -16,6 +16,7 @@ class SetRoomPinnedRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetRoomPinnedRequest)
+TESMAR_ERROR_RESPONSE(SetRoomPinnedRequest, SetRoomPinnedResponse)
 
 // Confirms the flag, or carries why it was refused.
 class SetRoomPinnedResponse : public Response

@@ -17,6 +17,7 @@ class SetVoIPDeviceTokenRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetVoIPDeviceTokenRequest)
+TESMAR_ERROR_RESPONSE(SetVoIPDeviceTokenRequest, SetVoIPDeviceTokenResponse)
 
 class SetVoIPDeviceTokenResponse : public Response
 {

@@ -14,6 +14,7 @@ class DeleteAttachmentRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteAttachmentRequest)
+TESMAR_ERROR_RESPONSE(DeleteAttachmentRequest, DeleteAttachmentResponse)
 
 // Confirms a deletion; an error when the attachment does not exist or the request was refused.
 class DeleteAttachmentResponse : public Response

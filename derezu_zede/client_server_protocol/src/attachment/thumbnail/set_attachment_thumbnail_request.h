@@ -19,6 +19,7 @@ class SetAttachmentThumbnailRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetAttachmentThumbnailRequest)
+TESMAR_ERROR_RESPONSE(SetAttachmentThumbnailRequest, SetAttachmentThumbnailResponse)
 
 // Confirms a stored thumbnail, or carries why the request was refused.
 class SetAttachmentThumbnailResponse : public Response

@@ -18,6 +18,7 @@ class RenameAttachmentRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(RenameAttachmentRequest)
+TESMAR_ERROR_RESPONSE(RenameAttachmentRequest, RenameAttachmentResponse)
 
 // Confirms a new file name; an error when the attachment does not exist, the name is empty or the request was
 // refused.

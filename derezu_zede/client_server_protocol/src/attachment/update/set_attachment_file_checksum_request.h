@@ -18,6 +18,7 @@ class SetAttachmentFileChecksumRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetAttachmentFileChecksumRequest)
+TESMAR_ERROR_RESPONSE(SetAttachmentFileChecksumRequest, SetAttachmentFileChecksumResponse)
 
 // Confirms the stored checksum; an error when the attachment does not exist, already has a checksum or the
 // request was refused.

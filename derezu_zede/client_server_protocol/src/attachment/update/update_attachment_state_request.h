@@ -17,6 +17,7 @@ class UpdateAttachmentStateRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UpdateAttachmentStateRequest)
+TESMAR_ERROR_RESPONSE(UpdateAttachmentStateRequest, UpdateAttachmentStateResponse)
 
 // Confirms a state change; an error when the attachment does not exist, is already ready for download or the
 // request was refused.

@@ -17,5 +17,6 @@ class TcpPingRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(TcpPingRequest)
+TESMAR_ERROR_RESPONSE(TcpPingRequest, TcpPingResponse)
 
 } // namespace client_server_protocol

@@ -14,6 +14,7 @@ class UdpPingRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UdpPingRequest)
+TESMAR_ERROR_RESPONSE(UdpPingRequest, UdpPingResponse)
 
 // The answer to a UDP ping, sent back over UDP; an error only when the request was refused.
 class UdpPingResponse : public Response

@@ -14,6 +14,7 @@ class DeleteServerCrashReportsRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteServerCrashReportsRequest)
+TESMAR_ERROR_RESPONSE(DeleteServerCrashReportsRequest, DeleteServerCrashReportsResponse)
 
 // Confirms the removal; an error only when the request was refused.
 class DeleteServerCrashReportsResponse : public Response

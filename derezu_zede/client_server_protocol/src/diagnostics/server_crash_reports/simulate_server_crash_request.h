@@ -22,6 +22,7 @@ public:
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SimulateServerCrashRequest)
+TESMAR_ERROR_RESPONSE(SimulateServerCrashRequest, SimulateServerCrashResponse)
 
 // Sent when the crash does not take the handling thread down; an error only when the request was refused.
 class SimulateServerCrashResponse : public Response

@@ -16,6 +16,7 @@ class SetBasicGlobalPermissionsRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetBasicGlobalPermissionsRequest)
+TESMAR_ERROR_RESPONSE(SetBasicGlobalPermissionsRequest, SetBasicGlobalPermissionsResponse)
 
 // Confirms that the new set is stored, or tells why it is not.
 class SetBasicGlobalPermissionsResponse : public Response

@@ -16,6 +16,7 @@ class SetBasicPrivateRoomPermissionsRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetBasicPrivateRoomPermissionsRequest)
+TESMAR_ERROR_RESPONSE(SetBasicPrivateRoomPermissionsRequest, SetBasicPrivateRoomPermissionsResponse)
 
 // Confirms that the new set is stored, or tells why it is not.
 class SetBasicPrivateRoomPermissionsResponse : public Response

@@ -16,6 +16,7 @@ class SetBasicPublicRoomPermissionsRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetBasicPublicRoomPermissionsRequest)
+TESMAR_ERROR_RESPONSE(SetBasicPublicRoomPermissionsRequest, SetBasicPublicRoomPermissionsResponse)
 
 // Confirms that the new set is stored, or tells why it is not.
 class SetBasicPublicRoomPermissionsResponse : public Response

@@ -25,5 +25,6 @@ class CreateTextMessageRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(CreateTextMessageRequest)
+TESMAR_ERROR_RESPONSE(CreateTextMessageRequest, CreateTextMessageResponse)
 
 } // namespace client_server_protocol

@@ -15,6 +15,7 @@ class DeleteTextMessageRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DeleteTextMessageRequest)
+TESMAR_ERROR_RESPONSE(DeleteTextMessageRequest, DeleteTextMessageResponse)
 
 // Confirms a deletion; an error when the request was refused.
 class DeleteTextMessageResponse : public Response

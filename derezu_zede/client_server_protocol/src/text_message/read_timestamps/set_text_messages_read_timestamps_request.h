@@ -21,6 +21,7 @@ class SetTextMessagesReadTimestampsRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetTextMessagesReadTimestampsRequest)
+TESMAR_ERROR_RESPONSE(SetTextMessagesReadTimestampsRequest, SetTextMessagesReadTimestampsResponse)
 
 // Confirms the read marks, or carries why the request was refused.
 class SetTextMessagesReadTimestampsResponse : public Response

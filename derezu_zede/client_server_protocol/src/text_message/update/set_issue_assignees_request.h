@@ -17,6 +17,7 @@ class SetIssueAssigneesRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetIssueAssigneesRequest)
+TESMAR_ERROR_RESPONSE(SetIssueAssigneesRequest, SetIssueAssigneesResponse)
 
 // Confirms new assignees; an error when the request was refused or the message is unknown.
 class SetIssueAssigneesResponse : public Response

@@ -17,6 +17,7 @@ class SetIssueStatusRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetIssueStatusRequest)
+TESMAR_ERROR_RESPONSE(SetIssueStatusRequest, SetIssueStatusResponse)
 
 // Confirms an issue status change; an error when the request was refused or the message is unknown.
 class SetIssueStatusResponse : public Response

@@ -17,6 +17,7 @@ class SetIssueTypeRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetIssueTypeRequest)
+TESMAR_ERROR_RESPONSE(SetIssueTypeRequest, SetIssueTypeResponse)
 
 // Confirms an issue type change; an error when the request was refused or the message is unknown.
 class SetIssueTypeResponse : public Response

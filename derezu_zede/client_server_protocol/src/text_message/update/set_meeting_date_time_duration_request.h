@@ -18,6 +18,7 @@ class SetMeetingDateTimeDurationRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetMeetingDateTimeDurationRequest)
+TESMAR_ERROR_RESPONSE(SetMeetingDateTimeDurationRequest, SetMeetingDateTimeDurationResponse)
 
 // Confirms a meeting time; an error when the request was refused or the message is unknown.
 class SetMeetingDateTimeDurationResponse : public Response

@@ -17,6 +17,7 @@ class SetTextMessagePriorityRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetTextMessagePriorityRequest)
+TESMAR_ERROR_RESPONSE(SetTextMessagePriorityRequest, SetTextMessagePriorityResponse)
 
 // Confirms a priority change; an error when the request was refused or the message is unknown.
 class SetTextMessagePriorityResponse : public Response

@@ -17,6 +17,7 @@ class SetTextMessageTypeRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetTextMessageTypeRequest)
+TESMAR_ERROR_RESPONSE(SetTextMessageTypeRequest, SetTextMessageTypeResponse)
 
 // Confirms a type change; an error when the request was refused or the message is unknown.
 class SetTextMessageTypeResponse : public Response

@@ -19,6 +19,7 @@ class SetTextMessageUserReactionRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetTextMessageUserReactionRequest)
+TESMAR_ERROR_RESPONSE(SetTextMessageUserReactionRequest, SetTextMessageUserReactionResponse)
 
 // Confirms a reaction; an error when the request was refused or the message is unknown.
 class SetTextMessageUserReactionResponse : public Response

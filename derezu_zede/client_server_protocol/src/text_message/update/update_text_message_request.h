@@ -24,5 +24,6 @@ class UpdateTextMessageRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UpdateTextMessageRequest)
+TESMAR_ERROR_RESPONSE(UpdateTextMessageRequest, UpdateTextMessageResponse)
 
 } // namespace client_server_protocol

@@ -16,6 +16,7 @@ class SetUserAdminRoleRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserAdminRoleRequest)
+TESMAR_ERROR_RESPONSE(SetUserAdminRoleRequest, SetUserAdminRoleResponse)
 
 // Confirms an administrator role change; an error when it was refused.
 class SetUserAdminRoleResponse : public Response

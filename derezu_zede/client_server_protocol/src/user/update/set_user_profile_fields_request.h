@@ -18,6 +18,7 @@ class SetUserProfileFieldsRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserProfileFieldsRequest)
+TESMAR_ERROR_RESPONSE(SetUserProfileFieldsRequest, SetUserProfileFieldsResponse)
 
 // Confirms a profile change; an error when it was refused.
 class SetUserProfileFieldsResponse : public Response

@@ -17,6 +17,7 @@ class SetUserStatusRequest : public Request
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserStatusRequest)
+TESMAR_ERROR_RESPONSE(SetUserStatusRequest, SetUserStatusResponse)
 
 // Confirms a status change; an error when it was refused.
 class SetUserStatusResponse : public Response
