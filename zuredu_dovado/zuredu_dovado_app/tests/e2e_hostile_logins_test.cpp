@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include <sys/resource.h>
+
 using namespace client_server_protocol;
 
 namespace hostile_logins_e2e {
@@ -219,8 +221,10 @@ TEST_F(E2eHostileLoginsTest, TheThreadsOfNewcomersRunBelowTheSessionsAlreadyIn)
     EXPECT_EQ(niceOf(QStringLiteral("TlsHandshake")), QSet<QByteArray>{"19"})
         << niceByThread.keys().join(' ').toStdString();
     EXPECT_EQ(niceOf(QStringLiteral("PasswordStore")), QSet<QByteArray>{"19"});
-    EXPECT_EQ(niceOf(QStringLiteral("zuredu_dovado")), QSet<QByteArray>{"0"});
-    EXPECT_EQ(niceOf(QStringLiteral("TcpSocketWorker")), QSet<QByteArray>{"0"});
+    // The server starts at this test's own nice value (0 unless the tests themselves run under nice).
+    const QByteArray inherited = QByteArray::number(getpriority(PRIO_PROCESS, 0));
+    EXPECT_EQ(niceOf(QStringLiteral("zuredu_dovado")), QSet<QByteArray>{inherited});
+    EXPECT_EQ(niceOf(QStringLiteral("TcpSocketWorker")), QSet<QByteArray>{inherited});
 }
 
 // The socket worker threads, one per CPU of the server, each keep to a CPU of their own, so that no two of them
