@@ -9,6 +9,7 @@
 #include "http_request.h"
 #include "http_request_body.h"
 #include "network_message_processor.h"
+#include "pool_call.h"
 #include "request.h"
 #include "request_handler.h"
 #include "response.h"
@@ -17,12 +18,39 @@
 #include <QDebug>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QThreadPool>
+
+#include <memory>
 
 using client_server_protocol::Request;
 using client_server_protocol::Response;
 using client_server_protocol::ResponseError;
 
 namespace http_request_processor_impl {
+
+namespace {
+
+// The threads that build large answers. Few, whatever the core count: a client that asks for many large pages at
+// once makes them queue here instead of taking every core (and the global pool's other work) from everyone else.
+constexpr int kMaxWebAnswerThreads = 2;
+
+class WebAnswerPool : public QThreadPool
+{
+public:
+    WebAnswerPool()
+    {
+        setObjectName(QStringLiteral("WebAnswers"));
+        setMaxThreadCount(kMaxWebAnswerThreads);
+    }
+};
+
+QThreadPool &webAnswerPool()
+{
+    static WebAnswerPool pool;
+    return pool;
+}
+
+} // namespace
 
 JsonRequestHandler::JsonRequestHandler() = default;
 
@@ -161,13 +189,33 @@ JsonResponse JsonRequestHandler::handleResponse(const Response &response)
 
 void JsonRequestHandler::onResponseCreated(Response *response)
 {
-    const std::unique_ptr<Response> owned(response);
+    std::unique_ptr<Response> owned(response);
     // Nothing of the request was stored, whatever form the handler's answer takes.
     if (owned->error().isStorageFailure()) {
         sendAndFinish(JsonResponse::refusal(owned->error()));
         return;
     }
+    if (owned->error().errorCode() == 0) {
+        if (PooledJson json = pooledJson()) {
+            buildOnPoolAndFinish(std::move(owned), std::move(json));
+            return;
+        }
+    }
     sendAndFinish(handleResponse(*owned));
+}
+
+void JsonRequestHandler::buildOnPoolAndFinish(std::unique_ptr<Response> response, PooledJson json)
+{
+    // The response goes to the pool whole and ends there with the JSON made of it: the main thread neither builds
+    // nor frees the page's texts. The handler itself is the context: an answer built after it has gone is dropped.
+    PoolCall::run<JsonResponse>(
+        &webAnswerPool(), this,
+        [taken = std::shared_ptr<Response>(std::move(response)), json = std::move(json)]() mutable {
+            const JsonResponse built = JsonResponse(json(*taken)).withBuiltBody();
+            taken.reset();
+            return built;
+        },
+        [this](const JsonResponse &built) { sendAndFinish(built); });
 }
 
 void JsonRequestHandler::sendAndFinish(const JsonResponse &response)

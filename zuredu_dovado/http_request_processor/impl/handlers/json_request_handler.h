@@ -86,6 +86,12 @@ protected:
     virtual QJsonObject responseToJson(const client_server_protocol::Response &response);
     // 200 with responseToJson, or 400 with the text of the response's error.
     virtual JsonResponse handleResponse(const client_server_protocol::Response &response);
+    // For an answer that is large to build (a page of messages): the JSON of a response without error, made on the
+    // web answers' thread pool from the response alone, so that no other client waits on the main thread while
+    // its megabytes are converted and encoded. The answer keeps its request's place on the connection: the kit
+    // writes answers in request order. Null (the default) builds the answer here with handleResponse.
+    using PooledJson = std::function<QJsonObject(const client_server_protocol::Response &response)>;
+    virtual PooledJson pooledJson() const { return nullptr; }
 
     // Inputs as every handler reads them.
     // The number of the path element at index 3 (after "api", "v1" and the collection).
@@ -103,6 +109,9 @@ protected slots:
     virtual void onResponseCreated(client_server_protocol::Response *response);
 
 private:
+    // Sends the answer that json makes of the response once the pool has built it.
+    void buildOnPoolAndFinish(std::unique_ptr<client_server_protocol::Response> response, PooledJson json);
+
     qint64 m_userId = -1;
     QByteArray m_userSessionId;
     QPointer<HttpRequestContext> m_context;
