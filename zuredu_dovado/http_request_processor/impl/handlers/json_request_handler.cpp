@@ -19,7 +19,9 @@
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QThreadPool>
+#include <QTimer>
 
+#include <deque>
 #include <memory>
 
 using client_server_protocol::Request;
@@ -50,11 +52,45 @@ QThreadPool &webAnswerPool()
     return pool;
 }
 
+// The large answers under way: read from the database, waiting for the pool or being built there, not yet sent.
+// Only so many at once, whoever asks: each holds its page's texts in memory, and a client that pipelines its
+// requests would otherwise have all its pages read at once, waiting for the pool, each twice the size of its
+// answer. The handlers beyond wait in order of arrival, holding nothing but their request. Main thread only.
+constexpr int kMaxLargeAnswersUnderWay = 4;
+
+struct LargeAnswerLine {
+    int underWay = 0;
+    std::deque<QPointer<JsonRequestHandler>> waiting;
+};
+
+LargeAnswerLine &largeAnswerLine()
+{
+    static LargeAnswerLine line;
+    return line;
+}
+
 } // namespace
 
 JsonRequestHandler::JsonRequestHandler() = default;
 
-JsonRequestHandler::~JsonRequestHandler() = default;
+JsonRequestHandler::~JsonRequestHandler()
+{
+    if (!m_holdsLargeAnswerPlace)
+        return;
+    // The place goes to the first handler still waiting, started on a turn of its own.
+    LargeAnswerLine &line = largeAnswerLine();
+    --line.underWay;
+    while (!line.waiting.empty()) {
+        const QPointer<JsonRequestHandler> next = line.waiting.front();
+        line.waiting.pop_front();
+        if (!next)
+            continue;
+        ++line.underWay;
+        next->m_holdsLargeAnswerPlace = true;
+        QTimer::singleShot(0, next, [handler = next.data()] { handler->run(); });
+        return;
+    }
+}
 
 void JsonRequestHandler::setRequestContext(qint64 userId, const QByteArray &userSessionId,
                                            HttpRequestContext *context)
@@ -106,6 +142,15 @@ void JsonRequestHandler::startRequest(const Request &request)
 
 void JsonRequestHandler::run()
 {
+    if (pooledJson() && !m_holdsLargeAnswerPlace) {
+        LargeAnswerLine &line = largeAnswerLine();
+        if (line.underWay >= kMaxLargeAnswersUnderWay) {
+            line.waiting.emplace_back(this);
+            return;
+        }
+        ++line.underWay;
+        m_holdsLargeAnswerPlace = true;
+    }
     guard(this, [this] { start(); });
 }
 

@@ -52,7 +52,8 @@ public:
     virtual void start();
     // The common road's second half, once the request is built: its handler through the dispatch, run.
     virtual void startRequest(const client_server_protocol::Request &request);
-    // start, with a failure of the database answered as 503.
+    // start, with a failure of the database answered as 503. A handler with a large answer (pooledJson) may first
+    // wait, holding nothing, until few enough such answers are under way.
     void run();
     void answerStorageFailure(const DataLayerException &exception) override;
     // Takes the request the road of both transports (NetworkMessageProcessor::process) as the handler's user with
@@ -118,6 +119,8 @@ private:
     ZureduDovado *m_server = nullptr;
     NetworkMessageProcessor *m_networkMessageProcessor = nullptr;
     bool m_hasAnswered = false;
+    // A place among the large answers under way, given back when the handler goes.
+    bool m_holdsLargeAnswerPlace = false;
     // Why the request could not be built from the body, when a member was refused.
     JsonResponse m_bodyRefusal;
 };
