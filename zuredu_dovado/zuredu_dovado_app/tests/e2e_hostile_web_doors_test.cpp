@@ -102,9 +102,14 @@ protected:
     WaitFigures otherClientsWaits(int count) const
     {
         RawHttpsConnection connection(port());
-        QList<qint64> times;
         if (!connection.waitForEncrypted())
             return {};
+        return otherClientsWaits(connection, count);
+    }
+    // The same on a connection made beforehand, for requests that must come while the server is busy already.
+    WaitFigures otherClientsWaits(RawHttpsConnection &connection, int count) const
+    {
+        QList<qint64> times;
         for (int i = 0; i < count; ++i) {
             QElapsedTimer clock;
             clock.start();
@@ -240,12 +245,16 @@ TEST_F(E2eHostileWebDoorsTest, APipeliningClientThatReadsNothingHoldsAFewAnswers
     RawHttpsConnection reader(port());
     ASSERT_TRUE(reader.waitForEncrypted());
     reader.setReading(false);
+    // The other client is connected before the pages are asked for, so that its first requests come while they
+    // are being made (a handshake after the write could take longer than all of them).
+    RawHttpsConnection other(port());
+    ASSERT_TRUE(other.waitForEncrypted());
     QByteArray pipeline;
     for (int i = 0; i < kRequests; ++i)
         pipeline += page;
     reader.write(pipeline);
     // Another client's requests measure the time the server takes over the pages; the memory is taken after.
-    const WaitFigures during = otherClientsWaits(100);
+    const WaitFigures during = otherClientsWaits(other, 100);
     const qint64 after = serverRssKib();
     printFigure("100 pipelined pages of " + std::to_string(one.body.size() / 1000) + " kB unread: server RSS "
                 + std::to_string(before / 1024) + " MiB -> " + std::to_string(after / 1024) + " MiB; another client idle "
@@ -254,9 +263,9 @@ TEST_F(E2eHostileWebDoorsTest, APipeliningClientThatReadsNothingHoldsAFewAnswers
     EXPECT_LT(after - before, 300 * 1024);
     EXPECT_EQ(during.answered, 100);
     // The pages are converted and encoded off the main thread, which only reads each from the database: the other
-    // client waits a few of those reads at most, not for the sixteen pages being built (1.4 to 2.2 s under the
-    // sanitizers when the main thread built them).
-    EXPECT_LT(during.p99Msec, idle.p99Msec + waitCeilingMs(500));
+    // client waits for two or three of those reads at most (0.3 to 0.4 s under the sanitizers), not for pages being
+    // built there as well (0.65 to 0.8 s, and up to 2.2 s when its requests met more of them).
+    EXPECT_LT(during.p99Msec, idle.p99Msec + waitCeilingMs(300));
 
     // More answers than are taken ahead: the requests held back are read once the first answers are taken. (All
     // hundred would take minutes of building under the sanitizers and show nothing more.)

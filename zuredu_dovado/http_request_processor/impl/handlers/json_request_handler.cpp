@@ -15,7 +15,9 @@
 #include "response.h"
 #include "response_error.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QThreadPool>
@@ -77,17 +79,25 @@ JsonRequestHandler::~JsonRequestHandler()
 {
     if (!m_holdsLargeAnswerPlace)
         return;
-    // The place goes to the first handler still waiting, started on a turn of its own.
+    --largeAnswerLine().underWay;
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QTimer::singleShot(0, application, &JsonRequestHandler::startWaitingLargeAnswer);
+}
+
+void JsonRequestHandler::startWaitingLargeAnswer()
+{
+    // One a turn: each start reads its page on the main thread, and the other clients' requests come in between.
     LargeAnswerLine &line = largeAnswerLine();
-    --line.underWay;
-    while (!line.waiting.empty()) {
+    while (line.underWay < kMaxLargeAnswersUnderWay && !line.waiting.empty()) {
         const QPointer<JsonRequestHandler> next = line.waiting.front();
         line.waiting.pop_front();
         if (!next)
             continue;
         ++line.underWay;
         next->m_holdsLargeAnswerPlace = true;
-        QTimer::singleShot(0, next, [handler = next.data()] { handler->run(); });
+        if (line.underWay < kMaxLargeAnswersUnderWay && !line.waiting.empty())
+            QTimer::singleShot(0, QCoreApplication::instance(), &JsonRequestHandler::startWaitingLargeAnswer);
+        next->run();
         return;
     }
 }
@@ -138,6 +148,23 @@ void JsonRequestHandler::startRequest(const Request &request)
     };
     if (!startRequest(request, m_userSessionId, answerFromHandler, &error))
         sendAndFinish(error);
+}
+
+void JsonRequestHandler::settleLargeAnswers()
+{
+    // The handlers still waiting for a place go unanswered, as every request of a server that closes.
+    LargeAnswerLine &line = largeAnswerLine();
+    for (const QPointer<JsonRequestHandler> &handler : line.waiting) {
+        if (handler)
+            handler->deleteLater();
+    }
+    line.waiting.clear();
+    webAnswerPool().waitForDone();
+    // Each result travels to this thread as an event posted to a carrier of its own (PoolCall's, of type
+    // QEvent::User), which deletes itself later once it has delivered, as the handler it answers does: all that
+    // is done here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void JsonRequestHandler::run()

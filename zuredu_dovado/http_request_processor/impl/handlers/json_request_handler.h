@@ -52,6 +52,10 @@ public:
     virtual void start();
     // The common road's second half, once the request is built: its handler through the dispatch, run.
     virtual void startRequest(const client_server_protocol::Request &request);
+    // Drops the handlers waiting to build a large answer, waits for the answers being built on the pool and hands
+    // them over at once (to the handlers still there): called when the web layer goes, so that nothing is left
+    // waiting for an event loop that no longer runs.
+    static void settleLargeAnswers();
     // start, with a failure of the database answered as 503. A handler with a large answer (pooledJson) may first
     // wait, holding nothing, until few enough such answers are under way.
     void run();
@@ -110,6 +114,8 @@ protected slots:
     virtual void onResponseCreated(client_server_protocol::Response *response);
 
 private:
+    // Gives a place among the large answers under way to the first handler still waiting, and runs it.
+    static void startWaitingLargeAnswer();
     // Sends the answer that json makes of the response once the pool has built it.
     void buildOnPoolAndFinish(std::unique_ptr<client_server_protocol::Response> response, PooledJson json);
 
