@@ -7,6 +7,9 @@
 // messages of the room, once with the session cookie of a browser login and once with Basic credentials (whose
 // password check is remembered after the first request).
 //
+// A third case asks for a page of 8 messages of 900,000 letters each (a 7.2 MB answer) from a room of its own,
+// over 2 connections: what such a page costs the main thread, which every other client waits on.
+//
 // Printed per case: requests per second as wrk counts them, wrk's latency percentiles, and the main thread's CPU
 // time (user + system, from getrusage of the thread) divided by the number of requests answered.
 //
@@ -27,6 +30,8 @@
 namespace {
 
 constexpr int kMessages = 10000;
+constexpr int kLargeMessages = 8;
+constexpr int kLargeMessageLetters = 900000;
 
 void report(const char *name, const bench_web_api::WrkRun &wrk)
 {
@@ -57,6 +62,15 @@ int run(int seconds)
                                                 TextMarkupType::TextPlain, text, TextMessageProperties(),
                                                 1700000000000 + id, 1700000000000 + id));
     }
+    const qint64 largeRoomId = database.addRoom(RoomType::Public, QStringLiteral("large"));
+    database.relate(reader.userId(), largeRoomId, false);
+    for (int i = 0; i < kLargeMessages; ++i) {
+        const qint64 id = messages->nextTextMessageId();
+        messages->insertTextMessage(TextMessage(id, reader.userId(), largeRoomId, 0, TextMessageType::Regular,
+                                                TextMarkupType::TextPlain,
+                                                QString(kLargeMessageLetters, QChar(u'a' + i)), TextMessageProperties(),
+                                                1700000000000 + id, 1700000000000 + id));
+    }
     Engine *engine = database.startEngine();
 
     ZureduDovado *server = bench_server::startServer(database, engine);
@@ -81,6 +95,13 @@ int run(int seconds)
         + QString::fromLatin1((reader.userName() + QLatin1Char(':') + password).toUtf8().toBase64());
     report("GET 50 messages of a room, Basic credentials",
            bench_web_api::runWrk(common + QStringList{QStringLiteral("-H"), basic, url}));
+    const QString largeUrl = QStringLiteral("https://127.0.0.1:%1/api/v1/rooms/%2/messages?direction=back&limit=100")
+                                 .arg(listener->serverPort())
+                                 .arg(largeRoomId);
+    report("GET a page of 8 messages of 900,000 letters, session cookie",
+           bench_web_api::runWrk(
+               bench_web_api::wrkArguments(1, 2, seconds)
+               + QStringList{QStringLiteral("-H"), bench_web_api::sessionCookieHeader(sessionId), largeUrl}));
     return 0;
 }
 

@@ -33,13 +33,14 @@ void HttpResponse::setMessageBody(const QByteArray &bytes)
 {
     dropMessageBody();
     auto *buffer = new QBuffer(this);
+    // The buffer shares the bytes: a body of megabytes is not copied on the thread that answers (it would be
+    // only on a write into the body).
+    buffer->setData(bytes);
     if (!buffer->open(QIODevice::ReadWrite)) {
         qCritical() << "Failed to open QBuffer for Read/Write";
         delete buffer;
         return;
     }
-    buffer->write(bytes);
-    buffer->seek(0);
     m_messageBody = buffer;
 }
 

@@ -31,7 +31,7 @@ public:
     void setContentType(const QString &contentType);
     void addCookie(const HttpCookie &cookie);
 
-    // Replaces the body with an in-memory copy of bytes; does not emit responseReady.
+    // Replaces the body with bytes (shared, not copied); does not emit responseReady.
     void setMessageBody(const QByteArray &bytes);
     // Replaces the body with an open device and emits responseReady; a null device does nothing. The response
     // takes every device it is given: one that is not open is deleted, and the response goes out without a body. With Content-Type "application/octet-stream" (set it first) the device must be a file and an ETag

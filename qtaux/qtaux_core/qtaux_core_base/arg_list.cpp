@@ -419,10 +419,23 @@ namespace {
 // the buffer: one pass to measure, one to encode, no temporary copy.
 qsizetype utf8Length(QStringView text)
 {
+    // Long texts are mostly ASCII: a run of it is counted four units at a time (a unit of 0x80 or more has one of
+    // the bits 0xFF80 of its lane set), the rest one unit at a time.
+    constexpr quint64 kNonAsciiBits = 0xFF80FF80FF80FF80ULL;
     qsizetype length = 0;
     const char16_t *src = text.utf16();
     const char16_t *const end = src + text.size();
     while (src != end) {
+        quint64 units = 0;
+        while (end - src >= 4) {
+            std::memcpy(&units, src, sizeof units);
+            if ((units & kNonAsciiBits) != 0)
+                break;
+            src += 4;
+            length += 4;
+        }
+        if (src == end)
+            break;
         const char16_t u = *src++;
         if (u < 0x80)
             length += 1;

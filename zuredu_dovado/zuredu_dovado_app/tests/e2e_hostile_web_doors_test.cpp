@@ -102,9 +102,14 @@ protected:
     WaitFigures otherClientsWaits(int count) const
     {
         RawHttpsConnection connection(port());
-        QList<qint64> times;
         if (!connection.waitForEncrypted())
             return {};
+        return otherClientsWaits(connection, count);
+    }
+    // The same on a connection made beforehand, for requests that must come while the server is busy already.
+    WaitFigures otherClientsWaits(RawHttpsConnection &connection, int count) const
+    {
+        QList<qint64> times;
         for (int i = 0; i < count; ++i) {
             QElapsedTimer clock;
             clock.start();
@@ -217,7 +222,8 @@ TEST_F(E2eHostileWebDoorsTest, ABodyTooLargeForItsRouteIsRefusedOnItsLength)
 
 // bob fills the room with eight messages of 900,000 letters, then asks for the page of all of them a hundred times
 // in one write and reads nothing. The server holds no more than the few answers it takes ahead, and another client
-// is served meanwhile; once bob reads, the answers come, whole and in order.
+// is served meanwhile, without waiting for the pages to be built; once bob reads, the answers come, whole and in
+// order, also between small answers on the same connection.
 TEST_F(E2eHostileWebDoorsTest, APipeliningClientThatReadsNothingHoldsAFewAnswers)
 {
     constexpr int kMessages = 8;
@@ -239,12 +245,16 @@ TEST_F(E2eHostileWebDoorsTest, APipeliningClientThatReadsNothingHoldsAFewAnswers
     RawHttpsConnection reader(port());
     ASSERT_TRUE(reader.waitForEncrypted());
     reader.setReading(false);
+    // The other client is connected before the pages are asked for, so that its first requests come while they
+    // are being made (a handshake after the write could take longer than all of them).
+    RawHttpsConnection other(port());
+    ASSERT_TRUE(other.waitForEncrypted());
     QByteArray pipeline;
     for (int i = 0; i < kRequests; ++i)
         pipeline += page;
     reader.write(pipeline);
     // Another client's requests measure the time the server takes over the pages; the memory is taken after.
-    const WaitFigures during = otherClientsWaits(100);
+    const WaitFigures during = otherClientsWaits(other, 100);
     const qint64 after = serverRssKib();
     printFigure("100 pipelined pages of " + std::to_string(one.body.size() / 1000) + " kB unread: server RSS "
                 + std::to_string(before / 1024) + " MiB -> " + std::to_string(after / 1024) + " MiB; another client idle "
@@ -252,9 +262,10 @@ TEST_F(E2eHostileWebDoorsTest, APipeliningClientThatReadsNothingHoldsAFewAnswers
     // Sixteen answers taken ahead cost about 115 MB; a server that built every page would hold 700 MB.
     EXPECT_LT(after - before, 300 * 1024);
     EXPECT_EQ(during.answered, 100);
-    // The other client waits at most for the page being built when its request comes, seconds under the
-    // sanitizers; not for the sixteen pages ahead of it.
-    EXPECT_LT(during.p99Msec, waitCeilingMs(6000));
+    // The pages are converted and encoded off the main thread, which only reads each from the database: the other
+    // client waits for two or three of those reads at most (0.3 to 0.7 s under the sanitizers on a busy machine),
+    // not for pages being built there as well (0.5 to 2.2 s).
+    EXPECT_LT(during.p99Msec, idle.p99Msec + waitCeilingMs(500));
 
     // More answers than are taken ahead: the requests held back are read once the first answers are taken. (All
     // hundred would take minutes of building under the sanitizers and show nothing more.)
@@ -265,6 +276,21 @@ TEST_F(E2eHostileWebDoorsTest, APipeliningClientThatReadsNothingHoldsAFewAnswers
         ASSERT_EQ(answer.body.size(), one.body.size()) << "answer " << i;
     }
     EXPECT_TRUE(reader.isOpen());
+
+    // A page built on the pool keeps its place among the answers built at once: each comes whole and the same as
+    // the page asked alone, in the order of the requests.
+    RawHttpsConnection mixed(port());
+    ASSERT_TRUE(mixed.waitForEncrypted());
+    mixed.write(page + statusRequest() + page + statusRequest());
+    for (int i = 0; i < 4; ++i) {
+        const Answer answer = mixed.waitForAnswer(waitCeilingMs(60000));
+        ASSERT_EQ(answer.status, 200) << "answer " << i << ": " << answer.describe();
+        if (i % 2 == 0) {
+            EXPECT_TRUE(answer.body == one.body) << "answer " << i << " is not the page";
+        } else {
+            EXPECT_LT(answer.body.size(), 10000) << "answer " << i << " is not the status";
+        }
+    }
 }
 
 // Requests whose framing two readers could take differently: each is answered with its status and "Connection:

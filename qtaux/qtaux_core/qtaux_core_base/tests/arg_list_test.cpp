@@ -310,6 +310,14 @@ TEST(ArgListTest, StringBytesMatchToUtf8)
             + QChar(0x800) + QChar(0xFFFF),
         QString(QChar(0)),
         longText,
+        // ASCII runs around the four units the size counts at once, broken at each place in them.
+        QStringLiteral("abc\u00e9defgh"),
+        QStringLiteral("abcdefg\u00e9"),
+        QStringLiteral("abcdefg\u007f"),
+        QStringLiteral("abcd") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("efgh"),
+        QStringLiteral("abc") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("defgh"),
+        QStringLiteral("abcdefgh") + QChar(0xD800),
+        QString(1000003, QLatin1Char('a')),
     };
     for (const QString &text : texts) {
         ArgList args;

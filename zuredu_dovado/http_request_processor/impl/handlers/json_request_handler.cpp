@@ -9,14 +9,22 @@
 #include "http_request.h"
 #include "http_request_body.h"
 #include "network_message_processor.h"
+#include "pool_call.h"
 #include "request.h"
 #include "request_handler.h"
 #include "response.h"
 #include "response_error.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <deque>
+#include <memory>
 
 using client_server_protocol::Request;
 using client_server_protocol::Response;
@@ -24,9 +32,75 @@ using client_server_protocol::ResponseError;
 
 namespace http_request_processor_impl {
 
+namespace {
+
+// The threads that build large answers. Few, whatever the core count: a client that asks for many large pages at
+// once makes them queue here instead of taking every core (and the global pool's other work) from everyone else.
+constexpr int kMaxWebAnswerThreads = 2;
+
+class WebAnswerPool : public QThreadPool
+{
+public:
+    WebAnswerPool()
+    {
+        setObjectName(QStringLiteral("WebAnswers"));
+        setMaxThreadCount(kMaxWebAnswerThreads);
+    }
+};
+
+QThreadPool &webAnswerPool()
+{
+    static WebAnswerPool pool;
+    return pool;
+}
+
+// The large answers under way: read from the database, waiting for the pool or being built there, not yet sent.
+// Only so many at once, whoever asks: each holds its page's texts in memory, and a client that pipelines its
+// requests would otherwise have all its pages read at once, waiting for the pool, each twice the size of its
+// answer. The handlers beyond wait in order of arrival, holding nothing but their request. Main thread only.
+constexpr int kMaxLargeAnswersUnderWay = 4;
+
+struct LargeAnswerLine {
+    int underWay = 0;
+    std::deque<QPointer<JsonRequestHandler>> waiting;
+};
+
+LargeAnswerLine &largeAnswerLine()
+{
+    static LargeAnswerLine line;
+    return line;
+}
+
+} // namespace
+
 JsonRequestHandler::JsonRequestHandler() = default;
 
-JsonRequestHandler::~JsonRequestHandler() = default;
+JsonRequestHandler::~JsonRequestHandler()
+{
+    if (!m_holdsLargeAnswerPlace)
+        return;
+    --largeAnswerLine().underWay;
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QTimer::singleShot(0, application, &JsonRequestHandler::startWaitingLargeAnswer);
+}
+
+void JsonRequestHandler::startWaitingLargeAnswer()
+{
+    // One a turn: each start reads its page on the main thread, and the other clients' requests come in between.
+    LargeAnswerLine &line = largeAnswerLine();
+    while (line.underWay < kMaxLargeAnswersUnderWay && !line.waiting.empty()) {
+        const QPointer<JsonRequestHandler> next = line.waiting.front();
+        line.waiting.pop_front();
+        if (!next)
+            continue;
+        ++line.underWay;
+        next->m_holdsLargeAnswerPlace = true;
+        if (line.underWay < kMaxLargeAnswersUnderWay && !line.waiting.empty())
+            QTimer::singleShot(0, QCoreApplication::instance(), &JsonRequestHandler::startWaitingLargeAnswer);
+        next->run();
+        return;
+    }
+}
 
 void JsonRequestHandler::setRequestContext(qint64 userId, const QByteArray &userSessionId,
                                            HttpRequestContext *context)
@@ -76,8 +150,34 @@ void JsonRequestHandler::startRequest(const Request &request)
         sendAndFinish(error);
 }
 
+void JsonRequestHandler::settleLargeAnswers()
+{
+    // The handlers still waiting for a place go unanswered, as every request of a server that closes.
+    LargeAnswerLine &line = largeAnswerLine();
+    for (const QPointer<JsonRequestHandler> &handler : line.waiting) {
+        if (handler)
+            handler->deleteLater();
+    }
+    line.waiting.clear();
+    webAnswerPool().waitForDone();
+    // Each result travels to this thread as an event posted to a carrier of its own (PoolCall's, of type
+    // QEvent::User), which deletes itself later once it has delivered, as the handler it answers does: all that
+    // is done here.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void JsonRequestHandler::run()
 {
+    if (pooledJson() && !m_holdsLargeAnswerPlace) {
+        LargeAnswerLine &line = largeAnswerLine();
+        if (line.underWay >= kMaxLargeAnswersUnderWay) {
+            line.waiting.emplace_back(this);
+            return;
+        }
+        ++line.underWay;
+        m_holdsLargeAnswerPlace = true;
+    }
     guard(this, [this] { start(); });
 }
 
@@ -161,13 +261,33 @@ JsonResponse JsonRequestHandler::handleResponse(const Response &response)
 
 void JsonRequestHandler::onResponseCreated(Response *response)
 {
-    const std::unique_ptr<Response> owned(response);
+    std::unique_ptr<Response> owned(response);
     // Nothing of the request was stored, whatever form the handler's answer takes.
     if (owned->error().isStorageFailure()) {
         sendAndFinish(JsonResponse::refusal(owned->error()));
         return;
     }
+    if (owned->error().errorCode() == 0) {
+        if (PooledJson json = pooledJson()) {
+            buildOnPoolAndFinish(std::move(owned), std::move(json));
+            return;
+        }
+    }
     sendAndFinish(handleResponse(*owned));
+}
+
+void JsonRequestHandler::buildOnPoolAndFinish(std::unique_ptr<Response> response, PooledJson json)
+{
+    // The response goes to the pool whole and ends there with the JSON made of it: the main thread neither builds
+    // nor frees the page's texts. The handler itself is the context: an answer built after it has gone is dropped.
+    PoolCall::run<JsonResponse>(
+        &webAnswerPool(), this,
+        [taken = std::shared_ptr<Response>(std::move(response)), json = std::move(json)]() mutable {
+            const JsonResponse built = JsonResponse(json(*taken)).withBuiltBody();
+            taken.reset();
+            return built;
+        },
+        [this](const JsonResponse &built) { sendAndFinish(built); });
 }
 
 void JsonRequestHandler::sendAndFinish(const JsonResponse &response)

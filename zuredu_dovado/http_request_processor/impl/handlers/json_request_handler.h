@@ -52,7 +52,12 @@ public:
     virtual void start();
     // The common road's second half, once the request is built: its handler through the dispatch, run.
     virtual void startRequest(const client_server_protocol::Request &request);
-    // start, with a failure of the database answered as 503.
+    // Drops the handlers waiting to build a large answer, waits for the answers being built on the pool and hands
+    // them over at once (to the handlers still there): called when the web layer goes, so that nothing is left
+    // waiting for an event loop that no longer runs.
+    static void settleLargeAnswers();
+    // start, with a failure of the database answered as 503. A handler with a large answer (pooledJson) may first
+    // wait, holding nothing, until few enough such answers are under way.
     void run();
     void answerStorageFailure(const DataLayerException &exception) override;
     // Takes the request the road of both transports (NetworkMessageProcessor::process) as the handler's user with
@@ -86,6 +91,12 @@ protected:
     virtual QJsonObject responseToJson(const client_server_protocol::Response &response);
     // 200 with responseToJson, or 400 with the text of the response's error.
     virtual JsonResponse handleResponse(const client_server_protocol::Response &response);
+    // For an answer that is large to build (a page of messages): the JSON of a response without error, made on the
+    // web answers' thread pool from the response alone, so that no other client waits on the main thread while
+    // its megabytes are converted and encoded. The answer keeps its request's place on the connection: the kit
+    // writes answers in request order. Null (the default) builds the answer here with handleResponse.
+    using PooledJson = std::function<QJsonObject(const client_server_protocol::Response &response)>;
+    virtual PooledJson pooledJson() const { return nullptr; }
 
     // Inputs as every handler reads them.
     // The number of the path element at index 3 (after "api", "v1" and the collection).
@@ -103,12 +114,19 @@ protected slots:
     virtual void onResponseCreated(client_server_protocol::Response *response);
 
 private:
+    // Gives a place among the large answers under way to the first handler still waiting, and runs it.
+    static void startWaitingLargeAnswer();
+    // Sends the answer that json makes of the response once the pool has built it.
+    void buildOnPoolAndFinish(std::unique_ptr<client_server_protocol::Response> response, PooledJson json);
+
     qint64 m_userId = -1;
     QByteArray m_userSessionId;
     QPointer<HttpRequestContext> m_context;
     ZureduDovado *m_server = nullptr;
     NetworkMessageProcessor *m_networkMessageProcessor = nullptr;
     bool m_hasAnswered = false;
+    // A place among the large answers under way, given back when the handler goes.
+    bool m_holdsLargeAnswerPlace = false;
     // Why the request could not be built from the body, when a member was refused.
     JsonResponse m_bodyRefusal;
 };

@@ -109,18 +109,31 @@ TextMessagePageJsonRequestHandler::Paging TextMessagePageJsonRequestHandler::pag
     return paging;
 }
 
-QJsonArray TextMessagePageJsonRequestHandler::messagesToJson(const Response &response, bool comments)
+QJsonObject TextMessagePageJsonRequestHandler::pageToJson(const Response &response, bool comments)
 {
-    const auto &page = static_cast<const TextMessagesInRoomResponse &>(response);
-    const QList<Attachment> &attachments = page.attachments().attachments();
+    const auto *page = dynamic_cast<const TextMessagesInRoomResponse *>(&response);
+    if (!page)
+        return {};
+    const QList<Attachment> &attachments = page->attachments().attachments();
     QJsonArray messages;
-    for (const TextMessage &textMessage : page.textMessages().textMessages()) {
+    for (const TextMessage &textMessage : page->textMessages().textMessages()) {
         if (textMessage.isDiscussionTextMessage() != comments)
             continue;
         messages.append(textMessageToJson(textMessage, attachments,
-                                          page.commentCountByMessageId().value(textMessage.textMessageId(), 0)));
+                                          page->commentCountByMessageId().value(textMessage.textMessageId(), 0)));
     }
-    return messages;
+    QJsonObject json{
+        {QStringLiteral("roomId"), page->roomId()},
+        {QStringLiteral("messages"), messages},
+    };
+    if (comments)
+        json.insert(QStringLiteral("parentMessageId"), page->parentMessageId());
+    return json;
+}
+
+JsonRequestHandler::PooledJson TextMessagePageJsonRequestHandler::pooledJson() const
+{
+    return [comments = listsComments()](const Response &response) { return pageToJson(response, comments); };
 }
 
 const WebApiRoute &GetTextMessagesJsonRequestHandler::route()
@@ -140,17 +153,6 @@ std::unique_ptr<Request> GetTextMessagesJsonRequestHandler::createRequest()
         paging.isNext ? TextMessagesInRoomRequest::Next : TextMessagesInRoomRequest::Previous);
 }
 
-QJsonObject GetTextMessagesJsonRequestHandler::responseToJson(const Response &response)
-{
-    const auto *page = dynamic_cast<const TextMessagesInRoomResponse *>(&response);
-    if (!page)
-        return {};
-    return QJsonObject{
-        {QStringLiteral("roomId"), page->roomId()},
-        {QStringLiteral("messages"), messagesToJson(response, false)},
-    };
-}
-
 const WebApiRoute &GetCommentsJsonRequestHandler::route()
 {
     static const WebApiRoute route(HttpRequestMethod::Get, QStringLiteral("^messages/\\d+/comments$"));
@@ -166,18 +168,6 @@ std::unique_ptr<Request> GetCommentsJsonRequestHandler::createRequest()
     return std::make_unique<TextMessagesInRoomRequest>(
         0, roomIdOfTextMessage(server(), parentTextMessageId), parentTextMessageId, paging.boundaryTextMessageId,
         paging.limit, paging.isNext ? TextMessagesInRoomRequest::Next : TextMessagesInRoomRequest::Previous);
-}
-
-QJsonObject GetCommentsJsonRequestHandler::responseToJson(const Response &response)
-{
-    const auto *page = dynamic_cast<const TextMessagesInRoomResponse *>(&response);
-    if (!page)
-        return {};
-    return QJsonObject{
-        {QStringLiteral("roomId"), page->roomId()},
-        {QStringLiteral("parentMessageId"), page->parentMessageId()},
-        {QStringLiteral("messages"), messagesToJson(response, true)},
-    };
 }
 
 const WebApiRoute &ReadTextMessageJsonRequestHandler::route()

@@ -19,10 +19,16 @@ protected:
     std::unique_ptr<client_server_protocol::Request> createRequest() override;
 };
 
-// A page of messages from the query items "cursor", "limit" and "direction" (and "parent" for a room's page).
+// A page of messages from the query items "cursor", "limit" and "direction" (and "parent" for a room's page). A
+// page may hold megabytes of text, so its answer is built on the pool (pooledJson).
 class TextMessagePageJsonRequestHandler : public JsonRequestHandler
 {
     Q_OBJECT
+
+public:
+    // The page's JSON: its room, the parent message when it lists comments, and those of its messages that are
+    // comments (or, with false, top-level ones). A function of the response alone, for any thread.
+    static QJsonObject pageToJson(const client_server_protocol::Response &response, bool comments);
 
 protected:
     struct Paging
@@ -33,8 +39,9 @@ protected:
         bool isNext = true;
     };
     Paging paging() const;
-    // The messages of the page that are comments (or, with false, top-level ones) in their JSON form.
-    static QJsonArray messagesToJson(const client_server_protocol::Response &response, bool comments);
+    // Whether the page lists the comments under a message rather than a room's top-level messages.
+    virtual bool listsComments() const = 0;
+    PooledJson pooledJson() const override;
 };
 
 // GET rooms/{id}/messages.
@@ -47,7 +54,7 @@ public:
 
 protected:
     std::unique_ptr<client_server_protocol::Request> createRequest() override;
-    QJsonObject responseToJson(const client_server_protocol::Response &response) override;
+    bool listsComments() const override { return false; }
 };
 
 // GET messages/{id}/comments: the discussion under a message, in the message's room.
@@ -60,7 +67,7 @@ public:
 
 protected:
     std::unique_ptr<client_server_protocol::Request> createRequest() override;
-    QJsonObject responseToJson(const client_server_protocol::Response &response) override;
+    bool listsComments() const override { return true; }
 };
 
 // POST messages/{id}/read: marks the message read by the caller.

@@ -28,11 +28,21 @@ JsonResponse JsonResponse::jsonParseError(const QJsonParseError &error)
 
 QByteArray JsonResponse::body() const
 {
+    if (!m_builtBody.isNull())
+        return m_builtBody;
     QJsonObject object = m_json;
     object.insert(QStringLiteral("httpStatusCode"), m_statusCode);
     if (!m_errorText.isEmpty())
         object.insert(QStringLiteral("errorText"), m_errorText);
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+JsonResponse JsonResponse::withBuiltBody() const
+{
+    JsonResponse built(m_statusCode, m_errorText);
+    built.m_retryAfterSeconds = m_retryAfterSeconds;
+    built.m_builtBody = body();
+    return built;
 }
 
 JsonResponse JsonResponse::refusal(const client_server_protocol::ResponseError &error, const QString &fallbackText)

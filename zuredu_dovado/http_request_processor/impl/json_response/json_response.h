@@ -46,6 +46,10 @@ public:
 
     // The body as it goes out: indented JSON in UTF-8, members sorted by key.
     QByteArray body() const;
+    // The same answer with its body made now, on whichever thread calls it, and its JSON object let go there: a large
+    // answer (a page of messages) is built on the thread pool, and writing it then costs the main thread nothing but
+    // the hand-over.
+    JsonResponse withBuiltBody() const;
     // Sets the status (and "Retry-After" when given) and sends the body; the content type is the caller's.
     void writeTo(HttpResponse *response) const;
 
@@ -54,6 +58,8 @@ private:
     QJsonObject m_json;
     QString m_errorText;
     int m_retryAfterSeconds = 0;
+    // Set by withBuiltBody; then it is the body and m_json is empty.
+    QByteArray m_builtBody;
 };
 
 } // namespace http_request_processor_impl

@@ -1,6 +1,7 @@
 #include "processor/http_request_processor_impl.h"
 
 #include "authentication/user_authenticator.h"
+#include "handlers/json_request_handler.h"
 #include "processor/web_request_entry.h"
 #include "request_context/tesmar_http_server.h"
 #include "routes/web_api_dispatcher.h"
@@ -75,7 +76,10 @@ HttpRequestProcessorImpl::HttpRequestProcessorImpl(ZureduDovado *server,
     connect(m_httpServer, &HttpServer::httpRequest, this, &HttpRequestProcessorImpl::onHttpRequest);
 }
 
-HttpRequestProcessorImpl::~HttpRequestProcessorImpl() = default;
+HttpRequestProcessorImpl::~HttpRequestProcessorImpl()
+{
+    JsonRequestHandler::settleLargeAnswers();
+}
 
 void HttpRequestProcessorImpl::handleHttpConnection(QTcpSocket *tcpSocket)
 {
