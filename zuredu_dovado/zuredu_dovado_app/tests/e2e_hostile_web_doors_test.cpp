@@ -264,8 +264,8 @@ TEST_F(E2eHostileWebDoorsTest, APipeliningClientThatReadsNothingHoldsAFewAnswers
     EXPECT_EQ(during.answered, 100);
     // The pages are converted and encoded off the main thread, which only reads each from the database: the other
     // client waits for two or three of those reads at most (0.3 to 0.7 s under the sanitizers on a busy machine),
-    // not for pages being built there as well (0.5 to 2.2 s).
-    EXPECT_LT(during.p99Msec, idle.p99Msec + waitCeilingMs(500));
+    // not for pages being built there as well (0.5 to 2.2 s alone, 3 to 8 s among the other tests of a full run).
+    EXPECT_LT(during.p99Msec, idle.p99Msec + waitCeilingMs(1000));
 
     // More answers than are taken ahead: the requests held back are read once the first answers are taken. (All
     // hundred would take minutes of building under the sanitizers and show nothing more.)
