@@ -125,10 +125,11 @@ TEST(ErrorResponseTest, EveryRegisteredPairAnswersWithItsType)
     for (int type = 0; type < 1024; ++type) {
         const bool paired =
             std::any_of(pairs.begin(), pairs.end(), [&](const auto &pair) { return pair.first == type; });
-        if (!paired)
+        if (!paired) {
             EXPECT_FALSE(Response::createErrorResponse(AnyRequest(static_cast<NetworkMessageType::Value>(type), 1),
                                                        ResponseError()))
                 << type;
+        }
     }
 }
 
