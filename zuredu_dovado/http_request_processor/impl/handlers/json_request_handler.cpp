@@ -6,6 +6,7 @@
 #include "data_layer_exception.h"
 #include "engine_text.h"
 
+#include "fair_place_line.h"
 #include "http_request.h"
 #include "http_request_body.h"
 #include "network_message_processor.h"
@@ -23,7 +24,6 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <deque>
 #include <memory>
 
 using client_server_protocol::Request;
@@ -57,17 +57,13 @@ QThreadPool &webAnswerPool()
 // The large answers under way: read from the database, waiting for the pool or being built there, not yet sent.
 // Only so many at once, whoever asks: each holds its page's texts in memory, and a client that pipelines its
 // requests would otherwise have all its pages read at once, waiting for the pool, each twice the size of its
-// answer. The handlers beyond wait in order of arrival, holding nothing but their request. Main thread only.
+// answer. The handlers beyond wait holding nothing but their request, each user's behind his own: a free place goes
+// to the user who holds the fewest. Main thread only.
 constexpr int kMaxLargeAnswersUnderWay = 4;
 
-struct LargeAnswerLine {
-    int underWay = 0;
-    std::deque<QPointer<JsonRequestHandler>> waiting;
-};
-
-LargeAnswerLine &largeAnswerLine()
+FairPlaceLine &largeAnswerLine()
 {
-    static LargeAnswerLine line;
+    static FairPlaceLine line(kMaxLargeAnswersUnderWay);
     return line;
 }
 
@@ -79,7 +75,7 @@ JsonRequestHandler::~JsonRequestHandler()
 {
     if (!m_holdsLargeAnswerPlace)
         return;
-    --largeAnswerLine().underWay;
+    largeAnswerLine().release(m_userId);
     if (QCoreApplication *application = QCoreApplication::instance())
         QTimer::singleShot(0, application, &JsonRequestHandler::startWaitingLargeAnswer);
 }
@@ -87,23 +83,17 @@ JsonRequestHandler::~JsonRequestHandler()
 void JsonRequestHandler::startWaitingLargeAnswer()
 {
     // One a turn: each start reads its page on the main thread, and the other clients' requests come in between.
-    LargeAnswerLine &line = largeAnswerLine();
-    while (line.underWay < kMaxLargeAnswersUnderWay && !line.waiting.empty()) {
-        const QPointer<JsonRequestHandler> next = line.waiting.front();
-        line.waiting.pop_front();
-        if (!next)
-            continue;
-        ++line.underWay;
-        next->m_holdsLargeAnswerPlace = true;
-        if (line.underWay < kMaxLargeAnswersUnderWay && !line.waiting.empty())
-            QTimer::singleShot(0, QCoreApplication::instance(), &JsonRequestHandler::startWaitingLargeAnswer);
-        next->run();
+    FairPlaceLine &line = largeAnswerLine();
+    auto *next = static_cast<JsonRequestHandler *>(line.takeNext());
+    if (!next)
         return;
-    }
+    next->m_holdsLargeAnswerPlace = true;
+    if (line.hasFreePlaceAndWaiter())
+        QTimer::singleShot(0, QCoreApplication::instance(), &JsonRequestHandler::startWaitingLargeAnswer);
+    next->run();
 }
 
-void JsonRequestHandler::setRequestContext(qint64 userId, const QByteArray &userSessionId,
-                                           HttpRequestContext *context)
+void JsonRequestHandler::setRequestContext(qint64 userId, const QByteArray &userSessionId, HttpRequestContext *context)
 {
     m_userId = userId;
     m_userSessionId = userSessionId;
@@ -142,9 +132,8 @@ void JsonRequestHandler::startRequest(const Request &request)
     JsonResponse error;
     const auto answerFromHandler = [this](RequestHandler *requestHandler) {
         connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandler::onResponseCreated);
-        connect(requestHandler, &RequestHandler::failedWithoutResponse, this, [this](const QString &errorText) {
-            sendAndFinish(JsonResponse::refusal(ResponseError(errorText)));
-        });
+        connect(requestHandler, &RequestHandler::failedWithoutResponse, this,
+                [this](const QString &errorText) { sendAndFinish(JsonResponse::refusal(ResponseError(errorText))); });
     };
     if (!startRequest(request, m_userSessionId, answerFromHandler, &error))
         sendAndFinish(error);
@@ -153,12 +142,8 @@ void JsonRequestHandler::startRequest(const Request &request)
 void JsonRequestHandler::settleLargeAnswers()
 {
     // The handlers still waiting for a place go unanswered, as every request of a server that closes.
-    LargeAnswerLine &line = largeAnswerLine();
-    for (const QPointer<JsonRequestHandler> &handler : line.waiting) {
-        if (handler)
-            handler->deleteLater();
-    }
-    line.waiting.clear();
+    for (QObject *handler : largeAnswerLine().dropWaiting())
+        handler->deleteLater();
     webAnswerPool().waitForDone();
     // Each result travels to this thread as an event posted to a carrier of its own (PoolCall's, of type
     // QEvent::User), which deletes itself later once it has delivered, as the handler it answers does: all that
@@ -170,12 +155,14 @@ void JsonRequestHandler::settleLargeAnswers()
 void JsonRequestHandler::run()
 {
     if (pooledJson() && !m_holdsLargeAnswerPlace) {
-        LargeAnswerLine &line = largeAnswerLine();
-        if (line.underWay >= kMaxLargeAnswersUnderWay) {
-            line.waiting.emplace_back(this);
+        FairPlaceLine &line = largeAnswerLine();
+        if (!line.tryTake(m_userId)) {
+            line.wait(m_userId, this);
+            // Places freed while others waited are handed out one a turn; this one may find one free already.
+            if (line.hasFreePlaceAndWaiter())
+                QTimer::singleShot(0, QCoreApplication::instance(), &JsonRequestHandler::startWaitingLargeAnswer);
             return;
         }
-        ++line.underWay;
         m_holdsLargeAnswerPlace = true;
     }
     guard(this, [this] { start(); });
@@ -203,32 +190,32 @@ bool JsonRequestHandler::startRequest(const Request &request, const QByteArray &
     bool isStarted = false;
     // The framed protocol's own road: a type served before login, else the caller's login, its permission and the
     // handler, in that order, and the step after the decision.
-    m_networkMessageProcessor->process(
-        request, Requester{m_userId, userSessionId, QByteArray()}, [&](const RequestDispatch &dispatched) {
-            if (dispatched.outcome == RequestDispatch::Refused) {
-                // The framed client reads which entity is missing; a web caller learns only that there is nothing
-                // it may see, so that asking by id tells no one which ids exist.
-                *error = EngineText::isNotFound(dispatched.permission.explanation())
-                             ? JsonResponse::notFound()
-                             : JsonResponse(403, dispatched.refusalText());
-                return;
-            }
-            RequestHandler *requestHandler = dispatched.handler;
-            if (!requestHandler) {
-                qCritical().noquote() << cannotCreate();
-                *error = JsonResponse::internalError(cannotCreate());
-                return;
-            }
-            // Without a connection of its own the handler learns the caller's address here: a login counts its
-            // failures by it.
-            if (HttpRequest *httpRequest = this->request()) {
-                if (QTcpSocket *socket = httpRequest->tcpSocket())
-                    requestHandler->setPeerAddress(socket->peerAddress());
-            }
-            connectHandler(requestHandler);
-            requestHandler->start();
-            isStarted = true;
-        });
+    m_networkMessageProcessor->process(request, Requester{m_userId, userSessionId, QByteArray()},
+                                       [&](const RequestDispatch &dispatched) {
+                                           if (dispatched.outcome == RequestDispatch::Refused) {
+                                               // The framed client reads which entity is missing; a web caller learns only that there is nothing
+                                               // it may see, so that asking by id tells no one which ids exist.
+                                               *error = EngineText::isNotFound(dispatched.permission.explanation())
+                                                   ? JsonResponse::notFound()
+                                                   : JsonResponse(403, dispatched.refusalText());
+                                               return;
+                                           }
+                                           RequestHandler *requestHandler = dispatched.handler;
+                                           if (!requestHandler) {
+                                               qCritical().noquote() << cannotCreate();
+                                               *error = JsonResponse::internalError(cannotCreate());
+                                               return;
+                                           }
+                                           // Without a connection of its own the handler learns the caller's address here: a login counts its
+                                           // failures by it.
+                                           if (HttpRequest *httpRequest = this->request()) {
+                                               if (QTcpSocket *socket = httpRequest->tcpSocket())
+                                                   requestHandler->setPeerAddress(socket->peerAddress());
+                                           }
+                                           connectHandler(requestHandler);
+                                           requestHandler->start();
+                                           isStarted = true;
+                                       });
     return isStarted;
 }
 
