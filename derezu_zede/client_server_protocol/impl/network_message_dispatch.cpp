@@ -87,10 +87,10 @@ NetworkMessage *cloneAs(const NetworkMessage &message)
     }
 }
 
-template <NetworkMessageType::Value Type>
-QSharedPointer<Response> errorResponseAs(quint32 requestId, const ResponseError &error)
+// A response of the class with the request id and the error; null for a class that cannot carry an error.
+template <class Class>
+QSharedPointer<Response> newErrorResponse(quint32 requestId, const ResponseError &error)
 {
-    using Class = ClassOf<Type>;
     if constexpr (std::is_base_of_v<Response, Class> && std::is_constructible_v<Class, quint32, ResponseError>) {
         return QSharedPointer<Response>(new Class(requestId, error));
     } else {
@@ -103,14 +103,12 @@ template <NetworkMessageType::Value RequestType>
 QSharedPointer<Response> errorResponseFor(quint32 requestId, const ResponseError &error)
 {
     using Answer = typename ErrorResponseClass<RequestType>::Class;
-    if constexpr (std::is_void_v<Answer>) {
-        return {};
-    } else {
+    if constexpr (!std::is_void_v<Answer>) {
         static_assert(std::is_base_of_v<Request, ClassOf<RequestType>>, "only a request has an error response");
         static_assert(std::is_base_of_v<Response, Answer> && std::is_constructible_v<Answer, quint32, ResponseError>,
                       "an error response is a response with a (request id, error) constructor");
-        return QSharedPointer<Response>(new Answer(requestId, error));
     }
+    return newErrorResponse<Answer>(requestId, error);
 }
 
 } // namespace
@@ -160,7 +158,7 @@ QSharedPointer<Response> NetworkMessageDispatch::errorResponseOfType(NetworkMess
     switch (responseType.value()) {
 #define TESMAR_ERROR_FORM_CASE(name, number)                                                                           \
     case NetworkMessageType::name:                                                                                     \
-        return errorResponseAs<NetworkMessageType::name>(requestId, error);
+        return newErrorResponse<ClassOf<NetworkMessageType::name>>(requestId, error);
         TESMAR_NETWORK_MESSAGE_TYPES(TESMAR_ERROR_FORM_CASE)
 #undef TESMAR_ERROR_FORM_CASE
     }

@@ -76,6 +76,11 @@ JsonRequestHandler::~JsonRequestHandler()
     if (!m_holdsLargeAnswerPlace)
         return;
     largeAnswerLine().release(m_userId);
+    scheduleWaitingLargeAnswer();
+}
+
+void JsonRequestHandler::scheduleWaitingLargeAnswer()
+{
     if (QCoreApplication *application = QCoreApplication::instance())
         QTimer::singleShot(0, application, &JsonRequestHandler::startWaitingLargeAnswer);
 }
@@ -89,7 +94,7 @@ void JsonRequestHandler::startWaitingLargeAnswer()
         return;
     next->m_holdsLargeAnswerPlace = true;
     if (line.hasFreePlaceAndWaiter())
-        QTimer::singleShot(0, QCoreApplication::instance(), &JsonRequestHandler::startWaitingLargeAnswer);
+        scheduleWaitingLargeAnswer();
     next->run();
 }
 
@@ -160,7 +165,7 @@ void JsonRequestHandler::run()
             line.wait(m_userId, this);
             // Places freed while others waited are handed out one a turn; this one may find one free already.
             if (line.hasFreePlaceAndWaiter())
-                QTimer::singleShot(0, QCoreApplication::instance(), &JsonRequestHandler::startWaitingLargeAnswer);
+                scheduleWaitingLargeAnswer();
             return;
         }
         m_holdsLargeAnswerPlace = true;

@@ -114,8 +114,10 @@ protected slots:
     virtual void onResponseCreated(client_server_protocol::Response *response);
 
 private:
-    // Gives a place among the large answers under way to the first handler still waiting, and runs it.
+    // Gives a place among the large answers under way to the handler whose turn it is, and runs it.
     static void startWaitingLargeAnswer();
+    // startWaitingLargeAnswer in a turn of its own, after the requests already read.
+    static void scheduleWaitingLargeAnswer();
     // Sends the answer that json makes of the response once the pool has built it.
     void buildOnPoolAndFinish(std::unique_ptr<client_server_protocol::Response> response, PooledJson json);
 
