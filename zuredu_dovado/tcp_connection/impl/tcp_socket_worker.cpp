@@ -118,7 +118,7 @@ void TcpSocketWorker::initialize()
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Without a bound the socket would read everything the client sends while this worker leaves its input alone.
     m_socket->setReadBufferSize(m_isLoggedIn.load(std::memory_order_acquire) ? SocketReadBufferSize
-                                                                              : PreLoginSocketReadBufferSize);
+                                                                             : PreLoginSocketReadBufferSize);
 
     m_pingTimer = makeTimer(&TcpSocketWorker::onPingTimeout);
     m_pingTimer->start(m_limits.pingTimeoutMsec);
@@ -187,6 +187,23 @@ void TcpSocketWorker::pauseInput()
 
 void TcpSocketWorker::onSocketReadyRead()
 {
+    // The socket announces each record it decrypts, several in one turn when they came together; a turn already
+    // posted reads them all.
+    if (!m_isInputTurnPosted)
+        processInput();
+}
+
+void TcpSocketWorker::postInputTurn()
+{
+    if (m_isInputTurnPosted)
+        return;
+    m_isInputTurnPosted = true;
+    QMetaObject::invokeMethod(this, &TcpSocketWorker::onInputTurn, Qt::QueuedConnection);
+}
+
+void TcpSocketWorker::onInputTurn()
+{
+    m_isInputTurnPosted = false;
     processInput();
 }
 
@@ -197,7 +214,7 @@ void TcpSocketWorker::processInput()
         if (m_isTurnSpent) {
             // The thread's other connections go first; the input is neither paused nor silent meanwhile.
             m_isTurnSpent = false;
-            QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
+            postInputTurn();
             return;
         }
         if (isInputPaused()) {
@@ -210,7 +227,7 @@ void TcpSocketWorker::processInput()
         if (!m_inBuffer.isEmpty() && !m_frameTimer->isActive())
             m_frameTimer->start(m_limits.frameCompletionTimeoutMsec);
         if (reads == kReadsPerTurn) {
-            QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
+            postInputTurn();
             return;
         }
 
@@ -237,10 +254,18 @@ bool TcpSocketWorker::dispatchFrames()
     // A refused frame is handed to nobody, so it never counts as in flight, yet decoding it may cost what decoding
     // a message costs: it counts as one in flight for the rest of this turn, so that a connection sending frames the
     // server refuses gets no more decoding a turn than one whose messages wait for the main thread.
-    int refusedThisTurn = 0;
+    if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread())) {
+        const quint64 turn = workerThread->currentTurn();
+        if (turn != m_refusalTurn) {
+            m_refusalTurn = turn;
+            m_refusedThisTurn = 0;
+        }
+    } else {
+        m_refusedThisTurn = 0;
+    }
     while (isOpen() && !isInputPaused()) {
-        if (refusedThisTurn > 0
-            && m_messagesInFlight.load(std::memory_order_acquire) + refusedThisTurn >= MaxMessagesInFlight) {
+        if (m_refusedThisTurn > 0
+            && m_messagesInFlight.load(std::memory_order_acquire) + m_refusedThisTurn >= MaxMessagesInFlight) {
             m_isTurnSpent = !m_inBuffer.isEmpty() || m_socket->bytesAvailable() > 0;
             break;
         }
@@ -251,7 +276,7 @@ bool TcpSocketWorker::dispatchFrames()
             break;
         tookFrame = true;
         if (!dispatchPayload(frame.data(), isLoggedIn))
-            ++refusedThisTurn;
+            ++m_refusedThisTurn;
     }
     if (tookFrame) {
         // Bytes left behind the last whole frame came with the latest read: the next frame's time starts now.

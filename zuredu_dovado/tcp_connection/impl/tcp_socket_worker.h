@@ -147,6 +147,9 @@ private:
     void startOneShot(qint64 msec, void (TcpSocketWorker::*slot)());
     // Decodes and hands over what the input holds while input is wanted, reading the socket as frames are taken.
     void processInput();
+    // Reads and takes the input on a later turn of the thread, once: what arrives meanwhile waits for it.
+    void postInputTurn();
+    void onInputTurn();
     // Takes whole frames from m_inBuffer while input is wanted and the turn lasts; returns whether it took any.
     bool dispatchFrames();
     // Whether the payload became a message handed to the main thread (false: refused as undecodable).
@@ -192,6 +195,12 @@ private:
     bool m_isFeedPosted = false;
     // The frames refused in this turn took the decoding it may have; the rest of the input waits for a later turn.
     bool m_isTurnSpent = false;
+    // The frames refused in the thread's turn m_refusalTurn. The socket may announce several reads in one turn:
+    // they share the turn's decoding.
+    quint64 m_refusalTurn = 0;
+    int m_refusedThisTurn = 0;
+    // postInputTurn has posted a turn that has not yet come.
+    bool m_isInputTurnPosted = false;
 
     // The queued output when it was last looked at: less now means the client took some.
     qint64 m_lastPendingOutBytes = 0;

@@ -27,7 +27,7 @@ TcpSocketWorkerThread::TcpSocketWorkerThread(int cpuIndex)
 {
     auto *dispatcher = new EpollEventDispatcher;
     if (dispatcher->isValid()) {
-        dispatcher->setTurnEndHandler([this] { flushScheduledWorkers(); });
+        dispatcher->setTurnEndHandler([this] { endTurn(); });
         setEventDispatcher(dispatcher);
         m_hasTurnEnd = true;
     } else {
@@ -64,8 +64,9 @@ void TcpSocketWorkerThread::forgetFlush(int slot, const TcpSocketWorker *worker)
         m_scheduledFlushes[static_cast<size_t>(slot)] = nullptr;
 }
 
-void TcpSocketWorkerThread::flushScheduledWorkers()
+void TcpSocketWorkerThread::endTurn()
 {
+    ++m_endedTurns;
     if (m_scheduledFlushes.empty())
         return;
     // Writing schedules nothing, but a worker scheduled from here on belongs to the next list.

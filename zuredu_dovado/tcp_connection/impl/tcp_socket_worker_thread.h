@@ -33,16 +33,21 @@ public:
     int scheduleFlush(TcpSocketWorker *worker);
     // Called on this thread by a worker deleted before the end of the turn.
     void forgetFlush(int slot, const TcpSocketWorker *worker);
+    // Called on this thread: a number that stays the same for the whole of the loop's current turn. A turn hands out
+    // the posted events, or the sockets' and timers' events of one wait; without a turn end, every call is a turn.
+    quint64 currentTurn() { return m_hasTurnEnd ? m_endedTurns : ++m_endedTurns; }
 
 protected:
     void run() override;
 
 private:
-    void flushScheduledWorkers();
+    // The loop has ended a turn: counts it and writes the frames of the workers scheduled in it.
+    void endTurn();
 
     SharedMessageBatchReceiver *m_sharedMessageBatchReceiver;
     int m_cpuIndex;
     bool m_hasTurnEnd = false;
+    quint64 m_endedTurns = 0;
     // This thread's only: the workers to write at the end of this turn, and those being written now.
     std::vector<TcpSocketWorker *> m_scheduledFlushes;
     std::vector<TcpSocketWorker *> m_runningFlushes;

@@ -4,69 +4,130 @@
 #include "data_frame.h"
 #include "impl/tcp_socket_worker.h"
 #include "impl/tcp_socket_worker_thread.h"
+#include "peer_log_limiter.h"
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
 #include "tsan_annotations.h"
 #include "wide_ping_frame.h"
 
 #include <QCoreApplication>
-#include <QScopeGuard>
 #include <QEvent>
+#include <QHash>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QTest>
-#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
-#include <limits>
+#include <map>
+#include <numeric>
 
 using client_server_protocol::ServerErrorEvent;
 using tcp_connection_impl::TcpSocketWorker;
 
 namespace {
 
-// Lives on one worker thread and counts the turns of the thread's loop it sees: one probe is out at a time, and each
-// one is handled on the turn after the one it was posted in, behind what the thread was given before it.
-class TurnProbe : public QObject
+// Lives on one worker thread and counts the passes of the thread's event loop: once started, it posts itself again
+// each time it is handled, and an event posted while the loop hands out its posted events waits for the next pass.
+// So it is handled once a pass, between the turns the thread gives its connections.
+class PassCounter : public QObject
 {
 public:
-    explicit TurnProbe(QThread *thread) { moveToThread(thread); }
-    // Deleted on its thread, after the main thread's last look.
-    ~TurnProbe() override { TsanAnnotations::acquire(this); }
+    explicit PassCounter(QThread *thread) { moveToThread(thread); }
 
-    // Main thread: posts the next probe once the last one has come back.
-    void post()
+    // From any thread; the first call starts the counting.
+    void start()
     {
-        if (m_isOut.exchange(true))
-            return;
-        TsanAnnotations::release(this);
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        if (!m_isStarted.exchange(true))
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     }
-    int handled() const { return m_handled.load(); }
+    // The next handling is the last.
+    void stop() { m_isStopped = true; }
+    int passes() const { return m_passes.load(); }
 
 protected:
     bool event(QEvent *event) override
     {
-        TsanAnnotations::acquire(this);
         if (event->type() != QEvent::User)
             return QObject::event(event);
-        ++m_handled;
-        m_isOut = false;
+        ++m_passes;
+        if (!m_isStopped.load())
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
         return true;
     }
 
 private:
-    std::atomic<bool> m_isOut{false};
-    std::atomic<int> m_handled{0};
+    std::atomic<bool> m_isStarted{false};
+    std::atomic<bool> m_isStopped{false};
+    std::atomic<int> m_passes{0};
+};
+
+// While it lives, each line the socket workers write about a frame they refuse is noted with the pass of its
+// thread's loop in which it was written. The first such line on a thread starts that thread's counter.
+class RefusalPasses
+{
+public:
+    RefusalPasses()
+    {
+        for (tcp_connection_impl::TcpSocketWorkerThread *thread : tcp_connection_impl::socketWorkerThreads())
+            m_counters.emplace(thread, std::make_unique<PassCounter>(thread));
+        s_instance = this;
+        m_previousHandler = qInstallMessageHandler(&RefusalPasses::handle);
+    }
+    ~RefusalPasses()
+    {
+        qInstallMessageHandler(m_previousHandler);
+        s_instance = nullptr;
+        for (auto &[thread, counter] : m_counters)
+            counter->stop();
+        tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
+        // Each counter goes on its own thread, after its last pass.
+        for (auto &[thread, counter] : m_counters)
+            counter.release()->deleteLater();
+        tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
+    }
+
+    // How many refusals were written in each pass that had any.
+    QList<int> refusalsPerPass() const
+    {
+        const QMutexLocker locker(&m_mutex);
+        std::map<std::pair<QThread *, int>, int> counts;
+        for (const auto &refusal : m_refusals)
+            ++counts[refusal];
+        QList<int> result;
+        for (const auto &[pass, count] : counts)
+            result.append(count);
+        return result;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        RefusalPasses *self = s_instance;
+        const auto found = self->m_counters.find(QThread::currentThread());
+        if (found != self->m_counters.end() && text.contains(QLatin1String("Cannot create NetworkMessage"))) {
+            found->second->start();
+            const QMutexLocker locker(&self->m_mutex);
+            self->m_refusals.append({found->first, found->second->passes()});
+        }
+        self->m_previousHandler(type, context, text);
+    }
+
+    static inline RefusalPasses *s_instance = nullptr;
+    std::map<QThread *, std::unique_ptr<PassCounter>> m_counters;
+    QtMessageHandler m_previousHandler = nullptr;
+    mutable QMutex m_mutex;
+    QList<std::pair<QThread *, int>> m_refusals;
 };
 
 class TcpSocketWorkerTurnsTest : public TcpConnectionFixture
-{
-};
+{ };
 
 } // namespace
 
-// One write of refused frames and a message behind them. Every worker thread is probed meanwhile: each, the one of
-// the refusing connection included, goes on turning while the frames are decoded. Taken in one turn, they kept
-// that thread from everything else until the last of them.
+// One write of refused frames and a message behind them. The refusing connection's thread goes on turning while the
+// frames are decoded: each pass of its loop takes at most a turn's worth of them, and a read's worth more when new
+// bytes came in meanwhile. Taken in one turn, they kept the thread from everything else until the last of them.
 TEST_F(TcpSocketWorkerTurnsTest, RefusedFramesTakeNoMoreOfTheirThreadATurnThanMessagesDo)
 {
     // Each frame costs what a message of 8 MiB may cost to decode: under ThreadSanitizer too long for the run.
@@ -83,39 +144,24 @@ TEST_F(TcpSocketWorkerTurnsTest, RefusedFramesTakeNoMoreOfTheirThreadATurnThanMe
     for (int i = 0; i < kRefusedFrames; ++i)
         flood += refused;
     ASSERT_LT(flood.size(), TcpSocketWorker::SocketReadBufferSize);
-
-    std::vector<std::unique_ptr<TurnProbe>> probes;
-    for (tcp_connection_impl::TcpSocketWorkerThread *thread : tcp_connection_impl::socketWorkerThreads())
-        probes.push_back(std::make_unique<TurnProbe>(thread));
-    QTimer prober;
-    QObject::connect(&prober, &QTimer::timeout, &prober, [&] {
-        for (const auto &probe : probes)
-            probe->post();
-    });
-    prober.start(2);
-    // Each probe goes on its own thread, once nothing is posted to it any more.
-    const auto dropProbes = qScopeGuard([&] {
-        prober.stop();
-        tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
-        for (auto &probe : probes) {
-            TsanAnnotations::release(probe.get());
-            probe.release()->deleteLater();
-        }
-        tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
+    // Every refusal written, so that each can be placed in its pass.
+    PeerLogLimiter::instance().setLimits(4 * kRefusedFrames, PeerLogLimiter::DefaultWindowMsec);
+    const auto restoreLimits = qScopeGuard([] {
+        PeerLogLimiter::instance().setLimits(PeerLogLimiter::DefaultMaxLinesPerWindow,
+                                             PeerLogLimiter::DefaultWindowMsec);
+        PeerLogLimiter::instance().reset();
     });
 
-    QList<int> handledBefore;
-    for (const auto &probe : probes)
-        handledBefore.append(probe->handled());
-    client->sendRaw(flood + DataFrame(ServerErrorEvent("after").toByteArray(false)).toByteArray());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received.isEmpty(); }, waitCeilingMs(120000)));
-    int fewestTurns = std::numeric_limits<int>::max();
-    for (qsizetype i = 0; i < qsizetype(probes.size()); ++i)
-        fewestTurns = std::min(fewestTurns, probes.at(size_t(i))->handled() - handledBefore.at(i));
+    QList<int> perPass;
+    {
+        RefusalPasses passes;
+        client->sendRaw(flood + DataFrame(ServerErrorEvent("after").toByteArray(false)).toByteArray());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received.isEmpty(); }, waitCeilingMs(120000)));
+        perPass = passes.refusalsPerPass();
+    }
     EXPECT_EQ(m_received[0].explanation, "after");
-    // At most four frames a turn, so every thread, the refusing connection's too, turns again and again while the
-    // frames are decoded (three times or more in this build); taken in one turn, they left its other connections
-    // only the turn after the last frame.
-    EXPECT_GE(fewestTurns, 2);
+    EXPECT_EQ(std::accumulate(perPass.cbegin(), perPass.cend(), 0), kRefusedFrames);
+    EXPECT_LE(*std::max_element(perPass.cbegin(), perPass.cend()), 2 * TcpSocketWorker::MaxMessagesInFlight)
+        << "refusals in each pass of the loop: " << ::testing::PrintToString(perPass);
     EXPECT_TRUE(client->isConnected());
 }
