@@ -132,39 +132,69 @@ TEST_F(E2eHostileWideFramesTest, OneWideFrameCostsItsBytesAndTooManyElementsAreR
     EXPECT_TRUE(bob->isConnected());
 }
 
-// One user on eight connections sends frames of 8 KiB, each inflating to 8 MiB of Bool elements, while another user
-// pings: her round trips stay short, and the server spends little CPU on each frame. Forty frames, not hundreds: in
-// this sanitized build each costs a few hundred milliseconds even when refused early.
+// One user on two connections sends frames of 2 KiB, each a ping followed by one element past the frame's count, so
+// that the server inflates and walks a million elements before it refuses it, while another user pings until the
+// last of them has been taken. A connection's frames are taken four a turn of its thread: when her connection shares
+// a thread with a sender (the threads are drawn at random), a round trip of hers waits a few of its turns (reading,
+// answering, writing), a small part of the sixteen it takes for the sender's frames; taken in one go, they held her
+// for all of them. Two senders, not more: in this sanitized build a frame costs several times as much while several
+// threads decode at once.
 TEST_F(E2eHostileWideFramesTest, ManyWideFramesOnManyConnectionsFreezeNobody)
 {
     auto alice = loginAs(QStringLiteral("alice"));
     ASSERT_TRUE(ping(*alice));
-    constexpr int kConnections = 8;
-    constexpr int kFramesEach = 5;
+    constexpr int kConnections = 2;
+    constexpr int kFramesEach = 64;
     std::vector<std::unique_ptr<E2eClient>> senders;
     for (int i = 0; i < kConnections; ++i)
         senders.push_back(loginAs(QStringLiteral("bob")));
     QByteArray frames;
-    const QByteArray frame = widePingFrame(1, fullFrameElementCount());
+    const QByteArray frame = widePingFrame(1, DataFrame::MaxElementCount + 1);
     for (int i = 0; i < kFramesEach; ++i)
         frames += frame;
     const qint64 idleP99 = pingP99Msec(*alice, 50);
 
     const qint64 cpuBefore = serverCpuMsec();
-    for (auto &sender : senders)
+    QElapsedTimer flood;
+    flood.start();
+    // Each sender's stream has been read to its end once the ping behind its frames is answered.
+    QList<quint32> lastPings;
+    for (auto &sender : senders) {
         sender->sendRaw(frames);
-    const qint64 duringP99 = pingP99Msec(*alice, 200);
-    // Each sender's stream has been read to its end once a ping behind the frames is answered.
-    int served = 0;
-    for (auto &sender : senders)
-        served += ping(*sender) ? 1 : 0;
+        lastPings.append(sender->nextRequestId());
+        sender->send(TcpPingRequest(lastPings.last(), 0, 0));
+    }
+    const auto servedCount = [&] {
+        int served = 0;
+        for (size_t i = 0; i < senders.size(); ++i)
+            served += answered(*senders[i], lastPings.at(qsizetype(i))) ? 1 : 0;
+        return served;
+    };
+    const auto isAnySenderGone = [&] {
+        return std::any_of(senders.cbegin(), senders.cend(), [](const auto &sender) { return !sender->isConnected(); });
+    };
+    QList<qint64> roundTrips;
+    bool isAliceAnswered = true;
+    while (servedCount() < kConnections && !isAnySenderGone() && flood.elapsed() < waitCeilingMs(300000)) {
+        QElapsedTimer timer;
+        timer.start();
+        isAliceAnswered = ping(*alice);
+        if (!isAliceAnswered)
+            break;
+        roundTrips.append(timer.elapsed());
+    }
+    const qint64 floodMsec = flood.elapsed();
     const qint64 cpuPerFrameMsec = (serverCpuMsec() - cpuBefore) / (kConnections * kFramesEach);
-    std::cout << "[figures] " << kConnections * kFramesEach << " frames of " << frame.size()
-              << " bytes, each 8 MiB of Bool elements: other user's ping p99 " << idleP99 << " ms idle, " << duringP99
-              << " ms during; server CPU " << cpuPerFrameMsec << " ms per frame" << std::endl;
+    const qint64 longest = roundTrips.isEmpty() ? 0 : *std::max_element(roundTrips.cbegin(), roundTrips.cend());
+    std::cout << "[figures] " << kConnections * kFramesEach << " frames of " << frame.size() << " bytes on "
+              << kConnections << " connections, each one element past the count, taken in " << floodMsec
+              << " ms: other user's ping p99 " << idleP99 << " ms idle, " << roundTrips.size()
+              << " pings meanwhile, the longest " << longest << " ms; server CPU " << cpuPerFrameMsec << " ms per frame"
+              << std::endl;
 
-    EXPECT_EQ(served, kConnections);
-    ASSERT_GE(duringP99, 0) << "a ping of the other user went unanswered";
-    EXPECT_LT(duringP99, 1000 * testTimeFactor());
-    EXPECT_LT(cpuPerFrameMsec, 300 * testTimeFactor());
+    ASSERT_TRUE(isAliceAnswered) << "a ping of the other user went unanswered";
+    EXPECT_EQ(servedCount(), kConnections);
+    EXPECT_LT(longest, floodMsec * 3 / 4);
+    // The CPU of one frame is bounded by the case above; here it also carries her pings and the threads' contention.
+    EXPECT_LT(cpuPerFrameMsec, 1000 * testTimeFactor());
 }
