@@ -181,8 +181,13 @@ void TcpSocketWorker::pauseInput()
     // while the main thread handles its messages. While it does not take its output, what it takes counts as its
     // sign of life instead (onOutputWritten), and a backlog above the pause mark has its own timer.
     m_frameTimer->stop();
-    if (!m_isOutputBacklogged)
+    if (!m_isOutputBacklogged) {
         m_pingTimer->stop();
+    } else if (!m_pingTimer->isActive()) {
+        // Backlogged after a pause for its messages in flight, which stopped the timer: its time starts now.
+        m_sinceLastRead.start();
+        m_pingTimer->start(m_limits.pingTimeoutMsec);
+    }
 }
 
 void TcpSocketWorker::onSocketReadyRead()
@@ -436,8 +441,10 @@ void TcpSocketWorker::onOutputWritten()
         m_stalledOutputTimer->stop();
     // A client whose input waits shows it is alive by taking its output; one that takes nothing goes at the ping
     // time-out, as a silent one does.
-    if (m_isOutputBacklogged && pending < m_lastPendingOutBytes)
+    if (m_isOutputBacklogged && pending < m_lastPendingOutBytes) {
+        m_sinceLastRead.start();
         m_pingTimer->start(m_limits.pingTimeoutMsec);
+    }
     m_lastPendingOutBytes = pending;
     if (m_isOutputBacklogged && pending < m_limits.inputResumeOutBytes) {
         m_isOutputBacklogged = false;

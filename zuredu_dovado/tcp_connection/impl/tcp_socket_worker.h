@@ -184,7 +184,8 @@ private:
     GreenTimer *m_stalledOutputTimer = nullptr;
     GreenTimer *m_loginTimer = nullptr;
     GreenTimer *m_frameTimer = nullptr;
-    // Since the client's last bytes (or the start): the ping timer looks at it when it fires.
+    // Since the client's last sign of life: its last bytes, or while its input waits for its output, the output it
+    // took (or the start): the ping timer looks at it when it fires.
     QElapsedTimer m_sinceLastRead;
     // Queued output went above the pause mark and has not yet fallen below the resume mark.
     bool m_isOutputBacklogged = false;
