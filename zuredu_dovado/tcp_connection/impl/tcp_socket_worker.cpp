@@ -122,7 +122,7 @@ void TcpSocketWorker::initialize()
 
     m_pingTimer = makeTimer(&TcpSocketWorker::onPingTimeout);
     m_pingTimer->start(m_limits.pingTimeoutMsec);
-    m_sinceLastRead.start();
+    m_sinceSignOfLife.start();
     m_stalledOutputTimer = makeTimer(&TcpSocketWorker::onStalledOutputTimeout);
     m_frameTimer = makeTimer(&TcpSocketWorker::onFrameCompletionTimeout);
     m_loginTimer = makeTimer(&TcpSocketWorker::onLoginTimeout);
@@ -185,7 +185,7 @@ void TcpSocketWorker::pauseInput()
         m_pingTimer->stop();
     } else if (!m_pingTimer->isActive()) {
         // Backlogged after a pause for its messages in flight, which stopped the timer: its time starts now.
-        m_sinceLastRead.start();
+        m_sinceSignOfLife.start();
         m_pingTimer->start(m_limits.pingTimeoutMsec);
     }
 }
@@ -243,7 +243,7 @@ void TcpSocketWorker::processInput()
             return;
         // A sign of life. The ping timer is not moved for every read (a busy client's reads come by the thousand
         // a second); when it fires, it waits out the rest of the time-out counted from the last read instead.
-        m_sinceLastRead.start();
+        m_sinceSignOfLife.start();
         m_trafficStatistics.addReceivedBytes(static_cast<quint64>(bytes.size()));
         if (m_inBuffer.isEmpty())
             m_frameTimer->start(m_limits.frameCompletionTimeoutMsec);
@@ -442,7 +442,7 @@ void TcpSocketWorker::onOutputWritten()
     // A client whose input waits shows it is alive by taking its output; one that takes nothing goes at the ping
     // time-out, as a silent one does.
     if (m_isOutputBacklogged && pending < m_lastPendingOutBytes) {
-        m_sinceLastRead.start();
+        m_sinceSignOfLife.start();
         m_pingTimer->start(m_limits.pingTimeoutMsec);
     }
     m_lastPendingOutBytes = pending;
@@ -480,12 +480,12 @@ void TcpSocketWorker::flushOutput()
 
 void TcpSocketWorker::onPingTimeout()
 {
-    const qint64 sinceLastRead = m_sinceLastRead.elapsed();
-    if (sinceLastRead < m_limits.pingTimeoutMsec) {
-        m_pingTimer->start(m_limits.pingTimeoutMsec - sinceLastRead);
+    const qint64 sinceSignOfLife = m_sinceSignOfLife.elapsed();
+    if (sinceSignOfLife < m_limits.pingTimeoutMsec) {
+        m_pingTimer->start(m_limits.pingTimeoutMsec - sinceSignOfLife);
         return;
     }
-    qDebug() << "Ping timeout; timeout:" << sinceLastRead << ", peer:" << m_trafficStatistics.peerAddress();
+    qDebug() << "Ping timeout; timeout:" << sinceSignOfLife << ", peer:" << m_trafficStatistics.peerAddress();
     abortConnection();
 }
 

@@ -186,7 +186,7 @@ private:
     GreenTimer *m_frameTimer = nullptr;
     // Since the client's last sign of life: its last bytes, or while its input waits for its output, the output it
     // took (or the start): the ping timer looks at it when it fires.
-    QElapsedTimer m_sinceLastRead;
+    QElapsedTimer m_sinceSignOfLife;
     // Queued output went above the pause mark and has not yet fallen below the resume mark.
     bool m_isOutputBacklogged = false;
     // Paused for the process's bound: backlogged, and closed at the stall time-out unless its output falls below
