@@ -102,6 +102,47 @@ sqlite3_stmt *SQLiteDatabase::prepareStmt(const QString &sql)
     return sqlStatement;
 }
 
+SQLiteDatabase::CheckpointResult SQLiteDatabase::checkpoint(CheckpointMode mode)
+{
+    CheckpointResult checkpointed;
+    const SQLiteResultCode result(sqlite3_wal_checkpoint_v2(m_sqliteConnection, nullptr, static_cast<int>(mode),
+                                                            &checkpointed.logFrames,
+                                                            &checkpointed.checkpointedFrames));
+    if (result.code() == SQLITE_BUSY) {
+        checkpointed.busy = true;
+        return checkpointed;
+    }
+    if (result.isError())
+        throwSQLiteFailure(DataLayerException::at("SQLiteDatabase::checkpoint", __LINE__,
+                                                  result.errorText() + QStringLiteral("; mode %1").arg(int(mode)),
+                                                  result.code()),
+                           m_databaseFilePath);
+    return checkpointed;
+}
+
+void SQLiteDatabase::setCommitHook(CommitHook hook, void *context)
+{
+    // SQLite hands the hook one pointer: the pair is kept with the connection.
+    m_commitHook = hook == nullptr ? nullptr : std::make_unique<std::pair<CommitHook, void *>>(hook, context);
+    if (!m_commitHook) {
+        sqlite3_wal_hook(m_sqliteConnection, nullptr, nullptr);
+        return;
+    }
+    sqlite3_wal_hook(
+        m_sqliteConnection,
+        [](void *call, sqlite3 *, const char *, int logFrames) {
+            const auto *pair = static_cast<std::pair<CommitHook, void *> *>(call);
+            pair->first(pair->second, logFrames);
+            return SQLITE_OK;
+        },
+        m_commitHook.get());
+}
+
+void SQLiteDatabase::keepLogOnClose()
+{
+    sqlite3_db_config(m_sqliteConnection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
 QStringList SQLiteDatabase::quickCheck()
 {
     SQLiteStatement check(QStringLiteral("PRAGMA quick_check"), this);

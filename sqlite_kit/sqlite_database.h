@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <utility>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -28,6 +31,29 @@ public:
     // A new prepared statement for the first statement of the text; the caller owns it.
     sqlite3_stmt *prepareStmt(const QString &sql);
 
+    // How a checkpoint copies the write-ahead log into the database file (SQLite's modes, by their numbers).
+    enum class CheckpointMode { Passive = 0, Full = 1, Restart = 2, Truncate = 3 };
+    struct CheckpointResult {
+        int logFrames = 0;          // the frames in the log when the checkpoint ended
+        int checkpointedFrames = 0; // of those, the frames now in the database file
+        bool busy = false;          // a mode that waits for others gave up after the busy time-out
+    };
+    // Copies what the write-ahead log holds into the database file. Passive copies what it can without waiting
+    // for anyone; the others wait, within the busy time-out, for the writer and the readers (see SQLite's
+    // sqlite3_wal_checkpoint_v2). Only a failure other than busy throws.
+    CheckpointResult checkpoint(CheckpointMode mode);
+
+    // Called on the committing thread right after each commit of this connection with the frames the write-ahead
+    // log then holds; nullptr removes it. It takes the place of SQLite's automatic checkpoints, which would run
+    // inside the commit.
+    using CommitHook = void (*)(void *context, int logFrames);
+    void setCommitHook(CommitHook hook, void *context);
+
+    // Closing the last connection of a database in write-ahead mode copies the log into the file and deletes it.
+    // A connection that only looks (the start's quick check) turns that off, so that a damaged file and its log
+    // are left as they were.
+    void keepLogOnClose();
+
     // SQLite's quick check of the whole file (PRAGMA quick_check): the problems it finds, none for a sound file.
     // A damage that stops the check is its last finding; a file SQLite cannot read as a database at all throws.
     // It reads every page, so its cost grows with the file.
@@ -36,4 +62,5 @@ public:
 private:
     QString m_databaseFilePath;
     sqlite3 *m_sqliteConnection = nullptr;
+    std::unique_ptr<std::pair<CommitHook, void *>> m_commitHook;
 };

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -137,9 +138,46 @@ QString StorageDiagnostics::explainDatabaseFailure(const DataLayerException &exc
     return QString();
 }
 
+QString StorageDiagnostics::networkFileSystemName(long fileSystemType)
+{
+    // The kernel's magic numbers of the file systems whose files live on another machine.
+    static constexpr struct {
+        unsigned long type;
+        const char *name;
+    } kNetworkFileSystems[] = {
+        {0x6969, "NFS"},          {0x517B, "SMB"},     {0xFF534D42, "CIFS"},  {0xFE534D42, "SMB2"},
+        {0x00C36400, "Ceph"},     {0x5346414F, "AFS"}, {0x6B414653, "AFS"},   {0x73757245, "Coda"},
+        {0x564C, "NCP"},          {0x01021997, "9P"},  {0x0BD00BD0, "Lustre"}, {0x47504653, "GPFS"},
+    };
+    const auto type = static_cast<unsigned long>(fileSystemType) & 0xFFFFFFFFul;
+    for (const auto &known : kNetworkFileSystems) {
+        if (known.type == type)
+            return QLatin1String(known.name);
+    }
+    return QString();
+}
+
+QString StorageDiagnostics::explainNetworkFileSystem(const QString &folder)
+{
+    struct statfs fileSystem {};
+    if (::statfs(QFile::encodeName(folder).constData(), &fileSystem) != 0)
+        return QString();
+    const QString name = networkFileSystemName(static_cast<long>(fileSystem.f_type));
+    if (name.isEmpty())
+        return QString();
+    return quoted(folder) + QStringLiteral(" is on a network file system (%1). The database's write-ahead log needs "
+                                           "memory shared through a file beside it, which a network file system does "
+                                           "not give: choose a storage folder on a local disk with --storage-dir.")
+                                .arg(name);
+}
+
 QString StorageDiagnostics::damagedDatabaseText(const QString &databaseFilePath)
 {
+    // The log beside the file holds commits of the damaged file: SQLite would play it into a copy put in its place.
     return QStringLiteral("The database file ") + quoted(databaseFilePath)
-        + QStringLiteral(" is damaged: the server stops and leaves it as it is. Restore it from a copy, then start the "
-                         "server again.");
+        + QStringLiteral(" is damaged: the server stops and leaves it as it is. Move it aside together with its log "
+                         "files ")
+        + quoted(databaseFilePath + QLatin1String("-wal")) + QStringLiteral(" and ")
+        + quoted(databaseFilePath + QLatin1String("-shm"))
+        + QStringLiteral(" beside it, restore it from a copy, then start the server again.");
 }

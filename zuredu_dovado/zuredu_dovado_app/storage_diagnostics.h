@@ -24,6 +24,13 @@ public:
     // kinds a person can mend (a file that is no database or a damaged one, a file the server may not open).
     static QString explainDatabaseFailure(const DataLayerException &exception, const QString &databaseFilePath);
 
+    // The name of a network file system by its type number (statfs's f_type), empty for any other. The database's
+    // write-ahead log shares memory between its connections through a file beside it, which these do not support.
+    static QString networkFileSystemName(long fileSystemType);
+    // Why the database may not be kept in the folder, and what to do: it lies on a network file system. Empty for
+    // a folder on a local one, and when the system does not say.
+    static QString explainNetworkFileSystem(const QString &folder);
+
     // The line of a database file found damaged: the server stops, leaves the file as it is, and the person puts
     // back a copy.
     static QString damagedDatabaseText(const QString &databaseFilePath);

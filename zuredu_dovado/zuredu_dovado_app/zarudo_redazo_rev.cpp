@@ -143,7 +143,10 @@ bool passesQuickCheck(const QString &databaseFilePath)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    const QStringList problems = SQLiteDatabase(databaseFilePath).quickCheck();
+    SQLiteDatabase database(databaseFilePath);
+    // A log left by a kill is read with the file; it is copied into the file only by a start that goes on.
+    database.keepLogOnClose();
+    const QStringList problems = database.quickCheck();
     if (problems.isEmpty()) {
         qInfo().noquote() << QStringLiteral("Database quick check passed in %1 ms.").arg(elapsed.elapsed());
         return true;
@@ -317,6 +320,12 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
     if (!StorageDiagnostics::makePath(storagePath, &storageError)) {
         qCritical() << "Cannot create directory:" << storagePath;
         qCritical().noquote() << storageError;
+        fail();
+        return;
+    }
+    const QString networkFileSystem = StorageDiagnostics::explainNetworkFileSystem(storagePath);
+    if (!networkFileSystem.isEmpty()) {
+        qCritical().noquote() << networkFileSystem;
         fail();
         return;
     }

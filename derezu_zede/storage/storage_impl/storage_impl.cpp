@@ -15,11 +15,11 @@
 #include "impl/user_picture_dao_impl.h"
 #include "impl/user_session_snapshot_dao_impl.h"
 #include "impl/user_to_room_relation_dao_impl.h"
+#include "impl/wal_checkpointer.h"
 
 #include "data_layer_exception.h"
 #include "sqlite_database.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -42,11 +42,38 @@ qint64 pageCacheKib(const QString &databaseFilePathName)
     return qBound(kMinimumPageCacheKib, fileKib + fileKib / 4, kMaximumPageCacheKib);
 }
 
+// The log file is cut back to this size when it starts again from its beginning, so that one long burst of writes
+// does not keep its size on the disk.
+constexpr qint64 kLogSizeLimitBytes = 64 * 1024 * 1024;
+
+void closeLog(SQLiteDatabase *database, const WalCheckpointer::Figures &figures)
+{
+    // The whole log goes into the file and the log is cut to nothing, so that a stopped server's folder holds the
+    // database in one file, which can be copied alone.
+    try {
+        const SQLiteDatabase::CheckpointResult result =
+            database->checkpoint(SQLiteDatabase::CheckpointMode::Truncate);
+        if (result.busy) {
+            qWarning().noquote() << "The database's log could not be copied into its file at the end: another "
+                                    "connection uses it. SQLite copies it at the next start.";
+            return;
+        }
+    } catch (const DataLayerException &e) {
+        qCritical().noquote() << e.toString();
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("The database's log is copied into its file: %1 commits and %2 checkpoints "
+                                        "(%3 of them holding the writer) since the start, the longest log %4 pages.")
+                             .arg(figures.commits)
+                             .arg(figures.checkpoints)
+                             .arg(figures.restarts)
+                             .arg(figures.longestLog);
+}
+
 } // namespace
 
 StorageImpl::StorageImpl(const QString &databaseFilePathName, QObject *parent)
     : Storage(parent)
-    , m_isGuiApplication(isGuiApplication())
 {
     // The where texts of these two failures are fixed ("StorageImpl::StorageImpl:68" and ":82"), whatever line
     // of this file they sit on now.
@@ -62,8 +89,13 @@ StorageImpl::StorageImpl(const QString &databaseFilePathName, QObject *parent)
     m_database->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     // A negative size is in KiB.
     m_database->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(pageCacheKib(databaseFilePathName)));
-    if (m_isGuiApplication)
-        m_database->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // Write-ahead log, synced at every commit: a commit that returned is on the disk and survives a kill or a power
+    // cut, at the price of one sync of the log. The log is copied back into the file by the checkpointer's thread,
+    // never inside a commit.
+    m_database->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    m_database->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    m_database->exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(kLogSizeLimitBytes));
+    m_walCheckpointer = std::make_unique<WalCheckpointer>(m_database.get());
 
     m_statementCache = std::make_unique<StatementCache>(m_database.get());
     connect(m_statementCache->transactionAutomator(), &TransactionAutomator::rolledBack, this,
@@ -104,21 +136,14 @@ StorageImpl::~StorageImpl()
     m_userSessionSnapshotDao.reset();
     // Commits the open transaction, then finalizes the statements.
     m_statementCache.reset();
-    if (m_isGuiApplication && m_database) {
-        try {
-            m_database->exec(QStringLiteral("PRAGMA wal_checkpoint(3)"));
-        } catch (const DataLayerException &e) {
-            qCritical().noquote() << e.toString();
-        }
+    if (m_walCheckpointer) {
+        const WalCheckpointer::Figures figures = m_walCheckpointer->figures();
+        m_walCheckpointer.reset();
+        closeLog(m_database.get(), figures);
     }
     m_database.reset();
 }
 
-bool StorageImpl::isGuiApplication()
-{
-    const QCoreApplication *application = QCoreApplication::instance();
-    return application != nullptr && application->inherits("QApplication");
-}
 
 UserDao *StorageImpl::userDao() { return m_userDao.get(); }
 UserPictureDao *StorageImpl::userPictureDao() { return m_userPictureDao.get(); }

@@ -23,10 +23,12 @@ class UserDaoImpl;
 class UserPictureDaoImpl;
 class UserSessionSnapshotDaoImpl;
 class UserToRoomRelationDaoImpl;
+class WalCheckpointer;
 
-// The storage in one SQLite database file. Opening creates the file, its directory and every missing table
-// and index. The writes of one event-loop turn form one transaction, committed when control returns to the
-// event loop; a commit that fails is rolled back and announced by transactionRolledBack().
+// The storage in one SQLite database file with its write-ahead log. Opening creates the file, its directory and
+// every missing table and index. The writes of one event-loop turn form one transaction, committed when control
+// returns to the event loop; a commit that fails is rolled back and announced by transactionRolledBack(). Closing
+// copies the log into the file and cuts it to nothing.
 class StorageImpl : public Storage
 {
     Q_OBJECT
@@ -56,11 +58,9 @@ public:
     StatementCache *statementCache() const { return m_statementCache.get(); }
 
 private:
-    static bool isGuiApplication();
-
     QString m_databaseFilePathName;
     std::unique_ptr<SQLiteDatabase> m_database;
-    bool m_isGuiApplication;
+    std::unique_ptr<WalCheckpointer> m_walCheckpointer;
     std::unique_ptr<StatementCache> m_statementCache;
     std::unique_ptr<IdCounter> m_idCounter;
     std::unique_ptr<DaoContext> m_daoContext;

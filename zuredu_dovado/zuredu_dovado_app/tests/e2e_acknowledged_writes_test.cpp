@@ -1,7 +1,8 @@
 // What a client saw acknowledged is kept, against the real server program: edits acknowledged just before the
-// process is killed are in the database after a restart, and a disk that fills while messages are posted refuses
-// what it cannot store (every request answered), loses none of what it acknowledged, and gives no id twice once
-// space is back.
+// process is killed are in the database after a restart, also when the kill leaves a long write-ahead log or comes
+// in the middle of a checkpoint; a clean stop leaves the whole database in its one file; and a disk that fills
+// while messages are posted refuses what it cannot store (every request answered), loses none of what it
+// acknowledged, and gives no id twice once space is back.
 #include "e2e_fixture.h"
 #include "own_server.h"
 #include "small_file_system.h"
@@ -15,12 +16,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <csignal>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 using namespace client_server_protocol;
@@ -90,7 +95,168 @@ struct Edit {
     int version;
 };
 
+qint64 fileSize(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+// Posts into the room from a few connections, several posts in flight each, until stop() says so after an answer;
+// returns the acknowledged texts by id. Each text is its number and 3,000 letters, about a page of the file.
+QHash<qint64, QString> postUntil(OwnServer &own, qint64 roomId, const std::function<bool(int acknowledged)> &stop)
+{
+    constexpr int kClients = 3;
+    constexpr int kInFlight = 8;
+    std::vector<std::unique_ptr<E2eClient>> clients;
+    std::vector<InFlight<QString>> flights(kClients);
+    for (int c = 0; c < kClients; ++c) {
+        clients.push_back(own.loginAsAdmin());
+        flights[c].client = clients.back().get();
+        flights[c].read = clients.back()->messages().size();
+    }
+    QHash<qint64, QString> acknowledged;
+    int posted = 0;
+    const bool stopped = E2eClient::waitFor([&] {
+        for (int c = 0; c < kClients; ++c) {
+            flights[c].takeAnswers<CreateTextMessageResponse>([&](const QString &text, const Response &response) {
+                const auto &created = static_cast<const CreateTextMessageResponse &>(response);
+                if (created.error().errorCode() == 0)
+                    acknowledged.insert(created.createdTextMessageId(), text);
+            });
+            if (stop(int(acknowledged.size())))
+                return true;
+            while (flights[c].asked.size() < kInFlight) {
+                const QString text = QStringLiteral("post %1 ").arg(++posted) + QString(3000, QLatin1Char('w'));
+                const quint32 requestId = clients[c]->nextRequestId();
+                clients[c]->send(CreateTextMessageRequest(requestId, roomId, 0, TextMessageType::Regular,
+                                                          TextMarkupType::TextPlain, text, QByteArray()));
+                flights[c].asked.insert(requestId, text);
+            }
+        }
+        return false;
+    });
+    EXPECT_TRUE(stopped) << acknowledged.size() << " posts acknowledged";
+    return acknowledged;
+}
+
+// Every acknowledged post is served after the restart; a page holds at most 1,000, so the test posts fewer.
+void expectServed(OwnServer &own, qint64 roomId, const QHash<qint64, QString> &acknowledged)
+{
+    std::unique_ptr<E2eClient> admin = own.loginAsAdmin();
+    const QHash<qint64, QString> stored = storedTexts(*admin, roomId);
+    int missing = 0;
+    for (auto it = acknowledged.cbegin(); it != acknowledged.cend(); ++it)
+        missing += stored.value(it.key()) != it.value() ? 1 : 0;
+    EXPECT_EQ(missing, 0) << "of " << acknowledged.size() << " acknowledged posts";
+}
+
+// The bytes the server's checkpoint thread has written so far (its io counters), -1 while it cannot be found.
+qint64 checkpointThreadWrites(qint64 processId)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(processId));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "db checkpoints")
+            continue;
+        QFile io(tasks.filePath(task + QStringLiteral("/io")));
+        if (!io.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : io.readAll().split('\n')) {
+            if (line.startsWith("wchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        }
+    }
+    return -1;
+}
+
 } // namespace
+
+// Posts until the log holds well over a checkpoint's worth, then a kill: the log is left beside the file, and the
+// next start plays it back. A clean stop after that leaves the database in its one file: a copy of that file alone
+// holds every post.
+TEST(E2eAcknowledgedWritesTest, AKillWithALongLogLosesNothingAndACleanStopLeavesOneWholeFile)
+{
+    constexpr qint64 kLongLogBytes = 8 * 1024 * 1024;
+    OwnServer own;
+    ASSERT_TRUE(own.start()) << own.output().toStdString();
+    const QString log = own.database() + QStringLiteral("-wal");
+    qint64 roomId = -1;
+    {
+        std::unique_ptr<E2eClient> admin = own.loginAsAdmin();
+        roomId = E2eFixture::createPublicRoom(*admin, QStringLiteral("Long log"), {});
+        ASSERT_GT(roomId, 0);
+    }
+    const QHash<qint64, QString> acknowledged =
+        postUntil(own, roomId, [&](int count) { return count >= 900 || fileSize(log) >= kLongLogBytes; });
+    own.kill();
+    const qint64 leftLog = fileSize(log);
+    std::cout << acknowledged.size() << " posts acknowledged; the kill left a log of " << leftLog << " bytes"
+              << std::endl;
+    // Over half a checkpoint's worth at the least, however often the log started again from its beginning.
+    ASSERT_GE(leftLog, kLongLogBytes / 4) << "the log a kill leaves";
+
+    ASSERT_TRUE(own.start()) << own.output().toStdString();
+    EXPECT_TRUE(own.output().contains(QStringLiteral("Database quick check passed"))) << own.output().toStdString();
+    expectServed(own, roomId, acknowledged);
+
+    ASSERT_TRUE(own.stop()) << own.lastOutput().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(log) && fileSize(log) > 0) << "a clean stop leaves a log of " << fileSize(log);
+    EXPECT_FALSE(QFileInfo::exists(own.database() + QStringLiteral("-shm")));
+    QTemporaryDir copy;
+    ASSERT_TRUE(copy.isValid());
+    const QString copied = copy.filePath(QStringLiteral("copy.db"));
+    ASSERT_TRUE(QFile::copy(own.database(), copied));
+    QSet<qint64> inCopy;
+    for (const QString &id : sqlite3(copied, QStringLiteral("SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = %1")
+                                                 .arg(roomId))
+                                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        inCopy.insert(id.toLongLong());
+    int missing = 0;
+    for (auto it = acknowledged.cbegin(); it != acknowledged.cend(); ++it)
+        missing += inCopy.contains(it.key()) ? 0 : 1;
+    EXPECT_EQ(missing, 0) << "of " << acknowledged.size() << " acknowledged posts are missing in the copied file";
+}
+
+// The server is killed while its checkpoint thread copies the log into the file: a watcher reads the thread's
+// written bytes and sends SIGKILL the moment they grow. The next start finds the file sound and loses no post.
+TEST(E2eAcknowledgedWritesTest, AKillDuringACheckpointLosesNothing)
+{
+    OwnServer own;
+    ASSERT_TRUE(own.start()) << own.output().toStdString();
+    qint64 roomId = -1;
+    {
+        std::unique_ptr<E2eClient> admin = own.loginAsAdmin();
+        roomId = E2eFixture::createPublicRoom(*admin, QStringLiteral("Checkpoint"), {});
+        ASSERT_GT(roomId, 0);
+    }
+    const qint64 processId = own.processId();
+    const qint64 writtenBefore = checkpointThreadWrites(processId);
+    ASSERT_GE(writtenBefore, 0) << "no checkpoint thread in the server";
+    std::atomic<bool> killed {false};
+    std::atomic<bool> done {false};
+    std::thread watcher([&] {
+        while (!done.load()) {
+            const qint64 written = checkpointThreadWrites(processId);
+            if (written > writtenBefore) {
+                ::kill(pid_t(processId), SIGKILL);
+                killed.store(true);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const QHash<qint64, QString> acknowledged = postUntil(own, roomId, [&](int count) {
+        return killed.load() || count >= 900;
+    });
+    done.store(true);
+    watcher.join();
+    own.kill();
+    std::cout << acknowledged.size() << " posts acknowledged before the kill" << std::endl;
+    ASSERT_TRUE(killed.load()) << "no checkpoint began within 900 posts";
+
+    ASSERT_TRUE(own.start()) << own.output().toStdString();
+    EXPECT_TRUE(own.output().contains(QStringLiteral("Database quick check passed"))) << own.output().toStdString();
+    expectServed(own, roomId, acknowledged);
+}
 
 // Four connections edit their shares of the room's messages, several edits in flight each; the process is killed
 // right after an answer arrives. After the restart every message holds the version last acknowledged, or a later

@@ -110,8 +110,9 @@ protected:
         EXPECT_FALSE(result.crashed);
         EXPECT_EQ(result.exitCode, 1) << result.output().right(8000).toStdString();
         EXPECT_TRUE(result.standardError.contains(
-            QStringLiteral("The database file \"%1\" is damaged: the server stops and leaves it as it is. Restore it "
-                           "from a copy, then start the server again.")
+            QStringLiteral("The database file \"%1\" is damaged: the server stops and leaves it as it is. Move it "
+                           "aside together with its log files \"%1-wal\" and \"%1-shm\" beside it, restore it from a "
+                           "copy, then start the server again.")
                 .arg(database())))
             << result.standardError.right(8000).toStdString();
         EXPECT_FALSE(result.standardError.contains(QStringLiteral("Sanitizer")))
@@ -158,6 +159,10 @@ TEST_F(E2eDamagedDatabaseTest, ADamagedPageMetWhileRunningEndsTheServerBeforeAny
 
     const QList<int> indexPages = pagesOf(QStringLiteral("IDX_TEXT_MESSAGE_USER_ID"), QStringLiteral("leaf"));
     ASSERT_FALSE(indexPages.isEmpty());
+    // What the log holds (the login's writes) is copied into the file first, as the server's own checkpoint would
+    // at any moment: the checksum below is then of the file the server meets.
+    ASSERT_EQ(sqlite3(database(), QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")).section(QLatin1Char('|'), 0, 0),
+              QStringLiteral("0"));
     damagePage(indexPages.last());
     const QByteArray damagedChecksum = checksum();
 

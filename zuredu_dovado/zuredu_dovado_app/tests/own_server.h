@@ -25,6 +25,7 @@ public:
     QString attachmentsDir() const { return storage() + QStringLiteral("/attachments"); }
     QString output() { return m_process ? m_process->output() : QString(); }
     bool isRunning() const { return m_process && m_process->isRunning(); }
+    qint64 processId() const { return m_process ? m_process->processId() : -1; }
 
     // Starts the program with the tests' certificate and the given options besides, and waits until it answers a
     // TLS handshake; false when it does not come up.

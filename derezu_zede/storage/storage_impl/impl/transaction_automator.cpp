@@ -32,7 +32,9 @@ void TransactionAutomator::beginIfNeeded()
         return;
     m_timer.start();
     try {
-        m_database->exec(QStringLiteral("BEGIN TRANSACTION"));
+        // The write lock is taken here, where a checkpoint that holds it for a moment is waited for; a transaction
+        // that began as a reader would be refused the lock at its first write without waiting.
+        m_database->exec(QStringLiteral("BEGIN IMMEDIATE TRANSACTION"));
     } catch (const DataLayerException &) {
         // No transaction is open, so none may be committed at the end of the turn.
         m_timer.stop();

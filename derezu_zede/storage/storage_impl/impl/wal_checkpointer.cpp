@@ -1,0 +1,109 @@
+#include "wal_checkpointer.h"
+
+#include "data_layer_exception.h"
+#include "sqlite_database.h"
+
+#include <QDebug>
+
+#include <pthread.h>
+
+namespace storage_impl {
+
+WalCheckpointer::WalCheckpointer(SQLiteDatabase *writer)
+    : m_writer(writer)
+    , m_connection(std::make_unique<SQLiteDatabase>(writer->databaseFilePath()))
+{
+    // The checkpoint syncs the log before it copies it and the file after: the copy is never ahead of what the log
+    // has on the disk, and the log's frames are not reused before the file has them.
+    m_connection->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    m_writer->setCommitHook(&WalCheckpointer::onCommit, this);
+    m_thread = std::thread([this] { run(); });
+}
+
+WalCheckpointer::~WalCheckpointer()
+{
+    // A commit that comes after this must not reach the object; the writer keeps no automatic checkpoints either,
+    // since its owner checkpoints the log itself before it closes the file.
+    m_writer->setCommitHook(nullptr, nullptr);
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+WalCheckpointer::Figures WalCheckpointer::figures() const
+{
+    Figures figures;
+    figures.commits = m_commits.load(std::memory_order_relaxed);
+    figures.checkpoints = m_checkpoints.load(std::memory_order_relaxed);
+    figures.restarts = m_restarts.load(std::memory_order_relaxed);
+    figures.longestLog = m_longestLog.load(std::memory_order_relaxed);
+    return figures;
+}
+
+void WalCheckpointer::onCommit(void *self, int logFrames)
+{
+    // Runs inside every commit, on the committing thread: a few atomic stores, and the lock only when the thread is
+    // to be woken.
+    auto *checkpointer = static_cast<WalCheckpointer *>(self);
+    checkpointer->m_commits.fetch_add(1, std::memory_order_relaxed);
+    checkpointer->m_logFrames.store(logFrames, std::memory_order_relaxed);
+    if (logFrames > checkpointer->m_longestLog.load(std::memory_order_relaxed))
+        checkpointer->m_longestLog.store(logFrames, std::memory_order_relaxed);
+    if (logFrames < checkpointer->m_wokenAt)
+        checkpointer->m_wokenAt = 0; // the log started again from its beginning
+    if (logFrames - checkpointer->m_wokenAt < kCheckpointFrames)
+        return;
+    checkpointer->m_wokenAt = logFrames;
+    {
+        const std::lock_guard<std::mutex> lock(checkpointer->m_mutex);
+        checkpointer->m_woken = true;
+    }
+    checkpointer->m_wake.notify_one();
+}
+
+void WalCheckpointer::run()
+{
+    pthread_setname_np(pthread_self(), "db checkpoints");
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait_for(lock, std::chrono::milliseconds(kIdleCheckpointMs), [this] { return m_stopping || m_woken; });
+        if (m_stopping)
+            return;
+        m_woken = false;
+        if (m_commits.load(std::memory_order_relaxed) == m_commitsAtCheckpoint)
+            continue; // nothing new in the log
+        lock.unlock();
+        checkpoint();
+        lock.lock();
+    }
+}
+
+void WalCheckpointer::checkpoint()
+{
+    m_commitsAtCheckpoint = m_commits.load(std::memory_order_relaxed);
+    try {
+        SQLiteDatabase::CheckpointResult result = m_connection->checkpoint(SQLiteDatabase::CheckpointMode::Passive);
+        m_checkpoints.fetch_add(1, std::memory_order_relaxed);
+        // The commits since the checkpoint began left the log long: the writer is held once, for what the passive
+        // copy left, so that its next commit starts the log again.
+        if (!result.busy && m_logFrames.load(std::memory_order_relaxed) >= kRestartFrames) {
+            result = m_connection->checkpoint(SQLiteDatabase::CheckpointMode::Restart);
+            if (!result.busy)
+                m_restarts.fetch_add(1, std::memory_order_relaxed);
+        }
+        m_failureLogged = false;
+    } catch (const DataLayerException &e) {
+        // A full disk, say: the log keeps what the file could not take, and the next checkpoint tries again. Once
+        // in a row is enough for the log file.
+        if (!m_failureLogged)
+            qWarning().noquote() << "The checkpoint of the database's log failed; it is tried again later:"
+                                 << e.toString();
+        m_failureLogged = true;
+        m_commitsAtCheckpoint = 0;
+    }
+}
+
+} // namespace storage_impl
