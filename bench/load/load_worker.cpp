@@ -182,6 +182,7 @@ void LoadWorker::handleMessage(Session *session, const NetworkMessage &message)
         const qint64 key = parts.value(1).toLongLong();
         const qint64 latency = now - parts.value(2).toLongLong();
         m_deliveryMicros.push_back(quint32(std::clamp<qint64>(latency / 1000, 0, 0xffffffffLL)));
+        m_deliveryTenths.push_back(quint16(std::clamp<qint64>((now - m_plan->sendStartNs) / 100'000'000, 0, 0xffff)));
         Delivery &delivery = m_deliveries[key];
         ++delivery.count;
         delivery.maxLatencyNs = std::max(delivery.maxLatencyNs, latency);

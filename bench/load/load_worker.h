@@ -78,6 +78,8 @@ public:
     const QHash<qint64, SentMessage> &sentMessages() const { return m_sentMessages; }
     const QHash<qint64, Delivery> &deliveries() const { return m_deliveries; }
     const std::vector<quint32> &deliveryMicros() const { return m_deliveryMicros; }
+    // Beside each of deliveryMicros, the tenth of a second of the sending phase in which it arrived.
+    const std::vector<quint16> &deliveryTenths() const { return m_deliveryTenths; }
     const std::vector<quint32> &createMicros() const { return m_createMicros; }
 
 private:
@@ -102,5 +104,6 @@ private:
     QHash<qint64, SentMessage> m_sentMessages;
     QHash<qint64, Delivery> m_deliveries;
     std::vector<quint32> m_deliveryMicros;
+    std::vector<quint16> m_deliveryTenths;
     std::vector<quint32> m_createMicros;
 };

@@ -51,6 +51,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -343,8 +344,27 @@ int runMessages(Rig &rig)
     qint64 peakRss = sendStart.rssBytes;
     const qint64 sendLimitMs = qint64(double(o.messages) / o.rate * 1000) + 100;
     qint64 lastReport = 0;
+    // The tenths of a second of the sending in which the server's checkpoint thread wrote to the database file.
+    QSet<int> checkpointTenths;
+    qint64 checkpointWrites = probe.checkpointWrites();
+    qint64 lastSampleNs = loadNowNs();
+    const auto sampleCheckpoints = [&] {
+        const qint64 nowNs = loadNowNs();
+        const qint64 writes = probe.checkpointWrites();
+        if (writes > checkpointWrites) {
+            for (qint64 tenth = std::max<qint64>(0, (lastSampleNs - plan.sendStartNs) / 100'000'000);
+                 tenth <= (nowNs - plan.sendStartNs) / 100'000'000; ++tenth)
+                checkpointTenths.insert(int(tenth));
+        }
+        checkpointWrites = writes;
+        lastSampleNs = nowNs;
+    };
     while (sendClock.elapsed() < sendLimitMs && rig.server.isRunning()) {
-        QThread::msleep(200);
+        // Four samples of the checkpoint thread to each reading of the rest.
+        for (int i = 0; i < 4; ++i) {
+            QThread::msleep(50);
+            sampleCheckpoints();
+        }
         peakRss = std::max(peakRss, probe.read().rssBytes);
         if (sendClock.elapsed() - lastReport >= 10000) {
             lastReport = sendClock.elapsed();
@@ -360,6 +380,7 @@ int runMessages(Rig &rig)
                || sum(&LoadWorker::delivered) < sum(&LoadWorker::expectedDeliveries)
                || sum(&LoadWorker::created) + sum(&LoadWorker::createRefused) < sum(&LoadWorker::sent))) {
         QThread::msleep(50);
+        sampleCheckpoints();
         peakRss = std::max(peakRss, probe.read().rssBytes);
     }
     const double sendSeconds = double(sendClock.elapsed()) / 1000;
@@ -374,11 +395,15 @@ int runMessages(Rig &rig)
     const bool serverAlive = rig.server.isRunning();
 
     // ---- Figures ------------------------------------------------------------------------------------------------
-    std::vector<quint32> deliveryMicros, createMicros;
+    std::vector<quint32> deliveryMicros, createMicros, checkpointTenthMicros, otherTenthMicros;
     QHash<qint64, LoadWorker::Delivery> deliveries;
     QMap<qint64, LoadWorker::SentMessage> sentMessages;
     for (const auto &worker : workerList) {
         deliveryMicros.insert(deliveryMicros.end(), worker->deliveryMicros().begin(), worker->deliveryMicros().end());
+        for (size_t i = 0; i < worker->deliveryMicros().size(); ++i) {
+            (checkpointTenths.contains(worker->deliveryTenths()[i]) ? checkpointTenthMicros : otherTenthMicros)
+                .push_back(worker->deliveryMicros()[i]);
+        }
         createMicros.insert(createMicros.end(), worker->createMicros().begin(), worker->createMicros().end());
         for (auto it = worker->deliveries().cbegin(); it != worker->deliveries().cend(); ++it) {
             LoadWorker::Delivery &merged = deliveries[it.key()];
@@ -418,6 +443,11 @@ int runMessages(Rig &rig)
     row("create response p50 / p99 / max", "%.2f / %.2f / %.2f ms", createP50, createP99, maxOf(createMicros));
     row("deliveries", "%lld of %lld expected", sum(&LoadWorker::delivered), sum(&LoadWorker::expectedDeliveries));
     row("create-to-delivery p50 / p99 / max", "%.2f / %.2f / %.2f ms", deliveryP50, deliveryP99, deliveryMax);
+    if (checkpointWrites >= 0) {
+        row("create-to-delivery p99, tenths of a second with a checkpoint / the others",
+            "%.2f ms (%lld of them) / %.2f ms", percentile(checkpointTenthMicros, 0.99),
+            qint64(checkpointTenths.size()), percentile(otherTenthMicros, 0.99));
+    }
     row("read-mark requests", "%lld sent, %lld refused", sum(&LoadWorker::readMarksSent),
         sum(&LoadWorker::readMarksRefused));
     row("server error events", "%lld", sum(&LoadWorker::serverErrors));

@@ -70,6 +70,20 @@ ServerProbe::Reading ServerProbe::read() const
     return reading;
 }
 
+qint64 ServerProbe::checkpointWrites() const
+{
+    const QString taskRoot = QStringLiteral("/proc/%1/task").arg(m_pid);
+    for (const QString &task : QDir(taskRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (readAll(taskRoot + QLatin1Char('/') + task + QStringLiteral("/comm")).trimmed() != "db checkpoints")
+            continue;
+        for (const QByteArray &line : readAll(taskRoot + QLatin1Char('/') + task + QStringLiteral("/io")).split('\n')) {
+            if (line.startsWith("wchar:"))
+                return line.mid(6).trimmed().toLongLong();
+        }
+    }
+    return -1;
+}
+
 double ServerProbe::waitSecondsBetween(const Reading &first, const Reading &second)
 {
     double seconds = 0;

@@ -39,6 +39,9 @@ public:
     // of threads that have ended (pool threads come and go).
     Reading read() const;
 
+    // The bytes the server's database checkpoint thread has written (its io counters' wchar); -1 without one.
+    qint64 checkpointWrites() const;
+
     // The waiting of the threads that lived at both readings, between them.
     static double waitSecondsBetween(const Reading &first, const Reading &second);
 
