@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -105,6 +106,45 @@ TEST(SQLiteDatabaseTest, OpeningCreatesAnOwnerOnlyFile)
     SQLiteStatementCursor cursor(QStringLiteral("SELECT a FROM x"), &again);
     ASSERT_TRUE(cursor.nextRow());
     EXPECT_EQ(cursor.readNextInt(), 1);
+}
+
+// The commit hook hears each commit with the log's length; a checkpoint of another connection copies what the log
+// holds, and a connection that keeps the log on close leaves it beside the file for the next one.
+TEST(SQLiteDatabaseTest, TheLogIsHeardAtEachCommitCopiedByACheckpointAndKeptOnRequest)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("log.db"));
+    std::vector<int> heard;
+    {
+        SQLiteDatabase writer(file);
+        writer.exec(QStringLiteral("PRAGMA journal_mode=WAL; CREATE TABLE x (a)"));
+        writer.setCommitHook([](void *context, int frames) { static_cast<std::vector<int> *>(context)->push_back(frames); },
+                             &heard);
+        for (int i = 0; i < 3; ++i)
+            writer.exec(QStringLiteral("INSERT INTO x VALUES (randomblob(10000))"));
+        ASSERT_EQ(heard.size(), 3u);
+        EXPECT_LT(heard[0], heard[1]);
+        EXPECT_LT(heard[1], heard[2]);
+
+        SQLiteDatabase checkpointer(file);
+        // A connection learns that the file keeps a log at its first read.
+        checkpointer.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+        const SQLiteDatabase::CheckpointResult copied = checkpointer.checkpoint(SQLiteDatabase::CheckpointMode::Passive);
+        EXPECT_FALSE(copied.busy);
+        EXPECT_EQ(copied.logFrames, heard[2]);
+        EXPECT_EQ(copied.checkpointedFrames, copied.logFrames);
+
+        writer.setCommitHook(nullptr, nullptr);
+        writer.exec(QStringLiteral("INSERT INTO x VALUES (1)"));
+        EXPECT_EQ(heard.size(), 3u);
+        // The checkpointer closes first; the writer, the last, keeps the log.
+        writer.keepLogOnClose();
+    }
+    EXPECT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
+    SQLiteDatabase again(file);
+    SQLiteStatementCursor cursor(QStringLiteral("SELECT COUNT(*) FROM x"), &again);
+    ASSERT_TRUE(cursor.nextRow());
+    EXPECT_EQ(cursor.readNextInt(), 4);
 }
 
 TEST(SQLiteDatabaseTest, OpeningInAMissingDirectoryThrows)

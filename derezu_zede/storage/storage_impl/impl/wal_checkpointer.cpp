@@ -16,6 +16,8 @@ WalCheckpointer::WalCheckpointer(SQLiteDatabase *writer)
     // The checkpoint syncs the log before it copies it and the file after: the copy is never ahead of what the log
     // has on the disk, and the log's frames are not reused before the file has them.
     m_connection->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // A connection learns that the file keeps a log at its first read; until then a checkpoint does nothing.
+    m_connection->exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
     m_writer->setCommitHook(&WalCheckpointer::onCommit, this);
     m_thread = std::thread([this] { run(); });
 }

@@ -13,11 +13,16 @@
 #include "user_dao.h"
 #include "user_to_room_relation_dao.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
+
+#include "test_timing.h"
 
 #include <sys/stat.h>
 
@@ -313,3 +318,65 @@ TEST_F(StorageImplTransactionTest, FailedMultiStatementWriteLeavesNothingOfItsel
 }
 
 } // namespace
+
+namespace {
+
+using StorageImplLogTest = StorageFixture;
+
+qint64 fileSize(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+// Waits, letting events run, until the condition holds or the ceiling passes.
+bool waitUntil(const std::function<bool()> &condition, int ceilingMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > waitCeilingMs(ceilingMs))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+} // namespace
+
+// A commit only appends to the log: the file grows when the checkpoint thread copies the log into it, with no
+// commit and no turn of the caller's in between.
+TEST_F(StorageImplLogTest, CommitsAppendToTheLogAndTheCheckpointThreadCopiesItIntoTheFile)
+{
+    EXPECT_EQ(query(QStringLiteral("PRAGMA journal_mode")), QStringList {QStringLiteral("wal")});
+    const Room room = insertRoom();
+    const User user = insertUser(QStringLiteral("anna"));
+    finishTurn();
+    const qint64 fileBefore = fileSize(databasePath());
+    // Past the log's checkpoint mark: 1,200 messages of about a page each, a turn of their own every hundred.
+    const QString text(3000, QLatin1Char('t'));
+    for (int i = 0; i < 1200; ++i) {
+        insertTextMessage(user.userId(), room.roomId(), 0, 1000 + i, text);
+        if (i % 100 == 99)
+            finishTurn();
+    }
+    EXPECT_GT(fileSize(databasePath() + QStringLiteral("-wal")), 4 * 1024 * 1024);
+    EXPECT_TRUE(waitUntil([&] { return fileSize(databasePath()) > fileBefore + 4 * 1024 * 1024; }, 20000))
+        << "the file holds " << fileSize(databasePath()) << " bytes";
+    EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM TEXT_MESSAGE")), QStringList {QStringLiteral("1200")});
+}
+
+// Closing copies the whole log into the file and removes it: the file alone is the database.
+TEST_F(StorageImplLogTest, ClosingLeavesTheWholeDatabaseInTheFileAlone)
+{
+    const Room room = insertRoom();
+    const User user = insertUser(QStringLiteral("anna"));
+    for (int i = 0; i < 50; ++i)
+        insertTextMessage(user.userId(), room.roomId(), 0, 1000 + i);
+    close();
+    EXPECT_FALSE(QFileInfo::exists(databasePath() + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(databasePath() + QStringLiteral("-shm")));
+    const QString copy = m_dir.filePath(QStringLiteral("copy.db"));
+    ASSERT_TRUE(QFile::copy(databasePath(), copy));
+    EXPECT_EQ(queryFile(copy, QStringLiteral("SELECT COUNT(*) FROM TEXT_MESSAGE")), QStringList {QStringLiteral("50")});
+}
