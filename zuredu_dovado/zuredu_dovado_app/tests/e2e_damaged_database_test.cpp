@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <csignal>
+
 using namespace client_server_protocol;
 
 namespace {
@@ -88,9 +90,9 @@ protected:
         ASSERT_EQ(file.write(junk), junk.size());
     }
 
-    QByteArray checksum() const
+    QByteArray checksum(const QString &suffix = QString()) const
     {
-        QFile file(database());
+        QFile file(database() + suffix);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
     }
@@ -141,6 +143,37 @@ TEST_F(E2eDamagedDatabaseTest, ADamagedPageFoundAtStartKeepsTheServerFromServing
     EXPECT_TRUE(output.contains(QStringLiteral("Page %1: ").arg(damaged))) << output.right(8000).toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("Listening on")));
     EXPECT_EQ(checksum(), damagedChecksum);
+}
+
+// A kill leaves the log beside the file; a damaged page found by the next start's quick check leaves both as they
+// were: the log is not played into the damaged file.
+TEST_F(E2eDamagedDatabaseTest, ADamagedFileFoundAtStartKeepsTheLogAKillLeftBesideIt)
+{
+    // The pages are listed while the file is alone: a look at it with a log beside would copy the log into it.
+    const QList<int> leaves = pagesOf(QStringLiteral("TEXT_MESSAGE"), QStringLiteral("leaf"));
+    ASSERT_GE(leaves.size(), 10);
+    const quint16 port = freeLocalPort();
+    {
+        const auto server = startServer(port);
+        ASSERT_TRUE(waitForTls(port, *server)) << server->output().toStdString();
+        E2eClient bob(port);
+        ASSERT_TRUE(bob.waitForEncrypted());
+        ASSERT_TRUE(bob.handshake());
+        ASSERT_EQ(bob.login(QStringLiteral("bob"), password(QStringLiteral("bob"))).status(),
+                  LoginResponseStatus::Success);
+        ASSERT_TRUE(bob.roundTrip());
+        server->stop(SIGKILL);
+    }
+    const QString log = database() + QStringLiteral("-wal");
+    ASSERT_GT(QFileInfo(log).size(), 0) << "the kill left no log";
+    damagePage(leaves.at(leaves.size() / 2));
+    const QByteArray damagedChecksum = checksum();
+    const QByteArray logChecksum = checksum(QStringLiteral("-wal"));
+
+    const auto server = startServer(freeLocalPort());
+    expectStoppedOnDamage(*server);
+    EXPECT_EQ(checksum(), damagedChecksum);
+    EXPECT_EQ(checksum(QStringLiteral("-wal")), logChecksum);
 }
 
 // The start reads no page of the index of messages by author: damaged once the server runs, it is met first by the
