@@ -174,6 +174,46 @@ TEST(SmtpLineReaderTest, CutsTheStreamIntoLinesAndRefusesOverlongOnes)
     EXPECT_EQ(limitLines.size(), 1);
 }
 
+// A reply is bounded in lines and bytes, lines passed over included; the count starts again after each reply's last
+// line, so any number of replies within the bounds is read.
+TEST(SmtpLineReaderTest, BoundsTheLinesAndBytesOfOneReply)
+{
+    const auto lines = [](int count, const QByteArray &line) {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += line;
+        return bytes;
+    };
+    const QByteArray longLine = "250-" + QByteArray(1000, 'k') + "\r\n"; // 1,006 bytes
+    const qsizetype longLinesFitting = SmtpLineReader::MaxReplyBytes / longLine.size();
+    const struct {
+        const char *label;
+        QByteArray stream;
+        int readyLines;
+        bool refused;
+    } cases[] = {
+        {"lines at the bound", lines(SmtpLineReader::MaxReplyLines - 1, "250-EXT\r\n") + "250 OK\r\n",
+         SmtpLineReader::MaxReplyLines, false},
+        {"one line beyond", lines(SmtpLineReader::MaxReplyLines, "250-EXT\r\n") + "250 OK\r\n",
+         SmtpLineReader::MaxReplyLines, true},
+        {"lines passed over count", lines(SmtpLineReader::MaxReplyLines, "junk\r\n") + "250 OK\r\n", 0, true},
+        {"bytes beyond", lines(int(longLinesFitting) + 1, longLine) + "250 OK\r\n", int(longLinesFitting), true},
+        {"many replies within the bounds", lines(50, lines(100, "250-EXT\r\n") + "250 OK\r\n"), 50 * 101, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QBuffer device;
+        device.setData(c.stream);
+        device.open(QIODevice::ReadOnly);
+        SmtpLineReader reader(&device, nullptr);
+        QSignalSpy ready(&reader, &SmtpLineReader::ready);
+        QSignalSpy errors(&reader, &SmtpLineReader::protocolError);
+        reader.onDeviceReadyRead();
+        EXPECT_EQ(ready.size(), c.readyLines);
+        EXPECT_EQ(errors.size(), c.refused ? 1 : 0);
+    }
+}
+
 TEST(MailContentTest, DateHeader)
 {
     const QDateTime dateTime(QDate(2006, 1, 2), QTime(15, 4, 5), Qt::OffsetFromUTC, 3600);

@@ -1,0 +1,113 @@
+// End to end, against the real program: the verification-code request, which anyone may send before a login, makes
+// the server talk to its mail server. A hostile mail server that answers EHLO without end costs the server a few
+// megabytes and the others nothing. Each case prints its figure on a line starting with "figure:".
+#include "e2e_figures.h"
+#include "e2e_fixture.h"
+#include "e2e_mail_server.h"
+
+#include "send_email_address_verification_code_request.h"
+#include "send_email_address_verification_code_response.h"
+#include "set_smtp_server_options_request.h"
+#include "set_user_self_registration_options_request.h"
+#include "smtp_server_options.h"
+#include "test_timing.h"
+#include "user_self_registration_options.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <iostream>
+
+using namespace client_server_protocol;
+
+namespace hostile_mail_e2e {
+
+void printFigure(const std::string &text)
+{
+    std::cout << "figure: " << text << std::endl;
+}
+
+// The suite's server mails through the peer a case points it at.
+class E2eHostileMailTest : public E2eTeamFixture
+{
+protected:
+    // Points the server at the mail server on 127.0.0.1 (plain SMTP, no login) and turns self-registration with
+    // verification on.
+    void mailThrough(quint16 port, const QString &senderName = QStringLiteral("Tesmar"))
+    {
+        const SmtpServerOptions options(QStringLiteral("127.0.0.1"), port, QString(), QString(),
+                                        QStringLiteral("server@tesmar.test"), senderName, false, true);
+        const auto stored =
+            m_admin->call<SetSmtpServerOptionsResponse>(SetSmtpServerOptionsRequest(m_admin->nextRequestId(), options));
+        ASSERT_TRUE(stored && stored->error().errorCode() == 0) << m_admin->describeReceived();
+        const auto on = m_admin->call<SetUserSelfRegistrationOptionsResponse>(
+            SetUserSelfRegistrationOptionsRequest(m_admin->nextRequestId(), UserSelfRegistrationOptions(true, true)));
+        ASSERT_TRUE(on && on->error().errorCode() == 0) << m_admin->describeReceived();
+    }
+
+    // The answer to a code request; UnspecifiedError when none came.
+    static SendEmailAddressVerificationCodeError requestCode(E2eClient &guest, const QString &userName,
+                                                             const QString &emailAddress)
+    {
+        const auto answer = guest.call<SendEmailAddressVerificationCodeResponse>(
+            SendEmailAddressVerificationCodeRequest(guest.nextRequestId(), userName, emailAddress));
+        return answer ? answer->sendEmailAddressVerificationCodeError()
+                      : SendEmailAddressVerificationCodeError(SendEmailAddressVerificationCodeError::UnspecifiedError);
+    }
+
+    static qint64 serverRssKib() { return residentKiBOf(server().processId()); }
+};
+
+// The mail server answers EHLO with 192 MiB of distinct 1,000-byte extension lines, as fast as the server takes
+// them, while bob pings. The reply is refused at its bound: the mail fails at once, the peer got only what the
+// system's buffers hold out, the server's memory hardly grows and bob's pings are not held up.
+TEST_F(E2eHostileMailTest, AnEndlessEhloReplyEndsTheSessionAtItsBound)
+{
+    E2eMailServer peer(QStringLiteral("smtp_script.py"), {QStringLiteral("--endless-ehlo"), QStringLiteral("192")});
+    ASSERT_NE(peer.port(), 0) << peer.errors();
+    mailThrough(peer.port());
+    const auto guest = connectClient();
+
+    static const QRegularExpression sentLine(QStringLiteral("<endless reply: (\\d+) bytes sent>"));
+    qint64 peerSent = -1;
+    const auto peerDone = [&] {
+        for (const QString &line : peer.transcript()) {
+            const QRegularExpressionMatch match = sentLine.match(line);
+            if (match.hasMatch())
+                peerSent = match.captured(1).toLongLong();
+        }
+        return peerSent >= 0;
+    };
+    const SendEmailAddressVerificationCodeRequest request(guest->nextRequestId(), QStringLiteral("erin"),
+                                                          QStringLiteral("erin@example.test"));
+    const auto answer = [&] {
+        const auto answers = guest->received<SendEmailAddressVerificationCodeResponse>();
+        return answers.isEmpty() ? nullptr : answers.first();
+    };
+    const qint64 rssBefore = serverRssKib();
+    qint64 rssPeak = rssBefore;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    guest->send(request);
+    const PingFigures pings = pingFigures(*m_bob, 1000000, [&] {
+        rssPeak = std::max(rssPeak, serverRssKib());
+        return !(answer() && peerDone()) && elapsed.elapsed() < waitCeilingMs(60000);
+    });
+    rssPeak = std::max(rssPeak, serverRssKib());
+    printFigures("endless EHLO reply", pings, rssBefore, rssPeak);
+    printFigure(
+        "endless EHLO reply: the peer sent " + std::to_string(peerSent / 1024) + " KiB before the server hung up, "
+        + "answered "
+        + (answer() ? answer()->sendEmailAddressVerificationCodeError().name().toStdString() : std::string("nothing"))
+        + " after " + std::to_string(elapsed.elapsed()) + " ms");
+    ASSERT_TRUE(answer()) << "the code request was not answered";
+    EXPECT_EQ(answer()->sendEmailAddressVerificationCodeError(),
+              SendEmailAddressVerificationCodeError::EmailSendingError);
+    ASSERT_GE(peerSent, 0) << "the server still reads the reply";
+    EXPECT_LT(peerSent, 16 * 1024 * 1024);
+    EXPECT_LT(rssPeak - rssBefore, 32 * 1024);
+    EXPECT_LE(pings.p99Msec, boundMsec(100));
+}
+
+} // namespace hostile_mail_e2e
