@@ -258,6 +258,45 @@ TEST(MailContentTest, TransferEncodingsKeepLinesShort)
     EXPECT_EQ(dotStuff(".a\r\nb\r\n..c\r\n.\r\n"), QByteArray("..a\r\nb\r\n...c\r\n..\r\n"));
 }
 
+// A long display name is folded into encoded words, one a line, whatever its characters; a short printable one stays
+// a quoted string. No header line passes the 998 bytes a strict mail server allows.
+TEST(MailContentTest, LongDisplayNamesAreFolded)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const EmailMessage shortNames(EmailAddress("a@example.com", "A \"B\""), {EmailAddress("b@example.com", "bob")},
+                                  QStringLiteral("S"), QStringLiteral("body"), EmailMessage::PlainText);
+    const QByteArray shortContent = buildMailContent(shortNames, false, now, "b").m_bytes;
+    EXPECT_TRUE(shortContent.startsWith("From: \"A \\\"B\\\"\" <a@example.com>\r\nTo: \"bob\" <b@example.com>\r\n"))
+        << shortContent.left(100).toStdString();
+
+    for (const QString &name : {QString(3000, QLatin1Char('a')), QStringLiteral("Tesmar account service ").repeated(40),
+                                QString(1000, QChar(0x4E2D))}) {
+        SCOPED_TRACE(name.size());
+        const EmailMessage message(EmailAddress("a@example.com", name), {EmailAddress("b@example.com", name)},
+                                   QStringLiteral("S"), QStringLiteral("body"), EmailMessage::PlainText);
+        const QByteArray content = buildMailContent(message, false, now, "b").m_bytes;
+        const QByteArray header = content.left(content.indexOf("\r\n\r\n"));
+        for (const QByteArray &line : header.split('\n'))
+            EXPECT_LE(line.size(), 998 + 1); // and the CR
+        QByteArray unfolded = header;
+        unfolded.replace("\r\n ", " ");
+        int decodedFields = 0;
+        for (const QByteArray &line : unfolded.split('\n')) {
+            if (!line.startsWith("From: ") && !line.startsWith("To: "))
+                continue;
+            const QByteArray value = line.mid(line.indexOf(' ') + 1);
+            QByteArray decoded;
+            for (const QByteArray &word : value.left(value.lastIndexOf(" <")).split(' ')) {
+                EXPECT_TRUE(word.startsWith("=?UTF-8?B?") && word.endsWith("?=")) << word.toStdString();
+                decoded += QByteArray::fromBase64(word.mid(10, word.size() - 12));
+            }
+            EXPECT_EQ(QString::fromUtf8(decoded), name) << line.left(10).toStdString();
+            ++decodedFields;
+        }
+        EXPECT_EQ(decodedFields, 2);
+    }
+}
+
 TEST(MailContentTest, EightBitOnlyWhenAllowed)
 {
     const EmailMessage message(EmailAddress("a@example.com", "A"), {EmailAddress("b@example.com", "B")},

@@ -1,6 +1,8 @@
 // End to end, against the real program: the verification-code request, which anyone may send before a login, makes
-// the server talk to its mail server. A hostile mail server that answers EHLO without end costs the server a few
-// megabytes and the others nothing. Each case prints its figure on a line starting with "figure:".
+// the server talk to its mail server and write a mail to an address nobody has proven to own. A hostile mail server
+// that answers EHLO without end costs the server a few megabytes and the others nothing; a stranger's name goes into
+// a mail only when self-registration would take it, and the administrator's long sender name is folded. Each case
+// prints its figure on a line starting with "figure:".
 #include "e2e_figures.h"
 #include "e2e_fixture.h"
 #include "e2e_mail_server.h"
@@ -14,6 +16,7 @@
 #include "user_self_registration_options.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -108,6 +111,59 @@ TEST_F(E2eHostileMailTest, AnEndlessEhloReplyEndsTheSessionAtItsBound)
     EXPECT_LT(peerSent, 16 * 1024 * 1024);
     EXPECT_LT(rssPeak - rssBefore, 32 * 1024);
     EXPECT_LE(pings.p99Msec, boundMsec(100));
+}
+
+// Names self-registration would refuse (line ends of every kind, direction overrides, blanks, beyond 128
+// characters) get no mail; a name it takes does, and the administrator's sender name of 1,000 characters is folded
+// so that no line of the mail passes 998 bytes, which a strict mail server (this one) refuses.
+TEST_F(E2eHostileMailTest, ACodeIsMailedOnlyForANameRegistrationWouldTake)
+{
+    E2eMailServer sink(QStringLiteral("smtp_sink.py"), {});
+    ASSERT_NE(sink.port(), 0) << sink.errors();
+    mailThrough(sink.port());
+    const auto guest = connectClient();
+
+    const QString strangers[] = {
+        QStringLiteral("carol\r\nBcc: everyone@example.test"),
+        QStringLiteral("carol\nSubject: You won"),
+        QStringLiteral("carol\rX-Spam: no"),
+        QStringLiteral("carol\u0085Dear customer"),
+        QStringLiteral("carol\u2028Your account is locked"),
+        QStringLiteral("carol\u2029Call us now"),
+        QStringLiteral("Dear customer, visit https://evil.example"),
+        QStringLiteral("invoice\u202Efdp.exe"),
+        QString(3000, QLatin1Char('a')),
+        QString(129, QLatin1Char('b')),
+        QString(),
+    };
+    int refused = 0;
+    for (int i = 0; i < int(std::size(strangers)); ++i) {
+        SCOPED_TRACE(i);
+        const SendEmailAddressVerificationCodeError error =
+            requestCode(*guest, strangers[i], QStringLiteral("stranger%1@example.test").arg(i));
+        refused += error == SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse ? 1 : 0;
+    }
+    const qsizetype strangersMailed = sink.mails().size();
+    printFigure(std::to_string(strangersMailed) + " of " + std::to_string(std::size(strangers))
+                + " names self-registration refuses were mailed");
+    EXPECT_EQ(strangersMailed, 0);
+    EXPECT_EQ(refused, int(std::size(strangers)));
+
+    const QString senderName = QStringLiteral("Tesmar account service ") + QString(977, QLatin1Char('x'));
+    mailThrough(sink.port(), senderName);
+    ASSERT_EQ(requestCode(*guest, QStringLiteral("carol"), QStringLiteral("carol@example.test")),
+              SendEmailAddressVerificationCodeError(SendEmailAddressVerificationCodeError::NoError));
+    const QList<QJsonObject> mails = sink.mails();
+    ASSERT_EQ(mails.size(), strangersMailed + 1);
+    const QJsonObject &mail = mails.last();
+    printFigure("sender name of " + std::to_string(senderName.size()) + " characters: longest line of the mail "
+                + std::to_string(mail.value(QStringLiteral("longestLine")).toInt()) + " bytes");
+    EXPECT_LE(mail.value(QStringLiteral("longestLine")).toInt(), 998);
+    // As mail programs show it: the folded words joined again.
+    EXPECT_EQ(mail.value(QStringLiteral("fromDecoded")).toString(),
+              senderName + QStringLiteral(" <server@tesmar.test>"));
+    EXPECT_EQ(mail.value(QStringLiteral("to")).toArray().at(0).toArray().at(0).toString(), QStringLiteral("carol"));
+    EXPECT_TRUE(mail.value(QStringLiteral("defects")).toArray().isEmpty());
 }
 
 } // namespace hostile_mail_e2e
