@@ -1,12 +1,15 @@
 // End to end, against the real program: the verification-code request, which anyone may send before a login, makes
 // the server talk to its mail server and write a mail to an address nobody has proven to own. A hostile mail server
 // that answers EHLO without end costs the server a few megabytes and the others nothing; a stranger's name goes into
-// a mail only when self-registration would take it, and the administrator's long sender name is folded. Each case
-// prints its figure on a line starting with "figure:".
+// a mail only when self-registration would take it, and the administrator's long sender name is folded; a step of
+// the wall clock neither blocks the rationed mails nor ends the codes early. Each case prints its figure on a line
+// starting with "figure:".
 #include "e2e_figures.h"
 #include "e2e_fixture.h"
 #include "e2e_mail_server.h"
 
+#include "check_email_address_verification_code_request.h"
+#include "check_email_address_verification_code_response.h"
 #include "send_email_address_verification_code_request.h"
 #include "send_email_address_verification_code_response.h"
 #include "set_smtp_server_options_request.h"
@@ -14,10 +17,14 @@
 #include "smtp_server_options.h"
 #include "test_timing.h"
 #include "user_self_registration_options.h"
+#include "user_self_registration_request.h"
+#include "user_self_registration_response.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <iostream>
@@ -164,6 +171,88 @@ TEST_F(E2eHostileMailTest, ACodeIsMailedOnlyForANameRegistrationWouldTake)
               senderName + QStringLiteral(" <server@tesmar.test>"));
     EXPECT_EQ(mail.value(QStringLiteral("to")).toArray().at(0).toArray().at(0).toString(), QStringLiteral("carol"));
     EXPECT_TRUE(mail.value(QStringLiteral("defects")).toArray().isEmpty());
+}
+
+// The suite's server reads its wall clock through the preloaded shift (wall_clock_shift.c): the test sets the offset
+// in seconds in a file, and the monotonic clocks stay true.
+class E2eMailClockStepTest : public E2eHostileMailTest
+{
+public:
+    static void SetUpTestSuite()
+    {
+        s_clockDir = std::make_unique<QTemporaryDir>();
+        shiftWallClock(0);
+        setServerVariables({{QStringLiteral("LD_PRELOAD"), QStringLiteral(TESMAR_WALL_CLOCK_SHIFT_LIBRARY)},
+                            {QStringLiteral("TESMAR_WALL_CLOCK_OFFSET_FILE"), offsetFile()}});
+        E2eFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        E2eFixture::TearDownTestSuite();
+        setServerVariables({});
+        s_clockDir.reset();
+    }
+
+protected:
+    static QString offsetFile() { return s_clockDir->filePath(QStringLiteral("wall-clock-offset")); }
+    // Replaced whole, so that the server never reads half a number.
+    static void shiftWallClock(qint64 seconds)
+    {
+        QSaveFile file(offsetFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(seconds));
+        ASSERT_TRUE(file.commit());
+    }
+
+    static std::unique_ptr<QTemporaryDir> s_clockDir;
+};
+
+std::unique_ptr<QTemporaryDir> E2eMailClockStepTest::s_clockDir;
+
+constexpr qint64 kDaySeconds = 24 * 60 * 60;
+
+// After a code went to an address, the wall clock steps back a day: a minute later (the ration of one mail a
+// minute to an address, in the server's own time) the address gets a new code. Then the wall clock steps a day
+// ahead: the new code, minutes old, is still good and registers the name.
+TEST_F(E2eMailClockStepTest, AWallClockStepNeitherBlocksTheMailsNorEndsTheCodes)
+{
+    E2eMailServer sink(QStringLiteral("smtp_sink.py"), {});
+    ASSERT_NE(sink.port(), 0) << sink.errors();
+    mailThrough(sink.port());
+    const auto guest = connectClient();
+    const QString name = QStringLiteral("dave");
+    const QString address = QStringLiteral("dave@example.test");
+
+    QElapsedTimer sinceFirstMail;
+    sinceFirstMail.start();
+    ASSERT_EQ(requestCode(*guest, name, address),
+              SendEmailAddressVerificationCodeError(SendEmailAddressVerificationCodeError::NoError));
+    shiftWallClock(-kDaySeconds);
+    // The ration's minute, of the server's elapsed time, which the test's own clock measures from before the
+    // request: the one wait on time in this case is the server's own interval.
+    constexpr qint64 kMailIntervalMsec = 60 * 1000;
+    E2eClient::waitFor([&] { return sinceFirstMail.elapsed() > kMailIntervalMsec + 500; }, int(kMailIntervalMsec * 2));
+    const SendEmailAddressVerificationCodeError second = requestCode(*guest, name, address);
+    printFigure("a day's step back of the wall clock, then " + std::to_string(sinceFirstMail.elapsed() / 1000)
+                + " s after the first code: the second code request answered " + second.name().toStdString());
+    ASSERT_EQ(second, SendEmailAddressVerificationCodeError(SendEmailAddressVerificationCodeError::NoError));
+    ASSERT_EQ(sink.mails().size(), 2);
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("code is: ([0-9a-f]{16})\\b")).match(QString::fromUtf8(sink.rawMail(2)));
+    ASSERT_TRUE(match.hasMatch()) << sink.rawMail(2).toStdString();
+    const QString code = match.captured(1);
+
+    shiftWallClock(kDaySeconds);
+    const auto checked = guest->call<CheckEmailAddressVerificationCodeResponse>(
+        CheckEmailAddressVerificationCodeRequest(guest->nextRequestId(), name, address, code));
+    ASSERT_TRUE(checked);
+    printFigure(std::string("a day's step ahead of the wall clock: the fresh code is ")
+                + (checked->isVerificationCodeValid() ? "good" : "expired"));
+    EXPECT_TRUE(checked->isVerificationCodeValid());
+    const auto registered = guest->call<UserSelfRegistrationResponse>(
+        UserSelfRegistrationRequest(guest->nextRequestId(), name, QStringLiteral("daves-Secret"), address, code));
+    ASSERT_TRUE(registered);
+    EXPECT_EQ(registered->userSelfRegistrationError(), UserSelfRegistrationError(UserSelfRegistrationError::NoError));
 }
 
 } // namespace hostile_mail_e2e
