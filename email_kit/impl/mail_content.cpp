@@ -51,7 +51,9 @@ bool isPrintableAscii(const QString &text)
     return true;
 }
 
-// "Name" <address>: a printable ASCII name as a quoted string, any other as encoded words; no name, no phrase.
+// "Name" <address>: a printable ASCII name that fits in one encoded word's length as a quoted string, any other as
+// encoded words, one a line, so that a long name is folded instead of making a header line too long for a mail
+// server; no name, no phrase.
 QByteArray mailboxText(const EmailAddress &address)
 {
     const QByteArray angleAddress = '<' + address.m_address.toLatin1() + '>';
@@ -63,9 +65,9 @@ QByteArray mailboxText(const EmailAddress &address)
         quoted.replace('\\', "\\\\");
         quoted.replace('"', "\\\"");
         phrase = '"' + quoted + '"';
-    } else {
-        phrase = encodeMimeWords(address.m_name, "\r\n ");
     }
+    if (phrase.isEmpty() || phrase.size() > MaxEncodedWordChars)
+        phrase = encodeMimeWords(address.m_name, "\r\n ");
     return phrase + ' ' + angleAddress;
 }
 

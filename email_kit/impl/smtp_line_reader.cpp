@@ -54,29 +54,42 @@ SmtpLine SmtpLineReader::parse(QByteArrayView line)
     return SmtpLine(separator == ' ', code, QString::fromLatin1(keyword), text);
 }
 
+void SmtpLineReader::failReading(const QString &reason)
+{
+    m_isStopped = true;
+    qWarning().noquote() << "SMTP reply refused:" << reason;
+    emit protocolError();
+}
+
 void SmtpLineReader::onDeviceReadyRead()
 {
     // A receiver may end the connection from inside ready (a failed session): the guard sees this reader go.
     const QPointer<SmtpLineReader> self(this);
     while (self && !m_isStopped) {
         if (!m_device->canReadLine()) {
-            if (m_device->bytesAvailable() > MaxLineBytes + 2) {
-                m_isStopped = true;
-                qWarning() << "SMTP reply line longer than" << MaxLineBytes << "bytes";
-                emit protocolError();
-            }
+            if (m_device->bytesAvailable() > MaxLineBytes + 2)
+                failReading(QStringLiteral("a line longer than %1 bytes").arg(MaxLineBytes));
             return;
         }
         QByteArray line = m_device->readLine(MaxLineBytes + 3);
         if (!line.endsWith('\n')) {
-            m_isStopped = true;
-            qWarning() << "SMTP reply line longer than" << MaxLineBytes << "bytes";
-            emit protocolError();
+            failReading(QStringLiteral("a line longer than %1 bytes").arg(MaxLineBytes));
+            return;
+        }
+        ++m_replyLines;
+        m_replyBytes += line.size();
+        if (m_replyLines > MaxReplyLines || m_replyBytes > MaxReplyBytes) {
+            failReading(
+                QStringLiteral("a reply longer than %1 lines or %2 bytes").arg(MaxReplyLines).arg(MaxReplyBytes));
             return;
         }
         // The line end is taken to be CR LF whatever its bytes are.
         line.chop(qMin<qsizetype>(2, line.size()));
         const SmtpLine reply = parse(line);
+        if (reply.m_isValid && reply.m_isLast) {
+            m_replyLines = 0;
+            m_replyBytes = 0;
+        }
         if (reply.m_isValid)
             emit ready(reply);
     }

@@ -23,7 +23,9 @@ public:
 };
 
 // Cuts the bytes the mail server sends into reply lines. Lines that are no reply (a code outside 200..599, a
-// malformed separator) are passed over; a line longer than MaxLineBytes ends the reading with protocolError.
+// malformed separator) are passed over; a line longer than MaxLineBytes, or a reply of more than MaxReplyLines lines
+// or MaxReplyBytes bytes (passed-over lines counted), ends the reading with protocolError. A reply ends with its
+// last line, so a server that never sends one is cut off there instead of being listened to for ever.
 class SmtpLineReader : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,9 @@ class SmtpLineReader : public QObject
 public:
     // Without its line end. Replies are at most 512 bytes by the protocol; the margin covers long EHLO lines.
     static constexpr qsizetype MaxLineBytes = 4096;
+    // A real EHLO reply, the longest there is, has a few dozen lines of a few dozen bytes.
+    static constexpr int MaxReplyLines = 128;
+    static constexpr qsizetype MaxReplyBytes = 64 * 1024;
 
     SmtpLineReader(QIODevice *device, QObject *parent);
 
@@ -48,8 +53,13 @@ public slots:
     void onDeviceReadyRead();
 
 private:
+    void failReading(const QString &reason);
+
     QIODevice *m_device;
     bool m_isStopped = false;
+    // Of the reply under way: lines and bytes (line ends included) since the last line of the one before.
+    int m_replyLines = 0;
+    qsizetype m_replyBytes = 0;
 };
 
 } // namespace email_kit_impl

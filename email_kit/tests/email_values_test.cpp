@@ -174,6 +174,46 @@ TEST(SmtpLineReaderTest, CutsTheStreamIntoLinesAndRefusesOverlongOnes)
     EXPECT_EQ(limitLines.size(), 1);
 }
 
+// A reply is bounded in lines and bytes, lines passed over included; the count starts again after each reply's last
+// line, so any number of replies within the bounds is read.
+TEST(SmtpLineReaderTest, BoundsTheLinesAndBytesOfOneReply)
+{
+    const auto lines = [](int count, const QByteArray &line) {
+        QByteArray bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += line;
+        return bytes;
+    };
+    const QByteArray longLine = "250-" + QByteArray(1000, 'k') + "\r\n"; // 1,006 bytes
+    const qsizetype longLinesFitting = SmtpLineReader::MaxReplyBytes / longLine.size();
+    const struct {
+        const char *label;
+        QByteArray stream;
+        int readyLines;
+        bool refused;
+    } cases[] = {
+        {"lines at the bound", lines(SmtpLineReader::MaxReplyLines - 1, "250-EXT\r\n") + "250 OK\r\n",
+         SmtpLineReader::MaxReplyLines, false},
+        {"one line beyond", lines(SmtpLineReader::MaxReplyLines, "250-EXT\r\n") + "250 OK\r\n",
+         SmtpLineReader::MaxReplyLines, true},
+        {"lines passed over count", lines(SmtpLineReader::MaxReplyLines, "junk\r\n") + "250 OK\r\n", 0, true},
+        {"bytes beyond", lines(int(longLinesFitting) + 1, longLine) + "250 OK\r\n", int(longLinesFitting), true},
+        {"many replies within the bounds", lines(50, lines(100, "250-EXT\r\n") + "250 OK\r\n"), 50 * 101, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QBuffer device;
+        device.setData(c.stream);
+        device.open(QIODevice::ReadOnly);
+        SmtpLineReader reader(&device, nullptr);
+        QSignalSpy ready(&reader, &SmtpLineReader::ready);
+        QSignalSpy errors(&reader, &SmtpLineReader::protocolError);
+        reader.onDeviceReadyRead();
+        EXPECT_EQ(ready.size(), c.readyLines);
+        EXPECT_EQ(errors.size(), c.refused ? 1 : 0);
+    }
+}
+
 TEST(MailContentTest, DateHeader)
 {
     const QDateTime dateTime(QDate(2006, 1, 2), QTime(15, 4, 5), Qt::OffsetFromUTC, 3600);
@@ -216,6 +256,45 @@ TEST(MailContentTest, TransferEncodingsKeepLinesShort)
     EXPECT_TRUE(base64.endsWith("\r\n"));
 
     EXPECT_EQ(dotStuff(".a\r\nb\r\n..c\r\n.\r\n"), QByteArray("..a\r\nb\r\n...c\r\n..\r\n"));
+}
+
+// A long display name is folded into encoded words, one a line, whatever its characters; a short printable one stays
+// a quoted string. No header line passes the 998 bytes a strict mail server allows.
+TEST(MailContentTest, LongDisplayNamesAreFolded)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const EmailMessage shortNames(EmailAddress("a@example.com", "A \"B\""), {EmailAddress("b@example.com", "bob")},
+                                  QStringLiteral("S"), QStringLiteral("body"), EmailMessage::PlainText);
+    const QByteArray shortContent = buildMailContent(shortNames, false, now, "b").m_bytes;
+    EXPECT_TRUE(shortContent.startsWith("From: \"A \\\"B\\\"\" <a@example.com>\r\nTo: \"bob\" <b@example.com>\r\n"))
+        << shortContent.left(100).toStdString();
+
+    for (const QString &name : {QString(3000, QLatin1Char('a')), QStringLiteral("Tesmar account service ").repeated(40),
+                                QString(1000, QChar(0x4E2D))}) {
+        SCOPED_TRACE(name.size());
+        const EmailMessage message(EmailAddress("a@example.com", name), {EmailAddress("b@example.com", name)},
+                                   QStringLiteral("S"), QStringLiteral("body"), EmailMessage::PlainText);
+        const QByteArray content = buildMailContent(message, false, now, "b").m_bytes;
+        const QByteArray header = content.left(content.indexOf("\r\n\r\n"));
+        for (const QByteArray &line : header.split('\n'))
+            EXPECT_LE(line.size(), 998 + 1); // and the CR
+        QByteArray unfolded = header;
+        unfolded.replace("\r\n ", " ");
+        int decodedFields = 0;
+        for (const QByteArray &line : unfolded.split('\n')) {
+            if (!line.startsWith("From: ") && !line.startsWith("To: "))
+                continue;
+            const QByteArray value = line.mid(line.indexOf(' ') + 1);
+            QByteArray decoded;
+            for (const QByteArray &word : value.left(value.lastIndexOf(" <")).split(' ')) {
+                EXPECT_TRUE(word.startsWith("=?UTF-8?B?") && word.endsWith("?=")) << word.toStdString();
+                decoded += QByteArray::fromBase64(word.mid(10, word.size() - 12));
+            }
+            EXPECT_EQ(QString::fromUtf8(decoded), name) << line.left(10).toStdString();
+            ++decodedFields;
+        }
+        EXPECT_EQ(decodedFields, 2);
+    }
 }
 
 TEST(MailContentTest, EightBitOnlyWhenAllowed)

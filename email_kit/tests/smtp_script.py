@@ -22,6 +22,8 @@ def main():
     parser.add_argument('--drop-in-data', type=int, default=0,
                         help='close connection N (-1: every connection) after the first DATA line')
     parser.add_argument('--inject-after-starttls', action='store_true')
+    parser.add_argument('--endless-ehlo', type=int, default=0, metavar='MIB',
+                        help='answer EHLO with MIB MiB of distinct extension lines before its last line')
     args = parser.parse_args()
 
     recorder = MailRecorder(args.dir)
@@ -44,6 +46,20 @@ def main():
                 transcript.write('%d %s\n' % (number, text))
             return text
 
+        def send_endless_reply(total):
+            # Lines of 1,000 bytes, each a keyword of its own; how many bytes went before the client hung up is
+            # written to the transcript.
+            sent = 0
+            try:
+                while sent < total:
+                    block = ''.join('250-X%09d %s\r\n' % (sent // 1000 + i, 'p' * 983) for i in range(1024))
+                    send(block)
+                    sent += len(block)
+                send('250 that was all\r\n')
+            finally:
+                with lock:
+                    transcript.write('%d <endless reply: %d bytes sent>\n' % (number, sent))
+
         if args.silent:
             while receive() is not None:
                 pass
@@ -56,7 +72,9 @@ def main():
             if line is None:
                 return
             verb = line.split(' ')[0].upper().split(':')[0]
-            if verb == 'EHLO':
+            if verb == 'EHLO' and args.endless_ehlo:
+                send_endless_reply(args.endless_ehlo * 1024 * 1024)
+            elif verb == 'EHLO':
                 lines = ['script.test greets you'] + [e for e in args.extensions.split(',') if e]
                 send(''.join('250-%s\r\n' % l for l in lines[:-1]) + '250 %s\r\n' % lines[-1])
             elif verb == 'STARTTLS':

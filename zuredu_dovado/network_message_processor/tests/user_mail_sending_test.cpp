@@ -137,7 +137,21 @@ TEST_F(UserMailSendingTest, CodesAreNotMailedWhereTheyMustNotGo)
         QString emailAddress;
         SendEmailAddressVerificationCodeError::Value error;
     } cases[] = {
-        {"name taken", QStringLiteral("ANN"), QStringLiteral("new@x.test"), SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse},
+        {"name taken", QStringLiteral("ANN"), QStringLiteral("new@x.test"),
+         SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse},
+        // Names self-registration refuses never reach a mail's header.
+        {"CR LF in the name", QStringLiteral("carol\r\nBcc: eve@x.test"), QStringLiteral("new@x.test"),
+         SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse},
+        {"NEL in the name", QStringLiteral("carol\u0085Hello"), QStringLiteral("new@x.test"),
+         SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse},
+        {"line separator in the name", QStringLiteral("carol\u2028Hello"), QStringLiteral("new@x.test"),
+         SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse},
+        {"blanks in the name", QStringLiteral("Click https://evil.example"), QStringLiteral("new@x.test"),
+         SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse},
+        {"3,000 characters", QString(3000, QLatin1Char('c')), QStringLiteral("new@x.test"),
+         SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse},
+        {"no name", QString(), QStringLiteral("new@x.test"),
+         SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse},
         {"address taken", QStringLiteral("carol"), QStringLiteral("ann@x.test"),
          SendEmailAddressVerificationCodeError::EmailAddressIsAlreadyInUse},
         {"no mailbox", QStringLiteral("carol"), QStringLiteral("carol@x.test>\r\nRCPT TO:<eve@x.test"),

@@ -5,6 +5,7 @@
 // changes the password only with the current one, and a suspended user is logged out and cannot log in. Profiles
 // come back from a lookup as they were made.
 #include "e2e_fixture.h"
+#include "e2e_mail_server.h"
 
 #include "check_email_address_verification_code_request.h"
 #include "check_email_address_verification_code_response.h"
@@ -34,78 +35,16 @@
 #include "users_by_user_ids_request.h"
 #include "users_by_user_ids_response.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <utility>
 
 using namespace client_server_protocol;
 
 namespace {
-
-// The mail sink of the e-mail library's tests (aiosmtpd, plain SMTP on 127.0.0.1, with the login it demands), which
-// keeps each mail it takes as mail-<n>.json in its folder before it answers the mail's data; killed when the test
-// ends.
-class MailSink
-{
-public:
-    explicit MailSink(const QStringList &arguments)
-    {
-        QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                         [this] { m_standardError += m_process.readAllStandardError(); });
-        const QString script = QStringLiteral(TESMAR_SOURCE_DIR "/email_kit/tests/smtp_sink.py");
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{script, QStringLiteral("--dir"), m_dir.path()} + arguments);
-        E2eClient::waitFor([this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; });
-        const QByteArray line = m_process.readLine().trimmed();
-        if (line.startsWith("PORT "))
-            m_port = quint16(line.mid(5).toUInt());
-    }
-    ~MailSink()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(waitCeilingMs(10000));
-        }
-    }
-    MailSink(const MailSink &) = delete;
-    MailSink &operator=(const MailSink &) = delete;
-
-    quint16 port() const { return m_port; }
-    // What the sink wrote to its standard error, for failure messages.
-    std::string errors() const { return m_standardError.toStdString(); }
-
-    // The mails taken so far whose envelope names the recipient, each with its text decoded.
-    QList<QJsonObject> mailsTo(const QString &recipient) const
-    {
-        QList<QJsonObject> found;
-        for (int number = 1;; ++number) {
-            QFile file(QDir(m_dir.path()).filePath(QStringLiteral("mail-%1.json").arg(number)));
-            if (!file.open(QIODevice::ReadOnly))
-                return found;
-            QJsonObject mail = QJsonDocument::fromJson(file.readAll()).object();
-            if (!mail.value(QStringLiteral("rcptTos")).toArray().contains(recipient))
-                continue;
-            QByteArray text;
-            for (const QJsonValue part : mail.value(QStringLiteral("parts")).toArray())
-                text += QByteArray::fromBase64(part.toObject().value(QStringLiteral("payload")).toString().toLatin1());
-            mail.insert(QStringLiteral("text"), QString::fromUtf8(text));
-            found.append(mail);
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-    quint16 m_port = 0;
-    QByteArray m_standardError;
-};
 
 // The administrator, logged in.
 class E2eAccountsTest : public E2eFixture
@@ -139,7 +78,9 @@ protected:
 TEST_F(E2eAccountsTest, APersonRegistersWithTheMailedCodeAndLogsIn)
 {
     const QString sinkPassword = QStringLiteral("sink-Secret");
-    MailSink sink({QStringLiteral("--user"), QStringLiteral("mailer"), QStringLiteral("--password"), sinkPassword});
+    E2eMailServer sink(
+        QStringLiteral("smtp_sink.py"),
+        {QStringLiteral("--user"), QStringLiteral("mailer"), QStringLiteral("--password"), sinkPassword});
     ASSERT_NE(sink.port(), 0) << "the mail sink did not start: " << sink.errors();
     const QString carol = QStringLiteral("carol");
     const QString carolsAddress = QStringLiteral("carol@example.test");

@@ -1,8 +1,9 @@
 // End to end, against the real program: attachments as a careless or hostile client leaves them. A client that
 // turns an upload back while the server verifies it cannot truncate a file that then becomes downloadable; an
 // interrupted verification of a web upload that declared no checksum ends ready after the next start; uploads that
-// stop making progress are removed with their partial files a day later; and one user's unfinished uploads stop at
-// their limit. Each case prints what it measured on a line starting with "figure:".
+// stop making progress are removed with their partial files a day later; one user's unfinished uploads stop at
+// their limit; and no file name reverses the order in which it is shown. Each case prints what it measured on a line
+// starting with "figure:".
 //
 // The cases that need a restart run a server of their own, which they stop and start again on the same storage.
 #include "e2e_fixture.h"
@@ -24,6 +25,7 @@
 #include "create_attachment_response.h"
 #include "create_text_message_request.h"
 #include "create_text_message_response.h"
+#include "rename_attachment_request.h"
 #include "set_attachment_file_checksum_request.h"
 #include "update_attachment_state_request.h"
 
@@ -36,6 +38,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -433,6 +436,70 @@ TEST_F(E2eHostileAttachmentsTest, TheUnfinishedUploadsOfAUserStopAtTheirLimit)
     EXPECT_EQ(QFileInfo(attachmentFilePath(own.attachmentsDir(), small.attachmentId())).size(), kMiB);
     // The large upload may still take what fits.
     EXPECT_EQ(after.append(large.attachmentId(), held, chunk.left(kMiB / 4)), AppendAttachmentChunkError::NoError);
+}
+
+// A name with a character that reverses the order of what follows it, "invoice<U+202E>fdp.exe", is shown as
+// "invoiceexe.pdf": framed uploads and renames and the web API's upload refuse each of the eleven direction controls.
+TEST_F(E2eHostileAttachmentsTest, NoFileNameCarriesADirectionControl)
+{
+    const std::unique_ptr<E2eClient> admin = loginAs(QStringLiteral("admin"));
+    const qint64 roomId = createPublicRoom(*admin, QStringLiteral("Invoices"), {});
+    ASSERT_GT(roomId, 0);
+    Uploader uploader(*admin);
+    const Attachment plain = uploader.attachToNewMessage(roomId, QStringLiteral("invoice.pdf"), 10);
+    ASSERT_FALSE(plain.isNull());
+
+    QTemporaryDir dir;
+    const QString upload = dir.filePath(QStringLiteral("upload.bin"));
+    {
+        QFile file(upload);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("MZ pretending");
+    }
+    QProcess curl;
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-sk"), QStringLiteral("--max-time"), QString::number(waitCeilingMs(60000) / 1000),
+                QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}"),
+                QStringLiteral("-u"), QStringLiteral("admin:") + password(QStringLiteral("admin")),
+                QStringLiteral("-F"), QStringLiteral("message={\"content\":\"the invoice\"};type=application/json"),
+                QStringLiteral("-F"), QStringLiteral("file=@%1;filename=invoice\u202Efdp.exe").arg(upload),
+                QStringLiteral("https://127.0.0.1:%1/api/v1/share-files?roomId=%2").arg(port()).arg(roomId)});
+    ASSERT_TRUE(E2eClient::waitFor([&] { return curl.state() == QProcess::NotRunning; }, waitCeilingMs(70000)));
+    const QByteArray webStatus = curl.readAllStandardOutput();
+    ASSERT_TRUE(admin->roundTrip());
+    QSet<qint64> webCreatedIds;
+    for (const auto &event : admin->received<AttachmentChangedEvent>()) {
+        if (event->attachment().fileName().contains(QChar(0x202E)))
+            webCreatedIds.insert(event->attachment().attachmentId());
+    }
+    const qsizetype webCreated = webCreatedIds.size();
+
+    const char16_t controls[] = {0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2066,
+                                 0x2067, 0x2068, 0x2069, 0x200E, 0x200F};
+    int created = 0;
+    int renamed = 0;
+    for (const char16_t control : controls) {
+        SCOPED_TRACE(int(control));
+        const QString name = QStringLiteral("invoice") + QChar(control) + QStringLiteral("fdp.exe");
+        created += uploader.attachToNewMessage(roomId, name, 10).isNull() ? 0 : 1;
+        const auto rename = admin->call<RenameAttachmentResponse>(
+            RenameAttachmentRequest(admin->nextRequestId(), plain.attachmentId(), name));
+        ASSERT_TRUE(rename);
+        renamed += rename->error().errorCode() == 0 ? 1 : 0;
+    }
+
+    printFigure(QStringLiteral("names with a direction control taken: %1 of %2 framed uploads, %3 of %2 renames; "
+                               "the web upload answered %4 and made %5 attachment(s)")
+                    .arg(created)
+                    .arg(std::size(controls))
+                    .arg(renamed)
+                    .arg(QString::fromLatin1(webStatus))
+                    .arg(webCreated));
+    EXPECT_EQ(created, 0);
+    EXPECT_EQ(renamed, 0);
+    EXPECT_EQ(webCreated, 0);
+    EXPECT_NE(webStatus, "200");
+    EXPECT_EQ(uploader.fetch(plain.attachmentId()).fileName(), QStringLiteral("invoice.pdf"));
 }
 
 } // namespace

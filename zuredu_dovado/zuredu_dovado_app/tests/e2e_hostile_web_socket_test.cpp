@@ -3,7 +3,8 @@
 // never ends or comes in one frame, is refused with 1009 before it is held; an unmasked frame is refused with 1002;
 // pings whose pongs are never read leave one pong owed, not millions queued; and one user cannot open streams
 // without end (16 a session, 64 a user, the oldest closed with 1008). Each case asserts the server's memory growth
-// and the close codes, and prints its figure in a line starting with "figure:".
+// and the close codes, and prints its figure in a line starting with "figure:". A text message that is not UTF-8 is
+// refused with 1007.
 #include "e2e_fixture.h"
 
 #include "test_timing.h"
@@ -333,6 +334,41 @@ TEST_F(E2eHostileWebSocketTest, AnUnmaskedFrameIsAProtocolError)
     const int code = stream->waitForCloseCode();
     printFigure("an unmasked frame: close code " + std::to_string(code));
     EXPECT_EQ(code, 1002);
+}
+
+// A text message must be UTF-8: a character split between two fragments, with a ping between them, is taken; a
+// byte that no UTF-8 has, an overlong form, a surrogate or a message that ends inside a character ends the stream
+// with 1007.
+TEST_F(E2eHostileWebSocketTest, ATextMessageThatIsNotUtf8IsClosedWith1007)
+{
+    SetUpSession();
+    auto stream = openStream(m_session);
+    ASSERT_TRUE(stream->writeAll(RawWebSocket::frame(RawWebSocket::Text, 4, false, true, "euro")
+                                 + RawWebSocket::frame(RawWebSocket::Continuation, 1, false, true, "\xE2")
+                                 + RawWebSocket::frame(RawWebSocket::Ping, 1, true, true, "p")
+                                 + RawWebSocket::frame(RawWebSocket::Continuation, 2, true, true, "\x82\xAC")));
+    ASSERT_TRUE(stream->pingPong("split character"));
+
+    const struct {
+        const char *label;
+        QByteArray payload;
+    } cases[] = {
+        {"a byte no UTF-8 has", "ok \xFF"},
+        {"an overlong slash", "\xC0\xAF"},
+        {"a surrogate", "\xED\xA0\x80"},
+        {"the end inside a character", "ok \xE2\x82"},
+    };
+    std::string codes;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto broken = openStream(m_session);
+        broken->writeAll(RawWebSocket::frame(RawWebSocket::Text, c.payload.size(), true, true, c.payload));
+        const int code = broken->waitForCloseCode();
+        codes += std::string(codes.empty() ? "" : ", ") + c.label + " " + std::to_string(code);
+        EXPECT_EQ(code, 1007);
+    }
+    printFigure("text messages that are not UTF-8, close codes: " + codes);
+    EXPECT_TRUE(stream->pingPong("still open"));
 }
 
 // A user's streams are bounded: 16 a session, 64 in all; past a bound the oldest stream is closed with 1008, and

@@ -52,10 +52,23 @@ qsizetype WebSocketInput::read(const char *data, qsizetype size, Outcome *outcom
             continue;
         }
         const qsizetype chunk = qsizetype(std::min<qint64>(m_payloadLeft, size - taken));
-        // Data payloads are dropped unread; only a control frame's few bytes are unmasked and kept.
+        // Binary payloads are dropped unread and text ones only checked; a control frame's few bytes are unmasked
+        // and kept.
         if (isControl(m_opcode)) {
             for (qsizetype i = 0; i < chunk; ++i)
                 m_control.append(char(data[taken + i] ^ m_mask[(m_payloadRead + i) % 4]));
+        } else if (m_isText) {
+            char unmasked[256];
+            for (qsizetype done = 0; done < chunk;) {
+                const qsizetype piece = std::min<qsizetype>(chunk - done, qsizetype(sizeof unmasked));
+                for (qsizetype i = 0; i < piece; ++i)
+                    unmasked[i] = char(data[taken + done + i] ^ m_mask[(m_payloadRead + done + i) % 4]);
+                if (!checkUtf8(unmasked, piece)) {
+                    fail(outcome, QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("Text is not UTF-8"));
+                    return taken + done + piece;
+                }
+                done += piece;
+            }
         }
         taken += chunk;
         m_payloadRead += chunk;
@@ -130,6 +143,10 @@ bool WebSocketInput::takeHeader(Outcome *outcome)
         }
         m_messageSize = before + length;
         m_inMessage = !m_final;
+        if (m_opcode != Continuation) {
+            m_isText = m_opcode == Text;
+            m_utf8Needed = 0;
+        }
     }
     std::memcpy(m_mask, m_header + 2 + lengthSize, 4);
     m_headerSize = 0;
@@ -140,9 +157,49 @@ bool WebSocketInput::takeHeader(Outcome *outcome)
     return true;
 }
 
+bool WebSocketInput::checkUtf8(const char *data, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const quint8 byte = quint8(data[i]);
+        if (m_utf8Needed > 0) {
+            if (byte < m_utf8Lower || byte > m_utf8Upper)
+                return false;
+            --m_utf8Needed;
+            m_utf8Lower = 0x80;
+            m_utf8Upper = 0xBF;
+            continue;
+        }
+        if (byte < 0x80)
+            continue;
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            m_utf8Needed = 1;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            m_utf8Needed = 2;
+            if (byte == 0xE0)
+                m_utf8Lower = 0xA0; // no overlong forms
+            else if (byte == 0xED)
+                m_utf8Upper = 0x9F; // no surrogates
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            m_utf8Needed = 3;
+            if (byte == 0xF0)
+                m_utf8Lower = 0x90; // no overlong forms
+            else if (byte == 0xF4)
+                m_utf8Upper = 0x8F; // nothing beyond U+10FFFF
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 void WebSocketInput::finishFrame(Outcome *outcome)
 {
     m_inPayload = false;
+    // A text message must not end inside a character.
+    if (!isControl(m_opcode) && m_isText && m_final && m_utf8Needed > 0) {
+        fail(outcome, QWebSocketProtocol::CloseCodeWrongDatatype, QStringLiteral("Text is not UTF-8"));
+        return;
+    }
     switch (m_opcode) {
     case Ping:
         outcome->kind = Outcome::Ping;

@@ -3,7 +3,8 @@
 // What a browser sends on its event stream, read frame by frame as the bytes come. The stream needs nothing from
 // the client but its control frames: a ping is to be answered, a close ends the stream; data messages are counted
 // and dropped, never held. So one client costs the same few bytes whatever it sends: a message is refused once its
-// fragments together pass the bound (1009), and a frame that breaks the protocol (unmasked, reserved bits, unknown
+// fragments together pass the bound (1009), a text message that is not UTF-8 at its first wrong byte or at its end
+// (1007; checked as the bytes pass, not kept), and a frame that breaks the protocol (unmasked, reserved bits, unknown
 // or misplaced opcodes, a long or fragmented control frame) ends the stream with 1002.
 
 #include <QByteArray>
@@ -44,6 +45,8 @@ private:
 
     // Parses the header gathered so far; false while it is incomplete. A broken header ends the input.
     bool takeHeader(Outcome *outcome);
+    // Feeds the unmasked bytes of a text message to the UTF-8 check; false at the first byte that cannot be there.
+    bool checkUtf8(const char *data, qsizetype size);
     void finishFrame(Outcome *outcome);
     void fail(Outcome *outcome, QWebSocketProtocol::CloseCode code, const QString &reason);
 
@@ -60,6 +63,13 @@ private:
     // Whether a fragmented data message is open, and its size so far.
     bool m_inMessage = false;
     qint64 m_messageSize = 0;
+    // Of the message under way: whether it is text, and the UTF-8 check's state: how many continuation bytes the
+    // character under way still needs, and the range the next one must fall in (narrower after some first bytes,
+    // which rules out overlong forms, surrogates and code points beyond U+10FFFF).
+    bool m_isText = false;
+    int m_utf8Needed = 0;
+    quint8 m_utf8Lower = 0x80;
+    quint8 m_utf8Upper = 0xBF;
     bool m_hasEnded = false;
 };
 

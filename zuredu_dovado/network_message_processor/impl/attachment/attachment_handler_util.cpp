@@ -12,11 +12,24 @@ qint64 AttachmentHandlerUtil::nowUtcMillis()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+namespace {
+
+// The explicit direction marks, embeddings, overrides and isolates: "invoice<U+202E>fdp.exe" is shown as
+// "invoiceexe.pdf".
+bool isDirectionControl(char16_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F;
+}
+
+} // namespace
+
 QString AttachmentHandlerUtil::fileNameError(const QString &fileName)
 {
     for (const QChar c : fileName) {
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("Attachment filename cannot contain control characters");
+        if (isDirectionControl(c.unicode()))
+            return QStringLiteral("Attachment filename cannot contain text direction controls");
         if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
             return QStringLiteral("Attachment filename cannot contain path separators");
     }

@@ -29,9 +29,9 @@ public:
 
     static qint32 pageLimit(qint32 requested) { return qMin(requested, MaxPageLimit); }
 
-    // The refusal text of a file name a client's file system could not hold or that would climb out of a
-    // download folder: control characters, path separators, or too long. Empty for an acceptable name (the empty
-    // name included: callers decide about that).
+    // The refusal text of a file name a client's file system could not hold, that would climb out of a download
+    // folder or that would be shown as another name: control characters, text direction controls, path separators,
+    // or too long. Empty for an acceptable name (the empty name included: callers decide about that).
     static QString fileNameError(const QString &fileName);
 
     static bool isRoomMember(Engine *engine, qint64 userId, qint64 roomId);

@@ -2,7 +2,6 @@
 
 #include "random_util.h"
 
-#include <QDateTime>
 #include <QTimer>
 
 namespace network_message_processor_impl {
@@ -42,8 +41,9 @@ EmailAddressVerificationDataPool *EmailAddressVerificationDataPool::instance(QOb
 EmailAddressVerificationDataPool::EmailAddressVerificationDataPool(QObject *parent)
     : QObject(parent)
     , m_serviceTimer(new QTimer(this))
-    , m_now([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , m_now([this] { return m_elapsed.elapsed(); })
 {
+    m_elapsed.start();
     m_serviceTimer->setInterval(kServiceIntervalMsec);
     connect(m_serviceTimer, &QTimer::timeout, this, &EmailAddressVerificationDataPool::service);
     m_serviceTimer->start();

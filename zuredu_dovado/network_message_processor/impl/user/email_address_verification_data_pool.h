@@ -7,7 +7,11 @@
 // The pool also rations the verification mails, which go to addresses that nobody has proven to own: one per
 // address a minute and five an hour, kMailsPerPeerPerHour an hour from one peer address, kMailsPerHour an hour in
 // all.
+//
+// Lifetimes and rations are measured in elapsed time (a monotonic clock, as sessions and lock-outs are): a step of
+// the wall clock neither ends codes early nor holds the mails back for the step's length.
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -24,6 +28,7 @@ struct EmailAddressVerificationData {
     QString m_userName;
     QString m_emailAddress;
     QString m_verificationCode;
+    // When the code was made, in milliseconds of the pool's clock (elapsed time, not the wall clock).
     qint64 m_createdUtcMillis = 0;
 };
 
@@ -53,8 +58,8 @@ public:
     // web API); a mail allowed is counted.
     bool takeMailAllowance(const QString &emailAddress, const QString &peer);
 
-    // Tests move the clock.
-    void setClockForTest(std::function<qint64()> nowUtcMillis) { m_now = std::move(nowUtcMillis); }
+    // Tests move the clock (milliseconds; only differences count).
+    void setClockForTest(std::function<qint64()> nowMsec) { m_now = std::move(nowMsec); }
     qsizetype sizeForTest() const { return m_entries.size(); }
 
 public slots:
@@ -71,6 +76,7 @@ private:
     QHash<QString, QList<qint64>> m_mailsByPeer;
     QList<qint64> m_mails;
     QTimer *m_serviceTimer;
+    QElapsedTimer m_elapsed;
     std::function<qint64()> m_now;
 };
 

@@ -5,6 +5,7 @@
 
 #include "email_message.h"
 #include "engine.h"
+#include "input_validators.h"
 #include "send_email_address_verification_code_response.h"
 #include "send_test_email_response.h"
 #include "server_property_engine.h"
@@ -47,6 +48,11 @@ void SendEmailAddressVerificationCodeRequestHandler::startAndDeleteLater()
         return answer(SendEmailAddressVerificationCodeError::UserSelfRegistrationDisabled);
     if (!options.isEmailVerificationRequired())
         return answer(SendEmailAddressVerificationCodeError::EmailAddressVerificationDisabled);
+    // The name goes into the mail's To header: only one that self-registration would take is written there, never
+    // a stranger's line breaks or prose. The client learns it as it would from the availability request.
+    const InputValidationResult nameCheck = UserNameInputValidator().validate(userName);
+    if (!nameCheck.isValid())
+        return answer(SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse, nameCheck.errorText());
     if (isUserNameTakenIgnoringCase(engine, userName))
         return answer(SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse);
     if (!engine->userEngine()->userByEmailAddress(emailAddress).isNull())

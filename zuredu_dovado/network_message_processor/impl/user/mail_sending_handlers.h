@@ -23,7 +23,8 @@ inline constexpr int kMailTimeLimitMsec = 15000;
 SmtpClientConfig smtpClientConfigOf(const SmtpServerOptions &options);
 
 // Sends a verification code while self-registration with verification is on, to a mailbox address that no user
-// holds, for a name that no user holds in any letter case; mails are rationed (EmailAddressVerificationDataPool),
+// holds, for a name that self-registration would take (valid, and held by no user in any letter case; any other is
+// answered UsernameIsAlreadyInUse before a mail is made); mails are rationed (EmailAddressVerificationDataPool),
 // and a mail over the ration is answered UnspecifiedError. The code is made before the mail goes and stays valid
 // whatever becomes of the mail.
 class SendEmailAddressVerificationCodeRequestHandler : public RequestHandler
