@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,6 +33,26 @@ bool createOwnerOnlyFile(const QByteArray &path)
         return false;  // exists already, or cannot be created: the open below reports the latter
     ::close(fd);
     return true;
+}
+
+// SQLite's own busy wait sleeps 1, 2, 5, 10 ms and longer between its tries, so a lock held for 3 ms costs the
+// waiter 8. The steps here start at 50 microseconds and grow to 1 ms: a lock held for a moment (a checkpoint that
+// holds the writer for its last pages) costs about that moment. Returns 0 to give up once the steps add up to the
+// time-out.
+int waitForLock(void *timeoutMs, int tries)
+{
+    static constexpr int kStepsUs[] = {50, 100, 200, 400, 800};
+    static constexpr int kLastStepUs = 1000;
+    constexpr int kSteps = int(sizeof kStepsUs / sizeof kStepsUs[0]);
+    qint64 waitedUs = 0;
+    for (int i = 0; i < std::min(tries, kSteps); ++i)
+        waitedUs += kStepsUs[i];
+    if (tries > kSteps)
+        waitedUs += qint64(tries - kSteps) * kLastStepUs;
+    if (waitedUs >= qint64(*static_cast<const int *>(timeoutMs)) * 1000)
+        return 0;
+    ::usleep(tries < kSteps ? kStepsUs[tries] : kLastStepUs);
+    return 1;
 }
 
 }  // namespace
@@ -61,7 +82,8 @@ SQLiteDatabase::SQLiteDatabase(const QString &databaseFilePath, int busyTimeoutM
 
     // A lock held by someone else is waited for, but not for ever: a writer that never lets go must
     // surface as an error instead of hanging the server.
-    const SQLiteResultCode timeoutResult(sqlite3_busy_timeout(m_sqliteConnection, busyTimeoutMs));
+    m_busyTimeoutMs = busyTimeoutMs;
+    const SQLiteResultCode timeoutResult(sqlite3_busy_handler(m_sqliteConnection, &waitForLock, &m_busyTimeoutMs));
     if (timeoutResult.isError()) {
         sqlite3_close(m_sqliteConnection);
         m_sqliteConnection = nullptr;

@@ -62,5 +62,6 @@ public:
 private:
     QString m_databaseFilePath;
     sqlite3 *m_sqliteConnection = nullptr;
+    int m_busyTimeoutMs = kDefaultBusyTimeoutMs; // read by the busy handler
     std::unique_ptr<std::pair<CommitHook, void *>> m_commitHook;
 };

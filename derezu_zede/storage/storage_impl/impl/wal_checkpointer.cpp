@@ -10,7 +10,13 @@
 namespace storage_impl {
 
 WalCheckpointer::WalCheckpointer(SQLiteDatabase *writer)
+    : WalCheckpointer(writer, Marks())
+{
+}
+
+WalCheckpointer::WalCheckpointer(SQLiteDatabase *writer, const Marks &marks)
     : m_writer(writer)
+    , m_marks(marks)
     , m_connection(std::make_unique<SQLiteDatabase>(writer->databaseFilePath()))
 {
     // The checkpoint syncs the log before it copies it and the file after: the copy is never ahead of what the log
@@ -56,7 +62,7 @@ void WalCheckpointer::onCommit(void *self, int logFrames)
         checkpointer->m_longestLog.store(logFrames, std::memory_order_relaxed);
     if (logFrames < checkpointer->m_wokenAt)
         checkpointer->m_wokenAt = 0; // the log started again from its beginning
-    if (logFrames - checkpointer->m_wokenAt < kCheckpointFrames)
+    if (logFrames - checkpointer->m_wokenAt < checkpointer->m_marks.checkpointFrames)
         return;
     checkpointer->m_wokenAt = logFrames;
     {
@@ -71,7 +77,7 @@ void WalCheckpointer::run()
     pthread_setname_np(pthread_self(), "db checkpoints");
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_wake.wait_for(lock, std::chrono::milliseconds(kIdleCheckpointMs), [this] { return m_stopping || m_woken; });
+        m_wake.wait_for(lock, std::chrono::milliseconds(m_marks.idleCheckpointMs), [this] { return m_stopping || m_woken; });
         if (m_stopping)
             return;
         m_woken = false;
@@ -87,16 +93,30 @@ void WalCheckpointer::checkpoint()
 {
     m_commitsAtCheckpoint = m_commits.load(std::memory_order_relaxed);
     try {
-        SQLiteDatabase::CheckpointResult result = m_connection->checkpoint(SQLiteDatabase::CheckpointMode::Passive);
-        m_checkpoints.fetch_add(1, std::memory_order_relaxed);
-        // The commits since the checkpoint began left the log long: the writer is held once, for what the passive
-        // copy left, so that its next commit starts the log again.
-        if (!result.busy && m_logFrames.load(std::memory_order_relaxed) >= kRestartFrames) {
-            result = m_connection->checkpoint(SQLiteDatabase::CheckpointMode::Restart);
-            if (!result.busy)
-                m_restarts.fetch_add(1, std::memory_order_relaxed);
-        }
+        const auto passive = [this] {
+            m_checkpoints.fetch_add(1, std::memory_order_relaxed);
+            return m_connection->checkpoint(SQLiteDatabase::CheckpointMode::Passive);
+        };
+        const auto logIsLong = [this] { return m_logFrames.load(std::memory_order_relaxed) >= m_marks.restartFrames; };
+        SQLiteDatabase::CheckpointResult result = passive();
         m_failureLogged = false;
+        if (result.busy || !logIsLong())
+            return;
+        // The writer never paused long enough for the log to start again. Passive copies catch up with what it
+        // wrote meanwhile, each a shorter one, until only a few pages are left: the writer is then held for those
+        // and one sync of the file, so that its next commit starts the log from its beginning.
+        for (int round = 0; round < m_marks.catchUpRounds && logIsLong()
+             && m_logFrames.load(std::memory_order_relaxed) - result.checkpointedFrames > m_marks.heldFramesMost;
+             ++round) {
+            result = passive();
+            if (result.busy)
+                return;
+        }
+        if (!logIsLong())
+            return;
+        result = m_connection->checkpoint(SQLiteDatabase::CheckpointMode::Restart);
+        if (!result.busy)
+            m_restarts.fetch_add(1, std::memory_order_relaxed);
     } catch (const DataLayerException &e) {
         // A full disk, say: the log keeps what the file could not take, and the next checkpoint tries again. Once
         // in a row is enough for the log file.

@@ -15,18 +15,24 @@ namespace storage_impl {
 // Keeps the database's write-ahead log short without a commit ever waiting for it. A commit only appends its pages
 // to the log and syncs the log once; copying the log back into the database file (a checkpoint) happens here, on a
 // thread and a connection of its own, in SQLite's passive mode, which waits for nobody and holds nobody up: when the
-// log has grown by kCheckpointFrames since the last checkpoint, or holds anything new kIdleCheckpoint after it.
+// log has grown by a number of pages since the last checkpoint, or holds anything new a while after it (Marks).
 //
 // The log starts again from its beginning when the writer begins a transaction with every frame of it copied. A
-// writer that never pauses long enough for that would let it grow for as long as it writes; past kRestartFrames the
-// checkpoint is made in restart mode, which holds the writer for the copy of the frames the passive one left and
-// one sync of the file, so that the next commit writes the log from its start.
+// writer that never pauses long enough for that would let it grow for as long as it writes; past a larger mark the
+// checkpoint is made in restart mode once passive ones have caught up, which holds the writer for the copy of the
+// last few frames and one sync of the file, so that the next commit writes the log from its start.
 class WalCheckpointer
 {
 public:
-    static constexpr int kCheckpointFrames = 1000;   // SQLite's own default for its automatic checkpoints
-    static constexpr int kRestartFrames = 64 * 1024; // 256 MiB of 4 KiB pages
-    static constexpr int kIdleCheckpointMs = 2000;
+    struct Marks {
+        int checkpointFrames = 1000;   // SQLite's own default for its automatic checkpoints
+        int restartFrames = 64 * 1024; // 256 MiB of 4 KiB pages
+        int idleCheckpointMs = 2000;
+        // Before the writer is held, passive copies catch up until at most this many pages are left, in so many
+        // rounds.
+        int heldFramesMost = 256;
+        int catchUpRounds = 8;
+    };
 
     struct Figures {
         quint64 commits = 0;
@@ -38,6 +44,7 @@ public:
     // writer: the connection whose commits make the log; it must outlive this object, and its automatic
     // checkpoints are off from here on.
     explicit WalCheckpointer(SQLiteDatabase *writer);
+    WalCheckpointer(SQLiteDatabase *writer, const Marks &marks);
     // Stops the thread after the checkpoint under way; the writer's automatic checkpoints stay off.
     ~WalCheckpointer();
     WalCheckpointer(const WalCheckpointer &) = delete;
@@ -52,6 +59,7 @@ private:
     void checkpoint();
 
     SQLiteDatabase *m_writer;
+    const Marks m_marks;
     std::unique_ptr<SQLiteDatabase> m_connection; // used on the thread only
 
     // Written by the committing thread.

@@ -1,0 +1,72 @@
+#include "impl/wal_checkpointer.h"
+
+#include "sqlite_database.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using storage_impl::WalCheckpointer;
+
+namespace {
+
+// A writer that commits a page at a time, with no pause, on a file in write-ahead mode.
+struct Writer {
+    explicit Writer(const QString &path)
+        : database(path)
+    {
+        database.exec(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; CREATE TABLE t (v BLOB)"));
+    }
+    void commitPages(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            database.exec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO t VALUES (randomblob(3000)); COMMIT"));
+        }
+    }
+    SQLiteDatabase database;
+};
+
+} // namespace
+
+// A writer that never pauses never lets the log start again by itself: past the mark the checkpointer holds it once
+// for the last pages, and the log starts again from its beginning, however long the writer goes on.
+TEST(WalCheckpointerTest, ALogThatAWriterKeepsLongIsStartedAgainAtItsMark)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Writer writer(dir.filePath(QStringLiteral("t.db")));
+    WalCheckpointer::Marks marks;
+    marks.checkpointFrames = 50;
+    marks.restartFrames = 400;
+    marks.heldFramesMost = 20;
+    WalCheckpointer checkpointer(&writer.database, marks);
+    // Until a few restarts have happened, within a bound on the writes.
+    for (int round = 0; round < 400 && checkpointer.figures().restarts < 3; ++round)
+        writer.commitPages(50);
+    const WalCheckpointer::Figures figures = checkpointer.figures();
+    EXPECT_GE(figures.restarts, 3u) << figures.commits << " commits, " << figures.checkpoints << " checkpoints";
+    // The log passes its mark only by what was written while the checkpoints caught up.
+    EXPECT_LT(figures.longestLog, 20 * marks.restartFrames);
+    EXPECT_GT(figures.checkpoints, figures.restarts);
+}
+
+// A few pages and then quiet: the checkpoint comes after the idle time, not at a commit.
+TEST(WalCheckpointerTest, WhatALogHoldsIsCopiedAfterTheIdleTime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    Writer writer(path);
+    WalCheckpointer::Marks marks;
+    marks.idleCheckpointMs = 50;
+    WalCheckpointer checkpointer(&writer.database, marks);
+    writer.commitPages(5);
+    EXPECT_EQ(checkpointer.figures().commits, 5u);
+    for (int i = 0; i < 2000 && checkpointer.figures().checkpoints == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(checkpointer.figures().checkpoints, 1u);
+}
