@@ -381,6 +381,11 @@ TEST_F(LdapClientSlapdTest, TlsPeersAreVerified)
     EXPECT_EQ(trusted->state(), LdapClient::Bound);
     EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("Encrypted connection: 127.0.0.1:")));
     EXPECT_FALSE(log.contains(QStringLiteral("without TLS")));
+    // Pages larger than what the socket buffers are taken in turn through TLS too.
+    LdapSearchResults *all = trusted->search(everyone());
+    ASSERT_TRUE(waitUntil([all] { return all->state() != LdapSearchResults::InProgress; }));
+    EXPECT_EQ(all->state(), LdapSearchResults::Finished);
+    EXPECT_EQ(all->entries().size(), 1200);
 }
 
 TEST(LdapClientSlapdStop, SearchFailsWhenTheDirectoryStopsMidway)
