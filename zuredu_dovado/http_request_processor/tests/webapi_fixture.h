@@ -31,7 +31,7 @@ public:
     {
         return lockedOut.contains(userName) ? Admission::LockedOut : Admission::Reserved;
     }
-    void releaseCheck(const QString &, const QHostAddress &) override { ++releasedChecks; }
+    void releaseCheck(const QString &, const QHostAddress &) override { }
     void waitForCheckRelease(const QHostAddress &, QObject *, std::function<void()>) override { }
     qint64 lockoutRemainingMsec(const QString &userName, const QHostAddress &) override
     {
@@ -50,7 +50,6 @@ public:
     QStringList delayed;
     QStringList failures;
     QStringList successes;
-    int releasedChecks = 0;
     QHostAddress lastAddress;
 };
 
