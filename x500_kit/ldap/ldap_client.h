@@ -13,7 +13,8 @@ class LdapOperationResult;
 // state that does not accept it does nothing and returns a null handle.
 //
 // Every request has an answer time-out (30 s): a bind without an answer puts the client in Error, an
-// operation or search without its final answer fails its handle.
+// operation or search without its final answer fails its handle. Connecting, TLS handshake included, may take 15 s.
+// A message from the directory may hold 4 MiB at most: a larger one closes the connection (Error).
 class LdapClient : public QObject
 {
     Q_OBJECT
@@ -40,7 +41,8 @@ public:
     virtual void unbind() = 0;
     // Bound only. The search is made in pages of 500 entries, so a directory with a size limit still gives all.
     // It fails, with the reason logged, when the directory repeats a paging cookie (it would never end), sends
-    // more than 1,000 pages or more than 1,000,000 entries.
+    // more than 1,000 pages, more than 1,000,000 entries, more than 64 MiB of entries or more entries than the
+    // search's size limit.
     virtual LdapSearchResults *search(const LdapSearchParameters &parameters) = 0;
     // Bound only; refused with a critical line when an attribute has no values.
     virtual LdapOperationResult *add(const QString &dn, const QList<LdapAttribute> &attributes) = 0;

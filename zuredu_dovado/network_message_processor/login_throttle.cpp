@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -63,6 +64,60 @@ qint64 LoginThrottle::lockoutRemainingMsec(const QString &userName, const QHostA
             remaining = std::max(remaining, it->lockedUntil - now);
     }
     return remaining;
+}
+
+int LoginThrottle::checksAllowed(const QString &key, qint64 now) const
+{
+    const int limit = std::max(1, m_settings.maxFailures);
+    const auto it = m_records.constFind(key);
+    if (it == m_records.cend())
+        return limit;
+    const qint64 window = m_settings.failureWindowMsec;
+    const auto recent = std::count_if(it->failures.cbegin(), it->failures.cend(),
+                                      [now, window](const Failure &failure) { return now - failure.time < window; });
+    return std::max(1, limit - int(recent));
+}
+
+LoginThrottle::CheckAdmission LoginThrottle::checkAdmission(const QString &userName, const QHostAddress &address)
+{
+    if (lockoutRemainingMsec(userName, address) > 0)
+        return CheckAdmission::LockedOut;
+    const qint64 now = m_clock();
+    for (const QString &key : {addressKey(address), accountAtAddressKey(userName, address)}) {
+        if (m_checksUnderWay.value(key) >= checksAllowed(key, now))
+            return CheckAdmission::Full;
+    }
+    return CheckAdmission::Reserved;
+}
+
+LoginThrottle::CheckAdmission LoginThrottle::reserveCheck(const QString &userName, const QHostAddress &address)
+{
+    const CheckAdmission admission = checkAdmission(userName, address);
+    if (admission != CheckAdmission::Reserved)
+        return admission;
+    ++m_checksUnderWay[addressKey(address)];
+    ++m_checksUnderWay[accountAtAddressKey(userName, address)];
+    return admission;
+}
+
+void LoginThrottle::releaseCheck(const QString &userName, const QHostAddress &address)
+{
+    const QString byAddress = addressKey(address);
+    for (const QString &key : {byAddress, accountAtAddressKey(userName, address)}) {
+        const auto it = m_checksUnderWay.find(key);
+        if (it != m_checksUnderWay.end() && --it.value() <= 0)
+            m_checksUnderWay.erase(it);
+    }
+    // Woken on a later turn, after the outcome of this check is recorded: it may have locked them out.
+    for (const Waiter &waiter : m_waiters.take(byAddress)) {
+        if (waiter.context)
+            QTimer::singleShot(0, waiter.context.data(), waiter.retry);
+    }
+}
+
+void LoginThrottle::waitForCheckRelease(const QHostAddress &address, QObject *context, std::function<void()> retry)
+{
+    m_waiters[addressKey(address)].append(Waiter{context, std::move(retry)});
 }
 
 int LoginThrottle::accountDelayMsec(const QString &userName)

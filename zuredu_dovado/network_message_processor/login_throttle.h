@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -26,6 +27,11 @@ class ZureduDovado;
 // A successful login clears its account's failures and that account's share of its address's failures: colleagues
 // behind one address who mistype and then log in do not lock their office out, while a successful login of one's
 // own account does not wipe out the failures one made guessing others.
+//
+// A password check counts from the moment it starts: it is reserved as a failure of the address and of the account
+// from that address, and released when its outcome is known. A check starts only while the checks under way leave
+// the failures a lock-out allows (one after a lock-out has ended), so logins sent at once are checked no more often
+// than logins sent one after another.
 //
 // Names are counted as sent, known or not, so that an unknown name is treated like a known one. A null address
 // counts as one address of its own. One throttle per server, made on first use as the server's child. Main thread
@@ -58,9 +64,25 @@ public:
         int accountDelayMsec = kAccountDelayMsec;
     };
 
+    enum class CheckAdmission {
+        Reserved,
+        LockedOut, // the address, or the account from it, is locked out
+        Full,      // the checks under way from the address take every failure left before a lock-out
+    };
+
     static LoginThrottle *of(ZureduDovado *server);
 
     explicit LoginThrottle(QObject *parent);
+
+    // Whether a password check of the account from the address may start now.
+    CheckAdmission checkAdmission(const QString &userName, const QHostAddress &address);
+    // Reserves a password check of the account from the address when it may start; each reserved check is released
+    // once, before its outcome is recorded.
+    CheckAdmission reserveCheck(const QString &userName, const QHostAddress &address);
+    void releaseCheck(const QString &userName, const QHostAddress &address);
+    // Runs retry on a later turn, once a check reserved from the address has been released (and its outcome
+    // recorded); not when context is gone by then.
+    void waitForCheckRelease(const QHostAddress &address, QObject *context, std::function<void()> retry);
 
     // How long the address, or the account from that address, stays locked out; 0 when neither is.
     qint64 lockoutRemainingMsec(const QString &userName, const QHostAddress &address);
@@ -103,9 +125,20 @@ private:
     bool hasRecentFailures(const Record &record, int count, qint64 now) const;
     // Drops failures that left the window and records with nothing left to remember.
     void forgetStale(qint64 now);
+    // How many checks under the key may be under way: the failures left before its lock-out, at least one.
+    int checksAllowed(const QString &key, qint64 now) const;
+
+    struct Waiter {
+        QPointer<QObject> context;
+        std::function<void()> retry;
+    };
 
     std::function<qint64()> m_clock;
     Settings m_settings;
     QHash<QString, Record> m_records;
+    // Checks under way by address key and by account-at-address key.
+    QHash<QString, int> m_checksUnderWay;
+    // Logins that found their address's checks all taken, by address key.
+    QHash<QString, QList<Waiter>> m_waiters;
     qint64 m_lastSweep = 0;
 };

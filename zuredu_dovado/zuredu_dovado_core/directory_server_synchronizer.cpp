@@ -23,9 +23,19 @@ DirectoryServerSynchronizer::DirectoryServerSynchronizer(Engine *engine, QObject
     : QObject(parent)
     , m_engine(engine)
     , m_timer(new GreenTimer(this))
+    , m_runDeadline(new GreenTimer(this))
 {
     m_timer->setSingleShot(true);
     connect(m_timer, &GreenTimer::timeout, this, &DirectoryServerSynchronizer::restart);
+    m_runDeadline->setSingleShot(true);
+    connect(m_runDeadline, &GreenTimer::timeout, this, [this] {
+        if (!m_session)
+            return;
+        qWarning().noquote() << "Directory Server synchronisation given up: the directory's answer took more than"
+                             << m_runDeadlineMsec / 1000 << "s; nobody is suspended";
+        deleteSession();
+        endRun();
+    });
     connect(m_engine, &Engine::engineEvent, this, &DirectoryServerSynchronizer::onEngineEvent);
     auto *first = new GreenTimer(this);
     first->setSingleShot(true);
@@ -49,6 +59,7 @@ void DirectoryServerSynchronizer::onEngineEvent(const EngineEvent &event)
 
 void DirectoryServerSynchronizer::deleteSession()
 {
+    m_runDeadline->stop();
     if (!m_session)
         return;
     m_session->ldapClient()->disconnect(this);
@@ -73,6 +84,7 @@ void DirectoryServerSynchronizer::restart()
     m_session = new DirectoryServerSession(m_engine, options.adminDn(), options.adminPassword(), this);
     connect(m_session->ldapClient(), &LdapClient::stateChanged, this,
             &DirectoryServerSynchronizer::onDirectoryServerAdminSessionStateChanged);
+    m_runDeadline->start(m_runDeadlineMsec);
     // 64 bits: an interval of weeks is kept as it is.
     m_intervalMsec = std::max(options.userSyncIntervalInMillis(), MinimumIntervalMsec);
     m_timer->start(m_intervalMsec);

@@ -20,7 +20,9 @@ class GreenTimer;
 // empty answer never suspends anybody. A search fails, among others, when the directory would page without end
 // (the directory client bounds its pages and entries). A change of the directory settings starts a new run at once.
 //
-// The users are written a batch per turn of the event loop, so a large directory does not stall the server.
+// The users are written a batch per turn of the event loop, so a large directory does not stall the server. The
+// directory's part of a run (connecting, binding, the search) has a deadline: a directory that answers slowly or
+// drips its answer is given up, and nobody is suspended on that run's account.
 class DirectoryServerSynchronizer : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,10 @@ public:
 
     static constexpr qint64 MinimumIntervalMsec = 30000;
     static constexpr int UsersPerTurn = 100;
+    static constexpr int DefaultRunDeadlineMsec = 10 * 60 * 1000;
+
+    // For tests, before the first run: the deadline of the directory's part of a run.
+    void setRunDeadlineMsec(int msec) { m_runDeadlineMsec = msec; }
 
     // For tests: runs that ended (done or given up), runs that wrote their users, and the current interval.
     int endedRuns() const { return m_endedRuns; }
@@ -55,6 +61,8 @@ private:
     Engine *m_engine;
     QPointer<DirectoryServerSession> m_session;
     GreenTimer *m_timer;
+    GreenTimer *m_runDeadline;
+    int m_runDeadlineMsec = DefaultRunDeadlineMsec;
     // The run in progress: entries by lower-cased user name, the names still to write, all names seen.
     QMap<QString, QList<LdapAttribute>> m_pending;
     QSet<QString> m_presentUserNames;

@@ -22,6 +22,18 @@ bool hasEmptyAttribute(const QList<LdapAttribute> &attributes, const char *opera
     return false;
 }
 
+// What an entry holds: its name, attribute types and values.
+qsizetype entryBytes(const LdapSearchResultEntry &entry)
+{
+    qsizetype bytes = entry.objectName.size();
+    for (const LdapAttribute &attribute : entry.attributes) {
+        bytes += attribute.type.size();
+        for (const QByteArray &value : attribute.values)
+            bytes += value.size();
+    }
+    return bytes;
+}
+
 bool isFailedClientState(LdapClient::State state)
 {
     return state == LdapClient::Disconnected || state == LdapClient::BindFailed || state == LdapClient::Error;
@@ -55,6 +67,8 @@ void LDAPClientImpl::connect(const QString &host, quint16 port, bool useTls)
 
     delete m_socket;
     m_socket = new LDAPSocket(this);
+    // Whatever the directory sends waits in the kernel until a message is taken: a flood does not pile up here.
+    m_socket->setReadBufferSize(ReadChunkSize);
     m_useTls = useTls;
     if (useTls)
         QObject::connect(m_socket, &QSslSocket::encrypted, this, &LDAPClientImpl::onSocketReady);
@@ -63,10 +77,7 @@ void LDAPClientImpl::connect(const QString &host, quint16 port, bool useTls)
     QObject::connect(m_socket, &QAbstractSocket::errorOccurred, this, &LDAPClientImpl::onSocketError);
     QObject::connect(m_socket, &QAbstractSocket::disconnected, this, &LDAPClientImpl::onSocketDisconnected);
     QObject::connect(m_socket, &QIODevice::readyRead, this, &LDAPClientImpl::onSocketReadyRead);
-    if (useTls)
-        m_socket->connectToHostEncrypted(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    else
-        m_socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    m_socket->connectToDirectory(host, port, useTls);
 }
 
 qint32 LDAPClientImpl::send(const LDAPMessage &message)
@@ -220,7 +231,6 @@ void LDAPClientImpl::onSocketReadyRead()
 {
     if (m_state == Disconnected || m_state == Error)
         return;
-    m_readBuffer.append(m_socket->readAll());
     if (!m_readingPassQueued)
         readingPass();
 }
@@ -228,9 +238,24 @@ void LDAPClientImpl::onSocketReadyRead()
 void LDAPClientImpl::readingPass()
 {
     m_readingPassQueued = false;
-    if (m_state == Error)
+    if (m_state == Error || m_state == Disconnected)
         return;
-    const LDAPPacket packet = LDAPPacket::takeFromBuffer(m_readBuffer);
+    // Bytes are read only while the next message is incomplete, so the buffer holds one message at most.
+    LDAPPacket packet;
+    for (;;) {
+        bool isTooLarge = false;
+        packet = LDAPPacket::takeFromBuffer(m_readBuffer, MaxMessageSize, &isTooLarge);
+        if (isTooLarge) {
+            qWarning().noquote() << "LDAP message of more than" << MaxMessageSize
+                                 << "bytes refused, the connection is closed:" << m_socket->peerText();
+            enterError();
+            m_socket->abort();
+            return;
+        }
+        if (!packet.isNull() || m_socket->bytesAvailable() <= 0)
+            break;
+        m_readBuffer.append(m_socket->read(ReadChunkSize));
+    }
     if (packet.isNull())
         return;
     if (const std::unique_ptr<LDAPMessage> message = LDAPMessage::createFromByteArray(packet.contents()))
@@ -301,11 +326,22 @@ void LDAPSearchResultsImpl::onNewLDAPMessage(const LDAPMessage &message)
     // The time-out measures the directory's silence, so a long search that keeps answering goes on.
     m_answerTimer.start(m_client->answerTimeoutMsec());
     if (message.type() == LDAPMessage::SearchResultEntry) {
+        const qint32 sizeLimit = parameters().sizeLimit;
+        if (sizeLimit > 0 && m_entries.size() >= sizeLimit) {
+            giveUp(QStringLiteral("the directory sends more than the size limit of %1 entries").arg(sizeLimit));
+            return;
+        }
         if (m_entries.size() >= m_client->maxSearchEntries()) {
             giveUp(QStringLiteral("the directory sends more than %1 entries").arg(m_client->maxSearchEntries()));
             return;
         }
-        m_entries.append(static_cast<const LDAPMessageSearchResultEntry &>(message).entry());
+        const LdapSearchResultEntry &entry = static_cast<const LDAPMessageSearchResultEntry &>(message).entry();
+        m_bytes += entryBytes(entry);
+        if (m_bytes > m_client->maxSearchBytes()) {
+            giveUp(QStringLiteral("the directory sends more than %1 bytes of entries").arg(m_client->maxSearchBytes()));
+            return;
+        }
+        m_entries.append(entry);
         return;
     }
     if (message.type() != LDAPMessage::SearchResultDone)

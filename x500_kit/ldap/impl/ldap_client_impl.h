@@ -41,16 +41,23 @@ public:
     // Tests shorten the answer time-out.
     void setAnswerTimeoutMsec(int msec) { m_answerTimeoutMsec = msec; }
 
-    // The most pages and entries one search takes before it fails; tests lower them.
+    // The most pages, entries and bytes of entries one search takes before it fails; tests lower them.
     int maxSearchPages() const { return m_maxSearchPages; }
     qsizetype maxSearchEntries() const { return m_maxSearchEntries; }
+    qsizetype maxSearchBytes() const { return m_maxSearchBytes; }
     void setMaxSearchPages(int pages) { m_maxSearchPages = pages; }
     void setMaxSearchEntries(qsizetype entries) { m_maxSearchEntries = entries; }
+    void setMaxSearchBytes(qsizetype bytes) { m_maxSearchBytes = bytes; }
 
     static constexpr int DefaultAnswerTimeoutMsec = 30000;
     static constexpr int PageSize = 500;
     static constexpr int DefaultMaxSearchPages = 1000;
     static constexpr qsizetype DefaultMaxSearchEntries = 1000000;
+    static constexpr qsizetype DefaultMaxSearchBytes = 64 * 1024 * 1024;
+    // The largest message taken from the directory: a header that declares more closes the connection.
+    static constexpr qsizetype MaxMessageSize = 4 * 1024 * 1024;
+    // What is read from the socket at once while a message is incomplete; the socket itself buffers no more.
+    static constexpr qsizetype ReadChunkSize = 64 * 1024;
 
 signals:
     void newLDAPMessage(const ldap_impl::LDAPMessage &message);
@@ -83,12 +90,13 @@ private:
     int m_answerTimeoutMsec = DefaultAnswerTimeoutMsec;
     int m_maxSearchPages = DefaultMaxSearchPages;
     qsizetype m_maxSearchEntries = DefaultMaxSearchEntries;
+    qsizetype m_maxSearchBytes = DefaultMaxSearchBytes;
 };
 
 // A running search: collects its entries and asks for the next page while the directory hands out cookies. A
 // directory that hands out a cookie it gave before would be asked for the same pages for ever, and one that never
-// stops would fill the memory: the search fails on a repeated cookie, past the client's most pages or past its
-// most entries, with the reason logged.
+// stops would fill the memory: the search fails on a repeated cookie, past the client's most pages, entries or
+// bytes of entries, or past the search's own size limit, with the reason logged.
 class LDAPSearchResultsImpl : public LdapSearchResults
 {
     Q_OBJECT
@@ -114,6 +122,7 @@ private:
     State m_state = InProgress;
     qint32 m_messageId;
     int m_pages = 1;
+    qsizetype m_bytes = 0;
     QSet<QByteArray> m_cookies;
     QList<LdapSearchResultEntry> m_entries;
     LdapResult m_result;

@@ -307,8 +307,10 @@ QByteArray LDAPPacket::toByteArray() const
     return bytes;
 }
 
-LDAPPacket LDAPPacket::takeFromBuffer(QByteArray &buffer)
+LDAPPacket LDAPPacket::takeFromBuffer(QByteArray &buffer, qsizetype maxContentsSize, bool *isTooLarge)
 {
+    if (isTooLarge)
+        *isTooLarge = false;
     const char identifier = Asn1Tag::SequenceIdentifier.at(0);
     while (!buffer.isEmpty()) {
         const qsizetype start = buffer.indexOf(identifier);
@@ -337,6 +339,11 @@ LDAPPacket LDAPPacket::takeFromBuffer(QByteArray &buffer)
             continue;
         }
         const qsizetype headerSize = 1 + lengthSize;
+        if (qsizetype(length.value) > maxContentsSize) {
+            if (isTooLarge)
+                *isTooLarge = true;
+            return LDAPPacket();
+        }
         if (qsizetype(length.value) > size - headerSize)
             return LDAPPacket();
         LDAPPacket packet;

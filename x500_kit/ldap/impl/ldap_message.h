@@ -222,8 +222,14 @@ public:
     // Takes the first complete message out of the front of buffer and gives its contents; the null packet
     // while none is complete. Bytes before the first SEQUENCE identifier are dropped (a buffer of more than
     // 1024 bytes without one is emptied), and so is an identifier whose length is refused. Only the first
-    // message's header is read, so the cost is linear in the bytes received.
-    static LDAPPacket takeFromBuffer(QByteArray &buffer);
+    // message's header is read, so the cost is linear in the bytes received. A header that declares more than
+    // maxContentsSize bytes gives the null packet with *isTooLarge set, the buffer left as it was: nothing after
+    // it can be read.
+    static LDAPPacket takeFromBuffer(QByteArray &buffer, qsizetype maxContentsSize = MaxContentsSize,
+                                     bool *isTooLarge = nullptr);
+
+    // The most a message of the wire form may declare.
+    static constexpr qsizetype MaxContentsSize = 0x7FFFFFFF;
 
 private:
     bool m_isNull = true;

@@ -25,6 +25,15 @@ LDAPSocket::~LDAPSocket()
     QObject::disconnect(this, nullptr, this, nullptr);
 }
 
+void LDAPSocket::connectToDirectory(const QString &host, quint16 port, bool useTls)
+{
+    m_useTls = useTls;
+    if (useTls)
+        connectToHostEncrypted(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+    else
+        connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
 QString LDAPSocket::peerText() const
 {
     return peerName() + QLatin1Char(':') + QString::number(peerPort());
@@ -32,8 +41,10 @@ QString LDAPSocket::peerText() const
 
 void LDAPSocket::onStateChanged(QAbstractSocket::SocketState state)
 {
-    // One budget for lookup and connecting together; the TLS handshake after it is not timed here.
-    if (state == HostLookupState || state == ConnectingState) {
+    // One budget for lookup, connecting and the TLS handshake together: a peer that takes the connection and never
+    // completes its handshake is given up like one that never answers.
+    const bool isHandshaking = state == ConnectedState && m_useTls && !isEncrypted();
+    if (state == HostLookupState || state == ConnectingState || isHandshaking) {
         if (!m_timer->isActive())
             m_timer->start();
     } else {
@@ -45,6 +56,8 @@ void LDAPSocket::onTimeout()
 {
     setErrorString(QStringLiteral("The socket operation timed out."));
     emit errorOccurred(SocketTimeoutError);
+    // The descriptor goes at once, not when the socket's owner is deleted.
+    abort();
 }
 
 void LDAPSocket::onConnected()
@@ -54,6 +67,7 @@ void LDAPSocket::onConnected()
 
 void LDAPSocket::onEncrypted()
 {
+    m_timer->stop();
     qInfo().noquote() << "Encrypted connection:" << peerText();
 }
 

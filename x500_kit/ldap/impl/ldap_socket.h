@@ -5,8 +5,8 @@
 
 namespace ldap_impl {
 
-// The connection to the directory server: plain TCP, or TLS from the first byte. Looking up the host and
-// connecting together may take 15 s; after that the socket reports a time-out error. TLS peers are verified
+// The connection to the directory server: plain TCP, or TLS from the first byte. Looking up the host, connecting
+// and the TLS handshake together may take 15 s; after that the socket reports a time-out error and is closed. TLS peers are verified
 // with the default TLS configuration (the system trust store unless the application set another), and a
 // certificate problem fails the connection.
 class LDAPSocket : public QSslSocket
@@ -17,6 +17,8 @@ public:
     explicit LDAPSocket(QObject *parent);
     ~LDAPSocket() override;
 
+    // Connects, and with useTls starts the handshake once connected.
+    void connectToDirectory(const QString &host, quint16 port, bool useTls);
     // The host and port, for log lines.
     QString peerText() const;
 
@@ -31,6 +33,7 @@ private:
     void onSslErrors(const QList<QSslError> &errors);
 
     QTimer *m_timer;
+    bool m_useTls = false;
 };
 
 } // namespace ldap_impl

@@ -1,3 +1,4 @@
+#include "asn1_length.h"
 #include "hex_bytes.h"
 #include "impl/ldap_client_impl.h"
 #include "impl/ldap_message.h"
@@ -143,17 +144,25 @@ TEST_F(LdapClientScriptedTest, ASearchThatWouldNeverEndFailsWithItsReason)
         int entriesPerPage;
         int maxPages;
         qsizetype maxEntries;
+        qsizetype maxBytes;
+        qint32 sizeLimit;
         const char *reason;
         int pagesAsked;
         qsizetype entriesKept;
     };
     const Case cases[] = {
-        {"a cookie handed out again", {"a", "b", "a", "c"}, 1, 1000, 1000000,
+        {"a cookie handed out again", {"a", "b", "a", "c"}, 1, 1000, 1000000, 1 << 20, 0,
          "the directory repeats a paging cookie after 3 pages", 3, 3},
-        {"more pages than allowed", {"1", "2", "3", "4"}, 1, 3, 1000000, "the directory has more than 3 pages", 3, 3},
-        {"more entries than allowed", {"1", "2", "3", "4"}, 3, 1000, 4, "the directory sends more than 4 entries", 2,
-         4},
-        {"just within both", {"1", "2"}, 2, 3, 6, nullptr, 3, 6},
+        {"more pages than allowed", {"1", "2", "3", "4"}, 1, 3, 1000000, 1 << 20, 0,
+         "the directory has more than 3 pages", 3, 3},
+        {"more entries than allowed", {"1", "2", "3", "4"}, 3, 1000, 4, 1 << 20, 0,
+         "the directory sends more than 4 entries", 2, 4},
+        // Each entry is its name of 7 bytes.
+        {"more bytes than allowed", {"1", "2", "3", "4"}, 3, 1000, 1000000, 20, 0,
+         "the directory sends more than 20 bytes of entries", 1, 2},
+        {"more entries than the search's size limit", {"1", "2"}, 2, 1000, 1000000, 1 << 20, 3,
+         "the directory sends more than the size limit of 3 entries", 2, 3},
+        {"just within all", {"1", "2"}, 2, 3, 6, 42, 6, nullptr, 3, 6},
     };
     bind();
     const Case *current = nullptr;
@@ -178,8 +187,9 @@ TEST_F(LdapClientScriptedTest, ASearchThatWouldNeverEndFailsWithItsReason)
         pagesAsked = 0;
         m_client->setMaxSearchPages(c.maxPages);
         m_client->setMaxSearchEntries(c.maxEntries);
+        m_client->setMaxSearchBytes(c.maxBytes);
         LogCapture log;
-        LdapSearchResults *search = m_client->search(everyone());
+        LdapSearchResults *search = m_client->search(everyone(QString::fromLatin1(SlapdServer::PeopleDn), c.sizeLimit));
         ASSERT_NE(search, nullptr);
         ASSERT_TRUE(waitUntil([&] { return search->state() != LdapSearchResults::InProgress; }));
         EXPECT_EQ(search->state(), c.reason ? LdapSearchResults::Failed : LdapSearchResults::Finished);
@@ -215,6 +225,26 @@ TEST_F(LdapClientScriptedTest, SilenceAndClosedConnectionsFailWhatWaits)
     EXPECT_EQ(m_client->state(), LdapClient::Disconnected);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(search->entries().size(), 1);
+}
+
+TEST_F(LdapClientScriptedTest, AMessageDeclaredLargerThanTheBoundClosesTheConnection)
+{
+    bind();
+    LdapSearchResults *search = m_client->search(everyone());
+    const ScriptedDirectory::Request request = m_directory.next();
+    // An entry as large as allowed is taken, though it arrives in pieces.
+    const QString dn = QString(LDAPClientImpl::MaxMessageSize - 64, QLatin1Char('n'));
+    const QByteArray largest = ScriptedDirectory::entry(request.id, dn);
+    ASSERT_LE(largest.size() - 6, LDAPClientImpl::MaxMessageSize);
+    m_directory.send(largest);
+    ASSERT_TRUE(waitUntil([&] { return search->entries().size() == 1; }));
+    // A header that declares one byte more than the bound is refused before its contents come.
+    LogCapture log;
+    m_directory.send(QByteArray("\x30") + Asn1Length(quint32(LDAPClientImpl::MaxMessageSize + 1)).toByteArray());
+    ASSERT_TRUE(waitUntil([&] { return m_client->state() == LdapClient::Error; }));
+    EXPECT_EQ(search->state(), LdapSearchResults::Failed);
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("the connection is closed"))) << log.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return m_directory.isClosedByPeer(); }));
 }
 
 TEST_F(LdapClientScriptedTest, UnansweredBindEndsInError)
@@ -351,6 +381,11 @@ TEST_F(LdapClientSlapdTest, TlsPeersAreVerified)
     EXPECT_EQ(trusted->state(), LdapClient::Bound);
     EXPECT_TRUE(log.contains(QtInfoMsg, QStringLiteral("Encrypted connection: 127.0.0.1:")));
     EXPECT_FALSE(log.contains(QStringLiteral("without TLS")));
+    // Pages larger than what the socket buffers are taken in turn through TLS too.
+    LdapSearchResults *all = trusted->search(everyone());
+    ASSERT_TRUE(waitUntil([all] { return all->state() != LdapSearchResults::InProgress; }));
+    EXPECT_EQ(all->state(), LdapSearchResults::Finished);
+    EXPECT_EQ(all->entries().size(), 1200);
 }
 
 TEST(LdapClientSlapdStop, SearchFailsWhenTheDirectoryStopsMidway)

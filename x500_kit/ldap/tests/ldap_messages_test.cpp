@@ -102,6 +102,32 @@ TEST(LdapMessages, TakesWholeMessagesOutOfTheStream)
     buffer = hex("30 80 00 00") + bind;
     EXPECT_EQ(LDAPPacket::takeFromBuffer(buffer).contents(), bind.mid(2));
     EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Unsupported Length octets number:")));
+
+    // A bound on the contents is kept on the header alone: the buffer stays as it was when the header declares
+    // more, and a message of the bound's own size is awaited and taken.
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        qsizetype maxContentsSize;
+        bool isTooLarge;
+        qsizetype taken; // contents' size; -1: none yet
+    };
+    const Case cases[] = {
+        {"declared above the bound", hex("30 84 7F FF FF FF 02 01"), 1 << 20, true, -1},
+        {"one byte above", hex("30 82 01 01") + QByteArray(10, '\x05'), 256, true, -1},
+        {"the bound's size, incomplete", hex("30 82 01 00") + QByteArray(255, '\x05'), 256, false, -1},
+        {"the bound's size, complete", hex("30 82 01 00") + QByteArray(256, '\x05'), 256, false, 256},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray stream = c.bytes;
+        bool isTooLarge = !c.isTooLarge;
+        const LDAPPacket taken = LDAPPacket::takeFromBuffer(stream, c.maxContentsSize, &isTooLarge);
+        EXPECT_EQ(isTooLarge, c.isTooLarge);
+        EXPECT_EQ(taken.isNull() ? -1 : taken.contents().size(), c.taken);
+        if (taken.isNull())
+            EXPECT_EQ(stream, c.bytes);
+    }
 }
 
 TEST(LdapMessages, ReadsResponses)

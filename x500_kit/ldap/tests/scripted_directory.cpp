@@ -14,29 +14,53 @@ ScriptedDirectory::ScriptedDirectory()
 {
     EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-        m_socket = m_server.nextPendingConnection();
-        m_buffer.clear();
-        QObject::connect(m_socket, &QIODevice::readyRead, [this] { onReadyRead(); });
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            m_socket = socket;
+            m_buffers.insert(socket, QByteArray());
+            m_isClosedByPeer = false;
+            ++m_accepted;
+            m_mostOpen = std::max(m_mostOpen, ++m_open);
+            QObject::connect(socket, &QIODevice::readyRead, [this, socket] { onReadyRead(socket); });
+            QObject::connect(socket, &QAbstractSocket::disconnected, [this, socket] {
+                --m_open;
+                m_buffers.remove(socket);
+                if (socket == m_socket) {
+                    m_isClosedByPeer = true;
+                    m_socket = nullptr;
+                }
+                socket->deleteLater();
+            });
+        }
     });
 }
 
-void ScriptedDirectory::onReadyRead()
+ScriptedDirectory::~ScriptedDirectory()
 {
-    m_buffer += m_socket->readAll();
+    // The connections go down with the server, after the members their handlers use.
+    for (QTcpSocket *socket : m_server.findChildren<QTcpSocket *>())
+        socket->disconnect();
+}
+
+void ScriptedDirectory::onReadyRead(QTcpSocket *socket)
+{
+    m_buffers[socket] += socket->readAll();
     if (!m_responder)
         return;
-    for (Request request = take(); request.id >= 0; request = take()) {
+    for (Request request = take(socket); request.id >= 0; request = take(socket)) {
         const QByteArray answer = m_responder(request);
         ++m_answered;
-        if (!answer.isEmpty() && m_socket)
-            m_socket->write(answer);
+        if (!answer.isEmpty())
+            socket->write(answer);
     }
 }
 
-ScriptedDirectory::Request ScriptedDirectory::take()
+ScriptedDirectory::Request ScriptedDirectory::take(QTcpSocket *socket)
 {
     Request request;
-    const LDAPPacket packet = LDAPPacket::takeFromBuffer(m_buffer);
+    const auto buffer = m_buffers.find(socket);
+    if (buffer == m_buffers.end())
+        return request;
+    const LDAPPacket packet = LDAPPacket::takeFromBuffer(*buffer);
     Asn1ArgList envelope;
     Asn1Tag tag;
     if (!packet.isNull() && Asn1ArgList::fromByteArray(packet.contents(), &envelope)
@@ -50,7 +74,7 @@ ScriptedDirectory::Request ScriptedDirectory::take()
 ScriptedDirectory::Request ScriptedDirectory::next()
 {
     Request request;
-    EXPECT_TRUE(waitUntil([&] { return (request = take()).id >= 0; }));
+    EXPECT_TRUE(waitUntil([&] { return (request = take(m_socket)).id >= 0; }));
     return request;
 }
 

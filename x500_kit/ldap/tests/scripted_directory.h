@@ -1,15 +1,15 @@
 #pragma once
 
 #include <QByteArray>
-#include <QPointer>
+#include <QHash>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <functional>
 
-// A directory played by a test: it accepts one connection at a time and hands over the requests it reads, or, with
-// a responder, answers each request itself as it arrives. The static functions build the directory's answers on
-// the wire.
+// A directory played by a test: it hands over the requests it reads on the connection it took last, or, with a
+// responder, answers each request on its own connection as it arrives. It counts the connections it took and those
+// open at once. The static functions build the directory's answers on the wire.
 class ScriptedDirectory
 {
 public:
@@ -35,16 +35,26 @@ public:
     using Responder = std::function<QByteArray(const Request &request)>;
 
     ScriptedDirectory();
+    ~ScriptedDirectory();
 
     quint16 port() const { return m_server.serverPort(); }
+    // To the connection taken last.
     void send(const QByteArray &bytes) { m_socket->write(bytes); }
     void close() { m_socket->close(); }
+    // Bytes written to the connection taken last that the system has not taken yet; -1 once it has closed.
+    qint64 pendingBytes() const { return m_socket ? m_socket->bytesToWrite() : -1; }
 
     // From now on every request is answered by the responder instead of waiting for next.
     void setResponder(Responder responder) { m_responder = std::move(responder); }
     // The next request, waiting for it under the usual ceiling.
     Request next();
-    bool hasUnreadBytes() const { return !m_buffer.isEmpty(); }
+    bool hasUnreadBytes() const { return !m_buffers.value(m_socket).isEmpty(); }
+    // Whether the client closed the connection taken last.
+    bool isClosedByPeer() const { return m_isClosedByPeer; }
+    // Connections taken so far, open now and open at once at the most.
+    int acceptedCount() const { return m_accepted; }
+    int openCount() const { return m_open; }
+    int mostOpenAtOnce() const { return m_mostOpen; }
     // Requests answered by the responder so far.
     int answeredCount() const { return m_answered; }
 
@@ -57,13 +67,17 @@ public:
     static QByteArray pagedCookie(const QByteArray &cookie);
 
 private:
-    // The next complete request in the buffer; an invalid one (id -1) when none is complete.
-    Request take();
-    void onReadyRead();
+    // The next complete request in the connection's buffer; an invalid one (id -1) when none is complete.
+    Request take(QTcpSocket *socket);
+    void onReadyRead(QTcpSocket *socket);
 
     QTcpServer m_server;
-    QPointer<QTcpSocket> m_socket;
-    QByteArray m_buffer;
+    QTcpSocket *m_socket = nullptr; // the connection taken last; null once it has closed
+    QHash<QTcpSocket *, QByteArray> m_buffers;
     Responder m_responder;
     int m_answered = 0;
+    bool m_isClosedByPeer = false;
+    int m_accepted = 0;
+    int m_open = 0;
+    int m_mostOpen = 0;
 };

@@ -27,6 +27,12 @@ class WebApiDispatcher;
 class RecordingLoginThrottle : public http_request_processor_impl::BasicLoginThrottle
 {
 public:
+    Admission reserveCheck(const QString &userName, const QHostAddress &) override
+    {
+        return lockedOut.contains(userName) ? Admission::LockedOut : Admission::Reserved;
+    }
+    void releaseCheck(const QString &, const QHostAddress &) override { }
+    void waitForCheckRelease(const QHostAddress &, QObject *, std::function<void()>) override { }
     qint64 lockoutRemainingMsec(const QString &userName, const QHostAddress &) override
     {
         return lockedOut.contains(userName) ? 60000 : 0;

@@ -1,5 +1,6 @@
 #include "login_throttle.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QObject>
 
@@ -117,6 +118,49 @@ TEST_F(LoginThrottleTest, EachFurtherLockoutLastsTwiceAsLongUpToTheLimit)
     m_now += lockouts.last() + LoginThrottle::kFailureWindowMsec;
     EXPECT_EQ(fail(QStringLiteral("bob"), m_there, 4), 0);
     EXPECT_EQ(fail(QStringLiteral("bob"), m_there), kMinute);
+}
+
+TEST_F(LoginThrottleTest, ChecksUnderWayCountAsFailuresUntilTheirOutcome)
+{
+    using Admission = LoginThrottle::CheckAdmission;
+    const QString bob = QStringLiteral("bob");
+    const QString alice = QStringLiteral("alice");
+    for (int i = 0; i < LoginThrottle::kMaxFailures; ++i)
+        EXPECT_EQ(m_throttle.reserveCheck(bob, m_here), Admission::Reserved);
+    // The address's allowance is taken, whichever account is asked for; elsewhere nothing is.
+    EXPECT_EQ(m_throttle.checkAdmission(bob, m_here), Admission::Full);
+    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::Full);
+    EXPECT_EQ(m_throttle.reserveCheck(bob, m_there), Admission::Reserved);
+
+    // A waiter is woken on a later turn, once a check from its address has ended and its outcome is recorded.
+    int wakings = 0;
+    m_throttle.waitForCheckRelease(m_here, &m_parent, [&] { ++wakings; });
+    m_throttle.releaseCheck(bob, m_here);
+    EXPECT_EQ(wakings, 0);
+    m_throttle.recordFailure(bob, m_here);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wakings, 1);
+    // The recorded failure takes the released place: four under way and one failure leave nothing.
+    EXPECT_EQ(m_throttle.checkAdmission(alice, m_here), Admission::Full);
+
+    // A success gives its place back and clears bob's share.
+    m_throttle.releaseCheck(bob, m_here);
+    m_throttle.recordSuccess(bob, m_here);
+    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::Reserved);
+
+    // The checks under way all fail: the fifth failure locks the address out.
+    for (int i = 0; i < 3; ++i) {
+        m_throttle.releaseCheck(bob, m_here);
+        EXPECT_EQ(fail(bob, m_here), 0);
+    }
+    m_throttle.releaseCheck(alice, m_here);
+    EXPECT_EQ(fail(alice, m_here), 0);
+    EXPECT_EQ(fail(bob, m_here), LoginThrottle::kFirstLockoutMsec);
+    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::LockedOut);
+    // Once the lock-out is over, one check at a time until a quiet window has passed.
+    m_now += kMinute;
+    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::Reserved);
+    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::Full);
 }
 
 TEST_F(LoginThrottleTest, ASuccessClearsItsAccountAndItsShareOfTheAddressOnly)

@@ -8,11 +8,14 @@
 #include "login_request.h"
 #include "login_response.h"
 #include "password_store.h"
+#include "scripted_directory.h"
 #include "server_property_engine.h"
 #include "slapd_server.h"
+#include "test_timing.h"
 #include "user_engine.h"
 #include "user_session.h"
 
+#include <QPointer>
 #include <QTcpServer>
 #include <QTest>
 
@@ -161,6 +164,36 @@ TEST_F(DirectoryLoginTest, ChangedSettingsEndAWaitingLogin)
     EXPECT_EQ(statuses, QList<LoginResponseStatus::Value>{LoginResponseStatus::DirectoryServerUnavailableError});
     QTest::qWait(200);
     EXPECT_EQ(statuses.size(), 1);
+}
+
+TEST_F(DirectoryLoginTest, AFewDirectoryLoginsAreUnderWayAtOnceAndTheRestWaitTheirTurn)
+{
+    // A directory that takes connections and never answers.
+    ScriptedDirectory directory;
+    directory.setResponder([](const ScriptedDirectory::Request &) { return QByteArray(); });
+    setOptions(directory.port(), QString::fromLatin1(SlapdServer::ServicePassword));
+    constexpr int kLogins = LoginViaDirectoryServerRoutine::kMaxUnderWay + 3;
+    QList<QPointer<LoginViaDirectoryServerRoutine>> routines;
+    for (int i = 0; i < kLogins; ++i) {
+        routines.append(new LoginViaDirectoryServerRoutine(LoginRequest(i + 1, QStringLiteral("waiting%1").arg(i),
+                                                                        QStringLiteral("pw"),
+                                                                        ClientType(ClientType::Web), QString(), false),
+                                                           server()));
+        routines.last()->startAndDeleteLater();
+    }
+    // Each login has connected or taken its place in line as it started.
+    const int cap = LoginViaDirectoryServerRoutine::kMaxUnderWay;
+    ASSERT_TRUE(waitUntil([&] { return directory.acceptedCount() == cap; }));
+    EXPECT_EQ(directory.mostOpenAtOnce(), cap);
+
+    // A login given up (its client left) closes its connection, and the first in line takes its place.
+    delete routines.first();
+    EXPECT_TRUE(waitUntil([&] { return directory.acceptedCount() == cap + 1; }));
+    EXPECT_LE(directory.mostOpenAtOnce(), cap);
+    for (const auto &routine : std::as_const(routines))
+        delete routine.data();
+    EXPECT_TRUE(waitUntil([&] { return directory.openCount() == 0; }));
+    EXPECT_EQ(directory.acceptedCount(), cap + 1);
 }
 
 } // namespace

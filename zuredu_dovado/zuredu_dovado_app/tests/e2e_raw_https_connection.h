@@ -45,8 +45,11 @@ inline QByteArray sessionIdOf(const Answer &loginAnswer)
 class RawHttpsConnection
 {
 public:
-    explicit RawHttpsConnection(quint16 port)
+    // From the source address of the loopback network when given.
+    explicit RawHttpsConnection(quint16 port, const QString &source = QString())
     {
+        if (!source.isEmpty())
+            m_socket.bind(QHostAddress(source));
         m_socket.setPeerVerifyMode(QSslSocket::VerifyNone);
         QObject::connect(&m_socket, &QIODevice::readyRead, [this] {
             if (m_reading)

@@ -79,6 +79,14 @@ protected:
         return mapping;
     }
     void setOptions(const DirectoryServerOptions &value) { engine()->serverPropertyEngine()->setDirectoryServerOptions(value); }
+    // The usual options with the directory a test plays instead of slapd.
+    void useDirectory(const ScriptedDirectory &directory)
+    {
+        setOptions(DirectoryServerOptions(
+            true, HostPort(QStringLiteral("127.0.0.1"), directory.port()), false,
+            QString::fromLatin1(SlapdServer::ServiceDn), QString::fromLatin1(SlapdServer::ServicePassword),
+            QString::fromLatin1(SlapdServer::PeopleDn), QStringLiteral("uid"), true, 3600000, mapping()));
+    }
 
     User addUser(const QString &userName, bool isFromDirectory)
     {
@@ -254,11 +262,7 @@ TEST_F(DirectoryServerSynchronizerTest, ADirectoryThatPagesWithoutEndFailsTheRun
                                           ScriptedDirectory::pagedCookie("again"));
     });
     addUser(QStringLiteral("gone"), true);
-    setOptions(DirectoryServerOptions(true, HostPort(QStringLiteral("127.0.0.1"), directory.port()), false,
-                                      QString::fromLatin1(SlapdServer::ServiceDn),
-                                      QString::fromLatin1(SlapdServer::ServicePassword),
-                                      QString::fromLatin1(SlapdServer::PeopleDn), QStringLiteral("uid"), true,
-                                      3600000, mapping()));
+    useDirectory(directory);
     LogCapture log;
     runOnce();
     EXPECT_EQ(m_synchronizer->completedRuns(), 0);
@@ -268,6 +272,31 @@ TEST_F(DirectoryServerSynchronizerTest, ADirectoryThatPagesWithoutEndFailsTheRun
     EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("Directory Server search failure: nobody is suspended")));
     EXPECT_EQ(user(QStringLiteral("gone")).status(), UserStatus(UserStatus::Active));
     EXPECT_TRUE(user(QStringLiteral("looper")).isNull());
+}
+
+TEST_F(DirectoryServerSynchronizerTest, ADirectoryThatTakesLongerThanTheRunsDeadlineIsGivenUp)
+{
+    // Binds, then keeps the search waiting: each answer could come just within its own time-out for ever.
+    ScriptedDirectory directory;
+    int searches = 0;
+    directory.setResponder([&searches](const ScriptedDirectory::Request &request) -> QByteArray {
+        if (request.type == ScriptedDirectory::BindRequest)
+            return ScriptedDirectory::response(ScriptedDirectory::BindResponse, request.id, 0);
+        searches += request.type == ScriptedDirectory::SearchRequest ? 1 : 0;
+        return QByteArray();
+    });
+    addUser(QStringLiteral("gone"), true);
+    useDirectory(directory);
+    LogCapture log;
+    m_synchronizer = new DirectoryServerSynchronizer(engine(), nullptr);
+    m_synchronizer->setRunDeadlineMsec(300);
+    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 1; }, waitCeilingMs(20000)));
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(m_synchronizer->completedRuns(), 0);
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("Directory Server synchronisation given up")))
+        << log.text().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return directory.openCount() == 0; }));
+    EXPECT_EQ(user(QStringLiteral("gone")).status(), UserStatus(UserStatus::Active));
 }
 
 TEST_F(DirectoryServerSynchronizerTest, OptionsChangesRestartOrStopTheRuns)

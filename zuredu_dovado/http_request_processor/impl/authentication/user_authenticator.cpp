@@ -165,21 +165,9 @@ void UserAuthenticator::authenticateBasic(const QString &credentials, const QHos
         return;
     }
 
-    if (m_throttle) {
-        const qint64 lockoutMsec = m_throttle->lockoutRemainingMsec(userName, peerAddress);
-        if (lockoutMsec > 0) {
-            qWarning().noquote() << "Basic credentials of user" << quoted(userName)
-                                 << "are refused without a password check: locked out by failed logins for another"
-                                 << (lockoutMsec + 999) / 1000 << "s";
-            // Told apart from a wrong password, so that the owner of the right one knows to wait; known and unknown
-            // names are counted and paused alike, so the answer tells nothing about which names exist.
-            QTimer::singleShot(m_throttle->refusalDelayMsec(), context,
-                               [this, userName, peerAddress, done = std::move(done)] {
-                                   const qint64 remaining = m_throttle->lockoutRemainingMsec(userName, peerAddress);
-                                   done(UserAuthenticationResult::loginsPaused(remaining));
-                               });
-            return;
-        }
+    if (m_throttle && m_throttle->lockoutRemainingMsec(userName, peerAddress) > 0) {
+        refuseLockedOut(userName, peerAddress, context, std::move(done));
+        return;
     }
 
     const QByteArray key = credentialKey(decoded);
@@ -195,18 +183,61 @@ void UserAuthenticator::authenticateBasic(const QString &credentials, const QHos
     }
     if (remembered != m_remembered.constEnd())
         m_remembered.remove(key);
+    startBasicCheck(userName, password, key, peerAddress, context, std::move(done));
+}
 
-    // Failures of the account from elsewhere only slow its answers down: they never keep its owner out.
+void UserAuthenticator::refuseLockedOut(const QString &userName, const QHostAddress &peerAddress, QObject *context,
+                                        Done done)
+{
+    const qint64 lockoutMsec = m_throttle->lockoutRemainingMsec(userName, peerAddress);
+    qWarning().noquote() << "Basic credentials of user" << quoted(userName)
+                         << "are refused without a password check: locked out by failed logins for another"
+                         << (lockoutMsec + 999) / 1000 << "s";
+    // Told apart from a wrong password, so that the owner of the right one knows to wait; known and unknown
+    // names are counted and paused alike, so the answer tells nothing about which names exist.
+    QTimer::singleShot(m_throttle->refusalDelayMsec(), context, [this, userName, peerAddress, done = std::move(done)] {
+        const qint64 remaining = m_throttle->lockoutRemainingMsec(userName, peerAddress);
+        done(UserAuthenticationResult::loginsPaused(remaining));
+    });
+}
+
+void UserAuthenticator::startBasicCheck(const QString &userName, const QString &password,
+                                        const QByteArray &credentialKey, const QHostAddress &peerAddress,
+                                        QObject *context, Done done)
+{
+    if (m_throttle) {
+        switch (m_throttle->reserveCheck(userName, peerAddress)) {
+        case BasicLoginThrottle::Admission::LockedOut:
+            refuseLockedOut(userName, peerAddress, context, std::move(done));
+            return;
+        case BasicLoginThrottle::Admission::Full:
+            qInfo().noquote() << "Basic credentials of user" << quoted(userName)
+                              << "wait: the checks under way from their address take the failures left before a"
+                                 " lock-out";
+            m_throttle->waitForCheckRelease(
+                peerAddress, context,
+                [this, userName, password, credentialKey, peerAddress, context, done = std::move(done)] {
+                    startBasicCheck(userName, password, credentialKey, peerAddress, context, done);
+                });
+            return;
+        case BasicLoginThrottle::Admission::Reserved:
+            break;
+        }
+    }
+    // Failures of the account from elsewhere only slow its answers down: they never keep its owner out. The wait
+    // runs for the authenticator, which releases the reserved check whatever becomes of the caller.
     const int delayMsec = m_throttle ? m_throttle->accountDelayMsec(userName) : 0;
     if (delayMsec > 0) {
         qInfo().noquote() << "Basic credentials of user" << quoted(userName) << "wait" << delayMsec
                           << "ms: the account has recent failed logins";
-        QTimer::singleShot(delayMsec, context, [this, userName, password, key, peerAddress, context, done] {
-            checkBasicPassword(userName, password, key, peerAddress, context, done);
-        });
+        QTimer::singleShot(
+            delayMsec, this,
+            [this, userName, password, credentialKey, peerAddress, caller = QPointer<QObject>(context), done] {
+                checkBasicPassword(userName, password, credentialKey, peerAddress, caller, done);
+            });
         return;
     }
-    checkBasicPassword(userName, password, key, peerAddress, context, done);
+    checkBasicPassword(userName, password, credentialKey, peerAddress, context, done);
 }
 
 void UserAuthenticator::checkBasicPassword(const QString &userName, const QString &password,
@@ -230,7 +261,11 @@ void UserAuthenticator::checkBasicPassword(const QString &userName, const QStrin
             const User current = userId == -1 ? User() : m_server->engine()->userEngine()->userByUserId(userId);
             const bool matches = result != PasswordStore::CheckResult::Mismatch && !current.isNull()
                 && current.userName() == userName && current.passwordHash() == storedForm;
+            if (m_throttle)
+                m_throttle->releaseCheck(userName, peerAddress);
             if (!matches) {
+                qInfo().noquote() << "Basic credentials of user" << quoted(userName) << "from" << peerAddress.toString()
+                                  << "failed their check";
                 if (m_throttle)
                     m_throttle->recordFailure(userName, peerAddress);
                 if (caller)

@@ -63,6 +63,12 @@ private:
         qint64 expiresAt = 0;
     };
 
+    // Answers, after the throttle's delay, that logins from the address are paused.
+    void refuseLockedOut(const QString &userName, const QHostAddress &peerAddress, QObject *context, Done done);
+    // Reserves the check in the throttle (or waits until it may, or refuses it locked out) and runs it.
+    void startBasicCheck(const QString &userName, const QString &password, const QByteArray &credentialKey,
+                         const QHostAddress &peerAddress, QObject *context, Done done);
+    // With a check reserved: the password's check, its outcome counted, the reservation released.
     void checkBasicPassword(const QString &userName, const QString &password, const QByteArray &credentialKey,
                             const QHostAddress &peerAddress, QObject *context, const Done &done);
     // The result for the account as it is now, once its password is known to be right.

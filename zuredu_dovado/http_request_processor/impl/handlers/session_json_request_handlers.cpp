@@ -55,11 +55,19 @@ void PostLoginJsonRequestHandler::startRequest(const Request &request)
     QTcpSocket *socket = this->request() ? this->request()->tcpSocket() : nullptr;
     const QHostAddress address = socket ? socket->peerAddress() : QHostAddress();
     LoginThrottle *throttle = LoginThrottle::of(server());
-    const qint64 lockoutMsec = throttle->lockoutRemainingMsec(userName, address);
-    if (lockoutMsec <= 0) {
+    switch (throttle->checkAdmission(userName, address)) {
+    case LoginThrottle::CheckAdmission::Reserved:
         JsonRequestHandler::startRequest(request);
         return;
+    case LoginThrottle::CheckAdmission::Full:
+        // Asked again once a check from the address ends: the failures it may record can pause this login too.
+        throttle->waitForCheckRelease(
+            address, this, [this, login = static_cast<const LoginRequest &>(request)] { startRequest(login); });
+        return;
+    case LoginThrottle::CheckAdmission::LockedOut:
+        break;
     }
+    const qint64 lockoutMsec = throttle->lockoutRemainingMsec(userName, address);
     qWarning().noquote() << "The login of user" << QStringLiteral("\"%1\"").arg(userName) << "from"
                          << address.toString()
                          << "through the web API is refused without a password check: locked out by failed"

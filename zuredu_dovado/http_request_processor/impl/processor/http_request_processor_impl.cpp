@@ -31,6 +31,26 @@ class SharedLoginThrottle : public BasicLoginThrottle
 public:
     explicit SharedLoginThrottle(ZureduDovado *server) : m_server(server) {}
 
+    Admission reserveCheck(const QString &userName, const QHostAddress &address) override
+    {
+        switch (LoginThrottle::of(m_server)->reserveCheck(userName, address)) {
+        case LoginThrottle::CheckAdmission::Reserved:
+            return Admission::Reserved;
+        case LoginThrottle::CheckAdmission::LockedOut:
+            return Admission::LockedOut;
+        case LoginThrottle::CheckAdmission::Full:
+            return Admission::Full;
+        }
+        return Admission::Full;
+    }
+    void releaseCheck(const QString &userName, const QHostAddress &address) override
+    {
+        LoginThrottle::of(m_server)->releaseCheck(userName, address);
+    }
+    void waitForCheckRelease(const QHostAddress &address, QObject *context, std::function<void()> retry) override
+    {
+        LoginThrottle::of(m_server)->waitForCheckRelease(address, context, std::move(retry));
+    }
     qint64 lockoutRemainingMsec(const QString &userName, const QHostAddress &address) override
     {
         return LoginThrottle::of(m_server)->lockoutRemainingMsec(userName, address);

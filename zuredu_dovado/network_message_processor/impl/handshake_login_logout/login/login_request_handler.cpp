@@ -1,12 +1,13 @@
 #include "handshake_login_logout/login/login_request_handler.h"
 
 #include "handshake_login_logout/connection_binding.h"
-#include "login_throttle.h"
+#include "handshake_login_logout/login/login_line.h"
 #include "handshake_login_logout/login/login_via_directory_server_routine.h"
 #include "handshake_login_logout/login/login_via_local_database_routine.h"
 
 #include "directory_server_options.h"
 #include "engine.h"
+#include "login_throttle.h"
 #include "server_property_engine.h"
 #include "tcp_connection.h"
 #include "user_engine.h"
@@ -20,9 +21,22 @@ using client_server_protocol::LoginResponse;
 
 namespace network_message_processor_impl {
 
+namespace {
+
+// Logins of one connection under way at once.
+constexpr int kLoginsPerConnection = 1;
+
+} // namespace
+
 LoginRequestHandler::LoginRequestHandler(const RequestType &request)
     : m_request(request)
 {
+}
+
+LoginRequestHandler::~LoginRequestHandler()
+{
+    releaseCheck();
+    leaveConnectionLine();
 }
 
 void LoginRequestHandler::startAndDeleteLater()
@@ -32,7 +46,32 @@ void LoginRequestHandler::startAndDeleteLater()
     setParent(m_server);
     // Taken now: the connection may close while the login is checked, and its outcome still counts for the address.
     m_requesterAddress = peerAddress();
+    if (!m_connectionId.isEmpty()) {
+        LoginLine *line = LoginLine::of(m_server, QStringLiteral("logins of a connection"), kLoginsPerConnection);
+        if (!line->enter(m_connectionId, this, [this, line] {
+                m_connectionLine = line;
+                chooseRoutine();
+            })) {
+            qInfo().noquote() << "The login of" << requester() << "waits for the one before it on its connection";
+            return;
+        }
+        m_connectionLine = line;
+    }
     QTimer::singleShot(0, this, &LoginRequestHandler::chooseRoutine);
+}
+
+void LoginRequestHandler::releaseCheck()
+{
+    if (LoginThrottle *throttle = m_reservedIn.data())
+        throttle->releaseCheck(m_request.userName(), m_requesterAddress);
+    m_reservedIn = nullptr;
+}
+
+void LoginRequestHandler::leaveConnectionLine()
+{
+    if (LoginLine *line = m_connectionLine.data())
+        line->leave(m_connectionId);
+    m_connectionLine = nullptr;
 }
 
 bool LoginRequestHandler::mayGoOn()
@@ -61,14 +100,24 @@ void LoginRequestHandler::chooseRoutine()
         return;
 
     LoginThrottle *throttle = LoginThrottle::of(m_server);
-    const qint64 lockoutMsec = throttle->lockoutRemainingMsec(m_request.userName(), m_requesterAddress);
-    if (lockoutMsec > 0) {
+    switch (throttle->reserveCheck(m_request.userName(), m_requesterAddress)) {
+    case LoginThrottle::CheckAdmission::LockedOut: {
+        const qint64 lockoutMsec = throttle->lockoutRemainingMsec(m_request.userName(), m_requesterAddress);
         qWarning().noquote() << "The login of" << requester()
                              << "is refused without a password check: locked out by failed logins for another"
                              << (lockoutMsec + 999) / 1000 << "s";
         QTimer::singleShot(throttle->refusalDelayMsec(), this,
                            [this] { answerFailure(LoginResponseStatus::InvalidPasswordError); });
         return;
+    }
+    case LoginThrottle::CheckAdmission::Full:
+        qInfo().noquote() << "The login of" << requester()
+                          << "waits: the checks under way from its address take the failures left before a lock-out";
+        throttle->waitForCheckRelease(m_requesterAddress, this, [this] { chooseRoutine(); });
+        return;
+    case LoginThrottle::CheckAdmission::Reserved:
+        m_reservedIn = throttle;
+        break;
     }
     // Failures of the account from elsewhere only slow its answers down: they never keep its owner out.
     if (const int delayMsec = throttle->accountDelayMsec(m_request.userName()); delayMsec > 0) {
@@ -93,6 +142,10 @@ void LoginRequestHandler::startRoutine()
         m_directoryRoutine = new LoginViaDirectoryServerRoutine(m_request, m_server);
         m_directoryRoutine->setParent(this);
         connect(m_directoryRoutine, &LoginViaDirectoryServerRoutine::done, this, &LoginRequestHandler::onRoutineDone);
+        // A client that leaves takes its directory connections with it.
+        if (connection)
+            connect(connection, &TcpConnection::isAboutToBeDestroyed, this,
+                    &LoginRequestHandler::onConnectionClosedDuringCheck);
         m_directoryRoutine->startAndDeleteLater();
         return;
     }
@@ -112,12 +165,15 @@ void LoginRequestHandler::startRoutine()
 
 void LoginRequestHandler::onConnectionClosedDuringCheck()
 {
-    if (!m_routine || m_isRoutineDone)
+    if ((!m_routine && !m_directoryRoutine) || m_isRoutineDone)
         return;
     qWarning().noquote() << "The login of" << requester()
                          << "is dropped: its connection closed during the password check";
-    m_routine->abandon();
-    delete m_routine;
+    if (m_routine) {
+        m_routine->abandon();
+        delete m_routine;
+    }
+    delete m_directoryRoutine;
     // Answered once the connection is gone, not from inside its destruction: the answer then goes nowhere.
     QTimer::singleShot(0, this, [this] { answerFailure(LoginResponseStatus::UnknownError); });
 }
@@ -156,6 +212,8 @@ void LoginRequestHandler::onRoutineDone(const LoginResponse &loginResponse, User
 
 void LoginRequestHandler::countOutcome(const LoginResponseStatus &status)
 {
+    // Released first: the outcome takes the reservation's place.
+    releaseCheck();
     LoginThrottle *throttle = LoginThrottle::of(m_server);
     switch (status.value()) {
     case LoginResponseStatus::Success:
@@ -196,6 +254,9 @@ bool LoginRequestHandler::mayBindAfterwards(UserSession *session) const
 
 void LoginRequestHandler::answer(const LoginResponse &loginResponse)
 {
+    releaseCheck();
+    // The connection's next login starts on a later turn, after this one has bound the connection, if it does.
+    leaveConnectionLine();
     finalize(new LoginResponse(loginResponse));
 }
 

@@ -9,10 +9,12 @@
 #include <QHostAddress>
 #include <QPointer>
 
+class LoginThrottle;
 class UserSession;
 
 namespace network_message_processor_impl {
 
+class LoginLine;
 class LoginViaDirectoryServerRoutine;
 class LoginViaLocalDatabaseRoutine;
 
@@ -21,6 +23,11 @@ class LoginViaLocalDatabaseRoutine;
 // failed often from anywhere; otherwise checked by a login routine, answered when the check completes, and the
 // connection bound to the session the routine found or made. Without a connection (the web API) only the answer
 // is produced, and the address is the one the web API gave.
+//
+// A connection has one login under way at a time: the next waits until this one is answered. The check is reserved
+// in the login throttle from its start to its outcome; while the checks under way from the address take every
+// failure left before a lock-out, the login waits for one of them to end. A check whose connection closes is given
+// up, a directory login with its directory connections.
 class LoginRequestHandler : public RequestHandler
 {
     Q_OBJECT
@@ -29,6 +36,7 @@ public:
     using RequestType = client_server_protocol::LoginRequest;
 
     explicit LoginRequestHandler(const RequestType &request);
+    ~LoginRequestHandler() override;
 
     void startAndDeleteLater() override;
 
@@ -36,10 +44,13 @@ private slots:
     void chooseRoutine();
     void startRoutine();
     void onRoutineDone(const client_server_protocol::LoginResponse &loginResponse, UserSession *userSessionOrNullptr);
-    // The connection went away while the local routine waited for or ran its password check.
+    // The connection went away while a routine waited for or ran its check.
     void onConnectionClosedDuringCheck();
 
 private:
+    // Gives back the check reserved in the throttle and the connection's place, each once.
+    void releaseCheck();
+    void leaveConnectionLine();
     // False, after answering, when the connection has closed or is bound to a session meanwhile.
     bool mayGoOn();
     void countOutcome(const LoginResponseStatus &status);
@@ -56,6 +67,9 @@ private:
     QPointer<LoginViaLocalDatabaseRoutine> m_routine;
     QPointer<LoginViaDirectoryServerRoutine> m_directoryRoutine;
     bool m_isRoutineDone = false;
+    // Held until the answer; both go with the server, which may go first.
+    QPointer<LoginThrottle> m_reservedIn;
+    QPointer<LoginLine> m_connectionLine;
 };
 
 } // namespace network_message_processor_impl

@@ -1,5 +1,6 @@
 #include "handshake_login_logout/login/login_via_directory_server_routine.h"
 
+#include "handshake_login_logout/login/login_line.h"
 #include "handshake_login_logout/login/login_via_local_database_routine.h"
 
 #include "directory_server_options.h"
@@ -39,7 +40,11 @@ LoginViaDirectoryServerRoutine::LoginViaDirectoryServerRoutine(const LoginReques
     connect(m_server->engine(), &Engine::engineEvent, this, &LoginViaDirectoryServerRoutine::onEngineEvent);
 }
 
-LoginViaDirectoryServerRoutine::~LoginViaDirectoryServerRoutine() = default;
+LoginViaDirectoryServerRoutine::~LoginViaDirectoryServerRoutine()
+{
+    if (LoginLine *line = m_line.data())
+        line->leave(QByteArray());
+}
 
 bool LoginViaDirectoryServerRoutine::hasCreatedUserSession() const
 {
@@ -65,6 +70,29 @@ void LoginViaDirectoryServerRoutine::startAndDeleteLater()
         finish(LoginResponseStatus::NoSuchUserError);
         return;
     }
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        qWarning().noquote() << "Directory Server login given up: not done within" << kDeadlineMsec / 1000
+                             << "s, userName:" << m_request.userName();
+        finish(LoginResponseStatus::DirectoryServerUnavailableError);
+    });
+    m_deadline.start(kDeadlineMsec);
+    LoginLine *line = LoginLine::of(m_server, QStringLiteral("directory logins"), kMaxUnderWay);
+    if (!line->enter(QByteArray(), this, [this, line] {
+            m_line = line;
+            if (!m_isFinished)
+                startAdminSession();
+        })) {
+        qInfo().noquote() << "Directory Server login waits:" << kMaxUnderWay
+                          << "others are under way, userName:" << m_request.userName();
+        return;
+    }
+    m_line = line;
+    startAdminSession();
+}
+
+void LoginViaDirectoryServerRoutine::startAdminSession()
+{
     const DirectoryServerOptions options = m_server->engine()->serverPropertyEngine()->directoryServerOptions();
     m_adminSession =
         new DirectoryServerSession(m_server->engine(), options.adminDn(), options.adminPassword(), this);
@@ -91,8 +119,9 @@ void LoginViaDirectoryServerRoutine::onDirectoryServerAdminSessionStateChanged()
         break;
     }
     const DirectoryServerOptions options = m_server->engine()->serverPropertyEngine()->directoryServerOptions();
+    // Two entries already make the login a refusal: the directory need not look for more.
     const LdapSearchParameters parameters(
-        options.baseDnForUserAuth(), LdapSearchScope::WholeSubtree, LdapDerefAliases::DerefAlways, 0, 8, false,
+        options.baseDnForUserAuth(), LdapSearchScope::WholeSubtree, LdapDerefAliases::DerefAlways, 2, 8, false,
         QSharedPointer<LdapSearchFilter>(
             new LdapSearchEqualityMatchFilter(options.attrNameForUserAuth(), m_request.userName().toUtf8())),
         DirectoryServerUserSynchronizerUtil::attributeNamesToFetch(m_server->engine()));
@@ -108,12 +137,13 @@ void LoginViaDirectoryServerRoutine::onDirectoryServerUserSearchResultsStateChan
         return;
     const QString query = m_server->engine()->serverPropertyEngine()->directoryServerOptions().attrNameForUserAuth()
         + QLatin1Char('=') + m_request.userName();
-    if (results->state() != LdapSearchResults::Finished) {
+    const QList<LdapSearchResultEntry> &entries = results->entries();
+    // A search cut short by its size limit has found duplicates all the same.
+    if (results->state() != LdapSearchResults::Finished && entries.size() < 2) {
         qDebug().noquote() << "Directory Server search failure, search query:" << query;
         finish(LoginResponseStatus::DirectoryServerUserSearchError);
         return;
     }
-    const QList<LdapSearchResultEntry> &entries = results->entries();
     if (entries.isEmpty()) {
         qDebug().noquote() << "Directory Server search empty, search query:" << query;
         finish(LoginResponseStatus::NoSuchUserError);
@@ -167,6 +197,7 @@ void LoginViaDirectoryServerRoutine::onDirectoryServerUserSessionStateChanged()
 void LoginViaDirectoryServerRoutine::handOver()
 {
     m_isFinished = true;
+    m_deadline.stop();
     auto *local = new LoginViaLocalDatabaseRoutine(m_request, m_server);
     m_localRoutine = local;
     connect(local, &LoginViaLocalDatabaseRoutine::done, this,
@@ -192,6 +223,7 @@ void LoginViaDirectoryServerRoutine::finish(const LoginResponseStatus &status)
     if (m_isFinished)
         return;
     m_isFinished = true;
+    m_deadline.stop();
     emit done(LoginResponse(m_request.requestId(), status, QByteArray(), -1, m_server->config().m_isCloudMode),
               nullptr);
     deleteLater();

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class DirectoryServerSession;
 class EngineEvent;
@@ -14,6 +15,7 @@ class ZureduDovado;
 
 namespace network_message_processor_impl {
 
+class LoginLine;
 class LoginViaLocalDatabaseRoutine;
 
 // Checks a login against the directory server: binds with the service account, finds the user's entry by the
@@ -21,6 +23,10 @@ class LoginViaLocalDatabaseRoutine;
 // lets the local routine find or make the session. The user name is taken in lower case throughout. A name
 // that belongs to a local account (not from the directory) and an empty password are refused before anything
 // is asked of the directory. done is emitted once; the routine deletes itself after it. Main thread only.
+//
+// A few directory logins of all clients are under way at once (the rest wait in line), and each has a deadline for
+// the whole of it, waiting included: a directory that answers slowly or drips its answer is given up as unavailable.
+// Deleting the routine closes its directory connections.
 class LoginViaDirectoryServerRoutine : public QObject
 {
     Q_OBJECT
@@ -34,6 +40,9 @@ public:
     // Whether the session done carried was made by this login rather than reused.
     bool hasCreatedUserSession() const;
 
+    static constexpr int kMaxUnderWay = 8;
+    static constexpr int kDeadlineMsec = 30000;
+
 signals:
     void done(const client_server_protocol::LoginResponse &loginResponse, UserSession *userSessionOrNullptr);
 
@@ -46,6 +55,7 @@ private slots:
 private:
     // Whether a local account that is not from the directory holds the name.
     bool isLocalAccount() const;
+    void startAdminSession();
     void handOver();
     void finish(const LoginResponseStatus &status);
 
@@ -56,6 +66,9 @@ private:
     QPointer<LoginViaLocalDatabaseRoutine> m_localRoutine;
     bool m_hasCreatedUserSession = false;
     bool m_isFinished = false;
+    // The place in the line of directory logins, once taken; the line goes with the server.
+    QPointer<LoginLine> m_line;
+    QTimer m_deadline;
 };
 
 } // namespace network_message_processor_impl
