@@ -42,10 +42,6 @@ qint64 pageCacheKib(const QString &databaseFilePathName)
     return qBound(kMinimumPageCacheKib, fileKib + fileKib / 4, kMaximumPageCacheKib);
 }
 
-// The log file is cut back to this size when it starts again from its beginning, so that one long burst of writes
-// does not keep its size on the disk.
-constexpr qint64 kLogSizeLimitBytes = 64 * 1024 * 1024;
-
 void closeLog(SQLiteDatabase *database, const WalCheckpointer::Figures &figures)
 {
     // The whole log goes into the file and the log is cut to nothing, so that a stopped server's folder holds the
@@ -91,10 +87,11 @@ StorageImpl::StorageImpl(const QString &databaseFilePathName, QObject *parent)
     m_database->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(pageCacheKib(databaseFilePathName)));
     // Write-ahead log, synced at every commit: a commit that returned is on the disk and survives a kill or a power
     // cut, at the price of one sync of the log. The log is copied back into the file by the checkpointer's thread,
-    // never inside a commit.
+    // never inside a commit. The log file keeps its size while the server runs (at most the checkpointer's mark and
+    // what comes while it catches up): cutting it back when the log starts again would cost the commit that starts
+    // it the freeing of its blocks. A clean stop cuts it to nothing.
     m_database->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     m_database->exec(QStringLiteral("PRAGMA synchronous = FULL"));
-    m_database->exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(kLogSizeLimitBytes));
     m_walCheckpointer = std::make_unique<WalCheckpointer>(m_database.get());
 
     m_statementCache = std::make_unique<StatementCache>(m_database.get());
