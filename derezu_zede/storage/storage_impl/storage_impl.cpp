@@ -58,6 +58,9 @@ void closeLog(SQLiteDatabase *database, const WalCheckpointer::Figures &figures)
         qCritical().noquote() << e.toString();
         return;
     }
+    // What the log did, once there was anything to tell: a start that fails before it serves ends on its reason.
+    if (figures.checkpoints == 0)
+        return;
     qInfo().noquote() << QStringLiteral("The database's log is copied into its file: %1 commits and %2 checkpoints "
                                         "(%3 of them holding the writer) since the start, the longest log %4 pages.")
                              .arg(figures.commits)
