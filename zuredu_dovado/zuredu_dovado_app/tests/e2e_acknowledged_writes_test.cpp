@@ -229,14 +229,22 @@ TEST(E2eAcknowledgedWritesTest, AKillDuringACheckpointLosesNothing)
         ASSERT_GT(roomId, 0);
     }
     const qint64 processId = own.processId();
-    const qint64 writtenBefore = checkpointThreadWrites(processId);
-    ASSERT_GE(writtenBefore, 0) << "no checkpoint thread in the server";
+    ASSERT_GE(checkpointThreadWrites(processId), 0) << "no checkpoint thread in the server";
+    // The watcher is armed once posts are being acknowledged, so that the kill comes amid the posting.
+    std::atomic<bool> armed {false};
     std::atomic<bool> killed {false};
     std::atomic<bool> done {false};
     std::thread watcher([&] {
+        qint64 writtenBefore = -1;
         while (!done.load()) {
+            if (!armed.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
             const qint64 written = checkpointThreadWrites(processId);
-            if (written > writtenBefore) {
+            if (writtenBefore < 0) {
+                writtenBefore = written;
+            } else if (written > writtenBefore) {
                 ::kill(pid_t(processId), SIGKILL);
                 killed.store(true);
                 return;
@@ -245,6 +253,8 @@ TEST(E2eAcknowledgedWritesTest, AKillDuringACheckpointLosesNothing)
         }
     });
     const QHash<qint64, QString> acknowledged = postUntil(own, roomId, [&](int count) {
+        if (count >= 50)
+            armed.store(true);
         return killed.load() || count >= 900;
     });
     done.store(true);
