@@ -3,6 +3,7 @@
 // password is changed, and what the log of a first start says. Each case reads the program's own output, files and
 // exit code.
 #include "e2e_fixture.h"
+#include "e2e_raw_https_connection.h"
 #include "own_server.h"
 
 #include "database_lock.h"
@@ -13,6 +14,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -215,6 +218,50 @@ TEST_F(E2eFirstHourTest, ThePasswordFileGoesWithThePassword)
     ASSERT_TRUE(waitForTls(port, server)) << server.output().toStdString();
     EXPECT_FALSE(QFileInfo::exists(otherFile)) << server.output().toStdString();
     EXPECT_EQ(server.stop(SIGTERM).exitCode, 0);
+}
+
+// A password changed by the account command ends the sessions opened with the old one, the stored ones a restart
+// would bring back included, as a change through a client does; the log says how many ended.
+TEST_F(E2eFirstHourTest, ThePasswordCommandEndsTheUsersSessions)
+{
+    using e2e_raw_https::RawHttpsConnection;
+    const auto statusOf = [](quint16 port, const QByteArray &sessionId) {
+        RawHttpsConnection connection(port);
+        EXPECT_TRUE(connection.waitForEncrypted());
+        connection.write("GET /api/v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: TesmarUserSessionId=" + sessionId
+                         + "\r\n\r\n");
+        return connection.waitForAnswer().status;
+    };
+    QByteArray sessionId;
+    {
+        OwnServer first(storage());
+        ASSERT_TRUE(first.start()) << first.output().toStdString();
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("userName"), QStringLiteral("admin")},
+                                                          {QStringLiteral("password"), first.adminPassword()}})
+                                    .toJson(QJsonDocument::Compact);
+        RawHttpsConnection connection(first.port());
+        ASSERT_TRUE(connection.waitForEncrypted());
+        connection.write("POST /api/v1/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                         "Content-Length: "
+                         + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const e2e_raw_https::Answer login = connection.waitForAnswer();
+        ASSERT_EQ(login.status, 200) << login.describe();
+        sessionId = e2e_raw_https::sessionIdOf(login);
+        ASSERT_EQ(statusOf(first.port(), sessionId), 200);
+        ASSERT_TRUE(first.stop()) << first.lastOutput().toStdString();
+    }
+
+    const quint16 port = freeLocalPort();
+    ServerProcess server(arguments(port) << QStringLiteral("--change-password") << QStringLiteral("--username")
+                                         << QStringLiteral("admin") << QStringLiteral("--password")
+                                         << QStringLiteral("-"),
+                         serverEnvironment(), "an0ther-Secret\n");
+    ASSERT_TRUE(waitForTls(port, server)) << server.output().toStdString();
+    EXPECT_EQ(statusOf(port, sessionId), 401) << server.output().toStdString();
+    const ProcessResult result = server.stop(SIGTERM);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.output().contains(QStringLiteral("Ended 1 session of user admin")))
+        << result.output().toStdString();
 }
 
 // The log of a first start says each thing once and as it is: the certificate being made (not a freeze), the push
