@@ -98,7 +98,10 @@ TEST_F(E2eFirstHourTest, TheHelpListsEveryOptionInPlainLines)
     const ProcessResult invalid =
         runProcess(kProgram, {QStringLiteral("--listen"), QStringLiteral("10.0.0.1")}, serverEnvironment());
     EXPECT_EQ(invalid.exitCode, 1);
-    EXPECT_TRUE(invalid.standardError.contains(QStringLiteral("Invalid '--listen' option. HOST:PORT format is expected.")))
+    EXPECT_TRUE(
+        invalid.standardError.contains(QStringLiteral("Invalid '--listen' option. HOST:PORT format is expected: "
+                                                      "an address or host name, a colon and a port number "
+                                                      "from 0 to 65535, as 127.0.0.1:7777; '10.0.0.1' is not.")))
         << invalid.standardError.toStdString();
     EXPECT_FALSE(invalid.standardError.contains(QLatin1Char('"'))) << invalid.standardError.toStdString();
 }
