@@ -17,6 +17,7 @@
 #include "service_control_systemd.h"
 #include "sqlite_damage_hook.h"
 #include "sqlite_database.h"
+#include "ssl_certificate_manager.h"
 #include "storage_cache.h"
 #include "storage_diagnostics.h"
 #include "storage_impl.h"
@@ -34,11 +35,14 @@
 #include "zuredu_dovado_control_executor.h"
 #include "zuredu_dovado_idle_detector.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSaveFile>
 #include <QSslCertificate>
 #include <QTcpSocket>
 #include <QThread>
@@ -76,6 +80,29 @@ QString accountCommandOf(const CommandLineArgs &args)
     if (args.changePassword())
         return QStringLiteral("--change-password");
     return QString();
+}
+
+// The self-signed certificate the server serves, for the people who accept it in a browser: written to a file
+// beside the database at every start (its public part only, rewritten only when it differs), and logged with that
+// file and its SHA-256 fingerprint, to compare with what the browser shows.
+void announceSelfSignedCertificate(const QSslCertificate &certificate, const QString &filePath)
+{
+    const QByteArray pem = certificate.toPem();
+    QFile existing(filePath);
+    const bool alreadyWritten = existing.open(QIODevice::ReadOnly) && existing.readAll() == pem;
+    existing.close();
+    if (!alreadyWritten) {
+        QSaveFile file(filePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pem) != pem.size() || !file.commit()) {
+            qWarning().noquote() << QStringLiteral("The self-signed certificate could not be written to %1: %2.")
+                                        .arg(filePath, file.errorString());
+        }
+    }
+    qInfo().noquote() << QStringLiteral("The server uses its self-signed certificate, kept in %1; its SHA-256 "
+                                        "fingerprint is %2.")
+                             .arg(filePath,
+                                  QString::fromLatin1(
+                                      certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper()));
 }
 
 // The service command the command line names: 0 or 1 when there was one, -1 when there was none.
@@ -391,6 +418,12 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         if (m_server->listeningHostPort().port() == 0) {
             fail();
             return;
+        }
+        // Told once the server listens: a start that cannot ends on its reason.
+        if (args.sslCertificateFileOptions().isNull()) {
+            announceSelfSignedCertificate(m_server->sslCertificateManager()->sslCertificate().certificate(),
+                                          QFileInfo(databaseFilePath).absolutePath()
+                                              + QStringLiteral("/self-signed-certificate.pem"));
         }
 
         // The account command changes the database only for a server that starts; no client is served before the

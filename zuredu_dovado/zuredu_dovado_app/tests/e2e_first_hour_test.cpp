@@ -300,6 +300,29 @@ TEST_F(E2eFirstHourTest, TheFirstStartLogsWhatAnOperatorCanActOn)
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("push-token service are off")));
     EXPECT_EQ(log.count(QStringLiteral("Connection from 127.0.0.1:")), 1) << log.toStdString();
+
+    SCOPED_TRACE("the certificate's file and fingerprint, at this start and the next, as openssl reads the file");
+    static const QRegularExpression announced(QStringLiteral(
+        "The server uses its self-signed certificate, kept in (\\S+); its SHA-256 fingerprint is ([0-9A-F:]+)\\."));
+    const QRegularExpressionMatch first = announced.match(log);
+    ASSERT_TRUE(first.hasMatch()) << log.toStdString();
+    const QString file = first.captured(1);
+    EXPECT_EQ(file, QFileInfo(database()).absolutePath() + QStringLiteral("/self-signed-certificate.pem"));
+    const ProcessResult openssl =
+        runProcess(QStringLiteral("openssl"),
+                   {QStringLiteral("x509"), QStringLiteral("-in"), file, QStringLiteral("-noout"),
+                    QStringLiteral("-fingerprint"), QStringLiteral("-sha256")},
+                   serverEnvironment());
+    ASSERT_EQ(openssl.exitCode, 0) << openssl.output().toStdString();
+    EXPECT_EQ(openssl.standardOutput.trimmed().section(QLatin1Char('='), 1), first.captured(2));
+    ServerProcess again(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                    QStringLiteral("--storage-dir"), storage()});
+    ASSERT_TRUE(waitForTls(port, again)) << again.output().toStdString();
+    const QString secondLog = again.stop(SIGTERM).output();
+    const QRegularExpressionMatch second = announced.match(secondLog);
+    ASSERT_TRUE(second.hasMatch()) << secondLog.toStdString();
+    EXPECT_EQ(second.captured(1), file);
+    EXPECT_EQ(second.captured(2), first.captured(2));
 }
 
 } // namespace
