@@ -48,6 +48,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVariant>
 
 #include <csignal>
 #include <cstdio>
@@ -116,6 +117,14 @@ int runServiceCommand(const CommandLineArgs &args)
         done = service.install(&errorText);
         successText = "Systemd service installed successfully.";
     } else if (args.uninstallService()) {
+        // Nothing installed is nothing removed, and the person is told so, with the unit file looked for.
+        const ServiceControlSystemd control(WindowsService::serviceName());
+        if (!control.unitFileExists()) {
+            qInfo().noquote() << QStringLiteral("No systemd service was installed (there is no unit file %1): "
+                                                "nothing was removed.")
+                                     .arg(control.unitFilePath());
+            return 0;
+        }
         done = service.uninstall(&errorText);
         successText = "Systemd service removed successfully.";
     } else if (args.startService()) {
@@ -231,11 +240,19 @@ ZarudoRedazoRev::~ZarudoRedazoRev()
 {
     // The server first: it still uses the engine while it closes its connections. The engine's storage cache
     // then commits the last writes and saves its snapshot, and only then does the lock go.
+    const bool served = m_server != nullptr;
     delete m_server;
     m_server = nullptr;
     delete m_engine;
     m_engine = nullptr;
     m_lockFile.reset();
+    // A clean stop ends the log with one line that says so, after the storage's own last lines.
+    bool ended = false;
+    const int loopExitCode = property(WindowsService::kLoopExitCodeProperty).toInt(&ended);
+    if (served && m_exitCode == 0 && ended && loopExitCode == 0) {
+        qInfo("Tesmar Server stopped. The sessions that outlive a restart (browsers', and mobile ones that get push "
+              "notifications) were kept for the next start.");
+    }
 }
 
 bool ZarudoRedazoRev::notify(QObject *receiver, QEvent *event)

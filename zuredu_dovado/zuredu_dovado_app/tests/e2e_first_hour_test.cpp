@@ -300,6 +300,16 @@ TEST_F(E2eFirstHourTest, TheFirstStartLogsWhatAnOperatorCanActOn)
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("push-token service are off")));
     EXPECT_EQ(log.count(QStringLiteral("Connection from 127.0.0.1:")), 1) << log.toStdString();
+    // A clean stop ends on one line saying so, after the storage's own last line.
+    static const QRegularExpression logLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d+ "));
+    const QStringList lines = nonEmptyLines(result.standardOutput).filter(logLine);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(
+        lines.last().trimmed().endsWith(QStringLiteral("Tesmar Server stopped. The sessions that outlive a restart "
+                                                       "(browsers', and mobile ones that get push notifications) were "
+                                                       "kept for the next start.")))
+        << result.standardOutput.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Tesmar Server stopped.")), 1);
 
     SCOPED_TRACE("the certificate's file and fingerprint, at this start and the next, as openssl reads the file");
     static const QRegularExpression announced(QStringLiteral(
