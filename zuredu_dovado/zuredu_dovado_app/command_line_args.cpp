@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <string>
 
 namespace {
@@ -50,23 +51,20 @@ QString examplesText(const QString &program, const QString &defaultStorageDir)
     const QString listen = QStringLiteral("listen");
     const QString address = QStringLiteral("127.0.0.1:7777");
     const QString admin = QStringLiteral("admin");
-    const QString password = QStringLiteral("mabvun");
     // The account commands work on the database of the storage directory they are given: the examples name it, as
     // one left out would have them make a new database in the folder they are run from.
     const QString storageDir = QStringLiteral("storage-dir");
     const QString serviceStorageDir = QStringLiteral("/var/lib/tesmar-server/storage");
-    // An account password given on the command line is seen by every user of the machine and kept in the shell's
-    // history: the examples read it from standard input.
+    // A password given on the command line is seen by every user of the machine and kept in the shell's history:
+    // the examples read an account password from standard input and name a private key without a password.
     const QString passwordFromInput = QStringLiteral("-");
     const QList<Example> examples = {
         {QStringLiteral("in minimal configuration"), {{listen, address}}},
-        {QStringLiteral("set server storage directory"),
-         {{listen, address}, {storageDir, defaultStorageDir}}},
+        {QStringLiteral("set server storage directory"), {{listen, address}, {storageDir, defaultStorageDir}}},
         {QStringLiteral("use regular (not self signed) SSL certificate"),
          {{listen, address},
           {QStringLiteral("ssl-certificate"), QStringLiteral("./cert.pem")},
-          {QStringLiteral("ssl-private-key"), QStringLiteral("./key.pem")},
-          {QStringLiteral("ssl-private-key-password"), password}}},
+          {QStringLiteral("ssl-private-key"), QStringLiteral("./key.pem")}}},
         {QStringLiteral("create a new user with administrator rights"),
          {{listen, address},
           {storageDir, serviceStorageDir},
@@ -80,9 +78,7 @@ QString examplesText(const QString &program, const QString &defaultStorageDir)
           {QStringLiteral("username"), admin},
           {QStringLiteral("password"), passwordFromInput}}},
         {QStringLiteral("install the server as a systemd service"),
-         {{listen, address},
-          {storageDir, serviceStorageDir},
-          {QStringLiteral("install-service"), QString()}}},
+         {{listen, address}, {storageDir, serviceStorageDir}, {QStringLiteral("install-service"), QString()}}},
     };
 
     QString text;
@@ -99,7 +95,7 @@ QString examplesText(const QString &program, const QString &defaultStorageDir)
     return text;
 }
 
-// A whole base-10 signed 32-bit number, or failure with the option's "is invalid" message.
+// A whole base-10 signed 32-bit number, or failure with the option's "is invalid" message and the rule.
 int timeoutValue(const QString &name, const QString &value, int defaultValue, int minimum)
 {
     if (value.isEmpty())
@@ -107,8 +103,24 @@ int timeoutValue(const QString &name, const QString &value, int defaultValue, in
     bool ok = false;
     const int number = value.toInt(&ok, 10);
     if (!ok || number < minimum)
-        failQuoted(QLatin1String("The ") + reference(name) + QLatin1String(" option is invalid."));
+        failQuoted(QLatin1String("The ") + reference(name) + QLatin1String(" option is invalid: '") + value
+                   + QLatin1String("'. A whole number of seconds from ") + QString::number(minimum)
+                   + QLatin1String(" to ") + QString::number(std::numeric_limits<int>::max())
+                   + QLatin1String(" is expected."));
     return number;
+}
+
+// A HOST:PORT value, or failure with the option's "Invalid" message and the rule.
+HostPort hostPortValue(const QCommandLineOption &option, const QString &value)
+{
+    const HostPort hostPort = HostPort::fromString(value);
+    if (hostPort.isNull())
+        failQuoted(QLatin1String("Invalid ") + reference(option.names().first()) + QLatin1String(" option. ")
+                   + option.valueName()
+                   + QLatin1String(" format is expected: an address or host name, a colon and a port number from 0 "
+                                   "to 65535, as 127.0.0.1:7777; '")
+                   + value + QLatin1String("' is not."));
+    return hostPort;
 }
 
 // One line of standard input without its line end ("\n" or "\r\n"); empty at the end of the input.
@@ -150,8 +162,10 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     parser.addVersionOption();
 
     const QString defaultStorageDir = CommandLineArgs::defaultStorageDir();
-    const QCommandLineOption listenOption(QStringLiteral("listen"),
-        QStringLiteral("Causes the Tesmar Server to listen on the interface specified by HOST:PORT."),
+    const QCommandLineOption listenOption(
+        QStringLiteral("listen"),
+        QStringLiteral("Required (except with --uninstall-service and --start-service). Causes the Tesmar Server "
+                       "to listen on the interface specified by HOST:PORT, PORT being a number from 0 to 65535."),
         QStringLiteral("HOST:PORT"));
     const QCommandLineOption storageDirOption(QStringLiteral("storage-dir"),
         QStringLiteral("The directory where Tesmar Server will keep database and attachments. Default: ")
@@ -164,9 +178,13 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     const QCommandLineOption sslPrivateKeyOption(QStringLiteral("ssl-private-key"),
         QStringLiteral("Pathname to SSL private key file (RSA algorithm, PEM encoding)."),
         QStringLiteral("SSL_PKEY_FILE"));
-    const QCommandLineOption sslPrivateKeyPasswordOption(QStringLiteral("ssl-private-key-password"),
+    const QCommandLineOption sslPrivateKeyPasswordOption(
+        QStringLiteral("ssl-private-key-password"),
         QLatin1String("When using password-protected SSL private key sets the password. See the ")
-            + reference(QStringLiteral("ssl-private-key")) + QLatin1String(" option."),
+            + reference(QStringLiteral("ssl-private-key"))
+            + QLatin1String(" option. A password given here is seen by every user of the machine and kept in the "
+                            "shell's history: prefer a key without a password, readable only by the server's user. "
+                            "An installed service keeps it in an environment file only root can read."),
         QStringLiteral("PASSWORD"));
     const QCommandLineOption createAdminOption(QStringLiteral("create-admin"),
         QStringLiteral("Create a new user with administrator rights."));
@@ -221,10 +239,11 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
         QStringLiteral("Specifies the path to the directory containing static web resources. Default: the copy "
                        "built into the program."),
         QStringLiteral("WEB_ROOT_DIR"));
-    const QCommandLineOption pushTokenServiceOption(QStringLiteral("push-token-service"),
+    const QCommandLineOption pushTokenServiceOption(
+        QStringLiteral("push-token-service"),
         QStringLiteral("The address (https://host[:port]) of the push-token service that gives the server its access "
-                       "tokens for Apple and Google push notifications. Default: the service built into the "
-                       "program."),
+                       "tokens for Apple and Google push notifications. Default: none, a placeholder address stands in "
+                       "and no push notification goes through the service."),
         QStringLiteral("URL"));
     const QCommandLineOption allowCrashSimulationOption(QStringLiteral("allow-crash-simulation"),
         QStringLiteral("Lets administrators' clients make the server crash on purpose, to test crash reports. Never "
@@ -251,12 +270,15 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
         parser.addOption(controlServerOption);
         parser.addOption(controlServerCaFileOption);
         parser.addOption(idleTimeoutOption);
-    } else if (asksForHelp(arguments)) {
-        // Without "--cloud" the cloud options are unknown, yet the help lists them, saying what they need.
+    } else {
+        // Without "--cloud" the cloud options are refused below, saying what they need; the help lists them so.
         const QString cloudOnly = QStringLiteral("With --cloud only. ");
-        parser.addOption(QCommandLineOption(QStringLiteral("cloud"),
-            QStringLiteral("Runs the server in cloud mode, under a Control Server; it needs --control-server and "
-                           "allows the two options after it.")));
+        if (asksForHelp(arguments)) {
+            parser.addOption(QCommandLineOption(
+                QStringLiteral("cloud"),
+                QStringLiteral("Runs the server in cloud mode, under a Control Server; it needs --control-server and "
+                               "allows the two options after it.")));
+        }
         for (const QCommandLineOption &option : {controlServerOption, controlServerCaFileOption, idleTimeoutOption})
             parser.addOption(QCommandLineOption(option.names(), cloudOnly + option.description(), option.valueName()));
     }
@@ -275,6 +297,14 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     if (arguments.size() < 2)
         parser.showHelp(1);
     parser.process(arguments);
+    if (!m_cloud) {
+        for (const QCommandLineOption &option : {controlServerOption, controlServerCaFileOption, idleTimeoutOption}) {
+            if (parser.isSet(option))
+                failQuoted(QLatin1String("The ") + reference(option.names().first())
+                           + QLatin1String(" option works only in cloud mode, under a Control Server: add '--cloud' "
+                                           "to the command line, or leave the option out."));
+        }
+    }
 
     // Service management.
     m_installService = parser.isSet(installServiceOption);
@@ -298,10 +328,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
         if (listenValue.isEmpty())
             failQuoted(QLatin1String("The ") + reference(listenOption.names().first())
                        + QLatin1String(" option is required."));
-        m_listen = HostPort::fromString(listenValue);
-        if (m_listen.isNull())
-            failQuoted(QLatin1String("Invalid ") + reference(listenOption.names().first()) + QLatin1String(" option. ")
-                       + listenOption.valueName() + QLatin1String(" format is expected."));
+        m_listen = hostPortValue(listenOption, listenValue);
         m_storageDir = parser.value(storageDirOption);
         if (m_storageDir.isEmpty())
             failQuoted(QLatin1String("The ") + reference(storageDirOption.names().first())
@@ -330,8 +357,14 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
         failQuoted(QLatin1String("The options ") + reference(createAdminOption.names().first()) + QLatin1String(" and ")
                    + reference(changePasswordOption.names().first()) + QLatin1String(" can't be used simultaneously."));
     // Read only for an account command: a server started with a stray "--password -" must not wait for input.
-    if ((m_createAdmin || m_changePassword) && m_password == QLatin1String("-"))
+    if ((m_createAdmin || m_changePassword) && m_password == QLatin1String("-")) {
         m_password = passwordFromStandardInput();
+        if (m_password.isEmpty())
+            failQuoted(QLatin1String("The password line on standard input is empty (or there was no line): give the "
+                                     "password as one line, then the end of the line. ")
+                       + PasswordInputValidator(1).requirementsText()
+                       + QLatin1String(" Only printable ASCII characters are allowed."));
+    }
     if (m_createAdmin) {
         if (m_userName.isEmpty())
             failQuoted(QLatin1String("The ") + userNameReference
@@ -355,11 +388,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
         if (controlServerValue.isEmpty())
             failQuoted(QLatin1String("The ") + reference(controlServerOption.names().first())
                        + QLatin1String(" option is required."));
-        m_controlServer = HostPort::fromString(controlServerValue);
-        if (m_controlServer.isNull())
-            failQuoted(QLatin1String("Invalid ") + reference(controlServerOption.names().first())
-                       + QLatin1String(" option. ") + controlServerOption.valueName()
-                       + QLatin1String(" format is expected."));
+        m_controlServer = hostPortValue(controlServerOption, controlServerValue);
         m_controlServerCaFile = parser.value(controlServerCaFileOption);
         m_idleTimeoutInSec =
             timeoutValue(idleTimeoutOption.names().first(), parser.value(idleTimeoutOption), 0, 0);

@@ -6,6 +6,7 @@
 #include "tesmar_user_name_input_validator.h"
 #include "user.h"
 #include "user_engine.h"
+#include "user_session_snapshot_engine.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -28,6 +29,19 @@ bool fail(const QString &text, QString *failureText, const char *file = __builti
     if (failureText)
         *failureText = text;
     return false;
+}
+
+// Ends the user's sessions after a password change, as a change through a client does. The command runs before the
+// event loop: no session lives yet, and the stored ones, which the first turn of the loop would restore, are
+// dropped. Returns how many ended.
+int endStoredSessionsOf(Engine *engine, qint64 userId)
+{
+    UserSessionSnapshotEngine *snapshots = engine->userSessionSnapshotEngine();
+    QList<UserSessionSnapshot> kept = snapshots->takeAllUserSessionSnapshots();
+    const auto ended =
+        kept.removeIf([userId](const UserSessionSnapshot &snapshot) { return snapshot.userId() == userId; });
+    snapshots->replaceAllUserSessionSnapshots(kept);
+    return static_cast<int>(ended);
 }
 
 } // namespace
@@ -94,5 +108,9 @@ bool CommandLineArgsHandler::executeUpdateUserPasswordCommand(Engine *engine, QS
     if (updated.logIfRefused())
         return fail(failure + updated.refusal().text(), failureText);
     qInfo() << QStringLiteral("Successfully updated password of user: ") + userName;
+    const int ended = endStoredSessionsOf(engine, user.userId());
+    qInfo().noquote() << QStringLiteral("Ended %1 session%2 of user %3: they were opened with the old password.")
+                             .arg(ended)
+                             .arg(ended == 1 ? QString() : QStringLiteral("s"), userName);
     return true;
 }

@@ -7,6 +7,8 @@
 #include "windows_service.h"
 #include "zarudo_redazo_rev.h"
 
+#include <QVariant>
+
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -28,6 +30,7 @@ int main(int argc, char *argv[])
         // its end with the result.
         ZarudoRedazoRev application(argc, argv);
         exitCode = QCoreApplication::exec();
+        application.setProperty(WindowsService::kLoopExitCodeProperty, exitCode);
     });
     // Password checks still queued answer logins nobody waits for any more, and one still running must end
     // before the process's static data goes away.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QVariant>
 
 #include <cerrno>
 #include <csignal>
@@ -453,6 +454,7 @@ void WindowsService::serviceMain(const ApplicationFactory &factory)
         }
         reportStatus(State::Running, 0);
         m_exitCode = QCoreApplication::exec();
+        application->setProperty(kLoopExitCodeProperty, m_exitCode);
     }
     {
         std::lock_guard lock(m_applicationMutex);

@@ -37,6 +37,10 @@ public:
 
     static WindowsService &instance();
 
+    // The property that holds the code the application's event loop ended with, set on the application before it
+    // is destroyed, so that its shut-down can tell a clean stop from a failure.
+    static constexpr const char *kLoopExitCodeProperty = "loopExitCode";
+
     bool hasRunAsServiceArgument(int argc, char **argv) const;
 
     // Runs the application under the service manager until it has stopped; returns the service's exit code,

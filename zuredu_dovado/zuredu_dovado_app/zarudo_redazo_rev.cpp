@@ -17,6 +17,7 @@
 #include "service_control_systemd.h"
 #include "sqlite_damage_hook.h"
 #include "sqlite_database.h"
+#include "ssl_certificate_manager.h"
 #include "storage_cache.h"
 #include "storage_diagnostics.h"
 #include "storage_impl.h"
@@ -34,16 +35,20 @@
 #include "zuredu_dovado_control_executor.h"
 #include "zuredu_dovado_idle_detector.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSaveFile>
 #include <QSslCertificate>
 #include <QTcpSocket>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVariant>
 
 #include <csignal>
 #include <cstdio>
@@ -78,6 +83,29 @@ QString accountCommandOf(const CommandLineArgs &args)
     return QString();
 }
 
+// The self-signed certificate the server serves, for the people who accept it in a browser: written to a file
+// beside the database at every start (its public part only, rewritten only when it differs), and logged with that
+// file and its SHA-256 fingerprint, to compare with what the browser shows.
+void announceSelfSignedCertificate(const QSslCertificate &certificate, const QString &filePath)
+{
+    const QByteArray pem = certificate.toPem();
+    QFile existing(filePath);
+    const bool alreadyWritten = existing.open(QIODevice::ReadOnly) && existing.readAll() == pem;
+    existing.close();
+    if (!alreadyWritten) {
+        QSaveFile file(filePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pem) != pem.size() || !file.commit()) {
+            qWarning().noquote() << QStringLiteral("The self-signed certificate could not be written to %1: %2.")
+                                        .arg(filePath, file.errorString());
+        }
+    }
+    qInfo().noquote() << QStringLiteral("The server uses its self-signed certificate, kept in %1; its SHA-256 "
+                                        "fingerprint is %2.")
+                             .arg(filePath,
+                                  QString::fromLatin1(
+                                      certificate.digest(QCryptographicHash::Sha256).toHex(':').toUpper()));
+}
+
 // The service command the command line names: 0 or 1 when there was one, -1 when there was none.
 int runServiceCommand(const CommandLineArgs &args)
 {
@@ -89,6 +117,14 @@ int runServiceCommand(const CommandLineArgs &args)
         done = service.install(&errorText);
         successText = "Systemd service installed successfully.";
     } else if (args.uninstallService()) {
+        // Nothing installed is nothing removed, and the person is told so, with the unit file looked for.
+        const ServiceControlSystemd control(WindowsService::serviceName());
+        if (!control.unitFileExists()) {
+            qInfo().noquote() << QStringLiteral("No systemd service was installed (there is no unit file %1): "
+                                                "nothing was removed.")
+                                     .arg(control.unitFilePath());
+            return 0;
+        }
         done = service.uninstall(&errorText);
         successText = "Systemd service removed successfully.";
     } else if (args.startService()) {
@@ -204,11 +240,19 @@ ZarudoRedazoRev::~ZarudoRedazoRev()
 {
     // The server first: it still uses the engine while it closes its connections. The engine's storage cache
     // then commits the last writes and saves its snapshot, and only then does the lock go.
+    const bool served = m_server != nullptr;
     delete m_server;
     m_server = nullptr;
     delete m_engine;
     m_engine = nullptr;
     m_lockFile.reset();
+    // A clean stop ends the log with one line that says so, after the storage's own last lines.
+    bool ended = false;
+    const int loopExitCode = property(WindowsService::kLoopExitCodeProperty).toInt(&ended);
+    if (served && m_exitCode == 0 && ended && loopExitCode == 0) {
+        qInfo("Tesmar Server stopped. The sessions that outlive a restart (browsers', and mobile ones that get push "
+              "notifications) were kept for the next start.");
+    }
 }
 
 bool ZarudoRedazoRev::notify(QObject *receiver, QEvent *event)
@@ -391,6 +435,12 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         if (m_server->listeningHostPort().port() == 0) {
             fail();
             return;
+        }
+        // Told once the server listens: a start that cannot ends on its reason.
+        if (args.sslCertificateFileOptions().isNull()) {
+            announceSelfSignedCertificate(m_server->sslCertificateManager()->sslCertificate().certificate(),
+                                          QFileInfo(databaseFilePath).absolutePath()
+                                              + QStringLiteral("/self-signed-certificate.pem"));
         }
 
         // The account command changes the database only for a server that starts; no client is served before the

@@ -52,12 +52,17 @@ TEST_F(AccountCommandsProgramTest, ThePasswordComesFromStandardInput)
     const QStringList createArguments = arguments(QStringLiteral("--create-admin"), QStringLiteral("root"))
         << QStringLiteral("--password") << QStringLiteral("-");
 
-    // Nothing on standard input is no password.
-    ProcessResult result = runProcess(program, createArguments, serverEnvironment());
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.standardError.contains(
-        QStringLiteral("The '--password' option is required to create new user with admin rights.")))
-        << result.standardError.toStdString();
+    // Nothing on standard input, or an empty line, is no password: the message says the line is empty, since the
+    // option was given.
+    ProcessResult result;
+    for (const QByteArray &input : {QByteArray(), QByteArray("\n"), QByteArray("\r\n")}) {
+        SCOPED_TRACE(input.toPercentEncoding().toStdString());
+        result = runProcess(program, createArguments, serverEnvironment(), input);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.standardError.startsWith(
+            QStringLiteral("The password line on standard input is empty (or there was no line)")))
+            << result.standardError.toStdString();
+    }
 
     // One line, its line end left out. The server then starts and runs until it is asked to close.
     {

@@ -143,7 +143,9 @@ TEST_F(CommandLineArgsHandlerTest, ChangePasswordChangesOnlyTheHashAndTheTime)
     const qint64 earliest = QDateTime::currentMSecsSinceEpoch();
     LogCapture log;
     ASSERT_TRUE(run(Command::ChangePassword, QStringLiteral("boss"), QStringLiteral("n3w-pass")));
-    EXPECT_EQ(log.single(), quoted(QStringLiteral("Successfully updated password of user: boss")));
+    EXPECT_EQ(log.messages(),
+              QStringList({quoted(QStringLiteral("Successfully updated password of user: boss")),
+                           QStringLiteral("Ended 0 sessions of user boss: they were opened with the old password.")}));
 
     reopen();
     const User boss = m_engine->userEngine()->userByUserId(m_boss.userId());

@@ -54,7 +54,25 @@ protected:
 };
 
 QString listenRequired() { return QStringLiteral("The '--listen' option is required."); }
-QString invalidListen() { return QStringLiteral("Invalid '--listen' option. HOST:PORT format is expected."); }
+// Each refusal says what is wrong and what is accepted.
+QString invalidHostPort(const QString &option, const QString &value)
+{
+    return QStringLiteral("Invalid '--%1' option. HOST:PORT format is expected: an address or host name, a colon and "
+                          "a port number from 0 to 65535, as 127.0.0.1:7777; '%2' is not.")
+        .arg(option, value);
+}
+QString invalidTimeout(const QString &option, const QString &value, int minimum)
+{
+    return QStringLiteral("The '--%1' option is invalid: '%2'. A whole number of seconds from %3 to 2147483647 is "
+                          "expected.")
+        .arg(option, value, QString::number(minimum));
+}
+QString cloudOnly(const QString &option)
+{
+    return QStringLiteral("The '--%1' option works only in cloud mode, under a Control Server: add '--cloud' to the "
+                          "command line, or leave the option out.")
+        .arg(option);
+}
 
 } // namespace
 
@@ -71,60 +89,103 @@ TEST_F(CommandLineTest, CasesOfTheCommandLine)
         {{listen, address, storage, QStringLiteral("@")}, 0, served},
         {{QStringLiteral("-listen"), address, QStringLiteral("-storage-dir"), QStringLiteral("@")}, 0, served},
         {{listen, QStringLiteral("0.0.0.0:0"), storage, QStringLiteral("@")}, 0, served},
-        {{listen, QStringLiteral("10.0.0.1")}, 1, invalidListen()},
-        {{listen, QStringLiteral(":7777")}, 1, invalidListen()},
+        {{listen, QStringLiteral("10.0.0.1")},
+         1,
+         invalidHostPort(QStringLiteral("listen"), QStringLiteral("10.0.0.1"))},
+        {{listen, QStringLiteral(":7777")}, 1, invalidHostPort(QStringLiteral("listen"), QStringLiteral(":7777"))},
+        {{listen, QStringLiteral("10.0.0.1:65536")},
+         1,
+         invalidHostPort(QStringLiteral("listen"), QStringLiteral("10.0.0.1:65536"))},
         {{QStringLiteral("--install-service")}, 1, listenRequired()},
         {{listen, address, storage, QString()}, 1, QStringLiteral("The '--storage-dir' option is required.")},
-        {{QStringLiteral("--control-server"), address, listen, address}, 1,
-         QStringLiteral("Unknown option 'control-server'.")},
-        {{QStringLiteral("--password"), QStringLiteral("--cloud")}, 1,
+        {{QStringLiteral("--control-server"), address, listen, address},
+         1,
+         cloudOnly(QStringLiteral("control-server"))},
+        {{listen, address, QStringLiteral("--control-server-ca-file=ca.pem")},
+         1,
+         cloudOnly(QStringLiteral("control-server-ca-file"))},
+        {{listen, address, QStringLiteral("-idle-timeout-in-sec"), QStringLiteral("5")},
+         1,
+         cloudOnly(QStringLiteral("idle-timeout-in-sec"))},
+        {{QStringLiteral("--password"), QStringLiteral("--cloud")},
+         1,
          QStringLiteral("Missing value after '--password'.")},
-        {{QStringLiteral("--uninstall-service")}, 0, QStringLiteral("Systemd service removed successfully.")},
-        {{QStringLiteral("--cloud"), QStringLiteral("--uninstall-service")}, 0,
-         QStringLiteral("Systemd service removed successfully.")},
-        {{QStringLiteral("--install-service"), QStringLiteral("--uninstall-service")}, 1,
+        // Nothing installed: nothing removed, and said so.
+        {{QStringLiteral("--uninstall-service")},
+         0,
+         QStringLiteral("No systemd service was installed (there is no unit file ")},
+        {{QStringLiteral("--cloud"), QStringLiteral("--uninstall-service")},
+         0,
+         QStringLiteral("ZureduDovado.service): nothing was removed.")},
+        {{QStringLiteral("--install-service"), QStringLiteral("--uninstall-service")},
+         1,
          QStringLiteral("Only one of service management options can be used at a time.")},
-        {{QStringLiteral("--start-service"), QStringLiteral("--create-admin")}, 1,
+        {{QStringLiteral("--start-service"), QStringLiteral("--create-admin")},
+         1,
          QStringLiteral("Service management options cannot be combined with user management options.")},
         {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-api-session-timeout"),
           QStringLiteral("abc")},
-         1, QStringLiteral("The '--web-api-session-timeout' option is invalid.")},
-        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--mobile-session-timeout"), QStringLiteral("0")},
-         1, QStringLiteral("The '--mobile-session-timeout' option is invalid.")},
-        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-api-session-timeout"), QStringLiteral("-5")},
-         1, QStringLiteral("The '--web-api-session-timeout' option is invalid.")},
-        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-api-session-timeout"), QStringLiteral("60")},
-         0, served},
+         1,
+         invalidTimeout(QStringLiteral("web-api-session-timeout"), QStringLiteral("abc"), 1)},
+        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--mobile-session-timeout"),
+          QStringLiteral("0")},
+         1,
+         invalidTimeout(QStringLiteral("mobile-session-timeout"), QStringLiteral("0"), 1)},
+        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-api-session-timeout"),
+          QStringLiteral("-5")},
+         1,
+         invalidTimeout(QStringLiteral("web-api-session-timeout"), QStringLiteral("-5"), 1)},
+        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-api-session-timeout"),
+          QStringLiteral("60")},
+         0,
+         served},
         {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--ssl-private-key"), QStringLiteral("k.pem")},
-         0, served},
-        {{listen, address, QStringLiteral("--ssl-certificate"), QStringLiteral("c.pem")}, 1,
+         0,
+         served},
+        {{listen, address, QStringLiteral("--ssl-certificate"), QStringLiteral("c.pem")},
+         1,
          QStringLiteral("The '--ssl-private-key' option is required to enable SSL encryption.")},
         {{listen, address, QStringLiteral("--create-admin"), QStringLiteral("--change-password"),
           QStringLiteral("--username"), QStringLiteral("a"), QStringLiteral("--password"), QStringLiteral("b")},
-         1, QStringLiteral("The options '--create-admin' and '--change-password' can't be used simultaneously.")},
-        {{listen, address, QStringLiteral("--create-admin"), QStringLiteral("--password"), QStringLiteral("b")}, 1,
+         1,
+         QStringLiteral("The options '--create-admin' and '--change-password' can't be used simultaneously.")},
+        {{listen, address, QStringLiteral("--create-admin"), QStringLiteral("--password"), QStringLiteral("b")},
+         1,
          QStringLiteral("The '--username' option is required to create new user with admin rights.")},
-        {{listen, address, QStringLiteral("--create-admin"), QStringLiteral("--username"), QStringLiteral("a")}, 1,
+        {{listen, address, QStringLiteral("--create-admin"), QStringLiteral("--username"), QStringLiteral("a")},
+         1,
          QStringLiteral("The '--password' option is required to create new user with admin rights.")},
-        {{listen, address, QStringLiteral("--change-password"), QStringLiteral("--password"), QStringLiteral("b")}, 1,
+        {{listen, address, QStringLiteral("--change-password"), QStringLiteral("--password"), QStringLiteral("b")},
+         1,
          QStringLiteral("The '--username' option is required to change user password.")},
-        {{listen, address, QStringLiteral("--change-password"), QStringLiteral("--username"), QStringLiteral("a")}, 1,
+        {{listen, address, QStringLiteral("--change-password"), QStringLiteral("--username"), QStringLiteral("a")},
+         1,
          QStringLiteral("The '--password' option is required to update user password.")},
-        {{QStringLiteral("--cloud"), listen, address}, 1,
-         QStringLiteral("The '--control-server' option is required.")},
-        {{QStringLiteral("--cloud"), listen, address, QStringLiteral("--control-server"), QStringLiteral("ctl")}, 1,
-         QStringLiteral("Invalid '--control-server' option. HOST:PORT format is expected.")},
+        // No line on standard input: the password line is missing, not the option.
+        {{listen, address, QStringLiteral("--change-password"), QStringLiteral("--username"), QStringLiteral("a"),
+          QStringLiteral("--password"), QStringLiteral("-")},
+         1,
+         QStringLiteral("The password line on standard input is empty (or there was no line): give the password as one "
+                        "line, then the end of the line. Password must be between 1 and 128 characters long.")},
+        {{QStringLiteral("--cloud"), listen, address}, 1, QStringLiteral("The '--control-server' option is required.")},
+        {{QStringLiteral("--cloud"), listen, address, QStringLiteral("--control-server"), QStringLiteral("ctl")},
+         1,
+         invalidHostPort(QStringLiteral("control-server"), QStringLiteral("ctl"))},
         {{QStringLiteral("--cloud"), listen, address, storage, QStringLiteral("@"), QStringLiteral("--control-server"),
           QStringLiteral("ctl:1"), QStringLiteral("--idle-timeout-in-sec"), QStringLiteral("-1")},
-         1, QStringLiteral("The '--idle-timeout-in-sec' option is invalid.")},
+         1,
+         invalidTimeout(QStringLiteral("idle-timeout-in-sec"), QStringLiteral("-1"), 0)},
         {{QStringLiteral("--cloud"), listen, address, storage, QStringLiteral("@"), QStringLiteral("--control-server"),
           QStringLiteral("ctl:1"), QStringLiteral("--idle-timeout-in-sec"), QStringLiteral("0")},
-         0, served},
-        {{listen, address, QStringLiteral("--push-token-service"), QStringLiteral("http://tokens.example")}, 1,
+         0,
+         served},
+        {{listen, address, QStringLiteral("--push-token-service"), QStringLiteral("http://tokens.example")},
+         1,
          QStringLiteral("Invalid '--push-token-service' option. An https address is expected.")},
         {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--push-token-service"),
           QStringLiteral("https://tokens.example:8443")},
-         0, served},
+         0,
+         served},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -174,6 +235,13 @@ TEST_F(CommandLineTest, HelpListsTheOptionsInOrder)
         position = next;
     }
     EXPECT_TRUE(help.simplified().contains(QStringLiteral("Give \"-\" to read the password from standard input")));
+    EXPECT_TRUE(help.simplified().contains(QStringLiteral("--listen <HOST:PORT> Required (except with "
+                                                          "--uninstall-service and --start-service).")))
+        << help.toStdString();
+    // The log calls the address the server uses without the option a placeholder; so does the help.
+    EXPECT_TRUE(help.simplified().contains(QStringLiteral("Default: none, a placeholder address stands in and no push "
+                                                          "notification goes through the service.")))
+        << help.toStdString();
     // The options of cloud mode are listed too, each saying that it needs --cloud.
     EXPECT_TRUE(help.contains(QStringLiteral("--test-data-filler-config <TEST_DATA_DIR>")));
     EXPECT_TRUE(help.simplified().contains(QStringLiteral("--control-server <HOST:PORT> With --cloud only.")))
@@ -186,8 +254,8 @@ TEST_F(CommandLineTest, HelpListsTheOptionsInOrder)
     EXPECT_TRUE(cloud.standardOutput.contains(QStringLiteral("--idle-timeout-in-sec <IDLE_TIMEOUT>")));
 }
 
-// An account password on the command line is seen by every user of the machine: the examples read it from
-// standard input.
+// A password on the command line is seen by every user of the machine: the examples read an account password from
+// standard input and give no key password.
 TEST_F(CommandLineTest, HelpExamplesReadAccountPasswordsFromStandardInput)
 {
     const QString help = run({QStringLiteral("--help")}).standardOutput;
@@ -197,4 +265,6 @@ TEST_F(CommandLineTest, HelpExamplesReadAccountPasswordsFromStandardInput)
         EXPECT_TRUE(help.contains(example)) << help.toStdString();
     }
     EXPECT_FALSE(help.contains(QStringLiteral("--password mabvun")));
+    for (const QString &line : help.split(QLatin1Char('\n')).filter(QStringLiteral("--listen 127.0.0.1:7777")))
+        EXPECT_FALSE(line.contains(QStringLiteral("--ssl-private-key-password"))) << line.toStdString();
 }

@@ -3,6 +3,7 @@
 // password is changed, and what the log of a first start says. Each case reads the program's own output, files and
 // exit code.
 #include "e2e_fixture.h"
+#include "e2e_raw_https_connection.h"
 #include "own_server.h"
 
 #include "database_lock.h"
@@ -13,6 +14,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -95,7 +98,10 @@ TEST_F(E2eFirstHourTest, TheHelpListsEveryOptionInPlainLines)
     const ProcessResult invalid =
         runProcess(kProgram, {QStringLiteral("--listen"), QStringLiteral("10.0.0.1")}, serverEnvironment());
     EXPECT_EQ(invalid.exitCode, 1);
-    EXPECT_TRUE(invalid.standardError.contains(QStringLiteral("Invalid '--listen' option. HOST:PORT format is expected.")))
+    EXPECT_TRUE(
+        invalid.standardError.contains(QStringLiteral("Invalid '--listen' option. HOST:PORT format is expected: "
+                                                      "an address or host name, a colon and a port number "
+                                                      "from 0 to 65535, as 127.0.0.1:7777; '10.0.0.1' is not.")))
         << invalid.standardError.toStdString();
     EXPECT_FALSE(invalid.standardError.contains(QLatin1Char('"'))) << invalid.standardError.toStdString();
 }
@@ -217,6 +223,50 @@ TEST_F(E2eFirstHourTest, ThePasswordFileGoesWithThePassword)
     EXPECT_EQ(server.stop(SIGTERM).exitCode, 0);
 }
 
+// A password changed by the account command ends the sessions opened with the old one, the stored ones a restart
+// would bring back included, as a change through a client does; the log says how many ended.
+TEST_F(E2eFirstHourTest, ThePasswordCommandEndsTheUsersSessions)
+{
+    using e2e_raw_https::RawHttpsConnection;
+    const auto statusOf = [](quint16 port, const QByteArray &sessionId) {
+        RawHttpsConnection connection(port);
+        EXPECT_TRUE(connection.waitForEncrypted());
+        connection.write("GET /api/v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: TesmarUserSessionId=" + sessionId
+                         + "\r\n\r\n");
+        return connection.waitForAnswer().status;
+    };
+    QByteArray sessionId;
+    {
+        OwnServer first(storage());
+        ASSERT_TRUE(first.start()) << first.output().toStdString();
+        const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("userName"), QStringLiteral("admin")},
+                                                          {QStringLiteral("password"), first.adminPassword()}})
+                                    .toJson(QJsonDocument::Compact);
+        RawHttpsConnection connection(first.port());
+        ASSERT_TRUE(connection.waitForEncrypted());
+        connection.write("POST /api/v1/login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                         "Content-Length: "
+                         + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        const e2e_raw_https::Answer login = connection.waitForAnswer();
+        ASSERT_EQ(login.status, 200) << login.describe();
+        sessionId = e2e_raw_https::sessionIdOf(login);
+        ASSERT_EQ(statusOf(first.port(), sessionId), 200);
+        ASSERT_TRUE(first.stop()) << first.lastOutput().toStdString();
+    }
+
+    const quint16 port = freeLocalPort();
+    ServerProcess server(arguments(port) << QStringLiteral("--change-password") << QStringLiteral("--username")
+                                         << QStringLiteral("admin") << QStringLiteral("--password")
+                                         << QStringLiteral("-"),
+                         serverEnvironment(), "an0ther-Secret\n");
+    ASSERT_TRUE(waitForTls(port, server)) << server.output().toStdString();
+    EXPECT_EQ(statusOf(port, sessionId), 401) << server.output().toStdString();
+    const ProcessResult result = server.stop(SIGTERM);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(result.output().contains(QStringLiteral("Ended 1 session of user admin")))
+        << result.output().toStdString();
+}
+
 // The log of a first start says each thing once and as it is: the certificate being made (not a freeze), the push
 // settings and what they come to without a push-token service, and one line for a connection with its peer's
 // address and protocol.
@@ -250,6 +300,39 @@ TEST_F(E2eFirstHourTest, TheFirstStartLogsWhatAnOperatorCanActOn)
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("push-token service are off")));
     EXPECT_EQ(log.count(QStringLiteral("Connection from 127.0.0.1:")), 1) << log.toStdString();
+    // A clean stop ends on one line saying so, after the storage's own last line.
+    static const QRegularExpression logLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d+ "));
+    const QStringList lines = nonEmptyLines(result.standardOutput).filter(logLine);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(
+        lines.last().trimmed().endsWith(QStringLiteral("Tesmar Server stopped. The sessions that outlive a restart "
+                                                       "(browsers', and mobile ones that get push notifications) were "
+                                                       "kept for the next start.")))
+        << result.standardOutput.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Tesmar Server stopped.")), 1);
+
+    SCOPED_TRACE("the certificate's file and fingerprint, at this start and the next, as openssl reads the file");
+    static const QRegularExpression announced(QStringLiteral(
+        "The server uses its self-signed certificate, kept in (\\S+); its SHA-256 fingerprint is ([0-9A-F:]+)\\."));
+    const QRegularExpressionMatch first = announced.match(log);
+    ASSERT_TRUE(first.hasMatch()) << log.toStdString();
+    const QString file = first.captured(1);
+    EXPECT_EQ(file, QFileInfo(database()).absolutePath() + QStringLiteral("/self-signed-certificate.pem"));
+    const ProcessResult openssl =
+        runProcess(QStringLiteral("openssl"),
+                   {QStringLiteral("x509"), QStringLiteral("-in"), file, QStringLiteral("-noout"),
+                    QStringLiteral("-fingerprint"), QStringLiteral("-sha256")},
+                   serverEnvironment());
+    ASSERT_EQ(openssl.exitCode, 0) << openssl.output().toStdString();
+    EXPECT_EQ(openssl.standardOutput.trimmed().section(QLatin1Char('='), 1), first.captured(2));
+    ServerProcess again(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                    QStringLiteral("--storage-dir"), storage()});
+    ASSERT_TRUE(waitForTls(port, again)) << again.output().toStdString();
+    const QString secondLog = again.stop(SIGTERM).output();
+    const QRegularExpressionMatch second = announced.match(secondLog);
+    ASSERT_TRUE(second.hasMatch()) << secondLog.toStdString();
+    EXPECT_EQ(second.captured(1), file);
+    EXPECT_EQ(second.captured(2), first.captured(2));
 }
 
 } // namespace

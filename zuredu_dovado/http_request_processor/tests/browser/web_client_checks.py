@@ -13,7 +13,8 @@ read-marks  Expects --room and --other-room with the unread counts --unread and 
             the server's own counts must agree and the other room's stay.
 phone       At the size of a phone's screen (390 x 844): checks that no request the page makes before the login
             fails, logs in, opens --room and its comments, and checks that nothing scrolls sideways, the message box
-            keeps most of the width and Send and Comment are inside the screen. Saves a screenshot of the room and
+            keeps most of the width and Send and Comment are inside the screen; at a desktop's width, that the file
+            picker is not squeezed (its label "No file chosen" shows whole). Saves a screenshot of the room and
             prints "SCREENSHOT <path>" (into --artifacts-dir, or a temporary folder). Then a reload keeps the
             session, and after the logout a visit again asks nothing that fails.
 login-paused Expects the browser's address to be locked out by failed logins: logs in with the right password and
@@ -353,6 +354,24 @@ class Checks(Scenario):
             }
             return faults;''', floor_share, PHONE_SCREEN)
 
+    def file_label_faults(self):
+        """The file picker's label ("No file chosen") shown whole: the browser draws it out of the page's reach,
+        so the picker must not be narrower than a copy of it that nothing constrains (the browser's own width for
+        it, which holds the label). At a phone's width the picker shares its row with Send and is narrower than
+        that while its label still fits; there the screenshot shows it."""
+        return self.driver.execute_script('''
+            const input = document.getElementById('post-files');
+            if (!input || input.offsetParent === null) return [];
+            const probe = input.cloneNode();
+            probe.removeAttribute('id');
+            probe.style.cssText = 'position: absolute; visibility: hidden; width: auto; min-width: 0; max-width: none';
+            input.parentNode.appendChild(probe);
+            const natural = probe.getBoundingClientRect().width;
+            probe.remove();
+            const shown = input.getBoundingClientRect().width;
+            return shown + 0.5 < natural
+              ? [`the file picker is ${Math.round(shown)} px wide, its label needs ${Math.round(natural)} px`] : [];''')
+
     def phone(self):
         args = self.args
         self.step('open the login page at a phone\'s size')
@@ -386,6 +405,16 @@ class Checks(Scenario):
         print(f'SCREENSHOT {screenshot}', flush=True)
         if faults:
             raise StepFailed('; '.join(faults))
+
+        self.step("at a desktop's width the file picker's label shows whole")
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                    {'width': 1280, 'height': 900, 'deviceScaleFactor': 1, 'mobile': False})
+        faults = self.file_label_faults()
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                                    {'width': PHONE_SCREEN[0], 'height': PHONE_SCREEN[1], 'deviceScaleFactor': 1,
+                                     'mobile': True})
+        if faults:
+            raise StepFailed('at 1280 px: ' + '; '.join(faults))
 
         self.step('the comments fit the screen')
         self.wait(lambda d: d.find_element(By.CSS_SELECTOR, '#message-list button.comments').click() or True,
