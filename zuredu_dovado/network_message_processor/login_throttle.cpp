@@ -66,13 +66,12 @@ qint64 LoginThrottle::lockoutRemainingMsec(const QString &userName, const QHostA
     return remaining;
 }
 
-int LoginThrottle::checksAllowed(const QString &key, qint64 now) const
+int LoginThrottle::checksAllowed(const QString &key, int limit, qint64 window, qint64 now) const
 {
-    const int limit = std::max(1, m_settings.maxFailures);
+    limit = std::max(1, limit);
     const auto it = m_records.constFind(key);
     if (it == m_records.cend())
         return limit;
-    const qint64 window = m_settings.failureWindowMsec;
     const auto recent = std::count_if(it->failures.cbegin(), it->failures.cend(),
                                       [now, window](const Failure &failure) { return now - failure.time < window; });
     return std::max(1, limit - int(recent));
@@ -83,10 +82,13 @@ LoginThrottle::CheckAdmission LoginThrottle::checkAdmission(const QString &userN
     if (lockoutRemainingMsec(userName, address) > 0)
         return CheckAdmission::LockedOut;
     const qint64 now = m_clock();
-    for (const QString &key : {addressKey(address), accountAtAddressKey(userName, address)}) {
-        if (m_checksUnderWay.value(key) >= checksAllowed(key, now))
-            return CheckAdmission::Full;
-    }
+    const QString byAddress = addressKey(address);
+    const QString byAccountAtAddress = accountAtAddressKey(userName, address);
+    if (m_checksUnderWay.value(byAddress)
+            >= checksAllowed(byAddress, m_settings.maxAddressFailures, m_settings.addressFailureWindowMsec, now)
+        || m_checksUnderWay.value(byAccountAtAddress)
+               >= checksAllowed(byAccountAtAddress, m_settings.maxFailures, m_settings.failureWindowMsec, now))
+        return CheckAdmission::Full;
     return CheckAdmission::Reserved;
 }
 
@@ -133,18 +135,20 @@ qint64 LoginThrottle::recordFailure(const QString &userName, const QHostAddress 
 {
     const qint64 now = m_clock();
     forgetStale(now);
-    const int limit = std::max(1, m_settings.maxFailures);
-    const qint64 byAddress = addFailure(m_records[addressKey(address)], Failure{now, userName}, limit, true, now);
+    const qint64 byAddress =
+        addFailure(m_records[addressKey(address)], Failure{now, userName}, std::max(1, m_settings.maxAddressFailures),
+                   m_settings.addressFailureWindowMsec, true, now);
     const qint64 byAccountAtAddress =
-        addFailure(m_records[accountAtAddressKey(userName, address)], Failure{now, QString()}, limit, true, now);
+        addFailure(m_records[accountAtAddressKey(userName, address)], Failure{now, QString()},
+                   std::max(1, m_settings.maxFailures), m_settings.failureWindowMsec, true, now);
     addFailure(m_records[accountKey(userName)], Failure{now, QString()},
-               std::max(1, m_settings.accountFailuresBeforeDelay), false, now);
+               std::max(1, m_settings.accountFailuresBeforeDelay), m_settings.failureWindowMsec, false, now);
     return std::max(byAddress, byAccountAtAddress);
 }
 
-qint64 LoginThrottle::addFailure(Record &record, Failure failure, int limit, bool locks, qint64 now) const
+qint64 LoginThrottle::addFailure(Record &record, Failure failure, int limit, qint64 window, bool locks,
+                                 qint64 now) const
 {
-    const qint64 window = m_settings.failureWindowMsec;
     record.failures.removeIf([now, window](const Failure &earlier) { return now - earlier.time >= window; });
     // A quiet window after the last failure and lock-out ends the growth of the lock-outs too.
     if (record.failures.isEmpty() && now - record.lockedUntil >= window)
@@ -187,7 +191,7 @@ void LoginThrottle::forgetStale(qint64 now)
     if (m_records.size() <= kSweepAbove || now - m_lastSweep < kSweepIntervalMsec)
         return;
     m_lastSweep = now;
-    const qint64 window = m_settings.failureWindowMsec;
+    const qint64 window = std::max(m_settings.failureWindowMsec, m_settings.addressFailureWindowMsec);
     m_records.removeIf([now, window](const QHash<QString, Record>::iterator &it) {
         const Record &record = it.value();
         return now - record.lockedUntil >= window

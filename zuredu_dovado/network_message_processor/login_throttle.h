@@ -14,10 +14,11 @@ class ZureduDovado;
 // Slows password guessing down on every login path (framed logins, the web API's login, Basic credentials and
 // directory logins alike) without handing anyone a way to lock others out.
 //
-// Failed logins are counted per peer address (guessing many names from one place) and per account and address
-// (guessing one account's password from one place). Once either has failed maxFailures times within
-// failureWindowMsec it is locked out: logins from that address, or of that account from that address, are refused
-// after a delay without a password check. Each later lock-out lasts twice as long as the one before, up to
+// Failed logins are counted per account and address (guessing one account's password from one place) and per peer
+// address (guessing many names from one place). An account from an address is locked out once it has failed
+// maxFailures times within failureWindowMsec: its logins from there are refused after a delay without a password
+// check, while colleagues behind the same address log in as before. A whole address is locked out only after
+// maxAddressFailures failures within addressFailureWindowMsec, whatever the names. Each later lock-out lasts twice as long as the one before, up to
 // maxLockoutMsec, until a whole window has passed without a failure after the last lock-out ended.
 //
 // Failures of an account from all addresses together only slow its answers down (by accountDelayMsec once it has
@@ -43,6 +44,8 @@ class LoginThrottle : public QObject
 public:
     static constexpr int kMaxFailures = 5;
     static constexpr qint64 kFailureWindowMsec = 15 * 60 * 1000;
+    static constexpr int kMaxAddressFailures = 50;
+    static constexpr qint64 kAddressFailureWindowMsec = 10 * 60 * 1000;
     static constexpr qint64 kFirstLockoutMsec = 60 * 1000;
     static constexpr qint64 kMaxLockoutMsec = 15 * 60 * 1000;
     static constexpr int kRefusalDelayMsec = 2000;
@@ -51,9 +54,13 @@ public:
 
     struct Settings
     {
-        // Failures of one address, or of one account from one address, within the window that lock it out.
+        // Failures of one account from one address within the window that lock it out there.
         int maxFailures = kMaxFailures;
         qint64 failureWindowMsec = kFailureWindowMsec;
+        // Failures of one address, whatever the names, within its window that lock the whole address out: many
+        // people share an address behind an office's router or a proxy, so only a guesser reaches this.
+        int maxAddressFailures = kMaxAddressFailures;
+        qint64 addressFailureWindowMsec = kAddressFailureWindowMsec;
         qint64 firstLockoutMsec = kFirstLockoutMsec;
         qint64 maxLockoutMsec = kMaxLockoutMsec;
         // How long a login refused by a lock-out waits for its answer.
@@ -120,13 +127,13 @@ private:
     static QString accountKey(const QString &userName);
     // Adds the failure to the record; with a limit above 0, locks it out when the limit is reached and returns
     // the lock-out.
-    qint64 addFailure(Record &record, Failure failure, int limit, bool locks, qint64 now) const;
+    qint64 addFailure(Record &record, Failure failure, int limit, qint64 window, bool locks, qint64 now) const;
     // Whether the record holds `count` failures within the window.
     bool hasRecentFailures(const Record &record, int count, qint64 now) const;
     // Drops failures that left the window and records with nothing left to remember.
     void forgetStale(qint64 now);
     // How many checks under the key may be under way: the failures left before its lock-out, at least one.
-    int checksAllowed(const QString &key, qint64 now) const;
+    int checksAllowed(const QString &key, int limit, qint64 window, qint64 now) const;
 
     struct Waiter {
         QPointer<QObject> context;

@@ -74,7 +74,7 @@ TEST_F(WebApiHandlersTest, LoginFailuresLockTheCallersAddressOut)
 {
     LoginThrottle *throttle = LoginThrottle::of(server());
     throttle->setRefusalDelayMsec(0);
-    for (int i = 0; i < LoginThrottle::kMaxFailures; ++i) {
+    for (int i = 0; i < LoginThrottle::kMaxAddressFailures; ++i) {
         const QJsonObject body{{QStringLiteral("userName"), QStringLiteral("name%1").arg(i)},
                                {QStringLiteral("password"), QStringLiteral("guess")}};
         EXPECT_EQ(post(QStringLiteral("/api/v1/login"), body).status, 401);

@@ -392,13 +392,13 @@ TEST_F(HandshakeLoginLogoutTest, ALoginThroughTheWebApiIsAnsweredAndBindsNothing
 TEST_F(HandshakeLoginLogoutTest, WebLoginsCountTheirFailuresByTheCallersAddress)
 {
     const QHostAddress guesser(QStringLiteral("192.0.2.8"));
-    for (int i = 0; i < LoginThrottle::kMaxFailures; ++i) {
+    for (int i = 0; i < LoginThrottle::kMaxAddressFailures; ++i) {
         m_now += 1000;
         const auto response = webLogin(QStringLiteral("name%1").arg(i), QStringLiteral("guess"), guesser);
         ASSERT_NE(response, nullptr);
         EXPECT_EQ(response->status().value(), LoginResponseStatus::NoSuchUserError);
     }
-    // Five names from one address lock that address out, the right password of another account included; the
+    // Fifty names from one address lock that address out, the right password of another account included; the
     // account itself logs in from anywhere else.
     LogCapture log;
     EXPECT_EQ(webLogin(QStringLiteral("bob"), kBobPassword, guesser)->status().value(),

@@ -39,17 +39,16 @@ protected:
     const QHostAddress m_there{QStringLiteral("198.51.100.7")};
 };
 
-TEST_F(LoginThrottleTest, TheFifthFailureLocksTheAddressAndTheAccountThereButNotTheAccountElsewhere)
+TEST_F(LoginThrottleTest, TheFifthFailureLocksTheAccountThereButNotItsColleaguesNorTheAccountElsewhere)
 {
     EXPECT_EQ(fail(QStringLiteral("bob"), m_here, 4), 0);
     EXPECT_EQ(lockout(QStringLiteral("bob"), m_here), 0);
     EXPECT_EQ(fail(QStringLiteral("bob"), m_here), LoginThrottle::kFirstLockoutMsec);
 
-    // The address for any account; the account only from there.
+    // The account from there only: a colleague behind the same address logs in as before.
     EXPECT_EQ(lockout(QStringLiteral("bob"), m_here), kMinute);
-    EXPECT_EQ(lockout(QStringLiteral("alice"), m_here), kMinute);
+    EXPECT_EQ(lockout(QStringLiteral("alice"), m_here), 0);
     EXPECT_EQ(lockout(QStringLiteral("bob"), m_there), 0);
-    EXPECT_EQ(lockout(QStringLiteral("alice"), m_there), 0);
     // Elsewhere the account's answers only wait.
     EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("bob")), LoginThrottle::kAccountDelayMsec);
     EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("alice")), 0);
@@ -58,15 +57,22 @@ TEST_F(LoginThrottleTest, TheFifthFailureLocksTheAddressAndTheAccountThereButNot
     EXPECT_EQ(lockout(QStringLiteral("bob"), m_here), 0);
 }
 
-TEST_F(LoginThrottleTest, GuessingManyNamesFromOneAddressLocksTheAddress)
+TEST_F(LoginThrottleTest, GuessingManyNamesFromOneAddressLocksTheAddressAtItsOwnMark)
 {
-    for (int i = 0; i < LoginThrottle::kMaxFailures - 1; ++i)
-        EXPECT_EQ(fail(QStringLiteral("name%1").arg(i), m_here), 0);
+    // Names are counted as sent, known or not.
+    for (int i = 0; i < LoginThrottle::kMaxAddressFailures - 1; ++i)
+        EXPECT_EQ(fail(QStringLiteral("name%1").arg(i), m_here), 0) << i;
+    EXPECT_EQ(lockout(QStringLiteral("alice"), m_here), 0);
     EXPECT_EQ(fail(QStringLiteral("bob"), m_here), kMinute);
     EXPECT_EQ(lockout(QStringLiteral("alice"), m_here), kMinute);
     EXPECT_EQ(lockout(QStringLiteral("alice"), m_there), 0);
     // No single name failed often enough to be slowed down.
     EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("name0")), 0);
+
+    // The address's count has a window of its own.
+    m_now += LoginThrottle::kAddressFailureWindowMsec + kMinute;
+    EXPECT_EQ(lockout(QStringLiteral("alice"), m_here), 0);
+    EXPECT_EQ(fail(QStringLiteral("name0"), m_here), 0);
 }
 
 TEST_F(LoginThrottleTest, FailuresOfOneAccountFromEverywhereNeverLockItOutButSlowItsAnswers)
@@ -127,9 +133,10 @@ TEST_F(LoginThrottleTest, ChecksUnderWayCountAsFailuresUntilTheirOutcome)
     const QString alice = QStringLiteral("alice");
     for (int i = 0; i < LoginThrottle::kMaxFailures; ++i)
         EXPECT_EQ(m_throttle.reserveCheck(bob, m_here), Admission::Reserved);
-    // The address's allowance is taken, whichever account is asked for; elsewhere nothing is.
+    // The account's allowance from there is taken; a colleague's and the account's elsewhere are not.
     EXPECT_EQ(m_throttle.checkAdmission(bob, m_here), Admission::Full);
-    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::Full);
+    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::Reserved);
+    m_throttle.releaseCheck(alice, m_here);
     EXPECT_EQ(m_throttle.reserveCheck(bob, m_there), Admission::Reserved);
 
     // A waiter is woken on a later turn, once a check from its address has ended and its outcome is recorded.
@@ -141,30 +148,34 @@ TEST_F(LoginThrottleTest, ChecksUnderWayCountAsFailuresUntilTheirOutcome)
     QCoreApplication::processEvents();
     EXPECT_EQ(wakings, 1);
     // The recorded failure takes the released place: four under way and one failure leave nothing.
-    EXPECT_EQ(m_throttle.checkAdmission(alice, m_here), Admission::Full);
+    EXPECT_EQ(m_throttle.checkAdmission(bob, m_here), Admission::Full);
 
-    // A success gives its place back and clears bob's share.
+    // A success gives its place back and clears bob's failures there.
     m_throttle.releaseCheck(bob, m_here);
     m_throttle.recordSuccess(bob, m_here);
-    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::Reserved);
+    EXPECT_EQ(m_throttle.reserveCheck(bob, m_here), Admission::Reserved);
 
-    // The checks under way all fail: the fifth failure locks the address out.
-    for (int i = 0; i < 3; ++i) {
+    // The four checks under way all fail, and a fifth failure locks the account out there.
+    for (int i = 0; i < 4; ++i) {
         m_throttle.releaseCheck(bob, m_here);
         EXPECT_EQ(fail(bob, m_here), 0);
     }
-    m_throttle.releaseCheck(alice, m_here);
-    EXPECT_EQ(fail(alice, m_here), 0);
     EXPECT_EQ(fail(bob, m_here), LoginThrottle::kFirstLockoutMsec);
-    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::LockedOut);
+    EXPECT_EQ(m_throttle.reserveCheck(bob, m_here), Admission::LockedOut);
+    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::Reserved);
+    m_throttle.releaseCheck(alice, m_here);
     // Once the lock-out is over, one check at a time until a quiet window has passed.
     m_now += kMinute;
-    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::Reserved);
-    EXPECT_EQ(m_throttle.reserveCheck(alice, m_here), Admission::Full);
+    EXPECT_EQ(m_throttle.reserveCheck(bob, m_here), Admission::Reserved);
+    EXPECT_EQ(m_throttle.reserveCheck(bob, m_here), Admission::Full);
 }
 
 TEST_F(LoginThrottleTest, ASuccessClearsItsAccountAndItsShareOfTheAddressOnly)
 {
+    // An address that locks at five failures, as a guesser's would at its own mark.
+    LoginThrottle::Settings settings;
+    settings.maxAddressFailures = LoginThrottle::kMaxFailures;
+    m_throttle.setSettings(settings);
     // Colleagues behind one address mistype; bob then logs in.
     fail(QStringLiteral("alice"), m_here, 2);
     fail(QStringLiteral("bob"), m_here, 2);
@@ -187,7 +198,14 @@ TEST_F(LoginThrottleTest, TheSettingsGiveTheFigures)
     settings.firstLockoutMsec = 5000;
     settings.accountFailuresBeforeDelay = 3;
     settings.accountDelayMsec = 700;
+    settings.maxAddressFailures = 3;
+    settings.addressFailureWindowMsec = 10000;
     m_throttle.setSettings(settings);
+    EXPECT_EQ(fail(QStringLiteral("a"), address(9)), 0);
+    EXPECT_EQ(fail(QStringLiteral("b"), address(9)), 0);
+    EXPECT_EQ(fail(QStringLiteral("c"), address(9)), 5000);
+    m_now += 5000 + 10000;
+    EXPECT_EQ(fail(QStringLiteral("d"), address(9)), 0);
     EXPECT_EQ(fail(QStringLiteral("bob"), m_here), 0);
     EXPECT_EQ(fail(QStringLiteral("bob"), m_here), 5000);
     EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("bob")), 0);

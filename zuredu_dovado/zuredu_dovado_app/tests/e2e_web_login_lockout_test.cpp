@@ -128,16 +128,36 @@ TEST_F(E2eWebLoginLockoutTest, AnUnknownNameIsPausedLikeAKnownOne)
     const LoginAnswer known = postLogin(knownSource, QStringLiteral("alice"), password(QStringLiteral("alice")));
     failUntilLockedOut(unknownSource, QStringLiteral("nobody-by-this-name"));
     const LoginAnswer unknown = postLogin(unknownSource, QStringLiteral("nobody-by-this-name"), QStringLiteral("x"));
-    // From an address locked out by an unknown name, a real account is paused too.
-    const LoginAnswer otherName = postLogin(unknownSource, QStringLiteral("bob"), password(QStringLiteral("bob")));
-    for (const LoginAnswer *answer : {&known, &unknown, &otherName})
+    for (const LoginAnswer *answer : {&known, &unknown})
         expectPaused(*answer);
     EXPECT_EQ(unknown.headerNames, known.headerNames);
     EXPECT_EQ(unknown.errorTextWithoutFigures(), known.errorTextWithoutFigures());
     std::cout << "[ figures ] locked out by a known name: HTTP " << known.status << " Retry-After "
               << known.retryAfter.constData() << "; by an unknown name: HTTP " << unknown.status << " Retry-After "
-              << unknown.retryAfter.constData() << "; another name from there: HTTP " << otherName.status
-              << std::endl;
+              << unknown.retryAfter.constData() << std::endl;
+}
+
+// An office behind one address: a typist who mistypes five times is paused, and only his account from there; a
+// colleague logs in with her password. A guesser who tries many names from one address is paused at the address's
+// own mark, whatever name comes next.
+TEST_F(E2eWebLoginLockoutTest, OneTypistDoesNotLockOutHisOfficeButAGuesserAcrossNamesIsPaused)
+{
+    const QString office = QStringLiteral("127.0.0.45");
+    failUntilLockedOut(office, QStringLiteral("alice"));
+    expectPaused(postLogin(office, QStringLiteral("alice"), password(QStringLiteral("alice"))));
+    const LoginAnswer colleague = postLogin(office, QStringLiteral("bob"), password(QStringLiteral("bob")));
+    EXPECT_EQ(colleague.status, 200) << colleague.raw.constData();
+
+    const QString guesser = QStringLiteral("127.0.0.46");
+    for (int i = 0; i < LoginThrottle::kMaxAddressFailures; ++i) {
+        const LoginAnswer failed = postLogin(guesser, QStringLiteral("name%1").arg(i), QStringLiteral("guess"));
+        EXPECT_EQ(failed.status, 401) << i << ": " << failed.raw.constData();
+    }
+    const LoginAnswer paused = postLogin(guesser, QStringLiteral("bob"), password(QStringLiteral("bob")));
+    expectPaused(paused);
+    std::cout << "[ figures ] a colleague behind a typist's address: HTTP " << colleague.status << "; after "
+              << LoginThrottle::kMaxAddressFailures << " names from one address, a right password: HTTP "
+              << paused.status << std::endl;
 }
 
 TEST_F(E2eWebLoginLockoutTest, TheBrowserSaysLoginsArePausedInsteadOfAWrongPassword)

@@ -390,6 +390,15 @@ class Checks(Scenario):
         if faults:
             raise StepFailed('the login page: ' + '; '.join(faults))
 
+        self.step('the name field takes a name as typed')
+        # Names are exact: a phone's keyboard must not capitalise or correct them.
+        field = self.find('#login-user')
+        wanted = {'autocapitalize': 'none', 'autocorrect': 'off', 'spellcheck': 'false'}
+        wrong = ['%s=%r' % (name, field.get_dom_attribute(name)) for name, value in wanted.items()
+                 if field.get_dom_attribute(name) != value]
+        if wrong:
+            raise StepFailed('the name field has ' + ', '.join(wrong))
+
         self.step('log in and open the room')
         self.log_in(args.user, args.password)
         self.open_room(args.room)
