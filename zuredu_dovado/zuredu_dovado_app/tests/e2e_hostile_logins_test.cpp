@@ -99,10 +99,11 @@ protected:
 TEST_F(E2eHostileLoginsTest, APostedLoginIsThrottledByTheCallersAddress)
 {
     const QString guesser = QStringLiteral("127.0.0.8");
-    // Eight names from one address: the fifth failure locks it out, and the logins after it are told to wait.
-    for (int i = 0; i < 8; ++i) {
+    // Many names from one address: the address's own mark of failures locks it out, and the logins after it are
+    // told to wait.
+    for (int i = 0; i < LoginThrottle::kMaxAddressFailures + 3; ++i) {
         const CurlAnswer failed = postLogin(guesser, QStringLiteral("guess-%1").arg(i), QStringLiteral("guess"));
-        EXPECT_EQ(failed.status, i < LoginThrottle::kMaxFailures ? 401 : 429) << failed.body.constData();
+        EXPECT_EQ(failed.status, i < LoginThrottle::kMaxAddressFailures ? 401 : 429) << failed.body.constData();
     }
     // The right password of another account is refused from there too.
     const CurlAnswer refused = postLogin(guesser, QStringLiteral("bob"), password(QStringLiteral("bob")));
