@@ -146,6 +146,10 @@ void InitialDataFiller::fillDefaultData(Engine *engine, bool isCloud)
     post(bob, bobRoom, InitialDataTexts::testUserGreeting(bob.userName(), bobPassword));
     post(alice, aliceRoom, InitialDataTexts::testUserGreeting(alice.userName(), alicePassword));
     post(bob, welcome, InitialDataTexts::welcomeText());
+    qInfo().noquote() << QStringLiteral("Made the test users \"bob\" and \"alice\", both active: their passwords are "
+                                        "in the administrator's private rooms with them. Retire them once real users "
+                                        "are in: an administrator's desktop client deletes them or sets them "
+                                        "inactive.");
 }
 
 const QList<QByteArray> &InitialDataFiller::defaultUserPictures()

@@ -300,6 +300,10 @@ TEST_F(E2eFirstHourTest, TheFirstStartLogsWhatAnOperatorCanActOn)
         << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("push-token service are off")));
     EXPECT_EQ(log.count(QStringLiteral("Connection from 127.0.0.1:")), 1) << log.toStdString();
+    // The test accounts a first start makes are named, with where their passwords are and how to retire them.
+    EXPECT_TRUE(log.contains(QStringLiteral("Made the test users \"bob\" and \"alice\", both active: their "
+                                            "passwords are in the administrator's private rooms with them.")))
+        << log.toStdString();
     // A clean stop ends on one line saying so, after the storage's own last line.
     static const QRegularExpression logLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d+ "));
     const QStringList lines = nonEmptyLines(result.standardOutput).filter(logLine);
