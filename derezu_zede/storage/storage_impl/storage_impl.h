@@ -56,6 +56,7 @@ public:
     // The machinery under the data-access objects, for the storage's own tools and tests.
     DaoContext *daoContext() const { return m_daoContext.get(); }
     StatementCache *statementCache() const { return m_statementCache.get(); }
+    WalCheckpointer *walCheckpointer() const { return m_walCheckpointer.get(); }
 
 private:
     QString m_databaseFilePathName;

@@ -235,29 +235,27 @@ TEST(E2eAcknowledgedWritesTest, AKillDuringACheckpointLosesNothing)
     std::atomic<bool> killed {false};
     std::atomic<bool> done {false};
     std::thread watcher([&] {
-        qint64 writtenBefore = -1;
+        armed.wait(false);
+        const qint64 writtenBefore = checkpointThreadWrites(processId);
         while (!done.load()) {
-            if (!armed.load()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            const qint64 written = checkpointThreadWrites(processId);
-            if (writtenBefore < 0) {
-                writtenBefore = written;
-            } else if (written > writtenBefore) {
+            if (checkpointThreadWrites(processId) > writtenBefore) {
                 ::kill(pid_t(processId), SIGKILL);
                 killed.store(true);
                 return;
             }
+            // The counters are sampled: the checkpoint's writes give no sign but their count. Nothing waits on
+            // this interval; the case's bound is the number of posts.
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     const QHash<qint64, QString> acknowledged = postUntil(own, roomId, [&](int count) {
-        if (count >= 50)
-            armed.store(true);
+        if (count >= 50 && !armed.exchange(true))
+            armed.notify_one();
         return killed.load() || count >= 900;
     });
     done.store(true);
+    armed.store(true);
+    armed.notify_one();
     watcher.join();
     own.kill();
     std::cout << acknowledged.size() << " posts acknowledged before the kill" << std::endl;

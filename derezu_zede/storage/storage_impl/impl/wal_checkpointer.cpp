@@ -51,6 +51,19 @@ WalCheckpointer::Figures WalCheckpointer::figures() const
     return figures;
 }
 
+quint64 WalCheckpointer::finishedRuns() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_finishedRuns;
+}
+
+bool WalCheckpointer::waitForFinishedRuns(quint64 count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_checkpointed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [this, count] { return m_finishedRuns >= count; });
+}
+
 void WalCheckpointer::onCommit(void *self, int logFrames)
 {
     // Runs inside every commit, on the committing thread: a few atomic stores, and the lock only when the thread is
@@ -86,6 +99,8 @@ void WalCheckpointer::run()
         lock.unlock();
         checkpoint();
         lock.lock();
+        ++m_finishedRuns;
+        m_checkpointed.notify_all();
     }
 }
 

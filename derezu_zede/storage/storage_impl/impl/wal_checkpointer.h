@@ -51,6 +51,10 @@ public:
     WalCheckpointer &operator=(const WalCheckpointer &) = delete;
 
     Figures figures() const;
+    // The checkpoint runs finished since the start, and a wait until at least `count` have (false when timeoutMs
+    // passes first). For the storage's tests, which have nothing else to wait on.
+    quint64 finishedRuns() const;
+    bool waitForFinishedRuns(quint64 count, int timeoutMs) const;
 
 private:
     static void onCommit(void *self, int logFrames);
@@ -71,6 +75,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    // Told after each checkpoint run.
+    mutable std::condition_variable m_checkpointed;
+    quint64 m_finishedRuns = 0;
     bool m_stopping = false;
     bool m_woken = false;
 

@@ -5,6 +5,7 @@
 #include "impl/dao_context.h"
 #include "impl/statement_cache.h"
 #include "impl/transaction_automator.h"
+#include "impl/wal_checkpointer.h"
 #include "local_data_item_dao.h"
 #include "room_dao.h"
 #include "sqlite_database.h"
@@ -13,14 +14,11 @@
 #include "user_dao.h"
 #include "user_to_room_relation_dao.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QThread>
 
 #include "test_timing.h"
 
@@ -29,6 +27,7 @@
 namespace {
 
 using storage_impl::StorageImpl;
+using storage_impl::WalCheckpointer;
 
 QString whereOf(const std::function<void()> &action, QString *message)
 {
@@ -328,20 +327,6 @@ qint64 fileSize(const QString &path)
     return QFileInfo(path).size();
 }
 
-// Waits, letting events run, until the condition holds or the ceiling passes.
-bool waitUntil(const std::function<bool()> &condition, int ceilingMs)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > waitCeilingMs(ceilingMs))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
 } // namespace
 
 // A commit only appends to the log: the file grows when the checkpoint thread copies the log into it, with no
@@ -361,8 +346,14 @@ TEST_F(StorageImplLogTest, CommitsAppendToTheLogAndTheCheckpointThreadCopiesItIn
             finishTurn();
     }
     EXPECT_GT(fileSize(databasePath() + QStringLiteral("-wal")), 4 * 1024 * 1024);
-    EXPECT_TRUE(waitUntil([&] { return fileSize(databasePath()) > fileBefore + 4 * 1024 * 1024; }, 20000))
-        << "the file holds " << fileSize(databasePath()) << " bytes";
+    // Each checkpoint run that ends is looked at; the one after the last commit copies all of it.
+    const WalCheckpointer *checkpointer = raw()->walCheckpointer();
+    const qint64 whole = fileBefore + 4 * 1024 * 1024;
+    for (quint64 seen = checkpointer->finishedRuns();
+         fileSize(databasePath()) <= whole && checkpointer->waitForFinishedRuns(seen + 1, waitCeilingMs(20000));
+         ++seen) {
+    }
+    EXPECT_GT(fileSize(databasePath()), whole);
     EXPECT_EQ(query(QStringLiteral("SELECT COUNT(*) FROM TEXT_MESSAGE")), QStringList {QStringLiteral("1200")});
 }
 

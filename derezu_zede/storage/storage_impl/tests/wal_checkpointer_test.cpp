@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include "test_timing.h"
 
 using storage_impl::WalCheckpointer;
 
@@ -66,7 +65,5 @@ TEST(WalCheckpointerTest, WhatALogHoldsIsCopiedAfterTheIdleTime)
     WalCheckpointer checkpointer(&writer.database, marks);
     writer.commitPages(5);
     EXPECT_EQ(checkpointer.figures().commits, 5u);
-    for (int i = 0; i < 2000 && checkpointer.figures().checkpoints == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(checkpointer.figures().checkpoints, 1u);
+    EXPECT_TRUE(checkpointer.waitForFinishedRuns(1, waitCeilingMs(20000)));
 }
