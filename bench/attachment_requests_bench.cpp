@@ -149,9 +149,7 @@ Fixture &fixture()
         config.m_sslCertificateFileOptions = SslCertificateFileOptions(certificate, key, {});
         config.m_attachmentsDir = f->database.filePath(QStringLiteral("attachments"));
         f->server = new ZureduDovado(config, f->engine, nullptr);
-        auto *processor = new NetworkMessageProcessor(f->server, f->server);
-        QObject::connect(f->server, &ZureduDovado::networkMessage, processor,
-                         &NetworkMessageProcessor::onNetworkMessage);
+        new NetworkMessageProcessor(f->server, f->server);
         f->server->restartTcpUdpListeners();
 
         UserSession *session = f->server->userSessionPool()->createUserSession(

@@ -134,15 +134,14 @@ int runServer(const QString &certificatePath, const QString &keyPath)
                      &TcpConnectionPool::onNewDataFrameConnection);
     const QList<NetworkMessageType> serverTypes = {NetworkMessageType::HandshakeRequest,
                                                    NetworkMessageType::HandshakeResponse};
-    QObject::connect(&pool, &TcpConnectionPool::networkMessage, &pool,
-                     [&serverTypes](const NetworkMessage &message, TcpConnection *connection) {
-                         if (message.type() != NetworkMessageType::HandshakeRequest)
-                             return;
-                         const auto &request = static_cast<const HandshakeRequest &>(message);
-                         connection->setClientProtocolVersion(request.clientProtocolVersion());
-                         connection->sendToClient(HandshakeResponse(request.requestId(), ResponseError(), 1, 1,
-                                                                    HostPort(), "bench", serverTypes));
-                     });
+    pool.setMessageReceiver([&serverTypes](const NetworkMessage &message, TcpConnection *connection) {
+        if (message.type() != NetworkMessageType::HandshakeRequest)
+            return;
+        const auto &request = static_cast<const HandshakeRequest &>(message);
+        connection->setClientProtocolVersion(request.clientProtocolVersion());
+        connection->sendToClient(
+            HandshakeResponse(request.requestId(), ResponseError(), 1, 1, HostPort(), "bench", serverTypes));
+    });
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;

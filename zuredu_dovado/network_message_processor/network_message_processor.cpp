@@ -2,6 +2,10 @@
 
 #include "impl/network_message_processor_impl.h"
 #include "impl/diagnostics/crash_report_handlers.h"
+#include "tcp_connection_pool.h"
+#include "zuredu_dovado.h"
+
+#include <QPointer>
 
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::Request;
@@ -11,6 +15,12 @@ NetworkMessageProcessor::NetworkMessageProcessor(ZureduDovado *server, QObject *
     : QObject(parent)
     , m_impl(std::make_unique<NetworkMessageProcessorImpl>(server, this))
 {
+    // Every message the server's connections decode comes here in one call, straight from the connection.
+    server->tcpConnectionPool()->setMessageReceiver([processor = QPointer<NetworkMessageProcessor>(this)](
+                                                        const NetworkMessage &message, TcpConnection *connection) {
+        if (processor)
+            processor->onNetworkMessage(message, connection);
+    });
 }
 
 NetworkMessageProcessor::~NetworkMessageProcessor() = default;

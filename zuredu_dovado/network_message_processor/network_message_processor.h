@@ -32,9 +32,10 @@ struct RequestResult
     QString errorText;
 };
 
-// The entry of request handling: every message a client connection decodes is checked (login, permission) and
-// handed to the handler of its type, relayed, or answered with an error. The web API takes its requests through
-// the same dispatch. Main thread only.
+// The entry of request handling: every message a client connection of the server decodes is handed here by its
+// connection (the processor is the connection pool's message receiver from its construction), checked (login,
+// permission) and handed to the handler of its type, relayed, or answered with an error. The web API takes its
+// requests through the same dispatch. Main thread only.
 class NetworkMessageProcessor : public QObject
 {
     Q_OBJECT

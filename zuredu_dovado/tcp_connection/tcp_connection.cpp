@@ -17,16 +17,15 @@
 using client_server_protocol::NetworkMessage;
 using tcp_connection_impl::TcpSocketWorker;
 
-TcpConnection::TcpConnection(QTcpSocket *socket, QObject *parent)
+TcpConnection::TcpConnection(QTcpSocket *socket, const MessageReceiver *receiver, QObject *parent)
     : QObject(parent)
     , m_id(RandomUtil::randomBytes(IdSize))
+    , m_messageReceiver(receiver)
 {
     m_tracked = TrackedConnection::of(socket);
     m_worker = new TcpSocketWorker(socket);
     m_peerAddress = socket->peerAddress();
 
-    connect(this, &TcpConnection::sendToClientWithDeletionRequested, m_worker,
-            &TcpSocketWorker::sendToClientWithDeletion);
     // The decoded messages come as events posted here (see NetworkMessageCreatedEvent).
     m_worker->setMessageReceiver(this);
     // By name, not by function pointer: such a connection has no slot object of ours, which the worker's thread
@@ -124,22 +123,24 @@ void TcpConnection::sendToClientWithDeletion(NetworkMessage *networkMessage)
 void TcpConnection::send(const QSharedPointer<NetworkMessage> &message)
 {
     if (!CommitGate::isHolding()) {
-        TsanAnnotations::release(message.data()); // it and its shared pointer are read and deleted on the worker's thread
-        emit sendToClientWithDeletionRequested(message);
+        sendToWorker(m_worker, message);
         return;
     }
     // Written while writes of this turn are not yet committed: it goes once they are. The worker outlives what is
     // held for it (see the destructor).
-    CommitGate::afterCommit([worker = m_worker, message] { sendHeld(worker, message); },
+    CommitGate::afterCommit([worker = m_worker, message] { sendToWorker(worker, message); },
                             [worker = m_worker, message] {
                                 if (const QSharedPointer<const NetworkMessage> failure = failureFormOf(*message))
-                                    sendHeld(worker, failure);
+                                    sendToWorker(worker, failure);
                             });
 }
 
-void TcpConnection::sendHeld(tcp_connection_impl::TcpSocketWorker *worker,
-                             const QSharedPointer<const NetworkMessage> &message)
+void TcpConnection::sendToWorker(tcp_connection_impl::TcpSocketWorker *worker,
+                                 const QSharedPointer<const NetworkMessage> &message)
 {
+    // Every message for one connection, held or not, goes as a broadcast's does: a batch posted to the worker's
+    // thread, not a queued signal, whose emission takes one of Qt's process-wide connection locks (see
+    // NetworkMessageCreatedEvent). Both are events of the same thread, so the order of sending is kept.
     const auto shared = QSharedPointer<const SharedOutgoingMessage>::create(message);
     TsanAnnotations::release(shared.data()); // read, encoded and deleted on the worker's thread
     tcp_connection_impl::sendSharedToWorkers(shared, {worker});
@@ -178,7 +179,9 @@ void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage>
     const QPointer<TcpConnection> alive(this);
     m_isHandlingMessage = true;
     m_isMessageKeptInFlight = false;
-    emit this->networkMessage(*networkMessage, this);
+    // The one hand-over to the receiver (the request processor): no relay of signals in between.
+    if (*m_messageReceiver)
+        (*m_messageReceiver)(*networkMessage, this);
     // Handled: the worker's thread may be the one that deletes the message.
     TsanAnnotations::release(networkMessage.data());
     if (alive) {

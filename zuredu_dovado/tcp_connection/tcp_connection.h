@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QSharedPointer>
 
+#include <functional>
+
 class QTcpSocket;
 
 namespace client_server_protocol {
@@ -19,7 +21,8 @@ class TcpSocketWorker;
 
 // The main thread's handle on one client connection of the framed protocol: its random identity, the protocol
 // version its client announced and the user session bound to it. The bytes are read and written by its socket
-// worker on a worker thread; decoded messages come out as networkMessage, messages given to it go to the worker.
+// worker on a worker thread; each decoded message is handed to the message receiver, messages given to it go to the
+// worker.
 class TcpConnection : public QObject
 {
     Q_OBJECT
@@ -27,7 +30,11 @@ class TcpConnection : public QObject
 public:
     static constexpr int IdSize = 16;
 
-    TcpConnection(QTcpSocket *socket, QObject *parent);
+    // Takes a decoded message, which lives only during the call, with the connection it came on.
+    using MessageReceiver = std::function<void(const client_server_protocol::NetworkMessage &, TcpConnection *)>;
+
+    // receiver is read at each message (an empty one drops it) and must outlive the connection.
+    TcpConnection(QTcpSocket *socket, const MessageReceiver *receiver, QObject *parent);
     ~TcpConnection() override;
 
     // 16 random bytes.
@@ -70,9 +77,7 @@ public slots:
     void sendToClientWithDeletion(client_server_protocol::NetworkMessage *networkMessage);
 
 signals:
-    void sendToClientWithDeletionRequested(QSharedPointer<client_server_protocol::NetworkMessage>);
     void userSessionIdSet(TcpConnection *signalSender);
-    void networkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *signalSender);
     void disconnectedFromHost(TcpConnection *signalSender);
     void isAboutToBeDestroyed(TcpConnection *connection);
 
@@ -91,14 +96,15 @@ private:
     friend class TcpConnectionList;
 
     void send(const QSharedPointer<client_server_protocol::NetworkMessage> &message);
-    static void sendHeld(tcp_connection_impl::TcpSocketWorker *worker,
-                         const QSharedPointer<const client_server_protocol::NetworkMessage> &message);
+    static void sendToWorker(tcp_connection_impl::TcpSocketWorker *worker,
+                             const QSharedPointer<const client_server_protocol::NetworkMessage> &message);
     // What a held message becomes when the writes before it are rolled back: an answer its failure form, an event
     // nothing (null).
     static QSharedPointer<const client_server_protocol::NetworkMessage> failureFormOf(
         const client_server_protocol::NetworkMessage &message);
 
     QByteArray m_id;
+    const MessageReceiver *m_messageReceiver;
     int m_clientProtocolVersion = -1;
     QByteArray m_userSessionId;
     tcp_connection_impl::TcpSocketWorker *m_worker = nullptr;

@@ -26,10 +26,9 @@ TcpConnectionList TcpConnectionPool::allByUserSessionId(const QByteArray &userSe
 
 void TcpConnectionPool::onNewDataFrameConnection(QTcpSocket *socket)
 {
-    auto *connection = new TcpConnection(socket, this);
+    auto *connection = new TcpConnection(socket, &m_messageReceiver, this);
     m_connectionsById.insert(connection->id(), connection);
 
-    connect(connection, &TcpConnection::networkMessage, this, &TcpConnectionPool::networkMessage);
     connect(connection, &TcpConnection::disconnectedFromHost, connection, &QObject::deleteLater);
     connect(connection, &TcpConnection::userSessionIdSet, this, &TcpConnectionPool::onUserSessionIdSet);
     connect(connection, &TcpConnection::isAboutToBeDestroyed, this,

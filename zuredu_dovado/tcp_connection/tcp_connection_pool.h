@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tcp_connection.h"
 #include "tcp_connection_list.h"
 
 #include <QByteArray>
@@ -8,14 +9,9 @@
 #include <QObject>
 
 class QTcpSocket;
-class TcpConnection;
 
-namespace client_server_protocol {
-class NetworkMessage;
-}
-
-// Owns every client connection of the framed protocol, finds them by connection id and by user session id, and
-// relays their messages and life events.
+// Owns every client connection of the framed protocol, finds them by connection id and by user session id, hands
+// their decoded messages to one receiver and relays their life events.
 class TcpConnectionPool : public QObject
 {
     Q_OBJECT
@@ -34,6 +30,11 @@ public:
     }
     int connectionCount() const { return static_cast<int>(m_connectionsById.size()); }
 
+    // Where every connection's decoded messages go, each with its connection, on the main thread: called by the
+    // connection as it takes the message from its worker, in the order the client sent them. Until one is set,
+    // messages are dropped.
+    void setMessageReceiver(TcpConnection::MessageReceiver receiver) { m_messageReceiver = std::move(receiver); }
+
 public slots:
     // A socket that the listener recognised as the framed protocol; the pool takes it.
     void onNewDataFrameConnection(QTcpSocket *socket);
@@ -43,7 +44,6 @@ signals:
     void userSessionIdSet(TcpConnection *connection);
     void connectionIsAboutToBeDestroyed(TcpConnection *connection);
     void connectionDestroyed();
-    void networkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *signalSender);
 
 private slots:
     void onUserSessionIdSet(TcpConnection *signalSender);
@@ -53,4 +53,6 @@ private:
     // Keyed by the raw id bytes: every id stays distinct.
     QHash<QByteArray, TcpConnection *> m_connectionsById;
     QMultiHash<QByteArray, TcpConnection *> m_connectionsByUserSessionId;
+    // Read by each connection at each message: set once, it reaches the connections made before too.
+    TcpConnection::MessageReceiver m_messageReceiver;
 };

@@ -419,10 +419,9 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         config.m_mobileSessionTimeoutInSec = args.mobileSessionTimeout();
         config.m_pushServiceSettings.m_pushTokenServiceAddress = args.pushTokenService();
         m_server = new ZureduDovado(config, m_engine, this);
+        // Takes the messages of the server's framed connections from here on.
         auto *networkMessageProcessor = new NetworkMessageProcessor(m_server, m_server);
         NetworkMessageProcessor::setCrashSimulationAllowed(args.allowCrashSimulation());
-        connect(m_server, &ZureduDovado::networkMessage, networkMessageProcessor,
-                &NetworkMessageProcessor::onNetworkMessage);
         HttpRequestProcessor *httpRequestProcessor =
             HttpRequestProcessor::create(m_server, networkMessageProcessor, args.webRootDir(), m_server);
         connect(m_server, &ZureduDovado::newHttpConnection, httpRequestProcessor,

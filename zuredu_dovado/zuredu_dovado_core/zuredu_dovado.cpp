@@ -89,7 +89,6 @@ ZureduDovado::ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QOb
     m_udpDatagramProcessor = new UdpDatagramProcessor(this);
     new UdpDatagramProcessorHandler(m_udpDatagramProcessor, this);
 
-    connect(m_tcpConnectionPool, &TcpConnectionPool::networkMessage, this, &ZureduDovado::onNetworkMessage);
     connect(m_userSessionPool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
             &ZureduDovado::onUserSessionUdpCryptKeyChanged);
     connect(m_sslCertificateManager, &SslCertificateManager::changed, this, &ZureduDovado::restartTcpUdpListeners);
@@ -196,12 +195,6 @@ void ZureduDovado::scheduleListenerRetry()
 {
     m_listenerRetryIntervalMsec = qBound(1000, m_listenerRetryIntervalMsec * 2, kMaxListenerRetryIntervalMsec);
     QTimer::singleShot(m_listenerRetryIntervalMsec, this, &ZureduDovado::restartTcpUdpListeners);
-}
-
-void ZureduDovado::onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage,
-                                    TcpConnection *connection)
-{
-    emit this->networkMessage(networkMessage, connection);
 }
 
 void ZureduDovado::onUserSessionUdpCryptKeyChanged(UserSession *session)

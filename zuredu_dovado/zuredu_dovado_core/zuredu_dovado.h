@@ -14,7 +14,6 @@ class PresenceStatusManager;
 class PushNotificationSender;
 class QTcpSocket;
 class SslCertificateManager;
-class TcpConnection;
 class TcpConnectionPool;
 class TcpConnectionTracker;
 class TcpListener;
@@ -23,13 +22,9 @@ class UserSession;
 class UserSessionPool;
 class ZureduDovadoHealthProbe;
 
-namespace client_server_protocol {
-class NetworkMessage;
-}
-
 // The root of the server's live state: the listener of the shared TLS port, the client connections, the user
 // sessions and the managers and watchers that turn engine events and session changes into client messages.
-// Every message decoded on any connection leaves through networkMessage. Main thread only.
+// Every message decoded on any connection goes to the connection pool's message receiver. Main thread only.
 class ZureduDovado : public QObject
 {
     Q_OBJECT
@@ -72,13 +67,10 @@ public slots:
     void restartTcpUdpListeners();
 
 signals:
-    // The message lives only while the signal is delivered.
-    void networkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *connection);
     void newHttpConnection(QTcpSocket *tcpSocket);
     void newWebSocketConnection(QTcpSocket *tcpSocket);
 
 private slots:
-    void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *connection);
     void onUserSessionUdpCryptKeyChanged(UserSession *session);
 
 private:

@@ -66,8 +66,6 @@ protected:
     {
         startServer(config);
         m_processor = new NetworkMessageProcessor(server(), server());
-        QObject::connect(server(), &ZureduDovado::networkMessage, m_processor,
-                         &NetworkMessageProcessor::onNetworkMessage);
         setThrottleClock();
     }
 

@@ -7,7 +7,6 @@ void ProcessorFixture::SetUp()
 {
     ServerFixture::SetUp();
     m_processor = new NetworkMessageProcessor(server(), server());
-    QObject::connect(server(), &ZureduDovado::networkMessage, m_processor, &NetworkMessageProcessor::onNetworkMessage);
 }
 
 ProcessorFixture::LoggedInClient ProcessorFixture::loggedInClient(qint64 userId, ClientType::Value clientType)

@@ -28,11 +28,30 @@ public:
     QList<TcpSocketWorker *> m_workers;
 };
 
+void postBatch(QThread *workersThread, SharedMessageBatchEvent *batch)
+{
+    auto *thread = qobject_cast<TcpSocketWorkerThread *>(workersThread);
+    if (thread == nullptr) {
+        qCritical() << "A socket worker outside the socket worker threads; the message is not sent to it.";
+        delete batch;
+        return;
+    }
+    TsanAnnotations::release(batch); // read and deleted on the worker's thread
+    QCoreApplication::postEvent(thread->sharedMessageBatchReceiver(), batch);
+}
+
 } // namespace
 
 void sendSharedToWorkers(const QSharedPointer<const SharedOutgoingMessage> &message,
                          const QList<TcpSocketWorker *> &workers)
 {
+    // A message for one connection (an answer, mostly) has one batch: no grouping by thread.
+    if (workers.size() == 1) {
+        auto *batch = new SharedMessageBatchEvent(message);
+        batch->m_workers.append(workers.first());
+        postBatch(workers.first()->thread(), batch);
+        return;
+    }
     QHash<QThread *, SharedMessageBatchEvent *> batches;
     for (TcpSocketWorker *worker : workers) {
         SharedMessageBatchEvent *&batch = batches[worker->thread()];
@@ -40,16 +59,8 @@ void sendSharedToWorkers(const QSharedPointer<const SharedOutgoingMessage> &mess
             batch = new SharedMessageBatchEvent(message);
         batch->m_workers.append(worker);
     }
-    for (auto it = batches.cbegin(); it != batches.cend(); ++it) {
-        auto *thread = qobject_cast<TcpSocketWorkerThread *>(it.key());
-        if (thread == nullptr) {
-            qCritical() << "A socket worker outside the socket worker threads; the message is not sent to it.";
-            delete it.value();
-            continue;
-        }
-        TsanAnnotations::release(it.value()); // read and deleted on the worker's thread
-        QCoreApplication::postEvent(thread->sharedMessageBatchReceiver(), it.value());
-    }
+    for (auto it = batches.cbegin(); it != batches.cend(); ++it)
+        postBatch(it.key(), it.value());
 }
 
 SharedMessageBatchReceiver::~SharedMessageBatchReceiver()

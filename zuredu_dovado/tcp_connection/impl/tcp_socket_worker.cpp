@@ -354,21 +354,10 @@ void TcpSocketWorker::abortConnection()
     m_output.clear();
 }
 
-void TcpSocketWorker::sendToClientWithDeletion(const QSharedPointer<NetworkMessage> &networkMessage)
-{
-    TsanAnnotations::acquire(networkMessage.data()); // the message and its shared pointer, made on the main thread
-    // A connection given up encodes nothing more.
-    if (!isOpen())
-        return;
-    const QByteArray frame = DataFrame(networkMessage->toByteArray(m_isCompressionAllowed)).toByteArray();
-    SharedOutgoingMessage::addEncodedBytes(frame.size());
-    m_output.append(frame);
-    onOutputQueued();
-}
-
 void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message)
 {
     TsanAnnotations::acquire(message.data()); // made on the main thread before it was handed to any worker
+    // A connection given up encodes nothing more.
     if (!isOpen())
         return;
     // The frame's bytes are shared, not copied: the message counts them once, and stays while this queue holds them.

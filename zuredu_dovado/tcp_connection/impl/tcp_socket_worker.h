@@ -109,10 +109,8 @@ public:
     // connection is the one receiver of decoded messages, so the worker emits no signal for them.
     void setMessageReceiver(QObject *receiver);
 
-    // Frames and writes one message; reached through the owning connection's queued signal.
-    void sendToClientWithDeletion(const QSharedPointer<client_server_protocol::NetworkMessage> &networkMessage);
-    // Writes the frame of a message shared with other connections, in the form this client takes; reached through
-    // the batch receiver of the worker's thread.
+    // Writes the frame of a message, in the form this client takes; reached through the batch receiver of the
+    // worker's thread, for a message of this connection alone as for one shared with others.
     void sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message);
 
     // Called on the main thread once the connection has logged in or bound a session: the limits of a

@@ -47,13 +47,14 @@ void TcpConnectionFixture::SetUp()
     QObject::connect(m_pool, &TcpConnectionPool::connectionCreated, m_pool,
                      [this](TcpConnection *connection) { m_connections.append(connection); });
     QObject::connect(m_pool, &TcpConnectionPool::connectionDestroyed, m_pool, [this] { ++m_destroyedCount; });
-    QObject::connect(m_pool, &TcpConnectionPool::networkMessage, m_pool,
-                     [this](const NetworkMessage &message, TcpConnection *connection) {
-                         Received received{connection, message.type().toInt(), {}};
-                         if (message.type() == NetworkMessageType::ServerErrorEvent)
-                             received.explanation = static_cast<const ServerErrorEvent &>(message).explanation();
-                         m_received.append(received);
-                     });
+    m_pool->setMessageReceiver([this](const NetworkMessage &message, TcpConnection *connection) {
+        Received received{connection, message.type().toInt(), {}};
+        if (message.type() == NetworkMessageType::ServerErrorEvent)
+            received.explanation = static_cast<const ServerErrorEvent &>(message).explanation();
+        m_received.append(received);
+        if (m_onMessage)
+            m_onMessage(message, connection);
+    });
 }
 
 void TcpConnectionFixture::TearDown()

@@ -50,6 +50,8 @@ protected:
     QList<std::shared_ptr<FramedTestClient>> m_clients;
     QList<QPointer<TcpConnection>> m_connections; // in the order of creation
     QList<Received> m_received;
+    // Called after each message is recorded, with it, as the pool's receiver would be.
+    TcpConnection::MessageReceiver m_onMessage;
     int m_destroyedCount = 0;
 
 private:

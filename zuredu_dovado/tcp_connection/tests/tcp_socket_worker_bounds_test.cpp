@@ -35,12 +35,11 @@ protected:
     // Every "ask" a client sends is answered with an event of this many characters, as a page would be.
     void answerAsks(int answerSize)
     {
-        QObject::connect(m_pool, &TcpConnectionPool::networkMessage, m_pool,
-                         [answerSize](const NetworkMessage &message, TcpConnection *connection) {
-                             if (message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
-                                 && static_cast<const ServerErrorEvent &>(message).explanation() == "ask")
-                                 connection->sendToClient(ServerErrorEvent(QString(answerSize, QChar('a'))));
-                         });
+        m_onMessage = [answerSize](const NetworkMessage &message, TcpConnection *connection) {
+            if (message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
+                && static_cast<const ServerErrorEvent &>(message).explanation() == "ask")
+                connection->sendToClient(ServerErrorEvent(QString(answerSize, QChar('a'))));
+        };
     }
 
     qsizetype receivedWith(const QString &explanation) const
@@ -273,12 +272,11 @@ TEST_F(TcpSocketWorkerBoundsTest, FramesBeforeLoginCarryAtMost64KiB)
 // connection.
 TEST_F(TcpSocketWorkerBoundsTest, AFrameRightBehindTheLoginIsReadWithTheLimitsOfALoggedInConnection)
 {
-    QObject::connect(m_pool, &TcpConnectionPool::networkMessage, m_pool,
-                     [](const NetworkMessage &message, TcpConnection *connection) {
-                         if (message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
-                             && static_cast<const ServerErrorEvent &>(message).explanation() == "login")
-                             connection->setUserSessionId(QByteArray(16, 's'));
-                     });
+    m_onMessage = [](const NetworkMessage &message, TcpConnection *connection) {
+        if (message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
+            && static_cast<const ServerErrorEvent &>(message).explanation() == "login")
+            connection->setUserSessionId(QByteArray(16, 's'));
+    };
     FramedTestClient *client = connectClient();
     const QString large(200000, QChar('x'));
     auto log = capture(QtCriticalMsg);

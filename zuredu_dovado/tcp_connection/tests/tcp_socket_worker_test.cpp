@@ -324,10 +324,10 @@ TEST_F(TcpSocketWorkerTest, AConnectionGoneWhileItsClientSendsTakesNoMoreMessage
     constexpr int kFrames = 200;
     for (int i = 0; i < kFrames; ++i)
         client->send(ServerErrorEvent(QString::number(i)));
-    QObject::connect(m_pool, &TcpConnectionPool::networkMessage, m_pool, [&] {
+    m_onMessage = [&](const NetworkMessage &, TcpConnection *) {
         if (m_received.size() == 10 && connection)
             connection->deleteLater();
-    });
+    };
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_destroyedCount == 1 && TcpSocketWorker::liveCount() == 0; },
                                 waitMsec()));
 

@@ -31,17 +31,20 @@ namespace {
 
 using ZureduDovadoTest = ServerFixture;
 
-TEST_F(ZureduDovadoTest, AMessageDecodedOnAConnectionReachesTheServersSignalWithThatConnection)
+TEST_F(ZureduDovadoTest, MessagesDecodedOnAConnectionReachThePoolsReceiverInOrderWithThatConnection)
 {
     const Client client = connectClient();
-    QList<QPair<int, TcpConnection *>> seen;
-    QObject::connect(server(), &ZureduDovado::networkMessage, server(),
-                     [&](const NetworkMessage &message, TcpConnection *connection) {
-                         seen.append({message.type().toInt(), connection});
-                     });
-    client.client->send(client_server_protocol::ClearStorageCacheRequest(7));
-    ASSERT_TRUE(waitFor([&] { return !seen.isEmpty(); }));
-    EXPECT_EQ(seen.first().second, client.connection);
+    QList<QPair<quint32, TcpConnection *>> seen;
+    server()->tcpConnectionPool()->setMessageReceiver([&](const NetworkMessage &message, TcpConnection *connection) {
+        seen.append({static_cast<const client_server_protocol::Request &>(message).requestId(), connection});
+    });
+    for (quint32 requestId = 1; requestId <= 3; ++requestId)
+        client.client->send(client_server_protocol::ClearStorageCacheRequest(requestId));
+    ASSERT_TRUE(waitFor([&] { return seen.size() == 3; }));
+    for (quint32 requestId = 1; requestId <= 3; ++requestId) {
+        EXPECT_EQ(seen.at(requestId - 1).first, requestId);
+        EXPECT_EQ(seen.at(requestId - 1).second, client.connection);
+    }
 }
 
 TEST_F(ZureduDovadoTest, ACertificateChangeRebuildsTheListenerOnTheSamePortAndKeepsConnections)
