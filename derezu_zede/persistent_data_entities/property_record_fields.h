@@ -173,6 +173,8 @@ struct MissingPropertyWire {
     static qsizetype payload(qint8) { return 0; }
     static void write(PropertyRecordWriter &, qint16, qint8) { }
     static T read(const ArgMap &, qint16, const T &fallback) { return fallback; }
+    // So that the usual print tag does not add a second, false message that it does not fit.
+    static QString text(const T &) { return QString(); }
 };
 
 } // namespace property_record_fields_impl

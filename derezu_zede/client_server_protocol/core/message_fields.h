@@ -122,11 +122,14 @@ constexpr bool hasWireForm = requires(ArgList &args, ArgReader &reader, const T 
         } -> std::convertible_to<T>;
 };
 
-// Whether the field's print tag fits its type; Value prints by the wire's text.
+// Whether the field's print tag fits its type; Value prints by the wire's text. A type without a wire passes: its
+// own check stops the build, and a second message saying that Value does not fit would only mislead.
 template <typename T, typename Wire, FieldPrint Style, FieldLabel Label>
 constexpr bool messagePrintFits()
 {
-    if constexpr (Style == FieldPrint::Value)
+    if constexpr (Style == FieldPrint::Value && !hasWireForm<T, Wire>)
+        return true;
+    else if constexpr (Style == FieldPrint::Value)
         return requires(const T &value)
         {
             QString(Wire::text(value));

@@ -1,5 +1,5 @@
-// Must not build: a field whose type has no wire. The test that builds it expects the field check's message,
-// which names the class and the field, and nothing of the machinery's insides.
+// Must not build: a field whose type has no wire, printed by the usual tag. The test that builds it expects the field
+// check's message, which names the class and the field, and no other (not that the print tag does not fit).
 #include "message_fields.h"
 #include "network_message_class.h"
 
@@ -17,7 +17,7 @@ class TcpPingRequest : public Request
 {
 #define TcpPingRequest_FIELDS(F)                                                                                       \
     F(qint64, clientTimestampUtcInMillis, {}, Value)                                                                   \
-    F(Unwired, unwired, {}, Hidden)
+    F(Unwired, unwired, {}, Value)
     TESMAR_REQUEST_FIELDS(TcpPingRequest)
 };
 
