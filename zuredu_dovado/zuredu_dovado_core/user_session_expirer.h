@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class GreenTimer;
 class UserSession;
 struct ZureduDovadoConfig;
@@ -27,14 +29,19 @@ public:
     // Now while a stream is open.
     qint64 lastActivityUtcInMillis() const;
 
+    // UTC milliseconds; tests move time on instead of waiting. The last activity is read again from it.
+    void setClock(std::function<qint64()> clock);
+    // Ends the session when nobody has used it for its whole timeout by the clock, else waits for the rest. The
+    // timer calls it; so may a test that has moved the clock on.
+    void expireIfIdle();
+
     // The inactivity timeout of a client type in milliseconds; -1 when its sessions do not expire.
     static qint64 expireTimeoutInMillis(const ClientType &clientType, const ZureduDovadoConfig &config);
 
-private slots:
-    void onExpireTimeout();
-
 private:
     UserSession *m_userSession;
+    std::function<qint64()> m_clock;
+    qint64 m_timeoutMsec = -1;
     qint64 m_lastActivityUtcInMillis;
     int m_openStreams = 0;
     GreenTimer *m_expireTimer = nullptr;

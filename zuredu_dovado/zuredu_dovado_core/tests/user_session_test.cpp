@@ -194,44 +194,68 @@ TEST(UserSessionExpirerTimeout, FollowsTheClientTypeAndTheConfiguration)
 
 TEST_F(UserSessionTest, AnIdleWebSessionExpiresAndEachRequestRestartsTheCount)
 {
-    const int timeoutSec = webTimeoutSec();
     QPointer<UserSession> web = startWithShortWebTimeout();
     QPointer<UserSession> desktop = createSession(m_ann, ClientType::Windows);
+    UserSessionExpirer *expirer = web->userSessionExpirer();
+    const qint64 timeoutMsec = 1000LL * webTimeoutSec();
+    qint64 now = 1000000;
+    expirer->setClock([&now] { return now; });
 
-    // Prolonged every 400 ms, it outlives more than one timeout.
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < 1600LL * timeoutSec) {
-        QTest::qWait(400);
+    // Used just within each timeout, it outlives several.
+    for (int i = 0; i < 3; ++i) {
+        now += timeoutMsec - 1;
+        expirer->expireIfIdle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_FALSE(web.isNull());
-        web->userSessionExpirer()->prolong();
+        expirer->prolong();
     }
+    now += timeoutMsec;
+    expirer->expireIfIdle();
     EXPECT_TRUE(waitFor([&] { return web.isNull(); }));
     EXPECT_FALSE(desktop.isNull());
 }
 
 TEST_F(UserSessionTest, AnOpenStreamKeepsAWebSessionAndItsCloseStartsTheCount)
 {
-    const int timeoutSec = webTimeoutSec();
     QPointer<UserSession> web = startWithShortWebTimeout();
     UserSessionExpirer *expirer = web->userSessionExpirer();
+    const qint64 timeoutMsec = 1000LL * webTimeoutSec();
+    qint64 now = 1000000;
+    expirer->setClock([&now] { return now; });
+    const auto idleFor = [&](qint64 msec) {
+        now += msec;
+        expirer->expireIfIdle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
 
     // Two streams, and a request meanwhile: neither the request nor the first close lets the count run.
     expirer->onStreamOpened();
     expirer->onStreamOpened();
-    QTest::qWait(800 * timeoutSec);
+    idleFor(2 * timeoutMsec);
     expirer->prolong();
     expirer->onStreamClosed();
-    QTest::qWait(1600 * timeoutSec);
+    idleFor(2 * timeoutMsec);
     ASSERT_FALSE(web.isNull());
-    EXPECT_GE(expirer->lastActivityUtcInMillis(), QDateTime::currentMSecsSinceEpoch() - 1000);
+    EXPECT_EQ(expirer->lastActivityUtcInMillis(), now);
 
     // The last close is the last use: one full timeout from there, not less.
-    QElapsedTimer sinceClose;
-    sinceClose.start();
     expirer->onStreamClosed();
+    EXPECT_EQ(expirer->lastActivityUtcInMillis(), now);
+    idleFor(timeoutMsec - 1);
+    ASSERT_FALSE(web.isNull());
+    idleFor(1);
+    EXPECT_TRUE(web.isNull());
+}
+
+TEST_F(UserSessionTest, AnIdleWebSessionEndsByItselfAFullTimeoutAfterItsLastUse)
+{
+    QPointer<UserSession> web = startWithShortWebTimeout();
+    QElapsedTimer sinceLastUse;
+    sinceLastUse.start();
+    web->userSessionExpirer()->prolong();
     EXPECT_TRUE(waitFor([&] { return web.isNull(); }));
-    EXPECT_GE(sinceClose.elapsed(), 1000LL * timeoutSec - 25);
+    // The clock counts whole milliseconds.
+    EXPECT_GE(sinceLastUse.elapsed(), 1000LL * webTimeoutSec() - 1);
 }
 
 } // namespace
