@@ -167,9 +167,14 @@ TEST_F(PushTokensFetcherTest, SlowAnswerIsDroppedSilently)
     m_server.setReply(200, R"({"tokens":{"apns":{"access_token":"a1","expiration_time":1800000000}}})", delayMs);
     LogCapture log;
     const QPointer<PushTokensFetcher> fetcher = fetch(200);
+    const std::unique_ptr<QSignalSpy> dropped = std::move(m_done);
     EXPECT_TRUE(QTest::qWaitFor([&] { return fetcher.isNull(); }, waitMsec()));
-    // Nothing marks the moment the late answer would have come, had the request not been dropped: wait past it.
-    QTest::qWait(delayMs + 100);
-    EXPECT_EQ(m_done->size(), 0);
+    // The late answer is written (or finds its client gone); then an answer of another fetch, written after it, is
+    // taken: whatever the late one could have caused here has come by then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.answeredCount() == 1; }, waitMsec()));
+    m_server.setReply(200, R"({"tokens":{"apns":{"access_token":"a2","expiration_time":1800000000}}})");
+    fetch();
+    ASSERT_TRUE(m_done->wait(waitMsec()));
+    EXPECT_EQ(dropped->size(), 0);
     EXPECT_EQ(log.count(QtWarningMsg) + log.criticalCount(), 0) << log.text().toStdString();
 }

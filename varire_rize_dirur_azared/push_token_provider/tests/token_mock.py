@@ -8,7 +8,8 @@
 Every request is appended to DIR/requests.jsonl as one JSON object: method, path, query items, content type, the
 form items of a POST and, for a form with an assertion, whether its signature verified against DIR/public.pem
 (an assertion that does not verify is answered 400 invalid_grant). The answer is DIR/reply.json when it exists:
-{"status": 200, "body": "...", "delay_ms": 0}; otherwise 200 with an empty JSON object.
+{"status": 200, "body": "...", "delay_ms": 0}; otherwise 200 with an empty JSON object. Once an answer has been
+written, or could not be because the client had gone, a line is appended to DIR/answers.jsonl: {"delivered": bool}.
 """
 
 import base64
@@ -109,14 +110,19 @@ class Handler(BaseHTTPRequestHandler):
                 f.write(json.dumps(record) + "\n")
         time.sleep(reply["delay_ms"] / 1000.0)
         data = reply["body"].encode("utf-8")
+        delivered = True
         try:
             self.send_response(reply["status"])
             self.send_header("Content-Type", "application/json")
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data)
+            self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
-            pass  # the client gave up waiting
+            delivered = False  # the client gave up waiting
+        with self.lock:
+            with open(os.path.join(self.directory, "answers.jsonl"), "a") as f:
+                f.write(json.dumps({"delivered": delivered}) + "\n")
 
 
 def serve(cert, key, directory):

@@ -89,6 +89,12 @@ QList<QJsonObject> TokenMockServer::requests() const
     return result;
 }
 
+qsizetype TokenMockServer::answeredCount() const
+{
+    // Whole lines only, as for the requests.
+    return m_openssl.read(QStringLiteral("answers.jsonl")).count('\n');
+}
+
 bool TokenMockServer::waitForRequests(qsizetype count, int timeoutMs) const
 {
     return QTest::qWaitFor([&] { return requests().size() >= count; }, waitCeilingMs(timeoutMs));

@@ -34,6 +34,8 @@ public:
     QList<QJsonObject> requests() const;
     // Waits up to timeoutMs, stretched by the test time factor, for count requests.
     bool waitForRequests(qsizetype count, int timeoutMs = 30000) const;
+    // The answers written so far, or given up because their client had gone.
+    qsizetype answeredCount() const;
 
 private:
     OpensslTool m_openssl;

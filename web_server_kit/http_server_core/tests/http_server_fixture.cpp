@@ -10,6 +10,7 @@
 #include "tcp_listener.h"
 #include "test_timing.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
@@ -59,8 +60,8 @@ void HttpServerFixture::TearDown()
     delete m_listener;
     m_listener = nullptr;
     m_server.reset();
-    // Let deferred deletions of connections run.
-    QTest::qWait(1);
+    // The deferred deletions of the connections.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 quint16 HttpServerFixture::port() const

@@ -9,6 +9,7 @@
 #include "slapd_server.h"
 #include "test_timing.h"
 
+#include <QAbstractSocket>
 #include <QSignalSpy>
 #include <QSslConfiguration>
 #include <QTest>
@@ -67,9 +68,12 @@ TEST_F(LdapClientScriptedTest, EmptyPasswordFailsTheBindWithoutSendingIt)
 {
     m_client->bind(QStringLiteral("cn=x"), QString());
     EXPECT_EQ(m_client->state(), LdapClient::Connected); // on the next turn, not inside the caller
+    // Nothing can follow a failed bind on this connection to show the order of what reaches the directory; but a
+    // request is written into the socket inside the call that sends it, and the socket holds none.
+    const auto *socket = m_client->findChild<QAbstractSocket *>();
+    ASSERT_NE(socket, nullptr);
+    EXPECT_EQ(socket->bytesToWrite(), 0);
     ASSERT_TRUE(waitUntil([this] { return m_client->state() == LdapClient::BindFailed; }));
-    // Nothing can follow a failed bind on this connection to show the order; a pause lets a stray request arrive.
-    QTest::qWait(50);
     EXPECT_FALSE(m_directory.hasUnreadBytes());
 }
 

@@ -159,10 +159,12 @@ TEST_F(DirectoryLoginTest, ChangedSettingsEndAWaitingLogin)
     QList<LoginResponseStatus::Value> statuses;
     QObject::connect(routine, &LoginViaDirectoryServerRoutine::done,
                      [&](const LoginResponse &response, UserSession *) { statuses.append(response.status().value()); });
+    const QPointer<LoginViaDirectoryServerRoutine> alive(routine);
     routine->startAndDeleteLater();
     setOptions(s_slapd->port() + 0, QStringLiteral("changed"));
     EXPECT_EQ(statuses, QList<LoginResponseStatus::Value>{LoginResponseStatus::DirectoryServerUnavailableError});
-    QTest::qWait(200);
+    // Nothing more can come once the routine has gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, waitCeilingMs(15000)));
     EXPECT_EQ(statuses.size(), 1);
 }
 

@@ -10,6 +10,7 @@
 #include "tcp_connection_fixture.h"
 #include "tcp_connection_list.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QtEndian>
@@ -150,7 +151,8 @@ TEST_F(TcpSocketWorkerTest, ABroadcastThatIsNotReadIsHeldOnceAndFedInSlices)
     const auto sample = [&] { heldPeak = std::max(heldPeak, OutputBudget::held() - heldBefore); };
     // Every worker has queued the frame and fed its socket; the sockets drain into the system's buffers meanwhile.
     handlePostedEventsOfSocketWorkerThreads();
-    // On a busy machine the frame may come to be held only some turns later: wait for it, then watch a while longer.
+    // On a busy machine the frame may come to be held only some turns later: wait for it, then watch some turns more,
+    // each of which lets the clients take what they take and waits for every worker thread to handle what it has.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             sample();
@@ -158,7 +160,8 @@ TEST_F(TcpSocketWorkerTest, ABroadcastThatIsNotReadIsHeldOnceAndFedInSlices)
         },
         waitMsec()));
     for (int i = 0; i < 20; ++i) {
-        QTest::qWait(10);
+        QCoreApplication::processEvents();
+        handlePostedEventsOfSocketWorkerThreads();
         sample();
     }
     EXPECT_LT(heldPeak, frameSize + kClients * 3 * SocketOutputQueue::SliceSize);

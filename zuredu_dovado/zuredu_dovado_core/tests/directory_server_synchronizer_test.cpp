@@ -313,12 +313,17 @@ TEST_F(DirectoryServerSynchronizerTest, OptionsChangesRestartOrStopTheRuns)
     ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 2; }, waitCeilingMs(20000)));
     EXPECT_EQ(m_synchronizer->intervalMsec(), thirtyDays);
 
-    // Switched off while a run binds: that run is abandoned and none follows.
+    // Switched off while a run binds: that run is abandoned and none follows. Switched on again, the run that starts
+    // then is the next to end: one that ended meanwhile (the abandoned run, or one the old interval started) would
+    // have come before it.
     setOptions(options(QString::fromLatin1(SlapdServer::ServicePassword), QString::fromLatin1(SlapdServer::PeopleDn),
                        QStringLiteral("uid"), thirtyDays, false));
-    // Nothing is left to come: a while without a further run shows it.
-    QTest::qWait(300);
-    EXPECT_EQ(m_synchronizer->endedRuns(), 2);
+    const int completedBefore = m_synchronizer->completedRuns();
+    setOptions(options(QString::fromLatin1(SlapdServer::ServicePassword), QString::fromLatin1(SlapdServer::PeopleDn),
+                       QStringLiteral("uid"), thirtyDays));
+    ASSERT_TRUE(
+        waitUntil([&] { return m_synchronizer->completedRuns() == completedBefore + 1; }, waitCeilingMs(20000)));
+    EXPECT_EQ(m_synchronizer->endedRuns(), 3);
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include "test_timing.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -139,10 +138,7 @@ protected:
 
     static bool waitUntilServes(const SslCertificateManager &manager, const PemPair &pair)
     {
-        QDeadlineTimer deadline(waitCeilingMs(5000));
-        while (!serves(manager.sslCertificate(), pair) && !deadline.hasExpired())
-            QTest::qWait(10);
-        return serves(manager.sslCertificate(), pair);
+        return QTest::qWaitFor([&] { return serves(manager.sslCertificate(), pair); }, waitCeilingMs(5000));
     }
 
     static std::array<PemPair, 3> s_pairs;

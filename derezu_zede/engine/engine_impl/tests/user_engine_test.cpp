@@ -127,9 +127,13 @@ TEST_F(UserEngineTest, RefusedWritesLogOneCriticalLineAndChangeNothing)
         EXPECT_TRUE(log.contains(QtCriticalMsg, c.logged)) << log.messages().join('\n').toStdString();
         EXPECT_TRUE(events().isEmpty());
     }
-    // A refused update to DeletionInProgress schedules nothing either.
-    QTest::qWait(1200);
-    EXPECT_TRUE(events().isEmpty());
+    // A refused update to DeletionInProgress schedules nothing either. What would show it: a deletion that an update
+    // made after the refusals schedules comes after any they could have scheduled; it is the only one.
+    const User probe = insertUser(QStringLiteral("probe"));
+    EXPECT_FALSE(users()->updateUser(changed(probe, probe.userName(), UserStatus::DeletionInProgress)).isRefused());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return users()->userByUserId(probe.userId()).isNull(); }, waitCeilingMs(5000)));
+    EXPECT_EQ(events().names().count(QStringLiteral("UserDeletedEngineEvent")), 1)
+        << events().names().join(' ').toStdString();
     finishTurn();
     EXPECT_EQ(
         query(QStringLiteral("SELECT USER_ID || ' ' || USER_NAME || ' ' || ACCOUNT_STATUS FROM USER ORDER BY 1")),
