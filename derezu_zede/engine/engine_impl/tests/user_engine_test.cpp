@@ -129,6 +129,7 @@ TEST_F(UserEngineTest, RefusedWritesLogOneCriticalLineAndChangeNothing)
     }
     // A refused update to DeletionInProgress schedules nothing either. What would show it: a deletion that an update
     // made after the refusals schedules comes after any they could have scheduled; it is the only one.
+    QCoreApplication::processEvents(); // the start-up turn, whose look for users left in deletion would take the probe
     const User probe = insertUser(QStringLiteral("probe"));
     EXPECT_FALSE(users()->updateUser(changed(probe, probe.userName(), UserStatus::DeletionInProgress)).isRefused());
     ASSERT_TRUE(QTest::qWaitFor([&] { return users()->userByUserId(probe.userId()).isNull(); }, waitCeilingMs(5000)));
