@@ -3,14 +3,13 @@
 #include "openssl_tool.h"
 #include "test_timing.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -200,18 +199,19 @@ bool SlapdServer::start(const QByteArray &ldif)
                      QStringLiteral("ldap://127.0.0.1:%1/ ldaps://127.0.0.1:%2/").arg(m_port).arg(m_tlsPort)});
     if (!m_process.waitForStarted(waitCeilingMs(30000)))
         return false;
-    const QDeadlineTimer deadline(waitCeilingMs(30000));
-    while (!deadline.hasExpired()) {
-        if (m_process.state() == QProcess::NotRunning) {
-            ADD_FAILURE() << "slapd ended: " << m_process.readAll().toStdString();
-            return false;
-        }
-        if (accepts(m_port) && accepts(m_tlsPort))
-            return true;
-        QThread::msleep(20);
+    // slapd tells nothing when it listens: its ports are tried until both take a connection.
+    const bool ended = !QTest::qWaitFor(
+        [&] { return m_process.state() == QProcess::NotRunning || (accepts(m_port) && accepts(m_tlsPort)); },
+        waitCeilingMs(30000));
+    if (m_process.state() == QProcess::NotRunning) {
+        ADD_FAILURE() << "slapd ended: " << m_process.readAll().toStdString();
+        return false;
     }
-    ADD_FAILURE() << "slapd does not listen";
-    return false;
+    if (ended) {
+        ADD_FAILURE() << "slapd does not listen";
+        return false;
+    }
+    return true;
 }
 
 void SlapdServer::kill()

@@ -6,9 +6,8 @@
 #include "text_message_engine.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
+#include <QTest>
 
 void AttachmentStorageFixture::SetUp()
 {
@@ -96,15 +95,8 @@ QByteArray AttachmentStorageFixture::fileContent(const QString &path)
 
 bool AttachmentStorageFixture::waitFor(const std::function<bool()> &predicate)
 {
-    QDeadlineTimer deadline(waitCeilingMs(15000));
-    while (!predicate()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
-    }
-    return true;
+    // Runs posted deletions too, as the storage's finished jobs go by them.
+    return QTest::qWaitFor(predicate, waitCeilingMs(15000));
 }
 
 void AttachmentStorageFixture::processEvents()

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QSocketNotifier>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -111,14 +112,7 @@ private:
 // Waits on the test's thread until the condition holds; the dispatcher thread does the work.
 bool waitUntil(const std::function<bool()> &condition)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > waitMsec())
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
+    return QTest::qWaitFor(condition, waitMsec());
 }
 
 struct SocketPair

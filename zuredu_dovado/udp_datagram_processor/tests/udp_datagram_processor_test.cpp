@@ -23,10 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSet>
-#include <QThread>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -39,10 +38,7 @@ namespace {
 
 bool waitForBoundPort(const std::function<quint16()> &boundPort)
 {
-    QDeadlineTimer deadline(waitCeilingMs(10000));
-    while (boundPort() == 0 && !deadline.hasExpired())
-        QThread::msleep(5);
-    return boundPort() != 0;
+    return QTest::qWaitFor([&] { return boundPort() != 0; }, waitCeilingMs(10000));
 }
 
 // The ping's answer for the session, or a failure text.
@@ -124,9 +120,8 @@ TEST(UdpDatagramProcessorFacadeTest, AnswersAPingUnderTheSessionKeyFromTheArriva
     // which the facade cannot tell from a restart not yet run: then only the wait's ceiling ends the wait.
     const quint16 firstPort = processor.boundPort();
     processor.restartUdpListener(HostPort(QStringLiteral("127.0.0.1"), 0));
-    QDeadlineTimer deadline(waitCeilingMs(2000));
-    while ((processor.boundPort() == 0 || processor.boundPort() == firstPort) && !deadline.hasExpired())
-        QThread::msleep(5);
+    static_cast<void>(QTest::qWaitFor([&] { return processor.boundPort() != 0 && processor.boundPort() != firstPort; },
+                                      waitCeilingMs(2000)));
     ASSERT_TRUE(waitForBoundPort([&] { return processor.boundPort(); }));
     EXPECT_TRUE(answersPing(client, session, processor.boundPort(), 2));
 }

@@ -9,7 +9,7 @@
 #include <QSslCertificate>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QThread>
+#include <QTest>
 
 #include <algorithm>
 #include <csignal>
@@ -195,18 +195,23 @@ bool waitForTls(quint16 port, ServerProcess &server, QSslCertificate *served)
     if (!server.waitForOutput(listening))
         return false;
     const QDeadlineTimer deadline(waitCeilingMs(60000));
-    while (!deadline.hasExpired() && server.isRunning()) {
-        QSslSocket socket;
-        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-        // A refused connection ends the wait at once; a handshake with a busy server may take as long as it needs.
-        if (socket.waitForEncrypted(int(std::max<qint64>(1, deadline.remainingTime())))) {
+    bool handshaken = false;
+    // Until a handshake completes or the server ends: a refused connection ends an attempt at once, and the next
+    // comes on the wait's next round; a handshake with a busy server may take as long as it needs.
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            if (!server.isRunning())
+                return true;
+            QSslSocket socket;
+            socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+            socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            if (!socket.waitForEncrypted(int(std::max<qint64>(1, deadline.remainingTime()))))
+                return false;
             if (served != nullptr)
                 *served = socket.peerCertificate();
-            return !socket.peerCertificate().isNull();
-        }
-        // Nothing listens yet: ask again a little later rather than spin.
-        QThread::msleep(50);
-    }
-    return false;
+            handshaken = !socket.peerCertificate().isNull();
+            return true;
+        },
+        int(std::max<qint64>(1, deadline.remainingTime()))));
+    return handshaken;
 }

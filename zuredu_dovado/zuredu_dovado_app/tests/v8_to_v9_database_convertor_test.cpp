@@ -11,7 +11,6 @@
 #include "v8_to_v9_database_convertor.h"
 
 #include <QCryptographicHash>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +18,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -277,21 +276,9 @@ TEST_F(V8ConversionTest, TwoServersConvertOnceAndNeverTogether)
     // and ends without touching the database.
     ServerProcess first(arguments);
     ServerProcess second(arguments);
-    ServerProcess *refused = nullptr;
-    ServerProcess *serving = nullptr;
-    const QDeadlineTimer deadline(waitCeilingMs(120000));
-    while (!refused && !deadline.hasExpired()) {
-        if (!first.isRunning()) {
-            refused = &first;
-            serving = &second;
-        } else if (!second.isRunning()) {
-            refused = &second;
-            serving = &first;
-        } else {
-            QThread::msleep(20);
-        }
-    }
-    ASSERT_TRUE(refused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isRunning() || !second.isRunning(); }, waitCeilingMs(120000)));
+    ServerProcess *refused = first.isRunning() ? &second : &first;
+    ServerProcess *serving = refused == &first ? &second : &first;
     const ProcessResult refusedResult = refused->waitForEnd();
     EXPECT_EQ(refusedResult.exitCode, 1);
     EXPECT_TRUE(refusedResult.standardError.contains(QStringLiteral("Database is locked by another process.")))
