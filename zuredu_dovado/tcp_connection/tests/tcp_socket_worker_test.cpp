@@ -1,3 +1,4 @@
+#include "commit_gate.h"
 #include "data_frame.h"
 #include "handshake_request.h"
 #include "shared_outgoing_message.h"
@@ -92,6 +93,30 @@ TEST_F(TcpSocketWorkerTest, MessagesGoBothWaysAndCompressionFollowsTheLastHandsh
         EXPECT_EQ(isCompressed(client->payloads().last()), step.compressed);
         EXPECT_EQ(client->explanationAt(before), big);
     }
+}
+
+// What a connection is given leaves in the order given, whether it waited for a commit or went at once: both go to
+// the worker as posted batches. What a rolled-back turn announced goes nowhere.
+TEST_F(TcpSocketWorkerTest, MessagesLeaveInTheOrderGivenWhetherHeldForACommitOrNot)
+{
+    FramedTestClient *client = connectClient();
+    TcpConnection *connection = connectionAt(0);
+    const auto send = [connection](const char *text) { connection->sendToClient(ServerErrorEvent(text)); };
+    send("1");
+    CommitGate::hold({});
+    send("2");
+    send("3");
+    CommitGate::release();
+    send("4");
+    CommitGate::hold({});
+    send("rolled back");
+    CommitGate::discard();
+    send("5");
+    // The rolled-back one would have come before the last.
+    ASSERT_TRUE(client->waitForPayloads(5));
+    ASSERT_EQ(client->payloads().size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(client->explanationAt(i), QString::number(i + 1));
 }
 
 // A broadcast encodes its message once for the clients that take compression and once for those that do not,
