@@ -116,8 +116,9 @@ TEST_F(E2eHostileSnapshotsTest, ASnapshotFloodCutsNoRoomMateOffAndReachesReaders
     for (int i = kReaders; i < kReaders + kIdlers; ++i)
         mates[i]->setReading(false);
 
-    QByteArray snapshot(kSnapshotBytes, 's');
-    QByteArray largeSnapshot(kLargeSnapshotBytes, 'l');
+    // Framed once: the test's one thread also reads for every mate, and making each frame anew would slow it.
+    const QByteArray snapshot = frameOf(CameraSnapshotBroadcast(senderId, QByteArray(kSnapshotBytes, 's')));
+    const QByteArray largeSnapshot = frameOf(CameraSnapshotBroadcast(senderId, QByteArray(kLargeSnapshotBytes, 'l')));
     int sent = 0;
     int largeSent = 0;
     QElapsedTimer sinceFirst;
@@ -130,12 +131,10 @@ TEST_F(E2eHostileSnapshotsTest, ASnapshotFloodCutsNoRoomMateOffAndReachesReaders
             if (sent == 0)
                 sinceFirst.start();
             ++sent;
-            snapshot[0] = char(sent);
-            sender->send(CameraSnapshotBroadcast(senderId, snapshot));
+            sender->sendRaw(snapshot);
             if (sent % 10 == 0) {
                 ++largeSent;
-                largeSnapshot[0] = char(sent);
-                sender->send(CameraSnapshotBroadcast(senderId, largeSnapshot));
+                sender->sendRaw(largeSnapshot);
             }
         }
     });
@@ -216,8 +215,11 @@ TEST_F(E2eHostileSnapshotsTest, ASnapshotFloodCutsNoRoomMateOffAndReachesReaders
     EXPECT_LE(mostRead, kBurst + kPerSecond * (floodMsec / 1000 + 1));
     EXPECT_EQ(largeRelayed, 0);
     // The flood's snapshots pass through the server's decoding a few at a time, and each mate holds at most two of the
-    // relayed ones, all of them shared: far below a copy of a backlog for each mate.
-    EXPECT_LT(rssPeak - rssBefore, 256 * 1024);
+    // relayed ones, all of them shared (+30 to +40 MB under the sanitizer; +99 MB before, when the cut-offs ended the
+    // backlogs).
+    EXPECT_LT(rssPeak - rssBefore, 128 * 1024);
+    // The pinger reads the snapshots too, on the test's one thread with every other mate's: most of its wait is that
+    // reading (p99 0.8 to 1.5 s at the time factor 2; 4 s before, behind a backlog of snapshots).
     EXPECT_EQ(pings.answered, pingsSent);
-    EXPECT_LT(pings.p99Msec, boundMsec(1000));
+    EXPECT_LT(pings.p99Msec, boundMsec(1500));
 }
