@@ -219,7 +219,7 @@ TEST_F(E2eHostileSnapshotsTest, ASnapshotFloodCutsNoRoomMateOffAndReachesReaders
     // backlogs).
     EXPECT_LT(rssPeak - rssBefore, 128 * 1024);
     // The pinger reads the snapshots too, on the test's one thread with every other mate's: most of its wait is that
-    // reading (p99 0.8 to 1.5 s at the time factor 2; 4 s before, behind a backlog of snapshots).
+    // reading (p99 0.1 to 1.3 s at the time factor 2; 4 to 5 s before, behind a backlog of snapshots).
     EXPECT_EQ(pings.answered, pingsSent);
     EXPECT_LT(pings.p99Msec, boundMsec(1500));
 }
