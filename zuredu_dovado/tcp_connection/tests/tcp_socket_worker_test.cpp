@@ -56,7 +56,31 @@ QByteArray oversizedHeader()
     return header;
 }
 
-using TcpSocketWorkerTest = TcpConnectionFixture;
+// Letters in a pattern that compression would not make small either.
+QString letters(qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(u'a' + char16_t(i * 7919 % 26));
+    return text;
+}
+
+class TcpSocketWorkerTest : public TcpConnectionFixture
+{
+protected:
+    // Clients that do not read (each keeps a kilobyte, the system's buffers the rest), and their connections ready
+    // for broadcasts.
+    TcpConnectionList connectClientsThatDoNotRead(int count, QList<FramedTestClient *> *clients)
+    {
+        TcpConnectionList connections;
+        for (int i = 0; i < count; ++i) {
+            clients->append(connectClient(1024));
+            connections.append(connectionAt(m_connections.size() - 1));
+            connections.last()->setClientProtocolVersion(1);
+        }
+        return connections;
+    }
+};
 
 } // namespace
 
@@ -132,18 +156,10 @@ TEST_F(TcpSocketWorkerTest, ABroadcastIsEncodedOncePerFormAndSharedByAllConnecti
 TEST_F(TcpSocketWorkerTest, ABroadcastThatIsNotReadIsHeldOnceAndFedInSlices)
 {
     constexpr int kClients = 8;
-    // Random letters: compression would not make them small either.
-    QString text(4 * 1024 * 1024, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(u'a' + char16_t(i * 7919 % 26));
+    const QString text = letters(4 * 1024 * 1024);
     const qint64 heldBefore = OutputBudget::held();
     QList<FramedTestClient *> clients;
-    TcpConnectionList connections;
-    for (int i = 0; i < kClients; ++i) {
-        clients.append(connectClient(1024));
-        connections.append(connectionAt(i));
-        connectionAt(i)->setClientProtocolVersion(1);
-    }
+    const TcpConnectionList connections = connectClientsThatDoNotRead(kClients, &clients);
     const qint64 frameSize = frame(text).size();
     connections.sendToClients(ServerErrorEvent(text));
     qint64 heldPeak = 0;
@@ -189,9 +205,7 @@ TEST_F(TcpSocketWorkerTest, AClientThatIsBehindIsSentOnlyTheNewestMessageOfAKey)
     constexpr int kSnapshots = 20;
     const SocketOutputQueue::LatestKey camera{51, 7};
     const SocketOutputQueue::LatestKey otherCamera{51, 8};
-    QString text(1024 * 1024, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(u'a' + char16_t(i * 7919 % 26));
+    QString text = letters(1024 * 1024);
     const auto snapshot = [&](int i) {
         text[0] = QChar(u'A' + i);
         return ServerErrorEvent(text);
@@ -199,12 +213,7 @@ TEST_F(TcpSocketWorkerTest, AClientThatIsBehindIsSentOnlyTheNewestMessageOfAKey)
     const qint64 frameSize = frame(text).size();
     const qint64 heldBefore = OutputBudget::held();
     QList<FramedTestClient *> clients;
-    TcpConnectionList connections;
-    for (int i = 0; i < kClients; ++i) {
-        clients.append(connectClient(1024));
-        connections.append(connectionAt(i));
-        connectionAt(i)->setClientProtocolVersion(1);
-    }
+    const TcpConnectionList connections = connectClientsThatDoNotRead(kClients, &clients);
     for (int i = 0; i < kSnapshots; ++i) {
         connections.sendLatestToClients(snapshot(i), camera);
         connections.sendToClients(ServerErrorEvent(QStringLiteral("plain %1").arg(i)));
