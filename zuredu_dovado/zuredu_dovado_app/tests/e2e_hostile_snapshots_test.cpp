@@ -81,19 +81,19 @@ protected:
 } // namespace
 
 // One member of a room sends snapshots of 1 MiB, with one of 8 MiB among every ten, as fast as the server takes them
-// (the flood, scaled down), while 10 mates read (one of them pings) and 10 stay connected without reading.
-// Before the snapshots were rationed and replaced in the queues, every one went to every mate: the mates who did not
-// read were cut off at the 40 MiB output bound within a few snapshots, and the readers fell behind and were cut off
-// too. Now the readers get the snapshots at a camera's pace, none larger than the bound, each mate holds at most the
-// snapshot it is being sent and the newest one, and when the others read again they all answer and hear what the
-// room says next.
+// (a flood of 8 MiB snapshots for 20 s, scaled down), while 10 mates read (one of them pings) and 10 stay connected
+// without reading. Before the snapshots were rationed and replaced in the queues, every one went to every mate: the
+// mates who did not read were cut off at the 40 MiB output bound, the readers fell behind (their pings waited 4 to 5
+// s, and now and then one was cut off too) and the 8 MiB ones went out as well. Now the readers get the snapshots at a
+// camera's pace, none larger than the bound, each mate holds at most the snapshot it is being sent and the newest
+// one, and when the others read again they all answer and hear what the room says next.
 TEST_F(E2eHostileSnapshotsTest, ASnapshotFloodCutsNoRoomMateOffAndReachesReadersAtACamerasPace)
 {
     constexpr int kReaders = 10;
     constexpr int kIdlers = 10;
     constexpr int kSnapshots = 60;
     constexpr qsizetype kSnapshotBytes = 1024 * 1024;
-    // Just under a frame's payload bound: the size the flood used.
+    // Just under a frame's payload bound: as large as a client can send.
     constexpr qsizetype kLargeSnapshotBytes = 8 * 1024 * 1024 - 1024;
     // What the server lets through: 4 at once, then 2 a second.
     constexpr int kBurst = 4;
