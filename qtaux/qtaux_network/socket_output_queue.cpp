@@ -59,7 +59,7 @@ void SocketOutputQueue::append(const QByteArray &frame)
 {
     if (frame.isEmpty())
         return;
-    m_entries.push_back({frame, {}});
+    m_entries.push_back({frame, {}, std::nullopt});
     m_queuedBytes += frame.size();
     OutputBudget::add(frame.size());
     publishPendingBytes();
@@ -67,16 +67,49 @@ void SocketOutputQueue::append(const QByteArray &frame)
 
 void SocketOutputQueue::appendShared(const QByteArray &frame, QSharedPointer<const FrameOwner> owner)
 {
+    queueShared(frame, std::move(owner), std::nullopt);
+}
+
+void SocketOutputQueue::queueShared(const QByteArray &frame, QSharedPointer<const FrameOwner> owner,
+                                    const std::optional<LatestKey> &latestKey)
+{
     if (frame.isEmpty())
         return;
-    m_entries.push_back({frame, std::move(owner)});
+    m_entries.push_back({frame, std::move(owner), latestKey});
     m_queuedBytes += frame.size();
+    if (latestKey)
+        m_waitingLatest.insert(*latestKey, &m_entries.back());
     publishPendingBytes();
+}
+
+void SocketOutputQueue::appendLatest(const QByteArray &frame, QSharedPointer<const FrameOwner> owner,
+                                     const LatestKey &key)
+{
+    if (frame.isEmpty())
+        return;
+    if (Entry *waiting = m_waitingLatest.value(key)) {
+        m_queuedBytes += frame.size() - waiting->bytes.size();
+        waiting->bytes = frame;
+        waiting->owner = std::move(owner);
+        publishPendingBytes();
+        return;
+    }
+    queueShared(frame, std::move(owner), key);
+}
+
+void SocketOutputQueue::forgetLatest(const Entry &entry)
+{
+    if (!entry.latestKey)
+        return;
+    const auto waiting = m_waitingLatest.constFind(*entry.latestKey);
+    if (waiting != m_waitingLatest.cend() && waiting.value() == &entry)
+        m_waitingLatest.erase(waiting);
 }
 
 void SocketOutputQueue::popFront()
 {
     const Entry &front = m_entries.front();
+    forgetLatest(front);
     if (front.owner.isNull()) {
         OutputBudget::release(front.bytes.size() - m_frontOffset);
     }
@@ -128,6 +161,8 @@ qint64 SocketOutputQueue::feed(qint64 maxAhead)
         qint64 givenNow = 0;
         while (givenNow < room && !m_entries.empty()) {
             const Entry &front = m_entries.front();
+            if (m_frontOffset == 0)
+                forgetLatest(front);
             const qint64 length = m_pieceEnd != nullptr
                 ? std::clamp<qint64>(m_pieceEnd(front.bytes, m_frontOffset) - m_frontOffset, 1,
                                      front.bytes.size() - m_frontOffset)

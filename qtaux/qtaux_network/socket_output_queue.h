@@ -3,11 +3,14 @@
 #include "output_budget.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSharedPointer>
 
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QTcpSocket;
 
@@ -38,6 +41,10 @@ public:
         virtual ~FrameOwner() = default;
     };
 
+    // Frames of one key stand for one another: only the newest is worth sending (the latest snapshot of one
+    // camera). A kind of message and an id within it.
+    using LatestKey = std::pair<qint32, qint64>;
+
     // Where the indivisible piece of bytes that starts at offset ends: for a stream whose peer may write frames of
     // its own into the same socket between two of ours (a WebSocket's pongs), so ours go in whole.
     using PieceEnd = qsizetype (*)(const QByteArray &bytes, qsizetype offset);
@@ -59,6 +66,11 @@ public:
     void append(const QByteArray &frame);
     // Queues a frame held by owner, which counts it.
     void appendShared(const QByteArray &frame, QSharedPointer<const FrameOwner> owner);
+    // As appendShared, for a frame of which only the newest of its key matters: a frame of the key that waits here
+    // and has not begun to go into the socket gives its place to this one. A peer that is behind then gets the
+    // newest frame instead of a queue of old ones, and the queue holds at most two of a key: one going out and one
+    // waiting.
+    void appendLatest(const QByteArray &frame, QSharedPointer<const FrameOwner> owner, const LatestKey &key);
 
     // Writes into the socket what it takes up to maxAhead bytes held (whole pieces, each at most one beyond), and
     // flushes them: at most SlicesPerFeed slices a call, so that a connection whose peer takes everything at once
@@ -83,6 +95,7 @@ private:
         QByteArray bytes;
         // Null for the connection's own frames, which this queue counts.
         QSharedPointer<const FrameOwner> owner;
+        std::optional<LatestKey> latestKey;
     };
 
     // OutputBudget::Holder.
@@ -94,11 +107,18 @@ private:
     void publishPendingBytes();
     // Brings the socket's share of the account up to what it holds now.
     void accountSocketBytes();
+    void queueShared(const QByteArray &frame, QSharedPointer<const FrameOwner> owner,
+                     const std::optional<LatestKey> &latestKey);
     void popFront();
+    // The entry begins to go out or leaves the queue: no newer frame of its key takes its place any more.
+    void forgetLatest(const Entry &entry);
 
     QTcpSocket *m_socket;
     const PieceEnd m_pieceEnd;
     std::deque<Entry> m_entries;
+    // The entries of a key that wait and have not begun; a deque's elements stay where they are as it grows at
+    // the back and shrinks at the front.
+    QHash<LatestKey, Entry *> m_waitingLatest;
     // How far the front entry has gone into the socket.
     qint64 m_frontOffset = 0;
     qint64 m_queuedBytes = 0;

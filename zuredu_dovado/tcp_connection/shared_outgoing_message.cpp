@@ -8,8 +8,10 @@ using client_server_protocol::NetworkMessage;
 
 std::atomic<qint64> SharedOutgoingMessage::s_totalEncodedBytes{0};
 
-SharedOutgoingMessage::SharedOutgoingMessage(QSharedPointer<const NetworkMessage> message)
+SharedOutgoingMessage::SharedOutgoingMessage(QSharedPointer<const NetworkMessage> message,
+                                             std::optional<SocketOutputQueue::LatestKey> latestKey)
     : m_message(std::move(message))
+    , m_latestKey(latestKey)
 {
 }
 

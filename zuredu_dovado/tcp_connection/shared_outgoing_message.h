@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 namespace client_server_protocol {
 class NetworkMessage;
@@ -19,8 +20,10 @@ class NetworkMessage;
 class SharedOutgoingMessage : public SocketOutputQueue::FrameOwner
 {
 public:
-    // message must not be null; it is never changed again.
-    explicit SharedOutgoingMessage(QSharedPointer<const client_server_protocol::NetworkMessage> message);
+    // message must not be null; it is never changed again. With a latest key, a newer message of the key takes its
+    // place in a connection's queue while it waits there (SocketOutputQueue::appendLatest).
+    explicit SharedOutgoingMessage(QSharedPointer<const client_server_protocol::NetworkMessage> message,
+                                   std::optional<SocketOutputQueue::LatestKey> latestKey = std::nullopt);
     // Releases its frames from the OutputBudget, in which each counts once from its encoding on: the connections'
     // queues keep the message alive while they hold its bytes.
     ~SharedOutgoingMessage() override;
@@ -29,6 +32,7 @@ public:
 
     // The whole frame for a connection that does or does not take compressed arguments. Any thread.
     const QByteArray &frame(bool allowCompression) const;
+    const std::optional<SocketOutputQueue::LatestKey> &latestKey() const { return m_latestKey; }
 
     // The bytes of every frame encoded in the process so far, by this class and by the workers' own
     // encoding of single messages: the cost that sharing saves shows here.
@@ -42,6 +46,7 @@ private:
     };
 
     QSharedPointer<const client_server_protocol::NetworkMessage> m_message;
+    const std::optional<SocketOutputQueue::LatestKey> m_latestKey;
     // Indexed by allowCompression.
     mutable Form m_forms[2];
 

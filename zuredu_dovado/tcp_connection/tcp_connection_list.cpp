@@ -45,6 +45,18 @@ void TcpConnectionList::removeAllByUserSessionId(const QByteArray &userSessionId
 
 void TcpConnectionList::sendToClients(const client_server_protocol::NetworkMessage &networkMessage) const
 {
+    send(networkMessage, std::nullopt);
+}
+
+void TcpConnectionList::sendLatestToClients(const client_server_protocol::NetworkMessage &networkMessage,
+                                            const SocketOutputQueue::LatestKey &key) const
+{
+    send(networkMessage, key);
+}
+
+void TcpConnectionList::send(const client_server_protocol::NetworkMessage &networkMessage,
+                             const std::optional<SocketOutputQueue::LatestKey> &latestKey) const
+{
     const TcpConnectionList recipients = allByClientProtocolVersionRange(0, 32767);
     if (recipients.isEmpty())
         return;
@@ -56,7 +68,7 @@ void TcpConnectionList::sendToClients(const client_server_protocol::NetworkMessa
         return;
     }
     const auto shared = QSharedPointer<const SharedOutgoingMessage>::create(
-        QSharedPointer<const client_server_protocol::NetworkMessage>(copy));
+        QSharedPointer<const client_server_protocol::NetworkMessage>(copy), latestKey);
     TsanAnnotations::release(shared.data()); // read, encoded and deleted on the workers' threads
     QList<tcp_connection_impl::TcpSocketWorker *> workers;
     workers.reserve(recipients.size());

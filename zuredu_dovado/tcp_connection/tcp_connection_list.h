@@ -1,7 +1,11 @@
 #pragma once
 
+#include "socket_output_queue.h"
+
 #include <QByteArray>
 #include <QList>
+
+#include <optional>
 
 class TcpConnection;
 
@@ -22,4 +26,13 @@ public:
     void removeAllByUserSessionId(const QByteArray &userSessionId);
     // Sends to each connection once, and only to those whose client has completed a handshake.
     void sendToClients(const client_server_protocol::NetworkMessage &networkMessage) const;
+    // As sendToClients, for a message of which only the newest of its key is worth sending (a camera's latest
+    // snapshot, keyed by its type and sender): a connection whose client has not yet been sent an earlier one of
+    // the key sends this one in its place.
+    void sendLatestToClients(const client_server_protocol::NetworkMessage &networkMessage,
+                             const SocketOutputQueue::LatestKey &key) const;
+
+private:
+    void send(const client_server_protocol::NetworkMessage &networkMessage,
+              const std::optional<SocketOutputQueue::LatestKey> &latestKey) const;
 };

@@ -361,7 +361,10 @@ void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoi
     if (!isOpen())
         return;
     // The frame's bytes are shared, not copied: the message counts them once, and stays while this queue holds them.
-    m_output.appendShared(message->frame(m_isCompressionAllowed), message);
+    if (const std::optional<SocketOutputQueue::LatestKey> &key = message->latestKey())
+        m_output.appendLatest(message->frame(m_isCompressionAllowed), message, *key);
+    else
+        m_output.appendShared(message->frame(m_isCompressionAllowed), message);
     onOutputQueued();
 }
 

@@ -31,6 +31,9 @@ public:
     void sendRaw(const QByteArray &bytes);
     // Each chunk in its own write, each flushed to the wire before the next.
     void sendChunks(const QList<QByteArray> &chunks);
+    // What was written and has not yet gone to the system, plain and encrypted: a sender that keeps it small sends
+    // as fast as the peer takes its bytes.
+    qint64 bytesToWrite() const { return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite(); }
 
     // Stops or resumes reading: a client that stops keeps at most a kilobyte, the system's buffers the rest; one
     // that resumes takes what waits and everything that follows.

@@ -58,7 +58,31 @@ QByteArray oversizedHeader()
     return header;
 }
 
-using TcpSocketWorkerTest = TcpConnectionFixture;
+// Letters in a pattern that compression would not make small either.
+QString letters(qsizetype size)
+{
+    QString text(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(u'a' + char16_t(i * 7919 % 26));
+    return text;
+}
+
+class TcpSocketWorkerTest : public TcpConnectionFixture
+{
+protected:
+    // Clients that do not read (each keeps a kilobyte, the system's buffers the rest), and their connections ready
+    // for broadcasts.
+    TcpConnectionList connectClientsThatDoNotRead(int count, QList<FramedTestClient *> *clients)
+    {
+        TcpConnectionList connections;
+        for (int i = 0; i < count; ++i) {
+            clients->append(connectClient(1024));
+            connections.append(connectionAt(m_connections.size() - 1));
+            connections.last()->setClientProtocolVersion(1);
+        }
+        return connections;
+    }
+};
 
 } // namespace
 
@@ -158,18 +182,10 @@ TEST_F(TcpSocketWorkerTest, ABroadcastIsEncodedOncePerFormAndSharedByAllConnecti
 TEST_F(TcpSocketWorkerTest, ABroadcastThatIsNotReadIsHeldOnceAndFedInSlices)
 {
     constexpr int kClients = 8;
-    // Random letters: compression would not make them small either.
-    QString text(4 * 1024 * 1024, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(u'a' + char16_t(i * 7919 % 26));
+    const QString text = letters(4 * 1024 * 1024);
     const qint64 heldBefore = OutputBudget::held();
     QList<FramedTestClient *> clients;
-    TcpConnectionList connections;
-    for (int i = 0; i < kClients; ++i) {
-        clients.append(connectClient(1024));
-        connections.append(connectionAt(i));
-        connectionAt(i)->setClientProtocolVersion(1);
-    }
+    const TcpConnectionList connections = connectClientsThatDoNotRead(kClients, &clients);
     const qint64 frameSize = frame(text).size();
     connections.sendToClients(ServerErrorEvent(text));
     qint64 heldPeak = 0;
@@ -200,6 +216,72 @@ TEST_F(TcpSocketWorkerTest, ABroadcastThatIsNotReadIsHeldOnceAndFedInSlices)
     }
     sample();
     EXPECT_LT(heldPeak, frameSize + kClients * 3 * SocketOutputQueue::SliceSize);
+    for (FramedTestClient *client : clients)
+        client->abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pool->connectionCount() == 0 && TcpSocketWorker::liveCount() == 0; },
+                                waitMsec()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OutputBudget::held() == heldBefore; }, waitMsec()))
+        << OutputBudget::held() - heldBefore;
+}
+
+// Of the messages of one key only the newest is worth sending (a camera's latest snapshot): a client that does not
+// read holds the one going out and the newest one waiting, however many come meanwhile, and once it reads gets the
+// last one; ordinary messages and those of another key are all kept, in their order. The replaced ones are let go.
+TEST_F(TcpSocketWorkerTest, AClientThatIsBehindIsSentOnlyTheNewestMessageOfAKey)
+{
+    constexpr int kClients = 3;
+    constexpr int kSnapshots = 20;
+    const SocketOutputQueue::LatestKey camera{51, 7};
+    const SocketOutputQueue::LatestKey otherCamera{51, 8};
+    QString text = letters(1024 * 1024);
+    const auto snapshot = [&](int i) {
+        text[0] = QChar(u'A' + i);
+        return ServerErrorEvent(text);
+    };
+    const qint64 frameSize = frame(text).size();
+    const qint64 heldBefore = OutputBudget::held();
+    QList<FramedTestClient *> clients;
+    const TcpConnectionList connections = connectClientsThatDoNotRead(kClients, &clients);
+    for (int i = 0; i < kSnapshots; ++i) {
+        connections.sendLatestToClients(snapshot(i), camera);
+        connections.sendToClients(ServerErrorEvent(QStringLiteral("plain %1").arg(i)));
+    }
+    connections.sendLatestToClients(ServerErrorEvent(QStringLiteral("other camera")), otherCamera);
+    connections.sendToClients(ServerErrorEvent(QStringLiteral("end")));
+    handlePostedEventsOfSocketWorkerThreads();
+    EXPECT_LT(OutputBudget::held() - heldBefore,
+              (kClients + 1) * frameSize + kClients * 3 * SocketOutputQueue::SliceSize);
+
+    for (int c = 0; c < kClients; ++c) {
+        SCOPED_TRACE(c);
+        clients[c]->setReading(true);
+        // What was queued before the last message has come once it has.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QList<QByteArray> &payloads = clients[c]->payloads();
+                return !payloads.isEmpty() && payloads.last().size() < 1000
+                    && clients[c]->explanationAt(payloads.size() - 1) == QStringLiteral("end");
+            },
+            waitMsec()));
+        QStringList plain;
+        QList<int> snapshots;
+        for (qsizetype i = 0; i < clients[c]->payloads().size() - 1; ++i) {
+            const QString explanation = clients[c]->explanationAt(i);
+            if (explanation.size() == text.size())
+                snapshots.append(explanation.at(0).unicode() - u'A');
+            else
+                plain.append(explanation);
+        }
+        QStringList expectedPlain;
+        for (int i = 0; i < kSnapshots; ++i)
+            expectedPlain.append(QStringLiteral("plain %1").arg(i));
+        EXPECT_EQ(plain.filter(QStringLiteral("plain")), expectedPlain);
+        EXPECT_EQ(plain.count(QStringLiteral("other camera")), 1);
+        ASSERT_FALSE(snapshots.isEmpty());
+        EXPECT_EQ(snapshots.last(), kSnapshots - 1);
+        EXPECT_TRUE(std::is_sorted(snapshots.begin(), snapshots.end()));
+        EXPECT_LT(snapshots.size(), kSnapshots / 2) << snapshots.size();
+    }
     for (FramedTestClient *client : clients)
         client->abort();
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_pool->connectionCount() == 0 && TcpSocketWorker::liveCount() == 0; },

@@ -68,6 +68,9 @@ public:
         m_sinceSent.start();
     }
 
+    // Written and not yet taken by the system.
+    qint64 bytesToWrite() const { return m_socket.bytesToWrite(); }
+
     // Sends the request and waits for the response of the type carrying the request's id; null when none came
     // in time or the connection closed first.
     template <class ResponseType>

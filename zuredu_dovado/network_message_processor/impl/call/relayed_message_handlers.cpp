@@ -1,6 +1,7 @@
 #include "call/relayed_message_handlers.h"
 
 #include "call/call_handler_util.h"
+#include "call/camera_snapshot_ration.h"
 
 #include "attachment.h"
 #include "attachment_checksum_calculation_progress_broadcast.h"
@@ -57,9 +58,14 @@ void AttachmentChecksumCalculationProgressBroadcastHandler::handle(
 void CameraSnapshotBroadcastHandler::handle(const CameraSnapshotBroadcast &broadcast, ZureduDovado *server,
                                             UserSession *session, TcpConnection *)
 {
+    if (!CameraSnapshotRation::of(server)->admit(session->userId(), broadcast.cameraSnapshotImageData().size()))
+        return;
     const FlatSet<qint64> roomMates =
         server->engine()->userToRoomRelationEngine()->roomMateUserIdsByUserId(session->userId());
-    TcpConnectionFinder(server).connectionsOfUsers(roomMates.values()).sendToClients(broadcast);
+    // A mate who is behind is sent the user's newest snapshot in place of the older one still waiting for him.
+    TcpConnectionFinder(server)
+        .connectionsOfUsers(roomMates.values())
+        .sendLatestToClients(broadcast, {NetworkMessageType::CameraSnapshotBroadcast, session->userId()});
 }
 
 void TypingStateBroadcastHandler::handle(const TypingStateBroadcast &broadcast, ZureduDovado *server,

@@ -24,8 +24,8 @@ struct AttachmentChecksumCalculationProgressBroadcastHandler {
                        ZureduDovado *server, UserSession *session, TcpConnection *connection);
 };
 
-// A user's own camera snapshot (the rule: his own), to everybody who shares a room with the user, the user's
-// sessions included.
+// A user's own camera snapshot (the rule: his own), within the user's ration (CameraSnapshotRation), to everybody
+// who shares a room with the user, the user's sessions included; a mate who is behind gets the newest one.
 struct CameraSnapshotBroadcastHandler {
     static void handle(const client_server_protocol::CameraSnapshotBroadcast &broadcast, ZureduDovado *server,
                        UserSession *session, TcpConnection *connection);
