@@ -7,6 +7,7 @@
 #include "peer_log_limiter.h"
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
+#include "tsan_annotations.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -68,13 +69,17 @@ public:
     {
         for (tcp_connection_impl::TcpSocketWorkerThread *thread : tcp_connection_impl::socketWorkerThreads())
             m_counters.emplace(thread, std::make_unique<PassCounter>(thread));
-        s_instance = this;
         m_previousHandler = qInstallMessageHandler(&RefusalPasses::handle);
+        // The workers' threads read it as they log, through Qt's handler, ordered after the client's bytes only by
+        // the kernel's socket, which the thread sanitizer does not see: published with everything made above. A line
+        // written before is left out.
+        TsanAnnotations::release(this);
+        s_instance.store(this, std::memory_order_release);
     }
     ~RefusalPasses()
     {
         qInstallMessageHandler(m_previousHandler);
-        s_instance = nullptr;
+        s_instance.store(nullptr, std::memory_order_release);
         for (auto &[thread, counter] : m_counters)
             counter->stop();
         tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
@@ -100,7 +105,10 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        RefusalPasses *self = s_instance;
+        RefusalPasses *self = s_instance.load(std::memory_order_acquire);
+        if (self == nullptr)
+            return;
+        TsanAnnotations::acquire(self);
         const auto found = self->m_counters.find(QThread::currentThread());
         if (found != self->m_counters.end() && text.contains(QLatin1String("Cannot create NetworkMessage"))) {
             found->second->start();
@@ -110,7 +118,7 @@ private:
         self->m_previousHandler(type, context, text);
     }
 
-    static inline RefusalPasses *s_instance = nullptr;
+    static inline std::atomic<RefusalPasses *> s_instance{nullptr};
     std::map<QThread *, std::unique_ptr<PassCounter>> m_counters;
     QtMessageHandler m_previousHandler = nullptr;
     mutable QMutex m_mutex;
