@@ -189,8 +189,12 @@ TEST_F(E2eHostileWideFramesTest, WideFramesOnManyConnectionsFreezeNobodyAndClose
     });
     const qint64 cpuMsec = serverCpuMsec() - cpuBefore;
     const qint64 rssAfter = residentKiBOf(server().processId());
-    const qsizetype closingLines =
-        server().output().count(QLatin1String("frames refused as malformed within")) - closingLinesBefore;
+    const auto closingLinesNow = [&] {
+        return server().output().count(QLatin1String("frames refused as malformed within")) - closingLinesBefore;
+    };
+    // The server's log reaches the test through a pipe, maybe after the closings themselves.
+    E2eClient::waitFor([&] { return closingLinesNow() > 0; });
+    const qsizetype closingLines = closingLinesNow();
     int closedSenders = 0;
     for (const auto &sender : senders)
         closedSenders += sender->isConnected() ? 0 : 1;
