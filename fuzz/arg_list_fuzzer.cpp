@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to ArgList::fromByteArray. A buffer that parses must serialize to the same bytes,
 // every element must be readable by the getter of its own tag (and by no other), and where every element has
-// an exact appender, appending the decoded values must rebuild the same bytes.
+// an exact appender, appending the decoded values must rebuild the same bytes. Parsed in two pieces, any buffer
+// is judged as the whole is.
 #include "arg_list.h"
 #include "arg_reader.h"
 
@@ -82,6 +83,18 @@ bool walkElement(const ArgList &args, qsizetype i, ArgList *rebuilt)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    // Walked in two pieces, cut where the first byte says, the bytes are judged as the whole is.
+    const qsizetype bound = input.size() / 4;
+    ArgList whole;
+    const bool isValid = ArgList::fromByteArray(input, &whole, bound);
+    ArgList::CountedParse parse(bound);
+    const qsizetype cut = size > 0 ? qsizetype(data[0] % (size + 1)) : 0;
+    ArgList pieces;
+    if (parse.walkArrived(QByteArrayView(input).first(cut)))
+        check(parse.finish(input, &pieces) == isValid && pieces.size() == (isValid ? whole.size() : 0));
+    else
+        check(!isValid);
+
     ArgList args;
     if (!ArgList::fromByteArray(input, &args))
         return 0;

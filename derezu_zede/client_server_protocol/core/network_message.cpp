@@ -108,21 +108,33 @@ NetworkMessage *NetworkMessage::createFromByteArray(const QByteArray &payload, q
         return nullptr;
     }
 
+    // A frame of two-byte elements would hold millions; refused past the frame's count like any malformed list.
+    // Compressed ones are walked as they inflate, and refused once the count is passed, without the rest.
+    ArgList::CountedParse parse(DataFrame::MaxElementCount);
+    const auto refuseArgs = [] {
+        if (client_server_protocol_impl::admitDecodingLine())
+            qCritical() << "Cannot create args";
+        return nullptr;
+    };
     QByteArray argBytes;
     if (compressed) {
-        if (!ArgsCompression::uncompress(bytes + offset, size - offset, maxInflatedArgsSize, &argBytes))
+        bool isRefusedInflating = false;
+        const bool isInflated = ArgsCompression::uncompress(bytes + offset, size - offset, maxInflatedArgsSize,
+                                                            &argBytes, [&](QByteArrayView inflated) {
+                                                                isRefusedInflating = !parse.walkArrived(inflated);
+                                                                return !isRefusedInflating;
+                                                            });
+        if (isRefusedInflating)
+            return refuseArgs();
+        if (!isInflated)
             return nullptr;
     } else {
         argBytes = sharedSuffix(payload, offset);
     }
 
-    // A frame of two-byte elements would hold millions; refused past the frame's count like any malformed list.
     ArgList args;
-    if (!ArgList::fromByteArray(argBytes, &args, DataFrame::MaxElementCount)) {
-        if (client_server_protocol_impl::admitDecodingLine())
-            qCritical() << "Cannot create args";
-        return nullptr;
-    }
+    if (!parse.finish(argBytes, &args))
+        return refuseArgs();
     return NetworkMessageDispatch::decode(type, args);
 }
 

@@ -19,6 +19,8 @@ constexpr qsizetype kLengthSize = 4;
 // Deflate cannot expand input by more than about 1032 times; a larger declared length is grown into instead
 // of reserved up front, so a small hostile payload cannot make the decoder allocate the whole frame limit.
 constexpr qsizetype kMaxInflateRatio = 1032;
+// Where the bytes inflated so far are first shown to the caller; from there on, each time they have doubled.
+constexpr qsizetype kFirstShownSize = 262144;
 
 // One deflate and one inflate state per thread, reset between uses instead of set up anew: a fresh deflate
 // state costs about 270 KiB of memory to allocate and clear, far more than compressing a typical message.
@@ -104,7 +106,8 @@ void ArgsCompression::appendCompressed(const QByteArray &bytes, QByteArray *out)
     out->resize(start + kLengthSize + static_cast<qsizetype>(written));
 }
 
-bool ArgsCompression::uncompress(const char *data, qsizetype size, qsizetype maxSize, QByteArray *out)
+bool ArgsCompression::uncompress(const char *data, qsizetype size, qsizetype maxSize, QByteArray *out,
+                                 const std::function<bool(QByteArrayView)> &onInflated)
 {
     if (size < kLengthSize) {
         if (admitDecodingLine())
@@ -143,6 +146,7 @@ bool ArgsCompression::uncompress(const char *data, qsizetype size, qsizetype max
     QByteArray result;
     result.resize(qBound<qsizetype>(1, qMin<qsizetype>(declaredLength, streamSize * kMaxInflateRatio + 64), limit));
     qsizetype produced = 0;
+    qsizetype nextShown = onInflated ? kFirstShownSize : limit + 1;
     bool tooLong = false;
     int status = Z_OK;
     while (status == Z_OK) {
@@ -158,11 +162,17 @@ bool ArgsCompression::uncompress(const char *data, qsizetype size, qsizetype max
             }
             result.resize(qMin(result.size() * 2, limit));
         }
+        const qsizetype end = qMin(result.size(), nextShown);
         stream.next_out = reinterpret_cast<Bytef *>(result.data() + produced);
-        stream.avail_out = static_cast<uInt>(result.size() - produced);
+        stream.avail_out = static_cast<uInt>(end - produced);
         // Z_OK means progress; anything else ends the loop: the stream's end, damage, or input cut short.
         status = inflate(&stream, Z_NO_FLUSH);
-        produced = result.size() - static_cast<qsizetype>(stream.avail_out);
+        produced = end - static_cast<qsizetype>(stream.avail_out);
+        if (produced == nextShown && status == Z_OK) {
+            if (!onInflated(QByteArrayView(result.constData(), produced)))
+                return false;
+            nextShown *= 2;
+        }
     }
 
     if (tooLong) {

@@ -204,10 +204,10 @@ TEST(MessageCodecTest, AcceptedOddPayloads)
 }
 
 // Every element costs a decoder a step of its own, so the arguments of a frame hold at most MaxElementCount of them,
-// the elements of nested lists counted too; past it the payload is refused as malformed.
+// the elements of nested lists counted too; past it the payload is refused as malformed, compressed or not.
 TEST(MessageCodecTest, ArgumentsHoldAtMostTheFrameElementCount)
 {
-    const auto logoutWith = [](qsizetype elementCount, bool nested) {
+    const auto logoutWith = [](qsizetype elementCount, bool nested, bool compressed) {
         ArgList bools;
         for (qsizetype i = 0; i < elementCount - (nested ? 2 : 1); ++i)
             bools.appendBool(true);
@@ -215,10 +215,10 @@ TEST(MessageCodecTest, ArgumentsHoldAtMostTheFrameElementCount)
         args.appendInt32(1);
         if (nested)
             args.appendArgList(bools);
-        QByteArray payload = hex("9F00") + args.toByteArray();
+        QByteArray argBytes = args.toByteArray();
         if (!nested)
-            payload += bools.toByteArray();
-        return payload;
+            argBytes += bools.toByteArray();
+        return compressed ? hex("007F 9F00") + qCompress(argBytes) : hex("9F00") + argBytes;
     };
     const struct {
         const char *name;
@@ -232,15 +232,35 @@ TEST(MessageCodecTest, ArgumentsHoldAtMostTheFrameElementCount)
         {"nested, one past the limit", DataFrame::MaxElementCount + 1, true, false},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        LogCapture log;
-        const auto decoded = decode(logoutWith(c.elementCount, c.nested));
-        EXPECT_EQ(decoded != nullptr, c.decodes);
-        if (decoded)
-            EXPECT_EQ(static_cast<const LogoutRequest &>(*decoded).requestId(), 1u);
-        else
-            EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create args"))) << log.text().toStdString();
+        for (const bool compressed : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(compressed ? "compressed" : "plain");
+            LogCapture log;
+            const auto decoded = decode(logoutWith(c.elementCount, c.nested, compressed));
+            EXPECT_EQ(decoded != nullptr, c.decodes);
+            if (decoded)
+                EXPECT_EQ(static_cast<const LogoutRequest &>(*decoded).requestId(), 1u);
+            else
+                EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create args")))
+                    << log.text().toStdString();
+        }
     }
+}
+
+// Compressed arguments with too many elements are refused as they inflate, once the elements past the count have
+// come: the rest is not made. Here the rest cannot be: the stream is cut short far behind them.
+TEST(MessageCodecTest, TooManyCompressedElementsAreRefusedBeforeTheRestInflates)
+{
+    ArgList args;
+    args.appendInt32(1);
+    while (args.size() <= DataFrame::MaxElementCount)
+        args.appendBool(true);
+    args.appendByteArray(QByteArray(4 * 1024 * 1024, 'x'));
+    const QByteArray compressed = qCompress(args.toByteArray());
+    LogCapture log;
+    EXPECT_FALSE(decode(hex("007F 9F00") + compressed.chopped(compressed.size() / 4)));
+    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create args"))) << log.text().toStdString();
+    EXPECT_FALSE(log.text().contains(QStringLiteral("Cannot uncompress"))) << log.text().toStdString();
 }
 
 TEST(MessageCodecTest, DecodedArgumentsOutliveThePayload)

@@ -731,12 +731,47 @@ bool ArgList::fromByteArray(const QByteArray &data, ArgList *target)
 
 bool ArgList::fromByteArray(const QByteArray &data, ArgList *target, qsizetype maxElementCount)
 {
-    qsizetype budget = maxElementCount;
-    const qsizetype count = walkElements(data.constData(), data.size(), 0, &budget);
-    if (count < 0)
+    return CountedParse(maxElementCount).finish(data, target);
+}
+
+bool ArgList::CountedParse::walkArrived(QByteArrayView bytes)
+{
+    const char *const data = bytes.data();
+    const qint64 length = bytes.size();
+    qsizetype left = m_budget;
+    qint64 p = m_offset;
+    bool isRefused = false;
+    // An element that does not lie whole within the bytes may only have not come yet: finish tells.
+    while (p < length) {
+        const qint64 size = elementSize(data + p, length - p);
+        if (size < 0)
+            break;
+        if (--left < 0) {
+            isRefused = true;
+            break;
+        }
+        if (data[p] == static_cast<char>(Tag::ArgList) && walkElements(data + p + 5, size - 5, 1, &left) < 0) {
+            isRefused = true;
+            break;
+        }
+        p += size;
+        ++m_count;
+    }
+    m_offset = p;
+    m_budget = left;
+    return !isRefused;
+}
+
+bool ArgList::CountedParse::finish(const QByteArray &data, ArgList *target)
+{
+    if (m_offset > data.size())
+        return false;
+    qsizetype budget = m_budget;
+    const qsizetype rest = walkElements(data.constData() + m_offset, data.size() - m_offset, 0, &budget);
+    if (rest < 0)
         return false;
     target->m_data = data;
-    target->m_size = count;
+    target->m_size = m_count + rest;
     target->m_cursor.reset();
     return true;
 }

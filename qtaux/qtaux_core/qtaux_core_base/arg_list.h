@@ -108,6 +108,29 @@ public:
     // lists counted too; the walk stops there. For bytes from a peer, whose count would otherwise be bounded only
     // by their size.
     static bool fromByteArray(const QByteArray &data, ArgList *target, qsizetype maxElementCount);
+    // fromByteArray with a count, for bytes that are made a piece at a time (inflated, say): each call of
+    // walkArrived takes on the elements that lie whole within the bytes so far, those of their nested lists
+    // included, so that bytes holding too many elements are refused once enough of them have come, before the rest
+    // is made; finish walks the rest as fromByteArray does.
+    class CountedParse
+    {
+    public:
+        explicit CountedParse(qsizetype maxElementCount)
+            : m_budget(maxElementCount)
+        {
+        }
+        // The bytes so far, which begin with those of every earlier call. False when they are refused whatever
+        // follows: more elements than the count, or a whole nested list that is not valid.
+        bool walkArrived(QByteArrayView bytes);
+        // All of the bytes, which begin with those of every earlier call.
+        bool finish(const QByteArray &data, ArgList *target);
+
+    private:
+        qint64 m_offset = 0;
+        qsizetype m_count = 0;
+        qsizetype m_budget;
+    };
+
     // The number of elements in serialized bytes, -1 for bytes that fromByteArray refuses. Checks as much as
     // fromByteArray does, but keeps nothing and allocates nothing.
     static qsizetype elementCount(QByteArrayView data);

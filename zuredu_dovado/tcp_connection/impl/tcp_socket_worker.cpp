@@ -123,6 +123,7 @@ void TcpSocketWorker::initialize()
     m_pingTimer = makeTimer(&TcpSocketWorker::onPingTimeout);
     m_pingTimer->start(m_limits.pingTimeoutMsec);
     m_sinceSignOfLife.start();
+    m_sinceStart.start();
     m_stalledOutputTimer = makeTimer(&TcpSocketWorker::onStalledOutputTimeout);
     m_frameTimer = makeTimer(&TcpSocketWorker::onFrameCompletionTimeout);
     m_loginTimer = makeTimer(&TcpSocketWorker::onLoginTimeout);
@@ -216,6 +217,8 @@ void TcpSocketWorker::processInput()
 {
     for (int reads = 0; isOpen(); ++reads) {
         dispatchFrames();
+        if (!isOpen())
+            return;
         if (m_isTurnSpent) {
             // The thread's other connections go first; the input is neither paused nor silent meanwhile.
             m_isTurnSpent = false;
@@ -251,38 +254,31 @@ void TcpSocketWorker::processInput()
     }
 }
 
+quint64 TcpSocketWorker::currentTurn()
+{
+    auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread());
+    return workerThread != nullptr ? workerThread->currentTurn() : ++m_ownTurns;
+}
+
 bool TcpSocketWorker::dispatchFrames()
 {
     // The framing and decoding code below logs through the limiter of this peer's lines.
     const PeerLogLimiter::Scope logScope(m_peerText);
+    const quint64 turn = currentTurn();
     bool tookFrame = false;
-    // A refused frame is handed to nobody, so it never counts as in flight, yet decoding it may cost what decoding
-    // a message costs: it counts as one in flight for the rest of this turn, so that a connection sending frames the
-    // server refuses gets no more decoding a turn than one whose messages wait for the main thread.
-    if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread())) {
-        const quint64 turn = workerThread->currentTurn();
-        if (turn != m_refusalTurn) {
-            m_refusalTurn = turn;
-            m_refusedThisTurn = 0;
-        }
-    } else {
-        m_refusedThisTurn = 0;
-    }
-    while (isOpen() && !isInputPaused()) {
-        if (m_refusedThisTurn > 0
-            && m_messagesInFlight.load(std::memory_order_acquire) + m_refusedThisTurn >= MaxMessagesInFlight) {
-            m_isTurnSpent = !m_inBuffer.isEmpty() || m_socket->bytesAvailable() > 0;
-            break;
-        }
+    if (turn != m_frameTurn && isOpen() && !isInputPaused()) {
         const bool isLoggedIn = m_isLoggedIn.load(std::memory_order_acquire);
         const DataFrame frame =
             DataFrame::readNextFrom(&m_inBuffer, isLoggedIn ? MaxIncomingPayloadSize : m_limits.preLoginMaxPayloadSize);
-        if (frame.isNull())
-            break;
-        tookFrame = true;
-        if (!dispatchPayload(frame.data(), isLoggedIn))
-            ++m_refusedThisTurn;
+        if (!frame.isNull()) {
+            tookFrame = true;
+            m_frameTurn = turn;
+            if (!dispatchPayload(frame.data(), isLoggedIn) && !noteRefusedFrame())
+                return true;
+        }
     }
+    // A frame taken or not, the next waits for a later turn; when none is there, the next read may bring it.
+    m_isTurnSpent = turn == m_frameTurn && (!m_inBuffer.isEmpty() || m_socket->bytesAvailable() > 0);
     if (tookFrame) {
         // Bytes left behind the last whole frame came with the latest read: the next frame's time starts now.
         if (m_inBuffer.isEmpty())
@@ -291,6 +287,21 @@ bool TcpSocketWorker::dispatchFrames()
             m_frameTimer->start(m_limits.frameCompletionTimeoutMsec);
     }
     return tookFrame;
+}
+
+bool TcpSocketWorker::noteRefusedFrame()
+{
+    const qint64 now = m_sinceStart.elapsed();
+    std::shift_left(m_refusalMsec.begin(), m_refusalMsec.end(), 1);
+    m_refusalMsec.back() = now;
+    m_refusedFrames = std::min(m_refusedFrames + 1, MaxRefusedFrames);
+    if (m_refusedFrames < MaxRefusedFrames || now - m_refusalMsec.front() > RefusedFramesWindowMsec)
+        return true;
+    if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))
+        qWarning() << MaxRefusedFrames << "frames refused as malformed within" << RefusedFramesWindowMsec
+                   << "ms; closing; peer:" << m_trafficStatistics.peerAddress();
+    abortConnection();
+    return false;
 }
 
 bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn)

@@ -13,7 +13,9 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <array>
 #include <atomic>
+#include <limits>
 
 class GreenTimer;
 class QTcpSocket;
@@ -57,8 +59,11 @@ private:
 // and a backlog that stays above the mark too long ends the connection. Only a few decoded messages wait for the
 // main thread at a time. Output is held in the process-wide OutputBudget too: when what all connections hold passes
 // it, the connections with the most queued output stop being read as if they had passed the pause mark, and are
-// closed as stalled ones unless they take their output. Until the connection has logged in (or bound a session), its frames and inflated
-// arguments are small and it has a few minutes to do so; any frame must complete soon after its first byte.
+// closed as stalled ones unless they take their output. The thread takes one frame of a connection a turn, so a
+// connection with many frames waiting does not keep its thread from the others', and a connection whose frames are
+// refused as malformed again and again is closed. Until the connection has logged in (or bound a session), its
+// frames and inflated arguments are small and it has a few minutes to do so; any frame must complete soon after its
+// first byte.
 class TcpSocketWorker : public QObject
 {
     Q_OBJECT
@@ -91,6 +96,10 @@ public:
     // login it waits for each message to be handled: a frame sent right behind a login is read with the limits
     // of a connection that has logged in.
     static constexpr int MaxMessagesInFlight = 4;
+    // A connection whose frames are refused as malformed this many times within the window is closed: a client
+    // speaks the protocol or it is not one, and decoding a frame may cost what decoding 8 MiB costs.
+    static constexpr int MaxRefusedFrames = 3;
+    static constexpr qint64 RefusedFramesWindowMsec = 60000;
     // What the socket reads ahead of the worker; the system's buffers hold the rest while input waits.
     static constexpr qint64 SocketReadBufferSize = 262144;
     // Less before login, when a frame carries at most 64 KiB: a newcomer's flood waits in the system's buffers, and a
@@ -148,8 +157,12 @@ private:
     // Reads and takes the input on a later turn of the thread, once: what arrives meanwhile waits for it.
     void postInputTurn();
     void onInputTurn();
-    // Takes whole frames from m_inBuffer while input is wanted and the turn lasts; returns whether it took any.
+    // Takes the turn's whole frame from m_inBuffer when input is wanted; returns whether it took one. One frame a
+    // turn: the thread's other connections take theirs before this one takes its next.
     bool dispatchFrames();
+    quint64 currentTurn();
+    // Counts a refused frame; closes the connection at the last one the window allows, and then returns false.
+    bool noteRefusedFrame();
     // Whether the payload became a message handed to the main thread (false: refused as undecodable).
     bool dispatchPayload(const QByteArray &payload, bool isLoggedIn);
     bool isInputPaused();
@@ -192,12 +205,17 @@ private:
     bool m_isPausedForBudget = false;
     // A turn of its own is posted to feed the socket the next slice.
     bool m_isFeedPosted = false;
-    // The frames refused in this turn took the decoding it may have; the rest of the input waits for a later turn.
+    // This turn's frame has been taken and more input is there: it waits for a later turn.
     bool m_isTurnSpent = false;
-    // The frames refused in the thread's turn m_refusalTurn. The socket may announce several reads in one turn:
-    // they share the turn's decoding.
-    quint64 m_refusalTurn = 0;
-    int m_refusedThisTurn = 0;
+    // The thread's turn in which the last frame was taken. The socket may announce several reads in one turn: they
+    // share the turn's one frame.
+    quint64 m_frameTurn = std::numeric_limits<quint64>::max();
+    // Turns counted by the worker itself on a thread that counts none.
+    quint64 m_ownTurns = 0;
+    // When the latest frames refused as malformed came (m_sinceStart's milliseconds), the oldest first.
+    std::array<qint64, MaxRefusedFrames> m_refusalMsec{};
+    int m_refusedFrames = 0;
+    QElapsedTimer m_sinceStart;
     // postInputTurn has posted a turn that has not yet come.
     bool m_isInputTurnPosted = false;
 

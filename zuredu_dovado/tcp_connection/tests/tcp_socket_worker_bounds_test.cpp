@@ -362,15 +362,31 @@ TEST_F(TcpSocketWorkerBoundsTest, GarbageFramesLogAFewLinesAMinute)
 {
     FramedTestClient *client = connectClient();
     QByteArray garbage;
-    for (int i = 0; i < 100; ++i) {
-        garbage += DataFrame(QByteArray::fromHex("0500 0601000000")).toByteArray();   // no type 5 exists
+    for (int i = 0; i < 100; ++i)
         garbage += QByteArray("VIZIREV:") + QByteArray::fromHex("ffffffff 00000000"); // an impossible length
-    }
     auto log = capture(QtCriticalMsg);
     client->sendRaw(garbage + frameOf(ServerErrorEvent("after")));
     ASSERT_TRUE(waitForReceived(1));
     EXPECT_EQ(m_received[0].explanation, "after");
-    // Ten lines of each kind: the framing and the decoding.
-    EXPECT_EQ(log->count(QtCriticalMsg), 2 * PeerLogLimiter::DefaultMaxLinesPerWindow) << log->text().toStdString();
+    // Ten lines of the framing.
+    EXPECT_EQ(log->count(QtCriticalMsg), PeerLogLimiter::DefaultMaxLinesPerWindow) << log->text().toStdString();
     EXPECT_TRUE(client->isConnected());
+}
+
+// Frames that do not decode are not a client's speech: the third within a minute closes the connection, with one
+// line, and nothing behind it is taken. Two are let pass, and the messages between them are served.
+TEST_F(TcpSocketWorkerBoundsTest, TheThirdRefusedFrameWithinAMinuteClosesTheConnection)
+{
+    FramedTestClient *client = connectClient();
+    QPointer<TcpConnection> connection = connectionAt(0);
+    const QByteArray refused = DataFrame(QByteArray::fromHex("0500 0601000000")).toByteArray(); // no type 5 exists
+    auto log = capture(QtWarningMsg);
+    client->sendRaw(refused + frameOf(ServerErrorEvent("first")) + refused + frameOf(ServerErrorEvent("second")));
+    ASSERT_TRUE(waitForReceived(2));
+    EXPECT_TRUE(client->isConnected());
+    client->sendRaw(refused + frameOf(ServerErrorEvent("third")));
+    ASSERT_TRUE(waitFor([&] { return connection.isNull(); }));
+    EXPECT_EQ(receivedWith("third"), 0);
+    EXPECT_EQ(log->count(QtWarningMsg, "3 frames refused as malformed within 60000 ms; closing"), 1)
+        << log->text().toStdString();
 }

@@ -1,5 +1,5 @@
-// How a socket worker shares its thread: frames the server refuses take no more of a turn than messages do, so the
-// other connections on the thread are not kept waiting while one client's refused frames are decoded.
+// How a socket worker shares its thread: it takes one frame of a connection a turn, so the other connections on the
+// thread are not kept waiting while one client's frames are decoded.
 
 #include "data_frame.h"
 #include "impl/tcp_socket_worker.h"
@@ -8,7 +8,6 @@
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
 #include "tsan_annotations.h"
-#include "wide_ping_frame.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -20,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
-#include <numeric>
 
 using client_server_protocol::ServerErrorEvent;
 using tcp_connection_impl::TcpSocketWorker;
@@ -71,13 +69,17 @@ public:
     {
         for (tcp_connection_impl::TcpSocketWorkerThread *thread : tcp_connection_impl::socketWorkerThreads())
             m_counters.emplace(thread, std::make_unique<PassCounter>(thread));
-        s_instance = this;
         m_previousHandler = qInstallMessageHandler(&RefusalPasses::handle);
+        // The workers' threads read it as they log, through Qt's handler, ordered after the client's bytes only by
+        // the kernel's socket, which the thread sanitizer does not see: published with everything made above. A line
+        // written before is left out.
+        TsanAnnotations::release(this);
+        s_instance.store(this, std::memory_order_release);
     }
     ~RefusalPasses()
     {
         qInstallMessageHandler(m_previousHandler);
-        s_instance = nullptr;
+        s_instance.store(nullptr, std::memory_order_release);
         for (auto &[thread, counter] : m_counters)
             counter->stop();
         tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
@@ -103,7 +105,10 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        RefusalPasses *self = s_instance;
+        RefusalPasses *self = s_instance.load(std::memory_order_acquire);
+        if (self == nullptr)
+            return;
+        TsanAnnotations::acquire(self);
         const auto found = self->m_counters.find(QThread::currentThread());
         if (found != self->m_counters.end() && text.contains(QLatin1String("Cannot create NetworkMessage"))) {
             found->second->start();
@@ -113,7 +118,7 @@ private:
         self->m_previousHandler(type, context, text);
     }
 
-    static inline RefusalPasses *s_instance = nullptr;
+    static inline std::atomic<RefusalPasses *> s_instance{nullptr};
     std::map<QThread *, std::unique_ptr<PassCounter>> m_counters;
     QtMessageHandler m_previousHandler = nullptr;
     mutable QMutex m_mutex;
@@ -125,43 +130,33 @@ class TcpSocketWorkerTurnsTest : public TcpConnectionFixture
 
 } // namespace
 
-// One write of refused frames and a message behind them. The refusing connection's thread goes on turning while the
-// frames are decoded: each pass of its loop takes at most a turn's worth of them, and a read's worth more when new
-// bytes came in meanwhile. Taken in one turn, they kept the thread from everything else until the last of them.
-TEST_F(TcpSocketWorkerTurnsTest, RefusedFramesTakeNoMoreOfTheirThreadATurnThanMessagesDo)
+// One write of frames the server refuses, as many as it lets pass, and a message behind them. The thread takes one
+// frame of the connection a turn, the others' frames between them: each refusal comes in a pass of its own. Taken in
+// one turn, they kept the thread from everything else until the last of them.
+TEST_F(TcpSocketWorkerTurnsTest, AConnectionsFramesAreTakenOneATurn)
 {
-    // Each frame costs what a message of 8 MiB may cost to decode: under ThreadSanitizer too long for the run.
-    if (TsanAnnotations::kEnabled)
-        GTEST_SKIP() << "runs in the ASan build";
     FramedTestClient *client = connectClient();
     ASSERT_NE(client, nullptr);
-    // Frames of 8 MiB from now on, and reads of 256 KiB.
     connectionAt(0)->setUserSessionId("session");
-    constexpr int kRefusedFrames = 48;
-    // A few KiB each, inflated and walked before they are refused.
-    const QByteArray refused = widePingFrame(1, 0, DataFrame::MaxElementCount + 1);
-    QByteArray flood;
-    for (int i = 0; i < kRefusedFrames; ++i)
-        flood += refused;
-    ASSERT_LT(flood.size(), TcpSocketWorker::SocketReadBufferSize);
+    constexpr int kRefusedFrames = TcpSocketWorker::MaxRefusedFrames - 1;
+    const QByteArray refused = DataFrame(QByteArray::fromHex("0500 0601000000")).toByteArray(); // no type 5 exists
     // Every refusal written, so that each can be placed in its pass.
-    PeerLogLimiter::instance().setLimits(4 * kRefusedFrames, PeerLogLimiter::DefaultWindowMsec);
+    PeerLogLimiter::instance().reset();
+    PeerLogLimiter::instance().setLimits(100, PeerLogLimiter::DefaultWindowMsec);
     const auto restoreLimits = qScopeGuard([] {
         PeerLogLimiter::instance().setLimits(PeerLogLimiter::DefaultMaxLinesPerWindow,
                                              PeerLogLimiter::DefaultWindowMsec);
         PeerLogLimiter::instance().reset();
     });
-
     QList<int> perPass;
     {
         RefusalPasses passes;
-        client->sendRaw(flood + DataFrame(ServerErrorEvent("after").toByteArray(false)).toByteArray());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received.isEmpty(); }, waitCeilingMs(120000)));
+        client->sendRaw(refused.repeated(kRefusedFrames)
+                        + DataFrame(ServerErrorEvent("after").toByteArray(false)).toByteArray());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_received.isEmpty(); }, waitCeilingMs(20000)));
         perPass = passes.refusalsPerPass();
     }
     EXPECT_EQ(m_received[0].explanation, "after");
-    EXPECT_EQ(std::accumulate(perPass.cbegin(), perPass.cend(), 0), kRefusedFrames);
-    EXPECT_LE(*std::max_element(perPass.cbegin(), perPass.cend()), 2 * TcpSocketWorker::MaxMessagesInFlight)
-        << "refusals in each pass of the loop: " << ::testing::PrintToString(perPass);
+    EXPECT_EQ(perPass, QList<int>(kRefusedFrames, 1));
     EXPECT_TRUE(client->isConnected());
 }

@@ -188,8 +188,8 @@ TEST_F(E2eHostileFramedTest, UnfinishedLargeFramesBeforeLoginHoldNoMemory)
 }
 
 // Before login compressed arguments inflate at most to 64 KiB: a compressed handshake is answered like any other,
-// while frames of 8 KiB that would inflate to 8 MiB are refused at that bound, cheaply, and the other users' pings
-// stay quick.
+// while frames of 8 KiB that would inflate to 8 MiB are refused at that bound, cheaply, the connections sending them
+// are closed at the third, and the other users' pings stay quick.
 TEST_F(E2eHostileFramedTest, CompressionBeforeLoginInflatesLittleAndAHandshakeIsAnswered)
 {
     auto alice = loginAs(QStringLiteral("alice"));
@@ -221,10 +221,9 @@ TEST_F(E2eHostileFramedTest, CompressionBeforeLoginInflatesLittleAndAHandshakeIs
         bombers.back()->sendRaw(bombs);
     }
     const PingFigures during = pingFigures(*alice, 300);
-    // Each bomber's stream has been read to its end once a ping behind the bombs is answered.
-    int stillServed = 0;
-    for (auto &bomber : bombers)
-        stillServed += bomber->call<TcpPingResponse>(TcpPingRequest(bomber->nextRequestId(), 0, 0)) ? 1 : 0;
+    const bool areBombersClosed = E2eClient::waitFor([&] {
+        return std::none_of(bombers.cbegin(), bombers.cend(), [](const auto &bomber) { return bomber->isConnected(); });
+    });
     const qint64 rssAfter = serverRssKib();
     std::cout << "[figures] bomb frame " << bomb.size() << " bytes" << std::endl;
     printFigures("compression idle", idle, rssBefore, rssBefore);
@@ -232,29 +231,32 @@ TEST_F(E2eHostileFramedTest, CompressionBeforeLoginInflatesLittleAndAHandshakeIs
 
     EXPECT_EQ(during.answered, 300);
     EXPECT_LT(during.p99Msec, boundMsec(kPingP99BoundMsec));
-    EXPECT_EQ(stillServed, kConnections);
+    EXPECT_TRUE(areBombersClosed);
     EXPECT_LT(rssAfter - rssBefore, 100 * 1024);
 }
 
-// A peer that sends nothing but undecodable frames gets a few lines in the log a minute, not one or more a frame.
-TEST_F(E2eHostileFramedTest, GarbageFramesLogAFewLinesAMinute)
+// A peer that sends nothing but undecodable frames is closed at the third, with a few lines in the log, not one or
+// more a frame.
+TEST_F(E2eHostileFramedTest, GarbageFramesLogAFewLinesAndCloseTheConnection)
 {
     auto peer = connectSilent();
     ASSERT_TRUE(peer->handshake());
-    const auto linesSoFar = [] {
-        return server().output().count(QStringLiteral("Cannot create NetworkMessage from DataFrame."));
-    };
+    const auto linesSoFar = [](const QString &line) { return server().output().count(line); };
+    const QString refusal = QStringLiteral("Cannot create NetworkMessage from DataFrame.");
+    const QString closing = QStringLiteral("frames refused as malformed within");
     const qsizetype outputBefore = server().output().size();
-    const qsizetype linesBefore = linesSoFar();
+    const qsizetype refusalsBefore = linesSoFar(refusal);
+    const qsizetype closingsBefore = linesSoFar(closing);
     constexpr int kFrames = 500;
     QByteArray garbage;
     for (int i = 0; i < kFrames; ++i)
         garbage += DataFrame(QByteArray::fromHex("0500 0601000000")).toByteArray(); // there is no type 5
     peer->sendRaw(garbage);
-    // Everything before the ping has been read once it is answered.
-    ASSERT_TRUE(peer->call<TcpPingResponse>(TcpPingRequest(peer->nextRequestId(), 0, 0)));
-    const qsizetype lines = linesSoFar() - linesBefore;
+    ASSERT_TRUE(E2eClient::waitFor([&] { return !peer->isConnected(); }));
+    // The server's log line about the closing is written before the connection goes.
+    const qsizetype lines = linesSoFar(refusal) - refusalsBefore;
     std::cout << "[figures] " << kFrames << " garbage frames: " << lines << " lines of 'Cannot create NetworkMessage', "
               << server().output().size() - outputBefore << " characters of log" << std::endl;
-    EXPECT_LE(lines, 10);
+    EXPECT_LE(lines, 3);
+    EXPECT_LE(linesSoFar(closing) - closingsBefore, 1);
 }

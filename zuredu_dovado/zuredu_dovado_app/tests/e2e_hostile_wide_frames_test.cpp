@@ -2,6 +2,7 @@
 // on the wire and inflates to a legal 8 MiB of arguments: a ping followed by Bool elements of two bytes each. Its
 // decoding must cost what its bytes cost, not a step and an allocation for each of four million elements, so that
 // one user sending many of them on several connections slows nobody else down.
+#include "e2e_figures.h"
 #include "e2e_fixture.h"
 
 #include "test_timing.h"
@@ -73,21 +74,6 @@ protected:
         return !client.received<TcpPingResponse>([&](const TcpPingResponse &r) { return r.requestId() == requestId; })
                     .isEmpty();
     }
-
-    // The 99th percentile of the client's sequential ping round trips; -1 when one went unanswered.
-    static qint64 pingP99Msec(E2eClient &client, int count)
-    {
-        QList<qint64> times;
-        for (int i = 0; i < count; ++i) {
-            QElapsedTimer timer;
-            timer.start();
-            if (!ping(client))
-                return -1;
-            times.append(timer.elapsed());
-        }
-        std::sort(times.begin(), times.end());
-        return times.at(std::min<qsizetype>(times.size() - 1, count * 99 / 100));
-    }
 };
 
 } // namespace
@@ -132,69 +118,97 @@ TEST_F(E2eHostileWideFramesTest, OneWideFrameCostsItsBytesAndTooManyElementsAreR
     EXPECT_TRUE(bob->isConnected());
 }
 
-// One user on two connections sends frames of 2 KiB, each a ping followed by one element past the frame's count, so
-// that the server inflates and walks a million elements before it refuses it, while another user pings until the
-// last of them has been taken. A connection's frames are taken four a turn of its thread: when her connection shares
-// a thread with a sender (the threads are drawn at random), a round trip of hers waits a few of its turns (reading,
-// answering, writing), a small part of the sixteen it takes for the sender's frames; taken in one go, they held her
-// for all of them. Two senders, not more: in this sanitized build a frame costs several times as much while several
-// threads decode at once.
-TEST_F(E2eHostileWideFramesTest, ManyWideFramesOnManyConnectionsFreezeNobody)
+// One user on eight connections sends 200 frames each, of 8 KiB inflating to 8 MiB of Bool elements, while another
+// user pings on four connections in turn, so that some of hers share a thread with a sender (threads are drawn at
+// random). A thread takes one frame of each of its connections a turn, so her round trip waits for one frame of each
+// sender on her thread at most; each frame is refused as soon as its first million elements are walked; and a
+// connection is closed at its third refused frame, with one line, so the senders cost the server a few frames each.
+TEST_F(E2eHostileWideFramesTest, WideFramesOnManyConnectionsFreezeNobodyAndCloseTheirConnections)
 {
-    auto alice = loginAs(QStringLiteral("alice"));
-    ASSERT_TRUE(ping(*alice));
-    constexpr int kConnections = 2;
-    constexpr int kFramesEach = 64;
+    constexpr int kPingConnections = 4;
+    std::vector<std::unique_ptr<E2eClient>> alice;
+    for (int i = 0; i < kPingConnections; ++i) {
+        alice.push_back(loginAs(QStringLiteral("alice")));
+        ASSERT_TRUE(ping(*alice.back()));
+    }
+    constexpr int kConnections = 8;
+    constexpr int kFramesEach = 200;
     std::vector<std::unique_ptr<E2eClient>> senders;
     for (int i = 0; i < kConnections; ++i)
         senders.push_back(loginAs(QStringLiteral("bob")));
-    QByteArray frames;
-    const QByteArray frame = widePingFrame(1, DataFrame::MaxElementCount + 1);
-    for (int i = 0; i < kFramesEach; ++i)
-        frames += frame;
-    const qint64 idleP99 = pingP99Msec(*alice, 50);
+    const QByteArray frame = widePingFrame(1, fullFrameElementCount());
+    const QByteArray frames = frame.repeated(kFramesEach);
+    // Her round trips, each on the next of her connections, until more returns false.
+    const auto pingInTurn = [&](const std::function<bool(int)> &more) {
+        QList<qint64> roundTrips;
+        for (int i = 0; more(i); ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            if (!ping(*alice[size_t(i % kPingConnections)]))
+                break;
+            roundTrips.append(timer.elapsed());
+        }
+        std::sort(roundTrips.begin(), roundTrips.end());
+        PingFigures figures;
+        figures.answered = int(roundTrips.size());
+        if (!roundTrips.isEmpty()) {
+            figures.p50Msec = roundTrips.at(roundTrips.size() / 2);
+            figures.p99Msec = roundTrips.at(roundTrips.size() * 99 / 100);
+            figures.maxMsec = roundTrips.last();
+        }
+        return figures;
+    };
+    const PingFigures idle = pingInTurn([](int i) { return i < 100; });
+    const qint64 rssBefore = residentKiBOf(server().processId());
+    const qsizetype closingLinesBefore = server().output().count(QLatin1String("frames refused as malformed within"));
 
     const qint64 cpuBefore = serverCpuMsec();
     QElapsedTimer flood;
     flood.start();
-    // Each sender's stream has been read to its end once the ping behind its frames is answered.
+    // A sender's stream has been read to its end once the ping behind its frames is answered.
     QList<quint32> lastPings;
     for (auto &sender : senders) {
         sender->sendRaw(frames);
         lastPings.append(sender->nextRequestId());
         sender->send(TcpPingRequest(lastPings.last(), 0, 0));
     }
-    const auto servedCount = [&] {
-        int served = 0;
-        for (size_t i = 0; i < senders.size(); ++i)
-            served += answered(*senders[i], lastPings.at(qsizetype(i))) ? 1 : 0;
-        return served;
+    const auto isFloodOver = [&] {
+        for (size_t i = 0; i < senders.size(); ++i) {
+            if (senders[i]->isConnected() && !answered(*senders[i], lastPings.at(qsizetype(i))))
+                return false;
+        }
+        return true;
     };
-    const auto isAnySenderGone = [&] {
-        return std::any_of(senders.cbegin(), senders.cend(), [](const auto &sender) { return !sender->isConnected(); });
-    };
-    QList<qint64> roundTrips;
-    bool isAliceAnswered = true;
-    while (servedCount() < kConnections && !isAnySenderGone() && flood.elapsed() < waitCeilingMs(300000)) {
-        QElapsedTimer timer;
-        timer.start();
-        isAliceAnswered = ping(*alice);
-        if (!isAliceAnswered)
-            break;
-        roundTrips.append(timer.elapsed());
-    }
+    // 400 round trips at least, and on while the flood lasts (up to a ceiling: unbounded, it lasted minutes).
+    constexpr int kPings = 400;
+    const PingFigures during =
+        pingInTurn([&](int i) { return i < kPings || (!isFloodOver() && flood.elapsed() < waitCeilingMs(30000)); });
     const qint64 floodMsec = flood.elapsed();
-    const qint64 cpuPerFrameMsec = (serverCpuMsec() - cpuBefore) / (kConnections * kFramesEach);
-    const qint64 longest = roundTrips.isEmpty() ? 0 : *std::max_element(roundTrips.cbegin(), roundTrips.cend());
-    std::cout << "[figures] " << kConnections * kFramesEach << " frames of " << frame.size() << " bytes on "
-              << kConnections << " connections, each one element past the count, taken in " << floodMsec
-              << " ms: other user's ping p99 " << idleP99 << " ms idle, " << roundTrips.size()
-              << " pings meanwhile, the longest " << longest << " ms; server CPU " << cpuPerFrameMsec << " ms per frame"
-              << std::endl;
+    const bool areSendersClosed = E2eClient::waitFor([&] {
+        return std::none_of(senders.cbegin(), senders.cend(), [](const auto &sender) { return sender->isConnected(); });
+    });
+    const qint64 cpuMsec = serverCpuMsec() - cpuBefore;
+    const qint64 rssAfter = residentKiBOf(server().processId());
+    const auto closingLinesNow = [&] {
+        return server().output().count(QLatin1String("frames refused as malformed within")) - closingLinesBefore;
+    };
+    // The server's log reaches the test through a pipe, maybe after the closings themselves.
+    E2eClient::waitFor([&] { return closingLinesNow() > 0; });
+    const qsizetype closingLines = closingLinesNow();
+    int closedSenders = 0;
+    for (const auto &sender : senders)
+        closedSenders += sender->isConnected() ? 0 : 1;
+    printFigures("wide frames idle", idle, rssBefore, rssBefore);
+    printFigures("wide frames, 8 connections of 200 each", during, rssBefore, rssAfter);
+    std::cout << "[figures] " << kConnections << " connections of " << kFramesEach << " frames of " << frame.size()
+              << " bytes: pinged through for " << floodMsec << " ms, " << closedSenders
+              << " connections closed, server CPU " << cpuMsec << " ms" << std::endl;
 
-    ASSERT_TRUE(isAliceAnswered) << "a ping of the other user went unanswered";
-    EXPECT_EQ(servedCount(), kConnections);
-    EXPECT_LT(longest, floodMsec * 3 / 4);
-    // The CPU of one frame is bounded by the case above; here it also carries her pings and the threads' contention.
-    EXPECT_LT(cpuPerFrameMsec, 1000 * testTimeFactor());
+    EXPECT_GE(during.answered, kPings) << "a ping of the other user went unanswered";
+    EXPECT_LE(during.p99Msec, boundMsec(100));
+    EXPECT_TRUE(areSendersClosed) << closedSenders << " of " << kConnections << " closed";
+    EXPECT_GE(closingLines, 1);
+    EXPECT_LE(closingLines, kConnections);
+    for (size_t i = 0; i < senders.size(); ++i)
+        EXPECT_FALSE(answered(*senders[i], lastPings.at(qsizetype(i)))) << "the ping behind the frames of sender " << i;
 }

@@ -609,6 +609,50 @@ TEST(ArgListTest, ElementBoundCountsNestedElements)
     }
 }
 
+// Bytes walked a piece at a time as they come are judged as the whole is: at every cut, what the pieces refuse the
+// whole refuses too, and what they let through the finish decides as fromByteArray does. Too many elements are
+// refused on the piece that completes one too many, whatever follows.
+TEST(ArgListTest, CountedParseInPiecesAgreesWithTheWhole)
+{
+    struct Case {
+        QByteArray bytes;
+        qsizetype maxElementCount;
+        std::string why;
+    };
+    QList<Case> cases;
+    for (const ParseCase &c : kParseCases)
+        cases.append({hex(c.bytes), 1000, c.why});
+    cases.append({hex("01 01 01 00 01 01"), 2, "three flags, bound two"});
+    cases.append({hex("01 01 16 04 00 00 00 01 01 01 00"), 3, "a nested list past the bound"});
+    cases.append({hex("01 01 16 04 00 00 00 01 01 01 00"), 4, "a nested list at the bound"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.why);
+        ArgList whole;
+        const bool isValid = ArgList::fromByteArray(c.bytes, &whole, c.maxElementCount);
+        // Every prefix in turn, and each prefix alone.
+        ArgList::CountedParse growing(c.maxElementCount);
+        bool isGrowingRefused = false;
+        for (qsizetype cut = 0; cut <= c.bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            isGrowingRefused = isGrowingRefused || !growing.walkArrived(QByteArrayView(c.bytes).first(cut));
+            ArgList::CountedParse once(c.maxElementCount);
+            if (!once.walkArrived(QByteArrayView(c.bytes).first(cut))) {
+                EXPECT_FALSE(isValid);
+                continue;
+            }
+            ArgList parsed;
+            EXPECT_EQ(once.finish(c.bytes, &parsed), isValid);
+            EXPECT_EQ(parsed.size(), isValid ? whole.size() : 0);
+        }
+        EXPECT_FALSE(isValid && isGrowingRefused);
+        ArgList parsed;
+        if (!isGrowingRefused)
+            EXPECT_EQ(growing.finish(c.bytes, &parsed), isValid);
+    }
+    ArgList::CountedParse flags(2);
+    EXPECT_FALSE(flags.walkArrived(hex("01 01 01 00 01 01")));
+}
+
 // Elements are found by walking from the last one looked up: every order of lookups, from copies and from threads
 // reading one list at once, finds the same values, and changes to the list leave no stale position behind.
 TEST(ArgListTest, LookupsInAnyOrderFindTheirElements)
