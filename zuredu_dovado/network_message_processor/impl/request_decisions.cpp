@@ -5,6 +5,7 @@
 
 #include "attachment_permission_watchers.h"
 #include "call_media_permission_watchers.h"
+#include "requester_standing.h"
 #include "room_permission_watchers.h"
 #include "text_message_permission_watchers.h"
 #include "user_admin_permission_watchers.h"
@@ -131,7 +132,7 @@ RuleVerdict typingState(const TypingStateBroadcast &broadcast, qint64 requester,
 
 Permission userSessionInfos(const UserSessionInfosRequest &request, qint64 requester, Engine *engine)
 {
-    if (request.userId() == requester || isActiveAdmin(engine->userEngine()->userByUserId(requester)))
+    if (request.userId() == requester || RequesterStanding::isActiveAdmin(engine, requester))
         return Permission::granted();
     return Permission::denied();
 }
@@ -167,7 +168,7 @@ Permission attachmentChecksumCalculationProgress(const AttachmentChecksumCalcula
                                                  qint64 requester, Engine *engine)
 {
     const Attachment attachment = engine->attachmentEngine()->attachmentByAttachmentId(broadcast.attachmentId());
-    if (attachment.isNull() || !CallHandlerUtil::isRoomMember(engine, requester, attachment.roomId()))
+    if (attachment.isNull() || !RequesterStanding::isRoomMember(engine, requester, attachment.roomId()))
         return Permission::granted();
     return UploadAttachmentPermissionWatcher(broadcast.attachmentId(), requester, engine).permission();
 }
@@ -189,15 +190,15 @@ Permission addUserToPublicRooms(const AddUserToPublicRoomsRequest &request, qint
 // Only a member ends the room's call for everybody in it.
 Permission endCall(const EndCallRequest &request, qint64 requester, Engine *engine)
 {
-    return CallHandlerUtil::isRoomMember(engine, requester, request.roomId()) ? Permission::granted()
-                                                                              : Permission::denied();
+    return RequesterStanding::isRoomMember(engine, requester, request.roomId()) ? Permission::granted()
+                                                                                : Permission::denied();
 }
 
 // Granting control of one's screen is a member's business; withdrawing every grant is always allowed.
 Permission setRemoteControlEnabled(const SetRemoteControlEnabledRequest &request, qint64 requester, Engine *engine)
 {
     const bool isWithdrawal = request.enabledUserIds().isEmpty();
-    if (isWithdrawal || CallHandlerUtil::isRoomMember(engine, requester, request.roomId()))
+    if (isWithdrawal || RequesterStanding::isRoomMember(engine, requester, request.roomId()))
         return Permission::granted();
     return Permission::denied();
 }
@@ -212,7 +213,7 @@ RuleVerdict cameraSnapshot(const CameraSnapshotBroadcast &broadcast, qint64 requ
 // The grants name the controlling user; only that user's sessions speak for it, and only while a member.
 Permission remoteUserInput(const RemoteUserInputEvent &event, qint64 requester, Engine *engine)
 {
-    if (event.masterUserId() != requester || !CallHandlerUtil::isRoomMember(engine, requester, event.roomId()))
+    if (event.masterUserId() != requester || !RequesterStanding::isRoomMember(engine, requester, event.roomId()))
         return Permission::denied();
     return Permission::granted();
 }

@@ -4,6 +4,7 @@
 
 #include "effective_permissions_calculator.h"
 #include "engine.h"
+#include "requester_standing.h"
 #include "room_engine.h"
 #include "rooms_display_names_watcher.h"
 #include "text_message_engine.h"
@@ -88,12 +89,9 @@ void GetRoomPermissionsJsonRequestHandler::start()
         return;
     }
     Engine *engine = server()->engine();
-    const User user = engine->userEngine()->userByUserId(userId());
-    const bool isActiveAdmin = !user.isNull() && user.isAdmin() && user.status().value() == UserStatus::Active;
-    const bool isMember =
-        !engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId(), roomId).isNull();
     // A room of others is answered as a missing one: the answer tells no one which rooms exist.
-    if (!isMember && !isActiveAdmin) {
+    if (!RequesterStanding::isRoomMember(engine, userId(), roomId)
+        && !RequesterStanding::isActiveAdmin(engine, userId())) {
         sendAndFinish(JsonResponse::notFound());
         return;
     }

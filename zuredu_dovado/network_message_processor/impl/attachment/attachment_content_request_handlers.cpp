@@ -9,6 +9,7 @@
 #include "attachment_thumbnail_response.h"
 #include "engine.h"
 #include "engine_text.h"
+#include "requester_standing.h"
 #include "zuredu_dovado.h"
 
 #include <QDebug>
@@ -45,7 +46,7 @@ Response *AttachmentFileInfoRequestHandler::handle()
         qCritical().noquote() << "Attachment not fount by attachmentId=" + QString::number(attachmentId);
         return new AttachmentFileInfoResponse(m_request.requestId(), attachmentId, false, 0);
     }
-    if (!AttachmentHandlerUtil::isRoomMember(engine, m_userId, attachment.roomId())) {
+    if (!RequesterStanding::isRoomMember(engine, m_userId, attachment.roomId())) {
         qWarning().noquote() << "AttachmentFileInfoRequest refused:"
                              << EngineText::userToRoomRelationNotFound(m_userId, attachment.roomId());
         return new AttachmentFileInfoResponse(m_request.requestId(), attachmentId, false, 0);

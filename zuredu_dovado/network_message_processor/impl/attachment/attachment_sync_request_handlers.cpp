@@ -9,6 +9,7 @@
 #include "attachments_response.h"
 #include "engine.h"
 #include "engine_text.h"
+#include "requester_standing.h"
 #include "user_to_room_relation_engine.h"
 #include "zuredu_dovado.h"
 
@@ -34,7 +35,7 @@ Response *AttachmentPagesRequestHandler::handle()
 {
     const qint64 roomId = m_request.roomId();
     Engine *engine = m_server->engine();
-    if (!AttachmentHandlerUtil::isRoomMember(engine, m_userId, roomId)) {
+    if (!RequesterStanding::isRoomMember(engine, m_userId, roomId)) {
         qWarning().noquote() << "AttachmentPagesRequest refused:"
                              << EngineText::userToRoomRelationNotFound(m_userId, roomId);
         return new AttachmentPagesResponse(m_request.requestId(), roomId, EntityPageList());
@@ -50,7 +51,7 @@ Response *AttachmentIdToLastModifiedRequestHandler::handle()
     const EntityIdRange &range = m_request.attachmentIdRange();
     Engine *engine = m_server->engine();
     EntityIdToLastModifiedMap map;
-    if (!AttachmentHandlerUtil::isRoomMember(engine, m_userId, roomId)) {
+    if (!RequesterStanding::isRoomMember(engine, m_userId, roomId)) {
         qWarning().noquote() << "AttachmentIdToLastModifiedRequest refused:"
                              << EngineText::userToRoomRelationNotFound(m_userId, roomId);
     } else if (!range.isNull() && range.firstEntityId() <= range.lastEntityId()) {

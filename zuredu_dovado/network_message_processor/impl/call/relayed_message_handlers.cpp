@@ -11,6 +11,7 @@
 #include "permission.h"
 #include "remote_control_access_keeper.h"
 #include "remote_user_input_event.h"
+#include "requester_standing.h"
 #include "screen_sharing_finished_event.h"
 #include "server_error_event.h"
 #include "svc_video_frame_event_confirmation_command.h"
@@ -47,7 +48,7 @@ void AttachmentChecksumCalculationProgressBroadcastHandler::handle(
     const Attachment attachment = engine->attachmentEngine()->attachmentByAttachmentId(broadcast.attachmentId());
     // An attachment of a room the sender is not in is as missing to him as an unknown one: either way he hears
     // nothing back, so that nothing tells him which ids exist there.
-    if (attachment.isNull() || !CallHandlerUtil::isRoomMember(engine, session->userId(), attachment.roomId())) {
+    if (attachment.isNull() || !RequesterStanding::isRoomMember(engine, session->userId(), attachment.roomId())) {
         qCritical() << "Attachment not found by attachmentId=" << broadcast.attachmentId();
         return;
     }
@@ -76,7 +77,7 @@ void NotifyScreenSharingFinishedCommandHandler::handle(const NotifyScreenSharing
 {
     // Withdrawing the session's own grants is always allowed; telling the room is a member's business.
     session->remoteControlAccessKeeper()->disableForRoom(command.roomId());
-    if (!CallHandlerUtil::isRoomMember(server->engine(), session->userId(), command.roomId())) {
+    if (!RequesterStanding::isRoomMember(server->engine(), session->userId(), command.roomId())) {
         qWarning().nospace() << "End of screen sharing in roomId=" << command.roomId()
                              << " not announced for userId=" << session->userId() << ": not a member";
         refuse(connection, Permission::denied().toString());

@@ -37,11 +37,6 @@ TextMessage TextMessageHandlerUtil::withProperties(const TextMessage &textMessag
                        textMessage.lastModifiedUtcMillis());
 }
 
-bool TextMessageHandlerUtil::isRoomMember(Engine *engine, qint64 userId, qint64 roomId)
-{
-    return !engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId).isNull();
-}
-
 Permission TextMessageHandlerUtil::typeChangePermission(Engine *engine, qint64 requesterUserId,
                                                         const TextMessage &textMessage,
                                                         const TextMessageType &newType)

@@ -40,8 +40,6 @@ public:
     // The message with other properties; every other field stays.
     static TextMessage withProperties(const TextMessage &textMessage, const TextMessageProperties &properties);
 
-    static bool isRoomMember(Engine *engine, qint64 userId, qint64 roomId);
-
     // A message that becomes an issue or a meeting needs the right to create one where it lies, whoever asks;
     // keeping the type, or going back to a regular message, asks for nothing more.
     static Permission typeChangePermission(Engine *engine, qint64 requesterUserId, const TextMessage &textMessage,
