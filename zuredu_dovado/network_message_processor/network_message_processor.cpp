@@ -27,6 +27,11 @@ void NetworkMessageProcessor::process(const NetworkMessage &networkMessage, cons
     m_impl->process(networkMessage, requester, actOnDecision);
 }
 
+void NetworkMessageProcessor::processWithoutMessage(const Requester &requester)
+{
+    m_impl->processWithoutMessage(requester);
+}
+
 Permission NetworkMessageProcessor::checkPermission(const NetworkMessage &networkMessage, qint64 userId) const
 {
     return m_impl->checkPermission(networkMessage, userId);

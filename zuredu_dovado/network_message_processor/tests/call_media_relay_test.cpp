@@ -248,7 +248,7 @@ TEST_F(CallMediaRelayTest, KeyFramesAreAskedOfThePublisherByMembersOfTheRoom)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto response = answer<KeyFrameForScreenSharingRequiredResponse>(
+        const auto response = dispatched<KeyFrameForScreenSharingRequiredResponse>(
             *c.requester, KeyFrameForScreenSharingRequiredRequest(4, m_talk, c.publisher));
         ASSERT_NE(response, nullptr);
         EXPECT_EQ(response->error().errorCode(), c.errorCode);

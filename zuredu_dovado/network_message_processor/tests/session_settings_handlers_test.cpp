@@ -211,9 +211,8 @@ TEST_F(SessionSettingsHandlersTest, PresenceStatusesCoverTheUsersTheRequesterMay
     const User root = engine()->userEngine()->userByUserId(m_root);
     ASSERT_FALSE(engine()
                      ->userEngine()
-                     ->updateUser(User(root.userId(), root.userName(), root.passwordHash(), UserStatus::Suspended,
-                                       true, root.properties(), root.createdUtcMillis(),
-                                       root.lastModifiedUtcMillis() + 1))
+                     ->updateUser(User(root.userId(), root.userName(), root.passwordHash(), UserStatus::Suspended, true,
+                                       root.properties(), root.createdUtcMillis(), root.lastModifiedUtcMillis() + 1))
                      .isRefused());
     EXPECT_EQ(presenceStatuses(m_root, {}), statuses({{m_root, PresenceStatus::Offline}}));
 

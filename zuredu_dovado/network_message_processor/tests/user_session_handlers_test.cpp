@@ -41,8 +41,8 @@ protected:
     // The answer to ending the session with that hash, asked by the user.
     ResponseError deleteSession(qint64 userId, const QByteArray &userSessionIdHash)
     {
-        const auto response = answer<DeleteUserSessionResponse>(userId, QByteArray(32, 'r'),
-                                                                DeleteUserSessionRequest(8, userSessionIdHash));
+        const auto response = dispatchedAnswer<DeleteUserSessionResponse>(
+            userId, QByteArray(32, 'r'), DeleteUserSessionRequest(8, userSessionIdHash));
         EXPECT_NE(response, nullptr);
         EXPECT_EQ(response ? response->requestId() : 0u, 8u);
         return response ? response->error() : ResponseError(QStringLiteral("no answer"));

@@ -4,6 +4,7 @@
 
 #include "effective_permissions_calculator.h"
 #include "engine.h"
+#include "network_message_processor.h"
 #include "requester_standing.h"
 #include "room_engine.h"
 #include "rooms_display_names_watcher.h"
@@ -88,6 +89,8 @@ void GetRoomPermissionsJsonRequestHandler::start()
         sendAndFinish(JsonResponse::badRequest(QStringLiteral("Cannot parse roomId")));
         return;
     }
+    if (NetworkMessageProcessor *processor = networkMessageProcessor())
+        processor->processWithoutMessage(Requester{userId(), userSessionId(), QByteArray()});
     Engine *engine = server()->engine();
     // A room of others is answered as a missing one: the answer tells no one which rooms exist.
     if (!RequesterStanding::isRoomMember(engine, userId(), roomId)

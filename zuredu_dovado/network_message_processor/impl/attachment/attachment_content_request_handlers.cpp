@@ -23,9 +23,6 @@ Response *SetAttachmentFileChecksumRequestHandler::handle()
 {
     AttachmentEngine *attachmentEngine = m_server->engine()->attachmentEngine();
     const Attachment attachment = attachmentEngine->attachmentByAttachmentId(m_request.attachmentId());
-    if (attachment.isNull())
-        return new SetAttachmentFileChecksumResponse(
-            m_request.requestId(), ResponseError(QStringLiteral("Attachment not found by attachmentId.")));
     if (!attachment.fileChecksum().isEmpty())
         return new SetAttachmentFileChecksumResponse(m_request.requestId(),
                                                      ResponseError(QStringLiteral("Attachment already has checksum")));
@@ -70,11 +67,6 @@ Response *SetAttachmentThumbnailRequestHandler::handle()
     Engine *engine = m_server->engine();
     AttachmentEngine *attachmentEngine = engine->attachmentEngine();
     const Attachment attachment = attachmentEngine->attachmentByAttachmentId(attachmentId);
-    if (attachment.isNull()) {
-        const QString text = EngineText::attachmentNotFound(attachmentId);
-        qCritical().noquote() << text;
-        return new SetAttachmentThumbnailResponse(m_request.requestId(), ResponseError(text));
-    }
     if (!m_server->attachmentFileStorage()->writeAttachmentThumbnail(attachmentId, m_request.thumbnailImageData())) {
         const QString text = QStringLiteral("Cannot set attachment thumbnail");
         qCritical().noquote() << text;

@@ -34,14 +34,8 @@ Response *AttachmentSummaryChecksumsRequestHandler::handle()
 Response *AttachmentPagesRequestHandler::handle()
 {
     const qint64 roomId = m_request.roomId();
-    Engine *engine = m_server->engine();
-    if (!RequesterStanding::isRoomMember(engine, m_userId, roomId)) {
-        qWarning().noquote() << "AttachmentPagesRequest refused:"
-                             << EngineText::userToRoomRelationNotFound(m_userId, roomId);
-        return new AttachmentPagesResponse(m_request.requestId(), roomId, EntityPageList());
-    }
     return new AttachmentPagesResponse(m_request.requestId(), roomId,
-                                       engine->attachmentEngine()->attachmentPagesByRoomId(
+                                       m_server->engine()->attachmentEngine()->attachmentPagesByRoomId(
                                            roomId, AttachmentHandlerUtil::pageLimit(m_request.attachmentsPerPage())));
 }
 

@@ -42,15 +42,6 @@ KeyFrameForScreenSharingRequiredRequestHandler::KeyFrameForScreenSharingRequired
 
 Response *KeyFrameForScreenSharingRequiredRequestHandler::handle()
 {
-    Engine *engine = m_server->engine();
-    if (!RequesterStanding::isRoomMember(engine, m_userId, m_request.roomId())
-        || !RequesterStanding::isRoomMember(engine, m_request.screenPublisherUserId(), m_request.roomId())) {
-        qWarning().nospace() << "Key frame in roomId=" << m_request.roomId()
-                             << " not asked of userId=" << m_request.screenPublisherUserId()
-                             << " for userId=" << m_userId << ": both must be members";
-        return new KeyFrameForScreenSharingRequiredResponse(m_request.requestId(),
-                                                            ResponseError(Permission::denied().toString()));
-    }
     TcpConnectionFinder(m_server)
         .connectionsOfUser(m_request.screenPublisherUserId())
         .sendToClients(KeyFrameForScreenSharingRequiredEvent(m_request.roomId()));

@@ -43,12 +43,6 @@ Response *DeleteUserSessionRequestHandler::handle()
     if (!session)
         return new DeleteUserSessionResponse(m_request.requestId(), ResponseError());
 
-    if (session->userId() != m_userId && !RequesterStanding::isActiveAdmin(m_server->engine(), m_userId)) {
-        qWarning().noquote().nospace() << "UserSession " << m_request.userSessionIdHash().toHex() << " of userId "
-                                       << session->userId() << " not deleted: userId " << m_userId << " may not";
-        return new DeleteUserSessionResponse(m_request.requestId(), ResponseError(Permission::denied().toString()));
-    }
-
     qInfo().noquote().nospace() << "UserSession " << m_request.userSessionIdHash().toHex() << " of userId "
                                 << session->userId() << " deleted on request of userId " << m_userId;
     session->deleteLater();
