@@ -10,6 +10,7 @@
 #include "create_attachment_response.h"
 #include "create_text_message_request.h"
 #include "create_text_message_response.h"
+#include "delete_text_message_request.h"
 #include "set_attachment_file_checksum_request.h"
 #include "set_attachment_thumbnail_request.h"
 #include "set_text_messages_read_timestamps_request.h"
@@ -757,6 +758,62 @@ TEST_F(E2eWebTest, AReadMarkOfAMessageTheUserMayNotSeeIsRefused)
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->textMessages().size(), 1);
     EXPECT_FALSE(stored->textMessages().at(0).properties().textMessageReadTimestamps().contains(alice->userId()));
+}
+
+// An outsider's request leaves the same trace whichever transport brings it: one denial line for each, the framed
+// refusal and the web API's 404 alike.
+TEST_F(E2eWebTest, AnOutsidersRefusalLeavesTheSameTraceOnBothTransports)
+{
+    const auto alice = loginAs(QStringLiteral("alice"));
+    const qint64 messageId = postAsAdmin(QStringLiteral("not for alice either"));
+    ASSERT_GT(messageId, 0);
+    const QStringList basic{QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice"))};
+    struct Case {
+        const char *type;
+        std::function<bool()> framed;
+        QStringList web;
+    };
+    const QList<Case> cases = {
+        {"DeleteTextMessageRequest",
+         [&] {
+             const auto answer =
+                 alice->call<DeleteTextMessageResponse>(DeleteTextMessageRequest(alice->nextRequestId(), messageId));
+             return answer && answer->error().errorCode() != 0;
+         },
+         basic
+             + QStringList{QStringLiteral("-X"), QStringLiteral("DELETE"),
+                           url(kApi + QStringLiteral("/messages/%1").arg(messageId))}},
+        {"SetTextMessagesReadTimestampsRequest",
+         [&] {
+             const auto answer = alice->call<SetTextMessagesReadTimestampsResponse>(
+                 SetTextMessagesReadTimestampsRequest(alice->nextRequestId(), {messageId}, {}));
+             return answer && answer->error().errorCode() != 0;
+         },
+         basic
+             + QStringList{QStringLiteral("-X"), QStringLiteral("POST"),
+                           url(kApi + QStringLiteral("/messages/%1/read").arg(messageId))}},
+        {"CreateTextMessageRequest",
+         [&] {
+             const auto answer = alice->call<CreateTextMessageResponse>(
+                 CreateTextMessageRequest(alice->nextRequestId(), m_room, messageId, TextMessageType::Regular,
+                                          TextMarkupType::TextPlain, QStringLiteral("a comment"), QByteArray()));
+             return answer && answer->error().errorCode() != 0;
+         },
+         basic + jsonBody({{QStringLiteral("content"), QStringLiteral("a comment")}})
+             + QStringList{url(kApi + QStringLiteral("/messages/%1/comments").arg(messageId))}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString denial = QStringLiteral("Permission denied, operation '%1', user 'alice'").arg(c.type);
+        const qsizetype before = server().output().count(denial);
+        ASSERT_TRUE(c.framed());
+        EXPECT_TRUE(E2eClient::waitFor([&] { return server().output().count(denial) == before + 1; }));
+        const HttpAnswer web = curl(c.web);
+        EXPECT_EQ(web.status, 404) << web.describe();
+        EXPECT_TRUE(E2eClient::waitFor([&] { return server().output().count(denial) >= before + 2; }))
+            << server().output().count(denial) - before;
+        EXPECT_EQ(server().output().count(denial), before + 2);
+    }
 }
 
 } // namespace
