@@ -50,8 +50,8 @@ public:
     // the transport's act on the decision (start the handler, answer the refusal), timed together.
     void process(const client_server_protocol::NetworkMessage &networkMessage, const Requester &requester,
                  const std::function<void(const RequestDispatch &dispatched)> &actOnDecision);
-    // The step after the dispatch for a web route that carries no message (the caller's status, his permissions in
-    // a room): the session's activity, as for every message.
+    // The step after the dispatch for the one web route that carries no message (the caller's status): the
+    // session's activity, as for every message.
     void processWithoutMessage(const Requester &requester);
     Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage, qint64 userId) const;
     // Handlers neither connected nor started, with an empty connection id; null for a type without one.
