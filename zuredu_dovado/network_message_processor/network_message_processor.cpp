@@ -58,11 +58,6 @@ void NetworkMessageProcessor::onNetworkMessage(const NetworkMessage &networkMess
     m_impl->onNetworkMessage(networkMessage, connection);
 }
 
-RequestResult NetworkMessageProcessor::handleStatelessRequest(const Request &, qint64)
-{
-    return {nullptr, QStringLiteral("Unsupported")};
-}
-
 void NetworkMessageProcessor::setCrashSimulationAllowed(bool isAllowed)
 {
     network_message_processor_impl::SimulateServerCrashRequestHandler::setCrashSimulationAllowed(isAllowed);

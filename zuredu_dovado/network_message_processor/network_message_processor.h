@@ -5,8 +5,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSharedPointer>
-#include <QString>
 
 #include <functional>
 #include <memory>
@@ -18,19 +16,11 @@ class ZureduDovado;
 namespace client_server_protocol {
 class NetworkMessage;
 class Request;
-class Response;
 } // namespace client_server_protocol
 
 namespace network_message_processor_impl {
 class NetworkMessageProcessorImpl;
 }
-
-// What handleStatelessRequest gives: a response, or an error text.
-struct RequestResult
-{
-    QSharedPointer<client_server_protocol::Response> response;
-    QString errorText;
-};
 
 // The entry of request handling: every message a client connection decodes is checked (login, permission) and
 // handed to the handler of its type, relayed, or answered with an error. The web API takes its requests through
@@ -66,7 +56,6 @@ public:
 
 public slots:
     void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *connection);
-    RequestResult handleStatelessRequest(const client_server_protocol::Request &request, qint64 userId);
 
 private:
     const std::unique_ptr<network_message_processor_impl::NetworkMessageProcessorImpl> m_impl;
