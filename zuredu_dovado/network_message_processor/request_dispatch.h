@@ -51,7 +51,8 @@ struct RequestDispatch {
     // For Refused: the denial, and the rule's own wording of it when it has one.
     Permission permission = Permission::granted();
     QString wording;
-    // For Handler: the rule granted with the answer limited to what the requester may see.
+    // For Handler and Relay: the rule granted with the answer limited to what the requester may see (a relay so
+    // limited reaches nobody).
     bool isAnswerLimited = false;
     // For Refused: the row's own error answer when the error-response factory builds none for the type.
     ErrorAnswerFunction errorAnswer = nullptr;

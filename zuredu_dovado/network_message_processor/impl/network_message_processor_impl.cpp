@@ -82,8 +82,10 @@ void NetworkMessageProcessorImpl::actOnConnection(const NetworkMessage &networkM
         break;
     }
     if (dispatched.outcome == RequestDispatch::Relay) {
-        // Broadcasts and commands that are passed on to other clients rather than answered.
-        dispatched.relay(networkMessage, m_server, session, connection);
+        // Broadcasts and commands that are passed on to other clients rather than answered; one limited to what
+        // its sender may see reaches nobody.
+        if (!dispatched.isAnswerLimited)
+            dispatched.relay(networkMessage, m_server, session, connection);
         return;
     }
     if (dispatched.outcome == RequestDispatch::Refused) {

@@ -243,14 +243,14 @@ Permission setAttachmentThumbnail(const SetAttachmentThumbnailRequest &request, 
 }
 
 // Progress of an upload that the sender may not make would be a false report to the whole room. Progress of an
-// attachment that is not there, or of one in a room the sender is not in, reaches nobody, which the relay logs:
-// either way he hears nothing back, so that nothing tells him which ids exist there.
-Permission attachmentChecksumCalculationProgress(const AttachmentChecksumCalculationProgressBroadcast &broadcast,
-                                                 qint64 requester, Engine *engine)
+// attachment that is not there, or of one in a room the sender is not in, reaches nobody: either way he hears
+// nothing back, so that nothing tells him which ids exist there.
+RuleVerdict attachmentChecksumCalculationProgress(const AttachmentChecksumCalculationProgressBroadcast &broadcast,
+                                                  qint64 requester, Engine *engine)
 {
     const Attachment attachment = engine->attachmentEngine()->attachmentByAttachmentId(broadcast.attachmentId());
     if (attachment.isNull() || !RequesterStanding::isRoomMember(engine, requester, attachment.roomId()))
-        return Permission::granted();
+        return RuleVerdict::limited();
     return UploadAttachmentPermissionWatcher(broadcast.attachmentId(), requester, engine).permission();
 }
 

@@ -54,7 +54,7 @@ Permission createAttachment(const client_server_protocol::CreateAttachmentReques
                             Engine *engine);
 Permission setAttachmentThumbnail(const client_server_protocol::SetAttachmentThumbnailRequest &request,
                                   qint64 requester, Engine *engine);
-Permission attachmentChecksumCalculationProgress(
+RuleVerdict attachmentChecksumCalculationProgress(
     const client_server_protocol::AttachmentChecksumCalculationProgressBroadcast &broadcast, qint64 requester,
     Engine *engine);
 

@@ -218,7 +218,7 @@ RuleVerdict judge(const NetworkMessage &message, const RuleInputs &inputs)
     RuleVerdict verdict = Rule::template judge<MessageType>(message, inputs);
     // A rule decides within its kind: one that grants never refuses, one that judges never limits silently.
     Q_ASSERT(Rule::kind != RuleKind::Grants || (verdict.isGranted() && !verdict.isAnswerLimited));
-    Q_ASSERT(Rule::kind != RuleKind::LimitsTheAnswer || verdict.isAnswerLimited || !verdict.isGranted());
+    Q_ASSERT(Rule::kind != RuleKind::Judges || !verdict.isAnswerLimited);
     return verdict;
 }
 
@@ -436,7 +436,7 @@ constexpr RequestRow Rows[] = {
         Watch<DownloadAttachmentPermissionWatcher, &AttachmentThumbnailRequest::attachmentId>>(),
     row<Type::AttachmentChecksumCalculationProgressBroadcast,
         Relayed<AttachmentChecksumCalculationProgressBroadcastHandler>,
-        Decision<&request_decisions::attachmentChecksumCalculationProgress>>(),
+        Decision<&request_decisions::attachmentChecksumCalculationProgress, RuleKind::LimitsTheAnswer>>(),
 
     // Rooms.
     row<Type::RoomsByRoomIdsRequest, RoomsByRoomIdsRequestHandler, VisibleOnly>(),

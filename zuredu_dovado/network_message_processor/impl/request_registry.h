@@ -40,10 +40,10 @@ struct RuleInputs {
     bool isCrashSimulationAllowed = false;
 };
 
-// What a row's rule may decide, stated by the row and checked when the table is built: it grants; it grants and its
-// handler answers with only what the requester may see (his own rooms, his room mates), so that asking about a room
-// of others gets the empty answer rather than a refusal that would tell which rooms exist; or it judges, and may
-// refuse.
+// What a row's rule may decide, stated by the row and checked when the table is built: it grants; it judges, and may
+// refuse; or it may also limit the answer to what the requester may see (his own rooms, his room mates), so that
+// asking about a room of others gets the empty answer rather than a refusal that would tell which rooms exist. A
+// relayed message so limited reaches nobody.
 enum class RuleKind { Grants, LimitsTheAnswer, Judges };
 
 // What a row's rule decides for one message. A rule that words its own refusal gives the whole text the requester

@@ -5,7 +5,6 @@
 #include "camera_snapshot_broadcast.h"
 #include "key_frame_for_screen_sharing_required_event.h"
 #include "key_frame_for_screen_sharing_required_request.h"
-#include "log_capture.h"
 #include "notify_screen_sharing_finished_command.h"
 #include "remote_control_access_keeper.h"
 #include "remote_control_enabled_event.h"
@@ -370,15 +369,14 @@ TEST_F(CallMediaRelayTest, ChecksumProgressComesFromWhoMayUploadTheAttachment)
     EXPECT_EQ(errorsOf(bob).size(), 1);
     EXPECT_EQ(eventsOf<AttachmentChecksumCalculationProgressBroadcast>(ann).size(), 1);
 
-    LogCapture log;
+    // Progress of an unknown attachment reaches nobody, and its sender hears nothing back.
     EXPECT_TRUE(relay(ann, AttachmentChecksumCalculationProgressBroadcast(987654, 1)));
-    EXPECT_TRUE(log.contains(QStringLiteral("Attachment not found by attachmentId= 987654")));
     EXPECT_EQ(eventsOf<AttachmentChecksumCalculationProgressBroadcast>(bob).size(), 1);
 
     // To dan, outside the room, the attachment is as missing as an unknown one: he hears nothing back either.
     EXPECT_TRUE(relay(dan, progress));
     EXPECT_TRUE(errorsOf(dan).isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("Attachment not found by attachmentId= %1").arg(attachmentId)));
+    EXPECT_TRUE(errorsOf(ann).isEmpty());
     EXPECT_EQ(eventsOf<AttachmentChecksumCalculationProgressBroadcast>(bob).size(), 1);
 }
 

@@ -11,7 +11,6 @@
 #include "permission.h"
 #include "remote_control_access_keeper.h"
 #include "remote_user_input_event.h"
-#include "requester_standing.h"
 #include "screen_sharing_finished_event.h"
 #include "server_error_event.h"
 #include "svc_video_frame_event_confirmation_command.h"
@@ -31,17 +30,12 @@ using namespace client_server_protocol;
 namespace network_message_processor_impl {
 
 void AttachmentChecksumCalculationProgressBroadcastHandler::handle(
-    const AttachmentChecksumCalculationProgressBroadcast &broadcast, ZureduDovado *server, UserSession *session,
+    const AttachmentChecksumCalculationProgressBroadcast &broadcast, ZureduDovado *server, UserSession *,
     TcpConnection *)
 {
-    Engine *engine = server->engine();
-    const Attachment attachment = engine->attachmentEngine()->attachmentByAttachmentId(broadcast.attachmentId());
-    // An attachment of a room the sender is not in is as missing to him as an unknown one: either way he hears
-    // nothing back, so that nothing tells him which ids exist there.
-    if (attachment.isNull() || !RequesterStanding::isRoomMember(engine, session->userId(), attachment.roomId())) {
-        qCritical() << "Attachment not found by attachmentId=" << broadcast.attachmentId();
-        return;
-    }
+    // The row lets through only progress of an attachment of a room of the sender's.
+    const Attachment attachment =
+        server->engine()->attachmentEngine()->attachmentByAttachmentId(broadcast.attachmentId());
     TcpConnectionFinder(server).connectionsOfRoomMembers(attachment.roomId()).sendToClients(broadcast);
 }
 
