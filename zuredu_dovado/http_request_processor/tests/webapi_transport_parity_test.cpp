@@ -213,7 +213,7 @@ TEST_F(WebApiTransportParityTest, EveryRouteWithAFramedTwinDecidesAndTracesAsIts
          {true, false, false}},
         {"the download of an attachment",
          [&] { return std::make_unique<AttachmentsRequest>(7, FlatSet<qint64>{newAttachmentOfBob()}); },
-         [](const Response &) { return true; },
+         nullptr,
          [&](const Headers &h, const Request &twin) {
              return get(api
                             + QStringLiteral("/attachments/%1/a.txt")
