@@ -5,6 +5,7 @@
 #include "camera_snapshot_broadcast.h"
 #include "key_frame_for_screen_sharing_required_event.h"
 #include "key_frame_for_screen_sharing_required_request.h"
+#include "log_capture.h"
 #include "notify_screen_sharing_finished_command.h"
 #include "remote_control_access_keeper.h"
 #include "remote_control_enabled_event.h"
@@ -219,8 +220,17 @@ TEST_F(CallMediaRelayTest, ScreenFramesReachEverySessionInTheRoomAndThePublisher
         EXPECT_EQ(events.at(0).roomId(), m_talk);
         EXPECT_EQ(events.at(0).screenPublisherUserId(), m_ann);
     }
-    // Only a member tells a room that its screen share ended.
+    // Only a member tells a room that its screen share ended, and his refusal is logged once; the grants of his
+    // session there (from the time he was a member) are withdrawn all the same.
+    dan.session->remoteControlAccessKeeper()->setEnabledUserIds(m_talk, FlatSet<qint64>{m_ann});
+    const LogCapture log(QtWarningMsg);
     EXPECT_TRUE(relay(dan, NotifyScreenSharingFinishedCommand(m_talk)));
+    EXPECT_FALSE(dan.session->remoteControlAccessKeeper()->isRemoteControlEnabled(m_ann, m_talk));
+    EXPECT_EQ(log.messages()
+                  .filter(QStringLiteral("Permission denied, operation 'NotifyScreenSharingFinishedCommand'"))
+                  .size(),
+              1);
+    ASSERT_TRUE(waitFor([&] { return !errorsOf(dan).isEmpty(); }));
     EXPECT_EQ(errorsOf(dan), QStringList({QStringLiteral("Permission denied.")}));
     EXPECT_EQ(eventsOf<ScreenSharingFinishedEvent>(bob).size(), 2);
 }

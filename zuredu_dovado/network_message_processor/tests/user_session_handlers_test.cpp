@@ -149,9 +149,12 @@ TEST_F(UserSessionHandlersTest, AnotherUsersSessionIsEndedOnlyByAnActiveAdminist
     };
     for (const Case &c : refusals) {
         SCOPED_TRACE(c.name);
+        const LogCapture log(QtWarningMsg);
         const ResponseError error = deleteSession(c.requester, hash);
         EXPECT_EQ(error.errorCode(), 1);
         EXPECT_EQ(error.errorText(), QStringLiteral("Permission denied."));
+        EXPECT_EQ(
+            log.messages().filter(QStringLiteral("Permission denied, operation 'DeleteUserSessionRequest'")).size(), 1);
         processEvents();
         EXPECT_FALSE(bobPhone.isNull());
     }
