@@ -113,6 +113,16 @@ protected:
         return trace;
     }
 
+    // The route that deletes what the twin names by the field.
+    template <class Twin, class Field>
+    std::function<Reply(const Headers &, const Request &)> deletion(const QString &path, Field field)
+    {
+        return [this, path, field](const Headers &headers, const Request &twin) {
+            return call("DELETE", QStringLiteral("/api/v1") + path.arg((static_cast<const Twin &>(twin).*field)()), {},
+                        headers);
+        };
+    }
+
     // A new message of bob's in the room, so that a deletion on one transport leaves the other its own.
     qint64 newMessageOfBob()
     {
@@ -173,13 +183,7 @@ TEST_F(WebApiTransportParityTest, EveryRouteWithAFramedTwinDecidesAndTracesAsIts
         {"the deletion of a message of bob's",
          [&] { return std::make_unique<DeleteTextMessageRequest>(3, newMessageOfBob()); },
          nullptr,
-         [&](const Headers &h, const Request &twin) {
-             return call("DELETE",
-                         api
-                             + QStringLiteral("/messages/%1")
-                                   .arg(static_cast<const DeleteTextMessageRequest &>(twin).textMessageId()),
-                         {}, h);
-         },
+         deletion<DeleteTextMessageRequest>(QStringLiteral("/messages/%1"), &DeleteTextMessageRequest::textMessageId),
          {true, false, true}},
         {"the comments under a message",
          [&] {
@@ -224,13 +228,7 @@ TEST_F(WebApiTransportParityTest, EveryRouteWithAFramedTwinDecidesAndTracesAsIts
         {"the deletion of an attachment of bob's",
          [&] { return std::make_unique<DeleteAttachmentRequest>(8, newAttachmentOfBob()); },
          nullptr,
-         [&](const Headers &h, const Request &twin) {
-             return call("DELETE",
-                         api
-                             + QStringLiteral("/attachments/%1")
-                                   .arg(static_cast<const DeleteAttachmentRequest &>(twin).attachmentId()),
-                         {}, h);
-         },
+         deletion<DeleteAttachmentRequest>(QStringLiteral("/attachments/%1"), &DeleteAttachmentRequest::attachmentId),
          {true, false, true}},
         {"the room's permissions",
          [&] { return std::make_unique<RoomsByRoomIdsRequest>(9, FlatSet<qint64>{m_room}); },

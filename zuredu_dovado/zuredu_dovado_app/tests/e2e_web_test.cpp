@@ -768,6 +768,10 @@ TEST_F(E2eWebTest, AnOutsidersRefusalLeavesTheSameTraceOnBothTransports)
     const qint64 messageId = postAsAdmin(QStringLiteral("not for alice either"));
     ASSERT_GT(messageId, 0);
     const QStringList basic{QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice"))};
+    const auto isRefused = [](const auto &answer) { return answer && answer->error().errorCode() != 0; };
+    const auto web = [&](const char *method, const QString &path) {
+        return basic + QStringList{QStringLiteral("-X"), QLatin1String(method), url(kApi + path.arg(messageId))};
+    };
     struct Case {
         const char *type;
         std::function<bool()> framed;
@@ -776,31 +780,24 @@ TEST_F(E2eWebTest, AnOutsidersRefusalLeavesTheSameTraceOnBothTransports)
     const QList<Case> cases = {
         {"DeleteTextMessageRequest",
          [&] {
-             const auto answer =
-                 alice->call<DeleteTextMessageResponse>(DeleteTextMessageRequest(alice->nextRequestId(), messageId));
-             return answer && answer->error().errorCode() != 0;
+             return isRefused(
+                 alice->call<DeleteTextMessageResponse>(DeleteTextMessageRequest(alice->nextRequestId(), messageId)));
          },
-         basic
-             + QStringList{QStringLiteral("-X"), QStringLiteral("DELETE"),
-                           url(kApi + QStringLiteral("/messages/%1").arg(messageId))}},
+         web("DELETE", QStringLiteral("/messages/%1"))},
         {"SetTextMessagesReadTimestampsRequest",
          [&] {
-             const auto answer = alice->call<SetTextMessagesReadTimestampsResponse>(
-                 SetTextMessagesReadTimestampsRequest(alice->nextRequestId(), {messageId}, {}));
-             return answer && answer->error().errorCode() != 0;
+             return isRefused(alice->call<SetTextMessagesReadTimestampsResponse>(
+                 SetTextMessagesReadTimestampsRequest(alice->nextRequestId(), {messageId}, {})));
          },
-         basic
-             + QStringList{QStringLiteral("-X"), QStringLiteral("POST"),
-                           url(kApi + QStringLiteral("/messages/%1/read").arg(messageId))}},
+         web("POST", QStringLiteral("/messages/%1/read"))},
         {"CreateTextMessageRequest",
          [&] {
-             const auto answer = alice->call<CreateTextMessageResponse>(
+             return isRefused(alice->call<CreateTextMessageResponse>(
                  CreateTextMessageRequest(alice->nextRequestId(), m_room, messageId, TextMessageType::Regular,
-                                          TextMarkupType::TextPlain, QStringLiteral("a comment"), QByteArray()));
-             return answer && answer->error().errorCode() != 0;
+                                          TextMarkupType::TextPlain, QStringLiteral("a comment"), QByteArray())));
          },
-         basic + jsonBody({{QStringLiteral("content"), QStringLiteral("a comment")}})
-             + QStringList{url(kApi + QStringLiteral("/messages/%1/comments").arg(messageId))}},
+         web("POST", QStringLiteral("/messages/%1/comments"))
+             + jsonBody({{QStringLiteral("content"), QStringLiteral("a comment")}})},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
@@ -808,8 +805,8 @@ TEST_F(E2eWebTest, AnOutsidersRefusalLeavesTheSameTraceOnBothTransports)
         const qsizetype before = server().output().count(denial);
         ASSERT_TRUE(c.framed());
         EXPECT_TRUE(E2eClient::waitFor([&] { return server().output().count(denial) == before + 1; }));
-        const HttpAnswer web = curl(c.web);
-        EXPECT_EQ(web.status, 404) << web.describe();
+        const HttpAnswer answer = curl(c.web);
+        EXPECT_EQ(answer.status, 404) << answer.describe();
         EXPECT_TRUE(E2eClient::waitFor([&] { return server().output().count(denial) >= before + 2; }))
             << server().output().count(denial) - before;
         EXPECT_EQ(server().output().count(denial), before + 2);
