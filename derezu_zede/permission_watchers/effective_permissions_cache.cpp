@@ -3,6 +3,7 @@
 #include "effective_permissions_calculator.h"
 #include "engine.h"
 #include "engine_event.h"
+#include "requester_standing.h"
 #include "room.h"
 #include "room_engine.h"
 #include "room_engine_events.h"
@@ -90,7 +91,7 @@ RoomPermissions EffectivePermissionsCache::roomPermissions(qint64 userId, qint64
 bool EffectivePermissionsCache::isActiveAdmin(qint64 userId)
 {
     const UserEntry *entry = userEntry(userId);
-    return entry && entry->isActive && entry->isAdmin;
+    return entry && entry->isActiveAdmin;
 }
 
 bool EffectivePermissionsCache::isRoomModerator(qint64 userId, qint64 roomId)
@@ -119,8 +120,7 @@ EffectivePermissionsCache::UserEntry *EffectivePermissionsCache::userEntry(qint6
     if (user.isNull())
         return nullptr;
     UserEntry &entry = m_users[userId];
-    entry.isActive = user.status() == UserStatus::Active;
-    entry.isAdmin = user.isAdmin();
+    entry.isActiveAdmin = RequesterStanding::isActiveAdmin(user);
     return &entry;
 }
 

@@ -56,8 +56,7 @@ private:
         RoomPermissions permissions;
     };
     struct UserEntry {
-        bool isActive = false;
-        bool isAdmin = false;
+        bool isActiveAdmin = false;
         // Derived on first use; dropped alone when only the user's profile changes.
         std::optional<GlobalPermissions> globalPermissions;
         QHash<qint64, MembershipEntry> memberships;

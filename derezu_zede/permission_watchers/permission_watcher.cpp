@@ -76,11 +76,6 @@ bool PermissionWatcher::isRequesterActiveAdmin() const
     return m_effectivePermissions->isActiveAdmin(m_requesterUserId);
 }
 
-bool PermissionWatcher::isActiveAdmin(const User &user)
-{
-    return !user.isNull() && user.isAdmin() && user.status() == UserStatus::Active;
-}
-
 bool PermissionWatcher::isRoomModerator(qint64 roomId) const
 {
     return m_effectivePermissions->isRoomModerator(m_requesterUserId, roomId);

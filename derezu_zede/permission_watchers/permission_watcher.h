@@ -86,7 +86,6 @@ protected:
 
     // An administrator who is Active; a suspended administrator or one whose deletion runs is not.
     bool isRequesterActiveAdmin() const;
-    static bool isActiveAdmin(const User &user);
     // The start of the rules about an Active requester acting on an existing room: the denial for a requester
     // who is missing, then for one who is not Active, then for a missing room; nothing when all is there, with
     // requester and room read.

@@ -2,6 +2,7 @@
 
 #include "engine.h"
 #include "engine_text.h"
+#include "requester_standing.h"
 #include "room_engine.h"
 #include "room_engine_events.h"
 #include "user_engine.h"
@@ -109,7 +110,7 @@ Permission DeleteRoomPermissionWatcher::determinePermission() const
     Room room;
     if (const std::optional<Permission> denial = deniedUnlessActiveRequesterAndRoom(m_roomId, &requester, &room))
         return *denial;
-    if (isActiveAdmin(requester))
+    if (RequesterStanding::isActiveAdmin(requester))
         return Permission::granted();
     const UserToRoomRelation membership = membershipOf(requesterUserId(), m_roomId);
     if (membership.isNull())
@@ -149,7 +150,7 @@ Permission ModeratePublicRoomPermissionWatcher::determinePermission() const
         return Permission::denied(EngineText::userToRoomRelationNotFound(requesterUserId(), m_roomId));
     if (room.roomType() != RoomType::Public)
         return Permission::denied(QStringLiteral("The meeting room type expected."));
-    if (membership.properties().isModerator() || isActiveAdmin(requester))
+    if (membership.properties().isModerator() || RequesterStanding::isActiveAdmin(requester))
         return Permission::granted();
     return Permission::denied(QStringLiteral("Moderator or admin rights required"));
 }

@@ -37,6 +37,11 @@ void NetworkMessageProcessor::process(const NetworkMessage &networkMessage, cons
     m_impl->process(networkMessage, requester, actOnDecision);
 }
 
+void NetworkMessageProcessor::processWithoutMessage(const Requester &requester)
+{
+    m_impl->processWithoutMessage(requester);
+}
+
 Permission NetworkMessageProcessor::checkPermission(const NetworkMessage &networkMessage, qint64 userId) const
 {
     return m_impl->checkPermission(networkMessage, userId);
@@ -61,11 +66,6 @@ ZureduDovado *NetworkMessageProcessor::server() const
 void NetworkMessageProcessor::onNetworkMessage(const NetworkMessage &networkMessage, TcpConnection *connection)
 {
     m_impl->onNetworkMessage(networkMessage, connection);
-}
-
-RequestResult NetworkMessageProcessor::handleStatelessRequest(const Request &, qint64)
-{
-    return {nullptr, QStringLiteral("Unsupported")};
 }
 
 void NetworkMessageProcessor::setCrashSimulationAllowed(bool isAllowed)

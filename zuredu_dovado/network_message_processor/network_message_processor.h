@@ -5,8 +5,6 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSharedPointer>
-#include <QString>
 
 #include <functional>
 #include <memory>
@@ -18,19 +16,11 @@ class ZureduDovado;
 namespace client_server_protocol {
 class NetworkMessage;
 class Request;
-class Response;
 } // namespace client_server_protocol
 
 namespace network_message_processor_impl {
 class NetworkMessageProcessorImpl;
 }
-
-// What handleStatelessRequest gives: a response, or an error text.
-struct RequestResult
-{
-    QSharedPointer<client_server_protocol::Response> response;
-    QString errorText;
-};
 
 // The entry of request handling: every message a client connection of the server decodes is handed here by its
 // connection (the processor is the connection pool's message receiver from its construction), checked (login,
@@ -51,6 +41,9 @@ public:
     // the transport's act on the decision (start the handler, answer the refusal), timed together.
     void process(const client_server_protocol::NetworkMessage &networkMessage, const Requester &requester,
                  const std::function<void(const RequestDispatch &dispatched)> &actOnDecision);
+    // The step after the dispatch for the one web route that carries no message (the caller's status): the
+    // session's activity, as for every message.
+    void processWithoutMessage(const Requester &requester);
     Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage, qint64 userId) const;
     // Handlers neither connected nor started, with an empty connection id; null for a type without one.
     RequestHandler *createPreLoginRequestHandler(const client_server_protocol::Request &request) const;
@@ -64,7 +57,6 @@ public:
 
 public slots:
     void onNetworkMessage(const client_server_protocol::NetworkMessage &networkMessage, TcpConnection *connection);
-    RequestResult handleStatelessRequest(const client_server_protocol::Request &request, qint64 userId);
 
 private:
     const std::unique_ptr<network_message_processor_impl::NetworkMessageProcessorImpl> m_impl;

@@ -49,15 +49,14 @@ void RequestBookkeeping::afterDispatch(const NetworkMessage &networkMessage, con
         break;
     }
     // A refused or unhandled message counts as activity too.
-    if (!requester.connectionId.isEmpty())
-        renewActivity(m_server, requester.userSessionId);
+    renewActivity(requester);
 }
 
-void RequestBookkeeping::renewActivity(ZureduDovado *server, const QByteArray &userSessionId)
+void RequestBookkeeping::renewActivity(const Requester &requester) const
 {
-    if (userSessionId.isEmpty())
+    if (requester.userSessionId.isEmpty())
         return;
-    if (UserSession *session = server->userSessionPool()->findByUserSessionId(userSessionId))
+    if (UserSession *session = m_server->userSessionPool()->findByUserSessionId(requester.userSessionId))
         session->userSessionExpirer()->prolong();
 }
 

@@ -13,9 +13,8 @@ class NetworkMessageType;
 } // namespace client_server_protocol
 
 // The step every client message takes once the dispatch has decided on it, whichever transport brought it: its
-// processing is timed by type for the statistics, a denial is logged here and nowhere else, and a message that
-// passed the login of a framed connection counts as its session's activity. (A web request's activity is counted
-// once its caller is authenticated, the web's login: some routes answer without a dispatch.) Main thread only.
+// processing is timed by type for the statistics, a denial is logged here and nowhere else, and a message of a
+// logged-in requester counts as his session's activity, whatever the decision. Main thread only.
 class RequestBookkeeping : public QObject
 {
     Q_OBJECT
@@ -30,8 +29,9 @@ public:
     void afterDispatch(const client_server_protocol::NetworkMessage &networkMessage, const Requester &requester,
                        const RequestDispatch &dispatched) const;
 
-    // The session's use: a request of it passed the login. Nothing for an unknown or ended session.
-    static void renewActivity(ZureduDovado *server, const QByteArray &userSessionId);
+    // The session's use: a request of it passed the login. Nothing for an unknown or ended session, or a requester
+    // without one.
+    void renewActivity(const Requester &requester) const;
 
 private:
     void logDenial(const client_server_protocol::NetworkMessage &networkMessage, qint64 userId,

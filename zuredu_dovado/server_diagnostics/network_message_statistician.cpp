@@ -54,6 +54,12 @@ void NetworkMessageStatistician::addProcessingTime(const NetworkMessageType &typ
     statistics->add(elapsedNanoseconds);
 }
 
+qint64 NetworkMessageStatistician::countSinceReport(const NetworkMessageType &type) const
+{
+    const MessageTypeStatistics *statistics = m_statisticsByType.value(type.toInt());
+    return statistics ? statistics->count() : 0;
+}
+
 void NetworkMessageStatistician::dump()
 {
     // A minute without messages has nothing to report: an empty line every minute only buries the others.

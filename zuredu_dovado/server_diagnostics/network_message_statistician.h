@@ -32,6 +32,9 @@ public:
     // Tests give it exact times.
     void addProcessingTime(const client_server_protocol::NetworkMessageType &type, qint64 elapsedNanoseconds);
 
+    // The messages of the type timed since the last report.
+    qint64 countSinceReport(const client_server_protocol::NetworkMessageType &type) const;
+
 public slots:
     // The periodic report; it starts the next period afresh.
     void dump();

@@ -53,6 +53,14 @@ QString EngineText::userToRoomRelationNotFound(qint64 userId, qint64 roomId)
         + QLatin1StringView(" and roomId=") + QString::number(roomId) + QLatin1Char('.');
 }
 
+QString EngineText::readMarksNotSet(qint64 readerUserId, const QStringList &textMessageIds)
+{
+    return QStringLiteral("Read marks not set for text messages the reader may not see: readerUserId=%1, "
+                          "textMessageIds=%2")
+        .arg(readerUserId)
+        .arg(textMessageIds.join(QLatin1String(", ")));
+}
+
 bool EngineText::isNotFound(const QString &text)
 {
     for (const QLatin1StringView prefix :

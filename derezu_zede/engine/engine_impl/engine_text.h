@@ -4,6 +4,7 @@
 // prefix, the id in decimal and a period, without blanks between them.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class EngineText
@@ -16,6 +17,8 @@ public:
     static QString topLevelTextMessageExpected(qint64 textMessageId);
     static QString userNotFound(qint64 userId);
     static QString userToRoomRelationNotFound(qint64 userId, qint64 roomId);
+    // The refusal of the read marks of messages the reader may not see, missing ones included, by their ids.
+    static QString readMarksNotSet(qint64 readerUserId, const QStringList &textMessageIds);
 
     // True for a text of a missing entity or membership above (the handlers' own "Attachment not found by
     // attachmentId." too): the refusals that say what does not exist, or what the requester is no member of.

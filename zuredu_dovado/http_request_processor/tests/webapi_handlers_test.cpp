@@ -284,7 +284,8 @@ TEST_F(WebApiHandlersTest, RefusalsAnswerTheirOwnStatus)
     }
 }
 
-TEST_F(WebApiHandlersTest, RoomPermissionsNeedMembershipOrAnActiveAdministrator)
+// As the framed client reads a room: only one of his own rooms, administrators included.
+TEST_F(WebApiHandlersTest, RoomPermissionsAreTheCallersInARoomOfHis)
 {
     const QString path = QStringLiteral("/api/v1/room-permissions/%1").arg(m_room);
     const Reply member = get(path, m_annSession);
@@ -294,7 +295,7 @@ TEST_F(WebApiHandlersTest, RoomPermissionsNeedMembershipOrAnActiveAdministrator)
     EXPECT_EQ(roomPermissions.value(QStringLiteral("permissions")).toObject().size(), 24);
 
     EXPECT_EQ(get(path, cookie(newSessionId(m_carol))).status, 404);
-    EXPECT_EQ(get(path, cookie(newSessionId(m_dan))).status, 200);
+    EXPECT_EQ(get(path, cookie(newSessionId(m_dan))).status, 404);
     const Reply tooLong = get(QStringLiteral("/api/v1/room-permissions/99999999999999999999"), m_annSession);
     EXPECT_EQ(tooLong.status, 400);
     EXPECT_EQ(errorText(tooLong), QStringLiteral("Cannot parse roomId"));

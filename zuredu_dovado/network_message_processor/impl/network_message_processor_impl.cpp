@@ -1,5 +1,6 @@
 #include "network_message_processor_impl.h"
 
+#include "diagnostics/crash_report_handlers.h"
 #include "permission_checker.h"
 #include "request_handler_factories.h"
 #include "request_registry.h"
@@ -54,6 +55,11 @@ void NetworkMessageProcessorImpl::process(const NetworkMessage &networkMessage, 
     m_bookkeeping->onProcessingFinished(networkMessage.type());
 }
 
+void NetworkMessageProcessorImpl::processWithoutMessage(const Requester &requester)
+{
+    m_bookkeeping->renewActivity(requester);
+}
+
 void NetworkMessageProcessorImpl::actOnConnection(const NetworkMessage &networkMessage,
                                                   const RequestDispatch &dispatched, UserSession *session,
                                                   TcpConnection *connection)
@@ -68,24 +74,30 @@ void NetworkMessageProcessorImpl::actOnConnection(const NetworkMessage &networkM
                                                   + networkMessage.toString()));
         return;
     case RequestDispatch::Relay:
-        // Broadcasts and commands that are passed on to other clients rather than answered.
-        dispatched.relay(networkMessage, m_server, session, connection);
-        return;
     case RequestDispatch::Refused:
+        if (dispatched.whateverTheVerdict)
+            dispatched.whateverTheVerdict(networkMessage, m_server, session, connection);
+        break;
     case RequestDispatch::NoHandler:
         break;
     }
+    if (dispatched.outcome == RequestDispatch::Relay) {
+        // Broadcasts and commands that are passed on to other clients rather than answered; one limited to what
+        // its sender may see reaches nobody.
+        if (!dispatched.isAnswerLimited)
+            dispatched.relay(networkMessage, m_server, session, connection);
+        return;
+    }
     if (dispatched.outcome == RequestDispatch::Refused) {
-        const QString text = dispatched.refusalText();
         if (networkMessage.isRequest()) {
             const QSharedPointer<Response> errorResponse =
-                Response::createErrorResponse(static_cast<const Request &>(networkMessage), ResponseError(text));
+                dispatched.errorResponse(static_cast<const Request &>(networkMessage));
             if (errorResponse) {
                 connection->sendToClient(*errorResponse);
                 return;
             }
         }
-        connection->sendToClient(ServerErrorEvent(text));
+        connection->sendToClient(ServerErrorEvent(dispatched.refusalText()));
         return;
     }
 
@@ -111,13 +123,17 @@ RequestDispatch NetworkMessageProcessorImpl::dispatch(const NetworkMessage &netw
         return dispatched;
     }
 
-    const RuleVerdict verdict = judge(row, networkMessage, requester.userId);
+    const RuleVerdict verdict = judge(row, networkMessage, requester);
+    if (row)
+        dispatched.whateverTheVerdict = row->whateverTheVerdict;
     if (!verdict.isGranted()) {
         dispatched.outcome = RequestDispatch::Refused;
         dispatched.permission = verdict.permission;
         dispatched.wording = verdict.wording;
+        dispatched.errorAnswer = row ? row->errorAnswer : nullptr;
         return dispatched;
     }
+    dispatched.isAnswerLimited = verdict.isAnswerLimited;
     if (request) {
         dispatched.handler = createRowHandler(*row, *request, requester.userId, requester.userSessionId, m_server,
                                               requester.connectionId);
@@ -143,13 +159,15 @@ void NetworkMessageProcessorImpl::start(RequestHandler *handler, TcpConnection *
 
 Permission NetworkMessageProcessorImpl::checkPermission(const NetworkMessage &networkMessage, qint64 userId) const
 {
-    return judge(findRequestRegistration(networkMessage.type()), networkMessage, userId).permission;
+    return judge(findRequestRegistration(networkMessage.type()), networkMessage, Requester{userId, {}, {}}).permission;
 }
 
 RuleVerdict NetworkMessageProcessorImpl::judge(const RequestRegistration *row, const NetworkMessage &networkMessage,
-                                               qint64 userId) const
+                                               const Requester &requester) const
 {
-    return PermissionChecker(userId, m_server->engine()).judge(row, networkMessage);
+    const RuleInputs inputs{requester.userId, requester.userSessionId, m_server->engine(), m_server->userSessionPool(),
+                            SimulateServerCrashRequestHandler::isCrashSimulationAllowed()};
+    return PermissionChecker(inputs).judge(row, networkMessage);
 }
 
 RequestHandler *NetworkMessageProcessorImpl::createPreLoginRequestHandler(const Request &request) const

@@ -40,6 +40,7 @@ public:
                              const Requester &requester) const;
     void process(const client_server_protocol::NetworkMessage &networkMessage, const Requester &requester,
                  const std::function<void(const RequestDispatch &dispatched)> &actOnDecision);
+    void processWithoutMessage(const Requester &requester);
     Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage, qint64 userId) const;
     RequestHandler *createPreLoginRequestHandler(const client_server_protocol::Request &request) const;
     RequestHandler *createLoggedInRequestHandler(const client_server_protocol::Request &request, qint64 userId,
@@ -51,7 +52,7 @@ private:
                          const RequestDispatch &dispatched, UserSession *session, TcpConnection *connection);
     // The rule of the row (null for a type without one) for the user.
     RuleVerdict judge(const RequestRegistration *row, const client_server_protocol::NetworkMessage &networkMessage,
-                      qint64 userId) const;
+                      const Requester &requester) const;
     static void start(RequestHandler *handler, TcpConnection *connection);
 
     ZureduDovado *m_server;

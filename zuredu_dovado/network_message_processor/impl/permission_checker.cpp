@@ -1,14 +1,18 @@
 #include "permission_checker.h"
 
-#include "request_registry.h"
+#include "diagnostics/crash_report_handlers.h"
 
 #include "network_message.h"
 
 namespace network_message_processor_impl {
 
+PermissionChecker::PermissionChecker(const RuleInputs &inputs)
+    : m_inputs(inputs)
+{
+}
+
 PermissionChecker::PermissionChecker(qint64 userId, Engine *engine)
-    : m_userId(userId)
-    , m_engine(engine)
+    : m_inputs{userId, QByteArray(), engine, nullptr, SimulateServerCrashRequestHandler::isCrashSimulationAllowed()}
 {
 }
 
@@ -23,7 +27,7 @@ RuleVerdict PermissionChecker::judge(const RequestRegistration *registration,
     // A type served before login has no rule: whoever sends it meets its handler, never a check.
     if (!registration || !registration->rule)
         return refuseUnexpectedMessage(networkMessage);
-    return registration->rule(networkMessage, m_userId, m_engine);
+    return registration->rule(networkMessage, m_inputs);
 }
 
 } // namespace network_message_processor_impl

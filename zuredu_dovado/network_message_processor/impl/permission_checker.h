@@ -1,6 +1,7 @@
 #pragma once
 
 #include "permission.h"
+#include "request_registry.h"
 
 class Engine;
 
@@ -10,14 +11,13 @@ class NetworkMessage;
 
 namespace network_message_processor_impl {
 
-struct RequestRegistration;
-struct RuleVerdict;
-
 // Whether one user may send one message: the permission rule of the message type's row in the request registry
 // (request_registry.cpp), applied for this user on the spot.
 class PermissionChecker
 {
 public:
+    explicit PermissionChecker(const RuleInputs &inputs);
+    // Without a server: a rule that asks for the sessions finds none.
     PermissionChecker(qint64 userId, Engine *engine);
 
     Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage) const;
@@ -26,8 +26,7 @@ public:
                       const client_server_protocol::NetworkMessage &networkMessage) const;
 
 private:
-    qint64 m_userId;
-    Engine *m_engine;
+    RuleInputs m_inputs;
 };
 
 } // namespace network_message_processor_impl

@@ -1,10 +1,11 @@
 #include "request_decisions.h"
 
-#include "call/call_handler_util.h"
-#include "user/user_handler_util.h"
+#include "text_message/text_message_handler_util.h"
 
 #include "attachment_permission_watchers.h"
 #include "call_media_permission_watchers.h"
+#include "flat_set.h"
+#include "requester_standing.h"
 #include "room_permission_watchers.h"
 #include "text_message_permission_watchers.h"
 #include "user_admin_permission_watchers.h"
@@ -17,6 +18,8 @@
 #include "text_message_engine.h"
 #include "user.h"
 #include "user_engine.h"
+#include "user_session.h"
+#include "user_session_pool.h"
 
 #include "add_user_to_public_room_request.h"
 #include "add_user_to_public_rooms_request.h"
@@ -25,13 +28,17 @@
 #include "camera_snapshot_broadcast.h"
 #include "create_attachment_request.h"
 #include "create_text_message_request.h"
-#include "end_call_request.h"
+#include "delete_text_message_request.h"
+#include "delete_user_session_request.h"
+#include "key_frame_for_screen_sharing_required_request.h"
 #include "remote_user_input_event.h"
 #include "set_attachment_thumbnail_request.h"
 #include "set_remote_control_enabled_request.h"
 #include "set_text_message_user_reaction_request.h"
+#include "set_text_messages_read_timestamps_request.h"
 #include "set_user_admin_role_request.h"
 #include "set_user_status_request.h"
+#include "simulate_server_crash_request.h"
 #include "typing_state_broadcast.h"
 #include "update_text_message_request.h"
 #include "user_session_infos_request.h"
@@ -46,6 +53,23 @@ namespace {
 
 // A broadcast names its sender, and the others show that name: nobody speaks in another user's name.
 const QString kUserIdMismatch = QStringLiteral("session->userId() != broadcast.userId()");
+
+bool isTextMessageVisible(qint64 textMessageId, qint64 requester, Engine *engine)
+{
+    const TextMessage textMessage = engine->textMessageEngine()->textMessageByTextMessageId(textMessageId);
+    return !textMessage.isNull() && RequesterStanding::isRoomMember(engine, requester, textMessage.roomId());
+}
+
+// A refusal about a message the requester may not see, a missing one or one in a room of others, is the missing
+// message's where only the denial counts (the log line, the web API's 404), so that no answer there tells which
+// messages exist; the framed client reads the words it always read.
+RuleVerdict hidingUnseenMessage(const Permission &verdict, qint64 textMessageId, qint64 requester, Engine *engine)
+{
+    if (verdict.isGranted() || isTextMessageVisible(textMessageId, requester, engine))
+        return verdict;
+    return RuleVerdict::refusedWith(Permission::denied(EngineText::textMessageNotFound(textMessageId)),
+                                    verdict.toString());
+}
 
 } // namespace
 
@@ -76,20 +100,55 @@ Permission createAttachment(const CreateAttachmentRequest &request, qint64 reque
         .permission();
 }
 
-Permission createTextMessage(const CreateTextMessageRequest &request, qint64 requester, Engine *engine)
+// A comment under a message the requester may not see is refused as one under a missing message.
+RuleVerdict createTextMessage(const CreateTextMessageRequest &request, qint64 requester, Engine *engine)
 {
     const bool isDiscussion = request.parentTextMessageId() > 0;
-    // A message without text carries files only, so sending files must be allowed as well.
-    if (request.text().isEmpty()) {
-        const Permission files =
-            CreateAttachmentWithNewTextMessagePermissionWatcher(request.roomId(), isDiscussion, requester, engine)
-                .permission();
-        if (!files.isGranted())
-            return files;
+    const auto decide = [&] {
+        // A message without text carries files only, so sending files must be allowed as well.
+        if (request.text().isEmpty()) {
+            const Permission files =
+                CreateAttachmentWithNewTextMessagePermissionWatcher(request.roomId(), isDiscussion, requester, engine)
+                    .permission();
+            if (!files.isGranted())
+                return files;
+        }
+        return CreateTextMessagePermissionWatcher(request.roomId(), isDiscussion, request.textMessageType(), requester,
+                                                  engine)
+            .permission();
+    };
+    if (!isDiscussion)
+        return decide();
+    return hidingUnseenMessage(decide(), request.parentTextMessageId(), requester, engine);
+}
+
+RuleVerdict deleteTextMessage(const DeleteTextMessageRequest &request, qint64 requester, Engine *engine)
+{
+    return hidingUnseenMessage(
+        DeleteTextMessagePermissionWatcher(request.textMessageId(), requester, engine).permission(),
+        request.textMessageId(), requester, engine);
+}
+
+// The engine keeps the marks of the messages the requester may see and names the others in the answer, which is
+// so limited. A request that names none he may see is refused whole, in the engine's words for the framed client
+// and as a missing message elsewhere. A request the handler refuses for its form is left to the handler.
+RuleVerdict setTextMessagesReadTimestamps(const SetTextMessagesReadTimestampsRequest &request, qint64 requester,
+                                          Engine *engine)
+{
+    const QList<qint64> &textMessageIds = request.textMessageIds();
+    const qsizetype timestampCount = request.readTimestamps().size();
+    if (textMessageIds.isEmpty() || textMessageIds.size() > TextMessageHandlerUtil::MaxIdCount
+        || (timestampCount != 0 && timestampCount != textMessageIds.size()))
+        return RuleVerdict::limited();
+    const FlatSet<qint64> named(textMessageIds);
+    QStringList refusedIds;
+    for (const qint64 textMessageId : named) {
+        if (isTextMessageVisible(textMessageId, requester, engine))
+            return RuleVerdict::limited();
+        refusedIds.append(QString::number(textMessageId));
     }
-    return CreateTextMessagePermissionWatcher(request.roomId(), isDiscussion, request.textMessageType(), requester,
-                                              engine)
-        .permission();
+    return RuleVerdict::refusedWith(Permission::denied(EngineText::textMessageNotFound(named.values().first())),
+                                    EngineText::readMarksNotSet(requester, refusedIds));
 }
 
 Permission updateTextMessage(const UpdateTextMessageRequest &request, qint64 requester, Engine *engine)
@@ -129,9 +188,32 @@ RuleVerdict typingState(const TypingStateBroadcast &broadcast, qint64 requester,
     return permission;
 }
 
+// One's own sessions, or anybody's for an active administrator: whose session it is, the session pool tells. A
+// session that is gone is nobody's; its deletion is answered as done.
+RuleVerdict deleteUserSession(const DeleteUserSessionRequest &request, const RuleInputs &inputs)
+{
+    const UserSession *session =
+        inputs.sessionPool ? inputs.sessionPool->findByUserSessionIdHash(request.userSessionIdHash()) : nullptr;
+    if (!session || session->userId() == inputs.requesterUserId
+        || RequesterStanding::isActiveAdmin(inputs.engine, inputs.requesterUserId))
+        return Permission::granted();
+    return Permission::denied();
+}
+
+// An active administrator's, on a server started to allow it.
+RuleVerdict simulateServerCrash(const SimulateServerCrashRequest &, const RuleInputs &inputs)
+{
+    const Permission admin = AdminActionPermissionWatcher(inputs.requesterUserId, inputs.engine).permission();
+    if (!admin.isGranted())
+        return admin;
+    if (!inputs.isCrashSimulationAllowed)
+        return RuleVerdict::refusedWith(QStringLiteral("Crash simulation is not allowed on this server."));
+    return Permission::granted();
+}
+
 Permission userSessionInfos(const UserSessionInfosRequest &request, qint64 requester, Engine *engine)
 {
-    if (request.userId() == requester || isActiveAdmin(engine->userEngine()->userByUserId(requester)))
+    if (request.userId() == requester || RequesterStanding::isActiveAdmin(engine, requester))
         return Permission::granted();
     return Permission::denied();
 }
@@ -161,14 +243,14 @@ Permission setAttachmentThumbnail(const SetAttachmentThumbnailRequest &request, 
 }
 
 // Progress of an upload that the sender may not make would be a false report to the whole room. Progress of an
-// attachment that is not there, or of one in a room the sender is not in, reaches nobody, which the relay logs:
-// either way he hears nothing back, so that nothing tells him which ids exist there.
-Permission attachmentChecksumCalculationProgress(const AttachmentChecksumCalculationProgressBroadcast &broadcast,
-                                                 qint64 requester, Engine *engine)
+// attachment that is not there, or of one in a room the sender is not in, reaches nobody: either way he hears
+// nothing back, so that nothing tells him which ids exist there.
+RuleVerdict attachmentChecksumCalculationProgress(const AttachmentChecksumCalculationProgressBroadcast &broadcast,
+                                                  qint64 requester, Engine *engine)
 {
     const Attachment attachment = engine->attachmentEngine()->attachmentByAttachmentId(broadcast.attachmentId());
-    if (attachment.isNull() || !CallHandlerUtil::isRoomMember(engine, requester, attachment.roomId()))
-        return Permission::granted();
+    if (attachment.isNull() || !RequesterStanding::isRoomMember(engine, requester, attachment.roomId()))
+        return RuleVerdict::limited();
     return UploadAttachmentPermissionWatcher(broadcast.attachmentId(), requester, engine).permission();
 }
 
@@ -186,18 +268,21 @@ Permission addUserToPublicRooms(const AddUserToPublicRoomsRequest &request, qint
         .permission();
 }
 
-// Only a member ends the room's call for everybody in it.
-Permission endCall(const EndCallRequest &request, qint64 requester, Engine *engine)
+// Both the asker and the publisher must be members of the room.
+Permission keyFrameForScreenSharingRequired(const KeyFrameForScreenSharingRequiredRequest &request, qint64 requester,
+                                            Engine *engine)
 {
-    return CallHandlerUtil::isRoomMember(engine, requester, request.roomId()) ? Permission::granted()
-                                                                              : Permission::denied();
+    if (RequesterStanding::isRoomMember(engine, requester, request.roomId())
+        && RequesterStanding::isRoomMember(engine, request.screenPublisherUserId(), request.roomId()))
+        return Permission::granted();
+    return Permission::denied();
 }
 
 // Granting control of one's screen is a member's business; withdrawing every grant is always allowed.
 Permission setRemoteControlEnabled(const SetRemoteControlEnabledRequest &request, qint64 requester, Engine *engine)
 {
     const bool isWithdrawal = request.enabledUserIds().isEmpty();
-    if (isWithdrawal || CallHandlerUtil::isRoomMember(engine, requester, request.roomId()))
+    if (isWithdrawal || RequesterStanding::isRoomMember(engine, requester, request.roomId()))
         return Permission::granted();
     return Permission::denied();
 }
@@ -212,7 +297,7 @@ RuleVerdict cameraSnapshot(const CameraSnapshotBroadcast &broadcast, qint64 requ
 // The grants name the controlling user; only that user's sessions speak for it, and only while a member.
 Permission remoteUserInput(const RemoteUserInputEvent &event, qint64 requester, Engine *engine)
 {
-    if (event.masterUserId() != requester || !CallHandlerUtil::isRoomMember(engine, requester, event.roomId()))
+    if (event.masterUserId() != requester || !RequesterStanding::isRoomMember(engine, requester, event.roomId()))
         return Permission::denied();
     return Permission::granted();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The permission decisions of their own that rows of the request registry name (request_registry.cpp): for the
-// types whose answer depends on more than one watcher built from the message's fields. Each judges one message for
-// one logged-in requester and has no effect besides a watcher's look-ups.
+// types whose answer depends on more than one watcher built from the message's fields, or on more than the engine.
+// Each judges one message for one logged-in requester and has no effect besides its look-ups.
 
 #include "request_registry.h"
 
@@ -16,14 +16,18 @@ class AttachmentsRequest;
 class CameraSnapshotBroadcast;
 class CreateAttachmentRequest;
 class CreateTextMessageRequest;
-class EndCallRequest;
+class DeleteTextMessageRequest;
+class DeleteUserSessionRequest;
+class KeyFrameForScreenSharingRequiredRequest;
 class RemoteUserInputEvent;
 class SetAttachmentThumbnailRequest;
 class SetRemoteControlEnabledRequest;
+class SetTextMessagesReadTimestampsRequest;
 class SetTextMessageUserReactionRequest;
 class SetUserAdminRoleRequest;
 class SetUserStatusRequest;
 class TypingStateBroadcast;
+class SimulateServerCrashRequest;
 class UpdateTextMessageRequest;
 class UserSessionInfosRequest;
 } // namespace client_server_protocol
@@ -31,8 +35,12 @@ class UserSessionInfosRequest;
 namespace network_message_processor_impl::request_decisions {
 
 // Text messages.
-Permission createTextMessage(const client_server_protocol::CreateTextMessageRequest &request, qint64 requester,
-                             Engine *engine);
+RuleVerdict createTextMessage(const client_server_protocol::CreateTextMessageRequest &request, qint64 requester,
+                              Engine *engine);
+RuleVerdict deleteTextMessage(const client_server_protocol::DeleteTextMessageRequest &request, qint64 requester,
+                              Engine *engine);
+RuleVerdict setTextMessagesReadTimestamps(const client_server_protocol::SetTextMessagesReadTimestampsRequest &request,
+                                          qint64 requester, Engine *engine);
 Permission updateTextMessage(const client_server_protocol::UpdateTextMessageRequest &request, qint64 requester,
                              Engine *engine);
 RuleVerdict setTextMessageUserReaction(const client_server_protocol::SetTextMessageUserReactionRequest &request,
@@ -46,11 +54,13 @@ Permission createAttachment(const client_server_protocol::CreateAttachmentReques
                             Engine *engine);
 Permission setAttachmentThumbnail(const client_server_protocol::SetAttachmentThumbnailRequest &request,
                                   qint64 requester, Engine *engine);
-Permission attachmentChecksumCalculationProgress(
+RuleVerdict attachmentChecksumCalculationProgress(
     const client_server_protocol::AttachmentChecksumCalculationProgressBroadcast &broadcast, qint64 requester,
     Engine *engine);
 
-// Users and memberships.
+// Users, sessions and memberships.
+RuleVerdict deleteUserSession(const client_server_protocol::DeleteUserSessionRequest &request,
+                              const RuleInputs &inputs);
 Permission userSessionInfos(const client_server_protocol::UserSessionInfosRequest &request, qint64 requester,
                             Engine *engine);
 Permission setUserAdminRole(const client_server_protocol::SetUserAdminRoleRequest &request, qint64 requester,
@@ -61,8 +71,14 @@ Permission addUserToPublicRoom(const client_server_protocol::AddUserToPublicRoom
 Permission addUserToPublicRooms(const client_server_protocol::AddUserToPublicRoomsRequest &request, qint64 requester,
                                 Engine *engine);
 
+// Diagnostics.
+RuleVerdict simulateServerCrash(const client_server_protocol::SimulateServerCrashRequest &request,
+                                const RuleInputs &inputs);
+
 // Calls and media.
-Permission endCall(const client_server_protocol::EndCallRequest &request, qint64 requester, Engine *engine);
+Permission
+keyFrameForScreenSharingRequired(const client_server_protocol::KeyFrameForScreenSharingRequiredRequest &request,
+                                 qint64 requester, Engine *engine);
 Permission setRemoteControlEnabled(const client_server_protocol::SetRemoteControlEnabledRequest &request,
                                    qint64 requester, Engine *engine);
 RuleVerdict cameraSnapshot(const client_server_protocol::CameraSnapshotBroadcast &broadcast, qint64 requester,

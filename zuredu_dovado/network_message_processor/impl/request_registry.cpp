@@ -54,6 +54,9 @@
 #include "network_message.h"
 #include "network_message_class.h"
 #include "request.h"
+#include "requester_standing.h"
+#include "response.h"
+#include "response_error.h"
 
 #include <QDebug>
 
@@ -73,14 +76,15 @@ using Type = NetworkMessageType;
 template <NetworkMessageType::Value MessageType>
 using MessageOf = typename NetworkMessageClass<MessageType>::Class;
 
-// ---- Permission rules. Each is a type with `template <Type> judge(message, requester, engine)`; a watcher is
-// built for this one question and gone at the end of its statement.
+// ---- Permission rules. Each is a type with its kind (RuleKind) and `template <Type> judge(message, inputs)`; a
+// watcher is built for this one question and gone at the end of its statement.
 
 // Granted to every logged-in user: the request reads what every user may read, or touches only the requester's
-// own session, settings and streams.
+// own session, settings and streams, and its handler neither refuses nor leaves anything out.
 struct Granted {
+    static constexpr RuleKind kind = RuleKind::Grants;
     template <NetworkMessageType::Value>
-    static Permission judge(const NetworkMessage &, qint64, Engine *)
+    static RuleVerdict judge(const NetworkMessage &, const RuleInputs &)
     {
         return Permission::granted();
     }
@@ -89,17 +93,20 @@ struct Granted {
 // Granted to every logged-in user, and answered with what the requester may see: his own rooms, his room mates,
 // the details he may read. Asking about a room he is not in gets the empty answer, not a refusal, so that the
 // answer tells nobody which rooms exist.
-using VisibleOnly = Granted;
-
-// Let through to the handler, which judges with what a rule cannot: the session pool (sessions are not the
-// engine's), the engine's own check of each item, or the request's own failure answer, which a rule's refusal
-// cannot give (the error-response factory builds none for the type). The row says which.
-using JudgedByHandler = Granted;
+struct VisibleOnly {
+    static constexpr RuleKind kind = RuleKind::LimitsTheAnswer;
+    template <NetworkMessageType::Value>
+    static RuleVerdict judge(const NetworkMessage &, const RuleInputs &)
+    {
+        return RuleVerdict::limited();
+    }
+};
 
 // Never sent by a logged-in client on purpose: refused as unexpected.
 struct Unexpected {
+    static constexpr RuleKind kind = RuleKind::Judges;
     template <NetworkMessageType::Value>
-    static Permission judge(const NetworkMessage &message, qint64, Engine *)
+    static RuleVerdict judge(const NetworkMessage &message, const RuleInputs &)
     {
         return refuseUnexpectedMessage(message);
     }
@@ -108,8 +115,9 @@ struct Unexpected {
 // A fixed refusal with this explanation.
 template <const char *Explanation>
 struct Refused {
+    static constexpr RuleKind kind = RuleKind::Judges;
     template <NetworkMessageType::Value>
-    static Permission judge(const NetworkMessage &, qint64, Engine *)
+    static RuleVerdict judge(const NetworkMessage &, const RuleInputs &)
     {
         return Permission::denied(QString::fromLatin1(Explanation));
     }
@@ -118,16 +126,17 @@ struct Refused {
 // The watcher built from these fields of the message, in this order, then the requester and the engine.
 template <class Watcher, auto... Fields>
 struct Watch {
+    static constexpr RuleKind kind = RuleKind::Judges;
     template <NetworkMessageType::Value MessageType>
-    static Permission judge(const NetworkMessage &networkMessage, qint64 requester, Engine *engine)
+    static RuleVerdict judge(const NetworkMessage &networkMessage, const RuleInputs &inputs)
     {
         if constexpr (sizeof...(Fields) == 0) {
-            return Watcher(requester, engine).permission();
+            return Watcher(inputs.requesterUserId, inputs.engine).permission();
         } else {
             static_assert(!std::is_void_v<MessageOf<MessageType>>, "the message class of a watched type is known");
             // The type decides the class, so the cast cannot miss.
             const auto &message = static_cast<const MessageOf<MessageType> &>(networkMessage);
-            return Watcher((message.*Fields)()..., requester, engine).permission();
+            return Watcher((message.*Fields)()..., inputs.requesterUserId, inputs.engine).permission();
         }
     }
 };
@@ -135,13 +144,33 @@ struct Watch {
 using AdminOnly = Watch<AdminActionPermissionWatcher>;
 
 // A decision of its own (request_decisions.h), for the types whose answer depends on more than one watcher built
-// from the message's fields.
-template <auto Decide>
+// from the message's fields, or on more than the engine. Its kind is Judges unless the row says it also limits the
+// answer.
+template <auto Decide, RuleKind Kind = RuleKind::Judges>
 struct Decision {
+    static constexpr RuleKind kind = Kind;
     template <NetworkMessageType::Value MessageType>
-    static RuleVerdict judge(const NetworkMessage &networkMessage, qint64 requester, Engine *engine)
+    static RuleVerdict judge(const NetworkMessage &networkMessage, const RuleInputs &inputs)
     {
-        return Decide(static_cast<const MessageOf<MessageType> &>(networkMessage), requester, engine);
+        const auto &message = static_cast<const MessageOf<MessageType> &>(networkMessage);
+        if constexpr (std::is_invocable_v<decltype(Decide), const MessageOf<MessageType> &, const RuleInputs &>)
+            return Decide(message, inputs);
+        else
+            return Decide(message, inputs.requesterUserId, inputs.engine);
+    }
+};
+
+// The members of the room the message names, and nobody else.
+template <auto RoomId>
+struct MembersOnly {
+    static constexpr RuleKind kind = RuleKind::Judges;
+    template <NetworkMessageType::Value MessageType>
+    static RuleVerdict judge(const NetworkMessage &networkMessage, const RuleInputs &inputs)
+    {
+        const auto &message = static_cast<const MessageOf<MessageType> &>(networkMessage);
+        return RequesterStanding::isRoomMember(inputs.engine, inputs.requesterUserId, (message.*RoomId)())
+            ? Permission::granted()
+            : Permission::denied();
     }
 };
 
@@ -152,17 +181,31 @@ constexpr char UnsupportedProtocol[] = "Unsupported Protocol";
 
 // Broadcasts and commands that are passed on to other clients rather than answered: Relay::handle(message,
 // server, session, connection) takes the row's message class (relayed_message_handlers.h).
-template <class RelayClass>
+// A second class, when given, acts for the sender whatever the rule decides (Always::handle, the same arguments).
+struct NothingElse;
+template <class RelayClass, class AlwaysClass = NothingElse>
 struct Relayed {
     using Relay = RelayClass;
+    using Always = AlwaysClass;
 };
 // Requests the server takes from a logged-in client but does not serve: the processor answers "Unhandled case".
 struct NotServed;
 
 template <class Handler>
 constexpr bool IsRelayed = false;
-template <class Relay>
-constexpr bool IsRelayed<Relayed<Relay>> = true;
+template <class Relay, class Always>
+constexpr bool IsRelayed<Relayed<Relay, Always>> = true;
+
+// The request's own error answer, for a request whose refusal the error-response factory cannot answer.
+template <class ResponseClass>
+struct AnsweredBy {
+    static Response *answer(quint32 requestId, const ResponseError &error)
+    {
+        return new ResponseClass(requestId, error);
+    }
+};
+// The factory's answer.
+struct FactoryAnswer;
 
 struct RequestRow {
     NetworkMessageType::Value type;
@@ -170,9 +213,13 @@ struct RequestRow {
 };
 
 template <NetworkMessageType::Value MessageType, class Rule>
-RuleVerdict judge(const NetworkMessage &message, qint64 requester, Engine *engine)
+RuleVerdict judge(const NetworkMessage &message, const RuleInputs &inputs)
 {
-    return Rule::template judge<MessageType>(message, requester, engine);
+    RuleVerdict verdict = Rule::template judge<MessageType>(message, inputs);
+    // A rule decides within its kind: one that grants never refuses, one that judges never limits silently.
+    Q_ASSERT(Rule::kind != RuleKind::Grants || (verdict.isGranted() && !verdict.isAnswerLimited));
+    Q_ASSERT(Rule::kind != RuleKind::Judges || !verdict.isAnswerLimited);
+    return verdict;
 }
 
 template <NetworkMessageType::Value MessageType, class Relay>
@@ -190,17 +237,39 @@ constexpr RequestHandler *(*handlerFactory())(const Request &)
     return &newRequestHandler<Handler>;
 }
 
-// A type served after login: its handler (or relay, or NotServed) and its rule.
-template <NetworkMessageType::Value MessageType, class Handler, class Rule>
+// A type served after login: its handler (or relay, or NotServed), its rule and, for a request whose refusal the
+// error-response factory cannot answer, its own error answer.
+template <NetworkMessageType::Value MessageType, class Handler, class Rule, class ErrorAnswer = FactoryAnswer>
 constexpr RequestRow row()
 {
+    static_assert(Rule::kind == RuleKind::Grants || Rule::kind == RuleKind::LimitsTheAnswer
+                      || Rule::kind == RuleKind::Judges,
+                  "a row's rule states its kind");
+    static_assert(Rule::kind != RuleKind::LimitsTheAnswer || !std::is_same_v<Handler, NotServed>,
+                  "only an answer that is given can be limited");
     constexpr auto rule = &judge<MessageType, Rule>;
+    constexpr ErrorAnswerFunction errorAnswer = [] {
+        if constexpr (std::is_same_v<ErrorAnswer, FactoryAnswer>)
+            return ErrorAnswerFunction(nullptr);
+        else
+            return &ErrorAnswer::answer;
+    }();
     if constexpr (std::is_same_v<Handler, NotServed>) {
-        return {MessageType, {nullptr, rule, nullptr, RequestLogin::AfterLogin}};
+        return {MessageType, {nullptr, rule, nullptr, RequestLogin::AfterLogin, Rule::kind, nullptr, errorAnswer}};
     } else if constexpr (IsRelayed<Handler>) {
-        return {MessageType, {nullptr, rule, &relay<MessageType, typename Handler::Relay>, RequestLogin::AfterLogin}};
+        constexpr RelayFunction always = [] {
+            if constexpr (std::is_same_v<typename Handler::Always, NothingElse>)
+                return RelayFunction(nullptr);
+            else
+                return &relay<MessageType, typename Handler::Always>;
+        }();
+        return {MessageType,
+                {nullptr, rule, &relay<MessageType, typename Handler::Relay>, RequestLogin::AfterLogin, Rule::kind,
+                 always, errorAnswer}};
     } else {
-        return {MessageType, {handlerFactory<MessageType, Handler>(), rule, nullptr, RequestLogin::AfterLogin}};
+        return {MessageType,
+                {handlerFactory<MessageType, Handler>(), rule, nullptr, RequestLogin::AfterLogin, Rule::kind, nullptr,
+                 errorAnswer}};
     }
 }
 
@@ -228,7 +297,8 @@ constexpr RequestRow Rows[] = {
     row<Type::ServerHealthRequest, ServerHealthRequestHandler, AdminOnly>(),
     row<Type::PingScoresRequest, PingScoresRequestHandler, VisibleOnly>(),
     row<Type::PingTimesRequest, PingTimesRequestHandler, VisibleOnly>(),
-    row<Type::SimulateServerCrashRequest, SimulateServerCrashRequestHandler, AdminOnly>(),
+    row<Type::SimulateServerCrashRequest, SimulateServerCrashRequestHandler,
+        Decision<&request_decisions::simulateServerCrash>>(),
     row<Type::ServerCrashReportsRequest, ServerCrashReportsRequestHandler, AdminOnly>(),
     row<Type::DeleteServerCrashReportsRequest, DeleteServerCrashReportsRequestHandler, AdminOnly>(),
     row<Type::ClearStorageCacheRequest, ClearStorageCacheRequestHandler, AdminOnly>(),
@@ -255,8 +325,8 @@ constexpr RequestRow Rows[] = {
     // Users: sessions and accounts.
     row<Type::UserSessionInfosRequest, UserSessionInfosRequestHandler,
         Decision<&request_decisions::userSessionInfos>>(),
-    // One's own sessions, or anybody's for an active administrator: whose session it is, the session pool tells.
-    row<Type::DeleteUserSessionRequest, DeleteUserSessionRequestHandler, JudgedByHandler>(),
+    row<Type::DeleteUserSessionRequest, DeleteUserSessionRequestHandler,
+        Decision<&request_decisions::deleteUserSession>>(),
     row<Type::CreateUserRequest, CreateUserRequestHandler, AdminOnly>(),
     row<Type::SetUserNameRequest, SetUserNameRequestHandler, AdminOnly>(),
     row<Type::SetUserPasswordRequest, SetUserPasswordRequestHandler,
@@ -305,7 +375,7 @@ constexpr RequestRow Rows[] = {
     row<Type::UpdateTextMessageRequest, UpdateTextMessageRequestHandler,
         Decision<&request_decisions::updateTextMessage>>(),
     row<Type::DeleteTextMessageRequest, DeleteTextMessageRequestHandler,
-        Watch<DeleteTextMessagePermissionWatcher, &DeleteTextMessageRequest::textMessageId>>(),
+        Decision<&request_decisions::deleteTextMessage>>(),
     row<Type::SetTextMessageTypeRequest, SetTextMessageTypeRequestHandler,
         Watch<UpdateTextMessagePermissionWatcher, &SetTextMessageTypeRequest::textMessageId,
               &SetTextMessageTypeRequest::textMessageType>>(),
@@ -322,7 +392,8 @@ constexpr RequestRow Rows[] = {
     row<Type::SetTextMessageUserReactionRequest, SetTextMessageUserReactionRequestHandler,
         Decision<&request_decisions::setTextMessageUserReaction>>(),
     // The engine keeps the marks of the messages the requester may see, and the answer names the others.
-    row<Type::SetTextMessagesReadTimestampsRequest, SetTextMessagesReadTimestampsRequestHandler, JudgedByHandler>(),
+    row<Type::SetTextMessagesReadTimestampsRequest, SetTextMessagesReadTimestampsRequestHandler,
+        Decision<&request_decisions::setTextMessagesReadTimestamps, RuleKind::LimitsTheAnswer>>(),
     row<Type::TextMessageSummaryChecksumsRequest, TextMessageSummaryChecksumsRequestHandler, VisibleOnly>(),
     row<Type::TextMessagePagesRequest, TextMessagePagesRequestHandler, VisibleOnly>(),
     row<Type::TextMessageIdToLastModifiedRequest, TextMessageIdToLastModifiedRequestHandler, VisibleOnly>(),
@@ -365,7 +436,7 @@ constexpr RequestRow Rows[] = {
         Watch<DownloadAttachmentPermissionWatcher, &AttachmentThumbnailRequest::attachmentId>>(),
     row<Type::AttachmentChecksumCalculationProgressBroadcast,
         Relayed<AttachmentChecksumCalculationProgressBroadcastHandler>,
-        Decision<&request_decisions::attachmentChecksumCalculationProgress>>(),
+        Decision<&request_decisions::attachmentChecksumCalculationProgress, RuleKind::LimitsTheAnswer>>(),
 
     // Rooms.
     row<Type::RoomsByRoomIdsRequest, RoomsByRoomIdsRequestHandler, VisibleOnly>(),
@@ -418,19 +489,22 @@ constexpr RequestRow Rows[] = {
     row<Type::StartCallRequest, StartCallRequestHandler, Watch<CanCallPermissionWatcher, &StartCallRequest::roomId>>(),
     row<Type::AcceptCallRequest, AcceptCallRequestHandler,
         Watch<CanCallPermissionWatcher, &AcceptCallRequest::roomId>>(),
-    row<Type::EndCallRequest, EndCallRequestHandler, Decision<&request_decisions::endCall>>(),
+    // Only a member ends the room's call for everybody in it.
+    row<Type::EndCallRequest, EndCallRequestHandler, MembersOnly<&EndCallRequest::roomId>>(),
     row<Type::SendNudgeRequest, SendNudgeRequestHandler,
         Watch<CanSendNudgePermissionWatcher, &SendNudgeRequest::roomId>>(),
-    row<Type::SetUserIntercomSummaryRequest, SetUserIntercomSummaryRequestHandler, Granted>(),
+    // The summary is kept with only the rooms in which the user may do what it says.
+    row<Type::SetUserIntercomSummaryRequest, SetUserIntercomSummaryRequestHandler, VisibleOnly>(),
     row<Type::UserIntercomSummariesRequest, UserIntercomSummariesRequestHandler, VisibleOnly>(),
     row<Type::SetVoIPDeviceTokenRequest, SetVoIPDeviceTokenRequestHandler, Granted>(),
     row<Type::TransmitSvcVideoFrameRequest, TransmitSvcVideoFrameRequestHandler, Granted>(),
     row<Type::TransmitVideoFrameRequest, TransmitVideoFrameRequestHandler, Granted>(),
     row<Type::SendScreenVideoFrameRequest, SendScreenVideoFrameRequestHandler,
         Watch<ShareScreenPermissionWatcher, &SendScreenVideoFrameRequest::roomId>>(),
-    // Both the asker and the publisher must be members; the refusal is the type's own response with the error.
+    // The refusal is the type's own response with the error, which the error-response factory does not build.
     row<Type::KeyFrameForScreenSharingRequiredRequest, KeyFrameForScreenSharingRequiredRequestHandler,
-        JudgedByHandler>(),
+        Decision<&request_decisions::keyFrameForScreenSharingRequired>,
+        AnsweredBy<KeyFrameForScreenSharingRequiredResponse>>(),
     row<Type::SetRemoteControlEnabledRequest, SetRemoteControlEnabledRequestHandler,
         Decision<&request_decisions::setRemoteControlEnabled>>(),
     // Invitations are taken and not served.
@@ -439,8 +513,10 @@ constexpr RequestRow Rows[] = {
     row<Type::DeclineInviteRequest, NotServed, Granted>(),
     row<Type::CameraSnapshotBroadcast, Relayed<CameraSnapshotBroadcastHandler>,
         Decision<&request_decisions::cameraSnapshot>>(),
-    // Withdrawing one's own remote-control grants is always allowed; the relay tells the room only as a member.
-    row<Type::NotifyScreenSharingFinishedCommand, Relayed<NotifyScreenSharingFinishedCommandHandler>, Granted>(),
+    // The withdrawal of the sender's remote-control grants for everyone; the announcement for the room's members.
+    row<Type::NotifyScreenSharingFinishedCommand,
+        Relayed<NotifyScreenSharingFinishedCommandHandler, ScreenSharingFinishedWithdrawal>,
+        MembersOnly<&NotifyScreenSharingFinishedCommand::roomId>>(),
     row<Type::SvcVideoFrameEventConfirmationCommand, Relayed<SvcVideoFrameEventConfirmationCommandHandler>, Granted>(),
     row<Type::RemoteUserInputEvent, Relayed<RemoteUserInputEventHandler>,
         Decision<&request_decisions::remoteUserInput>>(),
@@ -479,6 +555,10 @@ constexpr bool isRegisteredOnce(NetworkMessageType::Value type, std::string_view
     const RequestRegistration &registration = Rows[index].registration;
     if (registration.login == RequestLogin::BeforeLogin)
         return isRequest && registration.createHandler != nullptr && registration.rule == nullptr;
+    if (registration.whateverTheVerdict && !registration.relay)
+        return false;
+    if (registration.errorAnswer && !isRequest)
+        return false;
     return registration.rule != nullptr && (registration.relay == nullptr || !isRequest);
 }
 

@@ -9,10 +9,12 @@
 #include "permission.h"
 #include "request_dispatch.h"
 
+#include <QByteArray>
 #include <QString>
 
 class Engine;
 class RequestHandler;
+class UserSessionPool;
 
 namespace client_server_protocol {
 class NetworkMessage;
@@ -25,6 +27,25 @@ namespace network_message_processor_impl {
 // never meets a permission rule (its row has none); after login it needs a session and the rule's grant.
 enum class RequestLogin { BeforeLogin, AfterLogin };
 
+// What a rule may look at besides the message: the requester, the engine, the server's sessions (whose a session
+// is: sessions are not the engine's) and the server's switches.
+struct RuleInputs {
+    qint64 requesterUserId = -1;
+    // The session the message came in; empty when there is none.
+    QByteArray userSessionId;
+    Engine *engine = nullptr;
+    // Null where no server runs: a rule that needs the sessions then refuses.
+    const UserSessionPool *sessionPool = nullptr;
+    // Whether a client may make the server crash on purpose; off unless the command line allows it.
+    bool isCrashSimulationAllowed = false;
+};
+
+// What a row's rule may decide, stated by the row and checked when the table is built: it grants; it judges, and may
+// refuse; or it may also limit the answer to what the requester may see (his own rooms, his room mates), so that
+// asking about a room of others gets the empty answer rather than a refusal that would tell which rooms exist. A
+// relayed message so limited reaches nobody.
+enum class RuleKind { Grants, LimitsTheAnswer, Judges };
+
 // What a row's rule decides for one message. A rule that words its own refusal gives the whole text the requester
 // reads; any other refusal reads as the permission's own text ("Permission denied: ...").
 struct RuleVerdict {
@@ -33,10 +54,18 @@ struct RuleVerdict {
         : permission(permission)
     {
     }
-    static RuleVerdict refusedWith(const QString &wording)
+    static RuleVerdict refusedWith(const QString &wording) { return refusedWith(Permission::denied(wording), wording); }
+    // The denial as logged and as the web API reads it, and the requester's text on the framed protocol.
+    static RuleVerdict refusedWith(const Permission &denial, const QString &wording)
     {
-        RuleVerdict verdict(Permission::denied(wording));
+        RuleVerdict verdict(denial);
         verdict.wording = wording;
+        return verdict;
+    }
+    static RuleVerdict limited()
+    {
+        RuleVerdict verdict(Permission::granted());
+        verdict.isAnswerLimited = true;
         return verdict;
     }
 
@@ -44,6 +73,8 @@ struct RuleVerdict {
 
     Permission permission;
     QString wording;
+    // Granted, with the answer limited to what the requester may see.
+    bool isAnswerLimited = false;
 };
 
 struct RequestRegistration {
@@ -51,10 +82,15 @@ struct RequestRegistration {
     // (relayed broadcasts and commands, and the requests the server takes but does not serve).
     RequestHandler *(*createHandler)(const client_server_protocol::Request &request);
     // The decision for one logged-in requester; null for a type served before login.
-    RuleVerdict (*rule)(const client_server_protocol::NetworkMessage &message, qint64 requesterUserId, Engine *engine);
+    RuleVerdict (*rule)(const client_server_protocol::NetworkMessage &message, const RuleInputs &inputs);
     // For a relayed type: what passes it on; null for every other type.
     RelayFunction relay;
     RequestLogin login;
+    RuleKind ruleKind = RuleKind::Grants;
+    // For a relayed type: what is done for a logged-in sender whatever the rule decides; null for most.
+    RelayFunction whateverTheVerdict = nullptr;
+    // For a request whose refusal the error-response factory cannot answer: its own error answer; else null.
+    ErrorAnswerFunction errorAnswer = nullptr;
 };
 
 // The row of a type; null for a type without one (responses, events, the broadcasts that are not relayed).

@@ -116,12 +116,13 @@ TEST_F(AttachmentContentRequestHandlersTest, AChecksumIsSetOnceAndOnlyOnAKnownAt
         {id, QString()},
         // The same checksum again is no exception.
         {id, QStringLiteral("Attachment already has checksum")},
-        {id + 1000, QStringLiteral("Attachment not found by attachmentId.")},
+        // Refused by the upload's rule, in the words the thumbnail's refusal reads.
+        {id + 1000, QStringLiteral("Permission denied: ") + EngineText::attachmentNotFound(id + 1000)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.attachmentId);
-        const auto response = handle<SetAttachmentFileChecksumResponse>(
-            m_ann, SetAttachmentFileChecksumRequest(1, c.attachmentId, checksum));
+        const auto response = dispatchedAnswer<SetAttachmentFileChecksumResponse>(
+            m_ann, QByteArray(), SetAttachmentFileChecksumRequest(1, c.attachmentId, checksum));
         ASSERT_NE(response, nullptr);
         EXPECT_EQ(response->error().errorCode(), c.error.isEmpty() ? 0 : 1);
         EXPECT_EQ(response->error().errorText(), c.error);

@@ -300,7 +300,10 @@ TEST_F(AttachmentRequestHandlersTest, SummaryChecksumsCoverEveryRoomOfTheRequest
     const EntityPageList two = pages(m_ann, 5000);
     EXPECT_EQ(two.size(), 2);
     EXPECT_EQ(two, pages(m_ann, AttachmentHandlerUtil::MaxPageLimit));
-    EXPECT_EQ(pages(m_carl, 10).size(), 0);
+    // Pages of a room of others are refused by the request's rule before any handler runs.
+    const RequestDispatch refused =
+        m_processor->dispatch(AttachmentPagesRequest(3, m_room, 10), Requester{m_carl, {}, {}});
+    EXPECT_EQ(refused.outcome, RequestDispatch::Refused);
 }
 
 TEST_F(AttachmentRequestHandlersTest, IdMapsAreForMembersAndNonEmptyRanges)

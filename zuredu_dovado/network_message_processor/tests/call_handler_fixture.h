@@ -43,23 +43,13 @@ protected:
         return id;
     }
 
-    // As the processor takes a broadcast or command: judged by its row's rule, whose refusal the sender reads as an
-    // error event, then relayed. False for a message that no relay passes on.
+    // A broadcast or command of the client, taken as the processor takes one from its connection: judged by its
+    // row's rule, whose refusal the sender reads as an error event, then relayed. False for a request.
     bool relay(const LoggedInClient &client, const client_server_protocol::NetworkMessage &message)
     {
-        const RequestDispatch dispatched =
-            m_processor->dispatch(message, Requester{client.userId, client.session->userSessionId(), {}});
-        if (message.isRequest()) {
-            delete dispatched.handler;
+        if (message.isRequest())
             return false;
-        }
-        if (dispatched.outcome == RequestDispatch::Refused) {
-            client.connection->sendToClient(client_server_protocol::ServerErrorEvent(dispatched.refusalText()));
-            return true;
-        }
-        if (dispatched.outcome != RequestDispatch::Relay)
-            return false;
-        dispatched.relay(message, server(), client.session, client.connection);
+        m_processor->onNetworkMessage(message, client.connection);
         return true;
     }
 

@@ -220,8 +220,17 @@ TEST_F(CallMediaRelayTest, ScreenFramesReachEverySessionInTheRoomAndThePublisher
         EXPECT_EQ(events.at(0).roomId(), m_talk);
         EXPECT_EQ(events.at(0).screenPublisherUserId(), m_ann);
     }
-    // Only a member tells a room that its screen share ended.
+    // Only a member tells a room that its screen share ended, and his refusal is logged once; the grants of his
+    // session there (from the time he was a member) are withdrawn all the same.
+    dan.session->remoteControlAccessKeeper()->setEnabledUserIds(m_talk, FlatSet<qint64>{m_ann});
+    const LogCapture log(QtWarningMsg);
     EXPECT_TRUE(relay(dan, NotifyScreenSharingFinishedCommand(m_talk)));
+    EXPECT_FALSE(dan.session->remoteControlAccessKeeper()->isRemoteControlEnabled(m_ann, m_talk));
+    EXPECT_EQ(log.messages()
+                  .filter(QStringLiteral("Permission denied, operation 'NotifyScreenSharingFinishedCommand'"))
+                  .size(),
+              1);
+    ASSERT_TRUE(waitFor([&] { return !errorsOf(dan).isEmpty(); }));
     EXPECT_EQ(errorsOf(dan), QStringList({QStringLiteral("Permission denied.")}));
     EXPECT_EQ(eventsOf<ScreenSharingFinishedEvent>(bob).size(), 2);
 }
@@ -248,7 +257,7 @@ TEST_F(CallMediaRelayTest, KeyFramesAreAskedOfThePublisherByMembersOfTheRoom)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto response = answer<KeyFrameForScreenSharingRequiredResponse>(
+        const auto response = dispatched<KeyFrameForScreenSharingRequiredResponse>(
             *c.requester, KeyFrameForScreenSharingRequiredRequest(4, m_talk, c.publisher));
         ASSERT_NE(response, nullptr);
         EXPECT_EQ(response->error().errorCode(), c.errorCode);
@@ -370,15 +379,14 @@ TEST_F(CallMediaRelayTest, ChecksumProgressComesFromWhoMayUploadTheAttachment)
     EXPECT_EQ(errorsOf(bob).size(), 1);
     EXPECT_EQ(eventsOf<AttachmentChecksumCalculationProgressBroadcast>(ann).size(), 1);
 
-    LogCapture log;
+    // Progress of an unknown attachment reaches nobody, and its sender hears nothing back.
     EXPECT_TRUE(relay(ann, AttachmentChecksumCalculationProgressBroadcast(987654, 1)));
-    EXPECT_TRUE(log.contains(QStringLiteral("Attachment not found by attachmentId= 987654")));
     EXPECT_EQ(eventsOf<AttachmentChecksumCalculationProgressBroadcast>(bob).size(), 1);
 
     // To dan, outside the room, the attachment is as missing as an unknown one: he hears nothing back either.
     EXPECT_TRUE(relay(dan, progress));
     EXPECT_TRUE(errorsOf(dan).isEmpty());
-    EXPECT_TRUE(log.contains(QStringLiteral("Attachment not found by attachmentId= %1").arg(attachmentId)));
+    EXPECT_TRUE(errorsOf(ann).isEmpty());
     EXPECT_EQ(eventsOf<AttachmentChecksumCalculationProgressBroadcast>(bob).size(), 1);
 }
 

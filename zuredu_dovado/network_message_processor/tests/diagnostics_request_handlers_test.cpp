@@ -295,7 +295,8 @@ TEST_F(CrashReportHandlersTest, ACrashIsSimulatedOnlyWhereTheServerAllowsIt)
 {
     const LoggedInClient root = listeningClient(m_root);
     auto simulate = [&](qint8 crashThreadType) {
-        const auto response = answer<SimulateServerCrashResponse>(root, SimulateServerCrashRequest(7, crashThreadType));
+        const auto response =
+            dispatched<SimulateServerCrashResponse>(root, SimulateServerCrashRequest(7, crashThreadType));
         EXPECT_NE(response, nullptr);
         return response ? response->error() : ResponseError(QStringLiteral("no answer"));
     };

@@ -187,11 +187,4 @@ TEST_F(NetworkMessageProcessorTest, AHandlerAnswersOnceWithinItsStartAndIsDelete
     EXPECT_TRUE(silent.isNull());
 }
 
-TEST_F(NetworkMessageProcessorTest, StatelessRequestsAreUnsupported)
-{
-    const RequestResult result = m_processor->handleStatelessRequest(ClearStorageCacheRequest(1), m_ann);
-    EXPECT_TRUE(result.response.isNull());
-    EXPECT_EQ(result.errorText, QStringLiteral("Unsupported"));
-}
-
 } // namespace

@@ -60,21 +60,23 @@ protected:
         return std::dynamic_pointer_cast<ResponseType>(*answer);
     }
 
-    // The answer to a logged-in user's request as the processor gives it: the rule of the request's row judges
-    // first, and its refusal is the request's error response; else the handler answers, started as the processor
-    // starts it. Null when the answer is of another type or none came.
+    // The answer to a logged-in user's request as the processor gives it, taken the processor's road (process):
+    // the rule of the request's row judges first, and its refusal is the request's error answer; else the handler
+    // answers, started as the processor starts it. Null when the answer is of another type or none came.
     template <class ResponseType>
     std::shared_ptr<ResponseType> dispatchedAnswer(qint64 userId, const QByteArray &userSessionId,
                                                    const client_server_protocol::Request &request)
     {
-        const RequestDispatch dispatched = m_processor->dispatch(request, Requester{userId, userSessionId, {}});
-        if (dispatched.outcome != RequestDispatch::Refused)
-            return answerOf<ResponseType>(dispatched.handler);
-        const QSharedPointer<client_server_protocol::Response> refusal =
-            client_server_protocol::Response::createErrorResponse(
-                request, client_server_protocol::ResponseError(dispatched.refusalText()));
+        RequestHandler *handler = nullptr;
+        QSharedPointer<client_server_protocol::Response> refusal;
+        m_processor->process(request, Requester{userId, userSessionId, {}}, [&](const RequestDispatch &dispatched) {
+            if (dispatched.outcome == RequestDispatch::Refused)
+                refusal = dispatched.errorResponse(request);
+            else
+                handler = dispatched.handler;
+        });
         if (!refusal)
-            return nullptr;
+            return answerOf<ResponseType>(handler);
         return std::dynamic_pointer_cast<ResponseType>(std::shared_ptr<client_server_protocol::Response>(
             static_cast<client_server_protocol::Response *>(refusal->clone())));
     }

@@ -14,6 +14,8 @@
 #include "set_presence_status_request.h"
 #include "set_push_notification_encryption_key_request.h"
 #include "set_user_push_notification_options_request.h"
+#include "user.h"
+#include "user_engine.h"
 #include "user_session_deleted_event.h"
 #include "user_session_pool.h"
 
@@ -204,6 +206,15 @@ TEST_F(SessionSettingsHandlersTest, PresenceStatusesCoverTheUsersTheRequesterMay
         SCOPED_TRACE(c.name);
         EXPECT_EQ(presenceStatuses(c.requester, c.asked), c.expected);
     }
+
+    // A suspended administrator is no administrator: he sees himself and his room mates, as every user does.
+    const User root = engine()->userEngine()->userByUserId(m_root);
+    ASSERT_FALSE(engine()
+                     ->userEngine()
+                     ->updateUser(User(root.userId(), root.userName(), root.passwordHash(), UserStatus::Suspended, true,
+                                       root.properties(), root.createdUtcMillis(), root.lastModifiedUtcMillis() + 1))
+                     .isRefused());
+    EXPECT_EQ(presenceStatuses(m_root, {}), statuses({{m_root, PresenceStatus::Offline}}));
 
     LogCapture log(QtCriticalMsg);
     EXPECT_TRUE(presenceStatuses(unknown, {}).isEmpty());

@@ -223,12 +223,13 @@ TEST_F(TextMessageRequestHandlersTest, AnUpdateIsRefusedForAMissingMessageATooLo
     const qint64 textMessageId = create(m_ann, m_room);
     setRoomPermissions(RoomPermissions::Builder().canCreateIssues(PermissionState::Denied).build());
     const auto update = [&](qint64 id, const TextMessageType &type, const QString &text) {
-        return handle<UpdateTextMessageResponse>(
-            m_ann, UpdateTextMessageRequest(6, id, type, TextMarkupType::TextPlain, text, QByteArray()));
+        return dispatchedAnswer<UpdateTextMessageResponse>(
+            m_ann, QByteArray(), UpdateTextMessageRequest(6, id, type, TextMarkupType::TextPlain, text, QByteArray()));
     };
 
     const auto missing = update(999, TextMessageType::Regular, QStringLiteral("x"));
-    EXPECT_EQ(missing->error().errorText(), QStringLiteral("TextMessage not found by textMessageId=999."));
+    EXPECT_EQ(missing->error().errorText(),
+              QStringLiteral("Permission denied: TextMessage not found by textMessageId=999."));
     EXPECT_EQ(missing->updatedTextMessageId(), -1);
     const auto tooLong =
         update(textMessageId, TextMessageType::Regular, QString(TextMessageHandlerUtil::MaxTextUtf8Bytes + 1, 'a'));
@@ -347,15 +348,15 @@ TEST_F(TextMessageRequestHandlersTest, ATypeChangeNeedsTheRightToCreateTheNewTyp
                            .build());
     for (const TextMessageType type : {TextMessageType(TextMessageType::Issue), TextMessageType(TextMessageType::Meeting)}) {
         SCOPED_TRACE(type.name().toStdString());
-        const auto response =
-            handle<SetTextMessageTypeResponse>(m_ann, SetTextMessageTypeRequest(8, textMessageId, type));
+        const auto response = dispatchedAnswer<SetTextMessageTypeResponse>(
+            m_ann, QByteArray(), SetTextMessageTypeRequest(8, textMessageId, type));
         EXPECT_EQ(response->error().errorText(), QStringLiteral("Permission denied."));
     }
     EXPECT_EQ(stored(textMessageId).textMessageType(), TextMessageType::Regular);
 
     setRoomPermissions(RoomPermissions());
-    const auto inDiscussion =
-        handle<SetTextMessageTypeResponse>(m_ann, SetTextMessageTypeRequest(8, discussion, TextMessageType::Meeting));
+    const auto inDiscussion = dispatchedAnswer<SetTextMessageTypeResponse>(
+        m_ann, QByteArray(), SetTextMessageTypeRequest(8, discussion, TextMessageType::Meeting));
     EXPECT_EQ(inDiscussion->error().errorText(),
               QStringLiteral("Permission denied: Creating meetings in discussion is forbidden."));
 }

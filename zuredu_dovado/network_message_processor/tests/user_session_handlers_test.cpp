@@ -41,8 +41,8 @@ protected:
     // The answer to ending the session with that hash, asked by the user.
     ResponseError deleteSession(qint64 userId, const QByteArray &userSessionIdHash)
     {
-        const auto response = answer<DeleteUserSessionResponse>(userId, QByteArray(32, 'r'),
-                                                                DeleteUserSessionRequest(8, userSessionIdHash));
+        const auto response = dispatchedAnswer<DeleteUserSessionResponse>(
+            userId, QByteArray(32, 'r'), DeleteUserSessionRequest(8, userSessionIdHash));
         EXPECT_NE(response, nullptr);
         EXPECT_EQ(response ? response->requestId() : 0u, 8u);
         return response ? response->error() : ResponseError(QStringLiteral("no answer"));
@@ -149,9 +149,12 @@ TEST_F(UserSessionHandlersTest, AnotherUsersSessionIsEndedOnlyByAnActiveAdminist
     };
     for (const Case &c : refusals) {
         SCOPED_TRACE(c.name);
+        const LogCapture log(QtWarningMsg);
         const ResponseError error = deleteSession(c.requester, hash);
         EXPECT_EQ(error.errorCode(), 1);
         EXPECT_EQ(error.errorText(), QStringLiteral("Permission denied."));
+        EXPECT_EQ(
+            log.messages().filter(QStringLiteral("Permission denied, operation 'DeleteUserSessionRequest'")).size(), 1);
         processEvents();
         EXPECT_FALSE(bobPhone.isNull());
     }

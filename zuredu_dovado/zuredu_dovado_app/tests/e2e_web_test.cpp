@@ -10,6 +10,7 @@
 #include "create_attachment_response.h"
 #include "create_text_message_request.h"
 #include "create_text_message_response.h"
+#include "delete_text_message_request.h"
 #include "set_attachment_file_checksum_request.h"
 #include "set_attachment_thumbnail_request.h"
 #include "set_text_messages_read_timestamps_request.h"
@@ -757,6 +758,59 @@ TEST_F(E2eWebTest, AReadMarkOfAMessageTheUserMayNotSeeIsRefused)
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->textMessages().size(), 1);
     EXPECT_FALSE(stored->textMessages().at(0).properties().textMessageReadTimestamps().contains(alice->userId()));
+}
+
+// An outsider's request leaves the same trace whichever transport brings it: one denial line for each, the framed
+// refusal and the web API's 404 alike.
+TEST_F(E2eWebTest, AnOutsidersRefusalLeavesTheSameTraceOnBothTransports)
+{
+    const auto alice = loginAs(QStringLiteral("alice"));
+    const qint64 messageId = postAsAdmin(QStringLiteral("not for alice either"));
+    ASSERT_GT(messageId, 0);
+    const QStringList basic{QStringLiteral("-u"), QStringLiteral("alice:") + password(QStringLiteral("alice"))};
+    const auto isRefused = [](const auto &answer) { return answer && answer->error().errorCode() != 0; };
+    const auto web = [&](const char *method, const QString &path) {
+        return basic + QStringList{QStringLiteral("-X"), QLatin1String(method), url(kApi + path.arg(messageId))};
+    };
+    struct Case {
+        const char *type;
+        std::function<bool()> framed;
+        QStringList web;
+    };
+    const QList<Case> cases = {
+        {"DeleteTextMessageRequest",
+         [&] {
+             return isRefused(
+                 alice->call<DeleteTextMessageResponse>(DeleteTextMessageRequest(alice->nextRequestId(), messageId)));
+         },
+         web("DELETE", QStringLiteral("/messages/%1"))},
+        {"SetTextMessagesReadTimestampsRequest",
+         [&] {
+             return isRefused(alice->call<SetTextMessagesReadTimestampsResponse>(
+                 SetTextMessagesReadTimestampsRequest(alice->nextRequestId(), {messageId}, {})));
+         },
+         web("POST", QStringLiteral("/messages/%1/read"))},
+        {"CreateTextMessageRequest",
+         [&] {
+             return isRefused(alice->call<CreateTextMessageResponse>(
+                 CreateTextMessageRequest(alice->nextRequestId(), m_room, messageId, TextMessageType::Regular,
+                                          TextMarkupType::TextPlain, QStringLiteral("a comment"), QByteArray())));
+         },
+         web("POST", QStringLiteral("/messages/%1/comments"))
+             + jsonBody({{QStringLiteral("content"), QStringLiteral("a comment")}})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const QString denial = QStringLiteral("Permission denied, operation '%1', user 'alice'").arg(c.type);
+        const qsizetype before = server().output().count(denial);
+        ASSERT_TRUE(c.framed());
+        EXPECT_TRUE(E2eClient::waitFor([&] { return server().output().count(denial) == before + 1; }));
+        const HttpAnswer answer = curl(c.web);
+        EXPECT_EQ(answer.status, 404) << answer.describe();
+        EXPECT_TRUE(E2eClient::waitFor([&] { return server().output().count(denial) >= before + 2; }))
+            << server().output().count(denial) - before;
+        EXPECT_EQ(server().output().count(denial), before + 2);
+    }
 }
 
 } // namespace

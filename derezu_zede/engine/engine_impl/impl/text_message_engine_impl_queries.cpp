@@ -71,8 +71,7 @@ EngineResult<void> TextMessageEngineImpl::setTextMessageReadTimestamps(qint64 re
     if (refusedIds.isEmpty())
         return {};
     return TESMAR_ENGINE_REFUSAL_NOSPACE(NotVisible, refusedIds.first().toLongLong(),
-                                         "Read marks not set for text messages the reader may not see: readerUserId=",
-                                         readerUserId, ", textMessageIds=", refusedIds.join(QLatin1String(", ")));
+                                         qUtf8Printable(EngineText::readMarksNotSet(readerUserId, refusedIds)));
 }
 
 UnreadTextMessagesSummary TextMessageEngineImpl::unreadTextMessagesSummaryByUserId(qint64 userId)

@@ -3,13 +3,10 @@
 #include "tasks/attachment_tasks.h"
 #include "json/json_body_members.h"
 
-#include "engine.h"
 #include "http_multipart_part_device.h"
 #include "http_request.h"
 #include "http_request_body.h"
 #include "number_util.h"
-#include "text_message_engine.h"
-#include "zuredu_dovado.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -158,17 +155,10 @@ void PostAttachFileJsonRequestHandler::start()
             error = JsonResponse::badRequest(QStringLiteral("At least one attachment required"));
     }
     if (error.isOk()) {
-        const TextMessage textMessage =
-            server()->engine()->textMessageEngine()->textMessageByTextMessageId(textMessageId);
-        if (textMessage.isNull()) {
-            // Answered as a message of a room the caller is no member of is (by the permission check of the
-            // first attachment), so that the answer tells no one which messages exist.
-            error = JsonResponse::notFound();
-        } else {
-            auto *task = new AddAttachmentsTask(this, textMessage.roomId(), textMessageId, fileParts);
-            connect(task, &JsonRequestHandlerTask::finished, this, &JsonRequestHandler::sendAndFinish);
-            error = task->start();
-        }
+        // A missing message is refused by the first attachment's rule, as one of a room of others is.
+        auto *task = new AddAttachmentsTask(this, roomOfTextMessage(textMessageId), textMessageId, fileParts);
+        connect(task, &JsonRequestHandlerTask::finished, this, &JsonRequestHandler::sendAndFinish);
+        error = task->start();
     }
     if (!error.isOk())
         sendAndFinish(error);

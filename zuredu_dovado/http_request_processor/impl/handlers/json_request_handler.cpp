@@ -4,7 +4,11 @@
 #include "json/json_body_members.h"
 
 #include "data_layer_exception.h"
+#include "engine.h"
 #include "engine_text.h"
+#include "text_message.h"
+#include "text_message_engine.h"
+#include "zuredu_dovado.h"
 
 #include "fair_place_line.h"
 #include "http_request.h"
@@ -305,6 +309,14 @@ bool JsonRequestHandler::pathId(qint64 *id) const
 {
     HttpRequest *request = this->request();
     return request && request->pathElementToInt64(3, id);
+}
+
+qint64 JsonRequestHandler::roomOfTextMessage(qint64 textMessageId) const
+{
+    if (!m_server)
+        return 0;
+    const TextMessage textMessage = m_server->engine()->textMessageEngine()->textMessageByTextMessageId(textMessageId);
+    return textMessage.isNull() ? 0 : textMessage.roomId();
 }
 
 bool JsonRequestHandler::jsonBody(QJsonObject *object) const

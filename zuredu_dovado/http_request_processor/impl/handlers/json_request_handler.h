@@ -106,6 +106,9 @@ protected:
     // The body's member as a text (empty when absent); false when it holds another type or a text UTF-8 cannot
     // carry, with the 400 answer naming the member kept as the handler's answer (readStringMember).
     bool jsonString(const QJsonObject &body, const QString &name, QString *value);
+    // The room the message lies in, 0 for a missing one: the room of the request a route that names only a message
+    // builds. It decides nothing; the request's rule judges whether the caller may see the message.
+    qint64 roomOfTextMessage(qint64 textMessageId) const;
     // The answer when createRequest yields no request for another reason than the body.
     void refuseRequest(const JsonResponse &refusal) { m_bodyRefusal = refusal; }
 

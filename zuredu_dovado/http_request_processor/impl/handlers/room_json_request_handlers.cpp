@@ -5,6 +5,8 @@
 #include "effective_permissions_calculator.h"
 #include "engine.h"
 #include "room_engine.h"
+#include "rooms_by_room_ids_request.h"
+#include "rooms_by_room_ids_response.h"
 #include "rooms_display_names_watcher.h"
 #include "text_message_engine.h"
 #include "unread_text_messages_summary.h"
@@ -18,6 +20,8 @@
 
 using client_server_protocol::Request;
 using client_server_protocol::Response;
+using client_server_protocol::RoomsByRoomIdsRequest;
+using client_server_protocol::RoomsByRoomIdsResponse;
 using client_server_protocol::UsersToRoomsChartRequest;
 using client_server_protocol::UsersToRoomsChartResponse;
 
@@ -80,29 +84,27 @@ const WebApiRoute &GetRoomPermissionsJsonRequestHandler::route()
     return route;
 }
 
-void GetRoomPermissionsJsonRequestHandler::start()
+std::unique_ptr<Request> GetRoomPermissionsJsonRequestHandler::createRequest()
 {
-    qint64 roomId = 0;
-    if (!pathId(&roomId)) {
-        sendAndFinish(JsonResponse::badRequest(QStringLiteral("Cannot parse roomId")));
-        return;
+    if (!pathId(&m_roomId)) {
+        refuseRequest(JsonResponse::badRequest(QStringLiteral("Cannot parse roomId")));
+        return nullptr;
     }
-    Engine *engine = server()->engine();
-    const User user = engine->userEngine()->userByUserId(userId());
-    const bool isActiveAdmin = !user.isNull() && user.isAdmin() && user.status().value() == UserStatus::Active;
-    const bool isMember =
-        !engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId(), roomId).isNull();
-    // A room of others is answered as a missing one: the answer tells no one which rooms exist.
-    if (!isMember && !isActiveAdmin) {
-        sendAndFinish(JsonResponse::notFound());
-        return;
-    }
+    return std::make_unique<RoomsByRoomIdsRequest>(0, FlatSet<qint64>{m_roomId});
+}
+
+JsonResponse GetRoomPermissionsJsonRequestHandler::handleResponse(const Response &response)
+{
+    const auto *rooms = dynamic_cast<const RoomsByRoomIdsResponse *>(&response);
+    if (!rooms || !rooms->rooms().roomIds().contains(m_roomId) || !server())
+        return JsonResponse::notFound();
     const QJsonObject roomPermissions{
-        {QStringLiteral("roomId"), roomId},
+        {QStringLiteral("roomId"), m_roomId},
         {QStringLiteral("permissions"),
-         roomPermissionsToJson(EffectivePermissionsCalculator::calculateRoomPermissions(userId(), roomId, engine))},
+         roomPermissionsToJson(
+             EffectivePermissionsCalculator::calculateRoomPermissions(userId(), m_roomId, server()->engine()))},
     };
-    sendAndFinish(JsonResponse(QJsonObject{{QStringLiteral("roomPermissions"), roomPermissions}}));
+    return JsonResponse(QJsonObject{{QStringLiteral("roomPermissions"), roomPermissions}});
 }
 
 } // namespace http_request_processor_impl

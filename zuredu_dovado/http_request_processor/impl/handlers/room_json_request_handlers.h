@@ -36,8 +36,9 @@ protected:
     QJsonObject responseToJson(const client_server_protocol::Response &response) override;
 };
 
-// GET room-permissions/{id}: the caller's effective permissions in a room of which the caller is a member (an
-// active administrator may ask about any room).
+// GET room-permissions/{id}: the caller's effective permissions in a room of his. The room is asked for as the
+// framed client asks for it (RoomsByRoomIdsRequest), whose answer holds only the caller's own rooms: a room of others
+// is answered as a missing one, so that the answer tells no one which rooms exist.
 class GetRoomPermissionsJsonRequestHandler : public JsonRequestHandler
 {
     Q_OBJECT
@@ -45,7 +46,12 @@ class GetRoomPermissionsJsonRequestHandler : public JsonRequestHandler
 public:
     static const WebApiRoute &route();
 
-    void start() override;
+protected:
+    std::unique_ptr<client_server_protocol::Request> createRequest() override;
+    JsonResponse handleResponse(const client_server_protocol::Response &response) override;
+
+private:
+    qint64 m_roomId = 0;
 };
 
 } // namespace http_request_processor_impl

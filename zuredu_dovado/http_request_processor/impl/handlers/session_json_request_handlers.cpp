@@ -6,10 +6,11 @@
 #include "client_type.h"
 #include "http_request.h"
 #include "http_request_context.h"
-#include "login_throttle.h"
 #include "login_request.h"
 #include "login_response.h"
+#include "login_throttle.h"
 #include "logout_request.h"
+#include "network_message_processor.h"
 #include "server_health_request.h"
 #include "server_health_response.h"
 
@@ -130,6 +131,8 @@ const WebApiRoute &GetStatusJsonRequestHandler::route()
 
 void GetStatusJsonRequestHandler::start()
 {
+    if (NetworkMessageProcessor *processor = networkMessageProcessor())
+        processor->processWithoutMessage(Requester{userId(), userSessionId(), QByteArray()});
     sendAndFinish(JsonResponse(QJsonObject{{QStringLiteral("userId"), userId()}}));
 }
 

@@ -5,16 +5,12 @@
 #include "create_text_message_request.h"
 #include "delete_attachment_request.h"
 #include "delete_text_message_request.h"
-#include "engine.h"
 #include "http_query_items.h"
 #include "http_request.h"
 #include "number_util.h"
-#include "room_permission_watchers.h"
 #include "set_text_messages_read_timestamps_request.h"
-#include "text_message_engine.h"
 #include "text_messages_in_room_request.h"
 #include "text_messages_in_room_response.h"
-#include "zuredu_dovado.h"
 
 #include <QJsonArray>
 
@@ -37,28 +33,6 @@ std::unique_ptr<Request> newPlainTextMessageRequest(qint64 roomId, qint64 parent
 {
     return std::make_unique<CreateTextMessageRequest>(0, roomId, parentTextMessageId, TextMessageType::Regular,
                                                       TextMarkupType::TextPlain, text, QByteArray());
-}
-
-qint64 roomIdOfTextMessage(ZureduDovado *server, qint64 textMessageId)
-{
-    const TextMessage textMessage = server->engine()->textMessageEngine()->textMessageByTextMessageId(textMessageId);
-    return textMessage.isNull() ? 0 : textMessage.roomId();
-}
-
-// The room of the message when it exists in a room the user may read, else 0. The framed protocol tells an outsider
-// why a message is refused; every web route that names a message answers one the caller may not see as a missing
-// one instead, so that no answer tells which messages exist.
-qint64 visibleRoomOfMessage(ZureduDovado *server, qint64 userId, qint64 textMessageId)
-{
-    const qint64 roomId = roomIdOfTextMessage(server, textMessageId);
-    if (roomId == 0 || !ReadRoomContentPermissionWatcher(roomId, userId, server->engine()).permission().isGranted())
-        return 0;
-    return roomId;
-}
-
-bool isMessageVisible(ZureduDovado *server, qint64 userId, qint64 textMessageId)
-{
-    return visibleRoomOfMessage(server, userId, textMessageId) != 0;
 }
 
 } // namespace
@@ -166,8 +140,8 @@ std::unique_ptr<Request> GetCommentsJsonRequestHandler::createRequest()
         return nullptr;
     const Paging paging = this->paging();
     return std::make_unique<TextMessagesInRoomRequest>(
-        0, roomIdOfTextMessage(server(), parentTextMessageId), parentTextMessageId, paging.boundaryTextMessageId,
-        paging.limit, paging.isNext ? TextMessagesInRoomRequest::Next : TextMessagesInRoomRequest::Previous);
+        0, roomOfTextMessage(parentTextMessageId), parentTextMessageId, paging.boundaryTextMessageId, paging.limit,
+        paging.isNext ? TextMessagesInRoomRequest::Next : TextMessagesInRoomRequest::Previous);
 }
 
 const WebApiRoute &ReadTextMessageJsonRequestHandler::route()
@@ -181,18 +155,7 @@ std::unique_ptr<Request> ReadTextMessageJsonRequestHandler::createRequest()
     qint64 textMessageId = 0;
     if (!pathId(&textMessageId))
         return nullptr;
-    if (!isMessageVisible(server(), userId(), textMessageId)) {
-        refuseRequest(JsonResponse::notFound());
-        return nullptr;
-    }
     return std::make_unique<SetTextMessagesReadTimestampsRequest>(0, QList<qint64>{textMessageId}, QList<qint64>());
-}
-
-JsonResponse ReadTextMessageJsonRequestHandler::handleResponse(const Response &response)
-{
-    if (response.error().errorCode() != 0)
-        return JsonResponse(403, response.error().errorText());
-    return JsonRequestHandler::handleResponse(response);
 }
 
 const WebApiRoute &DeleteTextMessageJsonRequestHandler::route()
@@ -206,10 +169,6 @@ std::unique_ptr<Request> DeleteTextMessageJsonRequestHandler::createRequest()
     qint64 textMessageId = 0;
     if (!pathId(&textMessageId))
         return nullptr;
-    if (!isMessageVisible(server(), userId(), textMessageId)) {
-        refuseRequest(JsonResponse::notFound());
-        return nullptr;
-    }
     return std::make_unique<DeleteTextMessageRequest>(0, textMessageId);
 }
 
@@ -228,17 +187,12 @@ std::unique_ptr<Request> PostCommentJsonRequestHandler::createRequest()
     const QStringList elements = route().subPath(request).split(QLatin1Char('/'));
     if (elements.size() < 2 || !NumberUtil::parseInt64(elements.at(1), &parentTextMessageId, 10))
         return nullptr;
-    // A comment goes to its parent's room, found once with the check that the caller may see the parent.
-    const qint64 roomId = visibleRoomOfMessage(server(), userId(), parentTextMessageId);
-    if (roomId == 0) {
-        refuseRequest(JsonResponse::notFound());
-        return nullptr;
-    }
     QJsonObject body;
     QString content;
     if (!jsonBody(&body) || !jsonString(body, QStringLiteral("content"), &content))
         return nullptr;
-    return newPlainTextMessageRequest(roomId, parentTextMessageId, content);
+    // A comment goes to its parent's room; the request's rule judges whether the caller may see the parent.
+    return newPlainTextMessageRequest(roomOfTextMessage(parentTextMessageId), parentTextMessageId, content);
 }
 
 const WebApiRoute &DeleteAttachmentJsonRequestHandler::route()

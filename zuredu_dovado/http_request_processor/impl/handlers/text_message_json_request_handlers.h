@@ -80,8 +80,6 @@ public:
 
 protected:
     std::unique_ptr<client_server_protocol::Request> createRequest() override;
-    // The one message is one the caller may not see (or none at all): refused as the API refuses a permission.
-    JsonResponse handleResponse(const client_server_protocol::Response &response) override;
 };
 
 // DELETE messages/{id}.

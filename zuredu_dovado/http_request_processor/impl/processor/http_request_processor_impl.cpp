@@ -119,7 +119,8 @@ void HttpRequestProcessorImpl::onHttpRequest(HttpRequestContext *ctx)
     HttpRequest *request = ctx->request();
     HttpResponse *response = ctx->response();
 
-    if (answerBeforeRouting(m_server, request, response))
+    // A head checked before its body was read has had the entry's first answers.
+    if (!m_webApiDispatcher->isHeadChecked(request) && answerBeforeRouting(m_server, request, response))
         return;
     setCommonResponseHeaders(response);
 

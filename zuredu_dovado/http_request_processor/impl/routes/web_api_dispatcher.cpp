@@ -8,7 +8,6 @@
 #include "http_request.h"
 #include "http_request_context.h"
 #include "http_response.h"
-#include "request_bookkeeping.h"
 #include "server_property_engine.h"
 #include "user_engine.h"
 #include "user_session.h"
@@ -33,9 +32,10 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
 {
     HttpRequest *request = context->request();
     context->response()->setContentType(QStringLiteral("application/json"));
-    const bool isWebApiEnabled = m_server->engine()->serverPropertyEngine()->webClientOptions().isWebApiEnabled();
-
+    // A request whose head was checked is answered on what the check found: its route, the web API's switch and
+    // its caller, each read once.
     const HeadFinding headFinding = m_headFindings.take(request);
+    const bool isWebApiEnabled = headFinding.route ? headFinding.isWebApiEnabled : this->isWebApiEnabled();
     const WebApiRequestHandlerMapping *route = headFinding.route ? headFinding.route : m_routes.find(request);
     if (!route) {
         if (!isWebApiEnabled)
@@ -82,9 +82,6 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
 void WebApiDispatcher::runAuthenticated(JsonRequestHandler *handler, const UserAuthenticationResult &caller,
                                         HttpRequestContext *context) const
 {
-    // Passing the authentication is the web's login: the request is its session's activity, whichever route
-    // answers it, with a dispatch of the framed protocol's or without.
-    RequestBookkeeping::renewActivity(m_server, caller.userSessionId());
     handler->setParent(nullptr);
     handler->setRequestContext(caller.user().userId(), caller.userSessionId(), context);
     handler->run();
@@ -97,23 +94,21 @@ void WebApiDispatcher::checkHead(HttpRequest *request, HttpServer::HeadVerdictCa
         decide(HttpRequestHeadVerdict::refuse(HttpResponseStatusCode(404)));
         return;
     }
-    const bool isWebApiEnabled = m_server->engine()->serverPropertyEngine()->webClientOptions().isWebApiEnabled();
+    const bool isWebApiEnabled = this->isWebApiEnabled();
     const qint64 maxBodySize = WebApiRouteTable::maxBodySize(*route);
     // A route switched off is dropped by the dispatch; one without authentication has nothing to check here.
     if (!route->requiresAuthentication() || (!isWebApiEnabled && route->belongsToWebApi())) {
-        keepHeadFinding(request, HeadFinding{route, {}});
+        keepHeadFinding(request, HeadFinding{route, isWebApiEnabled, {}});
         decide(HttpRequestHeadVerdict::accept(maxBodySize));
         return;
     }
     const QPointer<HttpRequest> guardedRequest = request;
     m_authenticator->authenticate(
-        request, request, [this, guardedRequest, route, decide, maxBodySize](const UserAuthenticationResult &result) {
+        request, request,
+        [this, guardedRequest, route, decide, maxBodySize, isWebApiEnabled](const UserAuthenticationResult &result) {
             if (result.isSuccess()) {
-                if (guardedRequest) {
-                    keepHeadFinding(
-                        guardedRequest,
-                        HeadFinding{route, result.userSessionId().isEmpty() ? UserAuthenticationResult() : result});
-                }
+                if (guardedRequest)
+                    keepHeadFinding(guardedRequest, HeadFinding{route, isWebApiEnabled, result});
                 decide(HttpRequestHeadVerdict::accept(maxBodySize));
                 return;
             }
@@ -136,15 +131,28 @@ void WebApiDispatcher::keepHeadFinding(HttpRequest *request, const HeadFinding &
     m_headFindings.insert(request, finding);
 }
 
+bool WebApiDispatcher::isHeadChecked(const HttpRequest *request) const
+{
+    return m_headFindings.contains(request);
+}
+
+bool WebApiDispatcher::isWebApiEnabled() const
+{
+    return m_server->engine()->serverPropertyEngine()->webClientOptions().isWebApiEnabled();
+}
+
 bool WebApiDispatcher::headCallerStands(const HeadFinding &finding) const
 {
+    if (!finding.caller.isSuccess())
+        return false;
+    const qint64 userId = finding.caller.user().userId();
     const QByteArray &userSessionId = finding.caller.userSessionId();
-    if (userSessionId.isEmpty())
-        return false;
-    const UserSession *session = m_server->userSessionPool()->findByUserSessionId(userSessionId);
-    if (!session || session->userId() != finding.caller.user().userId())
-        return false;
-    const User user = m_server->engine()->userEngine()->userByUserId(session->userId());
+    if (!userSessionId.isEmpty()) {
+        const UserSession *session = m_server->userSessionPool()->findByUserSessionId(userSessionId);
+        if (!session || session->userId() != userId)
+            return false;
+    }
+    const User user = m_server->engine()->userEngine()->userByUserId(userId);
     return !user.isNull() && user.status().value() == UserStatus::Active;
 }
 

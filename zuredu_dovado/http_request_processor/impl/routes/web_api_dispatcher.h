@@ -18,7 +18,7 @@ class JsonRequestHandler;
 class UserAuthenticator;
 
 // Answers a request under "/api/v": finds its route, authenticates the caller when the route needs it, and
-// starts the route's handler, which answers and ends itself; an authenticated request is its session's activity.
+// starts the route's handler, which answers and ends itself.
 // No route: 400 "Wrong request path" while the web API is on; while it is off, every request but one of a route
 // outside the web API proper has its connection aborted. Main thread only.
 class WebApiDispatcher : public QObject
@@ -33,11 +33,13 @@ public:
     // The decision on a web API request that carries a body, before the body is read: no route takes it (404),
     // or its route needs an authenticated caller and the credentials fail (the answer dispatch would give, with
     // the common headers). Everything else goes on, with its route's body limit, and is answered in full once
-    // the body is there. What the check found stays with the request: the dispatch takes its route, and a caller
-    // of a session that still lives with its user still active, from there. Others are authenticated again then
-    // (a Basic check from what the authenticator remembered), so that an access token or password withdrawn while
-    // the body came is not used.
+    // the body is there. What the check found stays with the request: the dispatch takes its route, the web API's
+    // switch and its caller from there, whatever the credentials, as long as the caller's user is still active
+    // (and his session, for a caller of one, still lives); a caller who no longer stands is refused as a new
+    // authentication would refuse him. Every caller is authenticated once.
     void checkHead(HttpRequest *request, HttpServer::HeadVerdictCallback decide);
+    // Whether the request's head passed checkHead: the entry's first answers were given to the head already.
+    bool isHeadChecked(const HttpRequest *request) const;
 
     const WebApiRouteTable &routes() const { return m_routes; }
 
@@ -47,9 +49,12 @@ public:
 private:
     struct HeadFinding {
         const WebApiRequestHandlerMapping *route = nullptr;
-        // Success only, and only for a caller of a session.
+        bool isWebApiEnabled = false;
+        // Success only; none for a route without authentication.
         UserAuthenticationResult caller;
     };
+
+    bool isWebApiEnabled() const;
 
     void keepHeadFinding(HttpRequest *request, const HeadFinding &finding);
     // The caller found on the head when it still stands; false when it must be authenticated afresh.

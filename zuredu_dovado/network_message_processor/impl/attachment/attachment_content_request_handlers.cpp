@@ -9,6 +9,7 @@
 #include "attachment_thumbnail_response.h"
 #include "engine.h"
 #include "engine_text.h"
+#include "requester_standing.h"
 #include "zuredu_dovado.h"
 
 #include <QDebug>
@@ -22,9 +23,6 @@ Response *SetAttachmentFileChecksumRequestHandler::handle()
 {
     AttachmentEngine *attachmentEngine = m_server->engine()->attachmentEngine();
     const Attachment attachment = attachmentEngine->attachmentByAttachmentId(m_request.attachmentId());
-    if (attachment.isNull())
-        return new SetAttachmentFileChecksumResponse(
-            m_request.requestId(), ResponseError(QStringLiteral("Attachment not found by attachmentId.")));
     if (!attachment.fileChecksum().isEmpty())
         return new SetAttachmentFileChecksumResponse(m_request.requestId(),
                                                      ResponseError(QStringLiteral("Attachment already has checksum")));
@@ -45,7 +43,7 @@ Response *AttachmentFileInfoRequestHandler::handle()
         qCritical().noquote() << "Attachment not fount by attachmentId=" + QString::number(attachmentId);
         return new AttachmentFileInfoResponse(m_request.requestId(), attachmentId, false, 0);
     }
-    if (!AttachmentHandlerUtil::isRoomMember(engine, m_userId, attachment.roomId())) {
+    if (!RequesterStanding::isRoomMember(engine, m_userId, attachment.roomId())) {
         qWarning().noquote() << "AttachmentFileInfoRequest refused:"
                              << EngineText::userToRoomRelationNotFound(m_userId, attachment.roomId());
         return new AttachmentFileInfoResponse(m_request.requestId(), attachmentId, false, 0);
@@ -69,11 +67,6 @@ Response *SetAttachmentThumbnailRequestHandler::handle()
     Engine *engine = m_server->engine();
     AttachmentEngine *attachmentEngine = engine->attachmentEngine();
     const Attachment attachment = attachmentEngine->attachmentByAttachmentId(attachmentId);
-    if (attachment.isNull()) {
-        const QString text = EngineText::attachmentNotFound(attachmentId);
-        qCritical().noquote() << text;
-        return new SetAttachmentThumbnailResponse(m_request.requestId(), ResponseError(text));
-    }
     if (!m_server->attachmentFileStorage()->writeAttachmentThumbnail(attachmentId, m_request.thumbnailImageData())) {
         const QString text = QStringLiteral("Cannot set attachment thumbnail");
         qCritical().noquote() << text;

@@ -45,11 +45,6 @@ QString AttachmentHandlerUtil::fileNameError(const QString &fileName)
     return QString();
 }
 
-bool AttachmentHandlerUtil::isRoomMember(Engine *engine, qint64 userId, qint64 roomId)
-{
-    return !engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId).isNull();
-}
-
 QString AttachmentHandlerUtil::reopeningRefusal(const Attachment &attachment)
 {
     if (attachment.attachmentState() != AttachmentState::ChecksumVerificationOnServerSideInProgress)

@@ -34,8 +34,6 @@ public:
     // or too long. Empty for an acceptable name (the empty name included: callers decide about that).
     static QString fileNameError(const QString &fileName);
 
-    static bool isRoomMember(Engine *engine, qint64 userId, qint64 roomId);
-
     // The refusal text of a change that would reopen the upload of an attachment whose file the server is
     // verifying: a chunk could then change the file under the verification. Empty when the upload may be opened.
     static QString reopeningRefusal(const Attachment &attachment);

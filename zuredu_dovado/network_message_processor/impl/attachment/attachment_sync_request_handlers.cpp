@@ -9,6 +9,7 @@
 #include "attachments_response.h"
 #include "engine.h"
 #include "engine_text.h"
+#include "requester_standing.h"
 #include "user_to_room_relation_engine.h"
 #include "zuredu_dovado.h"
 
@@ -33,14 +34,8 @@ Response *AttachmentSummaryChecksumsRequestHandler::handle()
 Response *AttachmentPagesRequestHandler::handle()
 {
     const qint64 roomId = m_request.roomId();
-    Engine *engine = m_server->engine();
-    if (!AttachmentHandlerUtil::isRoomMember(engine, m_userId, roomId)) {
-        qWarning().noquote() << "AttachmentPagesRequest refused:"
-                             << EngineText::userToRoomRelationNotFound(m_userId, roomId);
-        return new AttachmentPagesResponse(m_request.requestId(), roomId, EntityPageList());
-    }
     return new AttachmentPagesResponse(m_request.requestId(), roomId,
-                                       engine->attachmentEngine()->attachmentPagesByRoomId(
+                                       m_server->engine()->attachmentEngine()->attachmentPagesByRoomId(
                                            roomId, AttachmentHandlerUtil::pageLimit(m_request.attachmentsPerPage())));
 }
 
@@ -50,7 +45,7 @@ Response *AttachmentIdToLastModifiedRequestHandler::handle()
     const EntityIdRange &range = m_request.attachmentIdRange();
     Engine *engine = m_server->engine();
     EntityIdToLastModifiedMap map;
-    if (!AttachmentHandlerUtil::isRoomMember(engine, m_userId, roomId)) {
+    if (!RequesterStanding::isRoomMember(engine, m_userId, roomId)) {
         qWarning().noquote() << "AttachmentIdToLastModifiedRequest refused:"
                              << EngineText::userToRoomRelationNotFound(m_userId, roomId);
     } else if (!range.isNull() && range.firstEntityId() <= range.lastEntityId()) {

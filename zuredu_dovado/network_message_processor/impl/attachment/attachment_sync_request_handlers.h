@@ -32,7 +32,7 @@ private:
     RequestType m_request;
 };
 
-// The pages of one room, for a member; others get none.
+// The pages of one room; its row lets only a member ask.
 class AttachmentPagesRequestHandler : public RequestHandler
 {
 public:

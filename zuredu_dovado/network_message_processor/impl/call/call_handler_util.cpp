@@ -6,11 +6,6 @@
 
 namespace network_message_processor_impl {
 
-bool CallHandlerUtil::isRoomMember(Engine *engine, qint64 userId, qint64 roomId)
-{
-    return !engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId).isNull();
-}
-
 FlatSet<qint64> CallHandlerUtil::roomMembersAmong(Engine *engine, qint64 roomId, const FlatSet<qint64> &userIds)
 {
     if (userIds.isEmpty())

@@ -30,28 +30,13 @@ using namespace client_server_protocol;
 
 namespace network_message_processor_impl {
 
-namespace {
-
-void refuse(TcpConnection *connection, const QString &explanation)
-{
-    if (connection)
-        connection->sendToClient(ServerErrorEvent(explanation));
-}
-
-} // namespace
-
 void AttachmentChecksumCalculationProgressBroadcastHandler::handle(
-    const AttachmentChecksumCalculationProgressBroadcast &broadcast, ZureduDovado *server, UserSession *session,
+    const AttachmentChecksumCalculationProgressBroadcast &broadcast, ZureduDovado *server, UserSession *,
     TcpConnection *)
 {
-    Engine *engine = server->engine();
-    const Attachment attachment = engine->attachmentEngine()->attachmentByAttachmentId(broadcast.attachmentId());
-    // An attachment of a room the sender is not in is as missing to him as an unknown one: either way he hears
-    // nothing back, so that nothing tells him which ids exist there.
-    if (attachment.isNull() || !CallHandlerUtil::isRoomMember(engine, session->userId(), attachment.roomId())) {
-        qCritical() << "Attachment not found by attachmentId=" << broadcast.attachmentId();
-        return;
-    }
+    // The row lets through only progress of an attachment of a room of the sender's.
+    const Attachment attachment =
+        server->engine()->attachmentEngine()->attachmentByAttachmentId(broadcast.attachmentId());
     TcpConnectionFinder(server).connectionsOfRoomMembers(attachment.roomId()).sendToClients(broadcast);
 }
 
@@ -76,18 +61,15 @@ void TypingStateBroadcastHandler::handle(const TypingStateBroadcast &broadcast, 
     recipients.sendToClients(broadcast);
 }
 
-void NotifyScreenSharingFinishedCommandHandler::handle(const NotifyScreenSharingFinishedCommand &command,
-                                                       ZureduDovado *server, UserSession *session,
-                                                       TcpConnection *connection)
+void ScreenSharingFinishedWithdrawal::handle(const NotifyScreenSharingFinishedCommand &command, ZureduDovado *,
+                                             UserSession *session, TcpConnection *)
 {
-    // Withdrawing the session's own grants is always allowed; telling the room is a member's business.
     session->remoteControlAccessKeeper()->disableForRoom(command.roomId());
-    if (!CallHandlerUtil::isRoomMember(server->engine(), session->userId(), command.roomId())) {
-        qWarning().nospace() << "End of screen sharing in roomId=" << command.roomId()
-                             << " not announced for userId=" << session->userId() << ": not a member";
-        refuse(connection, Permission::denied().toString());
-        return;
-    }
+}
+
+void NotifyScreenSharingFinishedCommandHandler::handle(const NotifyScreenSharingFinishedCommand &command,
+                                                       ZureduDovado *server, UserSession *session, TcpConnection *)
+{
     TcpConnectionList recipients = TcpConnectionFinder(server).connectionsOfRoomMembers(command.roomId());
     if (!session->userSessionDiagnosticSettings().isScreenSharingEchoEnabled())
         recipients.removeAllByUserSessionId(session->userSessionId());

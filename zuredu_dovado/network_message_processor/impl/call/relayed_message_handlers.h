@@ -38,8 +38,15 @@ struct TypingStateBroadcastHandler {
                        UserSession *session, TcpConnection *connection);
 };
 
-// Ends the sender's screen share in a room: its remote-control grants there are withdrawn, and the room's members
-// are told (the sender's own session only with its screen-sharing echo on).
+// The end of the sender's screen share in a room withdraws its session's remote-control grants there, whoever sends
+// it: withdrawing one's own grants is always allowed.
+struct ScreenSharingFinishedWithdrawal {
+    static void handle(const client_server_protocol::NotifyScreenSharingFinishedCommand &command, ZureduDovado *server,
+                       UserSession *session, TcpConnection *connection);
+};
+
+// Tells the room's members of the end of the sender's screen share (the sender's own session only with its
+// screen-sharing echo on).
 struct NotifyScreenSharingFinishedCommandHandler {
     static void handle(const client_server_protocol::NotifyScreenSharingFinishedCommand &command, ZureduDovado *server,
                        UserSession *session, TcpConnection *connection);

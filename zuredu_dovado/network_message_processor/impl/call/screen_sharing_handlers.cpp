@@ -5,6 +5,7 @@
 #include "key_frame_for_screen_sharing_required_event.h"
 #include "permission.h"
 #include "remote_control_access_keeper.h"
+#include "requester_standing.h"
 #include "screen_video_frame_event.h"
 #include "tcp_connection_finder.h"
 #include "user_session.h"
@@ -41,15 +42,6 @@ KeyFrameForScreenSharingRequiredRequestHandler::KeyFrameForScreenSharingRequired
 
 Response *KeyFrameForScreenSharingRequiredRequestHandler::handle()
 {
-    Engine *engine = m_server->engine();
-    if (!CallHandlerUtil::isRoomMember(engine, m_userId, m_request.roomId())
-        || !CallHandlerUtil::isRoomMember(engine, m_request.screenPublisherUserId(), m_request.roomId())) {
-        qWarning().nospace() << "Key frame in roomId=" << m_request.roomId()
-                             << " not asked of userId=" << m_request.screenPublisherUserId()
-                             << " for userId=" << m_userId << ": both must be members";
-        return new KeyFrameForScreenSharingRequiredResponse(m_request.requestId(),
-                                                            ResponseError(Permission::denied().toString()));
-    }
     TcpConnectionFinder(m_server)
         .connectionsOfUser(m_request.screenPublisherUserId())
         .sendToClients(KeyFrameForScreenSharingRequiredEvent(m_request.roomId()));

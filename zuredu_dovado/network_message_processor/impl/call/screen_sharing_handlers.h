@@ -29,8 +29,8 @@ private:
     RequestType m_request;
 };
 
-// Asks the publisher's sessions for a key frame. Requester and publisher must both be members of the room, so
-// that nobody outside it can make a publisher's client send key frames on end.
+// Asks the publisher's sessions for a key frame. Its row lets only a member ask a member of the room, so that
+// nobody outside it can make a publisher's client send key frames on end.
 class KeyFrameForScreenSharingRequiredRequestHandler : public RequestHandler
 {
     Q_OBJECT

@@ -41,13 +41,6 @@ bool SimulateServerCrashRequestHandler::isCrashSimulationAllowed()
 
 void SimulateServerCrashRequestHandler::startAndDeleteLater()
 {
-    if (!isCrashSimulationAllowed()) {
-        qWarning().nospace() << "Simulated crash refused for userId=" << m_userId
-                             << ": the server was not started with --allow-crash-simulation";
-        finalize(new SimulateServerCrashResponse(
-            m_request.requestId(), ResponseError(QStringLiteral("Crash simulation is not allowed on this server."))));
-        return;
-    }
     switch (m_request.crashThreadType()) {
     case RequestType::CurrentThread:
         qWarning().nospace() << "Simulating a crash of the main thread for userId=" << m_userId;

@@ -12,8 +12,8 @@ namespace network_message_processor_impl {
 
 // Crashes the handling thread or a worker thread, as asked, so that the crash path can be tested. A crash on
 // request takes every client's service down, so it happens only on a server started with the switch that allows
-// it (--allow-crash-simulation); otherwise the request is refused and nothing crashes. A kind the server does not
-// know crashes nothing.
+// it (--allow-crash-simulation); otherwise its row refuses the request and nothing crashes. A kind the server does
+// not know crashes nothing.
 class SimulateServerCrashRequestHandler : public RequestHandler
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "engine.h"
 #include "presence_status_manager.h"
 #include "presence_statuses_response.h"
+#include "requester_standing.h"
 #include "user.h"
 #include "user_engine.h"
 #include "user_set.h"
@@ -33,7 +34,8 @@ Response *PresenceStatusesRequestHandler::handle()
         return new PresenceStatusesResponse(m_request.requestId(), {});
     }
 
-    FlatSet<qint64> visibleUserIds = requester.isAdmin()
+    // Everybody's presence is an administrator's to see only while he may act as one.
+    FlatSet<qint64> visibleUserIds = RequesterStanding::isActiveAdmin(requester)
         ? engine->userEngine()->allUsers().userIds()
         : engine->userToRoomRelationEngine()->roomMateUserIdsByUserId(m_userId);
     visibleUserIds.insert(m_userId);

@@ -37,25 +37,6 @@ TextMessage TextMessageHandlerUtil::withProperties(const TextMessage &textMessag
                        textMessage.lastModifiedUtcMillis());
 }
 
-bool TextMessageHandlerUtil::isRoomMember(Engine *engine, qint64 userId, qint64 roomId)
-{
-    return !engine->userToRoomRelationEngine()->userToRoomRelationByUserIdAndRoomId(userId, roomId).isNull();
-}
-
-Permission TextMessageHandlerUtil::typeChangePermission(Engine *engine, qint64 requesterUserId,
-                                                        const TextMessage &textMessage,
-                                                        const TextMessageType &newType)
-{
-    if (newType == textMessage.textMessageType())
-        return Permission::granted();
-    if (newType == TextMessageType::Issue)
-        return CreateIssuesPermissionWatcher::decide(textMessage.roomId(), requesterUserId, engine);
-    if (newType == TextMessageType::Meeting)
-        return CreateMeetingsPermissionWatcher::decide(textMessage.roomId(), textMessage.isDiscussionTextMessage(),
-                                                       requesterUserId, engine);
-    return Permission::granted();
-}
-
 QString TextMessageHandlerUtil::changeTextMessageErrorText(Engine *engine, qint64 textMessageId,
                                                            const TextMessageEngine::TextMessageChange &change)
 {

@@ -40,13 +40,6 @@ public:
     // The message with other properties; every other field stays.
     static TextMessage withProperties(const TextMessage &textMessage, const TextMessageProperties &properties);
 
-    static bool isRoomMember(Engine *engine, qint64 userId, qint64 roomId);
-
-    // A message that becomes an issue or a meeting needs the right to create one where it lies, whoever asks;
-    // keeping the type, or going back to a regular message, asks for nothing more.
-    static Permission typeChangePermission(Engine *engine, qint64 requesterUserId, const TextMessage &textMessage,
-                                           const TextMessageType &newType);
-
     // Changes the stored message through the engine and answers the error text of the response: empty when the
     // change was stored or when the change itself made nothing (it keeps its own refusal); the missing
     // message's text; for any other refusal, which the engine logs at once, "TextMessage not updated by

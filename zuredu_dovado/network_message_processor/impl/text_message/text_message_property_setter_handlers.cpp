@@ -47,10 +47,6 @@ ResponseError TextMessagePropertySetterBase::changeTextMessage(qint64 textMessag
 QString SetTextMessageTypeRequestHandler::change(TextMessage *textMessage, TextMessageProperties *properties)
 {
     const TextMessageType newType = m_request.textMessageType();
-    const Permission permission =
-        TextMessageHandlerUtil::typeChangePermission(m_server->engine(), m_userId, *textMessage, newType);
-    if (!permission.isGranted())
-        return permission.toString();
     textMessage->setTextMessageType(newType);
     if (newType == TextMessageType::Issue) {
         properties->setIssueAssignees(FlatSet<qint64>{m_userId});

@@ -30,12 +30,6 @@ Response *UpdateTextMessageRequestHandler::handle()
     Engine *engine = m_server->engine();
     QString errorText;
     const auto edited = [&](TextMessage textMessage) -> std::optional<TextMessage> {
-        const Permission typeChange =
-            TextMessageHandlerUtil::typeChangePermission(engine, m_userId, textMessage, m_request.textMessageType());
-        if (!typeChange.isGranted()) {
-            errorText = typeChange.toString();
-            return std::nullopt;
-        }
         return editedTextMessage(std::move(textMessage));
     };
     const QString storeError = TextMessageHandlerUtil::changeTextMessageErrorText(engine, textMessageId, edited);

@@ -8,6 +8,7 @@
 #include "force_user_to_change_its_password_response.h"
 #include "input_validators.h"
 #include "password_store.h"
+#include "requester_standing.h"
 #include "search_user_response.h"
 #include "set_user_name_response.h"
 #include "set_user_password_response.h"
@@ -142,7 +143,7 @@ void SetUserPasswordRequestHandler::startAndDeleteLater()
         return;
     }
     const bool isOwnPassword = m_request.userId() == m_userId;
-    if (!isOwnPassword && isActiveAdmin(users->userByUserId(m_userId))) {
+    if (!isOwnPassword && RequesterStanding::isActiveAdmin(users->userByUserId(m_userId))) {
         setNewPassword(QString());
         return;
     }

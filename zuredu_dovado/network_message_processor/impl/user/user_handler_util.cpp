@@ -34,11 +34,6 @@ QString changeUserErrorText(Engine *engine, qint64 userId, const UserEngine::Use
     return QString();
 }
 
-bool isActiveAdmin(const User &user)
-{
-    return !user.isNull() && user.isAdmin() && user.status() == UserStatus::Active;
-}
-
 bool isUserNameTakenIgnoringCase(Engine *engine, const QString &userName, qint64 exceptUserId)
 {
     const UserSet users = engine->userEngine()->allUsers();

@@ -23,9 +23,6 @@ User rebuiltUser(const User &stored, const QString &userName, const QString &pas
 // and the answer has never shown it.
 QString changeUserErrorText(Engine *engine, qint64 userId, const UserEngine::UserChange &change);
 
-// A user that exists, has the administrator flag and is Active.
-bool isActiveAdmin(const User &user);
-
 // Whether a user other than exceptUserId holds the name in any letter case. Names that differ only in case may
 // exist from earlier times; new and changed names may not add to them.
 bool isUserNameTakenIgnoringCase(Engine *engine, const QString &userName, qint64 exceptUserId = 0);

@@ -2,6 +2,7 @@
 
 #include "engine.h"
 #include "permission.h"
+#include "requester_standing.h"
 #include "user.h"
 #include "user_engine.h"
 #include "user_session.h"
@@ -38,17 +39,9 @@ DeleteUserSessionRequestHandler::DeleteUserSessionRequestHandler(const RequestTy
 
 Response *DeleteUserSessionRequestHandler::handle()
 {
-    const User requester = m_server->engine()->userEngine()->userByUserId(m_userId);
     UserSession *session = m_server->userSessionPool()->findByUserSessionIdHash(m_request.userSessionIdHash());
     if (!session)
         return new DeleteUserSessionResponse(m_request.requestId(), ResponseError());
-
-    const bool isActiveAdmin = !requester.isNull() && requester.isAdmin() && requester.status() == UserStatus::Active;
-    if (session->userId() != m_userId && !isActiveAdmin) {
-        qWarning().noquote().nospace() << "UserSession " << m_request.userSessionIdHash().toHex() << " of userId "
-                                       << session->userId() << " not deleted: userId " << m_userId << " may not";
-        return new DeleteUserSessionResponse(m_request.requestId(), ResponseError(Permission::denied().toString()));
-    }
 
     qInfo().noquote().nospace() << "UserSession " << m_request.userSessionIdHash().toHex() << " of userId "
                                 << session->userId() << " deleted on request of userId " << m_userId;

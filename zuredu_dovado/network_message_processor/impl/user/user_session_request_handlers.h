@@ -26,8 +26,8 @@ private:
     RequestType m_request;
 };
 
-// Ends one of the requester's own sessions, the current one included, or any session for an active
-// administrator. The session goes on a later turn of the event loop; its connections stay open without it.
+// Ends the session (its row lets the requester end his own, the current one included, and an active administrator
+// any). The session goes on a later turn of the event loop; its connections stay open without it.
 class DeleteUserSessionRequestHandler : public RequestHandler
 {
     Q_OBJECT

@@ -4,6 +4,7 @@
 
 #include "engine.h"
 #include "engine_text.h"
+#include "requester_standing.h"
 #include "text_message_engine.h"
 #include "tsan_annotations.h"
 #include "zuredu_dovado.h"
@@ -19,7 +20,7 @@ void TextMessagePagesRequestHandler::startAndDeleteLater()
 {
     const qint64 roomId = m_request.roomId();
     Engine *engine = m_server->engine();
-    if (!TextMessageHandlerUtil::isRoomMember(engine, m_userId, roomId)) {
+    if (!RequesterStanding::isRoomMember(engine, m_userId, roomId)) {
         qWarning().noquote() << "TextMessagePagesRequest refused:"
                              << EngineText::userToRoomRelationNotFound(m_userId, roomId);
         finalize(new TextMessagePagesResponse(m_request.requestId(), roomId, EntityPageList()));

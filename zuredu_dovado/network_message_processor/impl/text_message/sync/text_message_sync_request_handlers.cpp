@@ -4,6 +4,7 @@
 
 #include "engine.h"
 #include "engine_text.h"
+#include "requester_standing.h"
 #include "text_message_engine.h"
 #include "text_message_id_to_last_modified_response.h"
 #include "text_message_summary_checksums_response.h"
@@ -34,7 +35,7 @@ Response *TextMessageIdToLastModifiedRequestHandler::handle()
     const EntityIdRange &range = m_request.textMessageIdRange();
     Engine *engine = m_server->engine();
     EntityIdToLastModifiedMap map;
-    if (!TextMessageHandlerUtil::isRoomMember(engine, m_userId, roomId)) {
+    if (!RequesterStanding::isRoomMember(engine, m_userId, roomId)) {
         qWarning().noquote() << "TextMessageIdToLastModifiedRequest refused:"
                              << EngineText::userToRoomRelationNotFound(m_userId, roomId);
     } else if (!range.isNull() && range.firstEntityId() <= range.lastEntityId()) {
