@@ -1,5 +1,6 @@
 #include "tcp_socket_worker.h"
 
+#include "shared_message_batch.h"
 #include "tcp_socket_worker_thread.h"
 
 #include "data_frame.h"
@@ -64,15 +65,24 @@ TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket)
 TcpSocketWorker::~TcpSocketWorker()
 {
     TsanAnnotations::acquire(this); // the owning connection let go of it before asking for the deletion
-    if (m_scheduledFlushSlot >= 0) {
-        if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
-            workerThread->forgetFlush(m_scheduledFlushSlot, this);
-    }
+    auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread());
+    if (m_scheduledFlushSlot >= 0 && workerThread != nullptr)
+        workerThread->forgetFlush(m_scheduledFlushSlot, this);
+    if (!m_heldOutput.empty() && workerThread != nullptr)
+        workerThread->sharedMessageBatchReceiver()->removeHoldingWorker(this);
     m_output.leaveBudget();
     // A connection ended by the server (its session ended, say) still delivers the last of what was queued before
     // the end, such as the answer that ended it, as far as the system takes it without waiting; then it closes. Not
     // a whole backlog: that would be encrypted at once for nobody to take.
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        // What was held aside for a picture still being encoded goes too, the answer behind it included: the
+        // encoding is waited for here, once, as the connection ends.
+        for (const HeldOutput &held : m_heldOutput) {
+            if (held.shared)
+                m_output.appendShared(held.shared->frame(m_isCompressionAllowed), held.shared);
+            else
+                m_output.append(held.frame);
+        }
         m_output.feed(m_limits.inputResumeOutBytes);
         m_socket->flush();
         m_socket->disconnectFromHost();
@@ -362,6 +372,10 @@ void TcpSocketWorker::sendToClientWithDeletion(const QSharedPointer<NetworkMessa
         return;
     const QByteArray frame = DataFrame(networkMessage->toByteArray(m_isCompressionAllowed)).toByteArray();
     SharedOutgoingMessage::addEncodedBytes(frame.size());
+    if (!m_heldOutput.empty()) {
+        m_heldOutput.push_back({{}, frame});
+        return;
+    }
     m_output.append(frame);
     onOutputQueued();
 }
@@ -371,9 +385,41 @@ void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoi
     TsanAnnotations::acquire(message.data()); // made on the main thread before it was handed to any worker
     if (!isOpen())
         return;
+    if (!m_heldOutput.empty() || !message->isEncoded()) {
+        if (m_heldOutput.empty()) {
+            if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
+                workerThread->sharedMessageBatchReceiver()->addHoldingWorker(this);
+        }
+        m_heldOutput.push_back({message, {}});
+        // Encoded meanwhile: the announcement may have come before this message did.
+        takeEncodedOutput();
+        return;
+    }
     // The frame's bytes are shared, not copied: the message counts them once, and stays while this queue holds them.
     m_output.appendShared(message->frame(m_isCompressionAllowed), message);
     onOutputQueued();
+}
+
+void TcpSocketWorker::takeEncodedOutput()
+{
+    bool isQueued = false;
+    while (!m_heldOutput.empty() && (!m_heldOutput.front().shared || m_heldOutput.front().shared->isEncoded())) {
+        const HeldOutput held = std::move(m_heldOutput.front());
+        m_heldOutput.pop_front();
+        if (!isOpen())
+            continue; // given up meanwhile: nothing more is written
+        if (held.shared)
+            m_output.appendShared(held.shared->frame(m_isCompressionAllowed), held.shared);
+        else
+            m_output.append(held.frame);
+        isQueued = true;
+    }
+    if (m_heldOutput.empty()) {
+        if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
+            workerThread->sharedMessageBatchReceiver()->removeHoldingWorker(this);
+    }
+    if (isQueued)
+        onOutputQueued();
 }
 
 void TcpSocketWorker::onOutputQueued()

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 
 class GreenTimer;
 class QTcpSocket;
@@ -112,8 +113,12 @@ public:
     // Frames and writes one message; reached through the owning connection's queued signal.
     void sendToClientWithDeletion(const QSharedPointer<client_server_protocol::NetworkMessage> &networkMessage);
     // Writes the frame of a message shared with other connections, in the form this client takes; reached through
-    // the batch receiver of the worker's thread.
+    // the batch receiver of the worker's thread. A message still being encoded on the pool is held aside with
+    // everything that comes after it for this connection, in order, and nobody waits for it.
     void sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message);
+    // Queues the output held aside up to the first message whose frames do not yet exist; reached through the batch
+    // receiver of the worker's thread when a message's frames are encoded.
+    void takeEncodedOutput();
 
     // Called on the main thread once the connection has logged in or bound a session: the limits of a
     // connection that has not are lifted for the frames read from now on.
@@ -180,6 +185,13 @@ private:
     bool m_isCompressionAllowed = false;
     DataFrameBuffer m_inBuffer;
     SocketOutputQueue m_output;
+    // Output held aside behind a shared message whose frames are being encoded on the pool, in order: a shared
+    // message, or a frame of this connection's own.
+    struct HeldOutput {
+        QSharedPointer<const SharedOutgoingMessage> shared;
+        QByteArray frame;
+    };
+    std::deque<HeldOutput> m_heldOutput;
     GreenTimer *m_pingTimer = nullptr;
     GreenTimer *m_stalledOutputTimer = nullptr;
     GreenTimer *m_loginTimer = nullptr;
