@@ -467,13 +467,18 @@ void TcpSocketWorker::onOutputBudgetPause()
 
 void TcpSocketWorker::onOutputWritten()
 {
-    // The socket has taken bytes: the next slice goes in.
-    const qint64 given = m_output.feed();
+    // The socket has taken bytes: the next slice goes in, or a few while the thread's turn has not given its share.
+    auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread());
+    const bool isTurnSpent = workerThread != nullptr && workerThread->isTurnFeedSpent();
+    const qint64 given =
+        m_output.feed(SocketOutputQueue::SliceSize, isTurnSpent ? 1 : SocketOutputQueue::SlicesPerFeed);
     if (given < 0) {
         qCritical() << "QTcpSocket write error; peer:" << m_trafficStatistics.peerAddress();
         abortConnection();
         return;
     }
+    if (workerThread != nullptr)
+        workerThread->addFedBytes(given);
     m_trafficStatistics.addSentBytes(static_cast<quint64>(given));
     // A socket that took the slice at once gets the next one on a later turn, after the thread's other events.
     if (!m_isFeedPosted && m_output.canTakeMore()) {
