@@ -59,7 +59,22 @@ QByteArray oversizedHeader()
     return header;
 }
 
-using TcpSocketWorkerTest = TcpConnectionFixture;
+class TcpSocketWorkerTest : public TcpConnectionFixture
+{
+protected:
+    // count clients past their handshakes, every other one taking compression from the first on, and their
+    // connections, which broadcasts reach.
+    bool connectForBroadcasts(int count, QList<FramedTestClient *> *clients, TcpConnectionList *connections)
+    {
+        for (int i = 0; i < count; ++i) {
+            clients->append(connectClient());
+            connections->append(connectionAt(i));
+            connectionAt(i)->setClientProtocolVersion(1);
+            clients->last()->send(handshake(i % 2 == 0));
+        }
+        return waitForReceived(count);
+    }
+};
 
 } // namespace
 
@@ -104,13 +119,7 @@ TEST_F(TcpSocketWorkerTest, ABroadcastIsEncodedOncePerFormAndSharedByAllConnecti
     const QString small(QStringLiteral("small"));
     QList<FramedTestClient *> clients;
     TcpConnectionList connections;
-    for (int i = 0; i < 6; ++i) {
-        clients.append(connectClient());
-        connections.append(connectionAt(i));
-        connectionAt(i)->setClientProtocolVersion(1);
-        clients.last()->send(handshake(i % 2 == 0));
-    }
-    ASSERT_TRUE(waitForReceived(6));
+    ASSERT_TRUE(connectForBroadcasts(6, &clients, &connections));
 
     const qint64 plainSize = DataFrame(ServerErrorEvent(big).toByteArray(false)).toByteArray().size();
     const qint64 compressedSize = DataFrame(ServerErrorEvent(big).toByteArray(true)).toByteArray().size();
@@ -135,13 +144,7 @@ TEST_F(TcpSocketWorkerTest, APictureIsEncodedOnThePoolAndWhatFollowsKeepsItsPlac
 {
     QList<FramedTestClient *> clients;
     TcpConnectionList connections;
-    for (int i = 0; i < 4; ++i) {
-        clients.append(connectClient());
-        connections.append(connectionAt(i));
-        connectionAt(i)->setClientProtocolVersion(1);
-        clients.last()->send(handshake(i % 2 == 0));
-    }
-    ASSERT_TRUE(waitForReceived(4));
+    ASSERT_TRUE(connectForBroadcasts(4, &clients, &connections));
 
     const auto picture = [](char fill, int size) {
         return RoomPictureChangedEvent(RoomPicture(7, QByteArray(size, fill), RoomPictureProperties(), 1, 2));
