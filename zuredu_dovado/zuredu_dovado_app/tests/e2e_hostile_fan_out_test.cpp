@@ -250,11 +250,14 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     EXPECT_EQ(readersCutOff, 0);
     // A copy of the pictures for every reader would be 3.5 GB; the three of them held once are 18 MB.
     EXPECT_LT(rssPeak - rssBefore, 256 * 1024);
-    // The main thread stores and commits the picture and hands it on: 60 to 70 ms under the sanitizer on a busy
-    // machine. Decoding it there took a second or two.
+    // The main thread stores and commits the picture and hands it on: about 30 ms under the sanitizer on a busy
+    // machine (60 ms while it read the picture back from the database to send it on). Decoding it there took a
+    // second or two.
     EXPECT_LT(mainThreadMsec, boundMsec(100));
-    // While the socket worker that first needed a picture's frame encoded it, every other worker waited for it:
-    // p99 1.7 s, max 2.7 s at the time factor 2. Now the pool encodes it and the workers go on meanwhile.
+    // While the socket worker that first needed a picture's frame encoded it, every other worker waited for it, and
+    // then each worker gave every reader of its own a megabyte before it looked at anything else: p99 0.8 to 1.7 s,
+    // max 1.5 to 2.7 s at the time factor 2. Now the pool encodes it and a worker's turn gives its sockets about a
+    // megabyte in all: p99 about 60 ms.
     EXPECT_TRUE(allPingsAnswered);
     EXPECT_LT(pings.p99Msec, boundMsec(100));
     EXPECT_LT(slowestAnswer, boundMsec(60000));
