@@ -84,8 +84,8 @@ bool SharedMessageBatchReceiver::event(QEvent *event)
     // annotation orders nothing).
     TsanAnnotations::acquire(event);
     if (event->type() == kFramesEncodedEventType) {
-        // A worker that takes its output leaves the list (and one may be deleted by what it writes): a copy is
-        // walked, and each entry is looked up again before it is used.
+        // A worker that has taken all it held leaves the list as it does: a copy is walked, and each entry is
+        // looked up again before it is used.
         const std::vector<TcpSocketWorker *> holding = m_holdingWorkers;
         for (TcpSocketWorker *worker : holding) {
             if (std::find(m_holdingWorkers.begin(), m_holdingWorkers.end(), worker) != m_holdingWorkers.end())
