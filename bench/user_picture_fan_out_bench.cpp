@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -104,6 +105,10 @@ void BM_UserPictureFanOut(benchmark::State &state)
         bench_support::finishTurn();
         // The main thread's part ends here: the frame is handed to the workers.
         mainThreadSeconds += bench_support::threadCpuSeconds() - cpuBefore;
+        // The frame is encoded on the pool; the workers write it once they are told, through this thread, that it
+        // exists.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
         waitForWorkers();
     }
     const double pictures = double(state.iterations());

@@ -145,7 +145,7 @@ void SocketOutputQueue::accountSocketBytes()
     m_countedSocketBytes = now;
 }
 
-qint64 SocketOutputQueue::feed(qint64 maxAhead)
+qint64 SocketOutputQueue::feed(qint64 maxAhead, int maxSlices)
 {
     // The socket's own signals come from inside its writes and flushes.
     if (m_isFeeding)
@@ -154,7 +154,7 @@ qint64 SocketOutputQueue::feed(qint64 maxAhead)
     bool isOk = true;
     qint64 given = 0;
     // A slice the system takes at once is followed by the next one, up to a few per call.
-    for (int slices = 0; isOk && slices < SlicesPerFeed; ++slices) {
+    for (int slices = 0; isOk && slices < maxSlices; ++slices) {
         const qint64 room = maxAhead - socketBytes();
         if (room <= 0 || m_entries.empty())
             break;

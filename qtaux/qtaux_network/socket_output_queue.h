@@ -73,12 +73,12 @@ public:
     void appendLatest(const QByteArray &frame, QSharedPointer<const FrameOwner> owner, const LatestKey &key);
 
     // Writes into the socket what it takes up to maxAhead bytes held (whole pieces, each at most one beyond), and
-    // flushes them: at most SlicesPerFeed slices a call, so that a connection whose peer takes everything at once
+    // flushes them: at most maxSlices (SlicesPerFeed) slices a call, so that a connection whose peer takes everything at once
     // does not hold its thread's other connections for the whole backlog. Call it when the socket has written bytes (its bytesWritten
     // and encryptedBytesWritten signals), after appending, and on a later turn while canTakeMore says so (the
     // socket's signals from inside the call are not taken up). Returns the bytes given to the socket, -1 on a write
     // error.
-    qint64 feed(qint64 maxAhead = SliceSize);
+    qint64 feed(qint64 maxAhead = SliceSize, int maxSlices = SlicesPerFeed);
     // Bytes wait here and the socket has drained below a slice: no signal of the socket will ask for them.
     bool canTakeMore() const { return m_queuedBytes > 0 && socketBytes() < SliceSize; }
 

@@ -6,6 +6,7 @@
 #include <QSharedPointer>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -17,6 +18,11 @@ class NetworkMessage;
 // compressed arguments and for those that do not), by the first worker that needs that form, and every other
 // worker appends the same bytes: a broadcast to thousands of connections costs one copy of the message on the
 // main thread and one encoding in all. Immutable once made, apart from those once-only encodings.
+//
+// A message that carries a whole picture is encoded on the thread pool instead (encodeOnPool): its copies and
+// checksum take long enough that a worker encoding it, and every worker waiting for that, would hold up all their
+// other connections. The workers take such a message before its frames exist and keep it, and whatever follows
+// it for the same connection, aside until they do (isEncoded).
 class SharedOutgoingMessage : public SocketOutputQueue::FrameOwner
 {
 public:
@@ -30,9 +36,19 @@ public:
     SharedOutgoingMessage(const SharedOutgoingMessage &) = delete;
     SharedOutgoingMessage &operator=(const SharedOutgoingMessage &) = delete;
 
-    // The whole frame for a connection that does or does not take compressed arguments. Any thread.
+    // The whole frame for a connection that does or does not take compressed arguments; it waits for an encoding
+    // on the pool under way. Any thread.
     const QByteArray &frame(bool allowCompression) const;
     const std::optional<SocketOutputQueue::LatestKey> &latestKey() const { return m_latestKey; }
+
+    // Whether the message is one to encode on the pool: the events that take a whole picture to many clients.
+    static bool isEncodedOnPool(const client_server_protocol::NetworkMessage &message);
+    // Starts encoding the message's frames on the global thread pool, which holds the message until they exist;
+    // then runs on the main thread after that (not when the application has gone by then). Main thread, before the
+    // message is handed to any worker.
+    static void encodeOnPool(const QSharedPointer<SharedOutgoingMessage> &message, std::function<void()> then);
+    // Whether frame returns at once: the frames exist or are encoded on demand. Any thread.
+    bool isEncoded() const { return m_isEncoded.load(std::memory_order_acquire); }
 
     // The bytes of every frame encoded in the process so far, by this class and by the workers' own
     // encoding of single messages: the cost that sharing saves shows here.
@@ -45,10 +61,13 @@ private:
         QByteArray frame;
     };
 
+    Form &formFor(bool allowCompression) const;
+
     QSharedPointer<const client_server_protocol::NetworkMessage> m_message;
     const std::optional<SocketOutputQueue::LatestKey> m_latestKey;
-    // Indexed by allowCompression.
+    // Indexed by allowCompression; a type whose arguments are never compressed has the one form, the first.
     mutable Form m_forms[2];
+    std::atomic<bool> m_isEncoded{true};
 
     static std::atomic<qint64> s_totalEncodedBytes;
 };

@@ -67,8 +67,12 @@ void TcpConnectionList::send(const client_server_protocol::NetworkMessage &netwo
         qCritical() << "The message cannot be copied and is not sent to the clients.";
         return;
     }
-    const auto shared = QSharedPointer<const SharedOutgoingMessage>::create(
+    const auto made = QSharedPointer<SharedOutgoingMessage>::create(
         QSharedPointer<const client_server_protocol::NetworkMessage>(copy), latestKey);
+    // A picture is encoded from now on, while the writes are committed, away from the main thread and the workers.
+    if (SharedOutgoingMessage::isEncodedOnPool(networkMessage))
+        SharedOutgoingMessage::encodeOnPool(made, &tcp_connection_impl::announceEncodedFrames);
+    const QSharedPointer<const SharedOutgoingMessage> shared = made;
     TsanAnnotations::release(shared.data()); // read, encoded and deleted on the workers' threads
     QList<tcp_connection_impl::TcpSocketWorker *> workers;
     workers.reserve(recipients.size());

@@ -9,11 +9,14 @@
 #include <QDebug>
 #include <QHash>
 
+#include <algorithm>
+
 namespace tcp_connection_impl {
 
 namespace {
 
 const QEvent::Type kBatchEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kFramesEncodedEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class SharedMessageBatchEvent : public QEvent
 {
@@ -63,6 +66,24 @@ void sendSharedToWorkers(const QSharedPointer<const SharedOutgoingMessage> &mess
         postBatch(it.key(), it.value());
 }
 
+void announceEncodedFrames()
+{
+    for (TcpSocketWorkerThread *thread : socketWorkerThreads())
+        QCoreApplication::postEvent(thread->sharedMessageBatchReceiver(), new QEvent(kFramesEncodedEventType));
+}
+
+void SharedMessageBatchReceiver::addHoldingWorker(TcpSocketWorker *worker)
+{
+    if (std::find(m_holdingWorkers.begin(), m_holdingWorkers.end(), worker) == m_holdingWorkers.end())
+        m_holdingWorkers.push_back(worker);
+}
+
+void SharedMessageBatchReceiver::removeHoldingWorker(TcpSocketWorker *worker)
+{
+    m_holdingWorkers.erase(std::remove(m_holdingWorkers.begin(), m_holdingWorkers.end(), worker),
+                           m_holdingWorkers.end());
+}
+
 SharedMessageBatchReceiver::~SharedMessageBatchReceiver()
 {
     TsanAnnotations::acquire(this); // made on the main thread, deleted on its own
@@ -73,6 +94,16 @@ bool SharedMessageBatchReceiver::event(QEvent *event)
     // Before anything of the event is read: a batch is filled on the main thread (for other events the
     // annotation orders nothing).
     TsanAnnotations::acquire(event);
+    if (event->type() == kFramesEncodedEventType) {
+        // A worker that has taken all it held leaves the list as it does: a copy is walked, and each entry is
+        // looked up again before it is used.
+        const std::vector<TcpSocketWorker *> holding = m_holdingWorkers;
+        for (TcpSocketWorker *worker : holding) {
+            if (std::find(m_holdingWorkers.begin(), m_holdingWorkers.end(), worker) != m_holdingWorkers.end())
+                worker->takeEncodedOutput();
+        }
+        return true;
+    }
     if (event->type() != kBatchEventType)
         return QObject::event(event);
     TsanAnnotations::acquire(this); // made on the main thread

@@ -1,5 +1,6 @@
 #include "tcp_socket_worker.h"
 
+#include "shared_message_batch.h"
 #include "tcp_socket_worker_thread.h"
 
 #include "data_frame.h"
@@ -64,15 +65,20 @@ TcpSocketWorker::TcpSocketWorker(QTcpSocket *socket)
 TcpSocketWorker::~TcpSocketWorker()
 {
     TsanAnnotations::acquire(this); // the owning connection let go of it before asking for the deletion
-    if (m_scheduledFlushSlot >= 0) {
-        if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
-            workerThread->forgetFlush(m_scheduledFlushSlot, this);
-    }
+    auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread());
+    if (m_scheduledFlushSlot >= 0 && workerThread != nullptr)
+        workerThread->forgetFlush(m_scheduledFlushSlot, this);
+    if (!m_heldOutput.empty() && workerThread != nullptr)
+        workerThread->sharedMessageBatchReceiver()->removeHoldingWorker(this);
     m_output.leaveBudget();
     // A connection ended by the server (its session ended, say) still delivers the last of what was queued before
     // the end, such as the answer that ended it, as far as the system takes it without waiting; then it closes. Not
     // a whole backlog: that would be encrypted at once for nobody to take.
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        // What was held aside for a picture still being encoded goes too, the answer behind it included: the
+        // encoding is waited for here, once, as the connection ends.
+        for (const QSharedPointer<const SharedOutgoingMessage> &held : m_heldOutput)
+            queueShared(held);
         m_output.feed(m_limits.inputResumeOutBytes);
         m_socket->flush();
         m_socket->disconnectFromHost();
@@ -371,12 +377,46 @@ void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoi
     // A connection given up encodes nothing more.
     if (!isOpen())
         return;
+    if (!m_heldOutput.empty() || !message->isEncoded()) {
+        if (m_heldOutput.empty()) {
+            if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
+                workerThread->sharedMessageBatchReceiver()->addHoldingWorker(this);
+        }
+        m_heldOutput.push_back(message);
+        // Encoded meanwhile: the announcement may have come before this message did.
+        takeEncodedOutput();
+        return;
+    }
+    queueShared(message);
+    onOutputQueued();
+}
+
+void TcpSocketWorker::queueShared(const QSharedPointer<const SharedOutgoingMessage> &message)
+{
     // The frame's bytes are shared, not copied: the message counts them once, and stays while this queue holds them.
     if (const std::optional<SocketOutputQueue::LatestKey> &key = message->latestKey())
         m_output.appendLatest(message->frame(m_isCompressionAllowed), message, *key);
     else
         m_output.appendShared(message->frame(m_isCompressionAllowed), message);
-    onOutputQueued();
+}
+
+void TcpSocketWorker::takeEncodedOutput()
+{
+    bool isQueued = false;
+    while (!m_heldOutput.empty() && m_heldOutput.front()->isEncoded()) {
+        const QSharedPointer<const SharedOutgoingMessage> held = std::move(m_heldOutput.front());
+        m_heldOutput.pop_front();
+        if (!isOpen())
+            continue; // given up meanwhile: nothing more is written
+        queueShared(held);
+        isQueued = true;
+    }
+    if (m_heldOutput.empty()) {
+        if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
+            workerThread->sharedMessageBatchReceiver()->removeHoldingWorker(this);
+    }
+    if (isQueued)
+        onOutputQueued();
 }
 
 void TcpSocketWorker::onOutputQueued()
@@ -424,13 +464,18 @@ void TcpSocketWorker::onOutputBudgetPause()
 
 void TcpSocketWorker::onOutputWritten()
 {
-    // The socket has taken bytes: the next slice goes in.
-    const qint64 given = m_output.feed();
+    // The socket has taken bytes: the next slice goes in, or a few while the thread's turn has not given its share.
+    auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread());
+    const bool isTurnSpent = workerThread != nullptr && workerThread->isTurnFeedSpent();
+    const qint64 given =
+        m_output.feed(SocketOutputQueue::SliceSize, isTurnSpent ? 1 : SocketOutputQueue::SlicesPerFeed);
     if (given < 0) {
         qCritical() << "QTcpSocket write error; peer:" << m_trafficStatistics.peerAddress();
         abortConnection();
         return;
     }
+    if (workerThread != nullptr)
+        workerThread->addFedBytes(given);
     m_trafficStatistics.addSentBytes(static_cast<quint64>(given));
     // A socket that took the slice at once gets the next one on a later turn, after the thread's other events.
     if (!m_isFeedPosted && m_output.canTakeMore()) {

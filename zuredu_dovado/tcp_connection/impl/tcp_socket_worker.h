@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <limits>
+#include <deque>
 
 class GreenTimer;
 class QTcpSocket;
@@ -119,8 +120,13 @@ public:
     void setMessageReceiver(QObject *receiver);
 
     // Writes the frame of a message, in the form this client takes; reached through the batch receiver of the
-    // worker's thread, for a message of this connection alone as for one shared with others.
+    // worker's thread, for a message of this connection alone as for one shared with others. A message still being
+    // encoded on the pool is held aside with everything that comes after it for this connection, in order, and
+    // nobody waits for it.
     void sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message);
+    // Queues the output held aside up to the first message whose frames do not yet exist; reached through the batch
+    // receiver of the worker's thread when a message's frames are encoded.
+    void takeEncodedOutput();
 
     // Called on the main thread once the connection has logged in or bound a session: the limits of a
     // connection that has not are lifted for the frames read from now on.
@@ -169,6 +175,8 @@ private:
     void pauseInput();
     // Looks at the output just queued against the connection's marks and the process's bound, and has it written at
     // the end of the turn.
+    // Queues a shared message's frame; one with a key replaces a waiting older one of the same key.
+    void queueShared(const QSharedPointer<const SharedOutgoingMessage> &message);
     void onOutputQueued();
     void scheduleFlush();
     void flushOutput();
@@ -191,6 +199,8 @@ private:
     bool m_isCompressionAllowed = false;
     DataFrameBuffer m_inBuffer;
     SocketOutputQueue m_output;
+    // Output held aside behind a shared message whose frames are being encoded on the pool, in order.
+    std::deque<QSharedPointer<const SharedOutgoingMessage>> m_heldOutput;
     GreenTimer *m_pingTimer = nullptr;
     GreenTimer *m_stalledOutputTimer = nullptr;
     GreenTimer *m_loginTimer = nullptr;

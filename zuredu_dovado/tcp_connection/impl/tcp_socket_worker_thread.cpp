@@ -78,6 +78,21 @@ void TcpSocketWorkerThread::endTurn()
     m_runningFlushes.clear();
 }
 
+void TcpSocketWorkerThread::addFedBytes(qint64 bytes)
+{
+    const quint64 turn = currentTurn();
+    if (turn != m_fedTurn) {
+        m_fedTurn = turn;
+        m_fedBytes = 0;
+    }
+    m_fedBytes += bytes;
+}
+
+bool TcpSocketWorkerThread::isTurnFeedSpent()
+{
+    return m_hasTurnEnd && m_fedTurn == m_endedTurns && m_fedBytes >= TurnFeedShare;
+}
+
 void TcpSocketWorkerThread::run()
 {
     // The threads are made one per CPU: kept each to its own, no two of them queue on one CPU while another CPU

@@ -36,6 +36,13 @@ public:
     // Called on this thread: a number that stays the same for the whole of the loop's current turn. A turn hands out
     // the posted events, or the sockets' and timers' events of one wait; without a turn end, every call is a turn.
     quint64 currentTurn() { return m_hasTurnEnd ? m_endedTurns : ++m_endedTurns; }
+    // Called on this thread: the output its workers gave their sockets in the current turn, and whether that has
+    // used the turn's share. A broadcast of megabytes to the thread's many connections goes a slice to each beyond
+    // that share and the rest on later turns, so that the other events of the thread (another user's request)
+    // wait for a few slices, not for a megabyte to every connection.
+    void addFedBytes(qint64 bytes);
+    bool isTurnFeedSpent();
+    static constexpr qint64 TurnFeedShare = 1048576;
 
 protected:
     void run() override;
@@ -48,6 +55,8 @@ private:
     int m_cpuIndex;
     bool m_hasTurnEnd = false;
     quint64 m_endedTurns = 0;
+    quint64 m_fedTurn = 0;
+    qint64 m_fedBytes = 0;
     // This thread's only: the workers to write at the end of this turn, and those being written now.
     std::vector<TcpSocketWorker *> m_scheduledFlushes;
     std::vector<TcpSocketWorker *> m_runningFlushes;

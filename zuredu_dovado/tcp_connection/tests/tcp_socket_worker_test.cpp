@@ -6,6 +6,7 @@
 #include "impl/tcp_socket_worker_thread.h"
 #include "log_capture.h"
 #include "output_budget.h"
+#include "room_picture_changed_event.h"
 #include "server_error_event.h"
 #include "socket_output_queue.h"
 #include "tcp_connection_fixture.h"
@@ -21,7 +22,9 @@
 #include <zlib.h>
 
 using client_server_protocol::HandshakeRequest;
+using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
+using client_server_protocol::RoomPictureChangedEvent;
 using client_server_protocol::ServerErrorEvent;
 using tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads;
 using tcp_connection_impl::TcpSocketWorker;
@@ -81,6 +84,19 @@ protected:
             connections.last()->setClientProtocolVersion(1);
         }
         return connections;
+    }
+
+    // count clients past their handshakes, every other one taking compression from the first on, and their
+    // connections, which broadcasts reach.
+    bool connectForBroadcasts(int count, QList<FramedTestClient *> *clients, TcpConnectionList *connections)
+    {
+        for (int i = 0; i < count; ++i) {
+            clients->append(connectClient());
+            connections->append(connectionAt(i));
+            connectionAt(i)->setClientProtocolVersion(1);
+            clients->last()->send(handshake(i % 2 == 0));
+        }
+        return waitForReceived(count);
     }
 };
 
@@ -151,13 +167,7 @@ TEST_F(TcpSocketWorkerTest, ABroadcastIsEncodedOncePerFormAndSharedByAllConnecti
     const QString small(QStringLiteral("small"));
     QList<FramedTestClient *> clients;
     TcpConnectionList connections;
-    for (int i = 0; i < 6; ++i) {
-        clients.append(connectClient());
-        connections.append(connectionAt(i));
-        connectionAt(i)->setClientProtocolVersion(1);
-        clients.last()->send(handshake(i % 2 == 0));
-    }
-    ASSERT_TRUE(waitForReceived(6));
+    ASSERT_TRUE(connectForBroadcasts(6, &clients, &connections));
 
     const qint64 plainSize = DataFrame(ServerErrorEvent(big).toByteArray(false)).toByteArray().size();
     const qint64 compressedSize = DataFrame(ServerErrorEvent(big).toByteArray(true)).toByteArray().size();
@@ -173,6 +183,43 @@ TEST_F(TcpSocketWorkerTest, ABroadcastIsEncodedOncePerFormAndSharedByAllConnecti
         EXPECT_EQ(clients[i]->explanationAt(1), small);
     }
     EXPECT_EQ(SharedOutgoingMessage::totalEncodedBytes() - encodedBefore, plainSize + compressedSize + 2 * smallSize);
+}
+
+// A picture's event is encoded on the pool, not by a worker; what follows it for a connection, whether its own
+// message or another broadcast, waits behind it in order, and so does a second picture sent before the first is
+// encoded: every client sees the later picture last, in the form it asked for.
+TEST_F(TcpSocketWorkerTest, APictureIsEncodedOnThePoolAndWhatFollowsKeepsItsPlace)
+{
+    QList<FramedTestClient *> clients;
+    TcpConnectionList connections;
+    ASSERT_TRUE(connectForBroadcasts(4, &clients, &connections));
+
+    const auto picture = [](char fill, int size) {
+        return RoomPictureChangedEvent(RoomPicture(7, QByteArray(size, fill), RoomPictureProperties(), 1, 2));
+    };
+    ASSERT_TRUE(SharedOutgoingMessage::isEncodedOnPool(picture('a', 1)));
+    connections.sendToClients(picture('a', 6 * 1024 * 1024));
+    for (TcpConnection *connection : connections)
+        connection->sendToClient(ServerErrorEvent(QStringLiteral("own")));
+    connections.sendToClients(ServerErrorEvent(QStringLiteral("shared")));
+    connections.sendToClients(picture('b', 1000));
+
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(clients[i]->waitForPayloads(4));
+        const QList<QByteArray> &payloads = clients[i]->payloads();
+        ASSERT_EQ(payloads.size(), 4);
+        EXPECT_EQ(isCompressed(payloads[0]), i % 2 == 0);
+        const auto pictureAt = [&](qsizetype at) {
+            std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payloads[at]));
+            const auto *event = dynamic_cast<const RoomPictureChangedEvent *>(message.get());
+            return event == nullptr ? QByteArray("not a picture") : event->roomPicture().imageData().left(1);
+        };
+        EXPECT_EQ(pictureAt(0), "a");
+        EXPECT_EQ(clients[i]->explanationAt(1), "own");
+        EXPECT_EQ(clients[i]->explanationAt(2), "shared");
+        EXPECT_EQ(pictureAt(3), "b");
+    }
 }
 
 // A large broadcast to clients that do not read is held once in all: each connection's queue shares its frame, and

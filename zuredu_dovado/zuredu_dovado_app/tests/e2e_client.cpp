@@ -18,7 +18,7 @@
 
 using namespace client_server_protocol;
 
-QList<E2eClient *> E2eClient::s_clients;
+thread_local QList<E2eClient *> E2eClient::s_clients;
 
 E2eClient::E2eClient(quint16 port)
     : m_socket(port)

@@ -173,5 +173,7 @@ private:
     QElapsedTimer m_sinceSent;
     QSet<quint32> m_keepAliveRequestIds;
 
-    static QList<E2eClient *> s_clients;
+    // The clients of the calling thread: a client is used only on the thread that made it (a pinger of its own
+    // thread measures the server, not the test's readers).
+    static thread_local QList<E2eClient *> s_clients;
 };

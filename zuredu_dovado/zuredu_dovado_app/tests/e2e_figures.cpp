@@ -8,12 +8,32 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
+#include <QThread>
 
 #include <algorithm>
 #include <iostream>
 
 using namespace client_server_protocol;
+
+namespace {
+
+PingFigures figuresOf(QList<qint64> times)
+{
+    PingFigures figures;
+    figures.answered = static_cast<int>(times.size());
+    if (times.isEmpty())
+        return figures;
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double share) { return times.at(std::min<qsizetype>(times.size() - 1, share * times.size())); };
+    figures.p50Msec = at(0.5);
+    figures.p99Msec = at(0.99);
+    figures.maxMsec = times.last();
+    return figures;
+}
+
+} // namespace
 
 PingFigures pingFigures(E2eClient &client, int count, const std::function<bool()> &betweenPings)
 {
@@ -29,16 +49,75 @@ PingFigures pingFigures(E2eClient &client, int count, const std::function<bool()
         if (betweenPings && !betweenPings())
             break;
     }
-    PingFigures figures;
-    figures.answered = static_cast<int>(times.size());
-    if (times.isEmpty())
-        return figures;
-    std::sort(times.begin(), times.end());
-    const auto at = [&](double share) { return times.at(std::min<qsizetype>(times.size() - 1, share * times.size())); };
-    figures.p50Msec = at(0.5);
-    figures.p99Msec = at(0.99);
-    figures.maxMsec = times.last();
-    return figures;
+    return figuresOf(times);
+}
+
+PingerThread::PingerThread(quint16 port, const QString &userName, const QString &password)
+{
+    m_thread.reset(QThread::create([this, port, userName, password] {
+        E2eClient client(port);
+        if (!client.waitForEncrypted() || !client.handshake()
+            || client.login(userName, password).status() != LoginResponseStatus::Success) {
+            m_state = -1;
+            return;
+        }
+        m_state = 1;
+        // A ping every few milliseconds whether the last was answered or not, as a user's clicks come: a stall
+        // delays every ping sent while it lasts, not only the one under way.
+        QElapsedTimer clock;
+        clock.start();
+        QHash<quint32, qint64> sentAt;
+        QList<qint64> times;
+        qint64 nextPingMsec = 0;
+        const auto takeAnswers = [&] {
+            for (const auto &answer : client.received<TcpPingResponse>()) {
+                const auto sent = sentAt.constFind(answer->requestId());
+                if (sent != sentAt.cend()) {
+                    times.append(clock.elapsed() - sent.value());
+                    sentAt.erase(sent);
+                }
+            }
+            client.forgetReceived();
+        };
+        while (!m_isStopping.load() && client.isConnected()) {
+            const quint32 requestId = client.nextRequestId();
+            sentAt.insert(requestId, clock.elapsed());
+            client.send(TcpPingRequest(requestId, QDateTime::currentMSecsSinceEpoch(), 0));
+            nextPingMsec += kIntervalMsec;
+            E2eClient::waitFor([&] {
+                takeAnswers();
+                return clock.elapsed() >= nextPingMsec || m_isStopping.load();
+            });
+        }
+        // The pings sent last are waited for: one that never comes is a figure too.
+        E2eClient::waitFor([&] {
+            takeAnswers();
+            return sentAt.isEmpty() || !client.isConnected();
+        });
+        m_allAnswered = sentAt.isEmpty();
+        m_figures = figuresOf(times);
+    }));
+    m_thread->start();
+}
+
+PingerThread::~PingerThread()
+{
+    m_isStopping = true;
+    m_thread->wait();
+}
+
+bool PingerThread::waitUntilPinging()
+{
+    E2eClient::waitFor([&] { return m_state.load() != 0; });
+    return m_state.load() == 1;
+}
+
+PingFigures PingerThread::stop(bool *allAnswered)
+{
+    m_isStopping = true;
+    m_thread->wait();
+    *allAnswered = m_allAnswered;
+    return m_figures;
 }
 
 void printFigures(const char *name, const PingFigures &pings, qint64 rssBeforeKib, qint64 rssAfterKib)

@@ -4,11 +4,15 @@
 // and the growth of the server's resident memory. A case asserts them against bounds written for a quick machine and
 // stretched by the test time factor (boundMsec), as every wait's ceiling is.
 
+#include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class E2eClient;
+class QThread;
 
 struct PingFigures {
     int answered = 0;
@@ -22,6 +26,33 @@ struct PingFigures {
 // betweenPings runs, when given, and the pings end early when it returns false (a case that samples the server's
 // memory and drives its peers as it goes, until they are done).
 PingFigures pingFigures(E2eClient &client, int count, const std::function<bool()> &betweenPings = {});
+
+// Another user's pings on a connection and a thread of their own, from its login until stop: the server's figure
+// alone, however busy the test's own thread is reading what the server sends its other clients meanwhile. A ping
+// goes every kIntervalMsec, answered or not, so that a stall shows in every ping sent while it lasts.
+class PingerThread
+{
+public:
+    static constexpr qint64 kIntervalMsec = 10;
+
+    PingerThread(quint16 port, const QString &userName, const QString &password);
+    ~PingerThread();
+    PingerThread(const PingerThread &) = delete;
+    PingerThread &operator=(const PingerThread &) = delete;
+
+    // Waits until it has logged in and pings; false when it could not.
+    bool waitUntilPinging();
+    // Ends the pings, waits for those under way and returns their figures; *allAnswered tells whether every ping
+    // sent was answered.
+    PingFigures stop(bool *allAnswered);
+
+private:
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_isStopping{false};
+    std::atomic<int> m_state{0}; // 0 starting, 1 pinging, -1 failed to log in
+    PingFigures m_figures;
+    bool m_allAnswered = false;
+};
 
 // Prints the figures of a case under its name, for the run's log beside the assertions.
 void printFigures(const char *name, const PingFigures &pings, qint64 rssBeforeKib, qint64 rssAfterKib);

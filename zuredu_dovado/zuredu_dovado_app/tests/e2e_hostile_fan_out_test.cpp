@@ -113,21 +113,22 @@ protected:
 
 } // namespace
 
-// A room whose 20 other members are connected and reading; one member sets a picture of 5.9 MB three times, each
-// time as soon as the last one was answered. Every reader gets each picture whole; the server grows by far less than
-// a copy of the pictures for every reader (they would be 350 MB), the other user's pings stay quick and the poster's
-// answers come soon. (Members without a connection cost the fan-out nothing, and each account costs a password hash
-// that takes half a second under the sanitizer: the room has only the members that read. The readers are the test's
-// own clients on its one thread, which decodes every picture it reads: more of them would measure the test.)
+// A room whose 200 other members are connected and reading; one member sets a picture of 5.9 MB, first while the
+// readers hold off (the server's main thread's share of a picture), then three times, each time as soon as the last
+// one was answered, while another user pings on a thread of its own. Every reader gets each picture whole; the server
+// grows by far less than a copy of the pictures for every reader, the other user's pings stay quick and the poster's
+// answers come. (Members without a connection cost the fan-out nothing, and each account costs a password hash that
+// takes half a second under the sanitizer: the room has only the members that read. The readers are the test's own
+// clients on its one thread, which bounds how soon they have read everything, and so how soon the poster, whose
+// answer comes behind its own copy of each picture, is answered.)
 TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
 {
-    constexpr int kReaders = 20;
+    constexpr int kReaders = 200;
     constexpr int kMembers = kReaders + 1;
     constexpr int kPictures = 3;
     const QString userPassword = QStringLiteral("a-Secret-1");
 
     auto admin = loginAs(QStringLiteral("admin"));
-    auto alice = loginAs(QStringLiteral("alice"));
     QByteArray creates;
     for (int i = 0; i < kMembers; ++i)
         creates += frameOf(CreateUserRequest(admin->nextRequestId(), QStringLiteral("fan%1").arg(i), userPassword,
@@ -186,55 +187,78 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
         poster->send(SetUserPictureRequest(postedRequestId, posterId, png, UserPictureProperties()));
         sincePosted.start();
     };
-    const qint64 rssBefore = serverRssKib();
-    qint64 rssPeak = rssBefore;
-    post();
-    // The readers read while the other user pings; between pings the pictures read are counted and let go, and
-    // the poster sends its next picture once the last one is answered.
-    int pingsSent = 1;
-    const PingFigures pings = pingFigures(*alice, 1000000, [&] {
+    qint64 rssPeak = serverRssKib();
+    // Counts what came since the last look and lets it go; the poster sends its next picture once the last one is
+    // answered, until it has sent count. True when every picture has been answered and read by every reader.
+    const auto isDone = [&](int count) {
         rssPeak = std::max(rssPeak, serverRssKib());
         // The poster reads its own pictures too: only the small payloads are decoded.
         const auto answers = answerAmong<SetUserPictureResponse>(*poster, postedRequestId);
-        if (!answers.isEmpty() && answerMsec.size() < kPictures) {
+        if (!answers.isEmpty() && answerMsec.size() < count) {
             EXPECT_EQ(answers.first()->error().errorCode(), 0) << answers.first()->error().errorText().toStdString();
             answerMsec.append(sincePosted.elapsed());
             poster->forgetReceived();
-            if (answerMsec.size() < kPictures)
+            if (answerMsec.size() < count)
                 post();
         }
-        bool done = answerMsec.size() == kPictures && poster->isConnected();
+        bool done = answerMsec.size() == count && poster->isConnected();
         for (size_t i = 0; i < readers.size(); ++i) {
             picturesRead[i] += picturesIn(*readers[i]);
             readers[i]->forgetReceived();
-            done = done && (picturesRead[i] == kPictures || !readers[i]->isConnected());
+            done = done && (picturesRead[i] == count || !readers[i]->isConnected());
         }
         admin->forgetReceived();
-        pingsSent += done ? 0 : 1;
-        return !done;
-    });
+        return done;
+    };
+
+    // The main thread's share of one picture, from its request to its answer, while the readers do not read: it
+    // stores the picture and hands it on, and nothing of its size is copied, encoded or decoded there. The poster
+    // gets the answer behind its own copy of the picture.
+    for (const auto &reader : readers)
+        reader->setReading(false);
+    const qint64 mainThreadUsecBefore = mainThreadCpuUsecOf(server().processId());
+    post();
+    E2eClient::waitFor([&] { return !answerAmong<SetUserPictureResponse>(*poster, postedRequestId).isEmpty(); });
+    const qint64 mainThreadMsec = (mainThreadCpuUsecOf(server().processId()) - mainThreadUsecBefore) / 1000;
+    for (const auto &reader : readers)
+        reader->setReading(true);
+    E2eClient::waitFor([&] { return isDone(1); }, 300000);
+
+    // Then kPictures more, one after the other, while another user pings on a thread of its own.
+    PingerThread pinger(port(), QStringLiteral("alice"), password(QStringLiteral("alice")));
+    ASSERT_TRUE(pinger.waitUntilPinging());
+    const qint64 rssBefore = serverRssKib();
+    rssPeak = rssBefore;
+    post();
+    E2eClient::waitFor([&] { return isDone(1 + kPictures); }, 300000);
+    bool allPingsAnswered = false;
+    const PingFigures pings = pinger.stop(&allPingsAnswered);
     const qint64 rssAfter = serverRssKib();
     rssPeak = std::max(rssPeak, rssAfter);
     const auto readersCutOff = std::count_if(readers.begin(), readers.end(),
                                              [](const std::unique_ptr<E2eClient> &reader) { return !reader->isConnected(); });
     const auto readersWithAll =
-        std::count_if(picturesRead.begin(), picturesRead.end(), [](int read) { return read == kPictures; });
+        std::count_if(picturesRead.begin(), picturesRead.end(), [](int read) { return read == 1 + kPictures; });
     const qint64 slowestAnswer = answerMsec.isEmpty() ? -1 : *std::max_element(answerMsec.begin(), answerMsec.end());
-    printFigures("picture of 5.9 MB set 3 times to 20 readers", pings, rssBefore, rssPeak);
+    printFigures("picture of 5.9 MB set 3 times to 200 readers", pings, rssBefore, rssPeak);
     std::cout << "[figures] poster's answers " << slowestAnswer << " ms at most; readers with every picture "
-              << readersWithAll << ", cut off " << readersCutOff << "; server RSS after " << rssAfter / 1024 << " MiB"
-              << std::endl;
+              << readersWithAll << ", cut off " << readersCutOff << "; server RSS after " << rssAfter / 1024
+              << " MiB; the server's main thread ran " << mainThreadMsec << " ms for one picture" << std::endl;
 
-    EXPECT_EQ(answerMsec.size(), kPictures);
+    EXPECT_EQ(answerMsec.size(), 1 + kPictures);
     EXPECT_EQ(readersWithAll, kReaders);
     EXPECT_EQ(readersCutOff, 0);
-    // A copy of the pictures for every reader would be 350 MB; the three of them held once are 18 MB.
+    // A copy of the pictures for every reader would be 3.5 GB; the three of them held once are 18 MB.
     EXPECT_LT(rssPeak - rssBefore, 256 * 1024);
-    // Every ping is answered, and soon: each picture is decoded off the main thread (a second or two under the
-    // sanitizer), which the pings waited for while it was decoded on it (p99 3.9 to 4.6 s at the time factor 2; now
-    // 1.7 s, and 4.5 s on a machine busy with other builds, most of it this test's own thread reading the
-    // pictures). Without the shared frames and the slices, pings waited 27 s and one went unanswered for 40 s.
-    EXPECT_EQ(pings.answered, pingsSent);
-    EXPECT_LT(pings.p99Msec, boundMsec(4000));
+    // The main thread stores and commits the picture and hands it on: about 30 ms under the sanitizer on a busy
+    // machine (60 ms while it read the picture back from the database to send it on). Decoding it there took a
+    // second or two.
+    EXPECT_LT(mainThreadMsec, boundMsec(100));
+    // While the socket worker that first needed a picture's frame encoded it, every other worker waited for it, and
+    // then each worker gave every reader of its own a megabyte before it looked at anything else: p99 0.8 to 1.7 s,
+    // max 1.5 to 2.7 s at the time factor 2. Now the pool encodes it and a worker's turn gives its sockets about a
+    // megabyte in all: p99 about 60 ms.
+    EXPECT_TRUE(allPingsAnswered);
+    EXPECT_LT(pings.p99Msec, boundMsec(100));
     EXPECT_LT(slowestAnswer, boundMsec(60000));
 }

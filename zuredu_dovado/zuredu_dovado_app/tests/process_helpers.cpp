@@ -74,6 +74,17 @@ int openDescriptorsOf(qint64 processId)
     return QDir(QStringLiteral("/proc/%1/fd").arg(processId)).entryList(QDir::NoDotAndDotDot | QDir::System).size();
 }
 
+qint64 mainThreadCpuUsecOf(qint64 processId)
+{
+    // The first figure of the scheduler's statistics is the time the thread has run, in nanoseconds.
+    QFile schedstat(QStringLiteral("/proc/%1/task/%1/schedstat").arg(processId));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return -1;
+    bool isNumber = false;
+    const qint64 nanoseconds = schedstat.readAll().split(' ').value(0).toLongLong(&isNumber);
+    return isNumber ? nanoseconds / 1000 : -1;
+}
+
 QProcessEnvironment serverEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -44,6 +44,8 @@ QStringList testCertificateArguments();
 qint64 residentKiBOf(qint64 processId);
 // The descriptors a running process holds open.
 int openDescriptorsOf(qint64 processId);
+// The time a running process's main thread has run so far, in microseconds; -1 when it cannot be read.
+qint64 mainThreadCpuUsecOf(qint64 processId);
 
 // The server program running in the background, as a person starts and stops it on a console.
 class ServerProcess

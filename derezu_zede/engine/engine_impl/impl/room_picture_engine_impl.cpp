@@ -17,6 +17,8 @@ RoomPictureEngineImpl::RoomPictureEngineImpl(Storage *storage, Engine *engine)
     , m_storage(storage)
     , m_engine(engine)
 {
+    // A picture whose writes were rolled back is announced no more.
+    connect(engine, &Engine::storageRolledBack, this, [this] { m_announced = RoomPicture(); });
 }
 
 EngineResult<void> RoomPictureEngineImpl::createOrUpdateRoomPicture(const RoomPicture &roomPicture)
@@ -41,6 +43,7 @@ EngineResult<void> RoomPictureEngineImpl::createOrUpdateRoomPicture(qint64 roomI
 
 EngineResult<void> RoomPictureEngineImpl::deleteRoomPictureByRoomId(qint64 roomId)
 {
+    m_announced = RoomPicture();
     RoomPictureDao *dao = m_storage->roomPictureDao();
     dao->deleteRoomPictureByRoomId(roomId);
     if (!dao->selectRoomPictureByRoomId(roomId).isNull())
@@ -53,6 +56,8 @@ EngineResult<void> RoomPictureEngineImpl::deleteRoomPictureByRoomId(qint64 roomI
 
 RoomPicture RoomPictureEngineImpl::roomPictureByRoomId(qint64 roomId)
 {
+    if (!m_announced.isNull() && m_announced.roomId() == roomId)
+        return m_announced;
     return m_storage->roomPictureDao()->selectRoomPictureByRoomId(roomId);
 }
 
@@ -81,7 +86,9 @@ void RoomPictureEngineImpl::store(const RoomPicture &roomPicture)
     m_storage->roomPictureDao()->insertOrReplaceRoomPicture(roomPicture);
 
     const RoomPictureUpdatedEngineEvent event(roomPicture.roomId());
+    m_announced = roomPicture;
     emit engineEvent(event);
+    m_announced = RoomPicture();
 }
 
 } // namespace engine_impl

@@ -34,6 +34,8 @@ private:
 
     Storage *m_storage;
     Engine *m_engine;
+    // The picture being announced, while its event is emitted (as the user pictures' engine keeps it).
+    RoomPicture m_announced;
 };
 
 } // namespace engine_impl

@@ -20,7 +20,10 @@ UserPictureEngineImpl::UserPictureEngineImpl(Storage *storage, Engine *engine)
     , m_engine(engine)
 {
     // A thumbnail made from a picture whose writes were rolled back is none of the stored picture's.
-    connect(engine, &Engine::storageRolledBack, this, [this] { m_thumbnailCache.clear(); });
+    connect(engine, &Engine::storageRolledBack, this, [this] {
+        m_thumbnailCache.clear();
+        m_announced = UserPicture();
+    });
 }
 
 EngineResult<void> UserPictureEngineImpl::createOrUpdateUserPicture(const UserPicture &userPicture)
@@ -51,12 +54,15 @@ void UserPictureEngineImpl::store(const UserPicture &userPicture)
     m_storage->userPictureDao()->insertOrReplaceUserPicture(userPicture);
 
     const UserPictureChangedEngineEvent event(userPicture.userId());
+    m_announced = userPicture;
     emit engineEvent(event);
+    m_announced = UserPicture();
 }
 
 EngineResult<void> UserPictureEngineImpl::deleteUserPictureByUserId(qint64 userId)
 {
     m_thumbnailCache.remove(userId);
+    m_announced = UserPicture();
     UserPictureDao *dao = m_storage->userPictureDao();
     dao->deleteUserPictureByUserId(userId);
     if (!dao->selectUserPictureByUserId(userId).isNull())
@@ -69,6 +75,8 @@ EngineResult<void> UserPictureEngineImpl::deleteUserPictureByUserId(qint64 userI
 
 UserPicture UserPictureEngineImpl::userPictureByUserId(qint64 userId)
 {
+    if (!m_announced.isNull() && m_announced.userId() == userId)
+        return m_announced;
     return m_storage->userPictureDao()->selectUserPictureByUserId(userId);
 }
 

@@ -43,6 +43,9 @@ private:
     // An entry lives until the user's picture changes through this engine or the least recently used entries
     // make room for others.
     ThumbnailCache m_thumbnailCache;
+    // The picture being announced, while its event is emitted: the handlers that read it back (to send it on to
+    // the clients) get the bytes just stored rather than a copy of megabytes from the database.
+    UserPicture m_announced;
 };
 
 } // namespace engine_impl

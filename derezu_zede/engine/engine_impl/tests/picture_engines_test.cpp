@@ -120,6 +120,42 @@ TEST_F(PictureEngineTest, StoringAUserPictureTwiceKeepsTheFirstCreationTimeAndAn
     EXPECT_EQ(events().size(), 3);
 }
 
+// The handlers of a change read the picture back to send it on: while its event is emitted they get the very bytes
+// just stored, not a copy of them from the database, and a removal announced next reads as none.
+TEST_F(PictureEngineTest, TheHandlersOfAChangeReadThePictureJustStoredWithoutACopy)
+{
+    const QByteArray userImage(100000, 'u');
+    const QByteArray roomImage(100000, 'r');
+    QList<bool> sharedBytes;
+    QList<bool> isNull;
+    const QMetaObject::Connection connection =
+        QObject::connect(m_engine, &Engine::engineEvent, [&](const EngineEvent &event) {
+            if (event.type() == EngineEventType(EngineEventType::UserPictureChanged)
+                || event.type() == EngineEventType(EngineEventType::UserPictureDeleted)) {
+                const UserPicture read = users()->userPictureByUserId(m_userId);
+                sharedBytes.append(read.imageData().constData() == userImage.constData());
+                isNull.append(read.isNull());
+            } else {
+                const RoomPicture read = rooms()->roomPictureByRoomId(m_roomId);
+                sharedBytes.append(read.imageData().constData() == roomImage.constData());
+                isNull.append(read.isNull());
+            }
+        });
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, userImage, {}).isRefused());
+    EXPECT_FALSE(rooms()->createOrUpdateRoomPicture(m_roomId, roomImage, {}).isRefused());
+    EXPECT_FALSE(users()->deleteUserPictureByUserId(m_userId).isRefused());
+    EXPECT_FALSE(rooms()->deleteRoomPictureByRoomId(m_roomId).isRefused());
+    QObject::disconnect(connection);
+
+    EXPECT_EQ(sharedBytes, (QList<bool>{true, true, false, false}));
+    EXPECT_EQ(isNull, (QList<bool>{false, false, true, true}));
+    // Once announced, a read goes to the database again.
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, userImage, {}).isRefused());
+    const UserPicture stored = users()->userPictureByUserId(m_userId);
+    EXPECT_EQ(stored.imageData(), userImage);
+    EXPECT_NE(stored.imageData().constData(), userImage.constData());
+}
+
 TEST_F(PictureEngineTest, PicturesOfMissingOwnersAreRefused)
 {
     const qint64 missing = m_userId + 100;
