@@ -86,6 +86,18 @@ protected:
         return connections;
     }
 
+    // Once the clients have gone, every connection and worker is gone and the output budget holds what it did
+    // before: nothing queued for them is kept.
+    void expectAllLetGoAfterAborting(const QList<FramedTestClient *> &clients, qint64 heldBefore)
+    {
+        for (FramedTestClient *client : clients)
+            client->abort();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_pool->connectionCount() == 0 && TcpSocketWorker::liveCount() == 0; }, waitMsec()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OutputBudget::held() == heldBefore; }, waitMsec()))
+            << OutputBudget::held() - heldBefore;
+    }
+
     // count clients past their handshakes, every other one taking compression from the first on, and their
     // connections, which broadcasts reach.
     bool connectForBroadcasts(int count, QList<FramedTestClient *> *clients, TcpConnectionList *connections)
@@ -263,12 +275,7 @@ TEST_F(TcpSocketWorkerTest, ABroadcastThatIsNotReadIsHeldOnceAndFedInSlices)
     }
     sample();
     EXPECT_LT(heldPeak, frameSize + kClients * 3 * SocketOutputQueue::SliceSize);
-    for (FramedTestClient *client : clients)
-        client->abort();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pool->connectionCount() == 0 && TcpSocketWorker::liveCount() == 0; },
-                                waitMsec()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return OutputBudget::held() == heldBefore; }, waitMsec()))
-        << OutputBudget::held() - heldBefore;
+    expectAllLetGoAfterAborting(clients, heldBefore);
 }
 
 // Of the messages of one key only the newest is worth sending (a camera's latest snapshot): a client that does not
@@ -329,12 +336,7 @@ TEST_F(TcpSocketWorkerTest, AClientThatIsBehindIsSentOnlyTheNewestMessageOfAKey)
         EXPECT_TRUE(std::is_sorted(snapshots.begin(), snapshots.end()));
         EXPECT_LT(snapshots.size(), kSnapshots / 2) << snapshots.size();
     }
-    for (FramedTestClient *client : clients)
-        client->abort();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pool->connectionCount() == 0 && TcpSocketWorker::liveCount() == 0; },
-                                waitMsec()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return OutputBudget::held() == heldBefore; }, waitMsec()))
-        << OutputBudget::held() - heldBefore;
+    expectAllLetGoAfterAborting(clients, heldBefore);
 }
 
 TEST_F(TcpSocketWorkerTest, FramesAreCutFromAnyStream)
