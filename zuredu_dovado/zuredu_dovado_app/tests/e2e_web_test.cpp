@@ -477,6 +477,20 @@ TEST_F(E2eWebTest, PlainHttpIsSentToHttpsOnlyForTheServersOwnNameAndTheBrowserCl
                                      QStringLiteral("http://") + own + QStringLiteral("/")});
     EXPECT_EQ(foreign.status, 400) << foreign.describe();
     EXPECT_TRUE(foreign.header("Location").isEmpty());
+    // A web API request with a body is answered on its head, before the body is read, with the same answers.
+    const QStringList post = {QStringLiteral("-X"), QStringLiteral("POST"), QStringLiteral("--data-binary"),
+                              QStringLiteral("{\"text\":\"x\"}")};
+    const HttpAnswer postRedirected =
+        curl(post + QStringList{QStringLiteral("http://") + own + kApi + QStringLiteral("/rooms/1/messages")});
+    EXPECT_EQ(postRedirected.status, 301) << postRedirected.describe();
+    EXPECT_EQ(postRedirected.header("Location"),
+              (QStringLiteral("https://") + own + kApi + QStringLiteral("/rooms/1/messages")).toLatin1());
+    const HttpAnswer postForeign =
+        curl(post
+             + QStringList{QStringLiteral("-H"), QStringLiteral("Host: elsewhere.example"),
+                           QStringLiteral("http://") + own + kApi + QStringLiteral("/rooms/1/messages")});
+    EXPECT_EQ(postForeign.status, 400) << postForeign.describe();
+    EXPECT_TRUE(postForeign.header("Location").isEmpty());
 
     const HttpAnswer index = curl({url(QStringLiteral("/"))});
     ASSERT_EQ(index.status, 200) << index.describe();

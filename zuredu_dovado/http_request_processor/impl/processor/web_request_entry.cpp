@@ -9,26 +9,37 @@
 
 namespace http_request_processor_impl {
 
-bool answerBeforeRouting(ZureduDovado *server, const HttpRequest *request, HttpResponse *response)
+std::optional<EntryAnswer> entryAnswer(ZureduDovado *server, const HttpRequest *request)
 {
     const QString host = request->headers().header(QStringLiteral("host"));
-    if (host.isEmpty()) {
-        response->send(HttpResponseStatusCode(400));
-        return true;
-    }
+    if (host.isEmpty())
+        return EntryAnswer{400, {}};
 
     auto *sslSocket = qobject_cast<QSslSocket *>(request->tcpSocket());
     if (sslSocket && !sslSocket->isEncrypted()) {
         // The Location repeats the Host only when it names this server; anything else would let a request send a
         // browser anywhere.
-        if (!OwnHostNames(server).contains(host)) {
-            response->send(HttpResponseStatusCode(400));
-            return true;
-        }
-        response->redirect(QStringLiteral("https://") + host + request->target(), HttpResponseStatusCode(301));
-        return true;
+        if (!OwnHostNames(server).contains(host))
+            return EntryAnswer{400, {}};
+        return EntryAnswer{301, QStringLiteral("https://") + host + request->target()};
     }
-    return false;
+    return std::nullopt;
+}
+
+void sendEntryAnswer(const EntryAnswer &answer, HttpResponse *response)
+{
+    if (answer.location.isEmpty())
+        response->send(HttpResponseStatusCode(answer.statusCode));
+    else
+        response->redirect(answer.location, HttpResponseStatusCode(answer.statusCode));
+}
+
+bool answerBeforeRouting(ZureduDovado *server, const HttpRequest *request, HttpResponse *response)
+{
+    const std::optional<EntryAnswer> answer = entryAnswer(server, request);
+    if (answer)
+        sendEntryAnswer(*answer, response);
+    return answer.has_value();
 }
 
 void setCommonResponseHeaders(HttpResponse *response)

@@ -42,12 +42,10 @@ void TesmarHttpServer::checkRequestHead(HttpRequest *request, HeadVerdictCallbac
         return;
     }
     // The entry's first answers need no body; asked on the head they are given before it is read.
-    HttpResponse probe;
-    if (answerBeforeRouting(m_server, request, &probe)) {
-        ZureduDovado *server = m_server;
-        decide(HttpRequestHeadVerdict::refuse(probe.statusCode(), [server, request](HttpResponse *response) {
-            answerBeforeRouting(server, request, response);
-        }));
+    if (std::optional<EntryAnswer> answer = entryAnswer(m_server, request)) {
+        const int statusCode = answer->statusCode;
+        decide(HttpRequestHeadVerdict::refuse(
+            statusCode, [answer = std::move(*answer)](HttpResponse *response) { sendEntryAnswer(answer, response); }));
         return;
     }
     m_webApiDispatcher->checkHead(request, std::move(decide));
