@@ -147,7 +147,8 @@ void ServerSocketHandler::markReady(HttpRequestContext *ctx)
 
 void ServerSocketHandler::writeNext()
 {
-    if (m_writer->isWriting())
+    // A connection whose socket has gone writes nothing more; its handler goes on the next turn.
+    if (m_socket.isNull() || m_writer->isWriting())
         return;
     while (!m_pending.isEmpty() && !m_pending.first().ctx)
         m_pending.removeFirst();
@@ -166,11 +167,13 @@ void ServerSocketHandler::onHttpResponseStreamWriterFinished(bool keepAliveConne
     if (!m_pending.isEmpty())
         m_pending.removeFirst();
     updateBusy();
+    if (m_socket.isNull())
+        return;
     if (!keepAliveConnection) {
         if (wasRefusal)
             closeAfterUnreadInput();
         else
-            QTimer::singleShot(0, m_socket, [socket = m_socket] { socket->close(); });
+            QTimer::singleShot(0, m_socket, [socket = m_socket.data()] { socket->close(); });
         return;
     }
     writeNext();
@@ -190,7 +193,7 @@ void ServerSocketHandler::closeAfterUnreadInput()
     m_socket->setReadBufferSize(kDropBufferSize);
     auto *quiet = new QTimer(m_socket);
     quiet->setSingleShot(true);
-    const auto drop = [socket = m_socket, quiet] {
+    const auto drop = [socket = m_socket.data(), quiet] {
         // A read for more than the socket holds is what makes a TLS socket decrypt the next piece (and a plain one
         // watch for input again once its full buffer had stopped it).
         char sink[kDropBufferSize];
@@ -199,8 +202,8 @@ void ServerSocketHandler::closeAfterUnreadInput()
         quiet->start(kQuietMsec);
     };
     connect(m_socket, &QIODevice::readyRead, quiet, drop);
-    connect(quiet, &QTimer::timeout, m_socket, [socket = m_socket] { socket->close(); });
-    QTimer::singleShot(kLongestMsec, m_socket, [socket = m_socket] { socket->close(); });
+    connect(quiet, &QTimer::timeout, m_socket, [socket = m_socket.data()] { socket->close(); });
+    QTimer::singleShot(kLongestMsec, m_socket, [socket = m_socket.data()] { socket->close(); });
     drop();
 }
 
@@ -243,7 +246,8 @@ void ServerSocketHandler::onHttpRequestStreamReaderTimedOut()
 
 void ServerSocketHandler::closeSocket()
 {
-    m_socket->close();
+    if (!m_socket.isNull())
+        m_socket->close();
 }
 
 void ServerSocketHandler::updateBusy()

@@ -59,7 +59,8 @@ private:
     qint64 queuedAnswerBytes() const;
 
     QPointer<HttpServer> m_server;
-    QTcpSocket *m_socket;
+    // Gone a turn before the handler, which its end deletes: what comes meanwhile (a late answer) finds it null.
+    QPointer<QTcpSocket> m_socket;
     QString m_peer;
     bool m_peerCounted = false;
     HttpRequestStreamReader *m_reader = nullptr;

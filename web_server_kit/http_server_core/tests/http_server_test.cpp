@@ -405,6 +405,35 @@ TEST_F(HttpServerSocketTest, AVerdictAfterTheClientLeftIsIgnored)
     decide(HttpRequestHeadVerdict::accept());
 }
 
+// An answer made after the client has left (a page built on the pool, say) may come in the turn between the end
+// of the connection's socket and the end of its handler: it is dropped, and the server goes on serving.
+TEST_F(HttpServerSocketTest, AnAnswerAfterTheClientLeftIsDropped)
+{
+    QPointer<HttpRequestContext> waiting;
+    m_handler = [&](HttpRequestContext *ctx) {
+        waiting = ctx;
+        // Queued behind the socket's own deletion, which its end asks for first, and ahead of the handler's, which
+        // the socket's deletion asks for.
+        QObject::connect(ctx->request()->tcpSocket(), &QAbstractSocket::disconnected, ctx, [&waiting] {
+            QMetaObject::invokeMethod(
+                waiting.data(),
+                [&waiting] {
+                    if (waiting)
+                        waiting->response()->send(QByteArrayLiteral("too late"));
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    auto socket = connectPlain("GET /late HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting.isNull(); }, waitMsec()));
+    socket->abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server->openConnectionCount() == 0 && waiting.isNull(); }, waitMsec()));
+
+    m_handler = [this](HttpRequestContext *ctx) { answer(ctx); };
+    EXPECT_TRUE(answerTo("GET /hello HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", "hello /hello")
+                    .startsWith("HTTP/1.1 200 "));
+}
+
 // A body must keep up the floor rate once its grace is over: one that trickles is answered 408 and closed, one
 // that came quickly keeps the time it earned, and a multipart body counts the same way.
 TEST_F(HttpServerSocketTest, ABodyBelowTheFloorRateIsAnswered408)
