@@ -157,8 +157,11 @@ void moveToRandomSocketWorkerThread(TcpSocketWorker *worker)
 {
     QThread *thread = randomSocketWorkerThread();
     TsanAnnotations::release(worker);
-    worker->moveToThread(thread);
+    // Posted before the move, the initialization travels ahead of the events of the worker's children, which the
+    // move posts after it: among them the re-enabling of the socket's notifiers, which has the thread watch the
+    // descriptor. So the thread takes the worker over before it touches the socket.
     QMetaObject::invokeMethod(worker, &TcpSocketWorker::initialize, Qt::QueuedConnection);
+    worker->moveToThread(thread);
 }
 
 } // namespace tcp_connection_impl
