@@ -23,10 +23,17 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace client_server_protocol;
 
@@ -216,8 +223,9 @@ TEST(E2eAcknowledgedWritesTest, AKillWithALongLogLosesNothingAndACleanStopLeaves
     EXPECT_EQ(missing, 0) << "of " << acknowledged.size() << " acknowledged posts are missing in the copied file";
 }
 
-// The server is killed while its checkpoint thread copies the log into the file: a watcher reads the thread's
-// written bytes and sends SIGKILL the moment they grow. The next start finds the file sound and loses no post.
+// The server is killed while its checkpoint thread copies the log into the file: a watcher is woken by the file's
+// first write and sends SIGKILL at once. While the server runs, only a checkpoint writes the file itself (commits go
+// to the log). The next start finds the file sound and loses no post.
 TEST(E2eAcknowledgedWritesTest, AKillDuringACheckpointLosesNothing)
 {
     OwnServer own;
@@ -230,22 +238,26 @@ TEST(E2eAcknowledgedWritesTest, AKillDuringACheckpointLosesNothing)
     }
     const qint64 processId = own.processId();
     ASSERT_GE(checkpointThreadWrites(processId), 0) << "no checkpoint thread in the server";
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    const int stop = eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(stop, 0) << std::strerror(errno);
     // The watcher is armed once posts are being acknowledged, so that the kill comes amid the posting.
     std::atomic<bool> armed {false};
     std::atomic<bool> killed {false};
-    std::atomic<bool> done {false};
     std::thread watcher([&] {
         armed.wait(false);
-        const qint64 writtenBefore = checkpointThreadWrites(processId);
-        while (!done.load()) {
-            if (checkpointThreadWrites(processId) > writtenBefore) {
-                ::kill(pid_t(processId), SIGKILL);
-                killed.store(true);
+        if (inotify_add_watch(watch, QFile::encodeName(own.database()).constData(), IN_MODIFY) < 0)
+            return;
+        pollfd waits[2] = {{watch, POLLIN, 0}, {stop, POLLIN, 0}};
+        // Until the file is written, or the posting has ended without it.
+        while (::poll(waits, 2, -1) < 0) {
+            if (errno != EINTR)
                 return;
-            }
-            // The counters are sampled: the checkpoint's writes give no sign but their count. Nothing waits on
-            // this interval; the case's bound is the number of posts.
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if ((waits[0].revents & POLLIN) != 0) {
+            ::kill(pid_t(processId), SIGKILL);
+            killed.store(true);
         }
     });
     const QHash<qint64, QString> acknowledged = postUntil(own, roomId, [&](int count) {
@@ -253,10 +265,13 @@ TEST(E2eAcknowledgedWritesTest, AKillDuringACheckpointLosesNothing)
             armed.notify_one();
         return killed.load() || count >= 900;
     });
-    done.store(true);
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stop, &one, sizeof one);
     armed.store(true);
     armed.notify_one();
     watcher.join();
+    ::close(stop);
+    ::close(watch);
     own.kill();
     std::cout << acknowledged.size() << " posts acknowledged before the kill" << std::endl;
     ASSERT_TRUE(killed.load()) << "no checkpoint began within 900 posts";
