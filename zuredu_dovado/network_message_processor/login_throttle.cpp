@@ -1,9 +1,9 @@
 #include "login_throttle.h"
 
+#include "monotonic_clock.h"
 #include "zuredu_dovado.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -14,15 +14,6 @@ namespace {
 // names that fail once and never come back are forgotten as their window passes.
 constexpr qint64 kSweepIntervalMsec = 60 * 1000;
 constexpr qsizetype kSweepAbove = 1000;
-
-qint64 monotonicMsec()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    // Never 0, so that a lock-out time of 0 means none.
-    return timer.elapsed() + 1;
-}
 
 } // namespace
 

@@ -1,11 +1,12 @@
 #include "output_budget.h"
 
+#include "monotonic_clock.h"
+
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <unistd.h>
 #include <utility>
@@ -20,13 +21,7 @@ QList<OutputBudget::Holder *> g_holders;
 std::atomic<bool> g_isRelieving{false};
 std::atomic<qint64> g_lastRelievedMsec{-OutputBudget::RelieveIntervalMsec};
 
-qint64 steadyMsec()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::atomic<OutputBudget::Clock> g_clock{&steadyMsec};
+std::atomic<OutputBudget::Clock> g_clock{&monotonicMsec};
 
 } // namespace
 
@@ -49,7 +44,7 @@ void OutputBudget::setLimit(qint64 bytes)
 
 void OutputBudget::setClock(Clock clock)
 {
-    g_clock.store(clock != nullptr ? clock : &steadyMsec, std::memory_order_relaxed);
+    g_clock.store(clock != nullptr ? clock : &monotonicMsec, std::memory_order_relaxed);
     g_lastRelievedMsec.store(std::numeric_limits<qint64>::min() / 2, std::memory_order_relaxed);
 }
 

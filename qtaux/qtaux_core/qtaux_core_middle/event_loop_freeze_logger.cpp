@@ -1,10 +1,11 @@
 #include "event_loop_freeze_logger.h"
 
+#include "monotonic_clock.h"
+
 #include <QDebug>
 #include <QThread>
 #include <QTimer>
 
-#include <chrono>
 
 EventLoopFreezeLogger::EventLoopFreezeLogger(QObject *parent)
     : QObject(parent)
@@ -19,8 +20,7 @@ EventLoopFreezeLogger::EventLoopFreezeLogger(QObject *parent)
 
 qint64 EventLoopFreezeLogger::clockMillis()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return monotonicMsec();
 }
 
 void EventLoopFreezeLogger::onService()

@@ -1,9 +1,9 @@
 #include "call/camera_snapshot_ration.h"
 
+#include "monotonic_clock.h"
 #include "zuredu_dovado.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -13,14 +13,6 @@ namespace {
 
 // The accounts are looked over at most this often.
 constexpr qint64 kSweepIntervalMsec = 60 * 1000;
-
-qint64 monotonicMsec()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return timer.elapsed();
-}
 
 } // namespace
 
