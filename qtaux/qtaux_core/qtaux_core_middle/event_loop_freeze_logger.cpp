@@ -6,7 +6,6 @@
 #include <QThread>
 #include <QTimer>
 
-
 EventLoopFreezeLogger::EventLoopFreezeLogger(QObject *parent)
     : QObject(parent)
     , m_lastServiceTime(clockMillis())
