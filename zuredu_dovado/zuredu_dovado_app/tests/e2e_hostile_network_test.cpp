@@ -181,6 +181,15 @@ TEST_F(E2eHostileNetworkTest, AUdpPingSentAgainFromAnotherPortLaterIsDroppedAndM
         });
     };
 
+    // The session's side of the UDP thread is made there as the session is: a datagram that comes before it is
+    // dropped, as a real client's first ping may be, and the client pings again until it is answered.
+    ASSERT_TRUE(E2eClient::waitFor([&] {
+        client->writeDatagram(session.datagram(UdpPingRequest(0)), QHostAddress(QHostAddress::LocalHost), port());
+        clientAnswers += session.answeredPings(*client);
+        return clientAnswers.contains(0);
+    }));
+    clientAnswers.clear();
+
     const QByteArray recorded = session.datagram(UdpPingRequest(1));
     ASSERT_TRUE(ping(*client, recorded, 1));
     // Past the window in which an exact copy is known as one, the copy must be told by its age. The server took the
