@@ -150,7 +150,8 @@ void DirectoryServerSynchronizer::collectUsers(const QList<LdapSearchResultEntry
                                                                                             loginAttribute);
         if (attribute.values.isEmpty() || attribute.values.first().isEmpty())
             continue;
-        const QString userName = QString::fromUtf8(attribute.values.first()).toLower();
+        const QString userName =
+            DirectoryServerUserSynchronizerUtil::localUserName(QString::fromUtf8(attribute.values.first()));
         if (m_presentUserNames.contains(userName)) {
             qWarning().noquote() << "Found duplicate userName records when synchronizing Directory Users, "
                                     " probably you have two or more Directory Users with different letters case, "

@@ -41,6 +41,11 @@ DirectoryServerUserSynchronizerUtil::DirectoryServerUserSynchronizerUtil(Engine 
 {
 }
 
+QString DirectoryServerUserSynchronizerUtil::localUserName(const QString &name)
+{
+    return name.toLower();
+}
+
 QStringList DirectoryServerUserSynchronizerUtil::attributeNamesToFetch(Engine *engine)
 {
     const DirectoryServerOptions options = engine->serverPropertyEngine()->directoryServerOptions();

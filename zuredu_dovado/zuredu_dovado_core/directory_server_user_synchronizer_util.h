@@ -20,11 +20,15 @@ public:
         LocalAccount, // a local account that is not from the directory holds the name; nothing changed
     };
 
-    // userName: the local user name, already lower-cased. passwordHash: the stored form to keep for the user.
+    // userName: the local user name, already folded by localUserName. passwordHash: the stored form to keep for the user.
     DirectoryServerUserSynchronizerUtil(Engine *engine, const QString &userName, const QString &passwordHash,
                                         const QList<LdapAttribute> &attributes);
 
     Result sync();
+
+    // The local name of a directory user, and the name a login of it is checked and counted under: a directory
+    // finds a name whatever its letter case, so the name is taken in lower case.
+    static QString localUserName(const QString &name);
 
     // The login attribute, then every mapped attribute, in the order of the user property keys.
     static QStringList attributeNamesToFetch(Engine *engine);

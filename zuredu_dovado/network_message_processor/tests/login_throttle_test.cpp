@@ -191,6 +191,68 @@ TEST_F(LoginThrottleTest, ASuccessClearsItsAccountAndItsShareOfTheAddressOnly)
     EXPECT_EQ(fail(QStringLiteral("erin"), m_here), kMinute);
 }
 
+// Every count is keyed on the name the check reaches, folded as the directory login folds it: spellings of one name
+// share the checks under way, the lock-out of the account at an address, the delay of the account everywhere and the
+// success that clears them. Another name stays apart.
+TEST_F(LoginThrottleTest, SpellingsOfOneNameShareEveryCount)
+{
+    using Admission = LoginThrottle::CheckAdmission;
+    const struct {
+        const char *label;
+        QStringList failedAs;
+        QString askedAs;
+    } cases[] = {
+        {"capitals anywhere",
+         {QStringLiteral("Carol"), QStringLiteral("CAROL"), QStringLiteral("cArOl"), QStringLiteral("caroL"),
+          QStringLiteral("CARol")},
+         QStringLiteral("carol")},
+        {"asked in capitals",
+         {QStringLiteral("carol"), QStringLiteral("Carol"), QStringLiteral("cAROL"), QStringLiteral("carOL"),
+          QStringLiteral("CaRoL")},
+         QStringLiteral("CAROL")},
+        {"letters beyond ASCII",
+         {QStringLiteral("\u00c9MILE"), QStringLiteral("\u00c9mile"), QStringLiteral("\u00e9milE"),
+          QStringLiteral("\u00c9mIlE"), QStringLiteral("\u00e9MILE")},
+         QStringLiteral("\u00e9mile")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(c.failedAs.size(), LoginThrottle::kMaxFailures);
+        LoginThrottle throttle(&m_parent);
+        qint64 now = 1;
+        throttle.setClock([&now] { return now; });
+
+        for (const QString &name : c.failedAs)
+            EXPECT_EQ(throttle.reserveCheck(name, m_here), Admission::Reserved);
+        EXPECT_EQ(throttle.checkAdmission(c.askedAs, m_here), Admission::Full);
+        EXPECT_EQ(throttle.checkAdmission(QStringLiteral("carola"), m_here), Admission::Reserved);
+        for (const QString &name : c.failedAs)
+            throttle.releaseCheck(name.toUpper(), m_here);
+        EXPECT_EQ(throttle.checkAdmission(c.askedAs, m_here), Admission::Reserved);
+
+        // A success under one spelling clears the failures made under the others.
+        for (qsizetype i = 0; i + 1 < c.failedAs.size(); ++i)
+            throttle.recordFailure(c.failedAs.at(i), m_here);
+        throttle.recordSuccess(c.askedAs, m_here);
+        qint64 lockout = 0;
+        for (const QString &name : c.failedAs) {
+            now += 1000;
+            lockout = throttle.recordFailure(name, m_here);
+        }
+        EXPECT_EQ(lockout, LoginThrottle::kFirstLockoutMsec);
+        EXPECT_GT(throttle.lockoutRemainingMsec(c.askedAs, m_here), 0);
+        EXPECT_EQ(throttle.lockoutRemainingMsec(QStringLiteral("carola"), m_here), 0);
+        EXPECT_EQ(throttle.lockoutRemainingMsec(c.askedAs, m_there), 0);
+
+        // From five addresses, once each: the account's answers wait everywhere.
+        now += LoginThrottle::kFailureWindowMsec + LoginThrottle::kMaxLockoutMsec;
+        for (qsizetype i = 0; i < c.failedAs.size(); ++i)
+            throttle.recordFailure(c.failedAs.at(i), address(int(i)));
+        EXPECT_EQ(throttle.accountDelayMsec(c.askedAs), LoginThrottle::kAccountDelayMsec);
+        EXPECT_EQ(throttle.accountDelayMsec(QStringLiteral("carola")), 0);
+    }
+}
+
 TEST_F(LoginThrottleTest, TheSettingsGiveTheFigures)
 {
     LoginThrottle::Settings settings;

@@ -1,15 +1,18 @@
 // End to end, against the running server program: password guessing by a hostile peer. Logins through the web
 // API are counted by the caller's address like framed and Basic ones; failures of a known name (the administrator's)
 // from other addresses never lock its owner out; the web API's refusal of an unknown name takes as long as one of a
-// known name; and a directory that hands out the same paging cookie again does not keep the synchronisation
-// looping. Peers use several addresses of the loopback network (curl binds its source to 127.0.0.x). Each case
-// prints its figures on a line starting with "[ figures ]".
+// known name; a directory that hands out the same paging cookie again does not keep the synchronisation looping;
+// and spellings of a directory user's name share its pauses. Peers use several addresses of the loopback network
+// (curl binds its source to 127.0.0.x). Each case prints its figures on a line starting with "[ figures ]".
 #include "e2e_fixture.h"
 
 #include "directory_server_options.h"
+#include "login_request.h"
+#include "login_response.h"
 #include "login_throttle.h"
 #include "scripted_directory.h"
 #include "set_directory_server_options_request.h"
+#include "slapd_server.h"
 #include "test_timing.h"
 #include "thread_affinity.h"
 
@@ -302,6 +305,73 @@ TEST_F(E2eHostileDirectoryTest, ADirectoryThatRepeatsItsPagingCookieEndsTheSynch
     ASSERT_TRUE(off);
     EXPECT_TRUE(admin->roundTrip());
     EXPECT_EQ(searches, 2);
+}
+
+// A directory finds a name whatever its letter case, and the directory login takes it in lower case; the pauses
+// count it the same way. From one address, twelve wrong passwords under twelve spellings of one directory user's
+// name reach the directory five times, and the right password after them is refused while the pause lasts.
+TEST_F(E2eHostileDirectoryTest, SpellingsOfADirectoryNameShareItsPause)
+{
+    SlapdServer slapd;
+    ASSERT_TRUE(slapd.start(SlapdServer::ldif(SlapdServer::person("carol", "carol", "carol-pw"))));
+    const std::unique_ptr<E2eClient> admin = loginAs(QStringLiteral("admin"));
+    const auto directoryOptions = [&](bool isEnabled) {
+        return DirectoryServerOptions(isEnabled, HostPort(QStringLiteral("127.0.0.1"), slapd.port()), false,
+                                      QString::fromLatin1(SlapdServer::ServiceDn),
+                                      QString::fromLatin1(SlapdServer::ServicePassword),
+                                      QString::fromLatin1(SlapdServer::PeopleDn), QStringLiteral("uid"), false, 3600000,
+                                      DirectoryFieldMapping::defaultMapping());
+    };
+    const auto set = admin->call<SetDirectoryServerOptionsResponse>(
+        SetDirectoryServerOptionsRequest(admin->nextRequestId(), directoryOptions(true), true));
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->error().errorCode(), 0) << set->toString().toStdString();
+
+    // Twelve spellings of "carol", none of them the lower-case one.
+    QStringList spellings;
+    for (int mask = 1; spellings.size() < 12; ++mask) {
+        QString spelling = QStringLiteral("carol");
+        for (int i = 0; i < spelling.size(); ++i) {
+            if (mask & (1 << i))
+                spelling[i] = spelling.at(i).toUpper();
+        }
+        spellings.append(spelling);
+    }
+    // The first failures one after another, as a lock-out needs them; those after it at once, each on a connection
+    // of its own, since each refusal waits.
+    QMap<QString, int> statuses;
+    const std::unique_ptr<E2eClient> guesser = connectClient();
+    for (int i = 0; i < LoginThrottle::kMaxFailures; ++i)
+        ++statuses[guesser->login(spellings.at(i), QStringLiteral("wrong")).status().name()];
+    std::vector<std::unique_ptr<E2eClient>> others;
+    QList<quint32> requestIds;
+    for (qsizetype i = LoginThrottle::kMaxFailures; i < spellings.size(); ++i) {
+        others.push_back(connectClient());
+        const LoginRequest login(others.back()->nextRequestId(), spellings.at(i), QStringLiteral("wrong"),
+                                 ClientType::Windows, QString(), true);
+        others.back()->send(login);
+        requestIds.append(login.requestId());
+    }
+    for (qsizetype i = 0; i < qsizetype(others.size()); ++i) {
+        const auto answer = others[i]->waitForEvent<LoginResponse>(
+            [&](const LoginResponse &response) { return response.requestId() == requestIds.at(i); });
+        ++statuses[answer ? answer->status().name() : QStringLiteral("no answer")];
+    }
+    const LoginResponse right = guesser->login(QStringLiteral("carol"), QStringLiteral("carol-pw"));
+
+    QStringList figures;
+    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it)
+        figures.append(QStringLiteral("%1 %2").arg(it.value()).arg(it.key()));
+    std::cout << "[ figures ] " << spellings.size()
+              << " spellings from one address: " << figures.join(u',').toStdString()
+              << "; then the right password: " << right.status().name().toStdString() << std::endl;
+    EXPECT_EQ(statuses.value(QStringLiteral("DirectoryServerInvalidCredentialsError")), LoginThrottle::kMaxFailures);
+    EXPECT_EQ(statuses.value(QStringLiteral("InvalidPasswordError")), spellings.size() - LoginThrottle::kMaxFailures);
+    EXPECT_EQ(right.status().value(), LoginResponseStatus::InvalidPasswordError);
+
+    const auto off = admin->call<SetDirectoryServerOptionsResponse>(
+        SetDirectoryServerOptionsRequest(admin->nextRequestId(), directoryOptions(false), false));
+    ASSERT_TRUE(off);
 }
 
 } // namespace hostile_logins_e2e

@@ -160,6 +160,25 @@ TEST_F(E2eWebLoginLockoutTest, OneTypistDoesNotLockOutHisOfficeButAGuesserAcross
               << paused.status << std::endl;
 }
 
+// A name is counted as the directory login takes it, letter case aside, local names too: a guesser gains no tries by
+// spelling one name five ways, and the owner's right password after them waits out the pause.
+TEST_F(E2eWebLoginLockoutTest, SpellingsOfOneNameShareItsPause)
+{
+    const QString source = QStringLiteral("127.0.0.47");
+    const QStringList spellings{QStringLiteral("Bob"), QStringLiteral("bOb"), QStringLiteral("boB"),
+                                QStringLiteral("BOB"), QStringLiteral("BoB")};
+    ASSERT_EQ(spellings.size(), LoginThrottle::kMaxFailures);
+    for (const QString &spelling : spellings) {
+        const LoginAnswer failed = postLogin(source, spelling, QStringLiteral("guess"));
+        EXPECT_EQ(failed.status, 401) << spelling.toStdString() << ": " << failed.raw.constData();
+    }
+    const LoginAnswer paused = postLogin(source, QStringLiteral("bob"), password(QStringLiteral("bob")));
+    expectPaused(paused);
+    std::cout << "[ figures ] after " << spellings.size()
+              << " spellings of bob from one address, his right password: HTTP " << paused.status << ", Retry-After "
+              << paused.retryAfter.constData() << std::endl;
+}
+
 TEST_F(E2eWebLoginLockoutTest, TheBrowserSaysLoginsArePausedInsteadOfAWrongPassword)
 {
     // Chromium connects from 127.0.0.1, which no other case of this suite locks out; the lock-out lasts a minute,

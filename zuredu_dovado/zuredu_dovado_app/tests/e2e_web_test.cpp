@@ -466,6 +466,57 @@ TEST_F(E2eWebTest, AWebSocketFollowsTheRoomsOfItsSessionAndRefusesOtherSites)
     events.write("close\n");
     EXPECT_FALSE(events.waitForLine(QStringLiteral("CLOSED")).isEmpty()) << events.output();
 }
+// The event stream carries what a session may read, so it takes a page's origin exactly as the web API's changes
+// do: the server's own https page, not the same host and port over plain http, nor another site.
+TEST_F(E2eWebTest, AWebSocketTakesTheOriginsTheWebApiTakes)
+{
+    const QString sessionId = webLogin(QStringLiteral("bob"));
+    ASSERT_FALSE(sessionId.isEmpty());
+    const QString client =
+        QStringLiteral(TESMAR_SOURCE_DIR "/zuredu_dovado/http_request_processor/tests/websocket_client.py");
+    const struct {
+        const char *label;
+        QString origin;
+        bool accepted;
+    } cases[] = {
+        {"the server's host and port over plain http", QStringLiteral("http://127.0.0.1:%1").arg(port()), false},
+        {"the server's own page", url(QString()), true},
+        {"another site", QStringLiteral("https://elsewhere.example"), false},
+    };
+    std::vector<std::unique_ptr<PeerProcess>> streams;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        const HttpAnswer posted =
+            curl(QStringList{QStringLiteral("-b"), QStringLiteral("TesmarUserSessionId=") + sessionId,
+                             QStringLiteral("-H"), QStringLiteral("Origin: ") + c.origin}
+                 + jsonBody({{QStringLiteral("content"), QLatin1String(c.label)}}) + QStringList{url(messagesPath())});
+        EXPECT_EQ(posted.status, c.accepted ? 200 : 403) << posted.describe();
+        streams.push_back(std::make_unique<PeerProcess>(
+            QStringLiteral("/usr/bin/python3"),
+            QStringList{client, QStringLiteral("--port"), QString::number(port()), QStringLiteral("--cookie"),
+                        QStringLiteral("TesmarUserSessionId=") + sessionId, QStringLiteral("--origin"), c.origin}));
+        ASSERT_FALSE(streams.back()->waitForLine(QStringLiteral("OPEN")).isEmpty()) << streams.back()->output();
+        if (!c.accepted) {
+            EXPECT_EQ(streams.back()->waitForLine(QStringLiteral("CLOSED")),
+                      QStringLiteral("CLOSED 1008 Origin not allowed"))
+                << streams.back()->output();
+        }
+    }
+
+    const QString text = QStringLiteral("for the streams of bob's session");
+    ASSERT_GT(postAsAdmin(text), 0);
+    const auto carries = [&text](const PeerProcess &stream) { return stream.standardOutput().contains(text.toUtf8()); };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        if (cases[i].accepted) {
+            EXPECT_TRUE(E2eClient::waitFor([&] { return carries(*streams[i]); })) << streams[i]->output();
+            streams[i]->write("close\n");
+            EXPECT_FALSE(streams[i]->waitForLine(QStringLiteral("CLOSED")).isEmpty()) << streams[i]->output();
+        } else {
+            EXPECT_TRUE(streams[i]->lines(QStringLiteral("MESSAGE")).isEmpty()) << streams[i]->output();
+        }
+    }
+}
 
 TEST_F(E2eWebTest, PlainHttpIsSentToHttpsOnlyForTheServersOwnNameAndTheBrowserClientIsServed)
 {

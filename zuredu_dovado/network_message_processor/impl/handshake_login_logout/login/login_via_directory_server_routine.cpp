@@ -25,16 +25,17 @@ namespace network_message_processor_impl {
 
 namespace {
 
-LoginRequest withLowerCaseUserName(const LoginRequest &request)
+LoginRequest withLocalUserName(const LoginRequest &request)
 {
-    return LoginRequest(request.requestId(), request.userName().toLower(), request.password(), request.clientType(),
-                        request.clientDeviceToken(), request.isClientSignedByProductionCertificate());
+    return LoginRequest(request.requestId(), DirectoryServerUserSynchronizerUtil::localUserName(request.userName()),
+                        request.password(), request.clientType(), request.clientDeviceToken(),
+                        request.isClientSignedByProductionCertificate());
 }
 
 } // namespace
 
 LoginViaDirectoryServerRoutine::LoginViaDirectoryServerRoutine(const LoginRequest &request, ZureduDovado *server)
-    : m_request(withLowerCaseUserName(request))
+    : m_request(withLocalUserName(request))
     , m_server(server)
 {
     connect(m_server->engine(), &Engine::engineEvent, this, &LoginViaDirectoryServerRoutine::onEngineEvent);

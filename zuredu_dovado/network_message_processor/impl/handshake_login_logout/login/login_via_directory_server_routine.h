@@ -20,7 +20,8 @@ class LoginViaLocalDatabaseRoutine;
 
 // Checks a login against the directory server: binds with the service account, finds the user's entry by the
 // login attribute, binds as that entry with the password sent, brings the entry into the local user table and
-// lets the local routine find or make the session. The user name is taken in lower case throughout. A name
+// lets the local routine find or make the session. The user name is taken in lower case throughout
+// (DirectoryServerUserSynchronizerUtil::localUserName, which the login throttle counts it by too). A name
 // that belongs to a local account (not from the directory) and an empty password are refused before anything
 // is asked of the directory. done is emitted once; the routine deletes itself after it. Main thread only.
 //
