@@ -1,5 +1,6 @@
 #include "login_throttle.h"
 
+#include "directory_server_user_synchronizer_util.h"
 #include "monotonic_clock.h"
 #include "zuredu_dovado.h"
 
@@ -37,12 +38,17 @@ QString LoginThrottle::addressKey(const QHostAddress &address)
 
 QString LoginThrottle::accountAtAddressKey(const QString &userName, const QHostAddress &address)
 {
-    return QStringLiteral("account\n") + userName + QStringLiteral("\nat\n") + address.toString();
+    return QStringLiteral("account\n") + countedName(userName) + QStringLiteral("\nat\n") + address.toString();
 }
 
 QString LoginThrottle::accountKey(const QString &userName)
 {
-    return QStringLiteral("account\n") + userName;
+    return QStringLiteral("account\n") + countedName(userName);
+}
+
+QString LoginThrottle::countedName(const QString &userName)
+{
+    return DirectoryServerUserSynchronizerUtil::localUserName(userName);
 }
 
 qint64 LoginThrottle::lockoutRemainingMsec(const QString &userName, const QHostAddress &address)
@@ -127,8 +133,8 @@ qint64 LoginThrottle::recordFailure(const QString &userName, const QHostAddress 
     const qint64 now = m_clock();
     forgetStale(now);
     const qint64 byAddress =
-        addFailure(m_records[addressKey(address)], Failure{now, userName}, std::max(1, m_settings.maxAddressFailures),
-                   m_settings.addressFailureWindowMsec, true, now);
+        addFailure(m_records[addressKey(address)], Failure{now, countedName(userName)},
+                   std::max(1, m_settings.maxAddressFailures), m_settings.addressFailureWindowMsec, true, now);
     const qint64 byAccountAtAddress =
         addFailure(m_records[accountAtAddressKey(userName, address)], Failure{now, QString()},
                    std::max(1, m_settings.maxFailures), m_settings.failureWindowMsec, true, now);
@@ -172,7 +178,7 @@ void LoginThrottle::recordSuccess(const QString &userName, const QHostAddress &a
     const auto it = m_records.find(addressKey(address));
     if (it == m_records.end())
         return;
-    it->failures.removeIf([&userName](const Failure &failure) { return failure.userName == userName; });
+    it->failures.removeIf([name = countedName(userName)](const Failure &failure) { return failure.userName == name; });
     if (it->failures.isEmpty() && it->lockedUntil == 0)
         m_records.erase(it);
 }

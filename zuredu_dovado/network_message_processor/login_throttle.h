@@ -34,9 +34,11 @@ class ZureduDovado;
 // the failures a lock-out allows (one after a lock-out has ended), so logins sent at once are checked no more often
 // than logins sent one after another.
 //
-// Names are counted as sent, known or not, so that an unknown name is treated like a known one. A null address
-// counts as one address of its own. One throttle per server, made on first use as the server's child. Main thread
-// only.
+// Names are counted as the directory login takes them, in lower case (DirectoryServerUserSynchronizerUtil::
+// localUserName), known or not, so that an unknown name is treated like a known one and spellings of one directory
+// name, which all reach the same entry, share its pauses. Local names are exact, but counted the same way: two
+// local accounts that differ only in letter case share their pauses. A null address counts as one address of its
+// own. One throttle per server, made on first use as the server's child. Main thread only.
 class LoginThrottle : public QObject
 {
     Q_OBJECT
@@ -111,7 +113,7 @@ private:
     struct Failure
     {
         qint64 time = 0;
-        // The account the failure was for; kept by address records only.
+        // The account the failure was for, as counted; kept by address records only.
         QString userName;
     };
     struct Record
@@ -125,6 +127,8 @@ private:
     static QString addressKey(const QHostAddress &address);
     static QString accountAtAddressKey(const QString &userName, const QHostAddress &address);
     static QString accountKey(const QString &userName);
+    // The name a login is counted under.
+    static QString countedName(const QString &userName);
     // Adds the failure to the record; with a limit above 0, locks it out when the limit is reached and returns
     // the lock-out.
     qint64 addFailure(Record &record, Failure failure, int limit, qint64 window, bool locks, qint64 now) const;
