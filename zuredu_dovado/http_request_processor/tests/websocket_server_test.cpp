@@ -1,5 +1,5 @@
+#include "request_context/request_origin.h"
 #include "web_socket/web_socket_connection.h"
-#include "web_socket/web_socket_origin.h"
 #include "web_socket/web_socket_server.h"
 
 #include "room_members_fixture.h"
@@ -192,6 +192,9 @@ TEST_F(WebSocketServerTest, UpgradeNeedsALiveSessionCookieAndAnOriginOfThisServe
         {"live session", live, std::nullopt, false, ""},
         {"live session over plain TCP", live, std::nullopt, true, ""},
         {"page of this server", live, QStringLiteral("https://") + host, false, ""},
+        {"page of this server over plain TCP", live, QStringLiteral("http://") + host, true, ""},
+        {"this server's host and port over plain http", live, QStringLiteral("http://") + host, false,
+         "CLOSED 1008 Origin not allowed"},
         {"unknown session, then a live one", unknown + QStringLiteral("; ") + live, std::nullopt, false, ""},
         {"no cookie", std::nullopt, std::nullopt, false, "CLOSED 1008 Authentication failed"},
         {"unknown session", unknown, std::nullopt, false, "CLOSED 1008 Authentication failed"},
@@ -272,37 +275,48 @@ TEST_F(WebSocketServerTest, SuspendedUserHearsNothingMoreAndIsClosed)
     EXPECT_TRUE(bob->ending().isEmpty());
 }
 
-TEST(WebSocketOriginTest, OriginMustNameTheHostAndPortOfTheRequest)
+// One check for the web API's cookie changes and the event stream's upgrades: the page's scheme, host and port are
+// the server's as the request reached it (https over TLS, http over plain TCP).
+TEST(RequestOriginTest, ThePageMustNameTheSchemeHostAndPortOfTheRequest)
 {
     struct Case {
-        const char *origin; // null: no Origin header
+        const char *origin;
+        const char *referer;
         const char *host;
+        bool isEncrypted;
         bool allowed;
     };
     const Case cases[] = {
-        {nullptr, "127.0.0.1:7777", true},
-        {"https://127.0.0.1:7777", "127.0.0.1:7777", true},
-        {"http://127.0.0.1:7777", "127.0.0.1:7777", true},
-        {"https://Chat.Example.com", "chat.example.com", true},
-        {"https://chat.example.com:443", "chat.example.com", true},
-        {"https://chat.example.com", "chat.example.com:443", true},
-        {"https://[::1]:7777", "[::1]:7777", true},
-        {"https://chat.example.com", "chat.example.com:7777", false},
-        {"http://chat.example.com", "chat.example.com:443", false},
-        {"https://chat.example.com.evil.example", "chat.example.com", false},
-        {"https://evil.example", "chat.example.com", false},
-        {"null", "chat.example.com", false},
-        {"file://", "chat.example.com", false},
-        {"chrome-extension://abc", "chat.example.com", false},
-        {"https://user@chat.example.com", "chat.example.com", false},
-        {"https://chat.example.com/page", "chat.example.com", false},
-        {"", "chat.example.com", false},
-        {"https://chat.example.com", "", false},
-        {"https://chat.example.com", "chat.example.com/x", false},
+        {"https://127.0.0.1:7777", "", "127.0.0.1:7777", true, true},
+        {"http://127.0.0.1:7777", "", "127.0.0.1:7777", true, false},
+        {"http://127.0.0.1:7777", "", "127.0.0.1:7777", false, true},
+        {"https://127.0.0.1:7777", "", "127.0.0.1:7777", false, false},
+        {"https://Chat.Example.com", "", "chat.example.com", true, true},
+        {"https://chat.example.com:443", "", "chat.example.com", true, true},
+        {"https://chat.example.com", "", "chat.example.com:443", true, true},
+        {"https://[::1]:7777", "", "[::1]:7777", true, true},
+        {"https://chat.example.com", "", "chat.example.com:7777", true, false},
+        {"http://chat.example.com", "", "chat.example.com:443", false, false},
+        {"https://chat.example.com.evil.example", "", "chat.example.com", true, false},
+        {"https://evil.example", "", "chat.example.com", true, false},
+        {"null", "", "chat.example.com", true, false},
+        {"file://", "", "chat.example.com", true, false},
+        {"chrome-extension://abc", "", "chat.example.com", true, false},
+        {"https://user@chat.example.com", "", "chat.example.com", true, false},
+        {"https://chat.example.com/page", "", "chat.example.com", true, false},
+        {"", "", "chat.example.com", true, false},
+        {"https://chat.example.com", "", "", true, false},
+        {"https://chat.example.com", "", "chat.example.com/x", true, false},
+        {"", "https://chat.example.com/index.html", "chat.example.com", true, true},
+        {"", "http://chat.example.com/index.html", "chat.example.com", true, false},
+        {"", "https://user@chat.example.com/", "chat.example.com", true, false},
+        {"https://chat.example.com", "https://evil.example/", "chat.example.com", true, true},
+        {"https://evil.example", "https://chat.example.com/", "chat.example.com", true, false},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.origin ? c.origin : "(none)") + " / " + c.host);
-        EXPECT_EQ(isWebSocketOriginAllowed(c.origin ? QByteArray(c.origin) : QByteArray(), QByteArray(c.host)),
+        SCOPED_TRACE(std::string(c.origin) + " / " + c.referer + " / " + c.host + (c.isEncrypted ? " (TLS)" : ""));
+        EXPECT_EQ(comesFromOwnPage(QString::fromLatin1(c.origin), QString::fromLatin1(c.referer), QByteArray(c.host),
+                                   c.isEncrypted),
                   c.allowed);
     }
 }

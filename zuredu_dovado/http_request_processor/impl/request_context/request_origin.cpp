@@ -26,25 +26,30 @@ bool originNamesHost(const QUrl &origin, const QByteArray &host)
         && origin.port(defaultPort) == hostUrl.port(defaultPort);
 }
 
+bool comesFromOwnPage(const QString &origin, const QString &referer, const QByteArray &host, bool isEncrypted)
+{
+    QUrl page;
+    if (!origin.isEmpty()) {
+        page = QUrl(origin, QUrl::StrictMode);
+    } else {
+        const QUrl referringPage(referer, QUrl::StrictMode);
+        if (!referringPage.isValid() || !referringPage.userInfo().isEmpty())
+            return false;
+        page.setScheme(referringPage.scheme());
+        page.setHost(referringPage.host());
+        page.setPort(referringPage.port());
+    }
+    const QLatin1String ownScheme(isEncrypted ? "https" : "http");
+    return page.scheme() == ownScheme && originNamesHost(page, host);
+}
+
 bool comesFromOwnPage(const HttpRequest *request)
 {
     const HttpHeaders headers = request->headers();
-    QUrl origin;
-    const QString originHeader = headers.header(QStringLiteral("Origin"));
-    if (!originHeader.isEmpty()) {
-        origin = QUrl(originHeader, QUrl::StrictMode);
-    } else {
-        const QUrl referer(headers.header(QStringLiteral("Referer")), QUrl::StrictMode);
-        if (!referer.isValid() || !referer.userInfo().isEmpty())
-            return false;
-        origin.setScheme(referer.scheme());
-        origin.setHost(referer.host());
-        origin.setPort(referer.port());
-    }
     auto *sslSocket = qobject_cast<QSslSocket *>(request->tcpSocket());
-    const QLatin1String ownScheme(sslSocket && sslSocket->isEncrypted() ? "https" : "http");
-    return origin.scheme() == ownScheme
-        && originNamesHost(origin, headers.header(QStringLiteral("Host")).toLatin1());
+    return comesFromOwnPage(headers.header(QStringLiteral("Origin")), headers.header(QStringLiteral("Referer")),
+                            headers.header(QStringLiteral("Host")).toLatin1(),
+                            sslSocket && sslSocket->isEncrypted());
 }
 
 } // namespace http_request_processor_impl

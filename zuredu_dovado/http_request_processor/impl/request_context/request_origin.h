@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 class HttpRequest;
 class QUrl;
@@ -15,8 +16,10 @@ bool originNamesHost(const QUrl &origin, const QByteArray &host);
 // Whether a request comes from a page of this server as the request addresses it: its Origin, or without one its
 // Referer cut down to scheme, host and port, names the Host over the connection's own scheme (https over TLS).
 // A browser names the page's site in one of them on every request that changes state, so a page of another site
-// (another host, a sibling port or subdomain among them) cannot borrow the session cookie; "null", an absent
-// pair or anything unreadable does not pass.
+// (another host, a sibling port or subdomain among them, the same host and port over plain http) cannot borrow the
+// session cookie; "null", an absent pair or anything unreadable does not pass. The web API's cookie requests that
+// change state and the event stream's upgrades are judged by this one check.
+bool comesFromOwnPage(const QString &origin, const QString &referer, const QByteArray &host, bool isEncrypted);
 bool comesFromOwnPage(const HttpRequest *request);
 
 } // namespace http_request_processor_impl

@@ -1,10 +1,10 @@
 #include "web_socket/web_socket_server.h"
 
+#include "request_context/request_origin.h"
 #include "request_context/secret_hex.h"
 #include "request_context/tesmar_user_session_id_cookie.h"
 #include "web_socket/json_event_factory.h"
 #include "web_socket/web_socket_connection.h"
-#include "web_socket/web_socket_origin.h"
 
 #include "engine.h"
 #include "engine_event.h"
@@ -17,6 +17,7 @@
 
 #include <QDebug>
 #include <QNetworkRequest>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QWebSocket>
 
@@ -63,7 +64,7 @@ void WebSocketServer::onNewConnection()
         if (upgraded.socket != nullptr)
             disconnect(upgraded.socket, &QObject::destroyed, this, nullptr);
         const QNetworkRequest &request = socket->request();
-        if (!isWebSocketOriginAllowed(request.rawHeader("Origin"), request.rawHeader("Host"))) {
+        if (!isOriginAllowed(request, upgraded.socket)) {
             qWarning() << "WebSocket refused: its Origin" << request.rawHeader("Origin") << "is not of this server"
                        << request.rawHeader("Host");
             refuse(socket, QStringLiteral("Origin not allowed"));
@@ -155,6 +156,18 @@ qint64 WebSocketServer::endedUserId(const EngineEvent &event)
     default:
         return 0;
     }
+}
+
+bool WebSocketServer::isOriginAllowed(const QNetworkRequest &request, const QTcpSocket *socket)
+{
+    // Browsers name the page on every upgrade: one without an Origin comes from a client that is no browser, which
+    // holds the cookie itself. A page's is judged as the web API judges its changes.
+    if (request.rawHeader("Origin").isNull())
+        return true;
+    const auto *sslSocket = qobject_cast<const QSslSocket *>(socket);
+    return comesFromOwnPage(QString::fromLatin1(request.rawHeader("Origin")),
+                            QString::fromLatin1(request.rawHeader("Referer")), request.rawHeader("Host"),
+                            sslSocket && sslSocket->isEncrypted());
 }
 
 UserSession *WebSocketServer::authenticate(QWebSocket *socket) const

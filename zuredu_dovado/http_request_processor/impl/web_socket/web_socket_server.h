@@ -1,8 +1,8 @@
 #pragma once
 
 // Completes the WebSocket upgrades that the shared port hands over and keeps the authenticated ones: a socket
-// must come from a page of this server (its Origin matches its Host) and carry the session cookie of a live user
-// session; otherwise it is closed with code 1008. The handshake's path is not examined. It hears every engine event
+// must come from a page of this server (its Origin names its Host over the connection's own scheme, as the web API
+// asks of a cookie request that changes state) and carry the session cookie of a live user session; otherwise it is closed with code 1008. The handshake's path is not examined. It hears every engine event
 // once for all its connections: the users each event concerns are worked out once, and the texts built for each
 // user go, in one batch per socket worker thread, to the streams of that user's connections.
 
@@ -18,6 +18,7 @@
 #include <utility>
 
 class EngineEvent;
+class QNetworkRequest;
 class QTcpSocket;
 class QWebSocket;
 class UserSession;
@@ -57,6 +58,8 @@ private slots:
     void onNewConnection();
 
 private:
+    // Whether the upgrade's Origin, if it has one, names this server as reached over the socket.
+    static bool isOriginAllowed(const QNetworkRequest &request, const QTcpSocket *socket);
     void refuse(QWebSocket *socket, const QString &reason);
     void forget(WebSocketConnection *connection);
     // Closes the oldest streams of the newest connection's session and user that pass the bounds.
