@@ -160,22 +160,26 @@ AttachmentFileStorage::StoreOutcome AttachmentFileStorageImpl::copyAttachmentFil
         return StoreOutcome::Failed;
     StoreOutcome outcome = StoreOutcome::Stored;
     QByteArray block(kCopyBlockSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = input.read(block.data(), block.size());
-        if (read <= 0) {
-            if (read < 0)
-                outcome = StoreOutcome::Failed;
+    qint64 read = 0;
+    while (outcome == StoreOutcome::Stored && (read = input.read(block.data(), block.size())) != 0) {
+        if (read < 0) {
+            outcome = StoreOutcome::Failed;
             break;
         }
-        if (output.write(block.constData(), read) != read) {
-            outcome = failedForFullDisk(output) ? StoreOutcome::DiskFull : StoreOutcome::Failed;
-            if (outcome == StoreOutcome::DiskFull)
-                warnFullDisk(m_attachmentsDir, QStringLiteral("the file of attachment %1").arg(attachmentId),
-                             filePath, output.errorString());
-            else
-                qCritical() << "Cannot write the file of attachment" << attachmentId << ":" << filePath << ";"
-                            << output.errorString();
-            break;
+        // A write the disk has room for only in part takes that part; the next one then fails with the reason.
+        for (qint64 done = 0; done < read;) {
+            const qint64 written = output.write(block.constData() + done, read - done);
+            if (written <= 0) {
+                outcome = failedForFullDisk(output) ? StoreOutcome::DiskFull : StoreOutcome::Failed;
+                if (outcome == StoreOutcome::DiskFull)
+                    warnFullDisk(m_attachmentsDir, QStringLiteral("the file of attachment %1").arg(attachmentId),
+                                 filePath, output.errorString());
+                else
+                    qCritical() << "Cannot write the file of attachment" << attachmentId << ":" << filePath << ";"
+                                << output.errorString();
+                break;
+            }
+            done += written;
         }
     }
     output.close();

@@ -152,7 +152,8 @@ TEST_F(E2eFullDiskUploadsTest, AFileTheAttachmentsFolderHasNoRoomForStoresNothin
     const qint64 roomId = E2eFixture::createPublicRoom(*admin, QStringLiteral("Reports"), {});
     ASSERT_GT(roomId, 0);
 
-    ASSERT_TRUE(disk.fill(2 * kMiB));
+    // Room for part of a block the copy writes: the write that finds the disk full takes some bytes first.
+    ASSERT_TRUE(disk.fill(2 * kMiB + 600 * 1024));
     expectRefusedWithoutTrace(own, *admin, *mate, roomId, own.attachmentsDir());
 
     ASSERT_TRUE(disk.release());
