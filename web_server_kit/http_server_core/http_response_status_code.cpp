@@ -52,6 +52,7 @@ constexpr Phrase kPhrases[] = {
     {503, "Service Unavailable"},
     {504, "Gateway Time-out"},
     {505, "HTTP Version not supported"},
+    {507, "Insufficient Storage"},
 };
 
 } // namespace

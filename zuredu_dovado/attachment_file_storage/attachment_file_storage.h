@@ -78,8 +78,12 @@ public:
     readAttachmentChunk(const client_server_protocol::AttachmentChunkRequest &request) = 0;
     // Replaces the whole file.
     virtual bool writeAttachmentFile(qint64 attachmentId, const QByteArray &data) = 0;
-    // Copies the source to the attachment's path; false when the source is missing or the target exists.
-    virtual bool copyAttachmentFile(qint64 attachmentId, QFile *source) = 0;
+    // How a whole file was stored: Failed when the source is missing or unreadable or the target exists, DiskFull
+    // when the file system had no room for it (its one WARNING, which names the path, is written). A file that was
+    // not stored leaves nothing at the attachment's path.
+    enum class StoreOutcome { Stored, Failed, DiskFull };
+    // Copies the source to the attachment's path, never over an existing file.
+    virtual StoreOutcome copyAttachmentFile(qint64 attachmentId, QFile *source) = 0;
     virtual bool writeAttachmentThumbnail(qint64 attachmentId, const QByteArray &thumbnailData) = 0;
     // False, thumbnailData untouched, when the attachment has no thumbnail file.
     virtual bool readAttachmentThumbnail(qint64 attachmentId, QByteArray *thumbnailData) = 0;

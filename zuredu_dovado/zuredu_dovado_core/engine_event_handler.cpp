@@ -232,13 +232,21 @@ void EngineEventHandler::sendQueuedTextMessageChanges()
     const QList<qint64> textMessageIds = std::exchange(m_queuedTextMessageChangeIds, {});
     QHash<qint64, TextMessage> changes = std::exchange(m_queuedTextMessageChanges, {});
     const TcpConnectionFinder finder(m_server);
+    TextMessageEngine *textMessages = m_server->engine()->textMessageEngine();
     // The messages of one turn are mostly in few rooms: each room's recipients are looked up once.
     QHash<qint64, TcpConnectionList> connectionsByRoomId;
     for (const qint64 textMessageId : textMessageIds) {
         const auto change = changes.constFind(textMessageId);
         if (change == changes.cend())
             continue; // dropped, or queued again after a deletion and sent at its first place
-        const TextMessage &textMessage = change.value();
+        // The state stored now, which is the queued one unless the turn that changed the message was rolled back
+        // (the database failed, or an upload's files found no room): nobody hears of a change that was undone,
+        // nor of a message whose creation was.
+        const TextMessage textMessage = textMessages->textMessageByTextMessageId(textMessageId);
+        if (textMessage.isNull()) {
+            changes.erase(change);
+            continue;
+        }
         const qint64 roomId = textMessage.roomId();
         auto room = connectionsByRoomId.constFind(roomId);
         if (room == connectionsByRoomId.cend())

@@ -1,6 +1,9 @@
 #include "http_multipart_readers.h"
 
+#include "full_disk_log.h"
+
 #include <QDebug>
+#include <QDir>
 
 namespace http_server_core_impl {
 
@@ -20,7 +23,7 @@ bool HttpPartFileWriter::put(QByteArrayView bytes)
         return false;
     if (bytes.size() >= kMultipartBlockSize) {
         // A whole block goes straight to the file, without a copy into the buffer.
-        return m_file->write(bytes.data(), bytes.size()) == bytes.size();
+        return write(bytes);
     }
     m_pending.append(bytes);
     return true;
@@ -28,16 +31,26 @@ bool HttpPartFileWriter::put(QByteArrayView bytes)
 
 bool HttpPartFileWriter::flush()
 {
-    if (!m_file)
+    if (!m_file || !write(m_pending))
         return false;
+    m_pending.clear();
+    return true;
+}
+
+bool HttpPartFileWriter::write(QByteArrayView bytes)
+{
     qsizetype done = 0;
-    while (done < m_pending.size()) {
-        const qint64 written = m_file->write(m_pending.constData() + done, m_pending.size() - done);
-        if (written <= 0)
+    while (done < bytes.size()) {
+        const qint64 written = m_file->write(bytes.data() + done, bytes.size() - done);
+        if (written <= 0) {
+            m_diskFull = failedForFullDisk(*m_file);
+            if (m_diskFull)
+                warnFullDisk(QDir::tempPath(), QStringLiteral("a part of an uploaded form"), m_file->fileName(),
+                             m_file->errorString());
             return false;
+        }
         done += written;
     }
-    m_pending.clear();
     return true;
 }
 
@@ -75,14 +88,14 @@ bool HttpContentMultipartFormBodyPartBuffer::read(QIODevice *device)
             if (content <= 0)
                 return false;
             if (!m_writer.put(QByteArrayView(window).first(content)))
-                return fail(500);
+                return fail(m_writer.failureStatus());
             if (!m_peekBuffer.consume(device, content))
                 return fail(400);
             continue;
         }
         if (found > 0) {
             if (!m_writer.put(QByteArrayView(window).first(found)))
-                return fail(500);
+                return fail(m_writer.failureStatus());
             if (!m_peekBuffer.consume(device, found))
                 return fail(400);
             continue;
@@ -217,7 +230,7 @@ bool HttpContentMultipartFormBodyReader::readParts(QIODevice *device)
             return false;
         const HttpMultipartPart part = m_partReader->takePart();
         if (part.isNull)
-            return fail(500);
+            return fail(m_partReader->takeFailureStatus());
         m_body->appendPart(part);
         if (part.isLast)
             return false;

@@ -40,10 +40,17 @@ public:
     // Flushes, closes and hands the file over; null when there is none or the flush fails. A received part holds
     // no descriptor: its device opens the file by name.
     std::shared_ptr<UnbufferedTemporaryFile> releaseFile();
+    // The answer to a body whose part could not be written: 507 when the temporary folder's disk is full (its
+    // WARNING is written then), 500 otherwise.
+    int failureStatus() const { return m_diskFull ? 507 : 500; }
 
 private:
+    // Whether the file took all of bytes; notes a full disk when not.
+    bool write(QByteArrayView bytes);
+
     std::shared_ptr<UnbufferedTemporaryFile> m_file;
     QByteArray m_pending;
+    bool m_diskFull = false;
 };
 
 // The content of one part: everything up to the next delimiter, scanned a block at a time.
@@ -56,6 +63,7 @@ public:
     bool isDone() const override { return m_done; }
     bool isLast() const { return m_isLast; }
     std::shared_ptr<UnbufferedTemporaryFile> releaseFile() { return m_writer.releaseFile(); }
+    int writeFailureStatus() const { return m_writer.failureStatus(); }
 
 private:
     HttpMultipartBoundaries m_boundaries;
@@ -75,8 +83,10 @@ public:
     bool read(QIODevice *device) override;
     bool isDone() const override { return m_done; }
 
-    // The finished part, or the null part when its file is missing.
+    // The finished part, or the null part when its file is missing or could not be written to the end
+    // (takeFailureStatus then says how the client is answered).
     HttpMultipartPart takePart();
+    int takeFailureStatus() const { return m_buffer ? m_buffer->writeFailureStatus() : 500; }
     void startOver();
 
 private:

@@ -1,6 +1,7 @@
 #include "attachment_file.h"
 
 #include "attachment_file_layout.h"
+#include "full_disk_log.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -126,7 +127,13 @@ AppendAttachmentChunkError AttachmentFile::writeAttachmentChunk(qint64 chunkOffs
         length = qMin(length, m_maxBytesPerWrite);
     const qint64 written = m_file.write(chunkData.constData(), length);
     if (written < 0) {
-        qCritical() << m_file.fileName() << ";" << m_file.errorString();
+        if (failedForFullDisk(m_file))
+            warnFullDisk(AttachmentFileLayout::attachmentsDirOf(m_file.fileName()),
+                         QStringLiteral("a chunk of attachment %1").arg(m_attachmentId), m_file.fileName(),
+                         m_file.errorString());
+        else
+            qCritical() << "Cannot write a chunk of attachment" << m_attachmentId << ":" << m_file.fileName() << ";"
+                        << m_file.errorString();
         return AppendAttachmentChunkError::FileWriteError;
     }
     *numberOfBytesWritten = written;

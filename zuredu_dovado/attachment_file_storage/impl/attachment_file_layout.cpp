@@ -37,4 +37,9 @@ QString AttachmentFileLayout::directoryOf(const QString &filePath)
     return filePath.left(filePath.lastIndexOf(QLatin1Char('/')));
 }
 
+QString AttachmentFileLayout::attachmentsDirOf(const QString &filePath)
+{
+    return directoryOf(directoryOf(directoryOf(filePath)));
+}
+
 } // namespace attachment_file_storage_impl

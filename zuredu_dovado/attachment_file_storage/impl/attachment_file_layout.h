@@ -18,6 +18,8 @@ public:
     static bool ensureDirectory(const QString &dirPath);
     // The directory part of a file path: everything before its last "/".
     static QString directoryOf(const QString &filePath);
+    // The attachments directory of an attachment's file path (its two hash levels taken off).
+    static QString attachmentsDirOf(const QString &filePath);
 };
 
 } // namespace attachment_file_storage_impl

@@ -10,6 +10,7 @@
 #include "attachment_upload_progress_event_sender.h"
 #include "engine.h"
 #include "file_util.h"
+#include "full_disk_log.h"
 #include "room_engine.h"
 #include "room_engine_events.h"
 #include "unfinished_upload_tracker.h"
@@ -35,6 +36,8 @@ namespace {
 
 // Attachments read from the engine at a time while looking at what a previous run left.
 constexpr qsizetype kVerificationScanBatch = 1000;
+// What a whole-file copy reads and writes at a time.
+constexpr qsizetype kCopyBlockSize = 1024 * 1024;
 
 bool removeIfExists(const QString &path)
 {
@@ -142,17 +145,48 @@ bool AttachmentFileStorageImpl::writeAttachmentFile(qint64 attachmentId, const Q
     return isWritten;
 }
 
-bool AttachmentFileStorageImpl::copyAttachmentFile(qint64 attachmentId, QFile *source)
+AttachmentFileStorage::StoreOutcome AttachmentFileStorageImpl::copyAttachmentFile(qint64 attachmentId, QFile *source)
 {
-    if (!source->exists())
-        return false;
+    QFile input(source->fileName());
+    if (!input.open(QIODevice::ReadOnly))
+        return StoreOutcome::Failed;
     const QString filePath = attachmentFilePath(attachmentId);
     if (!AttachmentFileLayout::ensureDirectory(AttachmentFileLayout::directoryOf(filePath)))
-        return false;
+        return StoreOutcome::Failed;
     onFileChanged(attachmentId);
-    const bool isCopied = source->copy(filePath);
+    // Unbuffered, so that the write that finds the disk full reports it as such.
+    QFile output(filePath);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return StoreOutcome::Failed;
+    StoreOutcome outcome = StoreOutcome::Stored;
+    QByteArray block(kCopyBlockSize, Qt::Uninitialized);
+    qint64 read = 0;
+    while (outcome == StoreOutcome::Stored && (read = input.read(block.data(), block.size())) != 0) {
+        if (read < 0) {
+            outcome = StoreOutcome::Failed;
+            break;
+        }
+        // A write the disk has room for only in part takes that part; the next one then fails with the reason.
+        for (qint64 done = 0; done < read;) {
+            const qint64 written = output.write(block.constData() + done, read - done);
+            if (written <= 0) {
+                outcome = failedForFullDisk(output) ? StoreOutcome::DiskFull : StoreOutcome::Failed;
+                if (outcome == StoreOutcome::DiskFull)
+                    warnFullDisk(m_attachmentsDir, QStringLiteral("the file of attachment %1").arg(attachmentId),
+                                 filePath, output.errorString());
+                else
+                    qCritical() << "Cannot write the file of attachment" << attachmentId << ":" << filePath << ";"
+                                << output.errorString();
+                break;
+            }
+            done += written;
+        }
+    }
+    output.close();
+    if (outcome != StoreOutcome::Stored)
+        output.remove();
     m_uploads->onFileWritten(attachmentId, QFileInfo(filePath).size());
-    return isCopied;
+    return outcome;
 }
 
 bool AttachmentFileStorageImpl::writeAttachmentThumbnail(qint64 attachmentId, const QByteArray &thumbnailData)

@@ -30,7 +30,7 @@ public:
     client_server_protocol::AttachmentChunkResponse
     readAttachmentChunk(const client_server_protocol::AttachmentChunkRequest &request) override;
     bool writeAttachmentFile(qint64 attachmentId, const QByteArray &data) override;
-    bool copyAttachmentFile(qint64 attachmentId, QFile *source) override;
+    StoreOutcome copyAttachmentFile(qint64 attachmentId, QFile *source) override;
     bool writeAttachmentThumbnail(qint64 attachmentId, const QByteArray &thumbnailData) override;
     bool readAttachmentThumbnail(qint64 attachmentId, QByteArray *thumbnailData) override;
     void verifyChecksum(qint64 attachmentId, QObject *context, VerificationDone done) override;

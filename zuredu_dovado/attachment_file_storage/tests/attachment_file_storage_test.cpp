@@ -133,13 +133,16 @@ TEST_F(AttachmentFileStorageTest, WholeFilesThumbnailsAndCopies)
     EXPECT_EQ(thumbnail, "thumb");
 
     QFile source(m_dir.filePath("upload.bin"));
-    EXPECT_FALSE(m_storage->copyAttachmentFile(2, &source));
+    using StoreOutcome = AttachmentFileStorage::StoreOutcome;
+    EXPECT_EQ(m_storage->copyAttachmentFile(2, &source), StoreOutcome::Failed);
+    EXPECT_FALSE(QFileInfo::exists(filePath(2)));
     ASSERT_TRUE(source.open(QIODevice::WriteOnly));
     source.write("copied");
     source.close();
-    EXPECT_TRUE(m_storage->copyAttachmentFile(2, &source));
+    EXPECT_EQ(m_storage->copyAttachmentFile(2, &source), StoreOutcome::Stored);
     EXPECT_EQ(fileContent(filePath(2)), "copied");
-    EXPECT_FALSE(m_storage->copyAttachmentFile(2, &source)) << "never over an existing file";
+    EXPECT_EQ(m_storage->copyAttachmentFile(2, &source), StoreOutcome::Failed) << "never over an existing file";
+    EXPECT_EQ(fileContent(filePath(2)), "copied");
 }
 
 TEST_F(AttachmentFileStorageTest, RelativeAttachmentsDirectoryWritesNothing)
@@ -151,7 +154,7 @@ TEST_F(AttachmentFileStorageTest, RelativeAttachmentsDirectoryWritesNothing)
     source.close();
     EXPECT_FALSE(storage->writeAttachmentFile(1, "x"));
     EXPECT_FALSE(storage->writeAttachmentThumbnail(1, "x"));
-    EXPECT_FALSE(storage->copyAttachmentFile(1, &source));
+    EXPECT_EQ(storage->copyAttachmentFile(1, &source), AttachmentFileStorage::StoreOutcome::Failed);
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("relative")));
 }
 

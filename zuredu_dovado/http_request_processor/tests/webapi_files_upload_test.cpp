@@ -188,7 +188,7 @@ TEST_F(WebApiFilesUploadTest, CurlSharesAMessageWithFilesThatAreStoredHashedAndR
     EXPECT_EQ(message.text(), QStringLiteral("two files"));
     const QList<Attachment> attachments = attachmentsOf(message.textMessageId());
     ASSERT_EQ(attachments.size(), 2);
-    // In body order: the second file's record is made only after the first is stored and hashed.
+    // In body order: the second file's record is made only after the first is stored.
     EXPECT_EQ(attachments.at(0).fileName(), QStringLiteral("a.txt"));
     EXPECT_EQ(attachments.at(1).fileName(), QStringLiteral("b.bin"));
     EXPECT_LT(attachments.at(0).attachmentId(), attachments.at(1).attachmentId());
@@ -204,7 +204,7 @@ TEST_F(WebApiFilesUploadTest, CurlSharesAMessageWithFilesThatAreStoredHashedAndR
     }
 }
 
-TEST_F(WebApiFilesUploadTest, AChecksumMismatchIsKeptAsSuchAndRefusedWithTheRestLeftOut)
+TEST_F(WebApiFilesUploadTest, AChecksumMismatchIsKeptAsSuchAndRefusedAndTheOtherFilesAreReady)
 {
     LogCapture log;
     const Reply reply = upload(
@@ -214,7 +214,9 @@ TEST_F(WebApiFilesUploadTest, AChecksumMismatchIsKeptAsSuchAndRefusedWithTheRest
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(errorText(reply), QStringLiteral("Attachment checksum mismatch: a.txt"));
     const QList<Attachment> attachments = attachmentsOf(latestOfAnn(m_one).textMessageId());
-    ASSERT_EQ(attachments.size(), 1);
+    ASSERT_EQ(attachments.size(), 2);
+    // Stored in the message's turn with the first, the second file is verified all the same.
+    EXPECT_EQ(attachments.at(1).attachmentState().value(), AttachmentState::ReadyForDownloadFromServerToClient);
     const Attachment &mismatched = attachments.first();
     EXPECT_EQ(mismatched.attachmentState().value(), AttachmentState::ChecksumVerificationOnServerSideMismatch);
     EXPECT_EQ(mismatched.fileChecksum(), QByteArray(20, '\0'));

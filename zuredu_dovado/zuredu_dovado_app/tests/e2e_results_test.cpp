@@ -1,6 +1,7 @@
 // End to end: requests whose work the server could not do are answered as failures. A clone of a room that the
 // database cannot take (its room counter behind the rooms it holds) is refused and changes no room; a chunk that the
-// disk has no room for is answered FileWriteError, and the client resumes from what was stored.
+// disk has no room for is answered FileWriteError with one WARNING that names the file, and the client resumes from
+// what was stored.
 #include "e2e_fixture.h"
 #include "own_server.h"
 #include "small_file_system.h"
@@ -128,6 +129,13 @@ TEST_F(E2eResultsTest, AChunkTheDiskHasNoRoomForIsAFileWriteError)
         admin->call<AttachmentFileInfoResponse>(AttachmentFileInfoRequest(admin->nextRequestId(), attachmentId));
     ASSERT_TRUE(info);
     EXPECT_LT(info->uploadedPartSize(), 80000);
+    // One WARNING says what could not be written where.
+    const QStringList lines = own.output().split(QLatin1Char('\n')).filter(QStringLiteral("The disk is full:"));
+    ASSERT_EQ(lines.size(), 1) << own.output().right(4000).toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("WARNING"))) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("a chunk of attachment %1").arg(attachmentId)))
+        << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(own.attachmentsDir() + QLatin1Char('/'))) << lines.first().toStdString();
 }
 
 } // namespace

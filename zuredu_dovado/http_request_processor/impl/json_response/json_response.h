@@ -27,6 +27,12 @@ public:
     // A resource that does not exist, or that the caller may not see: one answer for both, without a text, so
     // that no refusal tells which ids exist.
     static JsonResponse notFound() { return JsonResponse(404, QString()); }
+    // 507: uploaded files the server's disk had no room for; neither they nor the message they came with are kept.
+    static JsonResponse diskFull()
+    {
+        return JsonResponse(507, QStringLiteral("The server's disk is full, so the upload was not stored. Try again "
+                                                "later."));
+    }
     static JsonResponse jsonParseError(const QJsonParseError &error);
     // The answer to a request its handler refused: 400 with the error's text (fallbackText when it has none), or
     // 503 when the server could not store the request, which the client may send again later.

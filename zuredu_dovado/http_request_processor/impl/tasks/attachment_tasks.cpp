@@ -4,6 +4,7 @@
 
 #include "attachment_engine.h"
 #include "attachment_file_storage.h"
+#include "commit_gate.h"
 #include "create_attachment_request.h"
 #include "create_attachment_response.h"
 #include "create_text_message_request.h"
@@ -92,33 +93,75 @@ AddAttachmentsTask::AddAttachmentsTask(JsonRequestHandler *handler, qint64 roomI
 
 JsonResponse AddAttachmentsTask::start()
 {
-    const JsonResponse started = startCurrentPart();
+    const JsonResponse started = storeCurrentPart();
     if (!started.isOk())
         deleteLater();
     return started;
 }
 
-JsonResponse AddAttachmentsTask::startCurrentPart()
+JsonResponse AddAttachmentsTask::storeCurrentPart()
 {
     auto *task = new AddAttachmentTask(handler(), m_roomId, m_textMessageId, m_fileParts.at(m_index));
-    connect(task, &JsonRequestHandlerTask::finished, this, &AddAttachmentsTask::onPartFinished);
+    connect(task, &AddAttachmentTask::attachmentCreated, this,
+            [this](qint64 attachmentId) { m_attachmentIds.append(attachmentId); });
+    connect(task, &JsonRequestHandlerTask::finished, this, &AddAttachmentsTask::onPartStored);
     return task->start();
 }
 
-void AddAttachmentsTask::onPartFinished(const JsonResponse &result)
+void AddAttachmentsTask::onPartStored(const JsonResponse &result)
 {
-    if (!result.isOk()) {
-        finish(result);
-        return;
+    JsonResponse next = result;
+    if (next.isOk()) {
+        ++m_index;
+        if (m_index >= m_fileParts.size()) {
+            verifyAll();
+            return;
+        }
+        next = storeCurrentPart();
     }
-    ++m_index;
-    if (m_index >= m_fileParts.size()) {
-        finish(JsonResponse::ok());
-        return;
+    if (!next.isOk()) {
+        settleStoredAttachments();
+        finish(next);
     }
-    const JsonResponse started = startCurrentPart();
-    if (!started.isOk())
-        finish(started);
+}
+
+void AddAttachmentsTask::verifyAll()
+{
+    // Each verification goes on in the storage when its task goes with a browser that left.
+    m_verified = QList<JsonResponse>(m_attachmentIds.size());
+    m_unverified = int(m_attachmentIds.size());
+    for (int index = 0; index < m_attachmentIds.size(); ++index) {
+        auto *task = new CalculateAttachmentHashTask(handler(), m_attachmentIds.at(index), m_fileParts.at(index));
+        connect(task, &JsonRequestHandlerTask::finished, this,
+                [this, index](const JsonResponse &result) { onPartVerified(index, result); });
+        task->start();
+    }
+}
+
+void AddAttachmentsTask::onPartVerified(int index, const JsonResponse &result)
+{
+    m_verified[index] = result;
+    if (--m_unverified > 0)
+        return;
+    for (const JsonResponse &verified : std::as_const(m_verified)) {
+        if (!verified.isOk()) {
+            finish(verified);
+            return;
+        }
+    }
+    finish(JsonResponse::ok());
+}
+
+void AddAttachmentsTask::settleStoredAttachments()
+{
+    AttachmentEngine *attachments = attachmentEngine();
+    for (qint64 attachmentId : std::as_const(m_attachmentIds)) {
+        const Attachment attachment = attachments->attachmentByAttachmentId(attachmentId);
+        if (attachment.isNull())
+            attachmentFileStorage()->removeAttachmentFile(attachmentId);
+        else if (attachment.attachmentState() == AttachmentState::ChecksumVerificationOnServerSideInProgress)
+            attachmentFileStorage()->verifyChecksum(attachmentId, nullptr, {});
+    }
 }
 
 AddAttachmentTask::AddAttachmentTask(JsonRequestHandler *handler, qint64 roomId, qint64 textMessageId,
@@ -155,18 +198,29 @@ void AddAttachmentTask::onResponseCreated(Response *response)
         finish(JsonResponse::badRequest(QStringLiteral("Attachment not created: ") + m_part.fileName));
         return;
     }
+    emit attachmentCreated(attachment.attachmentId());
     AttachmentEngine *attachments = attachmentEngine();
     attachments->updateAttachment(
         withState(attachment, AttachmentState::UploadFromClientToServerInProgress, m_part.sha1));
-    const bool copied = attachmentFileStorage()->copyAttachmentFile(attachment.attachmentId(), m_part.device.get());
-    attachments->updateAttachmentState(attachment.attachmentId(),
-                                       copied ? AttachmentState::ChecksumVerificationOnServerSideInProgress
-                                              : AttachmentState::UploadFromClientToServerFailed);
-    if (!copied) {
-        finish(JsonResponse::internalError(QStringLiteral("Attachment data read error")));
+    const AttachmentFileStorage::StoreOutcome stored =
+        attachmentFileStorage()->copyAttachmentFile(attachment.attachmentId(), m_part.device.get());
+    if (stored != AttachmentFileStorage::StoreOutcome::Stored) {
+        // The message (or the attachments added to one) and this attachment were written in this turn, whose
+        // writes are not yet committed and whose events are held: undone now, nobody hears of a message without
+        // its file. The storage has logged a full disk; AddAttachmentsTask removes the files copied before.
+        CommitGate::rollBack();
+        // Where the turn had nothing left to undo, the attachment stays, as one whose upload failed.
+        if (!attachments->attachmentByAttachmentId(attachment.attachmentId()).isNull())
+            attachments->updateAttachmentState(attachment.attachmentId(),
+                                               AttachmentState::UploadFromClientToServerFailed);
+        finish(stored == AttachmentFileStorage::StoreOutcome::DiskFull
+                   ? JsonResponse::diskFull()
+                   : JsonResponse::internalError(QStringLiteral("Attachment data read error")));
         return;
     }
-    startSubTask(new CalculateAttachmentHashTask(handler(), attachment.attachmentId(), m_part));
+    attachments->updateAttachmentState(attachment.attachmentId(),
+                                       AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    finish(JsonResponse::ok());
 }
 
 CalculateAttachmentHashTask::CalculateAttachmentHashTask(JsonRequestHandler *handler, qint64 attachmentId,
