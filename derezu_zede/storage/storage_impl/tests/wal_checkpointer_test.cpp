@@ -32,6 +32,16 @@ struct Writer {
     SQLiteDatabase database;
 };
 
+// Marks that a test's writer passes in a few hundred commits.
+WalCheckpointer::Marks smallMarks()
+{
+    WalCheckpointer::Marks marks;
+    marks.checkpointFrames = 50;
+    marks.restartFrames = 400;
+    marks.heldFramesMost = 20;
+    return marks;
+}
+
 } // namespace
 
 // A writer that never pauses never lets the log start again by itself: past the mark the checkpointer holds it once
@@ -41,10 +51,7 @@ TEST(WalCheckpointerTest, ALogThatAWriterKeepsLongIsStartedAgainAtItsMark)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     Writer writer(dir.filePath(QStringLiteral("t.db")));
-    WalCheckpointer::Marks marks;
-    marks.checkpointFrames = 50;
-    marks.restartFrames = 400;
-    marks.heldFramesMost = 20;
+    const WalCheckpointer::Marks marks = smallMarks();
     WalCheckpointer checkpointer(&writer.database, marks);
     // Until a few restarts have happened, within a bound on the writes.
     for (int round = 0; round < 400 && checkpointer.figures().restarts < 3; ++round)
@@ -65,10 +72,7 @@ TEST(WalCheckpointerTest, AReaderThatHoldsTheLogBackDoesNotHoldTheWriter)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("t.db"));
     Writer writer(path);
-    WalCheckpointer::Marks marks;
-    marks.checkpointFrames = 50;
-    marks.restartFrames = 400;
-    marks.heldFramesMost = 20;
+    const WalCheckpointer::Marks marks = smallMarks();
     WalCheckpointer checkpointer(&writer.database, marks);
     SQLiteDatabase reader(path);
     reader.exec(QStringLiteral("BEGIN; SELECT COUNT(*) FROM t"));
