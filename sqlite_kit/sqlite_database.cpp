@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -140,6 +141,14 @@ SQLiteDatabase::CheckpointResult SQLiteDatabase::checkpoint(CheckpointMode mode)
                                                   result.code()),
                            m_databaseFilePath);
     return checkpointed;
+}
+
+SQLiteDatabase::CheckpointResult SQLiteDatabase::checkpoint(CheckpointMode mode, int busyTimeoutMs)
+{
+    // The busy handler reads the time-out at each of its calls; the connection's own is back after a throw too.
+    const auto restore = qScopeGuard([this, saved = m_busyTimeoutMs] { m_busyTimeoutMs = saved; });
+    m_busyTimeoutMs = busyTimeoutMs;
+    return checkpoint(mode);
 }
 
 void SQLiteDatabase::setCommitHook(CommitHook hook, void *context)

@@ -42,6 +42,8 @@ public:
     // for anyone; the others wait, within the busy time-out, for the writer and the readers (see SQLite's
     // sqlite3_wal_checkpoint_v2). Only a failure other than busy throws.
     CheckpointResult checkpoint(CheckpointMode mode);
+    // The same with a busy time-out of its own for this one call, in place of the connection's.
+    CheckpointResult checkpoint(CheckpointMode mode, int busyTimeoutMs);
 
     // Called on the committing thread right after each commit of this connection with the frames the write-ahead
     // log then holds; nullptr removes it. It takes the place of SQLite's automatic checkpoints, which would run

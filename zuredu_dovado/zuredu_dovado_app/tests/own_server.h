@@ -42,6 +42,8 @@ public:
 
     quint16 port() const { return m_port; }
     const QString &adminPassword() const { return m_adminPassword; }
+    // The administrator's password where the storage has no file of it (a storage restored from a backup).
+    void setAdminPassword(const QString &password) { m_adminPassword = password; }
 
 private:
     bool readAdminPassword();

@@ -113,6 +113,11 @@ void WalCheckpointer::checkpoint()
             return m_connection->checkpoint(SQLiteDatabase::CheckpointMode::Passive);
         };
         const auto logIsLong = [this] { return m_logFrames.load(std::memory_order_relaxed) >= m_marks.restartFrames; };
+        // What the copy left in the log: a reader whose snapshot is older than the log's end keeps the copies
+        // from going past it.
+        const auto framesLeft = [](const SQLiteDatabase::CheckpointResult &copy) {
+            return copy.logFrames - copy.checkpointedFrames;
+        };
         SQLiteDatabase::CheckpointResult result = passive();
         m_failureLogged = false;
         if (result.busy || !logIsLong())
@@ -120,16 +125,22 @@ void WalCheckpointer::checkpoint()
         // The writer never paused long enough for the log to start again. Passive copies catch up with what it
         // wrote meanwhile, each a shorter one, until only a few pages are left: the writer is then held for those
         // and one sync of the file, so that its next commit starts the log from its beginning.
-        for (int round = 0; round < m_marks.catchUpRounds && logIsLong()
-             && m_logFrames.load(std::memory_order_relaxed) - result.checkpointedFrames > m_marks.heldFramesMost;
+        for (int round = 0; round < m_marks.catchUpRounds && logIsLong() && framesLeft(result) > m_marks.heldFramesMost;
              ++round) {
+            const int copiedBefore = result.checkpointedFrames;
             result = passive();
             if (result.busy)
                 return;
+            if (result.checkpointedFrames <= copiedBefore)
+                break; // a reader holds the copy back
         }
-        if (!logIsLong())
+        // While a reader holds the copy back (a backup's long read, say), the log grows until it leaves: holding
+        // the writer for a restart would only make every commit wait for that reader.
+        if (!logIsLong() || framesLeft(result) > m_marks.heldFramesMost)
             return;
-        result = m_connection->checkpoint(SQLiteDatabase::CheckpointMode::Restart);
+        // A reader that began since the copy may hold the restart: it waits for readers only a moment, with the
+        // writer held meanwhile, and gives up until the next wake-up.
+        result = m_connection->checkpoint(SQLiteDatabase::CheckpointMode::Restart, m_marks.restartWaitMs);
         if (!result.busy)
             m_restarts.fetch_add(1, std::memory_order_relaxed);
     } catch (const DataLayerException &e) {

@@ -20,7 +20,9 @@ namespace storage_impl {
 // The log starts again from its beginning when the writer begins a transaction with every frame of it copied. A
 // writer that never pauses long enough for that would let it grow for as long as it writes; past a larger mark the
 // checkpoint is made in restart mode once passive ones have caught up, which holds the writer for the copy of the
-// last few frames and one sync of the file, so that the next commit writes the log from its start.
+// last few frames and one sync of the file, so that the next commit writes the log from its start. A reader that
+// keeps the copies from catching up (a backup's long read transaction) is not waited for: the log grows until it
+// leaves.
 class WalCheckpointer
 {
 public:
@@ -32,6 +34,9 @@ public:
         // rounds.
         int heldFramesMost = 256;
         int catchUpRounds = 8;
+        // How long the restart, which holds the writer, waits for the writer's lock and for readers to leave the
+        // log before it gives up until the next wake-up.
+        int restartWaitMs = 5;
     };
 
     struct Figures {

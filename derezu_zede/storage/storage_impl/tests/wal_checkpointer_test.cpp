@@ -2,10 +2,13 @@
 
 #include "sqlite_database.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "test_timing.h"
 
@@ -29,6 +32,16 @@ struct Writer {
     SQLiteDatabase database;
 };
 
+// Marks that a test's writer passes in a few hundred commits.
+WalCheckpointer::Marks smallMarks()
+{
+    WalCheckpointer::Marks marks;
+    marks.checkpointFrames = 50;
+    marks.restartFrames = 400;
+    marks.heldFramesMost = 20;
+    return marks;
+}
+
 } // namespace
 
 // A writer that never pauses never lets the log start again by itself: past the mark the checkpointer holds it once
@@ -38,10 +51,7 @@ TEST(WalCheckpointerTest, ALogThatAWriterKeepsLongIsStartedAgainAtItsMark)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     Writer writer(dir.filePath(QStringLiteral("t.db")));
-    WalCheckpointer::Marks marks;
-    marks.checkpointFrames = 50;
-    marks.restartFrames = 400;
-    marks.heldFramesMost = 20;
+    const WalCheckpointer::Marks marks = smallMarks();
     WalCheckpointer checkpointer(&writer.database, marks);
     // Until a few restarts have happened, within a bound on the writes.
     for (int round = 0; round < 400 && checkpointer.figures().restarts < 3; ++round)
@@ -51,6 +61,45 @@ TEST(WalCheckpointerTest, ALogThatAWriterKeepsLongIsStartedAgainAtItsMark)
     // The log passes its mark only by what was written while the checkpoints caught up.
     EXPECT_LT(figures.longestLog, 20 * marks.restartFrames);
     EXPECT_GT(figures.checkpoints, figures.restarts);
+}
+
+// A reader that keeps one transaction open (a backup's VACUUM INTO, say) holds the copies back. Past the restart mark
+// the writer's commits go on without waiting for that reader, at every wake-up of the checkpointer; once it leaves,
+// the checkpoints catch up and the log starts again.
+TEST(WalCheckpointerTest, AReaderThatHoldsTheLogBackDoesNotHoldTheWriter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    Writer writer(path);
+    const WalCheckpointer::Marks marks = smallMarks();
+    WalCheckpointer checkpointer(&writer.database, marks);
+    SQLiteDatabase reader(path);
+    reader.exec(QStringLiteral("BEGIN; SELECT COUNT(*) FROM t"));
+
+    writer.commitPages(marks.restartFrames + marks.checkpointFrames);
+    // A commit takes milliseconds; one held by a restart that waits for the reader takes the checkpoint
+    // connection's whole busy time-out (10 s).
+    constexpr qint64 kCommitBoundMs = 2000;
+    const quint64 runsPastTheMark = checkpointer.finishedRuns();
+    qint64 longestCommitMs = 0;
+    QElapsedTimer writing;
+    writing.start();
+    while (checkpointer.finishedRuns() < runsPastTheMark + 3 && writing.elapsed() < waitCeilingMs(20000)) {
+        QElapsedTimer commit;
+        commit.start();
+        writer.commitPages(1);
+        longestCommitMs = std::max(longestCommitMs, commit.elapsed());
+    }
+    EXPECT_GE(checkpointer.finishedRuns(), runsPastTheMark + 3);
+    EXPECT_LT(longestCommitMs, kCommitBoundMs);
+    EXPECT_EQ(checkpointer.figures().restarts, 0u);
+    EXPECT_GE(checkpointer.figures().longestLog, marks.restartFrames);
+
+    reader.exec(QStringLiteral("COMMIT"));
+    for (int round = 0; round < 400 && checkpointer.figures().restarts == 0; ++round)
+        writer.commitPages(50);
+    EXPECT_GE(checkpointer.figures().restarts, 1u);
 }
 
 // A few pages and then quiet: the checkpoint comes after the idle time, not at a commit.
