@@ -201,6 +201,10 @@ void TlsHandshaker::startWaitingHandshakes()
 void TlsHandshaker::start(QTcpSocket *socket, qint64 timeoutMsec)
 {
     auto *sslSocket = static_cast<QSslSocket *>(socket);
+    // Before the encryption starts: a ClientHello already received may fail inside startServerEncryption. The link
+    // is cut once the protocol inside TLS is known, before the socket leaves this thread.
+    connect(sslSocket, &QAbstractSocket::errorOccurred, this,
+            [sslSocket](QAbstractSocket::SocketError error) { tellFailedHandshake(sslSocket, error); });
     m_tlsContext->lendTo(sslSocket);
     sslSocket->startServerEncryption();
     m_tlsContext->keepFrom(sslSocket);
@@ -208,9 +212,6 @@ void TlsHandshaker::start(QTcpSocket *socket, qint64 timeoutMsec)
     // closes the socket when it runs out or the peer leaves.
     auto *resolver = new TcpSocketProtocolResolver(socket, this, timeoutMsec);
     connect(resolver, &TcpSocketProtocolResolver::resolved, this, &TlsHandshaker::onResolved);
-    // Bound to the resolver, which cuts its links to the socket once the protocol inside TLS is known.
-    connect(sslSocket, &QAbstractSocket::errorOccurred, resolver,
-            [sslSocket](QAbstractSocket::SocketError error) { tellFailedHandshake(sslSocket, error); });
 }
 
 void TlsHandshaker::onResolved()
@@ -223,6 +224,7 @@ void TlsHandshaker::onResolved()
     resolver->deleteLater();
     if (socket == nullptr)
         return;
+    socket->disconnect(this);
     SocketHandOver::post(m_returnTo, new SocketHandOver(kResolvedEvent, socket, protocol, 0));
 }
 

@@ -168,15 +168,25 @@ ProcessResult runHeldAfterACheckpoint(const QString &storage, const QStringList 
         ADD_FAILURE() << std::strerror(errno);
         return result;
     }
+    // The output goes to a file: nobody reads a pipe while the start-up is held, and a full one would hold the
+    // program in its log before the database is made.
+    const QString outputFile = pipes.filePath(QStringLiteral("output"));
     QProcess program;
     program.setProcessEnvironment(serverEnvironment());
     program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setStandardOutputFile(outputFile);
+    const QString inputFile = pipes.filePath(QStringLiteral("input"));
+    QFile input(inputFile);
+    if (!input.open(QIODevice::WriteOnly) || input.write(standardInput) != standardInput.size()) {
+        ADD_FAILURE() << "no input file";
+        return result;
+    }
+    input.close();
+    program.setStandardInputFile(inputFile);
     program.start(kProgram, arguments + QStringList{QStringLiteral("--ssl-certificate"), certificatePipe,
                                                     QStringLiteral("--ssl-private-key"),
                                                     QStringLiteral(TESMAR_TEST_SSL_PRIVATE_KEY)});
     EXPECT_TRUE(program.waitForStarted(waitCeilingMs(30000)));
-    program.write(standardInput);
-    program.closeWriteChannel();
     const QString database = DatabaseLock::databaseFilePath(storage);
     const QDeadlineTimer deadline(waitCeilingMs(60000));
     bool copied = false;
@@ -204,7 +214,9 @@ ProcessResult runHeldAfterACheckpoint(const QString &storage, const QStringList 
     EXPECT_TRUE(program.waitForFinished(waitCeilingMs(120000)));
     result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     result.crashed = program.exitStatus() != QProcess::NormalExit;
-    result.standardOutput = QString::fromLocal8Bit(program.readAll());
+    QFile output(outputFile);
+    EXPECT_TRUE(output.open(QIODevice::ReadOnly));
+    result.standardOutput = QString::fromLocal8Bit(output.readAll());
     return result;
 }
 
