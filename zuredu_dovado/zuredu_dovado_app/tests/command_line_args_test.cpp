@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -272,9 +273,11 @@ TEST_F(CommandLineTest, HelpListsTheOptionsInOrder)
 TEST_F(CommandLineTest, HelpExamplesReadAccountPasswordsFromStandardInput)
 {
     const QString help = run({QStringLiteral("--help")}).standardOutput;
-    for (const char *command : {"create-admin", "change-password"}) {
+    // The new administrator is not "admin", whom a fresh server already has; the change is for him.
+    for (const auto &[command, name] : {std::pair{"create-admin", "carol"}, std::pair{"change-password", "admin"}}) {
         SCOPED_TRACE(command);
-        const QString example = QStringLiteral(" --%1 --username admin --password -\n").arg(QLatin1String(command));
+        const QString example = QStringLiteral(" --%1 --username %2 --password -\n")
+                                    .arg(QLatin1String(command), QLatin1String(name));
         EXPECT_TRUE(help.contains(example)) << help.toStdString();
     }
     EXPECT_FALSE(help.contains(QStringLiteral("--password mabvun")));
