@@ -16,10 +16,13 @@ void clearErrors(QList<QString> *errors)
         errors->clear();
 }
 
+// A caller that takes the reasons tells them in its own words; for one that does not, the file's failure is logged
+// here.
 SslCertificate fileFailure(const QString &message, QList<QString> *errors)
 {
-    qCritical().noquote() << message;
-    if (errors != nullptr)
+    if (errors == nullptr)
+        qCritical().noquote() << message;
+    else
         errors->append(message);
     return SslCertificate();
 }

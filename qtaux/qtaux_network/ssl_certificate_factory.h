@@ -7,7 +7,9 @@
 #include <QString>
 
 // Builds server certificates from PEM files or bytes, or generates a self-signed one. Every `errors`
-// argument may be null; when given it is cleared first and receives the reasons of a failure.
+// argument may be null; when given it is cleared first and receives the reasons of a failure, the first one in
+// words (a missing file, an unreadable key, a key that is not the certificate's). Without it a missing or
+// unreadable file is logged as a critical line. A certificate and a key of different pairs are refused.
 class SslCertificateFactory
 {
 public:

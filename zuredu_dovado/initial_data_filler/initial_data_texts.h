@@ -11,9 +11,4 @@ public:
     static QString testUserGreeting(const QString &userName, const QString &password);
     // The message that opens the room "Welcome!".
     static QString welcomeText();
-
-    // Where both texts point: the introduction video and the makers' site (the feedback page lies below it).
-    static const QString kIntroductionVideoUrl;
-    static const QString kMakersSiteUrl;
-    static const QString kMakersSiteDomain;
 };

@@ -63,6 +63,12 @@ qint64 LoginThrottle::lockoutRemainingMsec(const QString &userName, const QHostA
     return remaining;
 }
 
+bool LoginThrottle::addressLockedOut(const QHostAddress &address)
+{
+    const auto it = m_records.constFind(addressKey(address));
+    return it != m_records.cend() && it->lockedUntil > m_clock();
+}
+
 int LoginThrottle::checksAllowed(const QString &key, int limit, qint64 window, qint64 now) const
 {
     limit = std::max(1, limit);

@@ -95,6 +95,8 @@ public:
 
     // How long the address, or the account from that address, stays locked out; 0 when neither is.
     qint64 lockoutRemainingMsec(const QString &userName, const QHostAddress &address);
+    // Whether the whole address is locked out now, whatever the name, and not only an account from it.
+    bool addressLockedOut(const QHostAddress &address);
     // How long an answer to a login of the account waits, for its recent failures from anywhere; 0 for none.
     int accountDelayMsec(const QString &userName);
     // Counts the failure; returns the lock-out it started in milliseconds, or 0.

@@ -9,10 +9,16 @@
 #include <QList>
 #include <QPair>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <string>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,7 +56,10 @@ QString examplesText(const QString &program, const QString &defaultStorageDir)
 {
     const QString listen = QStringLiteral("listen");
     const QString address = QStringLiteral("127.0.0.1:7777");
+    // A fresh server already has "admin" (its first administrator, whose password the change example sets): the
+    // new administrator gets a name of its own.
     const QString admin = QStringLiteral("admin");
+    const QString newAdmin = QStringLiteral("carol");
     // The account commands work on the database of the storage directory they are given: the examples name it, as
     // one left out would have them make a new database in the folder they are run from.
     const QString storageDir = QStringLiteral("storage-dir");
@@ -69,7 +78,7 @@ QString examplesText(const QString &program, const QString &defaultStorageDir)
          {{listen, address},
           {storageDir, serviceStorageDir},
           {QStringLiteral("create-admin"), QString()},
-          {QStringLiteral("username"), admin},
+          {QStringLiteral("username"), newAdmin},
           {QStringLiteral("password"), passwordFromInput}}},
         {QStringLiteral("change the password of an existing user"),
          {{listen, address},
@@ -123,9 +132,68 @@ HostPort hostPortValue(const QCommandLineOption &option, const QString &value)
     return hostPort;
 }
 
-// One line of standard input without its line end ("\n" or "\r\n"); empty at the end of the input.
-QString passwordFromStandardInput()
+// The terminal's settings while a password is typed on it, for the signal handlers below, which put them back.
+struct termios terminalBeforePrompt {};
+
+// Ends the program as the signal would, after the terminal shows what is typed again. Async-signal-safe calls
+// only.
+void restoreTerminalAndEnd(int signalNumber)
 {
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalBeforePrompt);
+    static const char lineEnd = '\n';
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, &lineEnd, 1);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+// The signals that end a program waiting at a prompt: Ctrl+C, Ctrl+\, a closed terminal, kill.
+constexpr int kPromptEndingSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+
+// On a terminal: the prompt, and no echo of what is typed until the line is read; the terminal as it was on every
+// way out, a signal that ends the program included. Elsewhere (a pipe, a file): nothing.
+class PasswordPrompt
+{
+public:
+    explicit PasswordPrompt(const QString &userName)
+    {
+        if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &terminalBeforePrompt) != 0)
+            return;
+        m_active = true;
+        struct sigaction action = {};
+        action.sa_handler = &restoreTerminalAndEnd;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(kPromptEndingSignals); ++i)
+            ::sigaction(kPromptEndingSignals[i], &action, &m_previous[i]);
+        struct termios silent = terminalBeforePrompt;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        silent.c_lflag |= ECHONL; // the Enter still ends the line on the screen
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+        std::fputs(QStringLiteral("Password for %1: ").arg(userName).toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+    }
+
+    ~PasswordPrompt()
+    {
+        if (!m_active)
+            return;
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminalBeforePrompt);
+        for (size_t i = 0; i < std::size(kPromptEndingSignals); ++i)
+            ::sigaction(kPromptEndingSignals[i], &m_previous[i], nullptr);
+    }
+
+    PasswordPrompt(const PasswordPrompt &) = delete;
+    PasswordPrompt &operator=(const PasswordPrompt &) = delete;
+
+private:
+    bool m_active = false;
+    struct sigaction m_previous[std::size(kPromptEndingSignals)] = {};
+};
+
+// One line of standard input without its line end ("\n" or "\r\n"); empty at the end of the input. On a terminal
+// it is asked for, and not shown as it is typed.
+QString passwordFromStandardInput(const QString &userName)
+{
+    const PasswordPrompt prompt(userName);
     std::string line;
     std::getline(std::cin, line);
     if (!line.empty() && line.back() == '\r')
@@ -176,7 +244,8 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     const QCommandLineOption sslCertificateOption(QStringLiteral("ssl-certificate"),
         QStringLiteral("Pathname to SSL certificate file (PEM encoding)."), QStringLiteral("SSL_CERT_FILE"));
     const QCommandLineOption sslPrivateKeyOption(QStringLiteral("ssl-private-key"),
-        QStringLiteral("Pathname to SSL private key file (RSA algorithm, PEM encoding)."),
+        QStringLiteral("Pathname to SSL private key file (RSA or EC key, PEM encoding) of the certificate of "
+                       "--ssl-certificate."),
         QStringLiteral("SSL_PKEY_FILE"));
     const QCommandLineOption sslPrivateKeyPasswordOption(
         QStringLiteral("ssl-private-key-password"),
@@ -335,7 +404,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
                        + QLatin1String(" option is required."));
     }
 
-    // TLS certificate files. A key or password without a certificate is ignored.
+    // TLS certificate files: each needs the other. A password without them is ignored.
     const QString certificatePath = parser.value(sslCertificateOption);
     const QString privateKeyPath = parser.value(sslPrivateKeyOption);
     QString privateKeyPassword = parser.value(sslPrivateKeyPasswordOption);
@@ -346,6 +415,9 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
     }
     if (!certificatePath.isEmpty() && privateKeyPath.isEmpty())
         failQuoted(QLatin1String("The ") + reference(sslPrivateKeyOption.names().first())
+                   + QLatin1String(" option is required to enable SSL encryption."));
+    if (certificatePath.isEmpty() && !privateKeyPath.isEmpty())
+        failQuoted(QLatin1String("The ") + reference(sslCertificateOption.names().first())
                    + QLatin1String(" option is required to enable SSL encryption."));
 
     // User management: the values are checked when the command runs.
@@ -358,7 +430,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
                    + reference(changePasswordOption.names().first()) + QLatin1String(" can't be used simultaneously."));
     // Read only for an account command: a server started with a stray "--password -" must not wait for input.
     if ((m_createAdmin || m_changePassword) && m_password == QLatin1String("-")) {
-        m_password = passwordFromStandardInput();
+        m_password = passwordFromStandardInput(m_userName);
         if (m_password.isEmpty())
             failQuoted(QLatin1String("The password line on standard input is empty (or there was no line): give the "
                                      "password as one line, then the end of the line. ")

@@ -46,11 +46,14 @@ bool isOnReadOnlyFileSystem(const QByteArray &path)
     return ::statvfs(path.constData(), &fileSystem) == 0 && (fileSystem.f_flag & ST_RDONLY) != 0;
 }
 
-const char kOtherStorageFolder[] = "or choose another storage folder with --storage-dir.";
+QString otherFolderAdvice(const StorageDiagnostics::Folder &folder)
+{
+    return QStringLiteral("or choose another %1 with %2.").arg(folder.name, folder.option);
+}
 
 } // namespace
 
-bool StorageDiagnostics::makePath(const QString &path, QString *reason)
+bool StorageDiagnostics::makePath(const QString &path, QString *reason, const Folder &folder)
 {
     if (QDir().mkpath(path))
         return true;
@@ -65,16 +68,16 @@ bool StorageDiagnostics::makePath(const QString &path, QString *reason)
             continue;
         if (info.exists()) {
             *reason = quoted(part) + QStringLiteral(" exists and is not a folder: move it aside, ")
-                + QLatin1String(kOtherStorageFolder);
+                + otherFolderAdvice(folder);
             return false;
         }
         if (::mkdir(QFile::encodeName(part).constData(), 0777) != 0 && errno != EEXIST) {
             const int error = errno;
             // The folder that holds the new one is what refuses it.
-            const QString cause = explainWriteRefusal(QFileInfo(part).absolutePath(), error);
+            const QString cause = explainWriteRefusal(QFileInfo(part).absolutePath(), error, folder);
             *reason = systemReason(error) + QStringLiteral(" on ") + quoted(part) + QStringLiteral(": ")
                 + (cause.isEmpty() ? QStringLiteral("create the folder for the user that runs the server, ")
-                           + QLatin1String(kOtherStorageFolder)
+                           + otherFolderAdvice(folder)
                                    : cause);
             return false;
         }
@@ -82,7 +85,7 @@ bool StorageDiagnostics::makePath(const QString &path, QString *reason)
     return true;
 }
 
-QString StorageDiagnostics::explainWriteRefusal(const QString &path, int error)
+QString StorageDiagnostics::explainWriteRefusal(const QString &path, int error, const Folder &folder)
 {
     const QByteArray encoded = QFile::encodeName(path);
     if (error == 0) {
@@ -93,8 +96,9 @@ QString StorageDiagnostics::explainWriteRefusal(const QString &path, int error)
     // A read-only mount refuses every user, root included, whatever the permission bits say.
     if (error == EROFS || isOnReadOnlyFileSystem(encoded)) {
         return QStringLiteral("The file system of ") + quoted(path)
-            + QStringLiteral(" is mounted read-only. Mount it read-write, or choose a storage folder on another file "
-                             "system with --storage-dir.");
+            + QStringLiteral(" is mounted read-only. Mount it read-write, or choose a %1 on another file system with "
+                             "%2.")
+                  .arg(folder.name, folder.option);
     }
     if (error != EACCES && error != EPERM)
         return QString();
@@ -104,12 +108,12 @@ QString StorageDiagnostics::explainWriteRefusal(const QString &path, int error)
     if (status.st_uid != ::geteuid()) {
         return quoted(path) + QStringLiteral(" belongs to ") + userText(status.st_uid)
             + QStringLiteral(", and the server runs as ") + userText(::geteuid())
-            + QStringLiteral(". Give it to the user that runs the server (chown), ") + QLatin1String(kOtherStorageFolder);
+            + QStringLiteral(". Give it to the user that runs the server (chown), ") + otherFolderAdvice(folder);
     }
     return quoted(path) + QStringLiteral(" belongs to the user that runs the server, but its permissions (%1) do not "
                                          "let that user write to it. Give its owner write access (chmod u+w), ")
                               .arg(QString::number(status.st_mode & 07777, 8).rightJustified(4, QLatin1Char('0')))
-        + QLatin1String(kOtherStorageFolder);
+        + otherFolderAdvice(folder);
 }
 
 QString StorageDiagnostics::explainDatabaseFailure(const DataLayerException &exception, const QString &databaseFilePath)

@@ -10,15 +10,22 @@ class DataLayerException;
 class StorageDiagnostics
 {
 public:
+    // The folder that advice names, and the option that chooses another one.
+    struct Folder {
+        QString name;
+        QString option;
+    };
+    static Folder storageFolder() { return {QStringLiteral("storage folder"), QStringLiteral("--storage-dir")}; }
+
     // Creates the folder with its missing parents. On failure reason names the part that could not be made, the
     // system's reason and what to do ("Permission denied on \"/var/lib/x\": \"/var/lib\" belongs to ...").
-    static bool makePath(const QString &path, QString *reason);
+    static bool makePath(const QString &path, QString *reason, const Folder &folder = storageFolder());
 
     // Why the server may not write the file or folder at path, and what to do about it: its file system is mounted
     // read-only, it belongs to another user, or its permission bits keep its owner from writing. error is the
     // errno of the refused write; 0 when the refusal came without one, and the system is then asked about the path.
     // Empty when the cause is none of these.
-    static QString explainWriteRefusal(const QString &path, int error);
+    static QString explainWriteRefusal(const QString &path, int error, const Folder &folder = storageFolder());
 
     // Why the database file could not be used and what to do about it; empty when the failure is none of the
     // kinds a person can mend (a file that is no database or a damaged one, a file the server may not open).

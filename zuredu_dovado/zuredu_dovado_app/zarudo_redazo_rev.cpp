@@ -241,10 +241,7 @@ ZarudoRedazoRev::~ZarudoRedazoRev()
     // The server first: it still uses the engine while it closes its connections. The engine's storage cache
     // then commits the last writes and saves its snapshot, and only then does the lock go.
     const bool served = m_server != nullptr;
-    delete m_server;
-    m_server = nullptr;
-    delete m_engine;
-    m_engine = nullptr;
+    closeServerAndStorage();
     m_lockFile.reset();
     // A clean stop ends the log with one line that says so, after the storage's own last lines.
     bool ended = false;
@@ -281,10 +278,23 @@ bool ZarudoRedazoRev::ensureStorageDir(const QString &storageDir)
     return true;
 }
 
-void ZarudoRedazoRev::fail(const QString &accountCommandAdvice)
+void ZarudoRedazoRev::closeServerAndStorage()
+{
+    delete m_server;
+    m_server = nullptr;
+    delete m_engine;
+    m_engine = nullptr;
+}
+
+void ZarudoRedazoRev::fail(const QStringList &reason, const QString &accountCommandAdvice)
 {
     m_exitCode = 1;
     scheduleExit(1);
+    // What was built goes first, the storage with its last lines (what its checkpoint thread did): a failed start
+    // ends on its reason.
+    closeServerAndStorage();
+    for (const QString &line : reason)
+        qCritical().noquote() << line;
     // The log lines above say why the start-up failed; the person who asked for an account command is told
     // plainly that it was not carried out.
     if (!m_pendingAccountCommand.isEmpty()) {
@@ -326,6 +336,21 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
     // Invalid input ends the process here, before the logger exists: its lines go to standard error.
     const CommandLineArgs args(*this);
 
+    // Log files in a folder that cannot be made or written would be announced and written nowhere: such a start is
+    // refused, as one whose storage folder cannot be made is. Told on standard error, where the log goes so far.
+    if (!args.logDir().isEmpty()) {
+        const StorageDiagnostics::Folder logFolder{QStringLiteral("log folder"), QStringLiteral("--log-dir")};
+        QString reason;
+        if (!StorageDiagnostics::makePath(args.logDir(), &reason, logFolder))
+            reason.prepend(QStringLiteral("Cannot create the log folder %1: ").arg(args.logDir()));
+        else
+            reason = StorageDiagnostics::explainWriteRefusal(args.logDir(), 0, logFolder);
+        if (!reason.isEmpty()) {
+            fail({reason});
+            return;
+        }
+    }
+
     application_logger_impl::ApplicationLoggerImpl::instance()->setConfig(
         ApplicationLoggerConfig(true, !args.logDir().isEmpty(), LogSeverity::Debug, maxLogFileSizeInBytes,
                                 maxLogFileCount, false, QString(), args.logDir()));
@@ -351,6 +376,16 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
     const HostPort listenHostPort = ListenAddress::resolve(args.listen(), &listenError);
     if (listenHostPort.isNull()) {
         qCritical().noquote() << listenError;
+        fail();
+        return;
+    }
+
+    // A web client folder that is not there would have every browser answered 404.
+    if (!args.webRootDir().isEmpty() && !QFileInfo(args.webRootDir()).isDir()) {
+        qCritical().noquote() << QStringLiteral("The folder %1 given with --web-root-dir is not there (or is no "
+                                                "folder): give the folder of the web client's files, or leave the "
+                                                "option out to serve the copy built into the program.")
+                                     .arg(args.webRootDir());
         fail();
         return;
     }
@@ -381,7 +416,7 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
     m_lockFile = DatabaseLock::tryLock(databaseFilePath, &lockFailure, &lockHeldByAnother);
     if (!m_lockFile) {
         qCritical().noquote() << lockFailure;
-        fail(lockHeldByAnother ? QStringLiteral("The account commands need the database to themselves: stop the "
+        fail({}, lockHeldByAnother ? QStringLiteral("The account commands need the database to themselves: stop the "
                                                 "running server, run the command, then start the server again.")
                                : QString());
         return;
@@ -432,15 +467,20 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         // stops here: an empty database gets its first accounts only from a server that runs.
         m_server->restartTcpUdpListeners();
         if (m_server->listeningHostPort().port() == 0) {
-            fail();
+            fail({m_server->listenFailure()});
             return;
         }
-        // Told once the server listens: a start that cannot ends on its reason.
-        if (args.sslCertificateFileOptions().isNull()) {
-            announceSelfSignedCertificate(m_server->sslCertificateManager()->sslCertificate().certificate(),
-                                          QFileInfo(databaseFilePath).absolutePath()
-                                              + QStringLiteral("/self-signed-certificate.pem"));
-        }
+        // Told once the server listens (a start that cannot ends on its reason), and again whenever a change of the
+        // certificate files leaves the server with its own: whoever compares fingerprints finds the one served.
+        SslCertificateManager *certificates = m_server->sslCertificateManager();
+        const QString selfSignedFile =
+            QFileInfo(databaseFilePath).absolutePath() + QStringLiteral("/self-signed-certificate.pem");
+        const auto announceIfSelfSigned = [certificates, selfSignedFile] {
+            if (certificates->servesSelfSigned())
+                announceSelfSignedCertificate(certificates->sslCertificate().certificate(), selfSignedFile);
+        };
+        announceIfSelfSigned();
+        connect(certificates, &SslCertificateManager::changed, this, announceIfSelfSigned);
 
         // The account command changes the database only for a server that starts; no client is served before the
         // event loop runs, after it.
@@ -455,13 +495,15 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         }
         m_pendingAccountCommand.clear();
     } catch (const DataLayerException &exception) {
-        // An unusable database: the start-up fails like any other, and the destructor releases what was built.
-        qCritical() << exception.toString();
+        // An unusable database: the start-up fails like any other.
+        QString failure;
+        QDebug(&failure) << exception.toString();
+        QStringList reason{failure.trimmed()};
         const QString explanation =
             openingDatabase ? StorageDiagnostics::explainDatabaseFailure(exception, databaseFilePath) : QString();
         if (!explanation.isEmpty())
-            qCritical().noquote() << explanation;
-        fail();
+            reason.append(explanation);
+        fail(reason);
         return;
     }
 
@@ -473,9 +515,8 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
             trusted = QSslCertificate::fromPath(args.controlServerCaFile(), QSsl::Pem,
                                                 QSslCertificate::PatternSyntax::FixedString);
             if (trusted.isEmpty()) {
-                qCritical() << "No certificate could be read from the control server CA file:"
-                            << args.controlServerCaFile();
-                fail();
+                fail({QStringLiteral("No certificate could be read from the control server CA file: \"%1\"")
+                          .arg(args.controlServerCaFile())});
                 return;
             }
         }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -42,8 +43,12 @@ public:
 
 private:
     void startUp(int &argc, char **argv);
-    // accountCommandAdvice: what to do before the account command is given again, when one was given.
-    void fail(const QString &accountCommandAdvice = QString());
+    // Ends the start-up with exit code 1: closes what was built, then logs the reason lines, so that they are the
+    // last lines of the log (a reason logged before needs none here). accountCommandAdvice: what to do before the
+    // account command is given again, when one was given.
+    void fail(const QStringList &reason = {}, const QString &accountCommandAdvice = QString());
+    // The server, then the engine with its storage; the order of the shut-down.
+    void closeServerAndStorage();
 
     std::unique_ptr<QLockFile> m_lockFile;
     Engine *m_engine = nullptr;

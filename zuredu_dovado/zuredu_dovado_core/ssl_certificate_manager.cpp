@@ -45,6 +45,7 @@ SslCertificateManager::SslCertificateManager(const SslCertificateFileOptions &ss
     CaCertificateLoader::loadExtraCaCertificates();
 
     if (m_sslArgs.isNull()) {
+        m_servesSelfSigned = true;
         m_sslCertificate = getOrCreateSelfSignedSslCertificate();
         return;
     }
@@ -60,17 +61,18 @@ SslCertificateManager::SslCertificateManager(const SslCertificateFileOptions &ss
     reloadSslCertificateFromFile();
 }
 
-SslCertificate SslCertificateManager::createSslCertificateFromFile() const
+SslCertificate SslCertificateManager::createSslCertificateFromFile(QString *failure) const
 {
     if (m_sslArgs.sslCertificatePath().isEmpty()) {
-        qCritical() << "m_sslArgs.sslCertificatePath().isEmpty()";
+        *failure = QStringLiteral("no certificate file is named");
         return SslCertificate();
     }
+    QList<QString> errors;
     const SslCertificate certificate = SslCertificateFactory::createFromFile(
         m_sslArgs.sslCertificatePath(), m_sslArgs.sslPrivateKeyPath(), m_sslArgs.sslPrivateKeyPassword().toUtf8(),
-        nullptr);
+        &errors);
     if (certificate.isNull()) {
-        qCritical() << "Cannot create SSL certificate from file:" << m_sslArgs.sslCertificatePath();
+        *failure = errors.isEmpty() ? QStringLiteral("the files cannot be read") : errors.join(QStringLiteral("; "));
         return SslCertificate();
     }
     qInfo() << "SSL certificate loaded successfully from file:" << m_sslArgs.sslCertificatePath();
@@ -119,9 +121,16 @@ SslCertificate SslCertificateManager::recreateSelfSignedSslCertificate()
 
 void SslCertificateManager::reloadSslCertificateFromFile()
 {
-    m_sslCertificate = createSslCertificateFromFile();
-    if (m_sslCertificate.isNull()) {
-        qCritical() << "Cannot create SSL Certificate from file; using self signed SSL Certificate instead.";
+    QString failure;
+    m_sslCertificate = createSslCertificateFromFile(&failure);
+    m_servesSelfSigned = m_sslCertificate.isNull();
+    if (m_servesSelfSigned) {
+        // One line that names the files and the reason: the clients now meet a certificate they may not trust, and
+        // the person who gave the files must learn why from the log alone.
+        qWarning().noquote() << QStringLiteral("The certificate %1 with the key %2 cannot be used: %3. The server "
+                                               "serves its self-signed certificate instead until the files are "
+                                               "mended (they are looked at again whenever they change).")
+                                    .arg(m_sslArgs.sslCertificatePath(), m_sslArgs.sslPrivateKeyPath(), failure);
         m_sslCertificate = getOrCreateSelfSignedSslCertificate();
     }
     emit changed();

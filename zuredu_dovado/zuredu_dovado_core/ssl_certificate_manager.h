@@ -26,6 +26,8 @@ public:
 
     // Never null once constructed.
     const SslCertificate &sslCertificate() const { return m_sslCertificate; }
+    // Whether that is the server's own self-signed certificate: none was given, or the files given cannot be used.
+    bool servesSelfSigned() const { return m_servesSelfSigned; }
 
     // How often the certificate files are looked at.
     static constexpr int kFilePollingInterval = 5000;
@@ -40,7 +42,8 @@ signals:
     void changed();
 
 private:
-    SslCertificate createSslCertificateFromFile() const;
+    // Null, with the reason in words, when the files cannot be used.
+    SslCertificate createSslCertificateFromFile(QString *failure) const;
     SslCertificate getOrCreateSelfSignedSslCertificate();
     SslCertificate recreateSelfSignedSslCertificate();
     void reloadSslCertificateFromFile();
@@ -48,4 +51,5 @@ private:
     SslCertificateFileOptions m_sslArgs;
     Engine *m_engine = nullptr;
     SslCertificate m_sslCertificate;
+    bool m_servesSelfSigned = false;
 };

@@ -129,8 +129,8 @@ void ZureduDovado::restartTcpUdpListeners()
                                         certificate.privateKey(), this);
         connectListener(m_tcpListener);
         if (!m_tcpListener->isListening()) {
-            qCritical().noquote() << "The server cannot listen on" << m_config.m_listenHostPort.toAddressString()
-                                  << QStringLiteral("(%1).").arg(m_tcpListener->listenError());
+            m_listenFailure = QStringLiteral("The server cannot listen on %1 (%2).")
+                                  .arg(m_config.m_listenHostPort.toAddressString(), m_tcpListener->listenError());
             scheduleExitWithFailure();
             return;
         }

@@ -55,6 +55,9 @@ public:
 
     // Where the current listener accepts connections; null before the first restartTcpUdpListeners.
     HostPort listeningHostPort() const;
+    // Why the first listener could not listen (the address and the system's reason), empty while it listens. It
+    // is not logged here: the owner tells it once it has closed what it built, so that a failed start ends on it.
+    const QString &listenFailure() const { return m_listenFailure; }
 
     // How long a failed rebuild of the listener waits before it tries again, at most.
     static constexpr int kMaxListenerRetryIntervalMsec = 60000;
@@ -96,5 +99,6 @@ private:
     // The address and port that the first listener bound, which every rebuild keeps, and on which the UDP
     // socket listens too.
     HostPort m_boundHostPort;
+    QString m_listenFailure;
     int m_listenerRetryIntervalMsec = 0;
 };

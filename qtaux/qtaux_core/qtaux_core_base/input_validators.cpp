@@ -4,6 +4,7 @@
 #include "password_strength.h"
 
 #include <QMap>
+#include <QStringList>
 
 namespace {
 
@@ -212,19 +213,34 @@ InputValidationResult UserNameInputValidator::validate(const QString &input) con
     if (!base.isValid())
         return base;
 
-    // Only one rule can reject a character here, so the list of messages holds at most this one.
-    bool rejected = false;
+    // Only one rule can reject a character here, so the list of messages holds at most this one; it says which
+    // characters it refused, each once, since a blank in a name is easily missed.
+    QStringList refused;
     QString cleaned;
     cleaned.reserve(input.size());
     for (const QChar c : input) {
         const char16_t code = c.unicode();
         if (isPrintableAscii(code)) {
             cleaned.append(code >= u'A' && code <= u'Z' ? QChar(char16_t(code + (u'a' - u'A'))) : c);
-        } else {
-            rejected = true;
+            continue;
         }
+        QString shown;
+        if (code == u' ')
+            shown = QStringLiteral("space");
+        else if (code == u'\t')
+            shown = QStringLiteral("tab");
+        else if (c.isPrint())
+            shown = QLatin1Char('"') + c + QLatin1Char('"');
+        else
+            shown = QStringLiteral("U+%1").arg(int(code), 4, 16, QLatin1Char('0')).toUpper();
+        if (!refused.contains(shown))
+            refused.append(shown);
     }
-    return InputValidationResult(!rejected, cleaned, rejected ? text(userNameCharactersText()) : QString(),
+    if (refused.isEmpty())
+        return InputValidationResult(true, cleaned, QString(), kErrorColor);
+    return InputValidationResult(false, cleaned,
+                                 text(userNameCharactersText())
+                                     + QStringLiteral(" (not allowed: %1)").arg(refused.join(QStringLiteral(", "))),
                                  kErrorColor);
 }
 

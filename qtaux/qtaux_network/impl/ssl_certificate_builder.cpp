@@ -93,15 +93,31 @@ bool SslCertificateBuilder::loadFromPem(const QByteArray &certificatePem, const 
     if (!certificateBio)
         return false;
     m_certificate = PEM_read_bio_X509(certificateBio.get(), nullptr, nullptr, nullptr);
-    if (m_certificate == nullptr)
+    if (m_certificate == nullptr) {
+        m_failure = QStringLiteral("the certificate file holds no readable PEM certificate");
         return false;
+    }
 
     BioPtr keyBio = readOnlyBio(privateKeyPem);
     if (!keyBio)
         return false;
     Passphrase given{&passphrase};
     m_key = PEM_read_bio_PrivateKey(keyBio.get(), nullptr, passphraseCallback, &given);
-    return m_key != nullptr;
+    if (m_key == nullptr) {
+        m_failure = passphrase.isEmpty()
+                        ? QStringLiteral("the private key cannot be read (not a PEM private key, or one that needs a "
+                                         "password)")
+                        : QStringLiteral("the private key cannot be read (a wrong password, or not a PEM private "
+                                         "key)");
+        return false;
+    }
+    // A key of another pair loads as well as the right one, and every handshake made with the two fails: the pair
+    // is refused here, where the files are named.
+    if (X509_check_private_key(m_certificate, m_key) != 1) {
+        m_failure = QStringLiteral("the private key does not belong to the certificate");
+        return false;
+    }
+    return true;
 }
 
 bool SslCertificateBuilder::generateSelfSigned(QSsl::KeyAlgorithm algorithm)
@@ -160,11 +176,14 @@ void SslCertificateBuilder::exportTo(QSslCertificate *certificate, QSslKey *key)
 
 QStringList SslCertificateBuilder::errorLines() const
 {
+    QStringList lines;
+    if (!m_failure.isEmpty())
+        lines.append(m_failure);
     BioPtr bio(BIO_new(BIO_s_mem()));
     if (!bio)
-        return {};
+        return lines;
     ERR_print_errors(bio.get());
-    return QString::fromUtf8(bioContent(bio.get())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines + QString::fromUtf8(bioContent(bio.get())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace qtaux_network_impl

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QSsl>
+#include <QString>
 #include <QStringList>
 
 #include <openssl/types.h>
@@ -20,14 +21,17 @@ public:
     SslCertificateBuilder(const SslCertificateBuilder &) = delete;
     SslCertificateBuilder &operator=(const SslCertificateBuilder &) = delete;
 
+    // False also for a key that is not the certificate's own.
     bool loadFromPem(const QByteArray &certificatePem, const QByteArray &privateKeyPem, const QByteArray &passphrase);
     bool generateSelfSigned(QSsl::KeyAlgorithm algorithm);
     void exportTo(QSslCertificate *certificate, QSslKey *key) const;
+    // What failed, in words, first; then OpenSSL's own lines.
     QStringList errorLines() const;
 
 private:
     X509 *m_certificate = nullptr;
     EVP_PKEY *m_key = nullptr;
+    QString m_failure;
 };
 
 } // namespace qtaux_network_impl

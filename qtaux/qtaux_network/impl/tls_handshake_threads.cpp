@@ -1,11 +1,13 @@
 #include "tls_handshake_threads.h"
 
+#include "peer_log_limiter.h"
 #include "shared_tls_context.h"
 #include "tcp_socket_protocol_resolver.h"
 #include "thread_priority.h"
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QHostAddress>
 #include <QMetaObject>
 #include <QSslSocket>
@@ -14,6 +16,7 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace qtaux_network_impl {
@@ -22,6 +25,31 @@ namespace {
 
 const QEvent::Type kHandOverEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kResolvedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// The kind of log line, for PeerLogLimiter, of a handshake that failed.
+constexpr const char *kFailedHandshakeLines = "tls handshake";
+
+// The handshakes that failed since the start, on every handshake thread.
+std::atomic<quint64> failedHandshakes {0};
+
+// A handshake that failed is counted and told, through the peer limiter: a server whose certificate no client
+// can use says so at once, and a peer that sends garbage costs a few lines a minute. A peer that only leaves is no
+// failure of the handshake.
+void tellFailedHandshake(QSslSocket *socket, QAbstractSocket::SocketError error)
+{
+    if (socket->isEncrypted()
+        || (error != QAbstractSocket::SslHandshakeFailedError && error != QAbstractSocket::SslInternalError
+            && error != QAbstractSocket::SslInvalidUserDataError))
+        return;
+    const quint64 failed = failedHandshakes.fetch_add(1, std::memory_order_relaxed) + 1;
+    const QString peer = socket->peerAddress().toString();
+    if (PeerLogLimiter::instance().admit(peer, kFailedHandshakeLines)) {
+        qWarning().noquote() << QStringLiteral("The TLS handshake with %1 failed: %2 (handshakes failed since the "
+                                               "start: %3).")
+                                    .arg(peer, socket->errorString())
+                                    .arg(failed);
+    }
+}
 
 // The thread of a handshaker, which ends it: the handshaker, its resolvers and the sockets still waiting for it go
 // on the thread they live on.
@@ -173,6 +201,10 @@ void TlsHandshaker::startWaitingHandshakes()
 void TlsHandshaker::start(QTcpSocket *socket, qint64 timeoutMsec)
 {
     auto *sslSocket = static_cast<QSslSocket *>(socket);
+    // Before the encryption starts: a ClientHello already received may fail inside startServerEncryption. The link
+    // is cut once the protocol inside TLS is known, before the socket leaves this thread.
+    connect(sslSocket, &QAbstractSocket::errorOccurred, this,
+            [sslSocket](QAbstractSocket::SocketError error) { tellFailedHandshake(sslSocket, error); });
     m_tlsContext->lendTo(sslSocket);
     sslSocket->startServerEncryption();
     m_tlsContext->keepFrom(sslSocket);
@@ -192,6 +224,7 @@ void TlsHandshaker::onResolved()
     resolver->deleteLater();
     if (socket == nullptr)
         return;
+    socket->disconnect(this);
     SocketHandOver::post(m_returnTo, new SocketHandOver(kResolvedEvent, socket, protocol, 0));
 }
 

@@ -40,13 +40,37 @@ TEST(SslCertificateFactory, MissingFilesReportTheFirstMissingPathOnly)
         {tool.path("server.pem"), missing, "SSL Private Key is not found by path: " + missing},
     };
     for (const Case &c : cases) {
+        // A caller that takes the reasons logs them itself; for one that does not, the factory does.
         LogCapture log;
         QList<QString> errors{"stale"};
         const SslCertificate result = SslCertificateFactory::createFromFile(c.certificate, c.key, {}, &errors);
         EXPECT_TRUE(result.isNull());
         EXPECT_EQ(errors, QList<QString>{c.expected});
+        EXPECT_TRUE(log.lines().isEmpty()) << log.text().toStdString();
+        EXPECT_TRUE(SslCertificateFactory::createFromFile(c.certificate, c.key, {}, nullptr).isNull());
         EXPECT_EQ(log.count(QtCriticalMsg, c.expected), 1) << log.text().toStdString();
     }
+}
+
+// A key of another pair reads as well as the right one, and every handshake made with the two would fail: the pair
+// is refused, and the first reason says so.
+TEST(SslCertificateFactory, AKeyOfAnotherPairIsRefused)
+{
+    OpensslTool tool;
+    ASSERT_TRUE(tool.makeSelfSigned("ec", "ec:P-256"));
+    ASSERT_TRUE(tool.makeSelfSigned("other-ec", "ec:P-256"));
+    ASSERT_TRUE(tool.makeSelfSigned("rsa", "rsa:2048"));
+    const std::pair<const char *, const char *> mismatched[] = {{"ec", "other-ec"}, {"ec", "rsa"}, {"rsa", "ec"}};
+    for (const auto &[certificate, key] : mismatched) {
+        SCOPED_TRACE(std::string(certificate) + " with the key of " + key);
+        QList<QString> errors;
+        EXPECT_TRUE(SslCertificateFactory::createFromPem(tool.read(QString::fromLatin1(certificate) + ".pem"),
+                                                         tool.read(QString::fromLatin1(key) + ".key"), {}, &errors)
+                        .isNull());
+        ASSERT_FALSE(errors.isEmpty());
+        EXPECT_EQ(errors.first(), QStringLiteral("the private key does not belong to the certificate"));
+    }
+    EXPECT_FALSE(SslCertificateFactory::createFromPem(tool.read("ec.pem"), tool.read("ec.key"), {}, nullptr).isNull());
 }
 
 TEST(SslCertificateFactory, UnreadableFileIsReported)

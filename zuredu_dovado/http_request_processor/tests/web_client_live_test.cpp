@@ -260,8 +260,7 @@ TEST_F(WebClientBrowserFixture, FirstStartGreetingsShowAsFormattedText)
     const BrowserRun run = runBrowser(
         "web_client_checks.py", "web_client_greetings_artifacts",
         {QStringLiteral("greetings"), QStringLiteral("--user"), QStringLiteral("admin"), QStringLiteral("--password"),
-         password, QStringLiteral("--rooms"), QStringLiteral("3"), QStringLiteral("--link"),
-         InitialDataTexts::kIntroductionVideoUrl},
+         password, QStringLiteral("--rooms"), QStringLiteral("3")},
         [](const QByteArray &) {});
     EXPECT_TRUE(run.passed) << run.output.constData();
 }

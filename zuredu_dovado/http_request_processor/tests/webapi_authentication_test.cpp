@@ -143,7 +143,8 @@ TEST_F(WebApiAuthenticationTest, BasicChecksCountInTheThrottleAndALockoutRefuses
     EXPECT_EQ(reply.status, 429);
     EXPECT_EQ(reply.header("Retry-After"), "60");
     EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString(),
-              QStringLiteral("Too many failed logins: logins from this address are paused for 60 seconds."));
+              QStringLiteral("Too many failed logins: this account's logins from this address are paused for 60 "
+                             "seconds."));
     EXPECT_EQ(m_throttle.successes.size(), 1);
 }
 

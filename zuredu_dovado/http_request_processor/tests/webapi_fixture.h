@@ -37,6 +37,8 @@ public:
     {
         return lockedOut.contains(userName) ? 60000 : 0;
     }
+    // Only accounts are locked out here, never a whole address.
+    bool addressLockedOut(const QHostAddress &) override { return false; }
     int accountDelayMsec(const QString &userName) override { return delayed.contains(userName) ? 1 : 0; }
     void recordFailure(const QString &userName, const QHostAddress &address) override
     {

@@ -68,7 +68,8 @@ TEST_F(UserAccountHandlersTest, RefusedNamesAndPasswordsCreateNothing)
         // A name may not differ from an existing one by letter case alone.
         {QStringLiteral("Ann"), QStringLiteral("pw"), QStringLiteral("The \"Ann\" username is already taken")},
         {QString(), QStringLiteral("pw"), QStringLiteral("Must be at least 1 characters")},
-        {QStringLiteral("ann smith"), QStringLiteral("pw"), QStringLiteral("Use ASCII printable characters only")},
+        {QStringLiteral("ann smith"), QStringLiteral("pw"),
+         QStringLiteral("Use ASCII printable characters only (not allowed: space)")},
         {QString(129, QLatin1Char('a')), QStringLiteral("pw"), QStringLiteral("Must be max 128 characters long")},
         {QStringLiteral("dave"), QString(), QStringLiteral("Must be at least 1 characters")},
         {QStringLiteral("dave"), QString(129, QLatin1Char('p')), QStringLiteral("Must be max 128 characters long")},
@@ -183,7 +184,8 @@ TEST_F(UserAccountHandlersTest, RenamingKeepsNamesUniqueIgnoringCase)
     EXPECT_EQ(rename(424242, QStringLiteral("x")), QStringLiteral("User not found by userId=424242."));
     EXPECT_EQ(rename(m_ann, QStringLiteral("ann")), QStringLiteral("The \"ann\" username is already taken"));
     EXPECT_EQ(rename(m_ann, QStringLiteral("BOB")), QStringLiteral("The \"BOB\" username is already taken"));
-    EXPECT_EQ(rename(m_ann, QStringLiteral("a b")), QStringLiteral("Use ASCII printable characters only"));
+    EXPECT_EQ(rename(m_ann, QStringLiteral("a b")),
+              QStringLiteral("Use ASCII printable characters only (not allowed: space)"));
     EXPECT_EQ(storedUser(m_ann).userName(), QStringLiteral("ann"));
 
     // A user's own name in other letters is no clash.

@@ -104,7 +104,8 @@ TEST_F(UserImportHandlerTest, AccountsAreCreatedUnderCleanNamesAndBadElementsSki
     EXPECT_TRUE(criticals.contains(QStringLiteral("The user \"carol\" already exists. Ignored."))) << criticals.join('\n').toStdString();
     EXPECT_TRUE(criticals.contains(QStringLiteral("The user \"ann\" already exists. Ignored.")));
     EXPECT_TRUE(criticals.contains(QStringLiteral("The userName required")));
-    EXPECT_TRUE(criticals.contains(QStringLiteral("The user \"d ave\" refused: Use ASCII printable characters only")));
+    EXPECT_TRUE(criticals.contains(
+        QStringLiteral("The user \"d ave\" refused: Use ASCII printable characters only (not allowed: space)")));
     EXPECT_TRUE(criticals.contains(QStringLiteral("The user \"erin\" refused: status DeletionInProgress")));
     // No password reaches the log.
     EXPECT_FALSE(log.contains(QStringLiteral(" pw ")));

@@ -7,13 +7,23 @@
 #include "test_timing.h"
 #include "user.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +82,8 @@ TEST_F(AccountCommandsProgramTest, ThePasswordComesFromStandardInput)
         result = server.stop(SIGTERM);
     }
     EXPECT_EQ(result.exitCode, 0) << result.output().toStdString();
+    // From a pipe nothing is asked.
+    EXPECT_FALSE(result.output().contains(QStringLiteral("Password for"))) << result.output().toStdString();
     EXPECT_EQ(sqlite3(database(), QStringLiteral("SELECT IS_ADMIN FROM USER WHERE USER_NAME = 'root'")),
               QStringLiteral("1"));
     EXPECT_EQ(check(QStringLiteral("root"), QStringLiteral("s3cret!")), PasswordStore::CheckResult::Match);
@@ -121,6 +133,161 @@ TEST_F(AccountCommandsProgramTest, ARunningServerShowsNoPasswordInItsArguments)
     EXPECT_TRUE(log.contains("\"Admin account created. Username: root\"")) << log.toStdString();
     EXPECT_FALSE(log.contains("inline-pw"));
     EXPECT_EQ(check(QStringLiteral("root"), QStringLiteral("inline-pw")), PasswordStore::CheckResult::Match);
+}
+
+// The program on a terminal of its own (a pseudo-terminal), as a person runs it at a console: what it shows there,
+// what is typed, and the terminal's settings as the program leaves them.
+class TerminalRun
+{
+public:
+    explicit TerminalRun(const QStringList &arguments)
+    {
+        // Everything the child needs is made before the fork: it only runs the program.
+        QList<QByteArray> arguments8{QByteArrayLiteral(TESMAR_SERVER_PROGRAM)};
+        for (const QString &argument : arguments)
+            arguments8.append(argument.toLocal8Bit());
+        QList<QByteArray> environment8;
+        for (const QString &variable : serverEnvironment().toStringList())
+            environment8.append(variable.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &argument : arguments8)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<char *> envp;
+        for (QByteArray &variable : environment8)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        m_processId = ::forkpty(&m_master, nullptr, nullptr, nullptr);
+        if (m_processId == 0) {
+            ::execve(argv.front(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        // The terminal side held open here too, so that its settings can be read after the program has ended.
+        if (m_master >= 0)
+            m_terminal = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+
+    ~TerminalRun()
+    {
+        if (m_processId > 0 && !m_ended) {
+            ::kill(m_processId, SIGKILL);
+            end();
+        }
+        if (m_terminal >= 0)
+            ::close(m_terminal);
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+
+    TerminalRun(const TerminalRun &) = delete;
+    TerminalRun &operator=(const TerminalRun &) = delete;
+
+    bool started() const { return m_processId > 0 && m_master >= 0 && m_terminal >= 0; }
+
+    // Reads what the terminal shows until it holds the text; false when the program ends or the ceiling passes.
+    bool waitFor(const QByteArray &text, int ceilingMs = 60000)
+    {
+        const QDeadlineTimer deadline(waitCeilingMs(ceilingMs));
+        while (!m_shown.contains(text)) {
+            if (deadline.hasExpired() || !readSome(deadline))
+                return false;
+        }
+        return true;
+    }
+
+    void type(const QByteArray &keys) { EXPECT_EQ(::write(m_master, keys.constData(), size_t(keys.size())), keys.size()); }
+
+    bool echoes() const
+    {
+        termios settings {};
+        EXPECT_EQ(::tcgetattr(m_terminal, &settings), 0);
+        return (settings.c_lflag & ECHO) != 0;
+    }
+
+    // Sends the signal, then reads until the program has ended; its wait status.
+    int stop(int signalNumber)
+    {
+        ::kill(m_processId, signalNumber);
+        return end();
+    }
+
+    // Reads until the program has ended; its wait status.
+    int end()
+    {
+        const QDeadlineTimer deadline(waitCeilingMs(60000));
+        int status = 0;
+        while (::waitpid(m_processId, &status, WNOHANG) == 0) {
+            if (deadline.hasExpired()) {
+                ::kill(m_processId, SIGKILL);
+                ::waitpid(m_processId, &status, 0);
+                break;
+            }
+            readSome(QDeadlineTimer(100));
+        }
+        m_ended = true;
+        return status;
+    }
+
+    const QByteArray &shown() const { return m_shown; }
+
+private:
+    // What has come until the deadline; false once the terminal is closed.
+    bool readSome(const QDeadlineTimer &deadline)
+    {
+        pollfd wait{m_master, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, int(std::max<qint64>(0, deadline.remainingTime())));
+        if (ready <= 0)
+            return ready == 0;
+        char buffer[4096];
+        const ssize_t count = ::read(m_master, buffer, sizeof buffer);
+        if (count <= 0)
+            return false;
+        m_shown.append(buffer, count);
+        return true;
+    }
+
+    int m_master = -1;
+    int m_terminal = -1;
+    pid_t m_processId = -1;
+    bool m_ended = false;
+    QByteArray m_shown;
+};
+
+// On a terminal the password is asked for by name on standard error and not shown as it is typed; the terminal
+// shows what is typed again once the line is read, and also when Ctrl+C ends the program at the prompt.
+TEST_F(AccountCommandsProgramTest, OnATerminalThePasswordIsAskedForAndNotShown)
+{
+    const QStringList createArguments = arguments(QStringLiteral("--create-admin"), QStringLiteral("dora"))
+        << QStringLiteral("--password") << QStringLiteral("-");
+    {
+        SCOPED_TRACE("typed and Enter");
+        TerminalRun run(createArguments);
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor("Password for dora: ", 30000)) << run.shown().constData();
+        EXPECT_FALSE(run.echoes());
+        run.type("typed-S3cret\r");
+        ASSERT_TRUE(run.waitFor("Admin account created. Username: dora")) << run.shown().constData();
+        EXPECT_TRUE(run.echoes());
+        const int status = run.stop(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << run.shown().constData();
+        EXPECT_FALSE(run.shown().contains("typed-S3cret")) << run.shown().constData();
+        EXPECT_EQ(check(QStringLiteral("dora"), QStringLiteral("typed-S3cret")), PasswordStore::CheckResult::Match);
+    }
+    {
+        SCOPED_TRACE("Ctrl+C at the prompt");
+        TerminalRun run(arguments(QStringLiteral("--change-password"), QStringLiteral("dora"))
+                        << QStringLiteral("--password") << QStringLiteral("-"));
+        ASSERT_TRUE(run.started());
+        ASSERT_TRUE(run.waitFor("Password for dora: ", 30000)) << run.shown().constData();
+        run.type("half");
+        EXPECT_FALSE(run.echoes());
+        run.type("\x03");
+        const int status = run.end();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status << run.shown().constData();
+        EXPECT_TRUE(run.echoes());
+        EXPECT_FALSE(run.shown().contains("half")) << run.shown().constData();
+        EXPECT_EQ(check(QStringLiteral("dora"), QStringLiteral("typed-S3cret")), PasswordStore::CheckResult::Match);
+    }
 }
 
 } // namespace

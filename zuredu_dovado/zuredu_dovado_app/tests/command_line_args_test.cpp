@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -139,9 +140,22 @@ TEST_F(CommandLineTest, CasesOfTheCommandLine)
           QStringLiteral("60")},
          0,
          served},
+        // Each of the two certificate files needs the other.
         {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--ssl-private-key"), QStringLiteral("k.pem")},
-         0,
-         served},
+         1,
+         QStringLiteral("The '--ssl-certificate' option is required to enable SSL encryption.")},
+        // A log folder that is a file, and a web client folder that is not there, are refused before anything is
+        // made.
+        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--log-dir"),
+          QStringLiteral(TESMAR_SERVER_PROGRAM)},
+         1,
+         QStringLiteral("Cannot create the log folder " TESMAR_SERVER_PROGRAM ": \"" TESMAR_SERVER_PROGRAM
+                        "\" exists and is not a folder: move it aside, or choose another log folder with "
+                        "--log-dir.")},
+        {{listen, address, storage, QStringLiteral("@"), QStringLiteral("--web-root-dir"),
+          QStringLiteral("@/no-such-folder")},
+         1,
+         QStringLiteral("/storage/no-such-folder given with --web-root-dir is not there (or is no folder)")},
         {{listen, address, QStringLiteral("--ssl-certificate"), QStringLiteral("c.pem")},
          1,
          QStringLiteral("The '--ssl-private-key' option is required to enable SSL encryption.")},
@@ -259,9 +273,11 @@ TEST_F(CommandLineTest, HelpListsTheOptionsInOrder)
 TEST_F(CommandLineTest, HelpExamplesReadAccountPasswordsFromStandardInput)
 {
     const QString help = run({QStringLiteral("--help")}).standardOutput;
-    for (const char *command : {"create-admin", "change-password"}) {
+    // The new administrator is not "admin", whom a fresh server already has; the change is for him.
+    for (const auto &[command, name] : {std::pair{"create-admin", "carol"}, std::pair{"change-password", "admin"}}) {
         SCOPED_TRACE(command);
-        const QString example = QStringLiteral(" --%1 --username admin --password -\n").arg(QLatin1String(command));
+        const QString example = QStringLiteral(" --%1 --username %2 --password -\n")
+                                    .arg(QLatin1String(command), QLatin1String(name));
         EXPECT_TRUE(help.contains(example)) << help.toStdString();
     }
     EXPECT_FALSE(help.contains(QStringLiteral("--password mabvun")));

@@ -12,30 +12,33 @@
 #include "set_user_password_response.h"
 #include "test_timing.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace client_server_protocol;
 
 namespace {
 
 const QString kProgram = QStringLiteral(TESMAR_SERVER_PROGRAM);
-
-// Both channels of the program in the order it wrote them, as a console shows them.
-ProcessResult runMerged(const QStringList &arguments, const QByteArray &standardInput = QByteArray())
-{
-    return runProcess(QStringLiteral("/bin/sh"),
-                      QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" 2>&1"), kProgram}
-                          + arguments,
-                      serverEnvironment(), standardInput);
-}
 
 QStringList nonEmptyLines(const QString &text)
 {
@@ -93,6 +96,13 @@ TEST_F(E2eFirstHourTest, TheHelpListsEveryOptionInPlainLines)
         }
         EXPECT_TRUE(named) << text.toStdString();
     }
+    // The key may be an EC one, and the new administrator of the example has a name that a fresh server does not
+    // hold already ("admin" is its first administrator).
+    EXPECT_TRUE(flat.contains(QStringLiteral("(RSA or EC key, PEM encoding)"))) << text.toStdString();
+    for (const QString &line : nonEmptyLines(text)) {
+        if (line.contains(QStringLiteral("--create-admin")) && line.contains(QStringLiteral(" --listen ")))
+            EXPECT_FALSE(line.contains(QStringLiteral(" --username admin "))) << line.toStdString();
+    }
 
     SCOPED_TRACE("an invalid value is told without quotes around the message");
     const ProcessResult invalid =
@@ -140,42 +150,133 @@ TEST_F(E2eFirstHourTest, AnAccountCommandSaysWhichDatabaseItMadeAndUsed)
     EXPECT_FALSE(second.output().contains(QStringLiteral("Created a new, empty database")));
 }
 
-// A port that another program holds ends the first start before anything is filled into the new database: no
-// account, neither the first ones nor the account command's, no password file, and the last log line says why it
-// stops.
+// The program on a new storage folder, its certificate file a pipe that the start-up reads before it listens: the
+// start is held there until the database's checkpoint thread has copied the new database's log into its file (the
+// file grows past its first page), which a slow start meets by chance. Both channels in the order written.
+ProcessResult runHeldAfterACheckpoint(const QString &storage, const QStringList &arguments,
+                                      const QByteArray &standardInput)
+{
+    ProcessResult result;
+    QTemporaryDir pipes;
+    const QString certificatePipe = pipes.filePath(QStringLiteral("certificate.pem"));
+    if (::mkfifo(QFile::encodeName(certificatePipe).constData(), 0600) != 0 || !QDir().mkpath(storage)) {
+        ADD_FAILURE() << "no pipe or storage folder";
+        return result;
+    }
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, QFile::encodeName(storage).constData(), IN_MODIFY) < 0) {
+        ADD_FAILURE() << std::strerror(errno);
+        return result;
+    }
+    // The output goes to a file: nobody reads a pipe while the start-up is held, and a full one would hold the
+    // program in its log before the database is made.
+    const QString outputFile = pipes.filePath(QStringLiteral("output"));
+    QProcess program;
+    program.setProcessEnvironment(serverEnvironment());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setStandardOutputFile(outputFile);
+    const QString inputFile = pipes.filePath(QStringLiteral("input"));
+    QFile input(inputFile);
+    if (!input.open(QIODevice::WriteOnly) || input.write(standardInput) != standardInput.size()) {
+        ADD_FAILURE() << "no input file";
+        return result;
+    }
+    input.close();
+    program.setStandardInputFile(inputFile);
+    program.start(kProgram, arguments + QStringList{QStringLiteral("--ssl-certificate"), certificatePipe,
+                                                    QStringLiteral("--ssl-private-key"),
+                                                    QStringLiteral(TESMAR_TEST_SSL_PRIVATE_KEY)});
+    EXPECT_TRUE(program.waitForStarted(waitCeilingMs(30000)));
+    const QString database = DatabaseLock::databaseFilePath(storage);
+    const QDeadlineTimer deadline(waitCeilingMs(60000));
+    bool copied = false;
+    while (!copied && !deadline.hasExpired()) {
+        pollfd wait{watch, POLLIN, 0};
+        if (::poll(&wait, 1, int(std::max<qint64>(1, deadline.remainingTime()))) <= 0)
+            continue;
+        char events[4096];
+        [[maybe_unused]] const ssize_t read = ::read(watch, events, sizeof events);
+        copied = QFileInfo(database).size() > 4096;
+    }
+    ::close(watch);
+    EXPECT_TRUE(copied) << "no checkpoint while the start-up was held";
+    // Now the start-up goes on, with the certificate. The program waits in its open of the pipe, as its reader:
+    // a program that is not there fails this open instead of holding the test.
+    QFile certificate(QStringLiteral(TESMAR_TEST_SSL_CERTIFICATE));
+    EXPECT_TRUE(certificate.open(QIODevice::ReadOnly));
+    const QByteArray pem = certificate.readAll();
+    const int pipe = ::open(QFile::encodeName(certificatePipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(pipe, 0) << std::strerror(errno);
+    if (pipe >= 0) {
+        EXPECT_EQ(::write(pipe, pem.constData(), size_t(pem.size())), ssize_t(pem.size()));
+        ::close(pipe);
+    }
+    EXPECT_TRUE(program.waitForFinished(waitCeilingMs(120000)));
+    result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    result.crashed = program.exitStatus() != QProcess::NormalExit;
+    QFile output(outputFile);
+    EXPECT_TRUE(output.open(QIODevice::ReadOnly));
+    result.standardOutput = QString::fromLocal8Bit(output.readAll());
+    return result;
+}
+
+// A port that another program holds, or an address that is not the machine's, ends the first start before anything
+// is filled into the new database: no account, neither the first ones nor the account command's, no password file,
+// and the last log line says why it stops, also after the database's checkpoint thread has had work to tell of.
 TEST_F(E2eFirstHourTest, AStartThatCannotListenFillsNothingAndEndsOnItsReason)
 {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
-    const ProcessResult result = runMerged(arguments(occupant.serverPort())
-                                               << QStringLiteral("--create-admin") << QStringLiteral("--username")
-                                               << QStringLiteral("grace") << QStringLiteral("--password")
-                                               << QStringLiteral("-"),
-                                           "s3cret!\n");
-    EXPECT_EQ(result.exitCode, 1) << result.output().toStdString();
-    EXPECT_TRUE(result.standardOutput.contains(QStringLiteral("The account command --create-admin was not carried "
-                                                              "out: the server could not start")))
-        << result.standardOutput.toStdString();
-    ASSERT_TRUE(QFileInfo::exists(database())) << result.output().toStdString();
-    EXPECT_EQ(sqlite3(database(), QStringLiteral("SELECT COUNT(*) FROM USER")), QStringLiteral("0"));
-    EXPECT_FALSE(QFileInfo::exists(passwordFile()));
-    // The log's own lines begin with their time; Qt's library messages, which the tests' environment switches on,
-    // go on while the process ends.
-    static const QRegularExpression logLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d+ "));
-    const QStringList lines = nonEmptyLines(result.standardOutput).filter(logLine);
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().contains(QStringLiteral("The server cannot listen on 127.0.0.1:%1")
-                                          .arg(occupant.serverPort())))
-        << result.standardOutput.toStdString();
+    // 192.0.2.1 is kept for documentation: no machine has it.
+    const QString taken = QStringLiteral("127.0.0.1:%1").arg(occupant.serverPort());
+    const QString foreign = QStringLiteral("192.0.2.1:%1").arg(freeLocalPort());
+    for (const QString &address : {taken, foreign}) {
+        SCOPED_TRACE(address.toStdString());
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("storage"));
+        const ProcessResult result = runHeldAfterACheckpoint(
+            folder,
+            {QStringLiteral("--listen"), address, QStringLiteral("--storage-dir"), folder,
+             QStringLiteral("--create-admin"), QStringLiteral("--username"), QStringLiteral("grace"),
+             QStringLiteral("--password"), QStringLiteral("-")},
+            "s3cret!\n");
+        EXPECT_EQ(result.exitCode, 1) << result.output().toStdString();
+        EXPECT_TRUE(result.standardOutput.contains(QStringLiteral("The account command --create-admin was not "
+                                                                  "carried out: the server could not start")))
+            << result.standardOutput.toStdString();
+        const QString database = DatabaseLock::databaseFilePath(folder);
+        ASSERT_TRUE(QFileInfo::exists(database)) << result.output().toStdString();
+        EXPECT_EQ(sqlite3(database, QStringLiteral("SELECT COUNT(*) FROM USER")), QStringLiteral("0"));
+        EXPECT_FALSE(QFileInfo::exists(InitialDataFiller::adminPasswordFilePath(database)));
+        // The log's own lines begin with their time; Qt's library messages, which the tests' environment switches
+        // on, go on while the process ends.
+        static const QRegularExpression logLine(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d:\\d+ "));
+        const QStringList lines = nonEmptyLines(result.standardOutput).filter(logLine);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.last().contains(QStringLiteral("The server cannot listen on %1").arg(address)))
+            << result.standardOutput.toStdString();
+        // The checkpoint thread's line is there, before it.
+        EXPECT_EQ(lines.filter(QStringLiteral("The database's log is copied into its file")).size(), 1)
+            << result.standardOutput.toStdString();
+    }
 
     SCOPED_TRACE("once the port is free, the next start fills the database");
+    const QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("storage"));
+    ASSERT_EQ(runHeldAfterACheckpoint(folder,
+                                      {QStringLiteral("--listen"), taken, QStringLiteral("--storage-dir"), folder},
+                                      {})
+                  .exitCode,
+              1);
     const quint16 port = occupant.serverPort();
     occupant.close();
-    ServerProcess server(arguments(port));
+    ServerProcess server(QStringList{QStringLiteral("--listen"), taken, QStringLiteral("--storage-dir"), folder}
+                         + testCertificateArguments());
     ASSERT_TRUE(waitForTls(port, server)) << server.output().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(passwordFile()));
+    const QString database = DatabaseLock::databaseFilePath(folder);
+    EXPECT_TRUE(QFileInfo::exists(InitialDataFiller::adminPasswordFilePath(database)));
     EXPECT_EQ(server.stop(SIGTERM).exitCode, 0);
-    EXPECT_EQ(sqlite3(database(), QStringLiteral("SELECT COUNT(*) FROM USER")), QStringLiteral("3"));
+    EXPECT_EQ(sqlite3(database, QStringLiteral("SELECT COUNT(*) FROM USER")), QStringLiteral("3"));
 }
 
 // The password file holds the first administrator's password only as long as it is that account's password: a

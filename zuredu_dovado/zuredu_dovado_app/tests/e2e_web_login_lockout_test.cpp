@@ -91,16 +91,19 @@ protected:
         }
     }
 
-    // A locked-out login's answer: 429 with the seconds left, in the header and in the text alike.
-    static void expectPaused(const LoginAnswer &answer)
+    // A locked-out login's answer: 429 with the seconds left, in the header and in the text alike, and whether the
+    // whole address is paused or only the account from it.
+    static void expectPaused(const LoginAnswer &answer, bool wholeAddress = false)
     {
         EXPECT_EQ(answer.status, 429) << answer.raw.constData();
         const int seconds = answer.retryAfter.toInt();
         EXPECT_GE(seconds, 1) << answer.raw.constData();
         EXPECT_LE(seconds, LoginThrottle::kFirstLockoutMsec / 1000) << answer.raw.constData();
-        EXPECT_EQ(answer.errorText,
-                  QStringLiteral("Too many failed logins: logins from this address are paused for %1 seconds.")
-                      .arg(seconds));
+        EXPECT_EQ(answer.errorText, QStringLiteral("Too many failed logins: %1 from this address are paused for %2 "
+                                                   "seconds.")
+                                        .arg(wholeAddress ? QStringLiteral("logins")
+                                                          : QStringLiteral("this account's logins"))
+                                        .arg(seconds));
     }
 };
 
@@ -154,7 +157,7 @@ TEST_F(E2eWebLoginLockoutTest, OneTypistDoesNotLockOutHisOfficeButAGuesserAcross
         EXPECT_EQ(failed.status, 401) << i << ": " << failed.raw.constData();
     }
     const LoginAnswer paused = postLogin(guesser, QStringLiteral("bob"), password(QStringLiteral("bob")));
-    expectPaused(paused);
+    expectPaused(paused, true);
     std::cout << "[ figures ] a colleague behind a typist's address: HTTP " << colleague.status << "; after "
               << LoginThrottle::kMaxAddressFailures << " names from one address, a right password: HTTP "
               << paused.status << std::endl;

@@ -258,16 +258,25 @@ TEST_F(SslCertificateManagerTest, UnusableFilesFallBackToTheStoredSelfSignedCert
         QByteArray certificate; // null: no file
         QByteArray key;         // null: no file
         QString password;
+        QString reason;
     };
     const PemPair &files = s_pairs[0];
     const PemPair &selfSigned = s_pairs[1];
     const QList<Case> cases = {
-        {"no certificate file", QByteArray(), files.key, QString()},
-        {"no key file", files.certificate, QByteArray(), QString()},
-        {"certificate is not PEM", QByteArrayLiteral("not a certificate"), files.key, QString()},
-        {"key is not PEM", files.certificate, QByteArrayLiteral("not a key"), QString()},
-        {"wrong password", files.certificate, files.encryptedKey, QStringLiteral("wrong-phrase-2")},
-        {"password missing", files.certificate, files.encryptedKey, QString()},
+        {"no certificate file", QByteArray(), files.key, QString(),
+         QStringLiteral("SSL Certificate is not found by path: ") + certificatePath()},
+        {"no key file", files.certificate, QByteArray(), QString(),
+         QStringLiteral("SSL Private Key is not found by path: ") + keyPath()},
+        {"certificate is not PEM", QByteArrayLiteral("not a certificate"), files.key, QString(),
+         QStringLiteral("the certificate file holds no readable PEM certificate")},
+        {"key is not PEM", files.certificate, QByteArrayLiteral("not a key"), QString(),
+         QStringLiteral("the private key cannot be read")},
+        {"wrong password", files.certificate, files.encryptedKey, QStringLiteral("wrong-phrase-2"),
+         QStringLiteral("the private key cannot be read (a wrong password")},
+        {"password missing", files.certificate, files.encryptedKey, QString(),
+         QStringLiteral("the private key cannot be read (not a PEM private key, or one that needs a password)")},
+        {"key of another pair", files.certificate, s_pairs[2].key, QString(),
+         QStringLiteral("the private key does not belong to the certificate")},
     };
     storeSelfSigned(selfSigned.certificate, selfSigned.key);
     for (const Case &c : cases) {
@@ -283,11 +292,14 @@ TEST_F(SslCertificateManagerTest, UnusableFilesFallBackToTheStoredSelfSignedCert
         SslCertificateManager manager(fileOptions(c.password), engine(), nullptr);
 
         EXPECT_TRUE(serves(manager.sslCertificate(), selfSigned));
+        EXPECT_TRUE(manager.servesSelfSigned());
         EXPECT_TRUE(events().isEmpty()) << "the stored certificate is kept";
-        EXPECT_TRUE(log.contains(QtCriticalMsg,
-                                 QStringLiteral("Cannot create SSL certificate from file: ") + quoted(certificatePath())));
-        EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create SSL Certificate from file; using self "
-                                                               "signed SSL Certificate instead.")));
+        // One warning names the files and the reason, and nothing worse is logged.
+        const QString warning = QStringLiteral("The certificate %1 with the key %2 cannot be used: ")
+                                    .arg(certificatePath(), keyPath());
+        EXPECT_EQ(log.count(QtWarningMsg, warning), 1) << log.text().toStdString();
+        EXPECT_TRUE(log.contains(QtWarningMsg, warning + c.reason)) << log.text().toStdString();
+        EXPECT_EQ(log.criticalCount(), 0) << log.text().toStdString();
         EXPECT_TRUE(log.contains(QtInfoMsg,
                                  QStringLiteral("The saved self-signed SSL certificate successfully read from local storage.")));
         if (!c.password.isEmpty()) {
@@ -322,8 +334,11 @@ TEST_F(SslCertificateManagerTest, ChangedFilesAreReloadedAndAnnouncedUntilTheyAr
     ASSERT_TRUE(QFile::remove(certificatePath()));
     EXPECT_TRUE(waitUntilServes(manager, selfSigned));
     EXPECT_GE(changed.count(), 1);
-    EXPECT_TRUE(log.contains(QtCriticalMsg, QStringLiteral("Cannot create SSL Certificate from file; using self "
-                                                           "signed SSL Certificate instead.")));
+    EXPECT_TRUE(manager.servesSelfSigned());
+    EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("The certificate %1 with the key %2 cannot be used: SSL "
+                                                          "Certificate is not found by path: %1.")
+                                               .arg(certificatePath(), keyPath())))
+        << log.text().toStdString();
 
     // Repaired: the files again.
     changed.clear();
@@ -331,5 +346,6 @@ TEST_F(SslCertificateManagerTest, ChangedFilesAreReloadedAndAnnouncedUntilTheyAr
     writeFile(keyPath(), first.key);
     EXPECT_TRUE(waitUntilServes(manager, first));
     EXPECT_GE(changed.count(), 1);
+    EXPECT_FALSE(manager.servesSelfSigned());
     EXPECT_TRUE(events().isEmpty()) << "the stored certificate is only read";
 }

@@ -58,9 +58,11 @@ TEST(InputValidators, UserNameCharacters)
     EXPECT_TRUE(upper.errorText().isEmpty());
     EXPECT_EQ(upper.color(), kRed);
 
-    const InputValidationResult blanks = validator.validate(QStringLiteral("J o\thn\u00e9"));
+    // The message names what it refused, each kind once.
+    const InputValidationResult blanks = validator.validate(QStringLiteral("J o\thn\u00e9 \u0001"));
     EXPECT_FALSE(blanks.isValid());
-    EXPECT_EQ(blanks.errorText(), QStringLiteral("Use ASCII printable characters only"));
+    EXPECT_EQ(blanks.errorText(),
+              QStringLiteral("Use ASCII printable characters only (not allowed: space, tab, \"\u00e9\", U+0001)"));
     EXPECT_EQ(blanks.input(), QStringLiteral("john"));
 }
 

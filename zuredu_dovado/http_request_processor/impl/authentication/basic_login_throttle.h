@@ -26,6 +26,7 @@ public:
     virtual void releaseCheck(const QString &userName, const QHostAddress &address) = 0;
     virtual void waitForCheckRelease(const QHostAddress &address, QObject *context, std::function<void()> retry) = 0;
     virtual qint64 lockoutRemainingMsec(const QString &userName, const QHostAddress &address) = 0;
+    virtual bool addressLockedOut(const QHostAddress &address) = 0;
     virtual int accountDelayMsec(const QString &userName) = 0;
     virtual void recordFailure(const QString &userName, const QHostAddress &address) = 0;
     virtual void recordSuccess(const QString &userName, const QHostAddress &address) = 0;

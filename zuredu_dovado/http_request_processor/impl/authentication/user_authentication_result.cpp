@@ -22,9 +22,9 @@ UserAuthenticationResult UserAuthenticationResult::failure(ErrorCode errorCode, 
     return result;
 }
 
-UserAuthenticationResult UserAuthenticationResult::loginsPaused(qint64 remainingMsec)
+UserAuthenticationResult UserAuthenticationResult::loginsPaused(qint64 remainingMsec, bool wholeAddress)
 {
-    const JsonResponse answer = JsonResponse::loginsPaused(remainingMsec);
+    const JsonResponse answer = JsonResponse::loginsPaused(remainingMsec, wholeAddress);
     UserAuthenticationResult result = failure(TooManyRequests, answer.errorText());
     result.m_retryAfterSeconds = answer.retryAfterSeconds();
     return result;

@@ -27,7 +27,7 @@ public:
     static UserAuthenticationResult success(const User &user, const QByteArray &userSessionId);
     static UserAuthenticationResult failure(ErrorCode errorCode, const QString &errorText);
     // TooManyRequests, with the answer of a login refused by a lock-out that has remainingMsec to go.
-    static UserAuthenticationResult loginsPaused(qint64 remainingMsec);
+    static UserAuthenticationResult loginsPaused(qint64 remainingMsec, bool wholeAddress);
 
     // 200, 401, 400, 403 or 429; any other code logs and gives 500.
     static int toHttpResponseStatusCode(ErrorCode errorCode);

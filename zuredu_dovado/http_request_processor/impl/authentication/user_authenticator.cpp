@@ -197,7 +197,7 @@ void UserAuthenticator::refuseLockedOut(const QString &userName, const QHostAddr
     // names are counted and paused alike, so the answer tells nothing about which names exist.
     QTimer::singleShot(m_throttle->refusalDelayMsec(), context, [this, userName, peerAddress, done = std::move(done)] {
         const qint64 remaining = m_throttle->lockoutRemainingMsec(userName, peerAddress);
-        done(UserAuthenticationResult::loginsPaused(remaining));
+        done(UserAuthenticationResult::loginsPaused(remaining, m_throttle->addressLockedOut(peerAddress)));
     });
 }
 

@@ -80,7 +80,8 @@ void PostLoginJsonRequestHandler::startRequest(const Request &request)
                            if (TesmarHttpRequestContext *context = requestContext())
                                TesmarUserSessionIdCookie(QByteArray()).setTo(context->response());
                            const qint64 remaining = throttle ? throttle->lockoutRemainingMsec(userName, address) : 0;
-                           sendAndFinish(JsonResponse::loginsPaused(remaining));
+                           const bool wholeAddress = throttle && throttle->addressLockedOut(address);
+                           sendAndFinish(JsonResponse::loginsPaused(remaining, wholeAddress));
                        });
 }
 

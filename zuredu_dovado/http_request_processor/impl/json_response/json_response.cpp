@@ -54,12 +54,13 @@ JsonResponse JsonResponse::refusal(const client_server_protocol::ResponseError &
     return badRequest(error.errorText().isEmpty() ? fallbackText : error.errorText());
 }
 
-JsonResponse JsonResponse::loginsPaused(qint64 remainingMsec)
+JsonResponse JsonResponse::loginsPaused(qint64 remainingMsec, bool wholeAddress)
 {
     // Never 0: the answer is given while the lock-out still holds, and a client told to wait 0 seconds would
     // come straight back.
     const int seconds = int(qBound(qint64(1), (remainingMsec + 999) / 1000, qint64(24 * 60 * 60)));
-    JsonResponse answer(429, QStringLiteral("Too many failed logins: logins from this address are paused for %1 %2.")
+    JsonResponse answer(429, QStringLiteral("Too many failed logins: %1 from this address are paused for %2 %3.")
+                                 .arg(wholeAddress ? QStringLiteral("logins") : QStringLiteral("this account's logins"))
                                  .arg(seconds)
                                  .arg(seconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds")));
     answer.setRetryAfterSeconds(seconds);

@@ -38,9 +38,10 @@ public:
     // 503 when the server could not store the request, which the client may send again later.
     static JsonResponse refusal(const client_server_protocol::ResponseError &error,
                                 const QString &fallbackText = QString());
-    // 429 for a login refused while failed logins keep the caller's address locked out, with how long that lasts
-    // in whole seconds (rounded up) in the text and in "Retry-After". Names known or not get the same answer.
-    static JsonResponse loginsPaused(qint64 remainingMsec);
+    // 429 for a login refused while failed logins keep the caller's address, or the account from that address,
+    // locked out (the text says which), with how long that lasts in whole seconds (rounded up) in the text and in
+    // "Retry-After". Names known or not get the same answer.
+    static JsonResponse loginsPaused(qint64 remainingMsec, bool wholeAddress);
 
     bool isOk() const { return m_statusCode == 200; }
     int statusCode() const { return m_statusCode; }

@@ -55,6 +55,10 @@ public:
     {
         return LoginThrottle::of(m_server)->lockoutRemainingMsec(userName, address);
     }
+    bool addressLockedOut(const QHostAddress &address) override
+    {
+        return LoginThrottle::of(m_server)->addressLockedOut(address);
+    }
     int accountDelayMsec(const QString &userName) override
     {
         return LoginThrottle::of(m_server)->accountDelayMsec(userName);

@@ -18,7 +18,8 @@ phone       At the size of a phone's screen (390 x 844): checks that no request 
             prints "SCREENSHOT <path>" (into --artifacts-dir, or a temporary folder). Then a reload keeps the
             session, and after the logout a visit again asks nothing that fails.
 login-paused Expects the browser's address to be locked out by failed logins: logs in with the right password and
-            checks that the login form stays and says for how many seconds logins from this address are paused.
+            checks that the login form stays and says for how many seconds the account's logins from this address are
+            paused.
 
 Prints "PASS" and exits 0, or prints the failing step on stderr, leaves a screenshot and the page in
 --artifacts-dir (when given) and exits 1.
@@ -178,13 +179,15 @@ class Checks(Scenario):
 
     def shown_texts(self, link=''):
         """The message texts of the open room, read in one go (the list is drawn anew on every change): the class,
-        the text as shown, the HTML, the number of list items and of links to `link` that keep the page apart."""
+        the text as shown, the HTML, the number of list items, of links to `link` that keep the page apart and of
+        links of any kind."""
         return self.driver.execute_script('''
             return [...document.querySelectorAll('#message-list > .message > .text')].map((text) => ({
               className: text.className, shown: text.innerText, html: text.innerHTML,
               listItems: text.querySelectorAll('ul > li').length,
               links: [...text.querySelectorAll('a')].filter((a) => a.href === arguments[0]
                                                               && a.rel === 'noopener noreferrer').length,
+              anyLinks: text.querySelectorAll('a').length,
             }));''', link) or []
 
     def expect_nothing_ran(self):
@@ -260,13 +263,14 @@ class Checks(Scenario):
             self.step(f'the messages of "{name}"')
             self.open_room(name)
             self.wait(lambda d: self.shown_texts(), 'a message')
-            for text in self.shown_texts(args.link):
+            for text in self.shown_texts():
                 if text['className'] != 'text markup-html' or re.search(r'</?[a-z]', text['shown']):
                     raise StepFailed(f'shown as tags: {text["shown"]!r}')
                 if text['listItems'] == 0:
                     raise StepFailed(f'no list in {text["html"]}')
-                if text['links'] == 0:
-                    raise StepFailed(f'no link to {args.link} in {text["html"]}')
+                # The first messages link nowhere: there is no page of the makers a new server could point at.
+                if text['anyLinks'] != 0:
+                    raise StepFailed(f'a link in {text["html"]}')
         self.expect_nothing_ran()
 
     def badge(self, name):
@@ -457,7 +461,8 @@ class Checks(Scenario):
         self.find('#login-password').send_keys(args.password)
         self.find('#login-button').click()
         shown = self.wait(lambda d: self.find('#login-error').text.strip(), 'a login error')
-        if not re.fullmatch(r'Too many failed logins: logins from this address are paused for \d+ seconds?\.', shown):
+        if not re.fullmatch(r"Too many failed logins: this account's logins from this address are paused for "
+                            r'\d+ seconds?\.', shown):
             raise StepFailed(f'the login form says {shown!r}')
         if self.find('#main-view').is_displayed():
             raise StepFailed('the main view opened during the lock-out')
@@ -473,7 +478,6 @@ def main():
     parser.add_argument('--comments', type=int, default=0, help='read-marks: how many of them are comments')
     parser.add_argument('--other-unread', type=int, default=0, help='read-marks: unread messages of --other-room')
     parser.add_argument('--rooms', type=int, default=0, help='greetings: how many rooms the user has')
-    parser.add_argument('--link', help='greetings: an address every message links to')
     args = parser.parse_args()
     steps = {'markup': Checks.markup, 'greetings': Checks.greetings, 'read-marks': Checks.read_marks,
              'phone': Checks.phone, 'login-paused': Checks.login_paused}[args.command]
