@@ -64,6 +64,12 @@ TcpConnection *RequestHandler::connection() const
     return m_server->tcpConnectionPool()->findByConnectionId(m_connectionId);
 }
 
+void RequestHandler::keepMessageInFlightUntilDestroyed()
+{
+    if (TcpConnection *connection = this->connection())
+        connection->keepMessageInFlightUntilDestroyed(this);
+}
+
 UserSession *RequestHandler::userSession() const
 {
     if (m_userSessionId.isEmpty() || !m_server)

@@ -47,6 +47,9 @@ public:
 
     // The connection the request came on; null for the web API or once it has closed.
     TcpConnection *connection() const;
+    // For a handler that answers later: until it is destroyed, its request counts among its connection's messages
+    // in flight, so that what the client sends behind it waits as it does behind one answered at once.
+    void keepMessageInFlightUntilDestroyed();
     // The requester's session; null before login or once it has ended.
     UserSession *userSession() const;
     // The address the request came from: its connection's, or the one the web API gave; null when neither is

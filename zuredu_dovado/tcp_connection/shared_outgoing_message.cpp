@@ -39,6 +39,11 @@ bool SharedOutgoingMessage::isEncodedOnPool(const NetworkMessage &message)
     switch (message.type().value()) {
     case NetworkMessageType::UserPictureChangedEvent:
     case NetworkMessageType::RoomPictureChangedEvent:
+    // A page of messages may fill a frame, and its compression is the longest work of all.
+    case NetworkMessageType::LatestTextMessagesInRoomResponse:
+    case NetworkMessageType::TextMessagesInRoomResponse:
+    case NetworkMessageType::TextMessagesResponse:
+    case NetworkMessageType::TextMessageBundleResponse:
         return true;
     default:
         return false;

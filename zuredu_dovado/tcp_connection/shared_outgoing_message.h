@@ -19,10 +19,10 @@ class NetworkMessage;
 // worker appends the same bytes: a broadcast to thousands of connections costs one copy of the message on the
 // main thread and one encoding in all. Immutable once made, apart from those once-only encodings.
 //
-// A message that carries a whole picture is encoded on the thread pool instead (encodeOnPool): its copies and
-// checksum take long enough that a worker encoding it, and every worker waiting for that, would hold up all their
-// other connections. The workers take such a message before its frames exist and keep it, and whatever follows
-// it for the same connection, aside until they do (isEncoded).
+// A message that carries a whole picture, or an answer that is a page of messages, is encoded on the thread pool
+// instead (encodeOnPool): its copies, compression and checksum take long enough that a worker encoding it, and every
+// worker waiting for that, would hold up all their other connections. The workers take such a message before its
+// frames exist and keep it, and whatever follows it for the same connection, aside until they do (isEncoded).
 class SharedOutgoingMessage : public SocketOutputQueue::FrameOwner
 {
 public:
@@ -41,7 +41,8 @@ public:
     const QByteArray &frame(bool allowCompression) const;
     const std::optional<SocketOutputQueue::LatestKey> &latestKey() const { return m_latestKey; }
 
-    // Whether the message is one to encode on the pool: the events that take a whole picture to many clients.
+    // Whether the message is one to encode on the pool: the events that take a whole picture to many clients, and
+    // the answers that are pages of messages, each up to a frame.
     static bool isEncodedOnPool(const client_server_protocol::NetworkMessage &message);
     // Starts encoding the message's frames on the global thread pool, which holds the message until they exist;
     // then runs on the main thread after that (not when the application has gone by then). Main thread, before the

@@ -141,7 +141,11 @@ void TcpConnection::sendToWorker(tcp_connection_impl::TcpSocketWorker *worker,
     // Every message for one connection, held or not, goes as a broadcast's does: a batch posted to the worker's
     // thread, not a queued signal, whose emission takes one of Qt's process-wide connection locks (see
     // NetworkMessageCreatedEvent). Both are events of the same thread, so the order of sending is kept.
-    const auto shared = QSharedPointer<const SharedOutgoingMessage>::create(message);
+    const auto made = QSharedPointer<SharedOutgoingMessage>::create(message);
+    // A page of messages is compressed on the pool: the worker's other connections do not wait for it.
+    if (SharedOutgoingMessage::isEncodedOnPool(*message))
+        SharedOutgoingMessage::encodeOnPool(made, &tcp_connection_impl::announceEncodedFrames);
+    const QSharedPointer<const SharedOutgoingMessage> shared = made;
     TsanAnnotations::release(shared.data()); // read, encoded and deleted on the worker's thread
     tcp_connection_impl::sendSharedToWorkers(shared, {worker});
 }

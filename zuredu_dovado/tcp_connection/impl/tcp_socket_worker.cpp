@@ -36,6 +36,22 @@ constexpr int kReadsPerTurn = 8;
 constexpr char kDecodingLines[] = "decoding";
 constexpr char kClosingLines[] = "closing";
 
+// Requests answered by a page of messages, which may fill a frame: nothing behind one is taken before its answer is
+// weighed against the output marks, so a client that asks for pages ahead and does not read has one built for it,
+// not one for each message in flight.
+bool isPageRequest(NetworkMessageType type)
+{
+    switch (type.value()) {
+    case NetworkMessageType::LatestTextMessagesInRoomRequest:
+    case NetworkMessageType::TextMessagesInRoomRequest:
+    case NetworkMessageType::TextMessagesRequest:
+    case NetworkMessageType::TextMessageBundleRequest:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QMutex g_tcpSocketWorkerLimitsMutex;
 TcpSocketWorker::Limits g_tcpSocketWorkerLimits;
 
@@ -167,19 +183,27 @@ bool TcpSocketWorker::isInputPaused()
 {
     if (m_isOutputBacklogged)
         return true;
+    // A page's answer held aside while the pool encodes it is not weighed yet (takeEncodedOutput wakes the input).
+    if (m_isPageAnswerAwaited && !m_heldOutput.empty())
+        return true;
     const int inFlight = m_messagesInFlight.load(std::memory_order_acquire);
     if (inFlight >= MaxMessagesInFlight)
         return true;
-    if (inFlight == 0 || m_isLoggedIn.load(std::memory_order_acquire))
+    if (inFlight == 0) {
+        m_isPageAnswerAwaited = false;
         return false;
-    // Not yet logged in: the message in flight may be the login that lifts the limits of the next frame. The
-    // flag is raised before the count is looked at again, and the handled call lowers the count before it looks at
-    // the flag, so one of the two sees the other and the input is never left waiting.
+    }
+    if (m_isLoggedIn.load(std::memory_order_acquire) && !m_isPageAnswerAwaited)
+        return false;
+    // Not yet logged in, the message in flight may be the login that lifts the limits of the next frame; or a page
+    // request is in flight, whose answer is weighed once it is handled. The flag is raised before the count is
+    // looked at again, and the handled call lowers the count before it looks at the flag, so one of the two sees the
+    // other and the input is never left waiting.
     m_isWaitingForHandling.store(true);
     if (m_messagesInFlight.load() != 0)
         return true;
     m_isWaitingForHandling.store(false);
-    return false;
+    return isInputPaused();
 }
 
 void TcpSocketWorker::pauseInput()
@@ -331,6 +355,8 @@ bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
             std::binary_search(types.cbegin(), types.cend(),
                                NetworkMessageType(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark));
     }
+    if (isPageRequest(message->type()))
+        m_isPageAnswerAwaited = true;
     m_messagesInFlight.fetch_add(1, std::memory_order_acq_rel);
     TsanAnnotations::release(message); // it and its shared pointer are read on the main thread from here on
     {
@@ -411,12 +437,16 @@ void TcpSocketWorker::takeEncodedOutput()
         queueShared(held);
         isQueued = true;
     }
+    const bool isPageAnswerTaken = m_heldOutput.empty() && m_isPageAnswerAwaited;
     if (m_heldOutput.empty()) {
         if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
             workerThread->sharedMessageBatchReceiver()->removeHoldingWorker(this);
     }
     if (isQueued)
         onOutputQueued();
+    // The input waited for the page's answer to be weighed; below the pause mark it goes on, on a turn of its own.
+    if (isPageAnswerTaken && isOpen() && !m_isOutputBacklogged)
+        QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
 }
 
 void TcpSocketWorker::onOutputQueued()

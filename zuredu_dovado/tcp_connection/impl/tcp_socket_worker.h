@@ -58,13 +58,15 @@ private:
 // Every connection is bounded. Input is read only while the client takes its output: above a mark of queued
 // output nothing more is read or decoded, so the main thread builds nothing for a client that does not read,
 // and a backlog that stays above the mark too long ends the connection. Only a few decoded messages wait for the
-// main thread at a time. Output is held in the process-wide OutputBudget too: when what all connections hold passes
-// it, the connections with the most queued output stop being read as if they had passed the pause mark, and are
-// closed as stalled ones unless they take their output. The thread takes one frame of a connection a turn, so a
-// connection with many frames waiting does not keep its thread from the others', and a connection whose frames are
-// refused as malformed again and again is closed. Until the connection has logged in (or bound a session), its
-// frames and inflated arguments are small and it has a few minutes to do so; any frame must complete soon after its
-// first byte.
+// main thread at a time, and a request answered by a page of messages (up to a frame) waits alone: nothing behind it
+// is taken until its answer is queued and weighed against the marks, so a client that asks for pages ahead and does
+// not read has one page built and encoded for it, not one for each message in flight. Output is held in the
+// process-wide OutputBudget too: when what all connections hold passes it, the connections with the most queued
+// output stop being read as if they had passed the pause mark, and are closed as stalled ones unless they take their
+// output. The thread takes one frame of a connection a turn, so a connection with many frames waiting does not keep
+// its thread from the others', and a connection whose frames are refused as malformed again and again is closed.
+// Until the connection has logged in (or bound a session), its frames and inflated arguments are small and it has a
+// few minutes to do so; any frame must complete soon after its first byte.
 class TcpSocketWorker : public QObject
 {
     Q_OBJECT
@@ -226,6 +228,9 @@ private:
     std::array<qint64, MaxRefusedFrames> m_refusalMsec{};
     int m_refusedFrames = 0;
     QElapsedTimer m_sinceStart;
+    // A page request has been handed to the main thread and its answer is not yet in the output: no frame is
+    // taken meanwhile.
+    bool m_isPageAnswerAwaited = false;
     // postInputTurn has posted a turn that has not yet come.
     bool m_isInputTurnPosted = false;
 

@@ -14,10 +14,10 @@
 #include "data_frame.h"
 #include "handshake_request.h"
 #include "handshake_response.h"
+#include "latest_text_messages_in_room_request.h"
+#include "latest_text_messages_in_room_response.h"
 #include "tcp_ping_request.h"
 #include "tcp_ping_response.h"
-#include "text_messages_in_room_request.h"
-#include "text_messages_in_room_response.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -36,6 +36,9 @@ namespace {
 // Another user's pings while a hostile peer does its worst, on a quick machine: each is a round trip of a few
 // milliseconds there, so this bound is passed only when the peer holds the server's threads.
 constexpr qint64 kPingP99BoundMsec = 250;
+// The same while a user who does not read asks for large pages: nothing of that is the other user's to wait for
+// beyond a page's building.
+constexpr qint64 kPagesPingP99BoundMsec = 100;
 
 class E2eHostileFramedTest : public E2eFixture
 {
@@ -85,9 +88,12 @@ protected:
 
 } // namespace
 
-// A user fills a room with large messages, asks for thirty pages of a thousand and reads nothing. Its requests
-// wait unread while its answers are not taken, so another user's pings go on being answered at once and the server
-// does not grow by the pages; when it reads at last, every page has come, each within the frame limit.
+// A user fills a room with a hundred messages of 60,000 random letters, which compression does not make small, asks
+// a hundred times in one write for its latest hundred (a page of about 6 MB each) and reads nothing. Its requests wait
+// unread while its answers are not taken: neither the main thread nor the socket worker thread it may share with
+// another user spends more than a page's time on it, so that user's pings, sent on a thread of their own and from the
+// test's own, go on being answered at once, and the server does not grow by the pages. When it reads at last, its
+// pages come, each whole.
 TEST_F(E2eHostileFramedTest, AUserWhoAsksForPagesAndStopsReadingFreezesNobody)
 {
     auto admin = loginAs(QStringLiteral("admin"));
@@ -95,9 +101,7 @@ TEST_F(E2eHostileFramedTest, AUserWhoAsksForPagesAndStopsReadingFreezesNobody)
     auto alice = loginAs(QStringLiteral("alice"));
     const qint64 room = createPublicRoom(*admin, QStringLiteral("Large pages"), {bob->userId(), alice->userId()});
     ASSERT_GT(room, 0);
-    // 200 messages of 60 KB of random letters, which compression does not make small: a page of all of them would
-    // be 12 MB, beyond the 8 MiB of a frame.
-    constexpr int kMessages = 200;
+    constexpr int kMessages = 100;
     QByteArray creates;
     for (int i = 0; i < kMessages; ++i) {
         QString text(60000, Qt::Uninitialized);
@@ -114,37 +118,45 @@ TEST_F(E2eHostileFramedTest, AUserWhoAsksForPagesAndStopsReadingFreezesNobody)
     // Alice's own earlier events are read; from here on only her pings count.
     const PingFigures idle = pingFigures(*alice, 100);
 
-    // Thirty pages of 7 MB: the building of every one of them would grow the server by far more than the bound
-    // below; more pages only make the reading at the end longer.
-    constexpr int kPages = 30;
+    // A hundred pages of 6 MB: the building of every one of them would grow the server by far more than the bound
+    // below, and hold the threads for seconds.
+    constexpr int kPages = 100;
+    PingerThread pinger(port(), QStringLiteral("alice"), password(QStringLiteral("alice")));
+    ASSERT_TRUE(pinger.waitUntilPinging());
     const qint64 rssBefore = serverRssKib();
     bob->setReading(false);
     QByteArray pages;
     for (int i = 0; i < kPages; ++i)
-        pages +=
-            frameOf(TextMessagesInRoomRequest(bob->nextRequestId(), room, 0, 0, 1000, TextMessagesInRoomRequest::Next));
+        pages += frameOf(LatestTextMessagesInRoomRequest(bob->nextRequestId(), room, 0, kMessages));
     bob->sendRaw(pages);
     const PingFigures during = pingFigures(*alice, 300);
+    bool allPingerPingsAnswered = false;
+    const PingFigures pinged = pinger.stop(&allPingerPingsAnswered);
     const qint64 rssAfter = serverRssKib();
     printFigures("no-reader idle", idle, rssBefore, rssBefore);
-    printFigures("no-reader asking 30 pages", during, rssBefore, rssAfter);
+    printFigures("no-reader asking 100 pages of 6 MB", during, rssBefore, rssAfter);
+    printFigures("no-reader asking 100 pages of 6 MB, pinger thread", pinged, rssBefore, rssAfter);
 
     EXPECT_EQ(during.answered, 300);
-    // The pages already built go into the non-reader's socket a slice at a time, so the worker thread it shares
-    // with others never spends long on it.
-    EXPECT_LT(during.p99Msec, boundMsec(kPingP99BoundMsec));
+    EXPECT_TRUE(allPingerPingsAnswered);
+    EXPECT_LE(during.p99Msec, boundMsec(kPagesPingP99BoundMsec));
+    EXPECT_LE(pinged.p99Msec, boundMsec(kPagesPingP99BoundMsec));
     // The pages a hundred requests would build, several hundred megabytes, are not built.
     EXPECT_LT(rssAfter - rssBefore, 200 * 1024);
 
+    // When it reads, its pages come again, each whole: the first few show it (all hundred, 600 MB, would take
+    // minutes here). They are counted by their size, and the last one is read whole.
+    constexpr int kPagesRead = 5;
     bob->setReading(true);
-    ASSERT_TRUE(E2eClient::waitFor([&] { return bob->received<TextMessagesInRoomResponse>().size() >= kPages; },
-                                   300000))
-        << bob->received<TextMessagesInRoomResponse>().size() << " pages came";
-    for (const auto &page : bob->received<TextMessagesInRoomResponse>()) {
-        // As many of the oldest messages as fit a frame, the same for every request.
-        EXPECT_GT(page->textMessages().size(), 100);
-        EXPECT_LT(page->textMessages().size(), kMessages);
-    }
+    const auto isPage = [](const QByteArray &payload) { return payload.size() > 1024 * 1024; };
+    const auto pagesCome = [&] { return std::count_if(bob->payloads().cbegin(), bob->payloads().cend(), isPage); };
+    ASSERT_TRUE(E2eClient::waitFor([&] { return pagesCome() >= kPagesRead; }, 300000))
+        << pagesCome() << " pages came";
+    const std::unique_ptr<NetworkMessage> last(NetworkMessage::createFromByteArray(
+        *std::find_if(bob->payloads().crbegin(), bob->payloads().crend(), isPage)));
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->type(), NetworkMessageType(NetworkMessageType::LatestTextMessagesInRoomResponse));
+    EXPECT_EQ(static_cast<const LatestTextMessagesInRoomResponse &>(*last).textMessages().size(), kMessages);
     EXPECT_TRUE(bob->isConnected());
 }
 

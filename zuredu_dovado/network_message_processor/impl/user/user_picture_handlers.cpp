@@ -5,7 +5,6 @@
 #include "user/user_picture_checks.h"
 
 #include "engine.h"
-#include "tcp_connection.h"
 #include "user_admin_permission_watchers.h"
 #include "user_engine.h"
 #include "user_picture_engine.h"
@@ -42,8 +41,7 @@ void SetUserPictureRequestHandler::startAndDeleteLater()
 {
     // Until it is answered, the picture counts among its connection's messages in flight: a client cannot pile up
     // pictures waiting for their turn faster than they are decoded.
-    if (TcpConnection *connection = this->connection())
-        connection->keepMessageInFlightUntilDestroyed(this);
+    keepMessageInFlightUntilDestroyed();
     UserPictureChecks::check(this, m_request.userPictureData(), [this](const QString &refusal) {
         // The decision comes on an event of its own: a failure of the database is this request's answer.
         guard(this, [this, &refusal] { finalize(applyDecision(refusal)); });

@@ -8,7 +8,10 @@
 
 #include <QList>
 
+#include <functional>
+
 class AttachmentEngine;
+class QObject;
 
 namespace network_message_processor_impl {
 
@@ -35,6 +38,19 @@ public:
     enum class From { LowestId, HighestId };
     void addAll(const TextMessageSet &textMessages, From from);
 
+    // The messages' own shares of a page in the order they are added, as far as they alone fit the bound (their
+    // attachments only add to it): the long part of filling a page, megabytes of text counted, which needs no engine.
+    struct Counted {
+        QList<TextMessage> inOrder;
+        QList<qsizetype> bytes;
+    };
+    // Counts them on the thread pool, with perMessageBytes as the page's; done gets them on the context's thread,
+    // unless the context has gone by then. Main thread.
+    static void countOnPool(QObject *context, const TextMessageSet &textMessages, From from, qsizetype perMessageBytes,
+                            std::function<void(const Counted &counted)> done);
+    // As addAll, with the shares counted.
+    void addAll(const Counted &counted);
+
     bool isFull() const { return m_isFull; }
     qsizetype usedBytes() const { return m_usedBytes; }
     TextMessageSet textMessageSet() const { return TextMessageSet(m_textMessages); }
@@ -42,6 +58,11 @@ public:
     const QList<TextMessage> &textMessages() const { return m_textMessages; }
 
 private:
+    // add with the message's own share counted already.
+    bool add(const TextMessage &textMessage, qsizetype textMessageBytes);
+    static qsizetype textMessageBytes(const TextMessage &textMessage, qsizetype perMessageBytes);
+    static QList<TextMessage> inOrder(const TextMessageSet &textMessages, From from);
+
     AttachmentEngine *m_attachmentEngine;
     const qsizetype m_perMessageBytes;
     const qsizetype m_maxBytes;

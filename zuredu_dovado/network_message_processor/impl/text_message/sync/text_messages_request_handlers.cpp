@@ -44,20 +44,25 @@ void TextMessagesRequestHandler::startAndDeleteLater()
 
 void LatestTextMessagesInRoomRequestHandler::startAndDeleteLater()
 {
-    Engine *engine = m_server->engine();
-    const TextMessageSet newest = engine->textMessageEngine()->textMessagesByRoomIdAfterTextMessageId(
+    keepMessageInFlightUntilDestroyed();
+    const TextMessageSet newest = m_server->engine()->textMessageEngine()->textMessagesByRoomIdAfterTextMessageId(
         m_request.roomId(), m_request.greaterThanTextMessageId(), boundedPageLimit(m_request.maxTextMessagesLimit()));
     // A page cut to its frame keeps the newest messages, as a smaller limit would have.
-    TextMessagePageBudget page(engine->attachmentEngine());
-    page.addAll(newest, TextMessagePageBudget::From::HighestId);
-    finalize(new LatestTextMessagesInRoomResponse(m_request.requestId(), m_request.roomId(), page.textMessageSet(),
-                                                  page.attachmentSet()));
+    TextMessagePageBudget::countOnPool(
+        this, newest, TextMessagePageBudget::From::HighestId, 0, [this](const TextMessagePageBudget::Counted &counted) {
+            guard(this, [this, &counted] {
+                TextMessagePageBudget page(m_server->engine()->attachmentEngine());
+                page.addAll(counted);
+                finalize(new LatestTextMessagesInRoomResponse(m_request.requestId(), m_request.roomId(),
+                                                              page.textMessageSet(), page.attachmentSet()));
+            });
+        });
 }
 
 void TextMessagesInRoomRequestHandler::startAndDeleteLater()
 {
-    Engine *engine = m_server->engine();
-    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
+    keepMessageInFlightUntilDestroyed();
+    TextMessageEngine *textMessageEngine = m_server->engine()->textMessageEngine();
     const qint64 roomId = m_request.roomId();
     const qint64 parentTextMessageId = m_request.parentTextMessageId();
     const int limit = boundedPageLimit(m_request.maxTextMessagesLimit());
@@ -69,10 +74,25 @@ void TextMessagesInRoomRequestHandler::startAndDeleteLater()
 
     // A page cut to its frame keeps the messages nearest to the boundary, as a smaller limit would have. Each
     // message also has its entry in the comment counts: an Int64 and an Int32.
-    TextMessagePageBudget page(engine->attachmentEngine(), 9 + 5);
-    page.addAll(textMessages,
-                m_request.direction() == TextMessagesInRoomRequest::Next ? TextMessagePageBudget::From::LowestId
-                                                                         : TextMessagePageBudget::From::HighestId);
+    constexpr qsizetype kCommentCountBytes = 9 + 5;
+    TextMessagePageBudget::countOnPool(
+        this, textMessages,
+        m_request.direction() == TextMessagesInRoomRequest::Next ? TextMessagePageBudget::From::LowestId
+                                                                 : TextMessagePageBudget::From::HighestId,
+        kCommentCountBytes, [this](const TextMessagePageBudget::Counted &counted) {
+            guard(this, [this, &counted] {
+                TextMessagePageBudget page(m_server->engine()->attachmentEngine(), kCommentCountBytes);
+                page.addAll(counted);
+                answer(page);
+            });
+        });
+}
+
+void TextMessagesInRoomRequestHandler::answer(const TextMessagePageBudget &page)
+{
+    TextMessageEngine *textMessageEngine = m_server->engine()->textMessageEngine();
+    const qint64 roomId = m_request.roomId();
+    const qint64 parentTextMessageId = m_request.parentTextMessageId();
     const TextMessageSet pageMessages = page.textMessageSet();
 
     const DiscussionChart chart = textMessageEngine->discussionChartRowsByRoomId(roomId);

@@ -1,7 +1,9 @@
 #pragma once
 
 // The handlers that hand whole messages to a client: by id, the newest of a room, and one page of a room's
-// top-level messages or of one discussion. Each answers within its start.
+// top-level messages or of one discussion. The messages are read within the start; a page's cut to its frame counts
+// megabytes of text, which is done on the thread pool, and the page is answered when that is done, its request
+// counting among its connection's messages in flight until then.
 
 #include "request_handler.h"
 
@@ -10,6 +12,8 @@
 #include "text_messages_request.h"
 
 namespace network_message_processor_impl {
+
+class TextMessagePageBudget;
 
 // The messages among the ids that lie in the requester's rooms; the others are left out without a word.
 class TextMessagesRequestHandler : public RequestHandler
@@ -61,6 +65,8 @@ public:
     void startAndDeleteLater() override;
 
 private:
+    void answer(const TextMessagePageBudget &page);
+
     RequestType m_request;
 };
 
