@@ -370,13 +370,12 @@ TEST_F(PermissionCheckerTest, UdpPingsAndUnlistedMessagesAreRefused)
     const LoginResponse response(7, ResponseError(QStringLiteral("x")));
     const QString unexpected = QStringLiteral("Unexpected NetworkMessage: ") + response.toString();
     EXPECT_EQ(check(admin, response), denied(QStringLiteral("PermissionManager: ") + unexpected));
-    EXPECT_EQ(log.single(), unexpected);
 
-    log.clear();
     const TelemetrySnapshotsRequest telemetry(3, 10);
     EXPECT_EQ(check(admin, telemetry),
               denied(QStringLiteral("PermissionManager: Unexpected NetworkMessage: ") + telemetry.toString()));
-    EXPECT_EQ(log.count(QtWarningMsg), 1);
+    // The rule writes nothing: the dispatch logs the denial once, through the requester's line limiter.
+    EXPECT_TRUE(log.isEmpty()) << log.text().toStdString();
 }
 
 namespace {

@@ -1,0 +1,68 @@
+#include "unseen_subjects.h"
+
+#include "attachment.h"
+#include "attachment_engine.h"
+#include "engine.h"
+#include "engine_text.h"
+#include "requester_standing.h"
+#include "room.h"
+#include "room_engine.h"
+#include "text_message.h"
+#include "text_message_engine.h"
+
+namespace network_message_processor_impl {
+
+UnseenSubjects::UnseenSubjects(const RuleInputs &inputs)
+    : m_requester(inputs.requesterUserId)
+    , m_engine(inputs.engine)
+{
+}
+
+bool UnseenSubjects::seesRoom(qint64 roomId) const
+{
+    return RequesterStanding::isRoomMember(m_engine, m_requester, roomId);
+}
+
+QString UnseenSubjects::room(qint64 roomId) const
+{
+    if (roomId < 1 || seesRoom(roomId))
+        return QString();
+    return EngineText::roomNotFound(roomId);
+}
+
+QString UnseenSubjects::textMessage(qint64 textMessageId) const
+{
+    if (textMessageId < 1)
+        return QString();
+    const TextMessage textMessage = m_engine->textMessageEngine()->textMessageByTextMessageId(textMessageId);
+    if (!textMessage.isNull() && seesRoom(textMessage.roomId()))
+        return QString();
+    return EngineText::textMessageNotFound(textMessageId);
+}
+
+QString UnseenSubjects::attachment(qint64 attachmentId) const
+{
+    if (attachmentId < 1)
+        return QString();
+    const Attachment attachment = m_engine->attachmentEngine()->attachmentByAttachmentId(attachmentId);
+    if (!attachment.isNull() && seesRoom(attachment.roomId()))
+        return QString();
+    return EngineText::attachmentNotFound(attachmentId);
+}
+
+RuleVerdict UnseenSubjects::hiding(const RuleVerdict &verdict, const QString &missingWords) const
+{
+    if (verdict.isGranted() || missingWords.isEmpty())
+        return verdict;
+    // An administrator acts on every room as its moderator: the rooms he is not in are no secret to him, and he
+    // reads why he was refused.
+    if (RequesterStanding::isActiveAdmin(m_engine, m_requester))
+        return verdict;
+    const Permission missing = Permission::denied(missingWords);
+    const QString text = verdict.wording.isEmpty() ? verdict.permission.toString() : verdict.wording;
+    if (text == missingWords || text == missing.toString())
+        return verdict;
+    return missing;
+}
+
+} // namespace network_message_processor_impl
