@@ -20,7 +20,11 @@ UnseenSubjects::UnseenSubjects(const RuleInputs &inputs)
 
 bool UnseenSubjects::seesRoom(qint64 roomId) const
 {
-    return RequesterStanding::isRoomMember(m_engine, m_requester, roomId);
+    if (RequesterStanding::isRoomMember(m_engine, m_requester, roomId))
+        return true;
+    // A room that lets every user join is open to him: he reads why he was refused there.
+    const Room room = m_engine->roomEngine()->roomByRoomId(roomId);
+    return !room.isNull() && room.roomType() == RoomType::Public && room.properties().canUserSelfAddToThisRoom();
 }
 
 QString UnseenSubjects::room(qint64 roomId) const

@@ -3,8 +3,8 @@
 // What a stranger may learn from a refusal: nothing. A request about a room, a message or an attachment that the
 // requester may not see (a missing one, or one in a room he is not in) is refused in the words for a missing one of
 // that kind (EngineText), naming no other id, so that walking the ids tells nobody which exist and where. The
-// rules decide as ever; this only words their refusals. Inside the rooms he is in, a requester reads the rules' own
-// words (another author's message is refused as not his).
+// rules decide as ever; this only words their refusals. Inside the rooms he is in, and in a public room that lets
+// every user join, a requester reads the rules' own words (another author's message is refused as not his).
 
 #include "request_registry.h"
 
