@@ -34,24 +34,26 @@ QString UnseenSubjects::room(qint64 roomId) const
     return EngineText::roomNotFound(roomId);
 }
 
+template <class Entity>
+QString UnseenSubjects::unlessInSeenRoom(const Entity &entity, const QString &missingWords) const
+{
+    return !entity.isNull() && seesRoom(entity.roomId()) ? QString() : missingWords;
+}
+
 QString UnseenSubjects::textMessage(qint64 textMessageId) const
 {
     if (textMessageId < 1)
         return QString();
-    const TextMessage textMessage = m_engine->textMessageEngine()->textMessageByTextMessageId(textMessageId);
-    if (!textMessage.isNull() && seesRoom(textMessage.roomId()))
-        return QString();
-    return EngineText::textMessageNotFound(textMessageId);
+    return unlessInSeenRoom(m_engine->textMessageEngine()->textMessageByTextMessageId(textMessageId),
+                            EngineText::textMessageNotFound(textMessageId));
 }
 
 QString UnseenSubjects::attachment(qint64 attachmentId) const
 {
     if (attachmentId < 1)
         return QString();
-    const Attachment attachment = m_engine->attachmentEngine()->attachmentByAttachmentId(attachmentId);
-    if (!attachment.isNull() && seesRoom(attachment.roomId()))
-        return QString();
-    return EngineText::attachmentNotFound(attachmentId);
+    return unlessInSeenRoom(m_engine->attachmentEngine()->attachmentByAttachmentId(attachmentId),
+                            EngineText::attachmentNotFound(attachmentId));
 }
 
 RuleVerdict UnseenSubjects::hiding(const RuleVerdict &verdict, const QString &missingWords) const

@@ -31,6 +31,9 @@ public:
 
 private:
     bool seesRoom(qint64 roomId) const;
+    // Empty for an entity that exists in a room the requester sees, else the missing one's words.
+    template <class Entity>
+    QString unlessInSeenRoom(const Entity &entity, const QString &missingWords) const;
 
     qint64 m_requester;
     Engine *m_engine;
