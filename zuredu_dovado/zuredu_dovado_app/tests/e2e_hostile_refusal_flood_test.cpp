@@ -83,7 +83,9 @@ TEST_F(E2eHostileRefusalFloodTest, ARefusalRepeatedAtWillLeavesAFewLinesAndItsFi
              return new CreateTextMessageRequest(requestId, closedRoom, 0, TextMessageType::Regular,
                                                  TextMarkupType::TextPlain, QStringLiteral("anyone?"), QByteArray());
          },
-         [](E2eClient &client) { return client.call<TcpPingResponse>(TcpPingRequest(client.nextRequestId(), 0, -1)) != nullptr; },
+         [](E2eClient &client) {
+             return client.call<TcpPingResponse>(TcpPingRequest(client.nextRequestId(), 0, -1)) != nullptr;
+         },
          QStringLiteral("Login required, operation 'CreateTextMessageRequest'")},
     };
     for (const auto &attack : floods) {

@@ -285,7 +285,9 @@ TEST_F(E2eHostileUnseenIdsTest, EveryTypeThatNamesARoomMessageOrAttachmentRefuse
         {"ClonePublicRoomRequest", Room,
          [](quint32 r, qint64 id) { return new ClonePublicRoomRequest(r, id, QStringLiteral("Copy")); }},
         {"SetRoomPictureRequest", Room,
-         [](quint32 r, qint64 id) { return new SetRoomPictureRequest(r, id, QByteArray("png"), RoomPictureProperties()); }},
+         [](quint32 r, qint64 id) {
+             return new SetRoomPictureRequest(r, id, QByteArray("png"), RoomPictureProperties());
+         }},
         {"RoomPictureRequest", Room, [](quint32 r, qint64 id) { return new RoomPictureRequest(r, id, 0); }},
         {"AddUserToPublicRoomRequest", Room,
          [&](quint32 r, qint64 id) { return new AddUserToPublicRoomRequest(r, bobId, id); }},
@@ -330,7 +332,9 @@ TEST_F(E2eHostileUnseenIdsTest, EveryTypeThatNamesARoomMessageOrAttachmentRefuse
                                                  QStringLiteral("me too"), QByteArray());
          }},
         {"CreateAttachmentRequest", Message,
-         [&](quint32 r, qint64 id) { return new CreateAttachmentRequest(r, bobsRoom, id, QStringLiteral("a.txt"), 10); }},
+         [&](quint32 r, qint64 id) {
+             return new CreateAttachmentRequest(r, bobsRoom, id, QStringLiteral("a.txt"), 10);
+         }},
         {"TextMessagesInRoomRequest", Message,
          [&](quint32 r, qint64 id) {
              return new TextMessagesInRoomRequest(r, bobsRoom, id, 0, 20, TextMessagesInRoomRequest::Previous);
@@ -358,7 +362,8 @@ TEST_F(E2eHostileUnseenIdsTest, EveryTypeThatNamesARoomMessageOrAttachmentRefuse
         {"MoveAttachmentToAnotherTextMessageRequest", Message,
          [&](quint32 r, qint64 id) { return new MoveAttachmentToAnotherTextMessageRequest(r, bobsAttachment, id); }},
 
-        {"DeleteAttachmentRequest", Attachment, [](quint32 r, qint64 id) { return new DeleteAttachmentRequest(r, id); }},
+        {"DeleteAttachmentRequest", Attachment,
+         [](quint32 r, qint64 id) { return new DeleteAttachmentRequest(r, id); }},
         {"RenameAttachmentRequest", Attachment,
          [](quint32 r, qint64 id) { return new RenameAttachmentRequest(r, id, QStringLiteral("b.txt")); }},
         {"MoveAttachmentToAnotherTextMessageRequest", Attachment,
