@@ -3,6 +3,8 @@
 #include "engine.h"
 #include "network_message.h"
 #include "network_message_statistician.h"
+#include "tcp_connection.h"
+#include "tcp_connection_pool.h"
 #include "user.h"
 #include "user_engine.h"
 #include "user_session.h"
@@ -38,10 +40,13 @@ void RequestBookkeeping::afterDispatch(const NetworkMessage &networkMessage, con
 {
     switch (dispatched.outcome) {
     case RequestDispatch::PreLoginHandler:
+        return;
     case RequestDispatch::LoginRequired:
+        logLoginRequired(networkMessage, requester);
         return;
     case RequestDispatch::Refused:
-        logDenial(networkMessage, requester.userId, dispatched.permission);
+        if (admitRequesterLine(requester.userId, QHostAddress(), networkMessage.type()))
+            logDenial(networkMessage, requester.userId, dispatched.permission);
         break;
     case RequestDispatch::Handler:
     case RequestDispatch::Relay:
@@ -58,6 +63,19 @@ void RequestBookkeeping::renewActivity(const Requester &requester) const
         return;
     if (UserSession *session = m_server->userSessionPool()->findByUserSessionId(requester.userSessionId))
         session->userSessionExpirer()->prolong();
+}
+
+void RequestBookkeeping::logLoginRequired(const NetworkMessage &networkMessage, const Requester &requester) const
+{
+    const TcpConnection *connection = requester.connectionId.isEmpty()
+        ? nullptr
+        : m_server->tcpConnectionPool()->findByConnectionId(requester.connectionId);
+    const QHostAddress peer = connection ? connection->peerAddress() : QHostAddress();
+    if (!admitRequesterLine(-1, peer, networkMessage.type()))
+        return;
+    qInfo().noquote() << QStringLiteral("Login required, operation '%1', from %2")
+                             .arg(networkMessage.type().name(),
+                                  peer.isNull() ? QStringLiteral("an unknown address") : peer.toString());
 }
 
 void RequestBookkeeping::logDenial(const NetworkMessage &networkMessage, qint64 userId,

@@ -13,8 +13,9 @@ class NetworkMessageType;
 } // namespace client_server_protocol
 
 // The step every client message takes once the dispatch has decided on it, whichever transport brought it: its
-// processing is timed by type for the statistics, a denial is logged here and nowhere else, and a message of a
-// logged-in requester counts as his session's activity, whatever the decision. Main thread only.
+// processing is timed by type for the statistics, a denial or a message that needs a login is logged here and
+// nowhere else (through the requester's line limiter: a client repeats a refused message at will), and a message of
+// a logged-in requester counts as his session's activity, whatever the decision. Main thread only.
 class RequestBookkeeping : public QObject
 {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
     void renewActivity(const Requester &requester) const;
 
 private:
+    void logLoginRequired(const client_server_protocol::NetworkMessage &networkMessage,
+                          const Requester &requester) const;
     void logDenial(const client_server_protocol::NetworkMessage &networkMessage, qint64 userId,
                    const Permission &permission) const;
 

@@ -1,5 +1,7 @@
 #include "request_dispatch.h"
 
+#include "network_message_type.h"
+#include "peer_log_limiter.h"
 #include "request.h"
 #include "response.h"
 #include "response_error.h"
@@ -14,4 +16,15 @@ QSharedPointer<Response> RequestDispatch::errorResponse(const Request &request) 
     if (errorAnswer)
         return QSharedPointer<Response>(errorAnswer(request.requestId(), error));
     return Response::createErrorResponse(request, error);
+}
+
+bool admitRequesterLine(qint64 userId, const QHostAddress &peer, const client_server_protocol::NetworkMessageType &type)
+{
+    QString sender;
+    if (userId != -1)
+        sender = QStringLiteral("userId=") + QString::number(userId);
+    else
+        sender = peer.isNull() ? QStringLiteral("a client not logged in") : peer.toString();
+    // The limiter copies the kind into its key.
+    return PeerLogLimiter::instance().admit(sender, type.name().toLatin1().constData());
 }

@@ -3,6 +3,7 @@
 #include "permission.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QSharedPointer>
 #include <QString>
 
@@ -13,6 +14,7 @@ class ZureduDovado;
 
 namespace client_server_protocol {
 class NetworkMessage;
+class NetworkMessageType;
 class Request;
 class Response;
 class ResponseError;
@@ -25,6 +27,12 @@ struct Requester {
     // The connection the message came on; empty for the web API.
     QByteArray connectionId;
 };
+
+// Whether one more log line about a message of this type from a client may be written now: a client repeats a
+// refused or faulty request at will, so such lines come at most a few a minute per sender (the user, or for -1
+// the address the message came from) and type, then once with the count left out (PeerLogLimiter).
+bool admitRequesterLine(qint64 userId, const QHostAddress &peer,
+                        const client_server_protocol::NetworkMessageType &type);
 
 // Passes a permitted broadcast or command on to the clients it is for; the session is the sender's.
 using RelayFunction = void (*)(const client_server_protocol::NetworkMessage &message, ZureduDovado *server,

@@ -2,6 +2,7 @@
 
 #include "data_layer_exception.h"
 #include "request.h"
+#include "request_dispatch.h"
 #include "response.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
@@ -110,4 +111,9 @@ void RequestHandler::finalize(client_server_protocol::Response *response)
         qCritical("response == nullptr");
     }
     deleteLater();
+}
+
+bool RequestHandler::admitLogLine() const
+{
+    return admitRequesterLine(m_userId, m_userId == -1 ? peerAddress() : QHostAddress(), m_requestType);
 }

@@ -56,6 +56,11 @@ public:
     // known (the connection has closed).
     QHostAddress peerAddress() const;
 
+    // Whether a line about this request may be logged now: what a client sends is his choice and he may repeat it
+    // at will, so a handler's lines about a refused or trimmed request pass the requester's line limiter
+    // (admitRequesterLine).
+    bool admitLogLine() const;
+
     qint64 userId() const { return m_userId; }
     const QByteArray &connectionId() const { return m_connectionId; }
     const QByteArray &userSessionId() const { return m_userSessionId; }

@@ -230,8 +230,9 @@ TEST_F(WebApiFilesUploadTest, RoomsAreServedInQueryOrderAndTheFirstRefusalEndsTh
     const Reply refused =
         upload(sharePath(QStringLiteral("?roomId=%1&roomId=%2&roomId=%3").arg(m_one).arg(m_two).arg(m_three)),
                {jsonPart(R"({"content":"shared"})"), filePart("f.txt", "x")}, m_annSession);
-    EXPECT_EQ(refused.status, 403);
-    EXPECT_TRUE(errorText(refused).startsWith(QStringLiteral("Permission denied"))) << qPrintable(errorText(refused));
+    // ann is not in the second room: to her it is missing.
+    EXPECT_EQ(refused.status, 404);
+    EXPECT_EQ(errorText(refused), QString());
     EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("shared"));
     EXPECT_EQ(attachmentsOf(latestOfAnn(m_one).textMessageId()).size(), 1);
     EXPECT_TRUE(latestOfAnn(m_two).isNull());

@@ -3,7 +3,7 @@
 // once as a framed request on a logged-in connection and once as the route with a web session, by a member of the
 // room, by an outsider and by an administrator who is in none of its rooms. Compared: whether it is granted (an
 // answer without an error; 200), the refusal's words where the web API shows them (403), the denial lines and the
-// statistics entry of the twin's type.
+// statistics entry of the twin's type. An outsider is answered as for a missing id: 404 without words.
 #include "webapi_fixture.h"
 
 #include "attachment_engine.h"
@@ -48,6 +48,8 @@ protected:
         // The refusal's words: the framed answer's error text, the web answer's "errorText" of a 403.
         QString refusal;
         int webStatus = 0;
+        // The web answer's "errorText", whatever its status.
+        QString webText;
         QStringList denialLines;
         qint64 counted = 0;
     };
@@ -108,6 +110,7 @@ protected:
         trace.isGranted = reply.status == 200;
         if (reply.status == 403)
             trace.refusal = reply.json.value(QStringLiteral("errorText")).toString();
+        trace.webText = reply.json.value(QStringLiteral("errorText")).toString();
         trace.denialLines = denialLines(log);
         trace.counted = countedOf(twin) - countedBefore;
         return trace;
@@ -259,6 +262,11 @@ TEST_F(WebApiTransportParityTest, EveryRouteWithAFramedTwinDecidesAndTracesAsIts
             EXPECT_EQ(overWeb.isGranted, row.granted[i]) << "web status " << overWeb.webStatus;
             if (overWeb.webStatus == 403)
                 EXPECT_EQ(overWeb.refusal, overFramed.refusal);
+            // Whatever an outsider asks about is, to him, missing: 404, and no words that would tell otherwise.
+            if (userId == m_carol) {
+                EXPECT_EQ(overWeb.webStatus, 404);
+                EXPECT_EQ(overWeb.webText, QString());
+            }
             // One denial line for a refusal of the row's rule, the same on both transports.
             EXPECT_LE(overFramed.denialLines.size(), 1);
             EXPECT_EQ(overWeb.denialLines, overFramed.denialLines);

@@ -60,17 +60,6 @@ bool isTextMessageVisible(qint64 textMessageId, qint64 requester, Engine *engine
     return !textMessage.isNull() && RequesterStanding::isRoomMember(engine, requester, textMessage.roomId());
 }
 
-// A refusal about a message the requester may not see, a missing one or one in a room of others, is the missing
-// message's where only the denial counts (the log line, the web API's 404), so that no answer there tells which
-// messages exist; the framed client reads the words it always read.
-RuleVerdict hidingUnseenMessage(const Permission &verdict, qint64 textMessageId, qint64 requester, Engine *engine)
-{
-    if (verdict.isGranted() || isTextMessageVisible(textMessageId, requester, engine))
-        return verdict;
-    return RuleVerdict::refusedWith(Permission::denied(EngineText::textMessageNotFound(textMessageId)),
-                                    verdict.toString());
-}
-
 } // namespace
 
 // A message with text written this long ago or less still counts as the one being written: a client sends the
@@ -100,33 +89,27 @@ Permission createAttachment(const CreateAttachmentRequest &request, qint64 reque
         .permission();
 }
 
-// A comment under a message the requester may not see is refused as one under a missing message.
+// A comment under a message the requester may not see is refused as one under a missing message, as every
+// refusal about what he may not see is (unseen_subjects.h).
 RuleVerdict createTextMessage(const CreateTextMessageRequest &request, qint64 requester, Engine *engine)
 {
     const bool isDiscussion = request.parentTextMessageId() > 0;
-    const auto decide = [&] {
-        // A message without text carries files only, so sending files must be allowed as well.
-        if (request.text().isEmpty()) {
-            const Permission files =
-                CreateAttachmentWithNewTextMessagePermissionWatcher(request.roomId(), isDiscussion, requester, engine)
-                    .permission();
-            if (!files.isGranted())
-                return files;
-        }
-        return CreateTextMessagePermissionWatcher(request.roomId(), isDiscussion, request.textMessageType(), requester,
-                                                  engine)
-            .permission();
-    };
-    if (!isDiscussion)
-        return decide();
-    return hidingUnseenMessage(decide(), request.parentTextMessageId(), requester, engine);
+    // A message without text carries files only, so sending files must be allowed as well.
+    if (request.text().isEmpty()) {
+        const Permission files =
+            CreateAttachmentWithNewTextMessagePermissionWatcher(request.roomId(), isDiscussion, requester, engine)
+                .permission();
+        if (!files.isGranted())
+            return files;
+    }
+    return CreateTextMessagePermissionWatcher(request.roomId(), isDiscussion, request.textMessageType(), requester,
+                                              engine)
+        .permission();
 }
 
 RuleVerdict deleteTextMessage(const DeleteTextMessageRequest &request, qint64 requester, Engine *engine)
 {
-    return hidingUnseenMessage(
-        DeleteTextMessagePermissionWatcher(request.textMessageId(), requester, engine).permission(),
-        request.textMessageId(), requester, engine);
+    return DeleteTextMessagePermissionWatcher(request.textMessageId(), requester, engine).permission();
 }
 
 // The engine keeps the marks of the messages the requester may see and names the others in the answer, which is

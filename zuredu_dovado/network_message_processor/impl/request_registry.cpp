@@ -2,6 +2,7 @@
 
 #include "request_decisions.h"
 #include "request_handler_factories.h"
+#include "unseen_subjects.h"
 
 #include "attachment/append_attachment_chunk_request_handler.h"
 #include "attachment/attachment_change_request_handlers.h"
@@ -219,6 +220,11 @@ RuleVerdict judge(const NetworkMessage &message, const RuleInputs &inputs)
     // A rule decides within its kind: one that grants never refuses, one that judges never limits silently.
     Q_ASSERT(Rule::kind != RuleKind::Grants || (verdict.isGranted() && !verdict.isAnswerLimited));
     Q_ASSERT(Rule::kind != RuleKind::Judges || !verdict.isAnswerLimited);
+    // A refusal about what the requester may not see reads as one about a missing id (unseen_subjects.h).
+    if constexpr (!std::is_void_v<MessageOf<MessageType>>) {
+        if (!verdict.isGranted())
+            return hidingUnseenSubjects(verdict, static_cast<const MessageOf<MessageType> &>(message), inputs);
+    }
     return verdict;
 }
 
@@ -593,9 +599,8 @@ const RequestRegistration *findRequestRegistration(NetworkMessageType type)
 
 Permission refuseUnexpectedMessage(const NetworkMessage &message)
 {
-    const QString text = QStringLiteral("Unexpected NetworkMessage: ") + message.toString();
-    qWarning().noquote() << text;
-    return Permission::denied(QStringLiteral("PermissionManager: ") + text);
+    // Logged once, as the denial (RequestBookkeeping), through the requester's line limiter.
+    return Permission::denied(QStringLiteral("PermissionManager: Unexpected NetworkMessage: ") + message.toString());
 }
 
 RequestHandler *createRowHandler(const RequestRegistration &registration, const Request &request, qint64 userId,

@@ -96,7 +96,7 @@ struct RequestRegistration {
 // The row of a type; null for a type without one (responses, events, the broadcasts that are not relayed).
 const RequestRegistration *findRequestRegistration(client_server_protocol::NetworkMessageType type);
 
-// The refusal of a message that no row lets a logged-in client send; logs one warning.
+// The refusal of a message that no row lets a logged-in client send; the dispatch logs it as its denial.
 Permission refuseUnexpectedMessage(const client_server_protocol::NetworkMessage &message);
 
 } // namespace network_message_processor_impl

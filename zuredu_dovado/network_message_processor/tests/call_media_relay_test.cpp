@@ -231,7 +231,9 @@ TEST_F(CallMediaRelayTest, ScreenFramesReachEverySessionInTheRoomAndThePublisher
                   .size(),
               1);
     ASSERT_TRUE(waitFor([&] { return !errorsOf(dan).isEmpty(); }));
-    EXPECT_EQ(errorsOf(dan), QStringList({QStringLiteral("Permission denied.")}));
+    // dan is in no room of the share: to him the room is missing.
+    EXPECT_EQ(errorsOf(dan),
+              QStringList({QStringLiteral("Permission denied: Room not found by roomId=%1.").arg(m_talk)}));
     EXPECT_EQ(eventsOf<ScreenSharingFinishedEvent>(bob).size(), 2);
 }
 
@@ -308,7 +310,8 @@ TEST_F(CallMediaRelayTest, RemoteControlIsGrantedToMembersAndItsInputReachesOnly
     EXPECT_EQ(errorsOf(cid), QStringList({QStringLiteral("Permission denied.")}));
     EXPECT_TRUE(relay(cid, RemoteUserInputEvent(m_talk, m_cid, m_ann, QByteArray("click"))));
     EXPECT_TRUE(relay(dan, RemoteUserInputEvent(m_talk, m_dan, m_ann, QByteArray("click"))));
-    EXPECT_EQ(errorsOf(dan), QStringList({QStringLiteral("Permission denied.")}));
+    EXPECT_EQ(errorsOf(dan),
+              QStringList({QStringLiteral("Permission denied: Room not found by roomId=%1.").arg(m_talk)}));
     EXPECT_EQ(eventsOf<RemoteUserInputEvent>(ann).size(), 1);
 
     // The end of the share withdraws the grant.

@@ -167,11 +167,12 @@ TEST_F(CallRequestHandlersTest, AnEndedCallIsToldToEveryMemberAndOnlyAMemberMayE
     }
     EXPECT_TRUE(eventsOf<CallEndedEvent>(dan).isEmpty());
 
-    // dan is not in the room: he may not hang up its call.
+    // dan is not in the room: he may not hang up its call, and to him the room is missing.
     const auto refused = dispatched<EndCallResponse>(dan, EndCallRequest(10, m_talk, m_ann, CallEndReason::Ended));
     ASSERT_NE(refused, nullptr);
     EXPECT_EQ(refused->error().errorCode(), 1);
-    EXPECT_EQ(refused->error().errorText(), QStringLiteral("Permission denied."));
+    EXPECT_EQ(refused->error().errorText(),
+              QStringLiteral("Permission denied: Room not found by roomId=%1.").arg(m_talk));
     EXPECT_EQ(eventsOf<CallEndedEvent>(ann).size(), 1);
 }
 

@@ -5,6 +5,7 @@
 #include "clear_storage_cache_request.h"
 #include "clear_storage_cache_response.h"
 #include "log_capture.h"
+#include "peer_log_limiter.h"
 #include "ping_times_request.h"
 #include "send_invite_request.h"
 #include "server_error_event.h"
@@ -185,6 +186,28 @@ TEST_F(NetworkMessageProcessorTest, AHandlerAnswersOnceWithinItsStartAndIsDelete
     EXPECT_TRUE(log.contains(QStringLiteral("response == nullptr")));
     processEvents();
     EXPECT_TRUE(silent.isNull());
+}
+
+// A client repeats a refused request at will: its denial lines are limited per user and type, so that one user's
+// flood neither fills the log nor hides another user's first refusal.
+TEST_F(NetworkMessageProcessorTest, ARepeatedDenialIsLoggedAFewTimesPerUserAndType)
+{
+    PeerLogLimiter::instance().reset();
+    const qint64 bea = insertUser(QStringLiteral("bea")).userId();
+    const LogCapture log(QtWarningMsg);
+    const auto refuse = [this](qint64 userId, const NetworkMessage &message) {
+        m_processor->process(message, Requester{userId, QByteArray(), QByteArray()}, [](const RequestDispatch &) {});
+    };
+    for (int i = 0; i < 100; ++i)
+        refuse(m_ann, ClearStorageCacheRequest(i));
+    refuse(m_ann, SimulateServerCrashRequest(1, 0));
+    refuse(bea, ClearStorageCacheRequest(1));
+    const QStringList lines = log.messages(QtWarningMsg);
+    EXPECT_EQ(lines.filter(QStringLiteral("operation 'ClearStorageCacheRequest', user 'ann'")).size(),
+              PeerLogLimiter::DefaultMaxLinesPerWindow);
+    EXPECT_EQ(lines.filter(QStringLiteral("operation 'SimulateServerCrashRequest', user 'ann'")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("operation 'ClearStorageCacheRequest', user 'bea'")).size(), 1);
+    PeerLogLimiter::instance().reset();
 }
 
 } // namespace

@@ -166,10 +166,8 @@ protected:
 
     static Permission granted() { return Permission::granted(); }
     static Permission denied(const QString &explanation = QString()) { return Permission::denied(explanation); }
-    Permission notMember(qint64 userId, qint64 roomId) const
-    {
-        return denied(EngineText::userToRoomRelationNotFound(userId, roomId));
-    }
+    // An outsider is refused anything about the public room as if it did not exist.
+    Permission roomUnseen() const { return denied(EngineText::roomNotFound(pub)); }
     static Permission notOwner() { return denied(QStringLiteral("Requester is not the owner of this text message")); }
 
     qint64 admin = 0, member = 0, other = 0, mod = 0, limited = 0, outsider = 0, suspendedAdmin = 0;
@@ -200,15 +198,14 @@ TEST_F(PermissionCheckerTest, TypesAreJudgedByTheirWatcherWithTheMessageFields)
          denied(QStringLiteral("The requester user is not the owner of this attachment"))},
         {"download by a member", other, make<AttachmentChunkRequest>(1, attachment, 0, 10), granted()},
         {"download by an outsider", outsider, make<AttachmentChunkRequest>(1, attachment, 0, 10),
-         notMember(outsider, pub)},
+         denied(EngineText::attachmentNotFound(attachment))},
         {"a list with an unknown attachment", member,
          make<AttachmentsRequest>(1, FlatSet<qint64>({attachment, Unknown})),
          denied(EngineText::attachmentNotFound(Unknown))},
         {"typing by a member", member, make<TypingStateBroadcast>(member, pub, true, 0, 0), granted()},
-        {"typing by an outsider", outsider, make<TypingStateBroadcast>(outsider, pub, true, 0, 0), denied()},
+        {"typing by an outsider", outsider, make<TypingStateBroadcast>(outsider, pub, true, 0, 0), roomUnseen()},
         {"room page by an outsider", outsider,
-         make<TextMessagesInRoomRequest>(1, pub, 0, 0, 10, TextMessagesInRoomRequest::Previous),
-         notMember(outsider, pub)},
+         make<TextMessagesInRoomRequest>(1, pub, 0, 0, 10, TextMessagesInRoomRequest::Previous), roomUnseen()},
         {"grant the admin role", admin, make<SetUserAdminRoleRequest>(1, member, true), granted()},
         {"take an admin role the user lacks", admin, make<SetUserAdminRoleRequest>(1, member, false),
          denied(QStringLiteral("The user already is not admin"))},
@@ -240,7 +237,8 @@ TEST_F(PermissionCheckerTest, TypesAreJudgedByTheirWatcherWithTheMessageFields)
         {"issue status of another member's plain message", other,
          make<SetIssueStatusRequest>(1, memberOld, IssueStatus::Done), denied(QStringLiteral("Issue expected"))},
         {"call into a room by a member", member, make<StartCallRequest>(1, pub, FlatSet<qint64>()), granted()},
-        {"call into a room by an outsider", outsider, make<StartCallRequest>(1, pub, FlatSet<qint64>()), denied()},
+        {"call into a room by an outsider", outsider, make<StartCallRequest>(1, pub, FlatSet<qint64>()),
+         roomUnseen()},
     });
 }
 
@@ -258,11 +256,10 @@ TEST_F(PermissionCheckerTest, AnAttachmentIsForANewMessageOrForAnExistingOne)
         {"another member's message of 10 s ago", other, attach(pub, memberFresh), notOwner()},
         {"another member's message of 20 s ago", other, attach(pub, memberOld), notOwner()},
         {"the moderator on a fresh message", mod, attach(pub, memberFresh), granted()},
-        {"an outsider on a fresh message", outsider, attach(pub, memberFresh), notMember(outsider, pub)},
+        {"an outsider on a fresh message", outsider, attach(pub, memberFresh), roomUnseen()},
         {"an unknown message", member, attach(pub, Unknown), denied(EngineText::textMessageNotFound(Unknown))},
         {"the latest own message, written 10 s ago", member, attach(pub, -1), granted()},
-        {"the latest own message of one who never wrote", outsider, attach(pub, -1),
-         denied(EngineText::textMessageNotFound(-1))},
+        {"the latest own message of one who never wrote", outsider, attach(pub, -1), roomUnseen()},
         // The existing message is then looked up by the id the request gave, which names none.
         {"the latest own message, written 20 s ago", limited, attach(side, -1),
          denied(EngineText::textMessageNotFound(-1))},
@@ -278,7 +275,7 @@ TEST_F(PermissionCheckerTest, ANewTextMessageWithoutTextNeedsTheRightToSendFiles
         {"files only by a member who may", member, write(pub, 0, QString()), granted()},
         {"an issue without the right to create one", limited,
          write(pub, 0, QStringLiteral("hi"), TextMessageType::Issue), denied()},
-        {"text by an outsider", outsider, write(pub, 0, QStringLiteral("hi")), denied()},
+        {"text by an outsider", outsider, write(pub, 0, QStringLiteral("hi")), roomUnseen()},
     });
 }
 
@@ -331,15 +328,15 @@ TEST_F(PermissionCheckerTest, DecisionsOfTheirOwnLookBehindTheIds)
          make<AttachmentChecksumCalculationProgressBroadcast>(attachment, 1), notUploader},
         {"the end of a call by a member", member, make<EndCallRequest>(1, pub, admin, CallEndReason::Ended), granted()},
         {"the end of a call by an outsider", outsider, make<EndCallRequest>(1, pub, admin, CallEndReason::Ended),
-         denied()},
+         roomUnseen()},
         {"remote control granted by an outsider", outsider,
-         make<SetRemoteControlEnabledRequest>(1, pub, FlatSet<qint64>({member})), denied()},
+         make<SetRemoteControlEnabledRequest>(1, pub, FlatSet<qint64>({member})), roomUnseen()},
         {"remote control withdrawn by an outsider", outsider,
          make<SetRemoteControlEnabledRequest>(1, pub, FlatSet<qint64>()), granted()},
         {"remote input of another controller", member, make<RemoteUserInputEvent>(pub, other, admin, QByteArray("k")),
          denied()},
         {"remote input of an outsider", outsider, make<RemoteUserInputEvent>(pub, outsider, admin, QByteArray("k")),
-         denied()},
+         roomUnseen()},
         {"a camera snapshot in one's own name", outsider, make<CameraSnapshotBroadcast>(outsider, QByteArray("p")),
          granted()},
         {"a camera snapshot in another's name", member, make<CameraSnapshotBroadcast>(other, QByteArray("p")),
@@ -358,7 +355,8 @@ TEST_F(PermissionCheckerTest, TypesServedBeforeLoginHaveNoRule)
     const IsUserNameAvailableRequest name(2, QStringLiteral("x"));
     EXPECT_EQ(check(admin, name),
               denied(QStringLiteral("PermissionManager: Unexpected NetworkMessage: ") + name.toString()));
-    EXPECT_EQ(log.count(QtWarningMsg), 2);
+    // The dispatch logs a denial once; the rule itself writes nothing.
+    EXPECT_TRUE(log.isEmpty()) << log.text().toStdString();
 }
 
 TEST_F(PermissionCheckerTest, UdpPingsAndUnlistedMessagesAreRefused)
@@ -370,13 +368,12 @@ TEST_F(PermissionCheckerTest, UdpPingsAndUnlistedMessagesAreRefused)
     const LoginResponse response(7, ResponseError(QStringLiteral("x")));
     const QString unexpected = QStringLiteral("Unexpected NetworkMessage: ") + response.toString();
     EXPECT_EQ(check(admin, response), denied(QStringLiteral("PermissionManager: ") + unexpected));
-    EXPECT_EQ(log.single(), unexpected);
 
-    log.clear();
     const TelemetrySnapshotsRequest telemetry(3, 10);
     EXPECT_EQ(check(admin, telemetry),
               denied(QStringLiteral("PermissionManager: Unexpected NetworkMessage: ") + telemetry.toString()));
-    EXPECT_EQ(log.count(QtWarningMsg), 1);
+    // The rule writes nothing: the dispatch logs the denial once, through the requester's line limiter.
+    EXPECT_TRUE(log.isEmpty()) << log.text().toStdString();
 }
 
 namespace {

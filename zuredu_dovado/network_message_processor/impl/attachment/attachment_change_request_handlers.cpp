@@ -22,12 +22,14 @@ Response *CreateAttachmentRequestHandler::handle()
 {
     const quint32 requestId = m_request.requestId();
     if (m_request.fileSize() < 0) {
-        qWarning() << "CreateAttachmentRequest refused: negative fileSize" << m_request.fileSize();
+        if (admitLogLine())
+            qWarning() << "CreateAttachmentRequest refused: negative fileSize" << m_request.fileSize();
         return new CreateAttachmentResponse(requestId, Attachment());
     }
     const QString fileNameError = AttachmentHandlerUtil::fileNameError(m_request.fileName());
     if (!fileNameError.isEmpty()) {
-        qWarning().noquote() << "CreateAttachmentRequest refused:" << fileNameError;
+        if (admitLogLine())
+            qWarning().noquote() << "CreateAttachmentRequest refused:" << fileNameError;
         return new CreateAttachmentResponse(requestId, Attachment());
     }
     Engine *engine = m_server->engine();

@@ -40,12 +40,14 @@ Response *AttachmentFileInfoRequestHandler::handle()
     Engine *engine = m_server->engine();
     const Attachment attachment = engine->attachmentEngine()->attachmentByAttachmentId(attachmentId);
     if (attachment.isNull()) {
-        qCritical().noquote() << "Attachment not fount by attachmentId=" + QString::number(attachmentId);
+        if (admitLogLine())
+            qCritical().noquote() << "Attachment not fount by attachmentId=" + QString::number(attachmentId);
         return new AttachmentFileInfoResponse(m_request.requestId(), attachmentId, false, 0);
     }
     if (!RequesterStanding::isRoomMember(engine, m_userId, attachment.roomId())) {
-        qWarning().noquote() << "AttachmentFileInfoRequest refused:"
-                             << EngineText::userToRoomRelationNotFound(m_userId, attachment.roomId());
+        if (admitLogLine())
+            qWarning().noquote() << "AttachmentFileInfoRequest refused:"
+                                 << EngineText::userToRoomRelationNotFound(m_userId, attachment.roomId());
         return new AttachmentFileInfoResponse(m_request.requestId(), attachmentId, false, 0);
     }
     const QFileInfo file(m_server->attachmentFileStorage()->attachmentFilePath(attachmentId));

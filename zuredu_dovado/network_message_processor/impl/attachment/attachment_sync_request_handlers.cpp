@@ -46,8 +46,9 @@ Response *AttachmentIdToLastModifiedRequestHandler::handle()
     Engine *engine = m_server->engine();
     EntityIdToLastModifiedMap map;
     if (!RequesterStanding::isRoomMember(engine, m_userId, roomId)) {
-        qWarning().noquote() << "AttachmentIdToLastModifiedRequest refused:"
-                             << EngineText::userToRoomRelationNotFound(m_userId, roomId);
+        if (admitLogLine())
+            qWarning().noquote() << "AttachmentIdToLastModifiedRequest refused:"
+                                 << EngineText::userToRoomRelationNotFound(m_userId, roomId);
     } else if (!range.isNull() && range.firstEntityId() <= range.lastEntityId()) {
         map = engine->attachmentEngine()->attachmentIdToLastModifiedByRoomIdAndRange(roomId, range);
     }
@@ -58,8 +59,9 @@ Response *AttachmentsRequestHandler::handle()
 {
     QList<qint64> attachmentIds = m_request.attachmentIds().values();
     if (attachmentIds.size() > AttachmentHandlerUtil::MaxIdCount) {
-        qWarning() << "AttachmentsRequest names" << attachmentIds.size() << "ids; answered for the first"
-                   << AttachmentHandlerUtil::MaxIdCount;
+        if (admitLogLine())
+            qWarning() << "AttachmentsRequest names" << attachmentIds.size() << "ids; answered for the first"
+                       << AttachmentHandlerUtil::MaxIdCount;
         attachmentIds.resize(AttachmentHandlerUtil::MaxIdCount);
     }
     return new AttachmentsResponse(m_request.requestId(),

@@ -33,11 +33,12 @@ Response *InitConnectionRequestHandler::handle()
     if (TcpConnection *connection = this->connection()) {
         const ConnectionBinding binding(connection, m_server);
         if (!binding.mayBind()) {
-            qWarning().noquote() << QStringLiteral("A connection initialisation for session %1 is refused: the "
-                                                   "connection is bound to %2 session")
-                                        .arg(QString::fromLatin1(session->userSessionIdHash().toHex()),
-                                             binding.isBoundToLiveUserSession() ? QStringLiteral("a live")
-                                                                                : QStringLiteral("an ended"));
+            if (admitLogLine())
+                qWarning().noquote() << QStringLiteral("A connection initialisation for session %1 is refused: the "
+                                                       "connection is bound to %2 session")
+                                            .arg(QString::fromLatin1(session->userSessionIdHash().toHex()),
+                                                 binding.isBoundToLiveUserSession() ? QStringLiteral("a live")
+                                                                                    : QStringLiteral("an ended"));
             return new InitConnectionResponse(requestId, Status::UnknownError);
         }
         binding.bind(session->userSessionId());

@@ -22,8 +22,9 @@ Response *SetPushNotificationEncryptionKeyRequestHandler::handle()
     const qsizetype keySize = m_request.encryptionKey().size();
     if (keySize != EncryptionKeySize) {
         // The key is a secret: its length is all the log may show.
-        qWarning().nospace() << "Push notification encryption key refused: " << keySize << " bytes instead of "
-                             << EncryptionKeySize << " (userId: " << m_userId << ")";
+        if (admitLogLine())
+            qWarning().nospace() << "Push notification encryption key refused: " << keySize << " bytes instead of "
+                                 << EncryptionKeySize << " (userId: " << m_userId << ")";
         return new SetPushNotificationEncryptionKeyResponse(
             m_request.requestId(),
             ResponseError(QStringLiteral("The push notification encryption key must be %1 bytes long, not %2.")

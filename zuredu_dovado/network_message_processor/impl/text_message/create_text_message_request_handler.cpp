@@ -62,7 +62,8 @@ Response *CreateTextMessageRequestHandler::handle()
 
 Response *CreateTextMessageRequestHandler::refuse(const QString &errorText) const
 {
-    qWarning().noquote() << "CreateTextMessageRequest refused:" << errorText;
+    if (admitLogLine())
+        qWarning().noquote() << "CreateTextMessageRequest refused:" << errorText;
     return new CreateTextMessageResponse(m_request.requestId(), ResponseError(errorText));
 }
 

@@ -31,7 +31,8 @@ Response *SetTextMessagesReadTimestampsRequestHandler::handle()
                         .arg(textMessageIds.size());
     }
     if (!errorText.isEmpty()) {
-        qWarning().noquote() << "SetTextMessagesReadTimestampsRequest refused:" << errorText;
+        if (admitLogLine())
+            qWarning().noquote() << "SetTextMessagesReadTimestampsRequest refused:" << errorText;
         return new SetTextMessagesReadTimestampsResponse(requestId, ResponseError(errorText));
     }
 
@@ -51,7 +52,8 @@ Response *SetTextMessagesReadTimestampsRequestHandler::handle()
     if (!set.isRefused())
         return new SetTextMessagesReadTimestampsResponse(requestId, ResponseError());
     const EngineRefusal &refusal = set.refusal();
-    qWarning().noquote() << "SetTextMessagesReadTimestampsRequest refused:" << refusal.text();
+    if (admitLogLine())
+        qWarning().noquote() << "SetTextMessagesReadTimestampsRequest refused:" << refusal.text();
     return new SetTextMessagesReadTimestampsResponse(requestId, ResponseError(refusal.text()));
 }
 

@@ -17,8 +17,9 @@ namespace network_message_processor_impl {
 
 ResponseError TextMessagePropertySetterBase::changeTextMessage(qint64 textMessageId, const QString &requestName)
 {
-    const auto refuse = [&requestName](const QString &errorText) {
-        qWarning().noquote() << requestName << "refused:" << errorText;
+    const auto refuse = [this, &requestName](const QString &errorText) {
+        if (admitLogLine())
+            qWarning().noquote() << requestName << "refused:" << errorText;
         return ResponseError(errorText);
     };
 

@@ -19,8 +19,9 @@ Response *UpdateTextMessageRequestHandler::handle()
 {
     const quint32 requestId = m_request.requestId();
     const qint64 textMessageId = m_request.textMessageId();
-    const auto refuse = [requestId](const QString &errorText) {
-        qWarning().noquote() << "UpdateTextMessageRequest refused:" << errorText;
+    const auto refuse = [this, requestId](const QString &errorText) {
+        if (admitLogLine())
+            qWarning().noquote() << "UpdateTextMessageRequest refused:" << errorText;
         return new UpdateTextMessageResponse(requestId, ResponseError(errorText));
     };
 

@@ -66,7 +66,8 @@ void SendEmailAddressVerificationCodeRequestHandler::startAndDeleteLater()
     EmailAddressVerificationDataPool *pool = EmailAddressVerificationDataPool::instance(m_server);
     const TcpConnection *tcpConnection = connection();
     if (!pool->takeMailAllowance(emailAddress, tcpConnection ? tcpConnection->peerAddress().toString() : QString())) {
-        qWarning() << "Verification mail refused: too many mails to the address or from the peer";
+        if (admitLogLine())
+            qWarning() << "Verification mail refused: too many mails to the address or from the peer";
         return answer(SendEmailAddressVerificationCodeError::UnspecifiedError);
     }
 

@@ -59,8 +59,9 @@ Response *SetUserPictureRequestHandler::applyDecision(const QString &refusal)
         return new SetUserPictureResponse(m_request.requestId(), ResponseError());
     }
     if (!refusal.isEmpty()) {
-        qWarning().noquote() << "Picture of userId=" << m_request.userId() << "refused:" << refusal << "- size"
-                             << imageData.size();
+        if (admitLogLine())
+            qWarning().noquote() << "Picture of userId=" << m_request.userId() << "refused:" << refusal << "- size"
+                                 << imageData.size();
         return new SetUserPictureResponse(m_request.requestId(), ResponseError(refusal));
     }
     const EngineResult<void> stored =

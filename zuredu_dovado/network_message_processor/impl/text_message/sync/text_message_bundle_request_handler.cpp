@@ -30,7 +30,8 @@ void TextMessageBundleRequestHandler::startAndDeleteLater()
         if (bundle.textMessages().size() >= MaxBundleSize || bundle.isFull())
             break;
         if (!ownRoomIds.contains(it.key())) {
-            qWarning() << "Attempt to retrieve TextMessage-s from not own room:" << it.key();
+            if (admitLogLine())
+                qWarning() << "Attempt to retrieve TextMessage-s from not own room:" << it.key();
             continue;
         }
         textMessagesWithTheirAttachments(it.key(), it.value(), &bundle);

@@ -21,8 +21,9 @@ void TextMessagePagesRequestHandler::startAndDeleteLater()
     const qint64 roomId = m_request.roomId();
     Engine *engine = m_server->engine();
     if (!RequesterStanding::isRoomMember(engine, m_userId, roomId)) {
-        qWarning().noquote() << "TextMessagePagesRequest refused:"
-                             << EngineText::userToRoomRelationNotFound(m_userId, roomId);
+        if (admitLogLine())
+            qWarning().noquote() << "TextMessagePagesRequest refused:"
+                                 << EngineText::userToRoomRelationNotFound(m_userId, roomId);
         finalize(new TextMessagePagesResponse(m_request.requestId(), roomId, EntityPageList()));
         return;
     }

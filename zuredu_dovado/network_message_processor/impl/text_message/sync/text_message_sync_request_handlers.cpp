@@ -36,8 +36,9 @@ Response *TextMessageIdToLastModifiedRequestHandler::handle()
     Engine *engine = m_server->engine();
     EntityIdToLastModifiedMap map;
     if (!RequesterStanding::isRoomMember(engine, m_userId, roomId)) {
-        qWarning().noquote() << "TextMessageIdToLastModifiedRequest refused:"
-                             << EngineText::userToRoomRelationNotFound(m_userId, roomId);
+        if (admitLogLine())
+            qWarning().noquote() << "TextMessageIdToLastModifiedRequest refused:"
+                                 << EngineText::userToRoomRelationNotFound(m_userId, roomId);
     } else if (!range.isNull() && range.firstEntityId() <= range.lastEntityId()) {
         map = engine->textMessageEngine()->textMessageIdToLastModifiedByRoomIdAndRange(roomId, range);
     }

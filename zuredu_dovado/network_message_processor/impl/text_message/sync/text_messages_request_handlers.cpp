@@ -33,8 +33,9 @@ void TextMessagesRequestHandler::startAndDeleteLater()
 {
     QList<qint64> textMessageIds = m_request.textMessageIds().values();
     if (textMessageIds.size() > TextMessageHandlerUtil::MaxIdCount) {
-        qWarning().noquote() << "TextMessagesRequest names" << textMessageIds.size() << "ids; answered for the first"
-                             << TextMessageHandlerUtil::MaxIdCount;
+        if (admitLogLine())
+            qWarning().noquote() << "TextMessagesRequest names" << textMessageIds.size()
+                                 << "ids; answered for the first" << TextMessageHandlerUtil::MaxIdCount;
         textMessageIds.resize(TextMessageHandlerUtil::MaxIdCount);
     }
     const TextMessageSet textMessages =
