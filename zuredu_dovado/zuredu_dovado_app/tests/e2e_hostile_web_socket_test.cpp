@@ -440,7 +440,14 @@ TEST_F(E2eHostileWebSocketTest, AUsersStreamsAreBoundedAndTheOldestIsClosed)
 // which lives on a socket worker thread, is deleted there and nowhere else (the check of the sanitizer builds logs
 // every socket deleted, or asked to delete itself, from another thread). The server's WebSocket base class once had
 // the main thread delete each such socket as its worker deleted it too, which crashed the server now and then.
-TEST_F(E2eHostileWebSocketTest, LogoutsWithOpenStreamsLeaveEachSocketToItsOwnThread)
+// Light enough for the ThreadSanitizer build too, where the race once ended the server.
+class E2eStreamLogoutsTest : public E2eHostileWebSocketTest
+{
+protected:
+    void SetUp() override { E2eFixture::SetUp(); }
+};
+
+TEST_F(E2eStreamLogoutsTest, LogoutsWithOpenStreamsLeaveEachSocketToItsOwnThread)
 {
     ASSERT_TRUE(SocketThreadCheck::kEnabled) << "the end-to-end suites run in the sanitizer builds";
     constexpr int kRounds = 3;
