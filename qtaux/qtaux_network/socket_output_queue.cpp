@@ -127,8 +127,10 @@ void SocketOutputQueue::clear()
 
 qint64 SocketOutputQueue::socketBytes() const
 {
+    if (m_socket.isNull())
+        return 0;
     qint64 bytes = m_socket->bytesToWrite();
-    if (const auto *sslSocket = qobject_cast<const QSslSocket *>(m_socket))
+    if (const auto *sslSocket = qobject_cast<const QSslSocket *>(m_socket.data()))
         bytes += sslSocket->encryptedBytesToWrite();
     return bytes;
 }
@@ -150,6 +152,8 @@ qint64 SocketOutputQueue::feed(qint64 maxAhead, int maxSlices)
     // The socket's own signals come from inside its writes and flushes.
     if (m_isFeeding)
         return 0;
+    if (m_socket.isNull())
+        return -1;
     m_isFeeding = true;
     bool isOk = true;
     qint64 given = 0;

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPointer>
+#include <QTcpSocket>
 #include <QSharedPointer>
 
 #include <atomic>
@@ -113,7 +115,9 @@ private:
     // The entry begins to go out or leaves the queue: no newer frame of its key takes its place any more.
     void forgetLatest(const Entry &entry);
 
-    QTcpSocket *m_socket;
+    // The socket may go before the queue (a child of the same owner deleted first, or a socket deleted through
+    // its own links): a queue without its socket holds its bytes and writes nothing.
+    QPointer<QTcpSocket> m_socket;
     const PieceEnd m_pieceEnd;
     std::deque<Entry> m_entries;
     // The entries of a key that wait and have not begun; a deque's elements stay where they are as it grows at

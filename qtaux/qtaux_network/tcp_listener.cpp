@@ -6,6 +6,7 @@
 #include "impl/tls_handshake_threads.h"
 #include "ipv4_util.h"
 #include "peer_log_limiter.h"
+#include "socket_thread_check.h"
 #include "ssl_socket_logger.h"
 #include "tcp_connection_tracker.h"
 #include "tcp_socket_protocol_resolver.h"
@@ -130,6 +131,7 @@ bool TcpListener::isBlockedPeer(const QHostAddress &address)
 void TcpListener::incomingConnection(qintptr socketDescriptor)
 {
     auto *socket = new QSslSocket();
+    SocketThreadCheck::watch(socket);
     new SslSocketLogger(socket);
     if (!socket->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
         qCritical() << "Failed to call QSslSocket::setSocketDescriptor(), socket descriptor: " << socketDescriptor;

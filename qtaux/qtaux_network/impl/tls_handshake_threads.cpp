@@ -2,6 +2,7 @@
 
 #include "peer_log_limiter.h"
 #include "shared_tls_context.h"
+#include "socket_thread_links.h"
 #include "tcp_socket_protocol_resolver.h"
 #include "thread_priority.h"
 #include "tsan_annotations.h"
@@ -112,8 +113,10 @@ SocketHandOver::SocketHandOver(QEvent::Type type, QTcpSocket *socket, TcpSocketP
     , m_protocol(protocol)
     , m_timeoutMsec(timeoutMsec)
 {
-    // No thread runs anything of the socket from here until a thread takes it: its notifiers are switched off
-    // (they come back, with the events posted to it, on the thread that takes it).
+    // Nothing of the giving thread hears the socket any more, and no thread runs anything of it from here until a
+    // thread takes it: its notifiers are switched off (they come back, with the events posted to it, on the thread
+    // that takes it).
+    SocketThreadLinks::cutBeforeHandOver(m_socket);
     m_socket->moveToThread(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "request_context/request_origin.h"
 #include "web_socket/web_socket_connection.h"
 #include "web_socket/web_socket_server.h"
+#include "web_socket/web_socket_stream.h"
 
 #include "room_members_fixture.h"
 #include "websocket_peer.h"
@@ -9,6 +10,8 @@
 #include "create_text_message_response.h"
 #include "engine.h"
 #include "log_capture.h"
+#include "socket_thread_check.h"
+#include "socket_thread_links.h"
 #include "tcp_connection_tracker.h"
 #include "text_message_engine.h"
 #include "user.h"
@@ -19,6 +22,7 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -273,6 +277,39 @@ TEST_F(WebSocketServerTest, SuspendedUserHearsNothingMoreAndIsClosed)
     EXPECT_TRUE(ann->events().isEmpty());
     EXPECT_TRUE(waitFor([&] { return m_webSocketServer->connections().size() == 1; }));
     EXPECT_TRUE(bob->ending().isEmpty());
+}
+
+// A stream's sockets go to a worker thread, which deletes them; nothing of the main thread may hear them from then
+// on, the links of the WebSocket server's base class included: one of them would have the main thread delete a
+// socket of the worker when the client goes. Whether the client leaves or the session ends, the sockets end on their
+// own thread only (the deletion check runs in the sanitizer builds).
+TEST_F(WebSocketServerTest, AStreamsSocketsLeaveTheMainThreadWholeAndEndOnTheirOwnThread)
+{
+    for (const bool sessionEnds : {false, true}) {
+        SCOPED_TRACE(sessionEnds ? "the session ends" : "the client leaves");
+        ASSERT_TRUE(forgetsAll());
+        ASSERT_TRUE(waitFor([] { return WebSocketStream::liveCount() == 0; }));
+        UserSession *session = createSession(m_ann, ClientType::Web);
+        auto ann = openPeer(cookieOf(session));
+        ASSERT_TRUE(accepted(*ann, 0)) << ann->lines().join('\n').toStdString();
+        WebSocketStream *stream = (*m_webSocketServer->connections().cbegin())->stream();
+        QThread *mainThread = QThread::currentThread();
+        int links = -1;
+        QMetaObject::invokeMethod(
+            stream, [&] { links = SocketThreadLinks::count(stream, mainThread); }, Qt::BlockingQueuedConnection);
+        EXPECT_EQ(links, 0);
+
+        const int wrongThreadBefore = SocketThreadCheck::wrongThreadCount();
+        if (sessionEnds) {
+            delete session;
+            EXPECT_EQ(waitForEnding(*ann), QStringLiteral("CLOSED 1000 "));
+        }
+        ann.reset();
+        ASSERT_TRUE(forgetsAll());
+        // The stream is deleted after every event posted to its thread before its deletion.
+        ASSERT_TRUE(waitFor([] { return WebSocketStream::liveCount() == 0; }));
+        EXPECT_EQ(SocketThreadCheck::wrongThreadCount(), wrongThreadBefore);
+    }
 }
 
 // One check for the web API's cookie changes and the event stream's upgrades: the page's scheme, host and port are

@@ -4,6 +4,7 @@
 #include "execution_monitor.h"
 #include "green_timer.h"
 #include "shared_message_batch.h"
+#include "socket_thread_links.h"
 #include "socket_worker_threads.h"
 #include "string_util.h"
 #include "tcp_socket_worker.h"
@@ -161,6 +162,7 @@ void moveToRandomSocketWorkerThread(TcpSocketWorker *worker)
     // move posts after it: among them the re-enabling of the socket's notifiers, which has the thread watch the
     // descriptor. So the thread takes the worker over before it touches the socket.
     QMetaObject::invokeMethod(worker, &TcpSocketWorker::initialize, Qt::QueuedConnection);
+    SocketThreadLinks::cutBeforeHandOver(worker);
     worker->moveToThread(thread);
 }
 

@@ -1,17 +1,24 @@
 #include "handshake_request.h"
+#include "impl/tcp_socket_worker.h"
 #include "log_capture.h"
 #include "server_error_event.h"
+#include "socket_thread_check.h"
+#include "socket_thread_links.h"
 #include "tcp_connection_fixture.h"
 #include "tcp_connection_list.h"
 #include "tcp_connection_tracker.h"
 #include "tcp_listener.h"
 
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 using client_server_protocol::HandshakeRequest;
 using client_server_protocol::NetworkMessageType;
 using client_server_protocol::ServerErrorEvent;
+using tcp_connection_impl::TcpSocketWorker;
 
 namespace {
 using TcpConnectionPoolTest = TcpConnectionFixture;
@@ -166,4 +173,38 @@ TEST_F(TcpConnectionPoolTest, ListFiltersByVersionAndRemovesBySession)
     list.removeAllByUserSessionId("s");
     EXPECT_EQ(list, (TcpConnectionList{b, b}));
     EXPECT_EQ(log->criticalCount(), 1);
+}
+
+// The framed connection's socket goes to a worker thread with its worker: whatever of the main thread heard the
+// socket before hears it no more, and the socket ends on its worker's thread only.
+TEST_F(TcpConnectionPoolTest, AConnectionsSocketLeavesTheMainThreadWhole)
+{
+    QObject giving;
+    int givingCalls = 0;
+    QPointer<QTcpSocket> socket;
+    // Heard on the main thread before the pool takes the socket.
+    QObject::disconnect(m_listener, &TcpListener::newDataFrameConnection, m_pool, nullptr);
+    QObject::connect(m_listener, &TcpListener::newDataFrameConnection, &giving, [&](QTcpSocket *handed) {
+        socket = handed;
+        QObject::connect(handed, &QAbstractSocket::disconnected, &giving, [&] { ++givingCalls; });
+    });
+    QObject::connect(m_listener, &TcpListener::newDataFrameConnection, m_pool,
+                     &TcpConnectionPool::onNewDataFrameConnection);
+    const int wrongThreadBefore = SocketThreadCheck::wrongThreadCount();
+
+    FramedTestClient *client = connectClient();
+    ASSERT_FALSE(socket.isNull());
+    QThread *mainThread = QThread::currentThread();
+    int links = -1;
+    QMetaObject::invokeMethod(
+        socket.data(), [&] { links = SocketThreadLinks::count(socket.data(), mainThread); },
+        Qt::BlockingQueuedConnection);
+    EXPECT_EQ(links, 0);
+
+    client->abort();
+    ASSERT_TRUE(waitForConnectionCount(0));
+    EXPECT_TRUE(QTest::qWaitFor([] { return TcpSocketWorker::liveCount() == 0; }, waitMsec()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(givingCalls, 0);
+    EXPECT_EQ(SocketThreadCheck::wrongThreadCount(), wrongThreadBefore);
 }

@@ -1,6 +1,7 @@
 #include "e2e_fixture.h"
 
 #include "initial_data_filler.h"
+#include "socket_thread_check.h"
 #include "test_timing.h"
 
 #include "add_user_to_public_room_request.h"
@@ -47,6 +48,9 @@ void E2eFixture::TearDownTestSuite()
         EXPECT_EQ(result.exitCode, 0) << result.standardError.right(20000).toStdString();
         EXPECT_FALSE(result.standardError.contains(QStringLiteral("Sanitizer")))
             << result.standardError.right(20000).toStdString();
+        // Every socket, framed, web or event stream, was deleted on the thread it lived on.
+        EXPECT_FALSE(result.output().contains(QLatin1String(SocketThreadCheck::kLineText)))
+            << result.output().right(20000).toStdString();
     }
     s_server.reset();
     s_dir.reset();

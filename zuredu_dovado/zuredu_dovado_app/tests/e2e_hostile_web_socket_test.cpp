@@ -4,8 +4,10 @@
 // pings whose pongs are never read leave one pong owed, not millions queued; and one user cannot open streams
 // without end (16 a session, 64 a user, the oldest closed with 1008). Each case asserts the server's memory growth
 // and the close codes, and prints its figure in a line starting with "figure:". A text message that is not UTF-8 is
-// refused with 1007.
+// refused with 1007. Sessions that log out with many streams open leave every stream's socket to its own thread.
 #include "e2e_fixture.h"
+
+#include "socket_thread_check.h"
 
 #include "test_timing.h"
 #include "tsan_annotations.h"
@@ -16,6 +18,7 @@
 #include <QSslSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <iostream>
 
 namespace e2e_hostile_web_socket {
@@ -231,6 +234,26 @@ protected:
         return cookie.match(QString::fromLatin1(answer)).captured(1);
     }
 
+    // Ends the browser session through the web API, as its page's logout does; the answer's status.
+    static int webLogout(const QString &sessionId)
+    {
+        QSslSocket socket;
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port());
+        const QByteArray host = "127.0.0.1:" + QByteArray::number(port());
+        socket.write("POST /api/v1/logout HTTP/1.1\r\nHost: " + host + "\r\nOrigin: https://" + host
+                     + "\r\nCookie: TesmarUserSessionId=" + sessionId.toLatin1()
+                     + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+        QByteArray answer;
+        E2eClient::waitFor([&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        answer += socket.readAll();
+        static const QRegularExpression status(QStringLiteral("^HTTP/1.1 (\\d{3}) "));
+        return status.match(QString::fromLatin1(answer)).captured(1).toInt();
+    }
+
     // A stream of the session, open; fails the test otherwise.
     static std::unique_ptr<RawWebSocket> openStream(const QString &sessionId)
     {
@@ -411,6 +434,61 @@ TEST_F(E2eHostileWebSocketTest, AUsersStreamsAreBoundedAndTheOldestIsClosed)
                 + std::to_string(code));
     EXPECT_EQ(code, 1008);
     EXPECT_EQ(open, 64);
+}
+
+// Logouts of sessions with many streams open, round after round: each stream is closed (1000) and its socket,
+// which lives on a socket worker thread, is deleted there and nowhere else (the check of the sanitizer builds logs
+// every socket deleted, or asked to delete itself, from another thread). The server's WebSocket base class once had
+// the main thread delete each such socket as its worker deleted it too, which crashed the server now and then.
+// Light enough for the ThreadSanitizer build too, where the race once ended the server.
+class E2eStreamLogoutsTest : public E2eHostileWebSocketTest
+{
+protected:
+    void SetUp() override { E2eFixture::SetUp(); }
+};
+
+TEST_F(E2eStreamLogoutsTest, LogoutsWithOpenStreamsLeaveEachSocketToItsOwnThread)
+{
+    ASSERT_TRUE(SocketThreadCheck::kEnabled) << "the end-to-end suites run in the sanitizer builds";
+    constexpr int kRounds = 3;
+    constexpr int kSessions = 1;
+    constexpr int kStreams = 12;
+    int closedNormally = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<QString> sessions;
+        std::vector<std::unique_ptr<RawWebSocket>> streams;
+        for (int s = 0; s < kSessions; ++s) {
+            sessions.push_back(webLogin(QStringLiteral("bob")));
+            ASSERT_FALSE(sessions.back().isEmpty());
+            for (int i = 0; i < kStreams; ++i)
+                streams.push_back(openStream(sessions.back()));
+        }
+        // Each stream has been taken over by its thread: it answers.
+        for (const auto &stream : streams)
+            ASSERT_TRUE(stream->pingPong("open"));
+        for (const QString &session : sessions)
+            EXPECT_EQ(webLogout(session), 200);
+        for (const auto &stream : streams)
+            closedNormally += stream->waitForCloseCode() == 1000 ? 1 : 0;
+        // The clients go: the server sees each socket end on its thread.
+        streams.clear();
+    }
+    // A stream opened after the storm answers once its thread has handled what came before it on that thread; the
+    // deferred deletions of the storm's sockets were posted earlier still.
+    auto last = openStream(webLogin(QStringLiteral("bob")));
+    EXPECT_TRUE(last->pingPong("after"));
+    // Each line counts the wrong calls so far; not every one is written.
+    static const QRegularExpression soFar(QRegularExpression::escape(QLatin1String(SocketThreadCheck::kLineText))
+                                          + QStringLiteral(".*; (\\d+) so far"));
+    int wrongThread = 0;
+    for (auto match = soFar.globalMatch(server().output()); match.hasNext();)
+        wrongThread = std::max(wrongThread, match.next().captured(1).toInt());
+    printFigure(std::to_string(kRounds * kSessions * kStreams) + " streams closed by logouts, "
+                + std::to_string(closedNormally)
+                + " with 1000; sockets deleted from another thread: " + std::to_string(wrongThread));
+    EXPECT_EQ(closedNormally, kRounds * kSessions * kStreams);
+    EXPECT_EQ(wrongThread, 0) << server().output().right(4000).toStdString();
 }
 
 } // namespace e2e_hostile_web_socket

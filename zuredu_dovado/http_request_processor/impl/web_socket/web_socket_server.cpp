@@ -58,11 +58,10 @@ void WebSocketServer::upgrade(QTcpSocket *socket)
 void WebSocketServer::onNewConnection()
 {
     while (QWebSocket *socket = nextPendingConnection()) {
+        // Its entry is gone. An accepted socket moves to a worker thread and ends there: the stream's hand-over
+        // leaves the watch on its destruction behind, with the base class's links. A refused one stays here and is
+        // deleted through those links.
         const PendingUpgrade upgraded = m_pendingUpgrades.take(PeerKey(socket->peerAddress(), socket->peerPort()));
-        // Its entry is gone, and an accepted socket moves to a worker thread and ends there: the watch on its
-        // destruction would run here for a socket deleted on another thread.
-        if (upgraded.socket != nullptr)
-            disconnect(upgraded.socket, &QObject::destroyed, this, nullptr);
         const QNetworkRequest &request = socket->request();
         if (!isOriginAllowed(request, upgraded.socket)) {
             qWarning() << "WebSocket refused: its Origin" << request.rawHeader("Origin") << "is not of this server"

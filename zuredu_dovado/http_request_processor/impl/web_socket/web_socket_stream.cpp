@@ -2,6 +2,7 @@
 
 #include "web_socket/web_socket_frames.h"
 
+#include "socket_thread_links.h"
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
@@ -94,6 +95,9 @@ void WebSocketStream::moveToWorkerThread(QThread *thread)
     // children: moveToThread moves an object's events before its children's, among them the re-enabling of the
     // sockets' notifiers. So the thread reads no byte of the sockets before the take-over has run.
     QCoreApplication::postEvent(this, takeOver);
+    // The WebSocket server's base class watches the socket it upgraded (its end would have the main thread delete
+    // it) and so may anything else of the main thread that met the socket before: all of it stays behind.
+    SocketThreadLinks::cutBeforeHandOver(this);
     moveToThread(thread);
 }
 
@@ -266,7 +270,7 @@ qint64 WebSocketStream::stallMark() const
 void WebSocketStream::onOutputBudgetPause()
 {
     // The stream reads nothing that would ask for more: the pause is its stall time, down to the resume mark.
-    if (m_output->pendingBytes() <= m_marks.resumeBytes)
+    if (m_stream.isNull() || m_output->pendingBytes() <= m_marks.resumeBytes)
         return;
     m_isPausedForBudget = true;
     if (!m_stalledOutputTimer->isActive())
