@@ -1,7 +1,23 @@
 # Read by ctest for every test program (TesmarTestSuites.cmake): lists the program's GoogleTest suites when the
-# program is newer than the list, then adds one test per suite. Set by the caller: tesmar_program, tesmar_list_file,
-# tesmar_include_file, tesmar_working_directory, tesmar_labels, tesmar_own_process_suites (suites whose tests get
-# one test, and so one process, each).
+# program is newer than the list, then adds one test per suite, with its time-out. Set by the caller: tesmar_program,
+# tesmar_list_file, tesmar_include_file, tesmar_working_directory, tesmar_labels, tesmar_own_process_suites (suites
+# whose tests get one test, and so one process, each).
+
+# A suite's time-out is its expected time on a quick machine at the time factor 1, in seconds, times the factor ctest
+# runs with (TESMAR_TEST_TIME_FACTOR, which scripts/test sets from the build, the cores and the machine's load). The
+# expected time is generous, since only a suite that hangs should meet it: the default, or the suite's own below
+# where it runs longer (a test of a suite named to run in a process of its own gets its suite's).
+set(tesmar_default_seconds 120)
+# The end-to-end suites that drive the real program longest: many password logins, browsers' sessions, floods of
+# hundreds of megabytes. (The first four outlasted 120 s at the factor of a machine at load 25 to 64.)
+set(tesmar_seconds_E2eWebTest 300)
+set(tesmar_seconds_E2eWebLoginLockoutTest 300)
+set(tesmar_seconds_E2eHostileLoginsTest 300)
+set(tesmar_seconds_E2eHostileFanOutTest 300)
+set(tesmar_seconds_E2eHostileFramedTest 300)
+set(tesmar_seconds_E2eHostileSnapshotsTest 240)
+set(tesmar_seconds_E2eHostileWebDoorsTest 240)
+set(tesmar_seconds_E2eHostileWideFramesTest 240)
 
 get_filename_component(tesmar_program_name "${tesmar_program}" NAME)
 if(NOT EXISTS "${tesmar_program}")
@@ -56,8 +72,25 @@ if(NOT EXISTS "${tesmar_list_file}" OR "${tesmar_program}" IS_NEWER_THAN "${tesm
     string(APPEND tesmar_script
       "add_test([==[${tesmar_name}]==] [==[${tesmar_program}]==] [==[--gtest_filter=${tesmar_filter}]==])\n"
       "set_tests_properties([==[${tesmar_name}]==] PROPERTIES WORKING_DIRECTORY [==[${tesmar_working_directory}]==]"
-      " LABELS [==[${tesmar_labels}]==])\n")
+      " LABELS [==[${tesmar_labels}]==])\n"
+      "list(APPEND tesmar_listed_tests [==[${tesmar_name}]==])\n")
   endforeach()
   file(WRITE "${tesmar_list_file}" "${tesmar_script}")
 endif()
+set(tesmar_listed_tests "")
 include("${tesmar_list_file}")
+
+# The time-outs are set here, not in the list, so that they follow the factor of each run and the table above.
+set(tesmar_factor 1)
+if("$ENV{TESMAR_TEST_TIME_FACTOR}" MATCHES "^0*[1-9][0-9]*$")
+  set(tesmar_factor "$ENV{TESMAR_TEST_TIME_FACTOR}")
+endif()
+foreach(tesmar_name IN LISTS tesmar_listed_tests)
+  string(REGEX REPLACE "\\..*$" "" tesmar_suite "${tesmar_name}")
+  set(tesmar_seconds ${tesmar_default_seconds})
+  if(DEFINED tesmar_seconds_${tesmar_suite})
+    set(tesmar_seconds ${tesmar_seconds_${tesmar_suite}})
+  endif()
+  math(EXPR tesmar_timeout "${tesmar_seconds} * ${tesmar_factor}")
+  set_tests_properties("${tesmar_name}" PROPERTIES TIMEOUT ${tesmar_timeout})
+endforeach()

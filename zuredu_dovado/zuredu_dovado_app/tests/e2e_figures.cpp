@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <iostream>
+#include <sstream>
+#include <utility>
 
 using namespace client_server_protocol;
 
@@ -67,13 +69,13 @@ PingerThread::PingerThread(quint16 port, const QString &userName, const QString 
         QElapsedTimer clock;
         clock.start();
         QHash<quint32, qint64> sentAt;
-        QList<qint64> times;
         qint64 nextPingMsec = 0;
         const auto takeAnswers = [&] {
             for (const auto &answer : client.received<TcpPingResponse>()) {
                 const auto sent = sentAt.constFind(answer->requestId());
                 if (sent != sentAt.cend()) {
-                    times.append(clock.elapsed() - sent.value());
+                    const QMutexLocker locker(&m_timesMutex);
+                    m_times.append(clock.elapsed() - sent.value());
                     sentAt.erase(sent);
                 }
             }
@@ -95,7 +97,6 @@ PingerThread::PingerThread(quint16 port, const QString &userName, const QString 
             return sentAt.isEmpty() || !client.isConnected();
         });
         m_allAnswered = sentAt.isEmpty();
-        m_figures = figuresOf(times);
     }));
     m_thread->start();
 }
@@ -112,12 +113,22 @@ bool PingerThread::waitUntilPinging()
     return m_state.load() == 1;
 }
 
+PingFigures PingerThread::takeFigures(int count)
+{
+    E2eClient::waitFor([&] {
+        const QMutexLocker locker(&m_timesMutex);
+        return m_times.size() >= count || m_state.load() != 1;
+    });
+    const QMutexLocker locker(&m_timesMutex);
+    return figuresOf(std::exchange(m_times, {}));
+}
+
 PingFigures PingerThread::stop(bool *allAnswered)
 {
     m_isStopping = true;
     m_thread->wait();
     *allAnswered = m_allAnswered;
-    return m_figures;
+    return figuresOf(std::exchange(m_times, {}));
 }
 
 void printFigures(const char *name, const PingFigures &pings, qint64 rssBeforeKib, qint64 rssAfterKib)
@@ -131,4 +142,18 @@ void printFigures(const char *name, const PingFigures &pings, qint64 rssBeforeKi
 qint64 boundMsec(qint64 quickMachineMsec)
 {
     return quickMachineMsec * testTimeFactor();
+}
+
+::testing::AssertionResult latencyHeld(qint64 beforeP99Msec, qint64 duringP99Msec, const LatencyBound &bound)
+{
+    const qint64 allowed =
+        std::min(bound.ceilingMsec, std::max(boundMsec(bound.quickMachineMsec), bound.ratio * beforeP99Msec));
+    const bool held = beforeP99Msec >= 0 && duringP99Msec >= 0 && duringP99Msec <= allowed;
+    std::ostringstream text;
+    text << "the bystanders' p99 " << duringP99Msec << " ms during the attack, " << beforeP99Msec
+         << " ms before it: allowed " << allowed << " ms (the larger of " << bound.ratio << " times before and "
+         << bound.quickMachineMsec << " ms times the time factor " << testTimeFactor() << ", at most "
+         << bound.ceilingMsec << " ms)";
+    std::cout << "[figures] " << text.str() << (held ? "" : ": NOT HELD") << std::endl;
+    return (held ? ::testing::AssertionSuccess() : ::testing::AssertionFailure()) << text.str();
 }

@@ -2,10 +2,16 @@
 
 // The figures a hostile end-to-end case measures while one peer misbehaves: the round trips of another user's pings
 // and the growth of the server's resident memory. A case asserts them against bounds written for a quick machine and
-// stretched by the test time factor (boundMsec), as every wait's ceiling is.
+// stretched by the test time factor (boundMsec), as every wait's ceiling is; the others' latency also against what
+// the same bystanders measured before the attack (latencyHeld), since the machine's load may change while the tests
+// run.
 
+#include <QList>
+#include <QMutex>
 #include <QString>
 #include <QtGlobal>
+
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
@@ -42,6 +48,10 @@ public:
 
     // Waits until it has logged in and pings; false when it could not.
     bool waitUntilPinging();
+    // The figures of the pings answered so far, once there are at least `count` of them (or the wait's ceiling has
+    // passed); the figures of stop() count only the pings answered after. Taken before an attack, they are the
+    // bystander's baseline.
+    PingFigures takeFigures(int count);
     // Ends the pings, waits for those under way and returns their figures; *allAnswered tells whether every ping
     // sent was answered.
     PingFigures stop(bool *allAnswered);
@@ -50,7 +60,8 @@ private:
     std::unique_ptr<QThread> m_thread;
     std::atomic<bool> m_isStopping{false};
     std::atomic<int> m_state{0}; // 0 starting, 1 pinging, -1 failed to log in
-    PingFigures m_figures;
+    QMutex m_timesMutex;
+    QList<qint64> m_times; // the round trips not yet taken
     bool m_allAnswered = false;
 };
 
@@ -59,3 +70,23 @@ void printFigures(const char *name, const PingFigures &pings, qint64 rssBeforeKi
 
 // A bound in milliseconds for a figure of time, stretched by the test time factor.
 qint64 boundMsec(qint64 quickMachineMsec);
+
+// The bound of a bystander's latency under an attack. The attack holds when the bystanders' p99 during it stays
+// within `ratio` times their p99 measured in the same run just before it, or within the quick machine's bound
+// stretched by the test time factor, whichever is larger: a machine that is busy, or becomes busy after the factor
+// was chosen, slows both measurements alike, while a server that the attacker holds slows only the second. Above the
+// absolute ceiling it fails whatever the baseline was, so a baseline measured on a stalled server lets nothing pass.
+struct LatencyBound {
+    qint64 quickMachineMsec;
+    int ratio = 10;
+    qint64 ceilingMsec = 30000;
+};
+
+// "Baseline then attack": whether duringP99Msec holds against beforeP99Msec by the bound, with the figures and the
+// bound in the message either way. A figure of -1 (no answer) fails.
+::testing::AssertionResult latencyHeld(qint64 beforeP99Msec, qint64 duringP99Msec, const LatencyBound &bound);
+inline ::testing::AssertionResult latencyHeld(const PingFigures &before, const PingFigures &during,
+                                              const LatencyBound &bound)
+{
+    return latencyHeld(before.p99Msec, during.p99Msec, bound);
+}

@@ -86,9 +86,12 @@ protected:
     }
 
     // Streams `total` bytes after the header to the directory's connection taken last, a chunk whenever the system
-    // has taken the one before, while the admin pings; returns the pings, and in *sent what the connection took.
-    PingFigures flood(ScriptedDirectory &directory, qint64 total, const QByteArray &chunk, qint64 *sent)
+    // has taken the one before, while the admin pings; returns the pings, in *before the admin's pings just before
+    // the flood, and in *sent what the connection took.
+    PingFigures flood(ScriptedDirectory &directory, qint64 total, const QByteArray &chunk, PingFigures *before,
+                      qint64 *sent)
     {
+        *before = pingFigures(*m_admin, 100);
         *sent = 0;
         return pingFigures(*m_admin, 400, [&] {
             while (*sent < total && directory.pendingBytes() >= 0 && directory.pendingBytes() < 4 * chunk.size()) {
@@ -119,7 +122,8 @@ TEST_F(E2eHostileDirectoryPeersTest, AMessageDeclaredAtTwoGibibytesClosesTheDire
     const quint32 login = startLogin(*client, QStringLiteral("flooded"));
     ASSERT_TRUE(E2eClient::waitFor([&] { return directory.answeredCount() > 0; }));
     qint64 sent = 0;
-    const PingFigures pings = flood(directory, 96LL << 20, QByteArray(1 << 20, '\x04'), &sent);
+    PingFigures before;
+    const PingFigures pings = flood(directory, 96LL << 20, QByteArray(1 << 20, '\x04'), &before, &sent);
     const qint64 rssAfter = residentKiBOf(pid);
     const std::shared_ptr<LoginResponse> answer = answerTo(*client, login, waitCeilingMs(20000));
     printFigures("a bind answer declared at 2 GiB", pings, rssBefore, rssAfter);
@@ -128,7 +132,7 @@ TEST_F(E2eHostileDirectoryPeersTest, AMessageDeclaredAtTwoGibibytesClosesTheDire
     EXPECT_TRUE(directory.isClosedByPeer());
     EXPECT_LE(sent, 16LL << 20);
     EXPECT_LE(rssAfter - rssBefore, 24 * 1024);
-    EXPECT_LE(pings.p99Msec, boundMsec(200));
+    EXPECT_TRUE(latencyHeld(before, pings, {200}));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status(), LoginResponseStatus(LoginResponseStatus::DirectoryServerUnavailableError));
 }
@@ -157,14 +161,15 @@ TEST_F(E2eHostileDirectoryPeersTest, LargeEntriesFloodingTheLoginsSearchAreCutOf
     while (chunk.size() < (1 << 20))
         chunk += entry;
     qint64 sent = 0;
-    const PingFigures pings = flood(directory, 96LL << 20, chunk, &sent);
+    PingFigures before;
+    const PingFigures pings = flood(directory, 96LL << 20, chunk, &before, &sent);
     const qint64 rssAfter = residentKiBOf(pid);
     const std::shared_ptr<LoginResponse> answer = answerTo(*client, login, waitCeilingMs(20000));
     printFigures("64 KiB entries for the login's search", pings, rssBefore, rssAfter);
     std::cout << "[ figures ] bytes the server took: " << sent << "; login answered "
               << (answer ? answer->status().name().toStdString() : "never") << std::endl;
     EXPECT_LE(rssAfter - rssBefore, 24 * 1024);
-    EXPECT_LE(pings.p99Msec, boundMsec(200));
+    EXPECT_TRUE(latencyHeld(before, pings, {200}));
     EXPECT_TRUE(E2eClient::waitFor([&] { return directory.isClosedByPeer(); }));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status(), LoginResponseStatus(LoginResponseStatus::DirectoryServerDuplicateUsersError));

@@ -227,6 +227,7 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     // Then kPictures more, one after the other, while another user pings on a thread of its own.
     PingerThread pinger(port(), QStringLiteral("alice"), password(QStringLiteral("alice")));
     ASSERT_TRUE(pinger.waitUntilPinging());
+    const PingFigures before = pinger.takeFigures(100);
     const qint64 rssBefore = serverRssKib();
     rssPeak = rssBefore;
     post();
@@ -259,6 +260,6 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     // max 1.5 to 2.7 s at the time factor 2. Now the pool encodes it and a worker's turn gives its sockets about a
     // megabyte in all: p99 about 60 ms.
     EXPECT_TRUE(allPingsAnswered);
-    EXPECT_LT(pings.p99Msec, boundMsec(100));
+    EXPECT_TRUE(latencyHeld(before, pings, {100}));
     EXPECT_LT(slowestAnswer, boundMsec(60000));
 }

@@ -179,6 +179,7 @@ TEST_F(E2eHostileFramedTest, UnfinishedLargeFramesBeforeLoginHoldNoMemory)
     qToLittleEndian<qint32>(0, unfinished.data() + 12);
     unfinished += QByteArray(kBytes, 'u');
 
+    const PingFigures idle = pingFigures(*alice, 100);
     const qint64 rssBefore = serverRssKib();
     std::vector<std::unique_ptr<E2eClient>> peers;
     for (int i = 0; i < kConnections; ++i) {
@@ -195,7 +196,7 @@ TEST_F(E2eHostileFramedTest, UnfinishedLargeFramesBeforeLoginHoldNoMemory)
 
     EXPECT_EQ(answered, kConnections);
     EXPECT_EQ(pings.answered, 100);
-    EXPECT_LT(pings.p99Msec, boundMsec(kPingP99BoundMsec));
+    EXPECT_TRUE(latencyHeld(idle, pings, {kPingP99BoundMsec}));
     EXPECT_LT(rssAfter - rssBefore, qint64(kConnections) * DataFrame::MaxDataLength / 1024 / 2);
 }
 
@@ -242,7 +243,7 @@ TEST_F(E2eHostileFramedTest, CompressionBeforeLoginInflatesLittleAndAHandshakeIs
     printFigures("16 connections sending 64 compression bombs each", during, rssBefore, rssAfter);
 
     EXPECT_EQ(during.answered, 300);
-    EXPECT_LT(during.p99Msec, boundMsec(kPingP99BoundMsec));
+    EXPECT_TRUE(latencyHeld(idle, during, {kPingP99BoundMsec}));
     EXPECT_TRUE(areBombersClosed);
     EXPECT_LT(rssAfter - rssBefore, 100 * 1024);
 }

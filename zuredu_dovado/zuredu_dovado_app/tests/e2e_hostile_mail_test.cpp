@@ -95,6 +95,7 @@ TEST_F(E2eHostileMailTest, AnEndlessEhloReplyEndsTheSessionAtItsBound)
         const auto answers = guest->received<SendEmailAddressVerificationCodeResponse>();
         return answers.isEmpty() ? nullptr : answers.first();
     };
+    const PingFigures idle = pingFigures(*m_bob, 100);
     const qint64 rssBefore = serverRssKib();
     qint64 rssPeak = rssBefore;
     QElapsedTimer elapsed;
@@ -117,7 +118,7 @@ TEST_F(E2eHostileMailTest, AnEndlessEhloReplyEndsTheSessionAtItsBound)
     ASSERT_GE(peerSent, 0) << "the server still reads the reply";
     EXPECT_LT(peerSent, 16 * 1024 * 1024);
     EXPECT_LT(rssPeak - rssBefore, 32 * 1024);
-    EXPECT_LE(pings.p99Msec, boundMsec(100));
+    EXPECT_TRUE(latencyHeld(idle, pings, {100}));
 }
 
 // Names self-registration would refuse (line ends of every kind, direction overrides, blanks, beyond 128

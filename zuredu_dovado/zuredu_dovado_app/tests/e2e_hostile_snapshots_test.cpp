@@ -151,6 +151,7 @@ TEST_F(E2eHostileSnapshotsTest, ASnapshotFloodCutsNoRoomMateOffAndReachesReaders
         }
         client.forgetReceived();
     };
+    const PingFigures idle = pingFigures(pinger, 100);
     const qint64 rssBefore = serverRssKib();
     qint64 rssPeak = rssBefore;
     pump.start();
@@ -221,5 +222,5 @@ TEST_F(E2eHostileSnapshotsTest, ASnapshotFloodCutsNoRoomMateOffAndReachesReaders
     // The pinger reads the snapshots too, on the test's one thread with every other mate's: most of its wait is that
     // reading (p99 0.1 to 1.3 s at the time factor 2; 4 to 5 s before, behind a backlog of snapshots).
     EXPECT_EQ(pings.answered, pingsSent);
-    EXPECT_LT(pings.p99Msec, boundMsec(1500));
+    EXPECT_TRUE(latencyHeld(idle, pings, {1500}));
 }

@@ -5,6 +5,7 @@
 // framing two readers could take differently (a multipart body against its length, a header name with space
 // before its colon, a NUL, a bare CR, a folded line, another HTTP version) is answered once and closed, with
 // nothing behind it answered. Each case prints its figures in a line starting with "figure:".
+#include "e2e_figures.h"
 #include "e2e_fixture.h"
 #include "e2e_raw_https_connection.h"
 
@@ -195,7 +196,7 @@ TEST_F(E2eHostileWebDoorsTest, ABodyTooLargeForItsRouteIsRefusedOnItsLength)
         EXPECT_EQ(during.answered, 20);
         // Parsing the body would hold the main thread for seconds; the dropping of what is sent after the answer
         // costs the other client a moment, more on a busy machine.
-        EXPECT_LT(during.p99Msec, qMax<qint64>(idle.p99Msec * 4, waitCeilingMs(1000)));
+        EXPECT_TRUE(latencyHeld(idle.p99Msec, during.p99Msec, {1000}));
     }
 
     // The bounds themselves, on the heads alone: no byte of any of these bodies is sent.
@@ -265,7 +266,7 @@ TEST_F(E2eHostileWebDoorsTest, APipeliningClientThatReadsNothingHoldsAFewAnswers
     // The pages are converted and encoded off the main thread, which only reads each from the database: the other
     // client waits for two or three of those reads at most (0.3 to 0.7 s under the sanitizers on a busy machine),
     // not for pages being built there as well (0.5 to 2.2 s alone, 3 to 8 s among the other tests of a full run).
-    EXPECT_LT(during.p99Msec, idle.p99Msec + waitCeilingMs(1000));
+    EXPECT_TRUE(latencyHeld(idle.p99Msec, during.p99Msec, {1000}));
 
     // More answers than are taken ahead: the requests held back are read once the first answers are taken. (All
     // hundred would take minutes of building under the sanitizers and show nothing more.)

@@ -205,7 +205,7 @@ TEST_F(E2eHostileWideFramesTest, WideFramesOnManyConnectionsFreezeNobodyAndClose
               << " connections closed, server CPU " << cpuMsec << " ms" << std::endl;
 
     EXPECT_GE(during.answered, kPings) << "a ping of the other user went unanswered";
-    EXPECT_LE(during.p99Msec, boundMsec(100));
+    EXPECT_TRUE(latencyHeld(idle, during, {100}));
     EXPECT_TRUE(areSendersClosed) << closedSenders << " of " << kConnections << " closed";
     EXPECT_GE(closingLines, 1);
     EXPECT_LE(closingLines, kConnections);

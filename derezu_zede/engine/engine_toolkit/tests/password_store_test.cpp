@@ -166,7 +166,7 @@ TEST(PasswordStoreTest, StoredFormsTable)
 TEST(PasswordStoreTest, EncodingAgreesWithTheArgon2Tool)
 {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("argon2"));
-    ASSERT_FALSE(tool.isEmpty()) << "the argon2 tool is missing: run scripts/setup";
+    ASSERT_FALSE(tool.isEmpty()) << "the argon2 tool is missing: run scripts/setup --tests";
     // The tool takes the salt as text: sixteen ASCII characters are the sixteen salt bytes.
     const QByteArray salt = "p7Qz!salt#9ab&cd";
     ASSERT_EQ(salt.size(), Argon2StoredForm::kSaltBytes);
