@@ -13,11 +13,17 @@ set(tesmar_default_seconds 120)
 set(tesmar_seconds_E2eWebTest 300)
 set(tesmar_seconds_E2eWebLoginLockoutTest 300)
 set(tesmar_seconds_E2eHostileLoginsTest 300)
-set(tesmar_seconds_E2eHostileFanOutTest 300)
+set(tesmar_seconds_E2eHostileFanOutTest 480)
 set(tesmar_seconds_E2eHostileFramedTest 300)
+set(tesmar_seconds_E2eAcknowledgedWritesTest 240)
 set(tesmar_seconds_E2eHostileSnapshotsTest 240)
 set(tesmar_seconds_E2eHostileWebDoorsTest 240)
 set(tesmar_seconds_E2eHostileWideFramesTest 240)
+# The end-to-end suites that hold another user's latency against a bound while they attack: each takes half of the
+# processors ctest may use, so that the other suites running beside it leave the server and its bystanders room (a
+# run of every suite at once on eight cores made the picture fan-out and the snapshot flood miss their bounds).
+set(tesmar_latency_suites E2eHostileDirectoryPeersTest E2eHostileFanOutTest E2eHostileFramedTest
+  E2eHostileSnapshotsTest E2eHostileWebDoorsTest E2eHostileWideFramesTest)
 
 get_filename_component(tesmar_program_name "${tesmar_program}" NAME)
 if(NOT EXISTS "${tesmar_program}")
@@ -93,4 +99,8 @@ foreach(tesmar_name IN LISTS tesmar_listed_tests)
   endif()
   math(EXPR tesmar_timeout "${tesmar_seconds} * ${tesmar_factor}")
   set_tests_properties("${tesmar_name}" PROPERTIES TIMEOUT ${tesmar_timeout})
+  list(FIND tesmar_latency_suites "${tesmar_suite}" tesmar_latency_index)
+  if(NOT tesmar_latency_index EQUAL -1)
+    set_tests_properties("${tesmar_name}" PROPERTIES PROCESSORS 4)
+  endif()
 endforeach()
