@@ -100,8 +100,9 @@ TEST_F(E2eFirstHourTest, TheHelpListsEveryOptionInPlainLines)
     // hold already ("admin" is its first administrator).
     EXPECT_TRUE(flat.contains(QStringLiteral("(RSA or EC key, PEM encoding)"))) << text.toStdString();
     for (const QString &line : nonEmptyLines(text)) {
-        if (line.contains(QStringLiteral("--create-admin")) && line.contains(QStringLiteral(" --listen ")))
+        if (line.contains(QStringLiteral("--create-admin")) && line.contains(QStringLiteral(" --listen "))) {
             EXPECT_FALSE(line.contains(QStringLiteral(" --username admin "))) << line.toStdString();
+        }
     }
 
     SCOPED_TRACE("an invalid value is told without quotes around the message");

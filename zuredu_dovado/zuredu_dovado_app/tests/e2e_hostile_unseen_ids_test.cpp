@@ -408,8 +408,9 @@ TEST_F(E2eHostileUnseenIdsTest, EveryTypeThatNamesARoomMessageOrAttachmentRefuse
                       << hidden.toStdString() << "\" | missing \"" << absent.toStdString() << '"' << std::endl;
         EXPECT_EQ(hidden, absent);
         // A message or an attachment is never told to be in a room; nor is the requester in any.
-        if (row.kind != Room)
+        if (row.kind != Room) {
             EXPECT_FALSE(hidden.contains(QStringLiteral("roomId"))) << hidden.toStdString();
+        }
         EXPECT_FALSE(hidden.contains(QStringLiteral("UserToRoomRelation"))) << hidden.toStdString();
         if (hidden == absent)
             ++alike;

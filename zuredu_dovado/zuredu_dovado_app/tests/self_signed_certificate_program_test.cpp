@@ -151,8 +151,9 @@ TEST(SelfSignedCertificateProgramTest, UnusableFilesAreNamedWithTheReasonAndTheS
                   1)
             << output.toStdString();
         EXPECT_FALSE(output.contains(QStringLiteral("SSL certificate loaded successfully"))) << output.toStdString();
-        if (!c.password.isEmpty())
+        if (!c.password.isEmpty()) {
             EXPECT_FALSE(output.contains(c.password)) << output.toStdString();
+        }
     }
 
     SCOPED_TRACE("an EC pair that fits is served, and no self-signed certificate is announced");
