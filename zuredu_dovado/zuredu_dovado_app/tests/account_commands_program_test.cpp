@@ -5,6 +5,7 @@
 #include "password_store.h"
 #include "process_helpers.h"
 #include "test_timing.h"
+#include "tsan_annotations.h"
 #include "user.h"
 
 #include <QDeadlineTimer>
@@ -273,6 +274,9 @@ TEST_F(AccountCommandsProgramTest, OnATerminalThePasswordIsAskedForAndNotShown)
         EXPECT_FALSE(run.shown().contains("typed-S3cret")) << run.shown().constData();
         EXPECT_EQ(check(QStringLiteral("dora"), QStringLiteral("typed-S3cret")), PasswordStore::CheckResult::Match);
     }
+#ifndef TESMAR_THREAD_SANITIZER
+    // Not under ThreadSanitizer: its runtime holds a signal back until the program's next call it watches, and the
+    // read at the prompt returns first, so the handler that restores the terminal has gone before the signal comes.
     {
         SCOPED_TRACE("Ctrl+C at the prompt");
         TerminalRun run(arguments(QStringLiteral("--change-password"), QStringLiteral("dora"))
@@ -288,6 +292,7 @@ TEST_F(AccountCommandsProgramTest, OnATerminalThePasswordIsAskedForAndNotShown)
         EXPECT_FALSE(run.shown().contains("half")) << run.shown().constData();
         EXPECT_EQ(check(QStringLiteral("dora"), QStringLiteral("typed-S3cret")), PasswordStore::CheckResult::Match);
     }
+#endif
 }
 
 } // namespace
