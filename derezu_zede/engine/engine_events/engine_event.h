@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class EngineEvent
 {
 public:
@@ -23,6 +25,9 @@ public:
     // The kind's name followed by "[]"; events whose listeners read their fields print them (their labels say
     // which).
     virtual QString toString() const;
+
+    // A copy that outlives the operation: for the delivery of the event once its turn has committed.
+    virtual std::shared_ptr<const EngineEvent> clone() const = 0;
 
 protected:
     EngineEvent(const EngineEvent &) = default;
@@ -46,6 +51,11 @@ public:                                                                         
         ToStringBuilder builder(type().name());                                                                        \
         TESMAR_FIELDS_TEXT_(Kind##EngineEvent)                                                                         \
         return builder.toString();                                                                                     \
+    }                                                                                                                  \
+                                                                                                                       \
+    std::shared_ptr<const EngineEvent> clone() const override                                                          \
+    {                                                                                                                  \
+        return std::make_shared<Kind##EngineEvent>(*this);                                                             \
     }                                                                                                                  \
                                                                                                                        \
 private:                                                                                                               \

@@ -4,8 +4,13 @@
 // checks it, writes it through the storage cache and announces it. The facade relays every engine's
 // announcements through its one signal, so a listener connects once and hears every change.
 //
-// Main thread only. Listeners of engineEvent run inside the operation that made the change, before it returns;
-// none may connect with a queued connection, as the event dies when the operation ends.
+// Main thread only. Every change is announced twice. engineEvent runs inside the operation that made the change,
+// before it returns, while the change is not yet committed: it is for the few listeners that must follow the turn's
+// own writes (the storage cache's neighbours, the engine's child instances, the effective permissions), and each of
+// them forgets what it took from the turn on storageRolledBack. committedEngineEvent runs once the turn's writes are
+// committed, in the order the changes were made, and never for a turn that is rolled back: every listener that acts
+// outside the database (files, pushes, sessions, timers, client output) listens there. Neither may be connected
+// with a queued connection, as the event dies when its emission ends.
 
 #include <QObject>
 #include <QString>
@@ -54,10 +59,14 @@ public:
     virtual void clearStorageCache() = 0;
 
 signals:
+    // The change as it is made, inside its turn (see above).
     void engineEvent(const EngineEvent &event);
+    // The change once its turn is committed (see above).
+    void committedEngineEvent(const EngineEvent &event);
     // The writes of a turn could not be kept and were rolled back (a full disk, say): the storage cache has
     // dropped what it held, and whatever else was kept from the engine's answers and events must be made again.
-    // Its events went to nobody.
+    // Listeners of engineEvent have heard the turn's events and undo what they took from them here; the turn's
+    // committedEngineEvent deliveries are dropped and never run.
     void storageRolledBack();
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "attachment_engine_impl.h"
 #include "attachment_transfer_task_engine_impls.h"
+#include "commit_gate.h"
 #include "engine_event.h"
 #include "local_data_item_engine_impl.h"
 #include "room_engine_impl.h"
@@ -13,6 +14,8 @@
 #include "user_picture_engine_impl.h"
 #include "user_session_snapshot_engine_impl.h"
 #include "user_to_room_relation_engine_impl.h"
+
+#include <QPointer>
 
 namespace engine_impl {
 
@@ -49,6 +52,15 @@ EntityEngine *EngineImpl::addEntityEngine()
 void EngineImpl::emitEngineEvent(const EngineEvent &event)
 {
     emit engineEvent(event);
+    if (!CommitGate::isHolding()) {
+        emit committedEngineEvent(event);
+        return;
+    }
+    // The copy waits behind whatever the turn already holds, so its listeners act in the order of the turn.
+    CommitGate::afterCommit([engine = QPointer<EngineImpl>(this), copy = event.clone()] {
+        if (engine)
+            emit engine->committedEngineEvent(*copy);
+    });
 }
 
 UserEngine *EngineImpl::userEngine() const
