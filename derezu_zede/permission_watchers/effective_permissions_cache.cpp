@@ -57,7 +57,10 @@ EffectivePermissionsCache::EffectivePermissionsCache(Engine *engine)
     : QObject(engine)
     , m_engine(engine)
 {
+    // It follows the turn's own writes, as the checks of the turn's later requests must; what it took from writes that
+    // are rolled back is read again from what is stored.
     connect(engine, &Engine::engineEvent, this, &EffectivePermissionsCache::onEngineEvent);
+    connect(engine, &Engine::storageRolledBack, this, &EffectivePermissionsCache::dropAll);
 }
 
 EffectivePermissionsCache::~EffectivePermissionsCache()

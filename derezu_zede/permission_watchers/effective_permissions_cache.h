@@ -3,7 +3,8 @@
 // The settled permissions of users, derived once and kept until an engine event changes what they rest on: a
 // change of the user, of the room, of the membership or of the server's basic permission sets drops exactly
 // the answers it touches. A check then costs a hash lookup or two instead of reading three rows and decoding
-// the server's basic sets.
+// the server's basic sets. It follows the turn's own writes, which are not yet committed (a check later in the
+// turn must see them), and forgets everything when a turn is rolled back.
 //
 // Only existing users and memberships are kept, so ids sent by clients cannot grow it: asking about a room
 // one is not a member of reads the membership through the storage cache each time.

@@ -21,7 +21,10 @@ PermissionWatcher::PermissionWatcher(qint64 requesterUserId, Engine *engine, QOb
     , m_effectivePermissions(EffectivePermissionsCache::instance(engine))
     , m_permission(Permission::denied())
 {
+    // Decided again on the turn's own writes, and on their rollback from what is stored (the cache has forgotten
+    // them by then: it connected first).
     connect(engine, &Engine::engineEvent, this, &PermissionWatcher::onEngineEvent);
+    connect(engine, &Engine::storageRolledBack, this, &PermissionWatcher::updatePermission);
 }
 
 PermissionWatcher::~PermissionWatcher() = default;

@@ -2,8 +2,8 @@
 
 // The base of every permission watcher. A watcher answers one question for one requesting user, whether he may
 // perform one operation on the entities the watcher names, from the engine's current data. It decides once when
-// it is built; while it lives it decides again after every engine event and signals changed() when the answer
-// differs (in its grant or in its explanation).
+// it is built; while it lives it decides again after every engine event of the turn (it follows the turn's own
+// writes) and after a rollback, and signals changed() when the answer differs (in its grant or in its explanation).
 //
 // The request path builds a watcher without a parent, reads permission() and deletes it. A concrete watcher:
 //

@@ -39,8 +39,9 @@ InitialAdminPasswordWatcher::InitialAdminPasswordWatcher(ZureduDovado *server, q
     , m_adminUserId(adminUserId)
     , m_filePath(filePath)
 {
-    m_connection = connect(server->engine(), &Engine::engineEvent, this, &InitialAdminPasswordWatcher::onEngineEvent,
-                           Qt::DirectConnection);
+    // The file goes once the new password is committed: a change rolled back leaves the only copy of the old one.
+    m_connection = connect(server->engine(), &Engine::committedEngineEvent, this,
+                           &InitialAdminPasswordWatcher::onEngineEvent, Qt::DirectConnection);
 }
 
 void InitialAdminPasswordWatcher::onEngineEvent(const EngineEvent &event)

@@ -11,7 +11,8 @@ CanUsersChangePasswordChangeWatcher::CanUsersChangePasswordChangeWatcher(ZureduD
     : QObject(server)
     , m_server(server)
 {
-    connect(server->engine(), &Engine::engineEvent, this, &CanUsersChangePasswordChangeWatcher::onEngineEvent,
+    // The log line tells of a committed setting, and counts the users as committed.
+    connect(server->engine(), &Engine::committedEngineEvent, this, &CanUsersChangePasswordChangeWatcher::onEngineEvent,
             Qt::DirectConnection);
 }
 

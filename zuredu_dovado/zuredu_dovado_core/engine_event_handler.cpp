@@ -4,6 +4,7 @@
 #include "attachment_created_event.h"
 #include "attachment_deleted_event.h"
 #include "attachment_engine_events.h"
+#include "commit_gate.h"
 #include "data_sync_required_event_sender.h"
 #include "engine.h"
 #include "engine_text.h"
@@ -34,6 +35,7 @@
 
 #include <QDebug>
 #include <QMetaObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <utility>
@@ -53,7 +55,22 @@ EngineEventHandler::EngineEventHandler(ZureduDovado *server, QObject *parent)
     , m_dataSyncRequiredEventSender(new DataSyncRequiredEventSender(server, this))
     , m_serverPropertyChangedEngineEventHandler(new ServerPropertyChangedEngineEventHandler(server, this))
 {
+    // Client output stays on the events of the turn: it is held until the turn commits anyway, and it keeps its place
+    // among the answers and the state each event was made in. Pushes wait for the commit (see there).
     connect(m_server->engine(), &Engine::engineEvent, this, &EngineEventHandler::onEngineEvent);
+    connect(m_server->engine(), &Engine::committedEngineEvent, this, &EngineEventHandler::onCommittedEngineEvent);
+}
+
+void EngineEventHandler::onCommittedEngineEvent(const EngineEvent &event)
+{
+    // A push leaves the server for good: it goes only for a message whose creation is committed, and the push
+    // queue hears the reads and deletions that would withdraw it in the same order, once they are committed too.
+    // Who is pushed is decided now, from the committed rows.
+    if (event.type() != EngineEventType(EngineEventType::TextMessagesCreated))
+        return;
+    for (const TextMessage &textMessage :
+         static_cast<const TextMessagesCreatedEngineEvent &>(event).textMessages().textMessages())
+        sendTextMessagePushNotifications(textMessage);
 }
 
 void EngineEventHandler::onEngineEvent(const EngineEvent &event)
@@ -175,7 +192,6 @@ void EngineEventHandler::handle(const TextMessagesCreatedEngineEvent &event)
     for (const TextMessage &textMessage : event.textMessages().textMessages()) {
         // The author's own sessions get it too: the author's other devices show it.
         finder.connectionsOfRoomMembers(textMessage.roomId()).sendToClients(TextMessageCreatedEvent(textMessage));
-        sendTextMessagePushNotifications(textMessage);
     }
 }
 
@@ -323,9 +339,20 @@ void EngineEventHandler::sendRoomPictureChanged(qint64 roomId, bool isDeleted)
 
 void EngineEventHandler::endUserSessionsLater(qint64 userId)
 {
-    // The session as the timer's context: a session that ends meanwhile is skipped.
+    // The sessions that the change concerns are those there now: one that a login makes later in the turn, with
+    // the new password say, stays. They end only once the change is committed; a change rolled back ends none.
+    QList<QPointer<UserSession>> sessions;
     for (UserSession *session : m_server->userSessionPool()->allByUserId(userId))
-        QTimer::singleShot(kUserSessionEndDelayMsec, session, &QObject::deleteLater);
+        sessions.append(session);
+    if (sessions.isEmpty())
+        return;
+    CommitGate::afterCommit([sessions] {
+        // The session as the timer's context: a session that ends meanwhile is skipped.
+        for (const QPointer<UserSession> &session : sessions) {
+            if (session)
+                QTimer::singleShot(kUserSessionEndDelayMsec, session.data(), &QObject::deleteLater);
+        }
+    });
 }
 
 bool EngineEventHandler::isEligibleForTextMessagePushNotification(UserSession *userSession,

@@ -22,10 +22,13 @@ class ZureduDovado;
 
 // Turns every change the engine announces into what the connected clients must learn: events to the connections
 // of the users concerned, resynchronisation requests (through the data-sync sender), the end of the sessions of a
-// user whose credentials or status changed or who was deleted, and the automatic membership of new users. It
-// handles each event while the engine emits it, so its sends go out before the request that made the change is
-// answered; the one exception are the changes of text messages, which are gathered until the rest of the turn of
-// the event loop has run and then go out once per message with its latest state (below). Main thread only.
+// user whose credentials or status changed or who was deleted, pushes of new messages and the automatic membership
+// of new users. It handles each event while the engine emits it, so its sends go out before the request that made
+// the change is answered (all of them held until the turn commits); the one exception are the changes of text
+// messages, which are gathered until the rest of the turn of the event loop has run and then go out once per
+// message with its latest state (below). What leaves the server otherwise waits for the commit and never happens
+// for a turn rolled back: sessions end after it, and pushes are decided from the committed events. Main thread
+// only.
 class EngineEventHandler : public QObject
 {
     Q_OBJECT
@@ -53,6 +56,7 @@ public:
 
 public slots:
     void onEngineEvent(const EngineEvent &event);
+    void onCommittedEngineEvent(const EngineEvent &event);
 
 private:
     void handle(const UserCreatedEngineEvent &event);

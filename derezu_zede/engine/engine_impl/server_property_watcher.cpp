@@ -8,7 +8,8 @@ ServerPropertyWatcher::ServerPropertyWatcher(const ServerPropertyType &serverPro
     : QObject(parent)
     , m_serverPropertyType(serverPropertyType)
 {
-    connect(engine, &Engine::engineEvent, this, &ServerPropertyWatcher::onEngineEvent);
+    // Its listeners act outside the database (timers, requests to push services): on committed changes only.
+    connect(engine, &Engine::committedEngineEvent, this, &ServerPropertyWatcher::onEngineEvent);
 }
 
 void ServerPropertyWatcher::onEngineEvent(const EngineEvent &engineEvent)

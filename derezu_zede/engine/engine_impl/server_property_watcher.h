@@ -1,7 +1,7 @@
 #pragma once
 
-// Tells a component that cares about one server property type when that type's stored value changes. It
-// carries no value: the receiver reads the new one from the server property engine.
+// Tells a component that cares about one server property type when that type's stored value changes, once the
+// change is committed. It carries no value: the receiver reads the new one from the server property engine.
 
 #include "server_property_type.h"
 

@@ -64,6 +64,7 @@ AttachmentFileStorageImpl::AttachmentFileStorageImpl(Engine *engine, const QStri
 {
     setObjectName(QString::fromLatin1(staticMetaObject.className()));
     connect(engine, &Engine::engineEvent, this, &AttachmentFileStorageImpl::onEngineEvent);
+    connect(engine, &Engine::committedEngineEvent, this, &AttachmentFileStorageImpl::onCommittedEngineEvent);
     // On the first turn, once the owner has connected the progress signal.
     QTimer::singleShot(0, this, &AttachmentFileStorageImpl::scanAttachmentsAtStart);
 }
@@ -273,6 +274,20 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
 void AttachmentFileStorageImpl::onEngineEvent(const EngineEvent &event)
 {
     switch (event.type().value()) {
+    case EngineEventType::AttachmentCreated:
+        m_uploads->onAttachmentChanged(static_cast<const AttachmentCreatedEngineEvent &>(event).attachment());
+        break;
+    case EngineEventType::AttachmentUpdated:
+        m_uploads->onAttachmentChanged(static_cast<const AttachmentUpdatedEngineEvent &>(event).attachment());
+        break;
+    default:
+        break;
+    }
+}
+
+void AttachmentFileStorageImpl::onCommittedEngineEvent(const EngineEvent &event)
+{
+    switch (event.type().value()) {
     case EngineEventType::UserDeleted:
         for (qint64 attachmentId : static_cast<const UserDeletedEngineEvent &>(event).deletedAttachmentIds()) {
             removeAttachmentFile(attachmentId);
@@ -289,12 +304,6 @@ void AttachmentFileStorageImpl::onEngineEvent(const EngineEvent &event)
         break;
     case EngineEventType::AttachmentDeleted:
         removeAttachmentFile(static_cast<const AttachmentDeletedEngineEvent &>(event).attachmentId());
-        break;
-    case EngineEventType::AttachmentCreated:
-        m_uploads->onAttachmentChanged(static_cast<const AttachmentCreatedEngineEvent &>(event).attachment());
-        break;
-    case EngineEventType::AttachmentUpdated:
-        m_uploads->onAttachmentChanged(static_cast<const AttachmentUpdatedEngineEvent &>(event).attachment());
         break;
     default:
         break;

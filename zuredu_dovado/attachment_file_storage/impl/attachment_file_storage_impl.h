@@ -58,6 +58,8 @@ public:
 
 private:
     void onEngineEvent(const EngineEvent &event);
+    // The files of deleted attachments go once the deletion is committed: a deletion rolled back keeps its files.
+    void onCommittedEngineEvent(const EngineEvent &event);
     // Removes the files and then the directories they leave empty; true when none of them is left.
     bool removeFiles(qint64 attachmentId, const QStringList &paths);
 

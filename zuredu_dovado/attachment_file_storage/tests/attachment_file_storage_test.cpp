@@ -72,11 +72,14 @@ TEST_F(AttachmentFileStorageTest, DeletedAttachmentsLoseTheirFiles)
     }
 
     attachments->deleteAttachmentByAttachmentId(single.attachmentId());
+    EXPECT_TRUE(QFileInfo::exists(filePath(single.attachmentId()))) << "not before the deletion is committed";
+    finishTurn();
     EXPECT_FALSE(QFileInfo::exists(filePath(single.attachmentId())));
     EXPECT_FALSE(QFileInfo::exists(thumbnailPath(single.attachmentId())));
     EXPECT_TRUE(QFileInfo::exists(filePath(withRoom.attachmentId())));
 
     EXPECT_FALSE(engine()->roomEngine()->deleteRoomByRoomId(m_roomId).isRefused());
+    finishTurn();
     EXPECT_FALSE(QFileInfo::exists(filePath(withRoom.attachmentId())));
     EXPECT_FALSE(QFileInfo::exists(thumbnailPath(withRoom.attachmentId())));
 }

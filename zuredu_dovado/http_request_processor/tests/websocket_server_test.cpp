@@ -6,6 +6,7 @@
 #include "room_members_fixture.h"
 #include "websocket_peer.h"
 
+#include "commit_gate.h"
 #include "create_text_message_request.h"
 #include "create_text_message_response.h"
 #include "engine.h"
@@ -277,6 +278,33 @@ TEST_F(WebSocketServerTest, SuspendedUserHearsNothingMoreAndIsClosed)
     EXPECT_TRUE(ann->events().isEmpty());
     EXPECT_TRUE(waitFor([&] { return m_webSocketServer->connections().size() == 1; }));
     EXPECT_TRUE(bob->ending().isEmpty());
+}
+
+// A suspension closes the user's streams once it is committed: one that is rolled back closes none, and the stream
+// goes on hearing what its user is told.
+TEST_F(WebSocketServerTest, ASuspensionRolledBackClosesNoStream)
+{
+    auto ann = openPeer(cookieOf(createSession(m_ann, ClientType::Web)));
+    ASSERT_TRUE(accepted(*ann, 0));
+
+    const User user = engine()->userEngine()->userByUserId(m_ann);
+    EXPECT_FALSE(
+        engine()
+            ->userEngine()
+            ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
+                              user.isAdmin(), user.properties(), user.createdUtcMillis(), user.lastModifiedUtcMillis()))
+            .isRefused());
+    CommitGate::rollBack();
+    EXPECT_FALSE(engine()
+                     ->textMessageEngine()
+                     ->createTextMessageFromFields(m_bob, m_room, 0, TextMessageType::Regular,
+                                                   TextMarkupType::TextPlain, QStringLiteral("still here?"),
+                                                   TextMessageProperties())
+                     .isRefused());
+    ASSERT_TRUE(waitFor([&] { return !ann->events(QStringLiteral("TextMessagesCreated")).isEmpty(); }))
+        << ann->lines().join('\n').toStdString();
+    EXPECT_TRUE(ann->ending().isEmpty());
+    EXPECT_EQ(m_webSocketServer->connections().size(), 1);
 }
 
 // A stream's sockets go to a worker thread, which deletes them; nothing of the main thread may hear them from then

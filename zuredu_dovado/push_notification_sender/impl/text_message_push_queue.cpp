@@ -27,7 +27,7 @@ TextMessagePushQueue::TextMessagePushQueue(Engine *engine, PushNotificationClien
     , m_delayMs(delayMs)
     , m_timer(new GreenTimer(this))
 {
-    connect(m_engine, &Engine::engineEvent, this, &TextMessagePushQueue::onEngineEvent);
+    connect(m_engine, &Engine::committedEngineEvent, this, &TextMessagePushQueue::onEngineEvent);
     connect(m_timer, &GreenTimer::timeout, this, &TextMessagePushQueue::sendPendingNotifications);
     m_timer->setInterval(kTickMs);
     m_timer->start();

@@ -3,7 +3,8 @@
 // Holds each text-message push for a few seconds before it goes out, so that a recipient who reads the message in
 // the meantime (on another device, or by opening it at once) gets no notification for it. A pending push is dropped
 // when its recipient marks the message read by any path, and when the message is deleted (alone, with its room's
-// history, its room or its author).
+// history, its room or its author). It hears of reads and deletions once they are committed, in their order among
+// the committed creations that queue the pushes: a read that is rolled back withdraws nothing.
 //
 // The entries are ordered by due time: a tick finds the due prefix by one search and removes from the front. A
 // read mark of a whole message walks the pending entries once.

@@ -1,5 +1,6 @@
 #include "push_sender_fixture.h"
 
+#include "commit_gate.h"
 #include "room_engine.h"
 #include "text_message_engine.h"
 #include "time_range.h"
@@ -106,6 +107,21 @@ TEST_F(TextMessagePushQueueTest, ReadingOrDeletingTheMessageDropsItsPendingPushe
     EXPECT_EQ(received, expected);
 }
 
+// A read or a deletion withdraws a push once it is committed; one that is rolled back withdraws nothing.
+TEST_F(TextMessagePushQueueTest, AReadOrDeletionRolledBackKeepsThePushes)
+{
+    const TextMessage message = post();
+    finishTurn();
+    m_engine->textMessageEngine()->markTextMessageAsRead({message.textMessageId()}, m_bob);
+    m_engine->textMessageEngine()->deleteTextMessageByTextMessageId(message.textMessageId());
+    CommitGate::rollBack();
+    EXPECT_EQ(m_sender->textMessagePushQueue()->pendingCount(), 2);
+    QList<std::pair<qint64, qint64>> received = pushes(2);
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (QList<std::pair<qint64, qint64>>{{message.textMessageId(), m_bob},
+                                                          {message.textMessageId(), m_cyd}}));
+}
+
 TEST_F(TextMessagePushQueueTest, ReadingTheWholeRoomDropsThePushesOfTheReaderOnly)
 {
     const TextMessage first = post();
@@ -121,9 +137,11 @@ TEST_F(TextMessagePushQueueTest, ClearingTheHistoryOrDeletingTheRoomDropsItsPush
 {
     post();
     m_engine->roomEngine()->clearChatHistory(m_room, TimeRange(0, QDateTime::currentMSecsSinceEpoch() + 60000));
+    finishTurn();
     EXPECT_EQ(m_sender->textMessagePushQueue()->pendingCount(), 0);
     post();
     EXPECT_FALSE(m_engine->roomEngine()->deleteRoomByRoomId(m_room).isRefused());
+    finishTurn();
     EXPECT_EQ(m_sender->textMessagePushQueue()->pendingCount(), 0);
 }
 

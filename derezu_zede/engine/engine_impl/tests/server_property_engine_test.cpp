@@ -175,11 +175,14 @@ TEST_F(ServerPropertyEngineTest, AWatcherSignalsOnlyRealChangesOfItsOwnType)
                                  false, true);
 
     properties()->setSmtpServerOptions(smtp);
-    EXPECT_EQ(smtpSpy.count(), 1); // inside the setter: no event loop turn needed
+    EXPECT_EQ(smtpSpy.count(), 0) << "not before the change is committed";
+    finishTurn();
+    EXPECT_EQ(smtpSpy.count(), 1);
     properties()->setSmtpServerOptions(smtp);
     properties()->setWebClientOptions(WebClientOptions(false, false));
     // Another kind of event passes by unnoticed.
     m_engine->localDataItemEngine()->createTextMessagesReadTimestampsLocalDataItems({1}, 5000);
+    finishTurn();
 
     EXPECT_EQ(smtpSpy.count(), 1);
     EXPECT_EQ(directorySpy.count(), 0);

@@ -30,8 +30,12 @@ WebSocketServer::WebSocketServer(ZureduDovado *server, QObject *parent)
     , m_server(server)
 {
     connect(this, &QWebSocketServer::newConnection, this, &WebSocketServer::onNewConnection);
-    // Engine events live only while they are emitted: they are handled in the emitting call.
+    // Engine events live only while they are emitted: they are handled in the emitting call. The texts are made from
+    // the state each event was made in and held until the turn commits; a user's streams are closed only once his
+    // end is committed.
     connect(server->engine(), &Engine::engineEvent, this, &WebSocketServer::onEngineEvent, Qt::DirectConnection);
+    connect(server->engine(), &Engine::committedEngineEvent, this, &WebSocketServer::onCommittedEngineEvent,
+            Qt::DirectConnection);
 }
 
 WebSocketServer::~WebSocketServer()
@@ -119,15 +123,9 @@ void WebSocketServer::forget(WebSocketConnection *connection)
 
 void WebSocketServer::onEngineEvent(const EngineEvent &event)
 {
-    if (m_connectionsByUserId.isEmpty())
+    // The end of a user is no text for the streams: it closes them, once it is committed.
+    if (m_connectionsByUserId.isEmpty() || endedUserId(event) != 0)
         return;
-    if (const qint64 userId = endedUserId(event)) {
-        // A copy: a socket may report its end while it is being closed.
-        const QList<WebSocketConnection *> connections = m_connectionsByUserId.value(userId);
-        for (WebSocketConnection *connection : connections)
-            connection->closeOnUserEnd();
-        return;
-    }
     JsonEventFactory factory(m_server->engine(), event);
     const QList<qint64> recipients = factory.recipientsAmong(m_connectionsByUserId.keys());
     for (qint64 userId : recipients) {
@@ -141,6 +139,18 @@ void WebSocketServer::onEngineEvent(const EngineEvent &event)
     }
     // The streams write on their worker threads; one event per thread for all of this event's messages.
     m_streamBatches.post();
+}
+
+void WebSocketServer::onCommittedEngineEvent(const EngineEvent &event)
+{
+    const qint64 userId = endedUserId(event);
+    if (userId == 0)
+        return;
+    // A copy: a socket may report its end while it is being closed. What was posted to the streams for the events
+    // before this one has gone ahead of the close; what the turn posts after it goes behind and is not written.
+    const QList<WebSocketConnection *> connections = m_connectionsByUserId.value(userId);
+    for (WebSocketConnection *connection : connections)
+        connection->closeOnUserEnd();
 }
 
 qint64 WebSocketServer::endedUserId(const EngineEvent &event)

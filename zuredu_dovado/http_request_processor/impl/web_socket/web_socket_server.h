@@ -65,6 +65,8 @@ private:
     // Closes the oldest streams of the newest connection's session and user that pass the bounds.
     void closeStreamsPastLimits(const WebSocketConnection *newest);
     void onEngineEvent(const EngineEvent &event);
+    // Closes the streams of a user the event suspends or deletes, once that is committed.
+    void onCommittedEngineEvent(const EngineEvent &event);
     // The user the event suspends or deletes, or 0.
     static qint64 endedUserId(const EngineEvent &event);
 
