@@ -65,6 +65,7 @@ protected:
         }
         m_engine->serverPropertyEngine()->setServerPushNotificationOptions(ServerPushNotificationOptions(
             android, ios, customAndroid, false, custom, CustomPushOptionsForIOS()));
+        finishTurn(); // the manager hears of committed settings
     }
 
     const PushTokens &tokens() const { return m_manager->pushTokens(); }
