@@ -255,6 +255,7 @@ TEST_F(CanUsersChangePasswordChangeWatcherTest, DenyingPasswordChangesKeepsForce
         events().clear();
 
         setCanChangePassword(step.canChangePassword, step.canCreatePublicRoom);
+        finishTurn(); // the line tells of a committed setting
 
         EXPECT_EQ(events().names(), QStringList{QStringLiteral("ServerPropertyChangedEngineEvent")});
         EXPECT_EQ(forcedFlags(), (QList<bool>{true, false, true}));
