@@ -20,7 +20,8 @@ AttachmentChecksumCalculator::AttachmentChecksumCalculator(qint64 attachmentId, 
     , m_attachmentId(attachmentId)
     , m_storage(storage)
 {
-    connect(storage->engine(), &Engine::engineEvent, this, &AttachmentChecksumCalculator::onEngineEvent);
+    // A deletion ends the verification once it is committed: one rolled back leaves the attachment waiting for it.
+    connect(storage->engine(), &Engine::committedEngineEvent, this, &AttachmentChecksumCalculator::onEngineEvent);
 }
 
 void AttachmentChecksumCalculator::start()
