@@ -77,7 +77,7 @@ void UnfinishedUploadTracker::applyAttachmentChange(const Attachment &attachment
         it->textMessageId = attachment.textMessageId();
         setOwner(*it, ownerOf(attachment.textMessageId()));
     }
-    it->lastProgressUtcMillis = qMax(it->lastProgressUtcMillis, changedUtcMillis);
+    it->lastProgressUtcMillis = changedUtcMillis;
 }
 
 void UnfinishedUploadTracker::forget(qint64 attachmentId)

@@ -136,6 +136,8 @@ TEST_F(UnfinishedUploadTest, AnUploadWithoutProgressForADayLosesItsPartialFile)
         ASSERT_EQ(appendAndWait(attachment.attachmentId(), 0, "abc").value(), AppendAttachmentChunkError::NoError);
     ASSERT_TRUE(m_storage->writeAttachmentThumbnail(open.attachmentId(), "png"));
     withState(failed, AttachmentState::UploadFromClientToServerFailed, m_now);
+    // The tracker follows the records once they are committed.
+    finishTurn();
     const qint64 start = m_now;
 
     // Half a day later the active upload makes progress.
