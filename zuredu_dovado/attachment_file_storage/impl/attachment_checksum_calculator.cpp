@@ -48,7 +48,8 @@ void AttachmentChecksumCalculator::onFileHashCalculatorProgress(qint64 bytesProc
         return;
     // The attachment is read as committed: a turn under way may have deleted or changed it and still be rolled back.
     if (CommitGate::isHolding()) {
-        CommitGate::afterSettled([calculator = QPointer<AttachmentChecksumCalculator>(this), bytesProcessed, bytesTotal] {
+        const QPointer<AttachmentChecksumCalculator> calculator(this);
+        CommitGate::afterSettled([calculator, bytesProcessed, bytesTotal] {
             if (calculator)
                 calculator->onFileHashCalculatorProgress(bytesProcessed, bytesTotal);
         });

@@ -53,8 +53,7 @@ void UnfinishedUploadTracker::onAttachmentChanged(const Attachment &attachment)
 {
     // What the tracker does with an upload (remove its part, mark it failed, count its bytes) follows the committed
     // record: a change in a turn that is rolled back leaves the upload followed as before. The chunks written in the
-    // meantime are real and counted at once (mayHold, onFileWritten).
-    // The change counts as progress when it was made.
+    // meantime are real and counted at once (mayHold, onFileWritten). The change counts as progress when it was made.
     CommitGate::afterCommit([tracker = QPointer<UnfinishedUploadTracker>(this), attachment, changedAt = now()] {
         if (tracker)
             tracker->applyAttachmentChange(attachment, changedAt);
