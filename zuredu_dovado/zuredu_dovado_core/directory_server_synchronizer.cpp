@@ -36,7 +36,8 @@ DirectoryServerSynchronizer::DirectoryServerSynchronizer(Engine *engine, QObject
         deleteSession();
         endRun();
     });
-    connect(m_engine, &Engine::engineEvent, this, &DirectoryServerSynchronizer::onEngineEvent);
+    // New settings start a run (a bind with their account) once they are committed, never for a rolled-back turn.
+    connect(m_engine, &Engine::committedEngineEvent, this, &DirectoryServerSynchronizer::onEngineEvent);
     auto *first = new GreenTimer(this);
     first->setSingleShot(true);
     connect(first, &GreenTimer::timeout, this, [this, first] {

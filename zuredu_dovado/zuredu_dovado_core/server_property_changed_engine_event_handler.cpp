@@ -3,6 +3,7 @@
 #include "basic_global_permissions_changed_event.h"
 #include "basic_private_room_permissions_changed_event.h"
 #include "basic_public_room_permissions_changed_event.h"
+#include "commit_gate.h"
 #include "directory_server_options_changed_event.h"
 #include "engine.h"
 #include "firebase_options_changed_event.h"
@@ -18,6 +19,8 @@
 #include "user_set.h"
 #include "web_client_options_changed_event.h"
 #include "zuredu_dovado.h"
+
+#include <QPointer>
 
 using client_server_protocol::BasicGlobalPermissionsChangedEvent;
 using client_server_protocol::BasicPrivateRoomPermissionsChangedEvent;
@@ -115,11 +118,16 @@ void ServerPropertyChangedEngineEventHandler::handleServerPushNotificationOption
     TcpConnectionFinder(m_server).connectionsOfClientType(android).sendToClients(
         FirebaseOptionsChangedEvent(options.firebaseOptions()));
     // An Android session without a connection is reached only by pushes, which the old project's tokens no longer
-    // bring: its client logs in anew.
-    for (UserSession *session : m_server->userSessionPool()->allByClientType(android)) {
-        if (m_server->tcpConnectionPool()->firstByUserSessionId(session->userSessionId()) == nullptr)
-            session->deleteLater();
-    }
+    // bring: its client logs in anew. Not before the new options are committed: a rolled-back change leaves the
+    // sessions their project.
+    CommitGate::afterCommit([server = QPointer<ZureduDovado>(m_server), android] {
+        if (!server)
+            return;
+        for (UserSession *session : server->userSessionPool()->allByClientType(android)) {
+            if (server->tcpConnectionPool()->firstByUserSessionId(session->userSessionId()) == nullptr)
+                session->deleteLater();
+        }
+    });
 }
 
 void ServerPropertyChangedEngineEventHandler::sendToAdministrators(const NetworkMessage &networkMessage)

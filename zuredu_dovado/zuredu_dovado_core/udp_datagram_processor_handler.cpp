@@ -1,5 +1,6 @@
 #include "udp_datagram_processor_handler.h"
 
+#include "commit_gate.h"
 #include "engine.h"
 #include "engine_event.h"
 #include "udp_datagram_processor.h"
@@ -10,6 +11,7 @@
 #include "zuredu_dovado.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 UdpDatagramProcessorHandler::UdpDatagramProcessorHandler(UdpDatagramProcessor *udpDatagramProcessor,
                                                          ZureduDovado *server)
@@ -29,7 +31,8 @@ UdpDatagramProcessorHandler::UdpDatagramProcessorHandler(UdpDatagramProcessor *u
             &UdpDatagramProcessorHandler::onUserSessionDiagnosticSettingsChanged);
     connect(pool, &UserSessionPool::userSessionUdpCryptKeyChanged, this,
             &UdpDatagramProcessorHandler::onUserSessionUdpCryptKeyChanged);
-    connect(server->engine(), &Engine::engineEvent, this, &UdpDatagramProcessorHandler::onEngineEvent);
+    // The relay acts on the memberships outside the database: it hears of a change once it is committed.
+    connect(server->engine(), &Engine::committedEngineEvent, this, &UdpDatagramProcessorHandler::onEngineEvent);
 }
 
 void UdpDatagramProcessorHandler::onUserSessionCreated(UserSession *session)
@@ -86,6 +89,15 @@ void UdpDatagramProcessorHandler::schedulePushUserToRoomRelations()
 
 void UdpDatagramProcessorHandler::pushUserToRoomRelations()
 {
+    // The push reads every membership: while a later turn holds writes it may still lose, it waits until that turn
+    // is settled, and then reads what is committed either way.
+    if (CommitGate::isHolding()) {
+        CommitGate::afterSettled([handler = QPointer<UdpDatagramProcessorHandler>(this)] {
+            if (handler)
+                handler->pushUserToRoomRelations();
+        });
+        return;
+    }
     m_isPushScheduled = false;
     m_udpDatagramProcessor->setUserToRoomRelations(
         m_server->engine()->userToRoomRelationEngine()->allUserToRoomRelations());

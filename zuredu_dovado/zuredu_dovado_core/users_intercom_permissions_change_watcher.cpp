@@ -34,10 +34,12 @@ UsersIntercomPermissionsChangeWatcher::UsersIntercomPermissionsChangeWatcher(Zur
     : QObject(server)
     , m_server(server)
 {
-    // The cache must drop what an event changed before this watcher filters through it.
+    // The cache must drop what an event changed before this watcher filters through it; it follows the turn's own
+    // writes, and this watcher, which changes the sessions and what their room mates are told, hears of a change
+    // only once it is committed, so a rolled-back turn leaves every summary as it was.
     EffectivePermissionsCache::instance(server->engine());
-    connect(server->engine(), &Engine::engineEvent, this, &UsersIntercomPermissionsChangeWatcher::onEngineEvent,
-            Qt::DirectConnection);
+    connect(server->engine(), &Engine::committedEngineEvent, this,
+            &UsersIntercomPermissionsChangeWatcher::onEngineEvent, Qt::DirectConnection);
 }
 
 void UsersIntercomPermissionsChangeWatcher::onEngineEvent(const EngineEvent &event)

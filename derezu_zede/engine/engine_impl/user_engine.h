@@ -31,7 +31,7 @@ public:
     // Stores the user as given. Refused (nothing written) when the id exists or another user holds the name.
     virtual EngineResult<void> createUser(const User &user) = 0;
     // Replaces the stored user. Refused when the id is unknown or another user holds the name. A user stored
-    // with status DeletionInProgress is deleted a second later.
+    // with status DeletionInProgress is deleted a second after that is committed, if still in that status then.
     virtual EngineResult<void> updateUser(const User &user) = 0;
     // What a caller changes in a stored user: the new user made from the stored one (same id), or nothing to
     // leave the stored user as it is.

@@ -3,6 +3,7 @@
 #include "attachment_engine.h"
 #include "attachment_engine_events.h"
 #include "attachment_file_storage_impl.h"
+#include "commit_gate.h"
 #include "engine.h"
 #include "engine_text.h"
 #include "file_hash_calculator.h"
@@ -20,7 +21,8 @@ AttachmentChecksumCalculator::AttachmentChecksumCalculator(qint64 attachmentId, 
     , m_attachmentId(attachmentId)
     , m_storage(storage)
 {
-    connect(storage->engine(), &Engine::engineEvent, this, &AttachmentChecksumCalculator::onEngineEvent);
+    // A deletion ends the verification once it is committed: one rolled back leaves the attachment waiting for it.
+    connect(storage->engine(), &Engine::committedEngineEvent, this, &AttachmentChecksumCalculator::onEngineEvent);
 }
 
 void AttachmentChecksumCalculator::start()
@@ -40,10 +42,19 @@ void AttachmentChecksumCalculator::addWaiter(QObject *context, AttachmentFileSto
         m_waiters.append({context, context != nullptr, std::move(done)});
 }
 
-void AttachmentChecksumCalculator::onFileHashCalculatorProgress(qint64 bytesProcessed, qint64 /*bytesTotal*/)
+void AttachmentChecksumCalculator::onFileHashCalculatorProgress(qint64 bytesProcessed, qint64 bytesTotal)
 {
     if (m_isFinished)
         return;
+    // The attachment is read as committed: a turn under way may have deleted or changed it and still be rolled back.
+    if (CommitGate::isHolding()) {
+        const QPointer<AttachmentChecksumCalculator> calculator(this);
+        CommitGate::afterSettled([calculator, bytesProcessed, bytesTotal] {
+            if (calculator)
+                calculator->onFileHashCalculatorProgress(bytesProcessed, bytesTotal);
+        });
+        return;
+    }
     const Attachment attachment = m_storage->engine()->attachmentEngine()->attachmentByAttachmentId(m_attachmentId);
     if (attachment.isNull()) {
         qCritical() << EngineText::attachmentNotFound(m_attachmentId);
@@ -58,6 +69,14 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished(const QByteArray
 {
     if (m_isFinished)
         return;
+    // Settled on the committed attachment, as above.
+    if (CommitGate::isHolding()) {
+        CommitGate::afterSettled([calculator = QPointer<AttachmentChecksumCalculator>(this), result, errorString] {
+            if (calculator)
+                calculator->onFileHashCalculatorFinished(result, errorString);
+        });
+        return;
+    }
     AttachmentEngine *attachments = m_storage->engine()->attachmentEngine();
     const Attachment attachment = attachments->attachmentByAttachmentId(m_attachmentId);
     if (attachment.isNull()) {

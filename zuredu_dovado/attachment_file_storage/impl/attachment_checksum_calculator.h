@@ -23,8 +23,9 @@ class AttachmentFileStorageImpl;
 //
 // The digest settles the attachment only if it still tells the truth about it: the attachment still waits in
 // ChecksumVerificationOnServerSideInProgress, and its file was not written while it was hashed (a file written
-// meanwhile is hashed again). One calculator runs per attachment; it deletes itself when done or when its
-// attachment is deleted; destroyed with the storage, it abandons the hashing and the attachment is verified again
+// meanwhile is hashed again). It reads the attachment as committed (a turn under way may still be rolled back). One
+// calculator runs per attachment; it deletes itself when done or when the deletion of its attachment is committed;
+// destroyed with the storage, it abandons the hashing and the attachment is verified again
 // at the next start.
 class AttachmentChecksumCalculator : public QObject
 {

@@ -2,12 +2,14 @@
 
 #include "attachment_engine.h"
 #include "attachment_file_storage_impl.h"
+#include "commit_gate.h"
 #include "engine.h"
 #include "text_message_engine.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace attachment_file_storage_impl {
 
@@ -49,13 +51,24 @@ void UnfinishedUploadTracker::trackAtStart(const Attachment &attachment)
 
 void UnfinishedUploadTracker::onAttachmentChanged(const Attachment &attachment)
 {
+    // What the tracker does with an upload (remove its part, mark it failed, count its bytes) follows the committed
+    // record: a change in a turn that is rolled back leaves the upload followed as before. The chunks written in the
+    // meantime are real and counted at once (mayHold, onFileWritten). The change counts as progress when it was made.
+    CommitGate::afterCommit([tracker = QPointer<UnfinishedUploadTracker>(this), attachment, changedAt = now()] {
+        if (tracker)
+            tracker->applyAttachmentChange(attachment, changedAt);
+    });
+}
+
+void UnfinishedUploadTracker::applyAttachmentChange(const Attachment &attachment, qint64 changedUtcMillis)
+{
     if (!isUnfinished(attachment.attachmentState())) {
         forget(attachment.attachmentId());
         return;
     }
     auto it = m_uploads.find(attachment.attachmentId());
     if (it == m_uploads.end()) {
-        track(attachment, now());
+        track(attachment, changedUtcMillis);
         return;
     }
     // Moved to another message: its bytes are now that message's author's.
@@ -63,7 +76,7 @@ void UnfinishedUploadTracker::onAttachmentChanged(const Attachment &attachment)
         it->textMessageId = attachment.textMessageId();
         setOwner(*it, ownerOf(attachment.textMessageId()));
     }
-    it->lastProgressUtcMillis = now();
+    it->lastProgressUtcMillis = changedUtcMillis;
 }
 
 void UnfinishedUploadTracker::forget(qint64 attachmentId)
@@ -121,8 +134,10 @@ void UnfinishedUploadTracker::removeIdleUploads()
     AttachmentEngine *attachments = m_storage->engine()->attachmentEngine();
     qint64 removedBytes = 0;
     for (const qint64 attachmentId : idle) {
-        removedBytes += m_uploads.value(attachmentId).fileBytes;
+        auto it = m_uploads.find(attachmentId);
+        removedBytes += it->fileBytes;
         m_storage->removeUploadedPart(attachmentId);
+        setFileBytes(*it, 0);
         const Attachment attachment = attachments->attachmentByAttachmentId(attachmentId);
         switch (attachment.attachmentState().value()) {
         case AttachmentState::Initial:
@@ -134,8 +149,12 @@ void UnfinishedUploadTracker::removeIdleUploads()
             // Failed already: only its file goes.
             break;
         }
-        // The change of state above is no progress: the upload is over.
-        forget(attachmentId);
+        // The change of state above is no progress: the upload is over once that is committed (the change itself
+        // reaches the tracker then, and is forgotten behind it).
+        CommitGate::afterCommit([tracker = QPointer<UnfinishedUploadTracker>(this), attachmentId] {
+            if (tracker)
+                tracker->forget(attachmentId);
+        });
         qDebug() << "Upload without progress removed with its partial file, attachmentId:" << attachmentId;
     }
     qInfo().noquote() << QStringLiteral("Removed %1 uploads without progress for %2 hours and %3 bytes of their "

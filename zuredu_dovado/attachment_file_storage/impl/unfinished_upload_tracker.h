@@ -41,7 +41,8 @@ public:
 
     // An attachment found at start: its last progress is its record's change or its file's, whichever came later.
     void trackAtStart(const Attachment &attachment);
-    // The record changed: an unfinished upload is followed from now on, any other forgotten.
+    // The record changed: once the change is committed, an unfinished upload is followed from then on, any other
+    // forgotten; a change rolled back changes nothing.
     void onAttachmentChanged(const Attachment &attachment);
     void forget(qint64 attachmentId);
     // The attachment's file now holds that many bytes; for an unfinished upload that is progress.
@@ -67,6 +68,7 @@ private:
         qint64 lastProgressUtcMillis = 0;
     };
 
+    void applyAttachmentChange(const Attachment &attachment, qint64 changedUtcMillis);
     Upload &track(const Attachment &attachment, qint64 lastProgressUtcMillis);
     qint64 ownerOf(qint64 textMessageId) const;
     void setFileBytes(Upload &upload, qint64 fileBytes);

@@ -120,6 +120,7 @@ TEST_F(UnfinishedUploadTest, PartialFilesFoundAtStartCountAndVerifiedUploadsDoNo
     EXPECT_EQ(appendAndWait(id, 0, "abc").value(), AppendAttachmentChunkError::NoError);
     // Verified, the first upload is no longer unfinished: its bytes count no more.
     withState(partial, AttachmentState::ChecksumVerificationOnServerSideInProgress, m_now);
+    finishTurn();
     EXPECT_FALSE(impl()->uploads()->isTracked(partial.attachmentId()));
     EXPECT_EQ(appendAndWait(id, 3, "1234567").value(), AppendAttachmentChunkError::NoError);
 }
@@ -135,6 +136,8 @@ TEST_F(UnfinishedUploadTest, AnUploadWithoutProgressForADayLosesItsPartialFile)
         ASSERT_EQ(appendAndWait(attachment.attachmentId(), 0, "abc").value(), AppendAttachmentChunkError::NoError);
     ASSERT_TRUE(m_storage->writeAttachmentThumbnail(open.attachmentId(), "png"));
     withState(failed, AttachmentState::UploadFromClientToServerFailed, m_now);
+    // The tracker follows the records once they are committed.
+    finishTurn();
     const qint64 start = m_now;
 
     // Half a day later the active upload makes progress.
@@ -161,7 +164,9 @@ TEST_F(UnfinishedUploadTest, AnUploadWithoutProgressForADayLosesItsPartialFile)
     EXPECT_TRUE(log.contains(QtInfoMsg, "Removed 3 uploads without progress for 24 hours and 6 bytes"))
         << log.messages().join('\n').toStdString();
 
-    // Given up, they are not looked at again; the one made active is, a day after its last chunk.
+    // Given up (once that is committed), they are not looked at again; the one made active is, a day after its last
+    // chunk.
+    finishTurn();
     EXPECT_FALSE(impl()->uploads()->isTracked(open.attachmentId()));
     m_now = start + kDayMsec / 2 + kDayMsec;
     impl()->uploads()->removeIdleUploads();

@@ -173,13 +173,15 @@ const IntercomCase kIntercomCases[] = {
 
 } // namespace
 
-// Only the sessions a change concerns are filtered, each at once and announced once when its summary shrinks.
+// Only the sessions a change concerns are filtered, each once the change is committed and announced once when its
+// summary shrinks.
 TEST_P(UsersIntercomPermissionsChangeWatcherTest, FiltersTheSummariesTheChangeConcerns)
 {
     const IntercomCase &c = GetParam();
     QSignalSpy changed(server()->userSessionPool(), &UserSessionPool::userSessionUserIntercomSummaryChanged);
 
     c.change(*this);
+    finishTurn();
 
     for (const UserSession *session : m_annSessions)
         EXPECT_EQ(session->userIntercomSummary(), c.ann(*this));

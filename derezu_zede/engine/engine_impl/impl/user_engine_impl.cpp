@@ -3,6 +3,7 @@
 #include "attachment_dao.h"
 #include "attachment_download_task_engine.h"
 #include "attachment_upload_task_engine.h"
+#include "commit_gate.h"
 #include "engine.h"
 #include "engine_text.h"
 #include "room_engine.h"
@@ -19,6 +20,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 
 namespace engine_impl {
@@ -101,12 +103,33 @@ EngineResult<void> UserEngineImpl::storeUpdatedUser(const User &user, const User
         emit engineEvent(event);
     }
 
-    if (!isGuiApplication() && user.status().value() == UserStatus::DeletionInProgress) {
-        const qint64 userId = user.userId();
-        QTimer::singleShot(kDeferredDeletionMillis, Qt::PreciseTimer, this,
-                           [this, userId] { deleteUserByUserId(userId); });
-    }
+    if (!isGuiApplication() && user.status().value() == UserStatus::DeletionInProgress)
+        scheduleDeletion(user.userId());
     return {};
+}
+
+void UserEngineImpl::scheduleDeletion(qint64 userId)
+{
+    // The second starts once the status is committed: a turn that is rolled back (a failed commit, a request that
+    // failed half way and was answered so) leaves the user as it was, with nothing to delete.
+    CommitGate::afterCommit([engine = QPointer<UserEngineImpl>(this), userId] {
+        if (!engine)
+            return;
+        QTimer::singleShot(kDeferredDeletionMillis, Qt::PreciseTimer, engine.data(),
+                           [engine, userId] { engine->deleteUserStillInDeletion(userId); });
+    });
+}
+
+void UserEngineImpl::deleteUserStillInDeletion(qint64 userId)
+{
+    // The status may have been set twice (two timers), or the user deleted meanwhile: only a user who still waits
+    // for the deletion goes.
+    const User user = userByUserId(userId);
+    if (user.isNull() || user.status().value() != UserStatus::DeletionInProgress) {
+        qDebug() << "No deferred deletion, the user is gone or no longer in DeletionInProgress, userId:" << userId;
+        return;
+    }
+    deleteUserByUserId(userId);
 }
 
 void UserEngineImpl::deleteUsersLeftInDeletion()

@@ -32,7 +32,7 @@ public:
     FlatSet<qint64> userIdsByRoomId(qint64 roomId) override;
     QList<qint64> userIdsToNotifyByUserId(qint64 userId) override;
 
-    // How long after an update to DeletionInProgress the user is deleted.
+    // How long after an update to DeletionInProgress is committed the user is deleted, if still in that status.
     static constexpr int kDeferredDeletionMillis = 1000;
 
 signals:
@@ -43,6 +43,9 @@ private:
     EngineRefusal nameTakenByAnotherUserRefusal(const User &user, const char *operation);
     // Stores the updated user over oldUser, as read just before, and announces it.
     EngineResult<void> storeUpdatedUser(const User &user, const User &oldUser);
+    // Deletes the user kDeferredDeletionMillis after the turn that set DeletionInProgress commits.
+    void scheduleDeletion(qint64 userId);
+    void deleteUserStillInDeletion(qint64 userId);
     void deleteUsersLeftInDeletion();
     // The other users' discussion replies under the user's top-level messages, ascending.
     FlatSet<qint64> repliesOfOthersUnderTopLevelTextMessagesOf(qint64 userId);

@@ -6,6 +6,7 @@
 #include "attachment_download_task_dao.h"
 #include "attachment_engine_events.h"
 #include "attachment_upload_task_dao.h"
+#include "impl/user_engine_impl.h"
 #include "room_engine_events.h"
 #include "tesmar_user_name_input_validator.h"
 #include "user_engine.h"
@@ -13,6 +14,7 @@
 #include "user_picture_dao.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -149,14 +151,20 @@ TEST_F(UserEngineTest, AnUpdateToDeletionInProgressDeletesTheUserASecondLater)
     EXPECT_FALSE(users()->updateUser(marked).isRefused());
     EXPECT_FALSE(users()->updateUser(marked).isRefused()); // a second shot, which finds nobody
     EXPECT_EQ(events().names(), (QStringList{"UserUpdatedEngineEvent", "UserUpdatedEngineEvent"}));
+    // The second is counted from the commit.
+    finishTurn();
     ASSERT_FALSE(users()->userByUserId(ann.userId()).isNull());
 
+    // Started after both shots, with their delay: once it fires, both have run.
+    bool bothShotsRan = false;
+    QTimer::singleShot(engine_impl::UserEngineImpl::kDeferredDeletionMillis, Qt::PreciseTimer,
+                       [&] { bothShotsRan = true; });
     LogCapture log(QtCriticalMsg);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.criticalCount() > 0; }, waitCeilingMs(5000)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bothShotsRan; }, waitCeilingMs(5000)));
     EXPECT_EQ(events().names().mid(2).last(), QStringLiteral("UserDeletedEngineEvent"));
     EXPECT_TRUE(users()->userByUserId(ann.userId()).isNull());
-    EXPECT_EQ(log.criticalCount(), 1) << log.criticals().join('\n').toStdString();
-    EXPECT_TRUE(log.contains(QtCriticalMsg, EngineText::userNotFound(ann.userId())));
+    // The second shot looks at the user first and finds nothing to do.
+    EXPECT_EQ(log.criticalCount(), 0) << log.criticals().join('\n').toStdString();
 }
 
 TEST_F(UserEngineTest, UsersLeftInDeletionByAnEarlierRunAreDeletedAtTheFirstTurn)

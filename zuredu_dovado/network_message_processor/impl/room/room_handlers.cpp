@@ -1,5 +1,6 @@
 #include "room/room_handlers.h"
 
+#include "commit_gate.h"
 #include "engine.h"
 #include "engine_text.h"
 #include "room_engine.h"
@@ -9,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QPointer>
 #include <QTimer>
 
 using namespace client_server_protocol;
@@ -228,11 +230,22 @@ Response *ClearChatHistoryRequestHandler::handle()
                                             ResponseError(QStringLiteral("Time range to clear is empty.")));
     }
 
-    // The answer goes first; the deletion follows once it is on its way, and is dropped with the server.
-    ZureduDovado *server = m_server;
+    // The answer goes first; the deletion follows once it is on its way. Its timer starts when the request's turn
+    // commits, so a turn rolled back (the answer then tells of the failure) clears nothing; it is dropped with the
+    // server, and with the room when that is deleted meanwhile.
     const qint64 roomId = m_request.roomId();
-    QTimer::singleShot(100, Qt::PreciseTimer, server,
-                       [server, roomId, range] { server->engine()->roomEngine()->clearChatHistory(roomId, range); });
+    CommitGate::afterCommit([server = QPointer<ZureduDovado>(m_server), roomId, range] {
+        if (!server)
+            return;
+        QTimer::singleShot(100, Qt::PreciseTimer, server.data(), [server, roomId, range] {
+            RoomEngine *rooms = server->engine()->roomEngine();
+            if (rooms->roomByRoomId(roomId).isNull()) {
+                qDebug() << "No history to clear, the room is gone, roomId:" << roomId;
+                return;
+            }
+            rooms->clearChatHistory(roomId, range);
+        });
+    });
     return new ClearChatHistoryResponse(m_request.requestId(), ResponseError());
 }
 
