@@ -51,16 +51,19 @@ EntityEngine *EngineImpl::addEntityEngine()
 
 void EngineImpl::emitEngineEvent(const EngineEvent &event)
 {
-    emit engineEvent(event);
     if (!CommitGate::isHolding()) {
+        emit engineEvent(event);
         emit committedEngineEvent(event);
         return;
     }
-    // The copy waits behind whatever the turn already holds, so its listeners act in the order of the turn.
+    // The copy waits behind whatever the turn already holds, so its listeners act in the order of the turn. It takes
+    // its place before the turn's own listeners run: a change one of them writes in answer to this one (a new user
+    // joined to the automatic rooms) is announced after it once committed, as it was made after it.
     CommitGate::afterCommit([engine = QPointer<EngineImpl>(this), copy = event.clone()] {
         if (engine)
             emit engine->committedEngineEvent(*copy);
     });
+    emit engineEvent(event);
 }
 
 UserEngine *EngineImpl::userEngine() const

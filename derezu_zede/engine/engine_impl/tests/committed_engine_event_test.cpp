@@ -48,6 +48,21 @@ TEST_F(CommittedEngineEventTest, ComeOnceTheTurnCommitsInItsOrder)
     EXPECT_EQ(m_committed.texts(), events().texts());
 }
 
+TEST_F(CommittedEngineEventTest, AChangeMadeInAnswerToAnotherComesAfterIt)
+{
+    // A listener of the turn's own events writes in answer to the first change, while that change is announced.
+    bool answered = false;
+    QObject::connect(m_engine, &Engine::engineEvent, m_engine, [this, &answered](const EngineEvent &event) {
+        if (answered || event.type() != EngineEventType::ServerPropertyChanged)
+            return;
+        answered = true;
+        m_engine->localDataItemEngine()->createTextMessagesReadTimestampsLocalDataItems({5, 6}, 7000);
+    });
+    m_engine->serverPropertyEngine()->setWebClientOptions(WebClientOptions(false, true));
+    finishTurn();
+    EXPECT_EQ(m_committed.names(), kTwoChanges);
+}
+
 TEST_F(CommittedEngineEventTest, NeverComeForATurnThatIsRolledBack)
 {
     makeTwoChanges();
