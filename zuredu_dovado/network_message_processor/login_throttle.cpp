@@ -48,7 +48,11 @@ QString LoginThrottle::accountKey(const QString &userName)
 
 QString LoginThrottle::countedName(const QString &userName)
 {
-    return DirectoryServerUserSynchronizerUtil::localUserName(userName);
+    // A directory matches a name whatever its letter case, its leading and trailing spaces and the width of its
+    // letters: all those spellings reach one entry and are counted as one. Compatibility forms first, so that a
+    // full-width capital is folded like a plain one.
+    return DirectoryServerUserSynchronizerUtil::localUserName(
+        userName.normalized(QString::NormalizationForm_KC).simplified());
 }
 
 qint64 LoginThrottle::lockoutRemainingMsec(const QString &userName, const QHostAddress &address)
@@ -134,18 +138,19 @@ int LoginThrottle::accountDelayMsec(const QString &userName)
                                                                                      : 0;
 }
 
-qint64 LoginThrottle::recordFailure(const QString &userName, const QHostAddress &address)
+qint64 LoginThrottle::recordFailure(const QString &userName, const QHostAddress &address, const QString &account)
 {
     const qint64 now = m_clock();
     forgetStale(now);
+    const Failure failure{now, account.isEmpty() ? userName : account};
     const qint64 byAddress =
-        addFailure(m_records[addressKey(address)], Failure{now, countedName(userName)},
-                   std::max(1, m_settings.maxAddressFailures), m_settings.addressFailureWindowMsec, true, now);
+        addFailure(m_records[addressKey(address)], failure, std::max(1, m_settings.maxAddressFailures),
+                   m_settings.addressFailureWindowMsec, true, now);
     const qint64 byAccountAtAddress =
-        addFailure(m_records[accountAtAddressKey(userName, address)], Failure{now, QString()},
-                   std::max(1, m_settings.maxFailures), m_settings.failureWindowMsec, true, now);
-    addFailure(m_records[accountKey(userName)], Failure{now, QString()},
-               std::max(1, m_settings.accountFailuresBeforeDelay), m_settings.failureWindowMsec, false, now);
+        addFailure(m_records[accountAtAddressKey(userName, address)], failure, std::max(1, m_settings.maxFailures),
+                   m_settings.failureWindowMsec, true, now);
+    addFailure(m_records[accountKey(userName)], failure, std::max(1, m_settings.accountFailuresBeforeDelay),
+               m_settings.failureWindowMsec, false, now);
     return std::max(byAddress, byAccountAtAddress);
 }
 
@@ -177,16 +182,27 @@ bool LoginThrottle::hasRecentFailures(const Record &record, int count, qint64 no
     return size >= count && now - record.failures.at(size - count).time < m_settings.failureWindowMsec;
 }
 
-void LoginThrottle::recordSuccess(const QString &userName, const QHostAddress &address)
+void LoginThrottle::recordSuccess(const QString &account, const QHostAddress &address)
 {
-    m_records.remove(accountAtAddressKey(userName, address));
-    m_records.remove(accountKey(userName));
-    const auto it = m_records.find(addressKey(address));
+    clearFailuresOf(accountAtAddressKey(account, address), account, m_settings.maxFailures, false);
+    clearFailuresOf(accountKey(account), account, m_settings.accountFailuresBeforeDelay, false);
+    // A whole address stays paused: the failures of other names that paused it are still there.
+    clearFailuresOf(addressKey(address), account, m_settings.maxAddressFailures, true);
+}
+
+void LoginThrottle::clearFailuresOf(const QString &key, const QString &account, int limit, bool keepsLockout)
+{
+    const auto it = m_records.find(key);
     if (it == m_records.end())
         return;
-    it->failures.removeIf([name = countedName(userName)](const Failure &failure) { return failure.userName == name; });
-    if (it->failures.isEmpty() && it->lockedUntil == 0)
+    it->failures.removeIf([&account](const Failure &failure) { return failure.account == account; });
+    if (it->failures.isEmpty() && (!keepsLockout || it->lockedUntil == 0)) {
         m_records.erase(it);
+        return;
+    }
+    // Failures of another account that folds the same stay, and with them a lock-out they reach by themselves.
+    if (!keepsLockout && it->failures.size() < std::max(1, limit))
+        it->lockedUntil = 0;
 }
 
 void LoginThrottle::forgetStale(qint64 now)

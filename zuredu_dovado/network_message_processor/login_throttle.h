@@ -27,18 +27,21 @@ class ZureduDovado;
 //
 // A successful login clears its account's failures and that account's share of its address's failures: colleagues
 // behind one address who mistype and then log in do not lock their office out, while a successful login of one's
-// own account does not wipe out the failures one made guessing others.
+// own account does not wipe out the failures one made guessing others. Each failure remembers the account it was
+// checked against, by its exact name, so that a success clears that account's failures only and not those of
+// another account whose name folds the same (two local accounts may differ in letter case).
 //
 // A password check counts from the moment it starts: it is reserved as a failure of the address and of the account
 // from that address, and released when its outcome is known. A check starts only while the checks under way leave
 // the failures a lock-out allows (one after a lock-out has ended), so logins sent at once are checked no more often
 // than logins sent one after another.
 //
-// Names are counted as the directory login takes them, in lower case (DirectoryServerUserSynchronizerUtil::
-// localUserName), known or not, so that an unknown name is treated like a known one and spellings of one directory
-// name, which all reach the same entry, share its pauses. Local names are exact, but counted the same way: two
-// local accounts that differ only in letter case share their pauses. A null address counts as one address of its
-// own. One throttle per server, made on first use as the server's child. Main thread only.
+// Names are counted folded as a directory compares them (countedName: compatibility forms such as full-width
+// letters taken as the plain ones, letter case and leading, trailing and repeated spaces ignored), known or not, so
+// that an unknown name is treated like a known one and every spelling that would reach one directory entry shares
+// its pauses. Local names are exact, but counted the same way: two local accounts that differ only in letter case
+// share their pauses. A null address counts as one address of its own. One throttle per server, made on first use
+// as the server's child. Main thread only.
 class LoginThrottle : public QObject
 {
     Q_OBJECT
@@ -99,9 +102,16 @@ public:
     bool addressLockedOut(const QHostAddress &address);
     // How long an answer to a login of the account waits, for its recent failures from anywhere; 0 for none.
     int accountDelayMsec(const QString &userName);
-    // Counts the failure; returns the lock-out it started in milliseconds, or 0.
-    qint64 recordFailure(const QString &userName, const QHostAddress &address);
-    void recordSuccess(const QString &userName, const QHostAddress &address);
+    // Counts the failure of a login sent under userName; account names the account it was checked against as that
+    // account's name is stored (the directory login takes names in lower case), the name sent when empty. Returns
+    // the lock-out it started in milliseconds, or 0.
+    qint64 recordFailure(const QString &userName, const QHostAddress &address, const QString &account = QString());
+    // Clears the failures recorded against the account (its exact name) from everywhere and its share of the
+    // address's.
+    void recordSuccess(const QString &account, const QHostAddress &address);
+
+    // The name a login is counted under.
+    static QString countedName(const QString &userName);
 
     int refusalDelayMsec() const { return m_settings.refusalDelayMsec; }
 
@@ -115,8 +125,8 @@ private:
     struct Failure
     {
         qint64 time = 0;
-        // The account the failure was for, as counted; kept by address records only.
-        QString userName;
+        // The account the failure was checked against, by its exact name.
+        QString account;
     };
     struct Record
     {
@@ -129,8 +139,9 @@ private:
     static QString addressKey(const QHostAddress &address);
     static QString accountAtAddressKey(const QString &userName, const QHostAddress &address);
     static QString accountKey(const QString &userName);
-    // The name a login is counted under.
-    static QString countedName(const QString &userName);
+    // Removes the account's failures from the record under the key; forgets a record left without failures and
+    // lifts a lock-out that the failures left no longer reach.
+    void clearFailuresOf(const QString &key, const QString &account, int limit, bool keepsLockout);
     // Adds the failure to the record; with a limit above 0, locks it out when the limit is reached and returns
     // the lock-out.
     qint64 addFailure(Record &record, Failure failure, int limit, qint64 window, bool locks, qint64 now) const;

@@ -38,6 +38,16 @@ bool ResponseError::isStorageFailure() const
     return *this == storageFailure();
 }
 
+ResponseError ResponseError::loginsPaused()
+{
+    return ResponseError(QStringLiteral("Too many failed logins: logins are paused for a while."));
+}
+
+bool ResponseError::isLoginsPaused() const
+{
+    return *this == loginsPaused();
+}
+
 QByteArray ResponseError::toByteArray() const
 {
     if (m_errorCode == 0)

@@ -39,6 +39,11 @@ public:
     static ResponseError storageFailure();
     bool isStorageFailure() const;
 
+    // A login refused without a password check while failed logins pause it. Framed clients are answered as for a
+    // wrong password, which they know; the web API tells its caller to wait.
+    static ResponseError loginsPaused();
+    bool isLoginsPaused() const;
+
 private:
     ResponseError(qint8 errorCode, const QString &errorText);
 

@@ -5,6 +5,7 @@
 #include "handshake_login_logout/login/login_via_local_database_routine.h"
 #include "login_throttle.h"
 
+#include "commit_gate.h"
 #include "engine.h"
 #include "handshake_request.h"
 #include "handshake_response.h"
@@ -399,8 +400,10 @@ TEST_F(HandshakeLoginLogoutTest, WebLoginsCountTheirFailuresByTheCallersAddress)
     // Fifty names from one address lock that address out, the right password of another account included; the
     // account itself logs in from anywhere else.
     LogCapture log;
-    EXPECT_EQ(webLogin(QStringLiteral("bob"), kBobPassword, guesser)->status().value(),
-              LoginResponseStatus::InvalidPasswordError);
+    const auto refused = webLogin(QStringLiteral("bob"), kBobPassword, guesser);
+    EXPECT_EQ(refused->status().value(), LoginResponseStatus::InvalidPasswordError);
+    // Framed clients read a wrong password's status; the web API reads the pause and tells its caller to wait.
+    EXPECT_TRUE(refused->error().isLoginsPaused());
     EXPECT_TRUE(log.contains(QtWarningMsg, QStringLiteral("The login of user \"bob\" from 192.0.2.8 through the web "
                                                           "API is refused without a password check")))
         << log.text().toStdString();
@@ -467,6 +470,48 @@ TEST_F(HandshakeLoginLogoutTest, AWebLoginThatCannotSucceedStillSpendsAPasswordC
         QCoreApplication::processEvents();
         throttle()->recordSuccess(c.userName, QHostAddress(QStringLiteral("192.0.2.20")));
     }
+}
+
+// A login whose turn writes (as a directory login writes its user) and then rolls back, after the login has been
+// answered in it: the client is told of the storage failure, and the session the login made goes with the turn.
+TEST_F(HandshakeLoginLogoutTest, ALoginWhoseTurnRollsBackKeepsNoSession)
+{
+    UserSessionPool *pool = server()->userSessionPool();
+    int writes = 0;
+    const QMetaObject::Connection onCreated =
+        QObject::connect(pool, &UserSessionPool::userSessionCreated, pool, [&](UserSession *) {
+            UserDao *dao = storage()->userDao();
+            dao->insertOrReplaceUser(User(dao->nextUserId(), QStringLiteral("written%1").arg(++writes),
+                                          PasswordStore::unusable(), UserStatus::Active, false, UserProperties(), 1, 1));
+            EXPECT_TRUE(CommitGate::isHolding());
+            // After the login's own handling of its outcome, which was connected first.
+            auto *routine = server()->findChild<network_message_processor_impl::LoginViaLocalDatabaseRoutine *>();
+            ASSERT_NE(routine, nullptr);
+            QObject::connect(routine, &network_message_processor_impl::LoginViaLocalDatabaseRoutine::done, routine,
+                             [] { CommitGate::rollBack(); });
+        });
+    for (const bool isFramed : {true, false}) {
+        SCOPED_TRACE(isFramed ? "framed" : "web");
+        const int sessionsBefore = pool->userSessionCount();
+        if (isFramed) {
+            const Client client = connectClient();
+            const auto response = login(client, QStringLiteral("bob"), kBobPassword);
+            ASSERT_NE(response, nullptr);
+            EXPECT_NE(response->status().value(), LoginResponseStatus::Success);
+            EXPECT_TRUE(response->userSessionId().isEmpty());
+            processEvents();
+            EXPECT_TRUE(client.connection->userSessionId().isEmpty());
+        } else {
+            ASSERT_NE(webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress(QStringLiteral("192.0.2.30"))),
+                      nullptr);
+            processEvents();
+        }
+        EXPECT_EQ(pool->userSessionCount(), sessionsBefore);
+        EXPECT_TRUE(pool->allByUserId(m_bob).isEmpty());
+    }
+    QObject::disconnect(onCreated);
+    EXPECT_EQ(writes, 2);
+    EXPECT_TRUE(storage()->userDao()->selectUserByUserName(QStringLiteral("written1")).isNull());
 }
 
 // Connection initialisation

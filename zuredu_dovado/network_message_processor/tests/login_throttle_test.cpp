@@ -191,9 +191,9 @@ TEST_F(LoginThrottleTest, ASuccessClearsItsAccountAndItsShareOfTheAddressOnly)
     EXPECT_EQ(fail(QStringLiteral("erin"), m_here), kMinute);
 }
 
-// Every count is keyed on the name the check reaches, folded as the directory login folds it: spellings of one name
-// share the checks under way, the lock-out of the account at an address, the delay of the account everywhere and the
-// success that clears them. Another name stays apart.
+// Every count is keyed on the name the check reaches, folded as a directory compares it: spellings of one name
+// share the checks under way, the lock-out of the account at an address and the delay of the account everywhere, and
+// the success of the account they were checked against clears them. Another name stays apart.
 TEST_F(LoginThrottleTest, SpellingsOfOneNameShareEveryCount)
 {
     using Admission = LoginThrottle::CheckAdmission;
@@ -201,6 +201,8 @@ TEST_F(LoginThrottleTest, SpellingsOfOneNameShareEveryCount)
         const char *label;
         QStringList failedAs;
         QString askedAs;
+        // The account the directory login checks them against.
+        QString account = QStringLiteral("carol");
     } cases[] = {
         {"capitals anywhere",
          {QStringLiteral("Carol"), QStringLiteral("CAROL"), QStringLiteral("cArOl"), QStringLiteral("caroL"),
@@ -213,7 +215,11 @@ TEST_F(LoginThrottleTest, SpellingsOfOneNameShareEveryCount)
         {"letters beyond ASCII",
          {QStringLiteral("\u00c9MILE"), QStringLiteral("\u00c9mile"), QStringLiteral("\u00e9milE"),
           QStringLiteral("\u00c9mIlE"), QStringLiteral("\u00e9MILE")},
-         QStringLiteral("\u00e9mile")},
+         QStringLiteral("\u00e9mile"), QStringLiteral("\u00e9mile")},
+        {"spaces around and full-width letters",
+         {QStringLiteral(" carol"), QStringLiteral("carol "), QStringLiteral("  Carol\t"),
+          QStringLiteral("\uff43\uff41\uff52\uff4f\uff4c"), QStringLiteral("\u3000\uff23\uff21\uff32\uff2f\uff2c")},
+         QStringLiteral("carol")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -230,14 +236,14 @@ TEST_F(LoginThrottleTest, SpellingsOfOneNameShareEveryCount)
             throttle.releaseCheck(name.toUpper(), m_here);
         EXPECT_EQ(throttle.checkAdmission(c.askedAs, m_here), Admission::Reserved);
 
-        // A success under one spelling clears the failures made under the others.
+        // The account's success clears the failures made under every spelling of it.
         for (qsizetype i = 0; i + 1 < c.failedAs.size(); ++i)
-            throttle.recordFailure(c.failedAs.at(i), m_here);
-        throttle.recordSuccess(c.askedAs, m_here);
+            throttle.recordFailure(c.failedAs.at(i), m_here, c.account);
+        throttle.recordSuccess(c.account, m_here);
         qint64 lockout = 0;
         for (const QString &name : c.failedAs) {
             now += 1000;
-            lockout = throttle.recordFailure(name, m_here);
+            lockout = throttle.recordFailure(name, m_here, c.account);
         }
         EXPECT_EQ(lockout, LoginThrottle::kFirstLockoutMsec);
         EXPECT_GT(throttle.lockoutRemainingMsec(c.askedAs, m_here), 0);
@@ -251,6 +257,25 @@ TEST_F(LoginThrottleTest, SpellingsOfOneNameShareEveryCount)
         EXPECT_EQ(throttle.accountDelayMsec(c.askedAs), LoginThrottle::kAccountDelayMsec);
         EXPECT_EQ(throttle.accountDelayMsec(QStringLiteral("carola")), 0);
     }
+}
+
+// Two local accounts whose names differ in letter case share their pauses, but a success of one leaves the failures
+// checked against the other: logging in to one's own account does not clear a guesser's tries at a colleague's.
+TEST_F(LoginThrottleTest, ASuccessClearsTheFailuresOfTheAccountThatLoggedInOnly)
+{
+    const QString guessed = QStringLiteral("Dana");
+    const QString own = QStringLiteral("dana");
+    fail(guessed, m_here, LoginThrottle::kMaxFailures - 1);
+    m_throttle.recordSuccess(own, m_here);
+    EXPECT_EQ(fail(guessed, m_here), LoginThrottle::kFirstLockoutMsec);
+    EXPECT_GT(lockout(own, m_here), 0);
+
+    // Its own failures are cleared, and with them the pause they made.
+    m_now += LoginThrottle::kFailureWindowMsec + LoginThrottle::kMaxLockoutMsec;
+    EXPECT_EQ(fail(own, m_here, LoginThrottle::kMaxFailures), LoginThrottle::kFirstLockoutMsec);
+    m_throttle.recordSuccess(own, m_here);
+    EXPECT_EQ(lockout(own, m_here), 0);
+    EXPECT_EQ(m_throttle.accountDelayMsec(own), 0);
 }
 
 TEST_F(LoginThrottleTest, TheSettingsGiveTheFigures)

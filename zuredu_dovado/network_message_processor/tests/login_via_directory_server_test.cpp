@@ -116,7 +116,12 @@ TEST_F(DirectoryLoginTest, RefusalsCarryTheirReasons)
         {"nobody", "nobody", "pw", LoginResponseStatus::NoSuchUserError},
         {"two entries", "twin", "pw", LoginResponseStatus::DirectoryServerDuplicateUsersError},
         {"local account", "Alice", "alice-pw", LoginResponseStatus::NoSuchUserError},
-        {"name too long", kLongName, "pw", LoginResponseStatus::DirectoryServerUnsupportedUserNameError},
+        // A name the directory finds but that is no local user name is answered as a wrong password, whatever the
+        // password: the answer must not tell that it was right.
+        {"name too long", kLongName, "pw", LoginResponseStatus::DirectoryServerInvalidCredentialsError},
+        {"spaces around the name", " jdoe ", "jdoe-pw", LoginResponseStatus::DirectoryServerInvalidCredentialsError},
+        {"full-width letters", "\uff4a\uff44\uff4f\uff45", "jdoe-pw",
+         LoginResponseStatus::DirectoryServerInvalidCredentialsError},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

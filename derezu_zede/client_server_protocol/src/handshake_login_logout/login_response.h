@@ -15,6 +15,9 @@ class LoginResponse : public Response
 public:
     // A refused request: UnknownError, no session, user id -1; the error stays in memory only.
     LoginResponse(quint32 requestId, const ResponseError &error);
+    // A login refused while failed logins pause it: on the wire the answer to a wrong password, which framed clients
+    // know; in memory it carries ResponseError::loginsPaused, by which the web API answers it as a pause.
+    static LoginResponse pausedRefusal(quint32 requestId, bool isCloudModeEnabled);
 
 #define LoginResponse_FIELDS(F)                                                                                        \
     F(LoginResponseStatus, status, {LoginResponseStatus::UnknownError}, Name)                                          \

@@ -55,7 +55,10 @@ void PostLoginJsonRequestHandler::startRequest(const Request &request)
     const QString userName = static_cast<const LoginRequest &>(request).userName();
     QTcpSocket *socket = this->request() ? this->request()->tcpSocket() : nullptr;
     const QHostAddress address = socket ? socket->peerAddress() : QHostAddress();
+    m_userName = userName;
+    m_address = address;
     LoginThrottle *throttle = LoginThrottle::of(server());
+    m_throttle = throttle;
     switch (throttle->checkAdmission(userName, address)) {
     case LoginThrottle::CheckAdmission::Reserved:
         JsonRequestHandler::startRequest(request);
@@ -74,15 +77,19 @@ void PostLoginJsonRequestHandler::startRequest(const Request &request)
                          << "through the web API is refused without a password check: locked out by failed"
                             " logins for another"
                          << (lockoutMsec + 999) / 1000 << "s";
-    // The throttle goes with the server, which may stop during the delay.
-    QTimer::singleShot(throttle->refusalDelayMsec(), this,
-                       [this, throttle = QPointer<LoginThrottle>(throttle), userName, address] {
-                           if (TesmarHttpRequestContext *context = requestContext())
-                               TesmarUserSessionIdCookie(QByteArray()).setTo(context->response());
-                           const qint64 remaining = throttle ? throttle->lockoutRemainingMsec(userName, address) : 0;
-                           const bool wholeAddress = throttle && throttle->addressLockedOut(address);
-                           sendAndFinish(JsonResponse::loginsPaused(remaining, wholeAddress));
-                       });
+    QTimer::singleShot(throttle->refusalDelayMsec(), this, [this] {
+        if (TesmarHttpRequestContext *context = requestContext())
+            TesmarUserSessionIdCookie(QByteArray()).setTo(context->response());
+        sendAndFinish(pausedAnswer());
+    });
+}
+
+JsonResponse PostLoginJsonRequestHandler::pausedAnswer() const
+{
+    LoginThrottle *throttle = m_throttle.data();
+    const qint64 remaining = throttle ? throttle->lockoutRemainingMsec(m_userName, m_address) : 0;
+    const bool wholeAddress = throttle && throttle->addressLockedOut(m_address);
+    return JsonResponse::loginsPaused(remaining, wholeAddress);
 }
 
 QJsonObject PostLoginJsonRequestHandler::responseToJson(const Response &response)
@@ -97,6 +104,10 @@ QJsonObject PostLoginJsonRequestHandler::responseToJson(const Response &response
 JsonResponse PostLoginJsonRequestHandler::handleResponse(const Response &response)
 {
     const auto *loginResponse = dynamic_cast<const LoginResponse *>(&response);
+    // A pause found after this handler asked (the checks under way from the address ended in a lock-out) is a
+    // pause all the same.
+    if (loginResponse && loginResponse->error().isLoginsPaused())
+        return pausedAnswer();
     if (!loginResponse || loginResponse->status().value() != LoginResponseStatus::Success)
         return JsonResponse(401, QStringLiteral("The username or password is invalid."));
     return JsonResponse(responseToJson(response));

@@ -5,17 +5,22 @@
 #include "handshake_login_logout/login/login_via_directory_server_routine.h"
 #include "handshake_login_logout/login/login_via_local_database_routine.h"
 
+#include "commit_gate.h"
 #include "directory_server_options.h"
+#include "directory_server_user_synchronizer_util.h"
 #include "engine.h"
 #include "login_throttle.h"
 #include "server_property_engine.h"
 #include "tcp_connection.h"
+#include "tcp_connection_pool.h"
 #include "user_engine.h"
 #include "user_session.h"
 #include "zuredu_dovado.h"
 
 #include <QDebug>
 #include <QTimer>
+
+#include <memory>
 
 using client_server_protocol::LoginResponse;
 
@@ -106,8 +111,10 @@ void LoginRequestHandler::chooseRoutine()
         qWarning().noquote() << "The login of" << requester()
                              << "is refused without a password check: locked out by failed logins for another"
                              << (lockoutMsec + 999) / 1000 << "s";
-        QTimer::singleShot(throttle->refusalDelayMsec(), this,
-                           [this] { answerFailure(LoginResponseStatus::InvalidPasswordError); });
+        // Answered as every pause is, whichever step found it: the web API tells its caller to wait.
+        QTimer::singleShot(throttle->refusalDelayMsec(), this, [this] {
+            answer(LoginResponse::pausedRefusal(m_request.requestId(), m_server->config().m_isCloudMode));
+        });
         return;
     }
     case LoginThrottle::CheckAdmission::Full:
@@ -139,6 +146,7 @@ void LoginRequestHandler::startRoutine()
     const User user = engine->userEngine()->userByUserName(m_request.userName());
     if (engine->serverPropertyEngine()->directoryServerOptions().isDirectoryServerEnabled()
         && (user.isNull() || user.properties().isUserFromDirectoryServer())) {
+        m_isDirectoryLogin = true;
         m_directoryRoutine = new LoginViaDirectoryServerRoutine(m_request, m_server);
         m_directoryRoutine->setParent(this);
         connect(m_directoryRoutine, &LoginViaDirectoryServerRoutine::done, this, &LoginRequestHandler::onRoutineDone);
@@ -197,17 +205,43 @@ void LoginRequestHandler::onRoutineDone(const LoginResponse &loginResponse, User
         return;
     }
     qInfo().noquote() << "The login of" << requester() << "succeeded with user session" << sessionIdHash;
+
+    // The answer waits for the commit of the turn (a directory login has just written its user): when the turn
+    // rolls back, the client is told of a storage failure instead, and then keeps no session. A session this
+    // login made goes with the turn, and the connection is bound only once the turn is kept.
+    const bool hasCreatedSession = (m_routine && m_routine->hasCreatedUserSession())
+        || (m_directoryRoutine && m_directoryRoutine->hasCreatedUserSession());
+    const auto isDiscarded = std::make_shared<bool>(false);
+    CommitGate::afterCommit([] {}, [isDiscarded, session = QPointer<UserSession>(session), hasCreatedSession,
+                                    sessionIdHash] {
+        *isDiscarded = true;
+        if (!session || !hasCreatedSession)
+            return;
+        qWarning().noquote() << "User session" << sessionIdHash
+                             << "is ended: the turn of its login rolled back";
+        session->deleteLater();
+    });
     answer(loginResponse);
 
     // The answer is on its way first, so that the client knows its session before the session's events come.
-    TcpConnection *connection = this->connection();
-    if (!connection)
+    if (m_connectionId.isEmpty())
         return;
-    ConnectionBinding(connection, m_server).bind(session->userSessionId());
-    // A reused session gets a new key, which the server core announces to this connection, now the session's
-    // newest; a new session draws its first one on the next turn.
-    if (!session->udpCryptKey().isEmpty())
-        session->renewUdpCryptKey();
+    CommitGate::afterCommit([server = QPointer<ZureduDovado>(m_server), connectionId = m_connectionId,
+                             session = QPointer<UserSession>(session), isDiscarded] {
+        if (*isDiscarded || !server || !session)
+            return;
+        TcpConnection *connection = server->tcpConnectionPool()->findByConnectionId(connectionId);
+        if (!connection)
+            return;
+        const ConnectionBinding binding(connection, server);
+        if (!binding.mayBind())
+            return;
+        binding.bind(session->userSessionId());
+        // A reused session gets a new key, which the server core announces to this connection, now the session's
+        // newest; a new session draws its first one on the next turn.
+        if (!session->udpCryptKey().isEmpty())
+            session->renewUdpCryptKey();
+    });
 }
 
 void LoginRequestHandler::countOutcome(const LoginResponseStatus &status)
@@ -215,16 +249,20 @@ void LoginRequestHandler::countOutcome(const LoginResponseStatus &status)
     // Released first: the outcome takes the reservation's place.
     releaseCheck();
     LoginThrottle *throttle = LoginThrottle::of(m_server);
+    // The account checked: the directory login takes the name in lower case, the local one as it is.
+    const QString account = m_isDirectoryLogin
+        ? DirectoryServerUserSynchronizerUtil::localUserName(m_request.userName())
+        : m_request.userName();
     switch (status.value()) {
     case LoginResponseStatus::Success:
-        throttle->recordSuccess(m_request.userName(), m_requesterAddress);
+        throttle->recordSuccess(account, m_requesterAddress);
         return;
     case LoginResponseStatus::NoSuchUserError:
     case LoginResponseStatus::InvalidPasswordError:
     // Guessing a directory password is slowed down like guessing a local one.
     case LoginResponseStatus::DirectoryServerInvalidCredentialsError: {
         qWarning().noquote() << "The login of" << requester() << "failed:" << status.name();
-        const qint64 lockoutMsec = throttle->recordFailure(m_request.userName(), m_requesterAddress);
+        const qint64 lockoutMsec = throttle->recordFailure(m_request.userName(), m_requesterAddress, account);
         if (lockoutMsec > 0) {
             qWarning().noquote() << "Logins of" << requester() << "are locked out for" << lockoutMsec / 1000
                                  << "s after repeated failures";

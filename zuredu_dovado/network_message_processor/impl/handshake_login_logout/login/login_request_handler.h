@@ -19,10 +19,11 @@ class LoginViaDirectoryServerRoutine;
 class LoginViaLocalDatabaseRoutine;
 
 // A login: refused at once on a connection that already serves a live session and, after a delay, while the
-// peer address or the account from that address is locked out by failed logins; delayed while the account has
-// failed often from anywhere; otherwise checked by a login routine, answered when the check completes, and the
-// connection bound to the session the routine found or made. Without a connection (the web API) only the answer
-// is produced, and the address is the one the web API gave.
+// peer address or the account from that address is locked out by failed logins (LoginResponse::pausedRefusal);
+// delayed while the account has failed often from anywhere; otherwise checked by a login routine, answered when the
+// check completes, and the connection bound to the session the routine found or made once the turn commits. A turn
+// that rolls back ends the session the login made, and its client is told of the storage failure. Without a
+// connection (the web API) only the answer is produced, and the address is the one the web API gave.
 //
 // A connection has one login under way at a time: the next waits until this one is answered. The check is reserved
 // in the login throttle from its start to its outcome; while the checks under way from the address take every
@@ -66,6 +67,7 @@ private:
     QHostAddress m_requesterAddress;
     QPointer<LoginViaLocalDatabaseRoutine> m_routine;
     QPointer<LoginViaDirectoryServerRoutine> m_directoryRoutine;
+    bool m_isDirectoryLogin = false;
     bool m_isRoutineDone = false;
     // Held until the answer; both go with the server, which may go first.
     QPointer<LoginThrottle> m_reservedIn;

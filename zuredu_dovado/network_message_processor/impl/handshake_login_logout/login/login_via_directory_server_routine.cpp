@@ -8,6 +8,7 @@
 #include "directory_server_user_synchronizer_util.h"
 #include "engine.h"
 #include "engine_event.h"
+#include "input_validators.h"
 #include "ldap_client.h"
 #include "password_store.h"
 #include "server_data_engine_events.h"
@@ -63,6 +64,14 @@ void LoginViaDirectoryServerRoutine::startAndDeleteLater()
     // A simple bind without a password is an anonymous bind, which directories accept.
     if (m_request.password().isEmpty()) {
         finish(LoginResponseStatus::InvalidPasswordError);
+        return;
+    }
+    // A directory also finds an entry under spellings that are no local user name (spaces around it, full-width
+    // letters), and the entry could then never be taken in. Such a name is answered as a wrong password, without
+    // asking the directory: whether the password is right must not show by the answer.
+    if (!UserNameInputValidator().validate(m_request.userName()).isValid()) {
+        qDebug().noquote() << "Directory Server login refused: the name is no valid local user name";
+        finish(LoginResponseStatus::DirectoryServerInvalidCredentialsError);
         return;
     }
     if (isLocalAccount()) {

@@ -21,9 +21,10 @@ class LoginViaLocalDatabaseRoutine;
 // Checks a login against the directory server: binds with the service account, finds the user's entry by the
 // login attribute, binds as that entry with the password sent, brings the entry into the local user table and
 // lets the local routine find or make the session. The user name is taken in lower case throughout
-// (DirectoryServerUserSynchronizerUtil::localUserName, which the login throttle counts it by too). A name
-// that belongs to a local account (not from the directory) and an empty password are refused before anything
-// is asked of the directory. done is emitted once; the routine deletes itself after it. Main thread only.
+// (DirectoryServerUserSynchronizerUtil::localUserName; the login throttle folds it further, as a directory
+// compares it). A name that belongs to a local account (not from the directory), a name that is no valid local
+// user name (answered as a wrong password) and an empty password are refused before anything is asked of the
+// directory. done is emitted once; the routine deletes itself after it. Main thread only.
 //
 // A few directory logins of all clients are under way at once (the rest wait in line), and each has a deadline for
 // the whole of it, waiting included: a directory that answers slowly or drips its answer is given up as unavailable.
