@@ -129,9 +129,10 @@ QByteArray ServerPropertyEngineImpl::serverId()
     QByteArray id = serverProperty(ServerPropertyType::ServerId).toServerId();
     if (!id.isEmpty() || isGuiApplication())
         return id;
-    id = RandomUtil::randomBytes(kServerIdSize);
-    setServerProperty(ServerProperty::fromServerId(id));
-    return id;
+    if (m_madeServerId.isEmpty())
+        m_madeServerId = RandomUtil::randomBytes(kServerIdSize);
+    setServerProperty(ServerProperty::fromServerId(m_madeServerId));
+    return m_madeServerId;
 }
 
 void ServerPropertyEngineImpl::setServerId(const QByteArray &value)

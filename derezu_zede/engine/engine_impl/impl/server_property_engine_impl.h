@@ -54,6 +54,9 @@ private:
 
     Storage *m_storage;
     Engine *m_engine;
+    // The id this engine made and handed out: a turn that stored it and was then rolled back must not cost the id
+    // that clients and push recipients already carry, so the next read stores the same one again.
+    QByteArray m_madeServerId;
 };
 
 } // namespace engine_impl

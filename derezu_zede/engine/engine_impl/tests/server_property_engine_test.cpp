@@ -1,4 +1,5 @@
 #include "engine_fixture.h"
+#include "commit_gate.h"
 #include "log_capture.h"
 
 #include "local_data_item_engine.h"
@@ -163,6 +164,17 @@ TEST_F(ServerPropertyEngineTest, TheFirstReadOfTheServerIdMakesAndStoresItOnce)
 
     properties()->setServerId("0123456789abcdef");
     EXPECT_EQ(properties()->serverId(), QByteArray("0123456789abcdef"));
+}
+
+TEST_F(ServerPropertyEngineTest, AServerIdMadeInATurnThatIsRolledBackIsStoredAgainTheSame)
+{
+    const QByteArray id = properties()->serverId();
+    CommitGate::rollBack();
+    finishTurn();
+    EXPECT_EQ(properties()->serverId(), id) << "clients already hold the id the rolled-back turn made";
+    finishTurn();
+    reopen();
+    EXPECT_EQ(properties()->serverId(), id);
 }
 
 TEST_F(ServerPropertyEngineTest, AWatcherSignalsOnlyRealChangesOfItsOwnType)
