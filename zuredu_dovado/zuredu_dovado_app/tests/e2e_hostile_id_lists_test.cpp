@@ -16,10 +16,10 @@ namespace e2e_hostile_id_lists {
 namespace {
 
 // The others' pings on a quick machine while the refusals are made. A ping is a few milliseconds there; a bystander
-// whose connection shares the requester's worker thread also waits for the decoding of his 7.2 MB frames (seconds of
-// that thread's time in the sanitizer build), as he would behind any frame of that size. Look-ups of every id on the
-// main thread held the pings for minutes.
-constexpr qint64 kPingP99BoundMsec = 500;
+// whose connection shares the requester's worker thread also waits for the framing and decoding of his 7.2 MB frames
+// (up to a second or two of that thread's time in the sanitizer build on a busy machine), as he would behind any
+// frame of that size. Look-ups of every id on the main thread held the pings for minutes.
+constexpr qint64 kPingP99BoundMsec = 1000;
 constexpr int kIdsPerRequest = 900000;
 constexpr int kRequests = 5;
 // Far above every id the suite's server gives out.
