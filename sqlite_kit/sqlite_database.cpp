@@ -169,6 +169,21 @@ void SQLiteDatabase::setCommitHook(CommitHook hook, void *context)
         m_commitHook.get());
 }
 
+void SQLiteDatabase::limitLogFile(int frames)
+{
+    qint64 pageSize = 0;
+    {
+        SQLiteStatement query(QStringLiteral("PRAGMA page_size"), this);
+        if (query.nextRow())
+            query.columnInt64(0, &pageSize);
+    }
+    // The log's header, then a header of its own before each page (SQLite's file format).
+    constexpr qint64 LogHeaderBytes = 32;
+    constexpr qint64 FrameHeaderBytes = 24;
+    const qint64 bytes = LogHeaderBytes + qint64(frames) * (FrameHeaderBytes + pageSize);
+    exec(QStringLiteral("PRAGMA journal_size_limit = %1").arg(bytes));
+}
+
 void SQLiteDatabase::keepLogOnClose()
 {
     sqlite3_db_config(m_sqliteConnection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

@@ -51,6 +51,11 @@ public:
     using CommitHook = void (*)(void *context, int logFrames);
     void setCommitHook(CommitHook hook, void *context);
 
+    // The most the write-ahead log file keeps: each time the log starts again from its beginning, this connection's
+    // commit that starts it cuts the file back to the given number of frames of the database's page size (PRAGMA
+    // journal_size_limit). Without it the file keeps the largest size the log ever reached.
+    void limitLogFile(int frames);
+
     // Closing the last connection of a database in write-ahead mode copies the log into the file and deletes it.
     // A connection that only looks (the start's quick check) turns that off, so that a damaged file and its log
     // are left as they were.

@@ -4,6 +4,7 @@
 #include "execution_monitor.h"
 #include "password_store.h"
 #include "server_event_dispatcher.h"
+#include "storage_access.h"
 #include "windows_service.h"
 #include "zarudo_redazo_rev.h"
 
@@ -13,6 +14,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything is written: the storage, the logs and the crash reports are the server's account's alone.
+    StorageAccess::ownerOnlyFromNowOn();
     chooseServerEventDispatcher();
     ExecutionMonitor::setCrashHandler(&CoreCrashReporter::onCrashReport);
     int exitCode = 0;

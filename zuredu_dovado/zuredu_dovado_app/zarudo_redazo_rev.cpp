@@ -19,6 +19,7 @@
 #include "sqlite_database.h"
 #include "ssl_certificate_manager.h"
 #include "storage_cache.h"
+#include "storage_access.h"
 #include "storage_diagnostics.h"
 #include "storage_impl.h"
 #include "tesmar_version.h"
@@ -408,6 +409,7 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         fail();
         return;
     }
+    StorageAccess::takeOthersAccess(storagePath);
 
     // The lock comes before the conversion, so two processes never convert the same database at once.
     const QString databaseFilePath = DatabaseLock::databaseFilePath(storagePath);

@@ -52,10 +52,11 @@ FlatSet<qint64> PackedIdSetWire::read(ArgReader &reader)
     const QByteArrayView bytes = reader.readByteArrayView();
     if (reader.hasError())
         return {};
-    QList<qint64> ids;
-    ids.reserve(bytes.size() / kIdSize);
-    for (qsizetype at = 0; at + kIdSize <= bytes.size(); at += kIdSize)
-        ids.append(qFromLittleEndian<qint64>(bytes.data() + at));
+    // One conversion of the whole array: a request may name most of a million ids, and a loop that appends them
+    // one by one holds the connection's worker thread (and the other connections it serves) many times longer.
+    QList<qint64> ids(bytes.size() / kIdSize);
+    if (!ids.isEmpty())
+        qFromLittleEndian<qint64>(bytes.data(), ids.size(), ids.data());
     return FlatSet<qint64>(ids);
 }
 

@@ -63,6 +63,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <string_view>
 #include <type_traits>
 
@@ -190,7 +191,7 @@ struct Relayed {
     using Always = AlwaysClass;
 };
 // Requests the server takes from a logged-in client but does not serve: the processor answers "Unhandled case".
-struct NotServed;
+struct NotServed {};
 
 template <class Handler>
 constexpr bool IsRelayed = false;
@@ -214,7 +215,7 @@ struct RequestRow {
 };
 
 template <NetworkMessageType::Value MessageType, class Rule>
-RuleVerdict judge(const NetworkMessage &message, const RuleInputs &inputs)
+RuleVerdict judgeMessage(const NetworkMessage &message, const RuleInputs &inputs)
 {
     RuleVerdict verdict = Rule::template judge<MessageType>(message, inputs);
     // A rule decides within its kind: one that grants never refuses, one that judges never limits silently.
@@ -226,6 +227,28 @@ RuleVerdict judge(const NetworkMessage &message, const RuleInputs &inputs)
             return hidingUnseenSubjects(verdict, static_cast<const MessageOf<MessageType> &>(message), inputs);
     }
     return verdict;
+}
+
+// A handler that answers only part of a long list says which part (its answeredPart).
+template <class Handler, class Message>
+concept AnswersPart = requires(const Message &whole) {
+    { Handler::answeredPart(whole) } -> std::same_as<Message>;
+};
+
+// The rule, and the wording of its refusal, look at the part of the message that its handler answers, so that
+// the refusal of a request that names a million ids costs no more look-ups than its answer would. Such a request
+// gets what its handler gives it: the answer for its first ids, or the refusal that one of them earns.
+template <NetworkMessageType::Value MessageType, class Rule, class Handler>
+RuleVerdict judge(const NetworkMessage &message, const RuleInputs &inputs)
+{
+    if constexpr (std::is_void_v<MessageOf<MessageType>>) {
+        return judgeMessage<MessageType, Rule>(message, inputs);
+    } else if constexpr (AnswersPart<Handler, MessageOf<MessageType>>) {
+        const auto answered = Handler::answeredPart(static_cast<const MessageOf<MessageType> &>(message));
+        return judgeMessage<MessageType, Rule>(answered, inputs);
+    } else {
+        return judgeMessage<MessageType, Rule>(message, inputs);
+    }
 }
 
 template <NetworkMessageType::Value MessageType, class Relay>
@@ -253,7 +276,7 @@ constexpr RequestRow row()
                   "a row's rule states its kind");
     static_assert(Rule::kind != RuleKind::LimitsTheAnswer || !std::is_same_v<Handler, NotServed>,
                   "only an answer that is given can be limited");
-    constexpr auto rule = &judge<MessageType, Rule>;
+    constexpr auto rule = &judge<MessageType, Rule, Handler>;
     constexpr ErrorAnswerFunction errorAnswer = [] {
         if constexpr (std::is_same_v<ErrorAnswer, FactoryAnswer>)
             return ErrorAnswerFunction(nullptr);

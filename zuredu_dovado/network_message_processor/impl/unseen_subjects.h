@@ -41,35 +41,40 @@ private:
 
 // The words of the first room, message or attachment the message names (by its fields of these names: roomId,
 // roomIds, roomIdToBeCloned, then textMessageId, parentTextMessageId, textMessageIdToMoveInto, then attachmentId,
-// attachmentIds, attachmentIdToBeMoved) that the requester may not see; empty when he sees all it names.
+// attachmentIds, attachmentIdToBeMoved) that the requester may not see; empty when he sees all it names. It stops at
+// that first one: the ids after it cost no look-up, however many a list names.
 template <class Message>
 QString firstUnseenSubject(const Message &message, const UnseenSubjects &unseen)
 {
     QString words;
-    const auto check = [&words](const QString &found) {
+    // Each looks its ids up only while none before was found unseen.
+    using LookUp = QString (UnseenSubjects::*)(qint64) const;
+    const auto check = [&words, &unseen](qint64 id, LookUp lookUp) {
         if (words.isEmpty())
-            words = found;
+            words = (unseen.*lookUp)(id);
+    };
+    const auto checkAll = [&words, &check](const auto &ids, LookUp lookUp) {
+        for (auto id = ids.begin(); words.isEmpty() && id != ids.end(); ++id)
+            check(*id, lookUp);
     };
     if constexpr (requires { message.roomId(); })
-        check(unseen.room(message.roomId()));
+        check(message.roomId(), &UnseenSubjects::room);
     if constexpr (requires { message.roomIds(); })
-        for (const qint64 roomId : message.roomIds())
-            check(unseen.room(roomId));
+        checkAll(message.roomIds(), &UnseenSubjects::room);
     if constexpr (requires { message.roomIdToBeCloned(); })
-        check(unseen.room(message.roomIdToBeCloned()));
+        check(message.roomIdToBeCloned(), &UnseenSubjects::room);
     if constexpr (requires { message.textMessageId(); })
-        check(unseen.textMessage(message.textMessageId()));
+        check(message.textMessageId(), &UnseenSubjects::textMessage);
     if constexpr (requires { message.parentTextMessageId(); })
-        check(unseen.textMessage(message.parentTextMessageId()));
+        check(message.parentTextMessageId(), &UnseenSubjects::textMessage);
     if constexpr (requires { message.textMessageIdToMoveInto(); })
-        check(unseen.textMessage(message.textMessageIdToMoveInto()));
+        check(message.textMessageIdToMoveInto(), &UnseenSubjects::textMessage);
     if constexpr (requires { message.attachmentId(); })
-        check(unseen.attachment(message.attachmentId()));
+        check(message.attachmentId(), &UnseenSubjects::attachment);
     if constexpr (requires { message.attachmentIds(); })
-        for (const qint64 attachmentId : message.attachmentIds())
-            check(unseen.attachment(attachmentId));
+        checkAll(message.attachmentIds(), &UnseenSubjects::attachment);
     if constexpr (requires { message.attachmentIdToBeMoved(); })
-        check(unseen.attachment(message.attachmentIdToBeMoved()));
+        check(message.attachmentIdToBeMoved(), &UnseenSubjects::attachment);
     return words;
 }
 

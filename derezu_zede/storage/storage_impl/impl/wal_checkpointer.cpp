@@ -24,6 +24,9 @@ WalCheckpointer::WalCheckpointer(SQLiteDatabase *writer, const Marks &marks)
     m_connection->exec(QStringLiteral("PRAGMA synchronous = FULL"));
     // A connection learns that the file keeps a log at its first read; until then a checkpoint does nothing.
     m_connection->exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+    // A log that a reader let grow past the restart mark (a backup's long read) is cut back to the mark when it
+    // starts again, rather than keeping its largest size until the server stops.
+    m_writer->limitLogFile(m_marks.restartFrames);
     m_writer->setCommitHook(&WalCheckpointer::onCommit, this);
     m_thread = std::thread([this] { run(); });
 }

@@ -22,7 +22,7 @@ namespace storage_impl {
 // checkpoint is made in restart mode once passive ones have caught up, which holds the writer for the copy of the
 // last few frames and one sync of the file, so that the next commit writes the log from its start. A reader that
 // keeps the copies from catching up (a backup's long read transaction) is not waited for: the log grows until it
-// leaves.
+// leaves, and its file is cut back to the restart mark when the log next starts again.
 class WalCheckpointer
 {
 public:

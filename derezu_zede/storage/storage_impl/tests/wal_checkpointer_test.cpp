@@ -102,6 +102,33 @@ TEST(WalCheckpointerTest, AReaderThatHoldsTheLogBackDoesNotHoldTheWriter)
     EXPECT_GE(checkpointer.figures().restarts, 1u);
 }
 
+// The log file a held reader let grow is cut back to the restart mark once the log starts again, instead of keeping
+// its largest size until the server stops.
+TEST(WalCheckpointerTest, ALogFileGrownPastTheMarkIsCutBackWhenTheLogStartsAgain)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    Writer writer(path);
+    const WalCheckpointer::Marks marks = smallMarks();
+    WalCheckpointer checkpointer(&writer.database, marks);
+    const qint64 markBytes = 32 + qint64(marks.restartFrames) * (24 + 4096);
+    const auto logFileBytes = [&path] { return QFileInfo(path + QStringLiteral("-wal")).size(); };
+
+    SQLiteDatabase reader(path);
+    reader.exec(QStringLiteral("BEGIN; SELECT COUNT(*) FROM t"));
+    writer.commitPages(3 * marks.restartFrames);
+    ASSERT_GT(logFileBytes(), 2 * markBytes);
+    reader.exec(QStringLiteral("COMMIT"));
+
+    for (int round = 0; round < 400 && checkpointer.figures().restarts == 0; ++round)
+        writer.commitPages(50);
+    ASSERT_GE(checkpointer.figures().restarts, 1u);
+    // The commit after the restart writes the log from its beginning.
+    writer.commitPages(1);
+    EXPECT_LE(logFileBytes(), markBytes);
+}
+
 // A few pages and then quiet: the checkpoint comes after the idle time, not at a commit.
 TEST(WalCheckpointerTest, WhatALogHoldsIsCopiedAfterTheIdleTime)
 {

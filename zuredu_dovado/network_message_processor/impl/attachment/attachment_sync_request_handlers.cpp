@@ -55,17 +55,24 @@ Response *AttachmentIdToLastModifiedRequestHandler::handle()
     return new AttachmentIdToLastModifiedResponse(m_request.requestId(), roomId, range, map);
 }
 
+AttachmentsRequest AttachmentsRequestHandler::answeredPart(const AttachmentsRequest &request)
+{
+    const FlatSet<qint64> &attachmentIds = request.attachmentIds();
+    if (attachmentIds.size() <= AttachmentHandlerUtil::MaxIdCount)
+        return request;
+    return AttachmentsRequest(request.requestId(),
+                              FlatSet<qint64>(attachmentIds.values().first(AttachmentHandlerUtil::MaxIdCount)));
+}
+
 Response *AttachmentsRequestHandler::handle()
 {
-    QList<qint64> attachmentIds = m_request.attachmentIds().values();
-    if (attachmentIds.size() > AttachmentHandlerUtil::MaxIdCount) {
-        if (admitLogLine())
-            qWarning() << "AttachmentsRequest names" << attachmentIds.size() << "ids; answered for the first"
-                       << AttachmentHandlerUtil::MaxIdCount;
-        attachmentIds.resize(AttachmentHandlerUtil::MaxIdCount);
-    }
-    return new AttachmentsResponse(m_request.requestId(),
-                                   m_server->engine()->attachmentEngine()->attachmentsByAttachmentIds(attachmentIds));
+    const AttachmentsRequest answered = answeredPart(m_request);
+    if (answered.attachmentIds().size() < m_request.attachmentIds().size() && admitLogLine())
+        qWarning() << "AttachmentsRequest names" << m_request.attachmentIds().size() << "ids; answered for the first"
+                   << AttachmentHandlerUtil::MaxIdCount;
+    return new AttachmentsResponse(
+        m_request.requestId(),
+        m_server->engine()->attachmentEngine()->attachmentsByAttachmentIds(answered.attachmentIds().values()));
 }
 
 } // namespace network_message_processor_impl

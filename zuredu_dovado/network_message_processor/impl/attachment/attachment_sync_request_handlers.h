@@ -79,6 +79,10 @@ public:
     {
     }
 
+    // The part of the request that is answered: of more than AttachmentHandlerUtil::MaxIdCount ids, the lowest so
+    // many. The row's rule judges this part, so that a refusal looks up no more ids than an answer would.
+    static RequestType answeredPart(const RequestType &request);
+
 protected:
     client_server_protocol::Response *handle() override;
 

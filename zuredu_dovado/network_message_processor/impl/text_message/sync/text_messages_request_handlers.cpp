@@ -29,17 +29,23 @@ int boundedPageLimit(qint32 limit)
 
 } // namespace
 
+TextMessagesRequest TextMessagesRequestHandler::answeredPart(const TextMessagesRequest &request)
+{
+    const FlatSet<qint64> &textMessageIds = request.textMessageIds();
+    if (textMessageIds.size() <= TextMessageHandlerUtil::MaxIdCount)
+        return request;
+    return TextMessagesRequest(request.requestId(),
+                               FlatSet<qint64>(textMessageIds.values().first(TextMessageHandlerUtil::MaxIdCount)));
+}
+
 void TextMessagesRequestHandler::startAndDeleteLater()
 {
-    QList<qint64> textMessageIds = m_request.textMessageIds().values();
-    if (textMessageIds.size() > TextMessageHandlerUtil::MaxIdCount) {
-        if (admitLogLine())
-            qWarning().noquote() << "TextMessagesRequest names" << textMessageIds.size()
-                                 << "ids; answered for the first" << TextMessageHandlerUtil::MaxIdCount;
-        textMessageIds.resize(TextMessageHandlerUtil::MaxIdCount);
-    }
-    const TextMessageSet textMessages =
-        m_server->engine()->textMessageEngine()->textMessagesByTextMessageIdsForUser(textMessageIds, m_userId);
+    const TextMessagesRequest answered = answeredPart(m_request);
+    if (answered.textMessageIds().size() < m_request.textMessageIds().size() && admitLogLine())
+        qWarning().noquote() << "TextMessagesRequest names" << m_request.textMessageIds().size()
+                             << "ids; answered for the first" << TextMessageHandlerUtil::MaxIdCount;
+    const TextMessageSet textMessages = m_server->engine()->textMessageEngine()->textMessagesByTextMessageIdsForUser(
+        answered.textMessageIds().values(), m_userId);
     finalize(new TextMessagesResponse(m_request.requestId(), textMessages));
 }
 

@@ -1,0 +1,127 @@
+// End to end, against the real program: the storage folder and every folder and file the server makes in it are
+// its owner's alone, the company's files included; and a storage folder that an older version left readable to
+// every account of the machine is made so at the next start, with one line that counts what was changed.
+#include "e2e_fixture.h"
+#include "own_server.h"
+
+#include "append_attachment_chunk_request.h"
+#include "append_attachment_chunk_response.h"
+#include "attachment_changed_event.h"
+#include "create_attachment_request.h"
+#include "create_attachment_response.h"
+#include "create_text_message_request.h"
+#include "create_text_message_response.h"
+#include "set_attachment_file_checksum_request.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+using namespace client_server_protocol;
+
+namespace e2e_storage_access {
+namespace {
+
+// The storage folder and everything in it, symbolic links left out.
+QStringList entriesOf(const QString &folder)
+{
+    QStringList entries{folder};
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileInfo().isSymLink())
+            entries.append(path);
+    }
+    return entries;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode : mode_t(0);
+}
+
+// The entries that a group or other accounts may reach, with their modes, one a line.
+QString openEntries(const QString &folder)
+{
+    QString open;
+    for (const QString &path : entriesOf(folder)) {
+        const mode_t mode = modeOf(path);
+        if ((mode & (S_IRWXG | S_IRWXO)) != 0)
+            open += QStringLiteral("%1 %2\n").arg(path).arg(mode & 07777, 4, 8, QLatin1Char('0'));
+    }
+    return open;
+}
+
+// A message with a file of 5,000 bytes, uploaded whole; the attachment's id once the server has the file, else -1.
+qint64 postFile(E2eClient &client, qint64 roomId)
+{
+    const auto message = client.call<CreateTextMessageResponse>(
+        CreateTextMessageRequest(client.nextRequestId(), roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                                 QStringLiteral("the figures"), QByteArray()));
+    if (!message || message->error().errorCode() != 0)
+        return -1;
+    const QByteArray content(5000, 'f');
+    const auto attachment = client.call<CreateAttachmentResponse>(
+        CreateAttachmentRequest(client.nextRequestId(), roomId, message->createdTextMessageId(),
+                                QStringLiteral("figures.csv"), content.size()));
+    if (!attachment || attachment->attachment().isNull())
+        return -1;
+    const qint64 attachmentId = attachment->attachment().attachmentId();
+    const auto checksum = client.call<SetAttachmentFileChecksumResponse>(SetAttachmentFileChecksumRequest(
+        client.nextRequestId(), attachmentId, QCryptographicHash::hash(content, QCryptographicHash::Sha1)));
+    const auto appended = client.call<AppendAttachmentChunkResponse>(
+        AppendAttachmentChunkRequest(client.nextRequestId(), attachmentId, 0, content));
+    if (!checksum || !appended || appended->chunkError() != AppendAttachmentChunkError::NoError)
+        return -1;
+    const auto ready = client.waitForEvent<AttachmentChangedEvent>([&](const AttachmentChangedEvent &event) {
+        return event.attachment().attachmentId() == attachmentId
+            && event.attachment().attachmentState() == AttachmentState::ReadyForDownloadFromServerToClient;
+    });
+    return ready ? attachmentId : -1;
+}
+
+TEST(E2eStorageAccessTest, TheStorageIsItsOwnersAloneAndAnOlderOpenOneIsMadeSoAtStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString storage = dir.filePath(QStringLiteral("storage"));
+    OwnServer server(storage);
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    {
+        const auto admin = server.loginAsAdmin();
+        ASSERT_NE(admin, nullptr);
+        const qint64 roomId = E2eFixture::createPublicRoom(*admin, QStringLiteral("Finance"), {});
+        ASSERT_GT(roomId, 0);
+        ASSERT_GT(postFile(*admin, roomId), 0);
+    }
+    // The database, its log, the administrator's password, the attachments' folders and the file itself.
+    EXPECT_GT(entriesOf(storage).size(), 5);
+    EXPECT_EQ(openEntries(storage), QString());
+    ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
+
+    // As an older version left it, readable to all: folders 0755, files 0644.
+    const QStringList entries = entriesOf(storage);
+    for (const QString &path : entries)
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), S_ISDIR(modeOf(path)) ? 0755 : 0644), 0)
+            << path.toStdString();
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    EXPECT_EQ(openEntries(storage), QString());
+    EXPECT_TRUE(
+        server.output().contains(QStringLiteral("The storage folder %1 held %2 files and folders that other accounts")
+                                     .arg(storage)
+                                     .arg(entries.size())))
+        << server.output().toStdString();
+    // A start that finds nothing to change says nothing of it.
+    ASSERT_TRUE(server.stop());
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    EXPECT_FALSE(server.output().contains(QStringLiteral("other accounts of this machine could read")));
+    EXPECT_TRUE(server.stop());
+}
+
+} // namespace
+} // namespace e2e_storage_access
