@@ -130,7 +130,8 @@ void TcpConnection::send(const QSharedPointer<NetworkMessage> &message)
     // held for it (see the destructor).
     CommitGate::afterCommit([worker = m_worker, message] { sendToWorker(worker, message); },
                             [worker = m_worker, message] {
-                                if (const QSharedPointer<const NetworkMessage> failure = failureFormOf(*message))
+                                if (const QSharedPointer<const NetworkMessage> failure =
+                                        SharedOutgoingMessage::failureFormOf(*message))
                                     sendToWorker(worker, failure);
                             });
 }
@@ -142,28 +143,82 @@ void TcpConnection::sendToWorker(tcp_connection_impl::TcpSocketWorker *worker,
     // thread, not a queued signal, whose emission takes one of Qt's process-wide connection locks (see
     // NetworkMessageCreatedEvent). Both are events of the same thread, so the order of sending is kept.
     const auto made = QSharedPointer<SharedOutgoingMessage>::create(message);
-    // A page of messages is compressed on the pool: the worker's other connections do not wait for it.
-    if (SharedOutgoingMessage::isEncodedOnPool(*message))
-        SharedOutgoingMessage::encodeOnPool(made, &tcp_connection_impl::announceEncodedFrames);
+    // A page of messages is compressed on the pool: the worker's other connections do not wait for it. Only the
+    // form its one recipient takes is made (a form not made is encoded by the worker, should it ever be asked for).
+    if (SharedOutgoingMessage::isEncodedOnPool(*message)) {
+        SharedOutgoingMessage::encodeOnPool(made, &tcp_connection_impl::announceEncodedFrames,
+                                            worker->isCompressionAllowed());
+    }
     const QSharedPointer<const SharedOutgoingMessage> shared = made;
     TsanAnnotations::release(shared.data()); // read, encoded and deleted on the worker's thread
     tcp_connection_impl::sendSharedToWorkers(shared, {worker});
 }
 
-QSharedPointer<const NetworkMessage> TcpConnection::failureFormOf(const NetworkMessage &message)
+struct AnswerPlace::State {
+    QSharedPointer<SharedOutgoingMessage> placeholder;
+    bool allowCompression = false;
+    // The turn in which the place was taken has not yet settled: the placeholder is held with its output.
+    bool isHeld = false;
+    bool isDiscarded = false;
+    bool isFilled = false;
+};
+
+AnswerPlace::AnswerPlace(std::shared_ptr<State> state)
+    : m_state(std::move(state))
 {
-    // What the rolled-back turn announced did not happen; its events go nowhere.
-    if (!message.isResponse())
-        return {};
-    const auto &response = static_cast<const client_server_protocol::Response &>(message);
-    // A refusal stays what it was.
-    if (response.error().errorCode() != 0)
-        return QSharedPointer<const NetworkMessage>(message.clone());
-    const client_server_protocol::ResponseError failure = client_server_protocol::ResponseError::storageFailure();
-    if (QSharedPointer<const NetworkMessage> form = response.withError(failure))
-        return form;
-    // An answer that carries no error: the client learns of the failure in the general way.
-    return QSharedPointer<const NetworkMessage>(new client_server_protocol::ServerErrorEvent(failure.errorText()));
+}
+
+AnswerPlace::~AnswerPlace()
+{
+    // Given up unfilled (its owner went without an answer): what waits behind it goes on.
+    fill(nullptr);
+}
+
+bool AnswerPlace::isDiscarded() const
+{
+    return m_state->isDiscarded;
+}
+
+void AnswerPlace::fill(QSharedPointer<const NetworkMessage> answer)
+{
+    if (m_state->isFilled)
+        return;
+    m_state->isFilled = true;
+    const auto put = [state = m_state](const QSharedPointer<const NetworkMessage> &message) {
+        const QSharedPointer<const NetworkMessage> sent =
+            state->isDiscarded && message ? SharedOutgoingMessage::failureFormOf(*message) : message;
+        SharedOutgoingMessage::fill(state->placeholder, sent, state->allowCompression,
+                                    &tcp_connection_impl::announceEncodedFrames);
+    };
+    // Filled within the turn that took the place: the turn decides, as it does for the placeholder itself (the
+    // hold open now is that turn's).
+    if (m_state->isHeld) {
+        CommitGate::afterCommit([put, answer] { put(answer); }, [put, answer] { put(answer); });
+        return;
+    }
+    put(answer);
+}
+
+std::unique_ptr<AnswerPlace> TcpConnection::takeAnswerPlace()
+{
+    auto state = std::make_shared<AnswerPlace::State>();
+    state->placeholder = SharedOutgoingMessage::placeholder();
+    state->allowCompression = m_worker->isCompressionAllowed();
+    const auto place = [worker = m_worker, state](bool isDiscarded) {
+        state->isHeld = false;
+        state->isDiscarded = isDiscarded;
+        TsanAnnotations::release(state->placeholder.data()); // read on the worker's thread
+        tcp_connection_impl::sendSharedToWorkers(state->placeholder, {worker});
+    };
+    if (CommitGate::isHolding()) {
+        // Among the output of the turn, in its order; it keeps its place also when the turn rolls back, with the
+        // answer's failure form to come.
+        state->isHeld = true;
+        CommitGate::afterCommit([place] { place(false); }, [place] { place(true); });
+    } else {
+        place(false);
+    }
+    return std::unique_ptr<AnswerPlace>(new AnswerPlace(state));
 }
 
 bool TcpConnection::event(QEvent *event)
