@@ -8,6 +8,10 @@ namespace client_server_protocol {
 class NetworkMessage;
 }
 
+namespace tcp_connection_impl {
+class TcpSocketWorker;
+}
+
 // The place of an answer in its connection's output, taken when the answer's rows are read (TcpConnection::
 // takeAnswerPlace) and filled when the answer is built, later (a page of messages cut to its frame on the thread
 // pool). What the connection is sent in between, an event of a change committed meanwhile, reaches the client only
@@ -27,14 +31,13 @@ public:
     // connection takes.
     void fill(QSharedPointer<const client_server_protocol::NetworkMessage> answer);
 
-    // Whether the turn in which the place was taken has rolled back: the answer will go as its failure form.
-    bool isDiscarded() const;
-
-    struct State;
-
 private:
     friend class TcpConnection;
+    struct State;
+
     explicit AnswerPlace(std::shared_ptr<State> state);
+    // The place, sent to the worker now or with the output of the turn that holds it.
+    static std::unique_ptr<AnswerPlace> take(tcp_connection_impl::TcpSocketWorker *worker);
 
     std::shared_ptr<State> m_state;
 };

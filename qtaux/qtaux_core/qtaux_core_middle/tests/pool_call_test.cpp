@@ -73,8 +73,9 @@ TEST(PoolCallTest, AWorkThatThrowsIsReportedAsAFailureOnTheContextsThread)
         PoolCall::run(&pool, &marker, [] {}, [&ended] { ended = true; });
         ASSERT_TRUE(waitFor([&] { return ended; }));
         EXPECT_EQ(outcome, QString::fromLatin1(c.expected));
-        if (!outcome.isEmpty())
+        if (!outcome.isEmpty()) {
             EXPECT_EQ(calledOn, QThread::currentThread());
+        }
         EXPECT_EQ(log.contains(QStringLiteral("failed")), c.throws);
     }
 }
