@@ -1,8 +1,8 @@
 #include "answer_place.h"
 
+#include "commit_gate.h"
 #include "impl/shared_message_batch.h"
 #include "impl/tcp_socket_worker.h"
-#include "commit_gate.h"
 #include "network_message.h"
 #include "shared_outgoing_message.h"
 #include "tsan_annotations.h"
@@ -70,4 +70,3 @@ std::unique_ptr<AnswerPlace> AnswerPlace::take(tcp_connection_impl::TcpSocketWor
     }
     return std::unique_ptr<AnswerPlace>(new AnswerPlace(state));
 }
-

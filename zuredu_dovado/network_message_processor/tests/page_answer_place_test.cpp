@@ -113,12 +113,9 @@ TEST_F(PageAnswerPlaceTest, APageReachesTheClientBeforeTheEventsOfChangesCommitt
              edited.setText(QStringLiteral("edited"));
              EXPECT_FALSE(messages()->updateTextMessage(edited).isRefused());
          }},
-        {"the message deleted",
-         [this](qint64, qint64 id) { messages()->deleteTextMessageByTextMessageId(id); }},
+        {"the message deleted", [this](qint64, qint64 id) { messages()->deleteTextMessageByTextMessageId(id); }},
         {"the room deleted",
-         [this](qint64 room, qint64) {
-             EXPECT_FALSE(engine()->roomEngine()->deleteRoomByRoomId(room).isRefused());
-         }},
+         [this](qint64 room, qint64) { EXPECT_FALSE(engine()->roomEngine()->deleteRoomByRoomId(room).isRefused()); }},
         {"the requester removed",
          [this](qint64 room, qint64) {
              EXPECT_FALSE(engine()
@@ -143,8 +140,9 @@ TEST_F(PageAnswerPlaceTest, APageReachesTheClientBeforeTheEventsOfChangesCommitt
             PoolLatch latch;
             ASSERT_TRUE(latch.isHolding());
             if (inRoom) {
-                startForClient(ann, TextMessagesInRoomRequest(++requestId, room, 0, std::numeric_limits<qint64>::max(),
-                                                              100, TextMessagesInRoomRequest::Previous));
+                startForClient(ann,
+                               TextMessagesInRoomRequest(++requestId, room, 0, std::numeric_limits<qint64>::max(), 100,
+                                                         TextMessagesInRoomRequest::Previous));
             } else {
                 startForClient(ann, LatestTextMessagesInRoomRequest(++requestId, room, 0, 100));
             }
@@ -191,8 +189,9 @@ TEST_F(PageAnswerPlaceTest, APageReadInATurnThatRollsBackIsAnsweredAsAStorageFai
         ASSERT_TRUE(CommitGate::isHolding());
         const quint32 requestId = inRoom ? 2 : 1;
         if (inRoom) {
-            startForClient(ann, TextMessagesInRoomRequest(requestId, m_room, 0, std::numeric_limits<qint64>::max(),
-                                                          100, TextMessagesInRoomRequest::Previous));
+            startForClient(ann,
+                           TextMessagesInRoomRequest(requestId, m_room, 0, std::numeric_limits<qint64>::max(), 100,
+                                                     TextMessagesInRoomRequest::Previous));
         } else {
             startForClient(ann, LatestTextMessagesInRoomRequest(requestId, m_room, 0, 100));
         }

@@ -20,8 +20,9 @@ protected:
     // The id of the message alice created in the room; -1 when refused.
     qint64 post(const QString &text)
     {
-        const auto response = m_alice->call<CreateTextMessageResponse>(CreateTextMessageRequest(
-            m_alice->nextRequestId(), m_room, 0, TextMessageType::Regular, TextMarkupType::TextPlain, text, QByteArray()));
+        const auto response = m_alice->call<CreateTextMessageResponse>(
+            CreateTextMessageRequest(m_alice->nextRequestId(), m_room, 0, TextMessageType::Regular,
+                                     TextMarkupType::TextPlain, text, QByteArray()));
         return response && response->error().errorCode() == 0 ? response->createdTextMessageId() : -1;
     }
 

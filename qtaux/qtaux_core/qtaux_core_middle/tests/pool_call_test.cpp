@@ -70,7 +70,8 @@ TEST(PoolCallTest, AWorkThatThrowsIsReportedAsAFailureOnTheContextsThread)
         if (!c.keepContext)
             context.reset();
         QObject marker;
-        PoolCall::run(&pool, &marker, [] {}, [&ended] { ended = true; });
+        PoolCall::run(
+            &pool, &marker, [] {}, [&ended] { ended = true; });
         ASSERT_TRUE(waitFor([&] { return ended; }));
         EXPECT_EQ(outcome, QString::fromLatin1(c.expected));
         if (!outcome.isEmpty()) {

@@ -77,8 +77,10 @@ TextMessagePageBudget::Candidates TextMessagePageBudget::gather(AttachmentEngine
 {
     Candidates candidates{inOrder(textMessages, from), {}, perMessageBytes};
     candidates.attachments.reserve(candidates.inOrder.size());
-    for (const TextMessage &textMessage : candidates.inOrder)
-        candidates.attachments.append(attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments());
+    for (const TextMessage &textMessage : candidates.inOrder) {
+        candidates.attachments.append(
+            attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments());
+    }
     return candidates;
 }
 
