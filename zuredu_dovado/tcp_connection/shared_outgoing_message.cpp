@@ -68,38 +68,35 @@ void SharedOutgoingMessage::encodeOnPool(const QSharedPointer<SharedOutgoingMess
             // A message for many: both forms, as the recipients' choices are their workers' to know, and the frame
             // is shared by all. An answer: the one its connection takes.
             if (onlyForm) {
-                message->encodeOrFail(*onlyForm);
+                message->frame(*onlyForm);
             } else {
-                message->encodeOrFail(false);
-                message->encodeOrFail(true);
+                message->frame(false);
+                message->frame(true);
             }
             message->m_isEncoded.store(true, std::memory_order_release);
         },
         std::move(then));
 }
 
-void SharedOutgoingMessage::encodeOrFail(bool allowCompression) const
+QByteArray SharedOutgoingMessage::encode(bool allowCompression) const
 {
+    if (!m_message)
+        return {};
+    // Nothing may leave the once-only encoding by an exception: a once flag left behind by one is not reliably
+    // taken again by the next caller (the sanitizers' and some C libraries' call_once wait for ever).
     try {
-        frame(allowCompression);
-        return;
+        return DataFrame(m_message->toByteArray(allowCompression)).toByteArray();
     } catch (const std::exception &e) {
         qCritical() << "A" << m_message->type().name() << "message could not be encoded (" << e.what()
                     << "); its failure form goes in its place";
     }
-    // The form's once flag is still unset after the throw: the failure form's frame becomes the form's.
-    Form &form = formFor(allowCompression);
-    std::call_once(form.once, [this, &form, allowCompression] {
-        try {
-            if (const QSharedPointer<const NetworkMessage> failure = failureFormOf(*m_message))
-                form.frame = DataFrame(failure->toByteArray(allowCompression)).toByteArray();
-        } catch (const std::exception &) {
-            // Not even that: nothing goes in its place, and what waits behind it goes on.
-            form.frame.clear();
-        }
-        addEncodedBytes(form.frame.size());
-        OutputBudget::add(form.frame.size());
-    });
+    try {
+        if (const QSharedPointer<const NetworkMessage> failure = failureFormOf(*m_message))
+            return DataFrame(failure->toByteArray(allowCompression)).toByteArray();
+    } catch (const std::exception &) {
+        // Not even that: nothing goes in its place, and what waits behind it goes on.
+    }
+    return {};
 }
 
 QSharedPointer<SharedOutgoingMessage> SharedOutgoingMessage::placeholder()
@@ -129,8 +126,7 @@ const QByteArray &SharedOutgoingMessage::frame(bool allowCompression) const
 {
     Form &form = formFor(allowCompression);
     std::call_once(form.once, [this, &form, allowCompression] {
-        if (m_message)
-            form.frame = DataFrame(m_message->toByteArray(allowCompression)).toByteArray();
+        form.frame = encode(allowCompression);
         addEncodedBytes(form.frame.size());
         OutputBudget::add(form.frame.size());
     });

@@ -40,7 +40,7 @@ public:
     SharedOutgoingMessage &operator=(const SharedOutgoingMessage &) = delete;
 
     // The whole frame for a connection that does or does not take compressed arguments; it waits for an encoding
-    // on the pool under way. Any thread.
+    // on the pool under way. One that cannot be encoded gives its failure form's frame (failureFormOf). Any thread.
     const QByteArray &frame(bool allowCompression) const;
     const std::optional<SocketOutputQueue::LatestKey> &latestKey() const { return m_latestKey; }
 
@@ -85,8 +85,9 @@ private:
     };
 
     Form &formFor(bool allowCompression) const;
-    // Encodes the form on the pool; when that throws, the failure form's frame takes its place.
-    void encodeOrFail(bool allowCompression) const;
+    // The frame of the form; when the encoding throws (a bad_alloc on a page of megabytes), the frame of the
+    // message's failure form, or nothing. Never throws.
+    QByteArray encode(bool allowCompression) const;
 
     // Set once: at construction, or by fill before isEncoded says so.
     QSharedPointer<const client_server_protocol::NetworkMessage> m_message;
