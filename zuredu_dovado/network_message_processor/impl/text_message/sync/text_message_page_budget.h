@@ -26,6 +26,7 @@ public:
     static constexpr qsizetype MaxBytes = client_server_protocol::TextMessagesResponse::MaxTextMessagesBytes;
 
     // perMessageBytes: what the answer carries beside each message, such as an entry of a map keyed by its id.
+    // attachmentEngine is null where the attachments come with the messages (cutOnPool).
     explicit TextMessagePageBudget(AttachmentEngine *attachmentEngine, qsizetype perMessageBytes = 0,
                                    qsizetype maxBytes = MaxBytes);
 
