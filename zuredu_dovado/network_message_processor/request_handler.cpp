@@ -1,9 +1,11 @@
 #include "request_handler.h"
 
+#include "answer_place.h"
 #include "data_layer_exception.h"
 #include "request.h"
 #include "request_dispatch.h"
 #include "response.h"
+#include "server_error_event.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
 #include "tsan_annotations.h"
@@ -13,6 +15,11 @@
 
 #include <QDebug>
 #include <QMetaMethod>
+
+RequestHandler::RequestHandler() = default;
+
+// An answer's place not filled by now is given up with it.
+RequestHandler::~RequestHandler() = default;
 
 void RequestHandler::initialize(qint64 userId, ZureduDovado *server, const QByteArray &connectionId,
                                 const QByteArray &userSessionId)
@@ -45,6 +52,20 @@ void RequestHandler::answerStorageFailure(const DataLayerException &exception)
         return;
     qCritical().noquote() << "The database failed while a" << m_requestType.name()
                           << "request was handled; its writes are rolled back:" << exception.toString();
+    answerFailure();
+}
+
+void RequestHandler::answerFailedWork()
+{
+    if (m_hasAnswered)
+        return;
+    qCritical().noquote() << "The work of a" << m_requestType.name()
+                          << "request failed on the thread pool; it is answered as a storage failure";
+    answerFailure();
+}
+
+void RequestHandler::answerFailure()
+{
     const client_server_protocol::ResponseError failure = client_server_protocol::ResponseError::storageFailure();
     const QSharedPointer<client_server_protocol::Response> form =
         client_server_protocol::Response::createErrorResponse(m_requestType, m_requestId, failure);
@@ -52,9 +73,16 @@ void RequestHandler::answerStorageFailure(const DataLayerException &exception)
         finalize(static_cast<client_server_protocol::Response *>(form->clone()));
         return;
     }
-    // The request's answer carries no error: its sender learns of the failure in the general way.
+    // The request's answer carries no error: its sender learns of the failure in the general way, in the answer's
+    // place when it has one.
     m_hasAnswered = true;
-    emit failedWithoutResponse(failure.errorText());
+    if (m_answerPlace) {
+        m_answerPlace->fill(QSharedPointer<const client_server_protocol::NetworkMessage>(
+            new client_server_protocol::ServerErrorEvent(failure.errorText())));
+        m_answerPlace.reset();
+    } else {
+        emit failedWithoutResponse(failure.errorText());
+    }
     deleteLater();
 }
 
@@ -69,6 +97,12 @@ void RequestHandler::keepMessageInFlightUntilDestroyed()
 {
     if (TcpConnection *connection = this->connection())
         connection->keepMessageInFlightUntilDestroyed(this);
+}
+
+void RequestHandler::takeAnswerPlace()
+{
+    if (TcpConnection *connection = this->connection())
+        m_answerPlace = connection->takeAnswerPlace();
 }
 
 UserSession *RequestHandler::userSession() const
@@ -101,7 +135,10 @@ void RequestHandler::finalize(client_server_protocol::Response *response)
         return;
     }
     m_hasAnswered = true;
-    if (response) {
+    if (response && m_answerPlace) {
+        m_answerPlace->fill(QSharedPointer<const client_server_protocol::NetworkMessage>(response));
+        m_answerPlace.reset();
+    } else if (response) {
         // Nobody may be left to take it (the connection closed while the handler worked): then it is released here.
         if (isSignalConnected(QMetaMethod::fromSignal(&RequestHandler::responseCreated)))
             emit responseCreated(response);

@@ -7,6 +7,9 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <memory>
+
+class AnswerPlace;
 class TcpConnection;
 class UserSession;
 class ZureduDovado;
@@ -27,7 +30,8 @@ class RequestHandler : public QObject, public FailureAnswerer
     Q_OBJECT
 
 public:
-    RequestHandler() = default;
+    RequestHandler();
+    ~RequestHandler() override;
 
     // User id -1 and an empty session id for requests before login; an empty connection id for the web API.
     void initialize(qint64 userId, ZureduDovado *server, const QByteArray &connectionId,
@@ -44,12 +48,20 @@ public:
 
     // Logs the failure once with the request's type and answers the request with its failure form.
     void answerStorageFailure(const DataLayerException &exception) override;
+    // Work of the request failed outside the database (it threw on the thread pool): the request is answered as a
+    // storage failure all the same, nothing of it having been stored.
+    void answerFailedWork();
 
     // The connection the request came on; null for the web API or once it has closed.
     TcpConnection *connection() const;
     // For a handler that answers later: until it is destroyed, its request counts among its connection's messages
     // in flight, so that what the client sends behind it waits as it does behind one answered at once.
     void keepMessageInFlightUntilDestroyed();
+    // For a handler that reads its answer's rows now and builds the answer later: the answer takes its place in
+    // the connection's output now, and whatever the connection is sent meanwhile (an event of a change committed
+    // after the read) reaches the client after it (see AnswerPlace). Call it where the rows are read. Nothing for
+    // the web API.
+    void takeAnswerPlace();
     // The requester's session; null before login or once it has ended.
     UserSession *userSession() const;
     // The address the request came from: its connection's, or the one the web API gave; null when neither is
@@ -87,7 +99,11 @@ protected:
     ZureduDovado *m_server = nullptr;
 
 private:
+    // Answers with the request's failure form: its error response, or the error the sender is told in its own way.
+    void answerFailure();
+
     QHostAddress m_peerAddress;
+    std::unique_ptr<AnswerPlace> m_answerPlace;
     client_server_protocol::NetworkMessageType m_requestType;
     quint32 m_requestId = 0;
     bool m_hasAnswered = false;

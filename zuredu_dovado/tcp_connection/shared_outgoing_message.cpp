@@ -4,10 +4,15 @@
 #include "network_message.h"
 #include "output_budget.h"
 #include "pool_call.h"
+#include "response.h"
+#include "server_error_event.h"
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QThreadPool>
+
+#include <exception>
 
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
@@ -30,8 +35,9 @@ SharedOutgoingMessage::~SharedOutgoingMessage()
 
 SharedOutgoingMessage::Form &SharedOutgoingMessage::formFor(bool allowCompression) const
 {
-    // Both forms of a type that is never compressed are the same bytes: they are encoded and held once.
-    return m_forms[allowCompression && m_message->type().isCompressible() ? 1 : 0];
+    // Both forms of a type that is never compressed are the same bytes: they are encoded and held once. A
+    // placeholder left empty has no bytes in either.
+    return m_forms[allowCompression && m_message && m_message->type().isCompressible() ? 1 : 0];
 }
 
 bool SharedOutgoingMessage::isEncodedOnPool(const NetworkMessage &message)
@@ -51,29 +57,94 @@ bool SharedOutgoingMessage::isEncodedOnPool(const NetworkMessage &message)
 }
 
 void SharedOutgoingMessage::encodeOnPool(const QSharedPointer<SharedOutgoingMessage> &message,
-                                         std::function<void()> then)
+                                         std::function<void()> then, std::optional<bool> onlyForm)
 {
     message->m_isEncoded.store(false, std::memory_order_relaxed);
     TsanAnnotations::release(message.data()); // made on the main thread, encoded on the pool's
     PoolCall::run(
         QThreadPool::globalInstance(), QCoreApplication::instance(),
-        [message] {
+        [message, onlyForm] {
             TsanAnnotations::acquire(message.data());
-            // Both forms: the recipients' choices are their workers' to know, and the frame is shared by all.
-            message->frame(false);
-            message->frame(true);
+            // A message for many: both forms, as the recipients' choices are their workers' to know, and the frame
+            // is shared by all. An answer: the one its connection takes.
+            if (onlyForm) {
+                message->frame(*onlyForm);
+            } else {
+                message->frame(false);
+                message->frame(true);
+            }
             message->m_isEncoded.store(true, std::memory_order_release);
         },
         std::move(then));
+}
+
+QByteArray SharedOutgoingMessage::encode(bool allowCompression) const
+{
+    if (!m_message)
+        return {};
+    // Nothing may leave the once-only encoding by an exception: a once flag left behind by one is not reliably
+    // taken again by the next caller (the sanitizers' and some C libraries' call_once wait for ever).
+    try {
+        return DataFrame(m_message->toByteArray(allowCompression)).toByteArray();
+    } catch (const std::exception &e) {
+        qCritical() << "A" << m_message->type().name() << "message could not be encoded (" << e.what()
+                    << "); its failure form goes in its place";
+    }
+    try {
+        if (const QSharedPointer<const NetworkMessage> failure = failureFormOf(*m_message))
+            return DataFrame(failure->toByteArray(allowCompression)).toByteArray();
+    } catch (const std::exception &) {
+        // Not even that: nothing goes in its place, and what waits behind it goes on.
+    }
+    return {};
+}
+
+QSharedPointer<SharedOutgoingMessage> SharedOutgoingMessage::placeholder()
+{
+    auto made = QSharedPointer<SharedOutgoingMessage>::create(nullptr);
+    made->m_isPlaceholder = true;
+    made->m_isEncoded.store(false, std::memory_order_relaxed);
+    return made;
+}
+
+void SharedOutgoingMessage::fill(const QSharedPointer<SharedOutgoingMessage> &placeholder,
+                                 QSharedPointer<const NetworkMessage> message, bool allowCompression,
+                                 std::function<void()> then)
+{
+    // The workers read the message only once isEncoded says so, which the store below and the pool's encoding
+    // publish.
+    placeholder->m_message = std::move(message);
+    if (placeholder->m_message) {
+        encodeOnPool(placeholder, std::move(then), allowCompression);
+        return;
+    }
+    placeholder->m_isEncoded.store(true, std::memory_order_release);
+    then();
 }
 
 const QByteArray &SharedOutgoingMessage::frame(bool allowCompression) const
 {
     Form &form = formFor(allowCompression);
     std::call_once(form.once, [this, &form, allowCompression] {
-        form.frame = DataFrame(m_message->toByteArray(allowCompression)).toByteArray();
+        form.frame = encode(allowCompression);
         addEncodedBytes(form.frame.size());
         OutputBudget::add(form.frame.size());
     });
     return form.frame;
+}
+
+QSharedPointer<const NetworkMessage> SharedOutgoingMessage::failureFormOf(const NetworkMessage &message)
+{
+    // What did not happen is not announced; an event goes nowhere.
+    if (!message.isResponse())
+        return {};
+    const auto &response = static_cast<const client_server_protocol::Response &>(message);
+    // A refusal stays what it was.
+    if (response.error().errorCode() != 0)
+        return QSharedPointer<const NetworkMessage>(message.clone());
+    const client_server_protocol::ResponseError failure = client_server_protocol::ResponseError::storageFailure();
+    if (QSharedPointer<const NetworkMessage> form = response.withError(failure))
+        return form;
+    // An answer that carries no error: the client learns of the failure in the general way.
+    return QSharedPointer<const NetworkMessage>(new client_server_protocol::ServerErrorEvent(failure.errorText()));
 }

@@ -23,6 +23,9 @@ class NetworkMessage;
 // instead (encodeOnPool): its copies, compression and checksum take long enough that a worker encoding it, and every
 // worker waiting for that, would hold up all their other connections. The workers take such a message before its
 // frames exist and keep it, and whatever follows it for the same connection, aside until they do (isEncoded).
+//
+// A placeholder holds the place of an answer that is built later: it goes to its connection's worker when the
+// answer's rows are read, and whatever is sent after it waits behind it until fill gives it its message.
 class SharedOutgoingMessage : public SocketOutputQueue::FrameOwner
 {
 public:
@@ -37,7 +40,7 @@ public:
     SharedOutgoingMessage &operator=(const SharedOutgoingMessage &) = delete;
 
     // The whole frame for a connection that does or does not take compressed arguments; it waits for an encoding
-    // on the pool under way. Any thread.
+    // on the pool under way. One that cannot be encoded gives its failure form's frame (failureFormOf). Any thread.
     const QByteArray &frame(bool allowCompression) const;
     const std::optional<SocketOutputQueue::LatestKey> &latestKey() const { return m_latestKey; }
 
@@ -45,11 +48,30 @@ public:
     // the answers that are pages of messages, each up to a frame.
     static bool isEncodedOnPool(const client_server_protocol::NetworkMessage &message);
     // Starts encoding the message's frames on the global thread pool, which holds the message until they exist;
-    // then runs on the main thread after that (not when the application has gone by then). Main thread, before the
-    // message is handed to any worker.
-    static void encodeOnPool(const QSharedPointer<SharedOutgoingMessage> &message, std::function<void()> then);
+    // then runs on the main thread after that (not when the application has gone by then). onlyForm, when given,
+    // is the one form its one recipient takes (allowCompression): the other is not made. An encoding that fails
+    // (a bad_alloc on a page of megabytes) gives the message's failure form its frames instead (failureFormOf),
+    // so that its recipients are not left waiting. Main thread, before the message is handed to any worker (or,
+    // for a placeholder, by fill).
+    static void encodeOnPool(const QSharedPointer<SharedOutgoingMessage> &message, std::function<void()> then,
+                             std::optional<bool> onlyForm = std::nullopt);
     // Whether frame returns at once: the frames exist or are encoded on demand. Any thread.
     bool isEncoded() const { return m_isEncoded.load(std::memory_order_acquire); }
+
+    // A message with no content yet, not encoded, for one connection. Main thread.
+    static QSharedPointer<SharedOutgoingMessage> placeholder();
+    bool isPlaceholder() const { return m_isPlaceholder; }
+    // Gives the placeholder its message, encoded on the pool in the one form allowCompression names, then runs
+    // then on the main thread; a null message leaves it empty (frame gives no bytes: nothing is written for it).
+    // Once. Main thread.
+    static void fill(const QSharedPointer<SharedOutgoingMessage> &placeholder,
+                     QSharedPointer<const client_server_protocol::NetworkMessage> message, bool allowCompression,
+                     std::function<void()> then);
+
+    // What a message becomes when it cannot go as it is (the writes before it were rolled back, or it could not be
+    // encoded): an answer its storage failure form (a refusal stays as it was), an event nothing (null).
+    static QSharedPointer<const client_server_protocol::NetworkMessage> failureFormOf(
+        const client_server_protocol::NetworkMessage &message);
 
     // The bytes of every frame encoded in the process so far, by this class and by the workers' own
     // encoding of single messages: the cost that sharing saves shows here.
@@ -63,8 +85,13 @@ private:
     };
 
     Form &formFor(bool allowCompression) const;
+    // The frame of the form; when the encoding throws (a bad_alloc on a page of megabytes), the frame of the
+    // message's failure form, or nothing. Never throws.
+    QByteArray encode(bool allowCompression) const;
 
+    // Set once: at construction, or by fill before isEncoded says so.
     QSharedPointer<const client_server_protocol::NetworkMessage> m_message;
+    bool m_isPlaceholder = false;
     const std::optional<SocketOutputQueue::LatestKey> m_latestKey;
     // Indexed by allowCompression; a type whose arguments are never compressed has the one form, the first.
     mutable Form m_forms[2];

@@ -130,7 +130,8 @@ void TcpConnection::send(const QSharedPointer<NetworkMessage> &message)
     // held for it (see the destructor).
     CommitGate::afterCommit([worker = m_worker, message] { sendToWorker(worker, message); },
                             [worker = m_worker, message] {
-                                if (const QSharedPointer<const NetworkMessage> failure = failureFormOf(*message))
+                                if (const QSharedPointer<const NetworkMessage> failure =
+                                        SharedOutgoingMessage::failureFormOf(*message))
                                     sendToWorker(worker, failure);
                             });
 }
@@ -142,28 +143,20 @@ void TcpConnection::sendToWorker(tcp_connection_impl::TcpSocketWorker *worker,
     // thread, not a queued signal, whose emission takes one of Qt's process-wide connection locks (see
     // NetworkMessageCreatedEvent). Both are events of the same thread, so the order of sending is kept.
     const auto made = QSharedPointer<SharedOutgoingMessage>::create(message);
-    // A page of messages is compressed on the pool: the worker's other connections do not wait for it.
-    if (SharedOutgoingMessage::isEncodedOnPool(*message))
-        SharedOutgoingMessage::encodeOnPool(made, &tcp_connection_impl::announceEncodedFrames);
+    // A page of messages is compressed on the pool: the worker's other connections do not wait for it. Only the
+    // form its one recipient takes is made (a form not made is encoded by the worker, should it ever be asked for).
+    if (SharedOutgoingMessage::isEncodedOnPool(*message)) {
+        SharedOutgoingMessage::encodeOnPool(made, &tcp_connection_impl::announceEncodedFrames,
+                                            worker->isCompressionAllowed());
+    }
     const QSharedPointer<const SharedOutgoingMessage> shared = made;
     TsanAnnotations::release(shared.data()); // read, encoded and deleted on the worker's thread
     tcp_connection_impl::sendSharedToWorkers(shared, {worker});
 }
 
-QSharedPointer<const NetworkMessage> TcpConnection::failureFormOf(const NetworkMessage &message)
+std::unique_ptr<AnswerPlace> TcpConnection::takeAnswerPlace()
 {
-    // What the rolled-back turn announced did not happen; its events go nowhere.
-    if (!message.isResponse())
-        return {};
-    const auto &response = static_cast<const client_server_protocol::Response &>(message);
-    // A refusal stays what it was.
-    if (response.error().errorCode() != 0)
-        return QSharedPointer<const NetworkMessage>(message.clone());
-    const client_server_protocol::ResponseError failure = client_server_protocol::ResponseError::storageFailure();
-    if (QSharedPointer<const NetworkMessage> form = response.withError(failure))
-        return form;
-    // An answer that carries no error: the client learns of the failure in the general way.
-    return QSharedPointer<const NetworkMessage>(new client_server_protocol::ServerErrorEvent(failure.errorText()));
+    return AnswerPlace::take(m_worker);
 }
 
 bool TcpConnection::event(QEvent *event)

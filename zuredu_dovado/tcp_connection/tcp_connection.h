@@ -1,5 +1,6 @@
 #pragma once
 
+#include "answer_place.h"
 #include "tcp_connection_tracker.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QSharedPointer>
 
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
@@ -70,6 +72,10 @@ public:
     // another thread) holds back what its client sends meanwhile as work answered at once does. Otherwise nothing.
     void keepMessageInFlightUntilDestroyed(QObject *work);
 
+    // Takes the place of an answer built later (see AnswerPlace): everything sent to the connection from now on
+    // waits behind it until it is filled, or given up as its owner destroys it unfilled.
+    std::unique_ptr<AnswerPlace> takeAnswerPlace();
+
 public slots:
     // Sends a copy; the caller keeps its message.
     void sendToClient(const client_server_protocol::NetworkMessage &networkMessage);
@@ -98,10 +104,6 @@ private:
     void send(const QSharedPointer<client_server_protocol::NetworkMessage> &message);
     static void sendToWorker(tcp_connection_impl::TcpSocketWorker *worker,
                              const QSharedPointer<const client_server_protocol::NetworkMessage> &message);
-    // What a held message becomes when the writes before it are rolled back: an answer its failure form, an event
-    // nothing (null).
-    static QSharedPointer<const client_server_protocol::NetworkMessage> failureFormOf(
-        const client_server_protocol::NetworkMessage &message);
 
     QByteArray m_id;
     const MessageReceiver *m_messageReceiver;

@@ -4,8 +4,11 @@
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QPointer>
+
+#include <exception>
 
 namespace {
 
@@ -27,16 +30,18 @@ private:
 class PoolCallRelay : public QObject
 {
 public:
-    PoolCallRelay(QObject *context, std::function<void()> deliver)
+    PoolCallRelay(QObject *context, std::function<void()> deliver, std::function<void()> failed)
         : m_context(context)
         , m_deliver(std::move(deliver))
+        , m_failed(std::move(failed))
     {
         moveToThread(context->thread());
     }
 
-    // On the worker, once the result is where deliver reads it.
-    void post()
+    // On the worker, once the result is where deliver reads it, or once the work has failed.
+    void post(bool succeeded)
     {
+        m_succeeded = succeeded;
         auto *event = new QEvent(kDeliverEvent);
         // The event queue's lock is inside Qt, out of the thread sanitizer's sight.
         TsanAnnotations::release(this);
@@ -49,8 +54,12 @@ protected:
         TsanAnnotations::acquire(this);
         if (event->type() != kDeliverEvent)
             return QObject::event(event);
-        if (m_context)
-            m_deliver();
+        if (m_context) {
+            if (m_succeeded)
+                m_deliver();
+            else if (m_failed)
+                m_failed();
+        }
         deleteLater();
         return true;
     }
@@ -60,15 +69,33 @@ private:
 
     QPointer<QObject> m_context;
     std::function<void()> m_deliver;
+    std::function<void()> m_failed;
+    // Written on the worker before the post, read here after it.
+    bool m_succeeded = false;
 };
+
+// Runs the work; false, with a log line, when it threw.
+bool runWork(const std::function<void()> &work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception &e) {
+        qCritical() << "A piece of work on the thread pool failed:" << e.what();
+    } catch (...) {
+        qCritical() << "A piece of work on the thread pool failed with an unknown exception";
+    }
+    return false;
+}
 
 } // namespace
 
-void PoolCall::run(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> deliver)
+void PoolCall::run(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> deliver,
+                   std::function<void()> failed)
 {
-    auto *relay = new PoolCallRelay(context, std::move(deliver));
-    SmartRunnable::start(pool, new PoolCallTask([relay, work = std::move(work)] {
-        work();
-        relay->post();
-    }));
+    auto *relay = new PoolCallRelay(context, std::move(deliver), std::move(failed));
+    // The result is posted whatever the work did: the execution monitor around the task would catch an exception
+    // too, but then nothing would be posted, and the caller would wait for ever.
+    SmartRunnable::start(pool,
+                         new PoolCallTask([relay, work = std::move(work)] { relay->post(runWork(work)); }));
 }

@@ -11,19 +11,23 @@ class QThreadPool;
 // never after that object is gone. The worker never touches the context: the result travels to a small relay
 // that lives on the context's thread and looks at the context there, where it cannot be destroyed meanwhile.
 // The hand-over is ordered for the thread sanitizer as well (tsan_annotations.h).
+//
+// Whatever the work does, its caller hears of it: a work that throws (a bad_alloc on a page of megabytes, say) is
+// logged and reported through failed in place of the result, so that nobody waits for a result that never comes.
 class PoolCall
 {
 public:
-    // context must not be null.
-    static void run(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> deliver);
+    // context must not be null. failed may be empty: a failure then ends with its log line.
+    static void run(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> deliver,
+                    std::function<void()> failed = {});
 
     template <typename Result>
     static void run(QThreadPool *pool, QObject *context, std::function<Result()> work,
-                    std::function<void(const Result &)> done)
+                    std::function<void(const Result &)> done, std::function<void()> failed = {})
     {
         auto result = std::make_shared<Result>();
         run(
             pool, context, [result, work = std::move(work)] { *result = work(); },
-            [result, done = std::move(done)] { done(*result); });
+            [result, done = std::move(done)] { done(*result); }, std::move(failed));
     }
 };

@@ -93,8 +93,12 @@ TcpSocketWorker::~TcpSocketWorker()
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
         // What was held aside for a picture still being encoded goes too, the answer behind it included: the
         // encoding is waited for here, once, as the connection ends.
-        for (const QSharedPointer<const SharedOutgoingMessage> &held : m_heldOutput)
+        // An answer's place not yet filled stops it: what it holds back was never due before the answer.
+        for (const QSharedPointer<const SharedOutgoingMessage> &held : m_heldOutput) {
+            if (held->isPlaceholder() && !held->isEncoded())
+                break;
             queueShared(held);
+        }
         m_output.feed(m_limits.inputResumeOutBytes);
         m_socket->flush();
         m_socket->disconnectFromHost();
@@ -351,9 +355,10 @@ bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
     });
     if (message->type() == NetworkMessageType::HandshakeRequest) {
         const auto &types = static_cast<const HandshakeRequest *>(message)->networkMessageTypesSupportedByClient();
-        m_isCompressionAllowed =
+        m_isCompressionAllowed.store(
             std::binary_search(types.cbegin(), types.cend(),
-                               NetworkMessageType(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark));
+                               NetworkMessageType(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark)),
+            std::memory_order_release);
     }
     if (isPageRequest(message->type()))
         m_isPageAnswerAwaited = true;
@@ -420,10 +425,14 @@ void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoi
 void TcpSocketWorker::queueShared(const QSharedPointer<const SharedOutgoingMessage> &message)
 {
     // The frame's bytes are shared, not copied: the message counts them once, and stays while this queue holds them.
+    const QByteArray &frame = message->frame(m_isCompressionAllowed.load(std::memory_order_relaxed));
+    // An answer's place given up, or an event that could not be encoded: nothing to write.
+    if (frame.isEmpty())
+        return;
     if (const std::optional<SocketOutputQueue::LatestKey> &key = message->latestKey())
-        m_output.appendLatest(message->frame(m_isCompressionAllowed), message, *key);
+        m_output.appendLatest(frame, message, *key);
     else
-        m_output.appendShared(message->frame(m_isCompressionAllowed), message);
+        m_output.appendShared(frame, message);
 }
 
 void TcpSocketWorker::takeEncodedOutput()

@@ -130,6 +130,10 @@ public:
     // receiver of the worker's thread when a message's frames are encoded.
     void takeEncodedOutput();
 
+    // Whether the client takes compressed arguments, as its handshake said; read on the main thread to encode an
+    // answer in the one form this connection takes.
+    bool isCompressionAllowed() const { return m_isCompressionAllowed.load(std::memory_order_acquire); }
+
     // Called on the main thread once the connection has logged in or bound a session: the limits of a
     // connection that has not are lifted for the frames read from now on.
     void markLoggedIn() { m_isLoggedIn.store(true, std::memory_order_release); }
@@ -198,7 +202,8 @@ private:
     SocketTrafficStatistics m_trafficStatistics;
     // The peer's address as the lines about its input name it.
     const QString m_peerText;
-    bool m_isCompressionAllowed = false;
+    // Set on this thread as a handshake is decoded, before the messages behind it go to the main thread.
+    std::atomic<bool> m_isCompressionAllowed{false};
     DataFrameBuffer m_inBuffer;
     SocketOutputQueue m_output;
     // Output held aside behind a shared message whose frames are being encoded on the pool, in order.

@@ -31,15 +31,17 @@ qsizetype TextMessagePageBudget::textMessageBytes(const TextMessage &textMessage
 
 bool TextMessagePageBudget::add(const TextMessage &textMessage)
 {
-    return m_isFull ? false : add(textMessage, textMessageBytes(textMessage, m_perMessageBytes));
+    if (m_isFull)
+        return false;
+    return add(textMessage, textMessageBytes(textMessage, m_perMessageBytes),
+               m_attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments());
 }
 
-bool TextMessagePageBudget::add(const TextMessage &textMessage, qsizetype textMessageBytes)
+bool TextMessagePageBudget::add(const TextMessage &textMessage, qsizetype textMessageBytes,
+                                const QList<Attachment> &attachments)
 {
     if (m_isFull)
         return false;
-    const QList<Attachment> attachments =
-        m_attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments();
     qsizetype bytes = textMessageBytes;
     for (const Attachment &attachment : attachments)
         bytes += ArgList::byteArrayElementSize(AttachmentSerializer::toByteArray(attachment).size());
@@ -69,32 +71,35 @@ void TextMessagePageBudget::addAll(const TextMessageSet &textMessages, From from
     }
 }
 
-void TextMessagePageBudget::countOnPool(QObject *context, const TextMessageSet &textMessages, From from,
-                                        qsizetype perMessageBytes, std::function<void(const Counted &counted)> done)
+TextMessagePageBudget::Candidates TextMessagePageBudget::gather(AttachmentEngine *attachmentEngine,
+                                                               const TextMessageSet &textMessages, From from,
+                                                               qsizetype perMessageBytes)
 {
-    PoolCall::run<Counted>(
-        QThreadPool::globalInstance(), context,
-        [list = inOrder(textMessages, from), perMessageBytes] {
-            Counted counted{list, {}};
-            qsizetype total = 0;
-            for (const TextMessage &textMessage : list) {
-                if (total > MaxBytes)
-                    break;
-                counted.bytes.append(textMessageBytes(textMessage, perMessageBytes));
-                total += counted.bytes.last();
-            }
-            return counted;
-        },
-        std::move(done));
+    Candidates candidates{inOrder(textMessages, from), {}, perMessageBytes};
+    candidates.attachments.reserve(candidates.inOrder.size());
+    for (const TextMessage &textMessage : candidates.inOrder) {
+        candidates.attachments.append(
+            attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments());
+    }
+    return candidates;
 }
 
-void TextMessagePageBudget::addAll(const Counted &counted)
+void TextMessagePageBudget::cutOnPool(QObject *context, Candidates candidates,
+                                      std::function<void(const Page &page)> done, std::function<void()> failed)
 {
-    // The messages beyond those counted do not fit: the ones counted pass the bound alone.
-    for (qsizetype i = 0; i < counted.bytes.size(); ++i) {
-        if (!add(counted.inOrder.at(i), counted.bytes.at(i)))
-            return;
-    }
+    PoolCall::run<Page>(
+        QThreadPool::globalInstance(), context,
+        [candidates = std::move(candidates)] {
+            TextMessagePageBudget page(nullptr, candidates.perMessageBytes);
+            for (qsizetype i = 0; i < candidates.inOrder.size(); ++i) {
+                const TextMessage &textMessage = candidates.inOrder.at(i);
+                if (!page.add(textMessage, textMessageBytes(textMessage, candidates.perMessageBytes),
+                              candidates.attachments.at(i)))
+                    break;
+            }
+            return Page{page.textMessageSet(), page.attachmentSet()};
+        },
+        std::move(done), std::move(failed));
 }
 
 AttachmentSet TextMessagePageBudget::attachmentSet() const

@@ -26,6 +26,7 @@ public:
     static constexpr qsizetype MaxBytes = client_server_protocol::TextMessagesResponse::MaxTextMessagesBytes;
 
     // perMessageBytes: what the answer carries beside each message, such as an entry of a map keyed by its id.
+    // attachmentEngine is null where the attachments come with the messages (cutOnPool).
     explicit TextMessagePageBudget(AttachmentEngine *attachmentEngine, qsizetype perMessageBytes = 0,
                                    qsizetype maxBytes = MaxBytes);
 
@@ -38,18 +39,25 @@ public:
     enum class From { LowestId, HighestId };
     void addAll(const TextMessageSet &textMessages, From from);
 
-    // The messages' own shares of a page in the order they are added, as far as they alone fit the bound (their
-    // attachments only add to it): the long part of filling a page, megabytes of text counted, which needs no engine.
-    struct Counted {
+    // What a page is cut from, read together on the main thread, in one turn: the messages in the order they are
+    // added, each with its attachments.
+    struct Candidates {
         QList<TextMessage> inOrder;
-        QList<qsizetype> bytes;
+        QList<QList<Attachment>> attachments;
+        qsizetype perMessageBytes = 0;
     };
-    // Counts them on the thread pool, with perMessageBytes as the page's; done gets them on the context's thread,
-    // unless the context has gone by then. Main thread.
-    static void countOnPool(QObject *context, const TextMessageSet &textMessages, From from, qsizetype perMessageBytes,
-                            std::function<void(const Counted &counted)> done);
-    // As addAll, with the shares counted.
-    void addAll(const Counted &counted);
+    static Candidates gather(AttachmentEngine *attachmentEngine, const TextMessageSet &textMessages, From from,
+                             qsizetype perMessageBytes = 0);
+    // The page cut from them.
+    struct Page {
+        TextMessageSet textMessages;
+        AttachmentSet attachments;
+    };
+    // Cuts the page on the thread pool, the long part of filling it (megabytes of text counted), which needs no
+    // engine: done gets it on the context's thread, unless the context has gone by then; failed comes in its place
+    // when the cut throws. Main thread.
+    static void cutOnPool(QObject *context, Candidates candidates, std::function<void(const Page &page)> done,
+                          std::function<void()> failed);
 
     bool isFull() const { return m_isFull; }
     qsizetype usedBytes() const { return m_usedBytes; }
@@ -58,8 +66,8 @@ public:
     const QList<TextMessage> &textMessages() const { return m_textMessages; }
 
 private:
-    // add with the message's own share counted already.
-    bool add(const TextMessage &textMessage, qsizetype textMessageBytes);
+    // add with the message's own share counted and its attachments read already.
+    bool add(const TextMessage &textMessage, qsizetype textMessageBytes, const QList<Attachment> &attachments);
     static qsizetype textMessageBytes(const TextMessage &textMessage, qsizetype perMessageBytes);
     static QList<TextMessage> inOrder(const TextMessageSet &textMessages, From from);
 

@@ -52,24 +52,28 @@ void TextMessagesRequestHandler::startAndDeleteLater()
 void LatestTextMessagesInRoomRequestHandler::startAndDeleteLater()
 {
     keepMessageInFlightUntilDestroyed();
-    const TextMessageSet newest = m_server->engine()->textMessageEngine()->textMessagesByRoomIdAfterTextMessageId(
+    Engine *engine = m_server->engine();
+    const TextMessageSet newest = engine->textMessageEngine()->textMessagesByRoomIdAfterTextMessageId(
         m_request.roomId(), m_request.greaterThanTextMessageId(), boundedPageLimit(m_request.maxTextMessagesLimit()));
     // A page cut to its frame keeps the newest messages, as a smaller limit would have.
-    TextMessagePageBudget::countOnPool(
-        this, newest, TextMessagePageBudget::From::HighestId, 0, [this](const TextMessagePageBudget::Counted &counted) {
-            guard(this, [this, &counted] {
-                TextMessagePageBudget page(m_server->engine()->attachmentEngine());
-                page.addAll(counted);
-                finalize(new LatestTextMessagesInRoomResponse(m_request.requestId(), m_request.roomId(),
-                                                              page.textMessageSet(), page.attachmentSet()));
-            });
-        });
+    TextMessagePageBudget::Candidates candidates =
+        TextMessagePageBudget::gather(engine->attachmentEngine(), newest, TextMessagePageBudget::From::HighestId);
+    // Everything the page holds is read in this turn; a change committed later reaches the client after it.
+    takeAnswerPlace();
+    TextMessagePageBudget::cutOnPool(
+        this, std::move(candidates),
+        [this](const TextMessagePageBudget::Page &page) {
+            finalize(new LatestTextMessagesInRoomResponse(m_request.requestId(), m_request.roomId(),
+                                                          page.textMessages, page.attachments));
+        },
+        [this] { answerFailedWork(); });
 }
 
 void TextMessagesInRoomRequestHandler::startAndDeleteLater()
 {
     keepMessageInFlightUntilDestroyed();
-    TextMessageEngine *textMessageEngine = m_server->engine()->textMessageEngine();
+    Engine *engine = m_server->engine();
+    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
     const qint64 roomId = m_request.roomId();
     const qint64 parentTextMessageId = m_request.parentTextMessageId();
     const int limit = boundedPageLimit(m_request.maxTextMessagesLimit());
@@ -82,35 +86,39 @@ void TextMessagesInRoomRequestHandler::startAndDeleteLater()
     // A page cut to its frame keeps the messages nearest to the boundary, as a smaller limit would have. Each
     // message also has its entry in the comment counts: an Int64 and an Int32.
     constexpr qsizetype kCommentCountBytes = 9 + 5;
-    TextMessagePageBudget::countOnPool(
-        this, textMessages,
+    TextMessagePageBudget::Candidates candidates = TextMessagePageBudget::gather(
+        engine->attachmentEngine(), textMessages,
         m_request.direction() == TextMessagesInRoomRequest::Next ? TextMessagePageBudget::From::LowestId
                                                                  : TextMessagePageBudget::From::HighestId,
-        kCommentCountBytes, [this](const TextMessagePageBudget::Counted &counted) {
-            guard(this, [this, &counted] {
-                TextMessagePageBudget page(m_server->engine()->attachmentEngine(), kCommentCountBytes);
-                page.addAll(counted);
-                answer(page);
-            });
-        });
-}
-
-void TextMessagesInRoomRequestHandler::answer(const TextMessagePageBudget &page)
-{
-    TextMessageEngine *textMessageEngine = m_server->engine()->textMessageEngine();
-    const qint64 roomId = m_request.roomId();
-    const qint64 parentTextMessageId = m_request.parentTextMessageId();
-    const TextMessageSet pageMessages = page.textMessageSet();
-
+        kCommentCountBytes);
+    // The comment counts are read with the messages, in this turn, for every message the page may hold.
     const DiscussionChart chart = textMessageEngine->discussionChartRowsByRoomId(roomId);
     QMap<qint64, qint32> commentCounts;
-    for (const TextMessage &textMessage : pageMessages) {
+    for (const TextMessage &textMessage : textMessages) {
         const qint64 textMessageId = textMessage.textMessageId();
         commentCounts.insert(commentCounts.constEnd(), textMessageId,
                              qint32(chart.discussionTextMessageIds(textMessageId).size()));
     }
-    finalize(new TextMessagesInRoomResponse(m_request.requestId(), roomId, parentTextMessageId, pageMessages,
-                                            page.attachmentSet(), commentCounts));
+    // Everything the page holds is read in this turn; a change committed later reaches the client after it.
+    takeAnswerPlace();
+    TextMessagePageBudget::cutOnPool(
+        this, std::move(candidates),
+        [this, commentCounts](const TextMessagePageBudget::Page &page) { answer(page, commentCounts); },
+        [this] { answerFailedWork(); });
+}
+
+void TextMessagesInRoomRequestHandler::answer(const TextMessagePageBudget::Page &page,
+                                              const QMap<qint64, qint32> &commentCounts)
+{
+    // The counts of the messages the page kept.
+    QMap<qint64, qint32> pageCounts;
+    for (const TextMessage &textMessage : page.textMessages) {
+        const qint64 textMessageId = textMessage.textMessageId();
+        pageCounts.insert(pageCounts.constEnd(), textMessageId, commentCounts.value(textMessageId));
+    }
+    finalize(new TextMessagesInRoomResponse(m_request.requestId(), m_request.roomId(),
+                                            m_request.parentTextMessageId(), page.textMessages, page.attachments,
+                                            pageCounts));
 }
 
 } // namespace network_message_processor_impl

@@ -1,19 +1,21 @@
 #pragma once
 
 // The handlers that hand whole messages to a client: by id, the newest of a room, and one page of a room's
-// top-level messages or of one discussion. The messages are read within the start; a page's cut to its frame counts
-// megabytes of text, which is done on the thread pool, and the page is answered when that is done, its request
+// top-level messages or of one discussion. Everything a page holds (messages, attachments, comment counts) is read
+// within the start, where the answer takes its place in the connection's output; a page's cut to its frame counts
+// megabytes of text, which is done on the thread pool, and the page fills its place when that is done, its request
 // counting among its connection's messages in flight until then.
 
 #include "request_handler.h"
+#include "text_message/sync/text_message_page_budget.h"
+
+#include <QMap>
 
 #include "latest_text_messages_in_room_request.h"
 #include "text_messages_in_room_request.h"
 #include "text_messages_request.h"
 
 namespace network_message_processor_impl {
-
-class TextMessagePageBudget;
 
 // The messages among the ids that lie in the requester's rooms; the others are left out without a word.
 class TextMessagesRequestHandler : public RequestHandler
@@ -69,7 +71,7 @@ public:
     void startAndDeleteLater() override;
 
 private:
-    void answer(const TextMessagePageBudget &page);
+    void answer(const TextMessagePageBudget::Page &page, const QMap<qint64, qint32> &commentCounts);
 
     RequestType m_request;
 };

@@ -1,0 +1,101 @@
+// A page answer is encoded on the thread pool, in the one form its connection takes; an encoding that fails there
+// (a bad_alloc on a page of megabytes) answers the request as a storage failure (a page carries no error, so it is
+// the server error event with the storage failure's text), and the connection goes on.
+
+#include "latest_text_messages_in_room_request.h"
+#include "latest_text_messages_in_room_response.h"
+#include "random_util.h"
+#include "server_error_event.h"
+#include "shared_outgoing_message.h"
+#include "tcp_connection_fixture.h"
+#include "test_timing.h"
+#include "text_message.h"
+#include "text_message_set.h"
+
+#include <QTest>
+
+#include <new>
+
+using client_server_protocol::LatestTextMessagesInRoomRequest;
+using client_server_protocol::LatestTextMessagesInRoomResponse;
+using client_server_protocol::NetworkMessage;
+using client_server_protocol::NetworkMessageType;
+using client_server_protocol::ResponseError;
+using client_server_protocol::ServerErrorEvent;
+
+namespace {
+
+// A page whose encoding runs out of memory.
+class PageThatCannotBeEncoded : public LatestTextMessagesInRoomResponse
+{
+public:
+    PageThatCannotBeEncoded(quint32 requestId, qint64 roomId)
+        : LatestTextMessagesInRoomResponse(requestId, roomId, TextMessageSet(), AttachmentSet())
+    {
+    }
+    ArgList toArgs() const override { throw std::bad_alloc(); }
+};
+
+class PoolEncodedAnswerTest : public TcpConnectionFixture
+{
+protected:
+    // Answers a page request with the page makePage gives, and a "ping" with a "pong".
+    void answerWith(std::function<NetworkMessage *(quint32 requestId)> makePage)
+    {
+        m_onMessage = [makePage](const NetworkMessage &message, TcpConnection *connection) {
+            if (message.type() == NetworkMessageType::LatestTextMessagesInRoomRequest) {
+                connection->sendToClientWithDeletion(
+                    makePage(static_cast<const LatestTextMessagesInRoomRequest &>(message).requestId()));
+            } else if (message.type() == NetworkMessageType::ServerErrorEvent) {
+                connection->sendToClient(ServerErrorEvent(QStringLiteral("pong")));
+            }
+        };
+    }
+
+    static bool waitFor(const std::function<bool()> &condition)
+    {
+        return QTest::qWaitFor(condition, waitCeilingMs(15000));
+    }
+};
+
+} // namespace
+
+TEST_F(PoolEncodedAnswerTest, APageThatCannotBeEncodedIsAnsweredAsAStorageFailureAndTheConnectionGoesOn)
+{
+    answerWith([](quint32 requestId) { return new PageThatCannotBeEncoded(requestId, 5); });
+    FramedTestClient *client = connectClient();
+    m_connections.last()->setUserSessionId(QByteArray(16, 's'));
+    const auto log = capture(QtCriticalMsg);
+    // The ping waits behind the page request until the page's answer is in the output.
+    client->send(LatestTextMessagesInRoomRequest(7, 5, 0, 100));
+    client->send(ServerErrorEvent(QStringLiteral("ping")));
+    ASSERT_TRUE(client->waitForPayloads(2)) << client->payloads().size();
+
+    // A page carries no error: the failure is told as the server tells a storage failure of such a request.
+    EXPECT_EQ(client->explanationAt(0), ResponseError::storageFailure().errorText());
+    EXPECT_EQ(client->explanationAt(1), QStringLiteral("pong"));
+    EXPECT_TRUE(log->contains(QStringLiteral("could not be encoded"))) << log->text().toStdString();
+    EXPECT_TRUE(m_connections.last());
+}
+
+// A client that does not take compressed arguments has its page encoded in that one form: a second form, made for
+// nobody, would cost the pool its time and the output budget its bytes.
+TEST_F(PoolEncodedAnswerTest, APageIsEncodedOnlyInTheFormItsConnectionTakes)
+{
+    // Text that does not compress: both forms are about as large.
+    const TextMessage textMessage(1, 2, 5, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                                  QString::fromLatin1(RandomUtil::randomBytes(600 * 1024).toBase64()),
+                                  TextMessageProperties(), 300, 400);
+    const TextMessageSet page(textMessage);
+    answerWith([page](quint32 requestId) {
+        return new LatestTextMessagesInRoomResponse(requestId, 5, page, AttachmentSet());
+    });
+    FramedTestClient *client = connectClient();
+    m_connections.last()->setUserSessionId(QByteArray(16, 's'));
+    const qint64 before = SharedOutgoingMessage::totalEncodedBytes();
+    client->send(LatestTextMessagesInRoomRequest(8, 5, 0, 100));
+    ASSERT_TRUE(client->waitForPayloads(1));
+    const qint64 frameBytes = client->payloads().at(0).size();
+    ASSERT_GT(frameBytes, 600 * 1024);
+    EXPECT_LT(SharedOutgoingMessage::totalEncodedBytes() - before, frameBytes * 3 / 2);
+}
