@@ -13,7 +13,6 @@
 #include <functional>
 
 class Engine;
-class QFile;
 
 // The content of attachments on disk: one file per attachment, named from the SHA-1 digest of its id in a
 // two-level tree under the attachments directory, and an optional thumbnail beside it. An attachment's file
@@ -78,12 +77,26 @@ public:
     readAttachmentChunk(const client_server_protocol::AttachmentChunkRequest &request) = 0;
     // Replaces the whole file.
     virtual bool writeAttachmentFile(qint64 attachmentId, const QByteArray &data) = 0;
-    // How a whole file was stored: Failed when the source is missing or unreadable or the target exists, DiskFull
-    // when the file system had no room for it (its one WARNING, which names the path, is written). A file that was
-    // not stored leaves nothing at the attachment's path.
+    // How a whole file was stored: Failed when the source is missing or unreadable, DiskFull when the file system
+    // had no room for it (its one WARNING, which names the path, is written). A file that was not stored leaves
+    // nothing behind.
     enum class StoreOutcome { Stored, Failed, DiskFull };
-    // Copies the source to the attachment's path, never over an existing file.
-    virtual StoreOutcome copyAttachmentFile(qint64 attachmentId, QFile *source) = 0;
+    // A whole file received before its attachment exists (a web upload) is staged first: copied on the thread pool
+    // into the staging folder inside the attachments directory (the same file system) and synced, so that the turn
+    // that creates its attachment does not wait for the copy and no attachment id is ever given a file before its
+    // row. done runs on the main thread with the outcome and, when Stored, the staged file's path; never once
+    // context is destroyed (the staged file is then removed). A full disk writes its one WARNING and removes what
+    // was copied.
+    using StageDone = std::function<void(StoreOutcome outcome, const QString &stagedPath)>;
+    virtual void stageFile(const QString &sourcePath, QObject *context, StageDone done) = 0;
+    // In the turn that has just created the attachment: the staged file takes the attachment's id as its name in
+    // the staging folder. It is renamed into place when the turn commits, before anything of the turn reaches a
+    // client, and removed when the turn rolls back; a server stopped in between finds it at its next start and
+    // puts it in place if the attachment's row was committed. False (the staged file removed) when it cannot be
+    // renamed.
+    virtual bool claimStagedFile(const QString &stagedPath, qint64 attachmentId) = 0;
+    // A staged file that no attachment takes.
+    virtual void discardStagedFile(const QString &stagedPath) = 0;
     virtual bool writeAttachmentThumbnail(qint64 attachmentId, const QByteArray &thumbnailData) = 0;
     // False, thumbnailData untouched, when the attachment has no thumbnail file.
     virtual bool readAttachmentThumbnail(qint64 attachmentId, QByteArray *thumbnailData) = 0;

@@ -56,6 +56,16 @@ void CommitGate::afterCommit(Action action, Action onDiscard)
     s.held.push_back(HeldStep{std::move(action), std::move(onDiscard)});
 }
 
+void CommitGate::afterCommitFirst(Action action, Action onDiscard)
+{
+    GateState &s = state();
+    if (!s.holding) {
+        action();
+        return;
+    }
+    s.held.insert(s.held.begin(), HeldStep{std::move(action), std::move(onDiscard)});
+}
+
 void CommitGate::afterSettled(const Action &action)
 {
     afterCommit(action, action);

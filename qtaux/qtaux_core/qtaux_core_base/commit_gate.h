@@ -19,6 +19,9 @@ public:
     // Runs action now, or, while holding, once the writes are committed. When they are rolled back instead,
     // onDiscard runs in its place (nothing when it is empty). Held steps run in the order they came.
     static void afterCommit(Action action, Action onDiscard = {});
+    // As afterCommit, but ahead of every step held so far: for what the held output refers to (a file put in place
+    // before any client hears of the row that names it).
+    static void afterCommitFirst(Action action, Action onDiscard = {});
     // Runs action now, or, while holding, once the writes are settled either way: for steps that must keep their
     // place behind held output (letting go of a connection after its last answer).
     static void afterSettled(const Action &action);

@@ -2,17 +2,41 @@
 
 #include "attachment_engine.h"
 #include "attachment_engine_events.h"
+#include "attachment_file_layout.h"
 #include "attachment_file_storage_impl.h"
 #include "commit_gate.h"
 #include "engine.h"
 #include "engine_text.h"
 #include "file_hash_calculator.h"
+#include "file_sync.h"
+#include "pool_call.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
+#include <QThreadPool>
 
 namespace attachment_file_storage_impl {
+
+namespace {
+
+// Thread-pool work: the file, its folder and the two above it (the layout's levels, which its first file may have
+// made) synced; the empty string, or what failed.
+QString syncWithFolders(const QString &filePath)
+{
+    QString error;
+    if (!FileSync::syncFile(filePath, &error))
+        return QStringLiteral("Cannot sync the file ") + filePath + QStringLiteral(": ") + error;
+    QString folder = filePath;
+    for (int level = 0; level < 3; ++level) {
+        folder = AttachmentFileLayout::directoryOf(folder);
+        if (!FileSync::syncDirectory(folder, &error))
+            return QStringLiteral("Cannot sync the folder ") + folder + QStringLiteral(": ") + error;
+    }
+    return QString();
+}
+
+} // namespace
 
 using Outcome = AttachmentFileStorage::VerificationOutcome;
 
@@ -28,6 +52,7 @@ AttachmentChecksumCalculator::AttachmentChecksumCalculator(qint64 attachmentId, 
 void AttachmentChecksumCalculator::start()
 {
     m_isFileChanged = false;
+    m_isSynced = false;
     m_hashCalculator = new FileHashCalculator(m_storage->attachmentFilePath(m_attachmentId), this);
     connect(m_hashCalculator, &FileHashCalculator::progress, this,
             &AttachmentChecksumCalculator::onFileHashCalculatorProgress);
@@ -96,9 +121,23 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished(const QByteArray
         start();
         return;
     }
+    const QString filePath = m_storage->attachmentFilePath(m_attachmentId);
+    // The commit that names the file ready comes after the file, and its name in its folders, are on the disk: a
+    // power cut must not leave a ready attachment with a short or empty file.
+    if (!result.isEmpty() && !m_isSynced) {
+        PoolCall::run<QString>(
+            QThreadPool::globalInstance(), this, [filePath] { return syncWithFolders(filePath); },
+            [this, result](const QString &syncError) {
+                m_isSynced = true;
+                if (syncError.isEmpty())
+                    onFileHashCalculatorFinished(result, QString());
+                else
+                    onFileHashCalculatorFinished(QByteArray(), syncError);
+            });
+        return;
+    }
     if (result.isEmpty())
         qCritical() << errorString;
-    const QString filePath = m_storage->attachmentFilePath(m_attachmentId);
     // No checksum declared (a web upload without one): the server's own digest becomes the checksum, unless the
     // file is not the size the client announced, which no digest can make right.
     const bool adoptsDigest = !result.isEmpty() && attachment.fileChecksum().isEmpty()

@@ -23,10 +23,11 @@ class AttachmentFileStorageImpl;
 //
 // The digest settles the attachment only if it still tells the truth about it: the attachment still waits in
 // ChecksumVerificationOnServerSideInProgress, and its file was not written while it was hashed (a file written
-// meanwhile is hashed again). It reads the attachment as committed (a turn under way may still be rolled back). One
-// calculator runs per attachment; it deletes itself when done or when the deletion of its attachment is committed;
-// destroyed with the storage, it abandons the hashing and the attachment is verified again
-// at the next start.
+// meanwhile is hashed again). It reads the attachment as committed (a turn under way may still be rolled back), and
+// settles it only after the file and its folders were synced, so that a ready attachment's file survives a power
+// cut. One calculator runs per attachment; it deletes itself when done or when the deletion of its attachment is
+// committed; destroyed with the storage, it abandons the hashing and the attachment is verified again at the next
+// start.
 class AttachmentChecksumCalculator : public QObject
 {
     Q_OBJECT
@@ -61,6 +62,8 @@ private:
     QPointer<FileHashCalculator> m_hashCalculator;
     QList<Waiter> m_waiters;
     bool m_isFileChanged = false;
+    // The file was synced after the digest was computed: the next look at the digest may settle the attachment.
+    bool m_isSynced = false;
     bool m_isFinished = false;
 };
 

@@ -8,9 +8,12 @@
 #include "attachment_file_layout.h"
 #include "attachment_file_pool.h"
 #include "attachment_upload_progress_event_sender.h"
+#include "commit_gate.h"
 #include "engine.h"
+#include "file_sync.h"
 #include "file_util.h"
 #include "full_disk_log.h"
+#include "pool_call.h"
 #include "room_engine.h"
 #include "room_engine_events.h"
 #include "unfinished_upload_tracker.h"
@@ -18,12 +21,17 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimer>
+#include <QUuid>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace attachment_file_storage_impl {
 
@@ -38,6 +46,8 @@ namespace {
 constexpr qsizetype kVerificationScanBatch = 1000;
 // What a whole-file copy reads and writes at a time.
 constexpr qsizetype kCopyBlockSize = 1024 * 1024;
+// A staged file not yet claimed by an attachment; a claimed one is named by the attachment's id alone.
+constexpr char kStagedSuffix[] = ".part";
 
 bool removeIfExists(const QString &path)
 {
@@ -50,6 +60,77 @@ bool removeIfExists(const QString &path)
         return false;
     }
     return true;
+}
+
+// Renames over what the new name holds, in one step (QFile::rename refuses to).
+bool renameOver(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Copies what is left of input to output, a block at a time. A write the disk has room for only in part takes that
+// part; the next one then fails with the reason, which *error gets.
+AttachmentFileStorage::StoreOutcome copyInto(QFile &input, QFile &output, QString *error)
+{
+    using StoreOutcome = AttachmentFileStorage::StoreOutcome;
+    QByteArray block(kCopyBlockSize, Qt::Uninitialized);
+    qint64 read = 0;
+    while ((read = input.read(block.data(), block.size())) != 0) {
+        if (read < 0) {
+            *error = input.errorString();
+            return StoreOutcome::Failed;
+        }
+        for (qint64 done = 0; done < read;) {
+            const qint64 written = output.write(block.constData() + done, read - done);
+            if (written <= 0) {
+                *error = output.errorString();
+                return failedForFullDisk(output) ? StoreOutcome::DiskFull : StoreOutcome::Failed;
+            }
+            done += written;
+        }
+    }
+    return StoreOutcome::Stored;
+}
+
+struct StagedCopy {
+    AttachmentFileStorage::StoreOutcome outcome = AttachmentFileStorage::StoreOutcome::Failed;
+    QString path;
+    QString error;
+};
+
+// Thread-pool work: the source copied to a new file of the staging folder and synced, or nothing left there.
+StagedCopy copyIntoStaging(const QString &sourcePath, const QString &stagingDir)
+{
+    using StoreOutcome = AttachmentFileStorage::StoreOutcome;
+    StagedCopy staged;
+    QFile input(sourcePath);
+    if (!input.open(QIODevice::ReadOnly)) {
+        staged.error = input.errorString();
+        return staged;
+    }
+    if (!AttachmentFileLayout::ensureDirectory(stagingDir)) {
+        staged.error = QStringLiteral("cannot create the folder");
+        staged.path = stagingDir;
+        return staged;
+    }
+    staged.path = stagingDir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
+        + QLatin1String(kStagedSuffix);
+    // Unbuffered, so that the write that finds the disk full reports it as such.
+    QFile output(staged.path);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        staged.error = output.errorString();
+        return staged;
+    }
+    staged.outcome = copyInto(input, output, &staged.error);
+    if (staged.outcome == StoreOutcome::Stored) {
+        bool diskFull = false;
+        if (!FileSync::syncFile(output, &staged.error, &diskFull))
+            staged.outcome = diskFull ? StoreOutcome::DiskFull : StoreOutcome::Failed;
+    }
+    output.close();
+    if (staged.outcome != StoreOutcome::Stored)
+        output.remove();
+    return staged;
 }
 
 } // namespace
@@ -146,48 +227,72 @@ bool AttachmentFileStorageImpl::writeAttachmentFile(qint64 attachmentId, const Q
     return isWritten;
 }
 
-AttachmentFileStorage::StoreOutcome AttachmentFileStorageImpl::copyAttachmentFile(qint64 attachmentId, QFile *source)
+QString AttachmentFileStorageImpl::stagingDir() const
 {
-    QFile input(source->fileName());
-    if (!input.open(QIODevice::ReadOnly))
-        return StoreOutcome::Failed;
-    const QString filePath = attachmentFilePath(attachmentId);
-    if (!AttachmentFileLayout::ensureDirectory(AttachmentFileLayout::directoryOf(filePath)))
-        return StoreOutcome::Failed;
-    onFileChanged(attachmentId);
-    // Unbuffered, so that the write that finds the disk full reports it as such.
-    QFile output(filePath);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return StoreOutcome::Failed;
-    StoreOutcome outcome = StoreOutcome::Stored;
-    QByteArray block(kCopyBlockSize, Qt::Uninitialized);
-    qint64 read = 0;
-    while (outcome == StoreOutcome::Stored && (read = input.read(block.data(), block.size())) != 0) {
-        if (read < 0) {
-            outcome = StoreOutcome::Failed;
-            break;
-        }
-        // A write the disk has room for only in part takes that part; the next one then fails with the reason.
-        for (qint64 done = 0; done < read;) {
-            const qint64 written = output.write(block.constData() + done, read - done);
-            if (written <= 0) {
-                outcome = failedForFullDisk(output) ? StoreOutcome::DiskFull : StoreOutcome::Failed;
-                if (outcome == StoreOutcome::DiskFull)
-                    warnFullDisk(m_attachmentsDir, QStringLiteral("the file of attachment %1").arg(attachmentId),
-                                 filePath, output.errorString());
-                else
-                    qCritical() << "Cannot write the file of attachment" << attachmentId << ":" << filePath << ";"
-                                << output.errorString();
-                break;
-            }
-            done += written;
-        }
+    return m_attachmentsDir + QStringLiteral("/staging");
+}
+
+QString AttachmentFileStorageImpl::claimedPath(qint64 attachmentId) const
+{
+    return stagingDir() + QLatin1Char('/') + QString::number(attachmentId);
+}
+
+void AttachmentFileStorageImpl::stageFile(const QString &sourcePath, QObject *context, StageDone done)
+{
+    const QString staging = stagingDir();
+    if (QDir::isRelativePath(staging)) {
+        done(StoreOutcome::Failed, QString());
+        return;
     }
-    output.close();
-    if (outcome != StoreOutcome::Stored)
-        output.remove();
+    // The storage relays the result, so that a copy whose caller has gone is still removed.
+    PoolCall::run<StagedCopy>(
+        QThreadPool::globalInstance(), this, [sourcePath, staging] { return copyIntoStaging(sourcePath, staging); },
+        [this, caller = QPointer<QObject>(context), done = std::move(done)](const StagedCopy &staged) {
+            if (staged.outcome == StoreOutcome::DiskFull)
+                warnFullDisk(m_attachmentsDir, QStringLiteral("an uploaded file"), staged.path, staged.error);
+            else if (staged.outcome == StoreOutcome::Failed)
+                qCritical() << "Cannot stage an uploaded file:" << staged.path << ";" << staged.error;
+            if (!caller) {
+                if (staged.outcome == StoreOutcome::Stored)
+                    discardStagedFile(staged.path);
+                return;
+            }
+            done(staged.outcome, staged.outcome == StoreOutcome::Stored ? staged.path : QString());
+        });
+}
+
+bool AttachmentFileStorageImpl::claimStagedFile(const QString &stagedPath, qint64 attachmentId)
+{
+    const QString claimed = claimedPath(attachmentId);
+    if (!renameOver(stagedPath, claimed)) {
+        qCritical() << "Cannot claim the staged file" << stagedPath << "for attachment" << attachmentId;
+        discardStagedFile(stagedPath);
+        return false;
+    }
+    // Ahead of the turn's output: the file is in place before a client hears of its attachment.
+    CommitGate::afterCommitFirst([this, attachmentId] { placeClaimedFile(attachmentId); },
+                                 [this, attachmentId] { discardStagedFile(claimedPath(attachmentId)); });
+    return true;
+}
+
+void AttachmentFileStorageImpl::discardStagedFile(const QString &stagedPath)
+{
+    removeIfExists(stagedPath);
+}
+
+bool AttachmentFileStorageImpl::placeClaimedFile(qint64 attachmentId)
+{
+    const QString filePath = attachmentFilePath(attachmentId);
+    m_filePool->forget(attachmentId);
+    onFileChanged(attachmentId);
+    // A file left at the id by a run that never committed it is replaced.
+    if (!AttachmentFileLayout::ensureDirectory(AttachmentFileLayout::directoryOf(filePath))
+        || !renameOver(claimedPath(attachmentId), filePath)) {
+        qCritical() << "Cannot put the uploaded file of attachment" << attachmentId << "in place:" << filePath;
+        return false;
+    }
     m_uploads->onFileWritten(attachmentId, QFileInfo(filePath).size());
-    return outcome;
+    return true;
 }
 
 bool AttachmentFileStorageImpl::writeAttachmentThumbnail(qint64 attachmentId, const QByteArray &thumbnailData)
@@ -246,12 +351,19 @@ void AttachmentFileStorageImpl::setUploadLimits(const UploadLimits &limits)
 
 void AttachmentFileStorageImpl::scanAttachmentsAtStart()
 {
+    const QPair<int, int> staged = settleStagedFilesAtStart();
     AttachmentEngine *attachments = m_engine->attachmentEngine();
-    if (attachments->attachmentCount() > 0) {
+    const qint64 attachmentCount = attachments->attachmentCount();
+    QSet<QString> namedPaths;
+    qint64 seen = 0;
+    if (attachmentCount > 0) {
         int resumed = 0;
         const RoomSet rooms = m_engine->roomEngine()->allRooms();
         for (const Room &room : rooms.rooms()) {
             const QList<qint64> ids = attachments->attachmentIdToLastModifiedByRoomId(room.roomId()).keys();
+            seen += ids.size();
+            for (qint64 attachmentId : ids)
+                namedPaths.insert(attachmentFilePath(attachmentId).mid(m_attachmentsDir.size() + 1));
             for (qsizetype first = 0; first < ids.size(); first += kVerificationScanBatch) {
                 const AttachmentSet batch =
                     attachments->attachmentsByAttachmentIds(ids.mid(first, kVerificationScanBatch));
@@ -268,7 +380,70 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         if (resumed > 0)
             qInfo() << "Verifying again the checksums of attachments left in verification:" << resumed;
     }
+    // Only with every attachment's name known may a file be taken for one that no attachment names.
+    int unnamed = 0;
+    if (seen == attachmentCount)
+        unnamed = removeUnnamedFilesAtStart(namedPaths);
+    else
+        qWarning() << "Not every attachment was found in a room at start (" << seen << "of" << attachmentCount
+                   << "): attachment files that no attachment names are kept";
+    if (staged.first > 0 || staged.second > 0 || unnamed > 0)
+        qInfo().nospace() << "Attachment files left by the previous run: " << staged.first
+                          << " uploaded file(s) put in place, " << staged.second
+                          << " unfinished upload copy(ies) removed, " << unnamed
+                          << " file(s) that no attachment names removed";
     m_uploads->startIdleChecks();
+}
+
+QPair<int, int> AttachmentFileStorageImpl::settleStagedFilesAtStart()
+{
+    int placed = 0;
+    int removed = 0;
+    const QDir dir(stagingDir());
+    if (QDir::isRelativePath(dir.path()) || !dir.exists())
+        return {0, 0};
+    AttachmentEngine *attachments = m_engine->attachmentEngine();
+    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        bool isNumber = false;
+        const qint64 attachmentId = entry.fileName().toLongLong(&isNumber);
+        // Claimed in a turn that committed: the row names the file, which the run did not get to put in place.
+        if (isNumber && attachmentId > 0 && !attachments->attachmentByAttachmentId(attachmentId).isNull()
+            && placeClaimedFile(attachmentId)) {
+            ++placed;
+            continue;
+        }
+        if (removeIfExists(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return {placed, removed};
+}
+
+int AttachmentFileStorageImpl::removeUnnamedFilesAtStart(const QSet<QString> &namedPaths)
+{
+    static const QRegularExpression ownForm(QStringLiteral("^[0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{36}(_thumb\\.png)?$"));
+    if (QDir::isRelativePath(m_attachmentsDir) || !QFileInfo(m_attachmentsDir).isDir())
+        return 0;
+    const QDir root(m_attachmentsDir);
+    QStringList unnamedPaths;
+    for (QDirIterator it(m_attachmentsDir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        const QString relative = root.relativeFilePath(path);
+        // Files of another form (the staging folder's, or anything an operator put there) are not the storage's.
+        if (!ownForm.match(relative).hasMatch())
+            continue;
+        const QString named =
+            relative.endsWith(QLatin1String("_thumb.png")) ? relative.chopped(int(qstrlen("_thumb.png"))) : relative;
+        if (!namedPaths.contains(named))
+            unnamedPaths.append(path);
+    }
+    int removed = 0;
+    for (const QString &path : std::as_const(unnamedPaths)) {
+        if (removeIfExists(path))
+            ++removed;
+    }
+    return removed;
 }
 
 void AttachmentFileStorageImpl::onEngineEvent(const EngineEvent &event)

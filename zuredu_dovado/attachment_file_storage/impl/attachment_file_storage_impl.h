@@ -4,6 +4,8 @@
 #include "attachment_file_storage.h"
 
 #include <QHash>
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 class EngineEvent;
@@ -30,7 +32,9 @@ public:
     client_server_protocol::AttachmentChunkResponse
     readAttachmentChunk(const client_server_protocol::AttachmentChunkRequest &request) override;
     bool writeAttachmentFile(qint64 attachmentId, const QByteArray &data) override;
-    StoreOutcome copyAttachmentFile(qint64 attachmentId, QFile *source) override;
+    void stageFile(const QString &sourcePath, QObject *context, StageDone done) override;
+    bool claimStagedFile(const QString &stagedPath, qint64 attachmentId) override;
+    void discardStagedFile(const QString &stagedPath) override;
     bool writeAttachmentThumbnail(qint64 attachmentId, const QByteArray &thumbnailData) override;
     bool readAttachmentThumbnail(qint64 attachmentId, QByteArray *thumbnailData) override;
     void verifyChecksum(qint64 attachmentId, QObject *context, VerificationDone done) override;
@@ -57,6 +61,19 @@ public:
     void scanAttachmentsAtStart();
 
 private:
+    // The staging folder of whole files whose attachments are being created: "staging" in the attachments
+    // directory, on its file system, so that a file is put in place by a rename.
+    QString stagingDir() const;
+    QString claimedPath(qint64 attachmentId) const;
+    // Renames the claimed file of a committed attachment to the attachment's path; false when it could not be.
+    bool placeClaimedFile(qint64 attachmentId);
+    // At start, before anything else looks at the files: claimed files whose attachments exist are put in place,
+    // every other staged file is removed. Returns how many were put in place and how many removed.
+    QPair<int, int> settleStagedFilesAtStart();
+    // At start, once every attachment's id is known: the files of the storage's own form that no attachment names
+    // are removed (a copy a previous run left at an id whose row it never committed). namedPaths: the paths of
+    // the attachments' files relative to the attachments directory. Returns how many.
+    int removeUnnamedFilesAtStart(const QSet<QString> &namedPaths);
     void onEngineEvent(const EngineEvent &event);
     // The files of deleted attachments go once the deletion is committed: a deletion rolled back keeps its files.
     void onCommittedEngineEvent(const EngineEvent &event);

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 using client_server_protocol::AttachmentChunkRequest;
 using client_server_protocol::AttachmentChunkResponse;
 
@@ -117,7 +119,7 @@ TEST_F(AttachmentFileStorageTest, ReadChunks)
     EXPECT_EQ(log.criticalCount(), 3);
 }
 
-TEST_F(AttachmentFileStorageTest, WholeFilesThumbnailsAndCopies)
+TEST_F(AttachmentFileStorageTest, WholeFilesAndThumbnails)
 {
     // A write replaces the file, also one a download holds open.
     ASSERT_TRUE(m_storage->writeAttachmentFile(1, "first"));
@@ -134,18 +136,6 @@ TEST_F(AttachmentFileStorageTest, WholeFilesThumbnailsAndCopies)
     ASSERT_TRUE(m_storage->writeAttachmentThumbnail(1, "thumb"));
     EXPECT_TRUE(m_storage->readAttachmentThumbnail(1, &thumbnail));
     EXPECT_EQ(thumbnail, "thumb");
-
-    QFile source(m_dir.filePath("upload.bin"));
-    using StoreOutcome = AttachmentFileStorage::StoreOutcome;
-    EXPECT_EQ(m_storage->copyAttachmentFile(2, &source), StoreOutcome::Failed);
-    EXPECT_FALSE(QFileInfo::exists(filePath(2)));
-    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
-    source.write("copied");
-    source.close();
-    EXPECT_EQ(m_storage->copyAttachmentFile(2, &source), StoreOutcome::Stored);
-    EXPECT_EQ(fileContent(filePath(2)), "copied");
-    EXPECT_EQ(m_storage->copyAttachmentFile(2, &source), StoreOutcome::Failed) << "never over an existing file";
-    EXPECT_EQ(fileContent(filePath(2)), "copied");
 }
 
 TEST_F(AttachmentFileStorageTest, RelativeAttachmentsDirectoryWritesNothing)
@@ -157,7 +147,10 @@ TEST_F(AttachmentFileStorageTest, RelativeAttachmentsDirectoryWritesNothing)
     source.close();
     EXPECT_FALSE(storage->writeAttachmentFile(1, "x"));
     EXPECT_FALSE(storage->writeAttachmentThumbnail(1, "x"));
-    EXPECT_EQ(storage->copyAttachmentFile(1, &source), AttachmentFileStorage::StoreOutcome::Failed);
+    std::optional<AttachmentFileStorage::StoreOutcome> staged;
+    storage->stageFile(source.fileName(), storage.get(),
+                       [&](AttachmentFileStorage::StoreOutcome outcome, const QString &) { staged = outcome; });
+    EXPECT_EQ(staged, AttachmentFileStorage::StoreOutcome::Failed);
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("relative")));
 }
 
@@ -165,6 +158,8 @@ TEST_F(AttachmentFileStorageTest, IdleFilesAreClosed)
 {
     attachment_file_storage_impl::AttachmentFilePool *pool = impl()->filePool();
     pool->setIdleCloseIntervalForTest(100);
+    // The look at what a previous run left comes first: it would take a file that no attachment names.
+    processEvents();
     ASSERT_TRUE(m_storage->writeAttachmentFile(1, "content"));
     EXPECT_EQ(pool->attachmentFile(1), pool->attachmentFile(1));
     EXPECT_EQ(m_storage->readAttachmentChunk(AttachmentChunkRequest(1, 1, 0, 3)).data(), "con");

@@ -317,15 +317,15 @@ TEST_F(WebApiFilesUploadTest, AnEmptyMessagePartAndUnnamedPartsLeaveAMessageWith
     EXPECT_EQ(attachments.first().fileName(), QStringLiteral("kept.txt"));
 }
 
-TEST_F(WebApiFilesUploadTest, ARefusedAttachmentStopsTheChainWithoutARecordOrFileForIdZero)
+// Every name is checked before anything is stored: neither the message nor a record or file for id zero.
+TEST_F(WebApiFilesUploadTest, ARefusedFileNameStopsTheRequestBeforeAnythingIsStored)
 {
     const Reply reply = upload(
         sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
         {jsonPart(R"({"content":"bad name"})"), filePart("a\\b.txt", "x"), filePart("c.txt", "y")}, m_annSession);
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(errorText(reply), QStringLiteral("Attachment not created: a\\b.txt"));
-    EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("bad name"));
-    EXPECT_TRUE(attachmentsOf(latestOfAnn(m_one).textMessageId()).isEmpty());
+    EXPECT_NE(latestOfAnn(m_one).text(), QStringLiteral("bad name"));
     EXPECT_TRUE(engine()->attachmentEngine()->attachmentByAttachmentId(0).isNull());
     EXPECT_FALSE(QFile::exists(server()->attachmentFileStorage()->attachmentFilePath(0)));
 }

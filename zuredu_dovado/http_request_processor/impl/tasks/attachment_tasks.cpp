@@ -3,6 +3,7 @@
 #include "handlers/json_request_handler.h"
 
 #include "attachment_engine.h"
+#include "attachment_file_name.h"
 #include "attachment_file_storage.h"
 #include "commit_gate.h"
 #include "create_attachment_request.h"
@@ -13,8 +14,10 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QPointer>
 
 #include <memory>
+#include <utility>
 
 using client_server_protocol::CreateAttachmentRequest;
 using client_server_protocol::CreateAttachmentResponse;
@@ -32,6 +35,56 @@ JsonResponse startFailure(const JsonResponse &error, const QString &text)
     return error.statusCode() == 403 || error.statusCode() == 404 ? error : JsonResponse::internalError(text);
 }
 
+// The first part whose file name no attachment may have: 400 with its name, before anything is stored.
+JsonResponse fileNameRefusal(const QList<AttachmentPart> &parts)
+{
+    for (const AttachmentPart &part : parts) {
+        if (!AttachmentFileName::error(part.fileName).isEmpty())
+            return JsonResponse::badRequest(QStringLiteral("Attachment not created: ") + part.fileName);
+    }
+    return JsonResponse::ok();
+}
+
+// Stages every part's file at once (AttachmentFileStorage::stageFile); done gets the staged paths in part order,
+// or, when any could not be staged, the answer for that (507 for a full disk), the others' copies removed.
+void stageParts(AttachmentFileStorage *storage, QObject *context, const QList<AttachmentPart> &parts,
+                std::function<void(const JsonResponse &result, const QStringList &stagedPaths)> done)
+{
+    struct Staging {
+        QStringList paths;
+        int waiting = 0;
+        bool diskFull = false;
+        bool failed = false;
+        std::function<void(const JsonResponse &, const QStringList &)> done;
+    };
+    auto staging = std::make_shared<Staging>();
+    staging->paths = QStringList(parts.size());
+    staging->waiting = int(parts.size());
+    staging->done = std::move(done);
+    for (int index = 0; index < parts.size(); ++index) {
+        storage->stageFile(parts.at(index).device->fileName(), context,
+                           [storage, staging, index](AttachmentFileStorage::StoreOutcome outcome, const QString &path) {
+                               staging->paths[index] = path;
+                               staging->diskFull |= outcome == AttachmentFileStorage::StoreOutcome::DiskFull;
+                               staging->failed |= outcome != AttachmentFileStorage::StoreOutcome::Stored;
+                               if (--staging->waiting > 0)
+                                   return;
+                               if (!staging->failed) {
+                                   staging->done(JsonResponse::ok(), staging->paths);
+                                   return;
+                               }
+                               for (const QString &staged : std::as_const(staging->paths)) {
+                                   if (!staged.isEmpty())
+                                       storage->discardStagedFile(staged);
+                               }
+                               staging->done(staging->diskFull ? JsonResponse::diskFull()
+                                                               : JsonResponse::internalError(
+                                                                   QStringLiteral("Attachment data read error")),
+                                             {});
+                           });
+    }
+}
+
 Attachment withState(const Attachment &attachment, const AttachmentState &state, const QByteArray &checksum)
 {
     return Attachment(attachment.attachmentId(), attachment.textMessageId(), attachment.roomId(), state,
@@ -47,19 +100,60 @@ CreateTextMessageTask::CreateTextMessageTask(JsonRequestHandler *handler, qint64
     , m_roomId(roomId)
     , m_text(text)
     , m_fileParts(fileParts)
+    , m_storage(attachmentFileStorage())
 {
 }
 
 JsonResponse CreateTextMessageTask::start()
 {
+    if (m_fileParts.isEmpty())
+        return startMessage(true);
+    const JsonResponse refused = fileNameRefusal(m_fileParts);
+    if (!refused.isOk()) {
+        deleteLater();
+        return refused;
+    }
+    // The files are copied first, off the main thread: the turn that creates the message finds them complete.
+    stageParts(attachmentFileStorage(), this, m_fileParts,
+               [this](const JsonResponse &result, const QStringList &stagedPaths) {
+                   if (!result.isOk()) {
+                       finish(result);
+                       return;
+                   }
+                   m_stagedPaths = stagedPaths;
+                   startMessage(false);
+               });
+    return JsonResponse::ok();
+}
+
+JsonResponse CreateTextMessageTask::startMessage(bool isStarting)
+{
     const CreateTextMessageRequest request(0, m_roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain, m_text,
                                            QByteArray());
     JsonResponse error;
-    if (!startRequestHandler(request, &error)) {
+    if (startRequestHandler(request, &error))
+        return JsonResponse::ok();
+    error = startFailure(error, QStringLiteral("Fail to start CreateTextMessageRequest processing"));
+    if (isStarting) {
         deleteLater();
-        return startFailure(error, QStringLiteral("Fail to start CreateTextMessageRequest processing"));
+        return error;
     }
-    return JsonResponse::ok();
+    discardStaged();
+    finish(error);
+    return error;
+}
+
+CreateTextMessageTask::~CreateTextMessageTask()
+{
+    discardStaged();
+}
+
+void CreateTextMessageTask::discardStaged()
+{
+    for (const QString &staged : std::exchange(m_stagedPaths, {})) {
+        if (m_storage)
+            m_storage->discardStagedFile(staged);
+    }
 }
 
 void CreateTextMessageTask::onResponseCreated(Response *response)
@@ -67,11 +161,13 @@ void CreateTextMessageTask::onResponseCreated(Response *response)
     const std::unique_ptr<Response> owned(response);
     const auto *created = dynamic_cast<const CreateTextMessageResponse *>(response);
     if (!created) {
+        discardStaged();
         finish(JsonResponse::internalError(QStringLiteral("CreateTextMessageResponse is null")));
         return;
     }
     // A refused message has no id to hang files on: the chain stops with the refusal.
     if (created->error().errorCode() != 0 || created->createdTextMessageId() <= 0) {
+        discardStaged();
         finish(JsonResponse::refusal(created->error(), QStringLiteral("Text message not created")));
         return;
     }
@@ -79,29 +175,60 @@ void CreateTextMessageTask::onResponseCreated(Response *response)
         finish(JsonResponse::ok());
         return;
     }
-    startSubTask(new AddAttachmentsTask(handler(), m_roomId, created->createdTextMessageId(), m_fileParts));
+    startSubTask(new AddAttachmentsTask(handler(), m_roomId, created->createdTextMessageId(), m_fileParts,
+                                        std::exchange(m_stagedPaths, {})));
 }
 
 AddAttachmentsTask::AddAttachmentsTask(JsonRequestHandler *handler, qint64 roomId, qint64 textMessageId,
-                                       const QList<AttachmentPart> &fileParts)
+                                       const QList<AttachmentPart> &fileParts, const QStringList &stagedPaths)
     : JsonRequestHandlerTask(handler)
     , m_roomId(roomId)
     , m_textMessageId(textMessageId)
     , m_fileParts(fileParts)
+    , m_stagedPaths(stagedPaths)
+    , m_storage(attachmentFileStorage())
 {
+}
+
+AddAttachmentsTask::~AddAttachmentsTask()
+{
+    discardUnclaimed();
 }
 
 JsonResponse AddAttachmentsTask::start()
 {
+    if (m_stagedPaths.size() == m_fileParts.size()) {
+        createAll();
+        return JsonResponse::ok();
+    }
+    const JsonResponse refused = fileNameRefusal(m_fileParts);
+    if (!refused.isOk()) {
+        deleteLater();
+        return refused;
+    }
+    stageParts(attachmentFileStorage(), this, m_fileParts,
+               [this](const JsonResponse &result, const QStringList &stagedPaths) {
+                   if (!result.isOk()) {
+                       finish(result);
+                       return;
+                   }
+                   m_stagedPaths = stagedPaths;
+                   createAll();
+               });
+    return JsonResponse::ok();
+}
+
+void AddAttachmentsTask::createAll()
+{
     const JsonResponse started = storeCurrentPart();
     if (!started.isOk())
-        deleteLater();
-    return started;
+        onAllCreated(started);
 }
 
 JsonResponse AddAttachmentsTask::storeCurrentPart()
 {
-    auto *task = new AddAttachmentTask(handler(), m_roomId, m_textMessageId, m_fileParts.at(m_index));
+    auto *task = new AddAttachmentTask(handler(), m_roomId, m_textMessageId, m_fileParts.at(m_index),
+                                       std::exchange(m_stagedPaths[m_index], QString()));
     connect(task, &AddAttachmentTask::attachmentCreated, this,
             [this](qint64 attachmentId) { m_attachmentIds.append(attachmentId); });
     connect(task, &JsonRequestHandlerTask::finished, this, &AddAttachmentsTask::onPartStored);
@@ -114,14 +241,59 @@ void AddAttachmentsTask::onPartStored(const JsonResponse &result)
     if (next.isOk()) {
         ++m_index;
         if (m_index >= m_fileParts.size()) {
-            verifyAll();
+            onAllCreated(next);
             return;
         }
         next = storeCurrentPart();
     }
-    if (!next.isOk()) {
-        settleStoredAttachments();
-        finish(next);
+    if (!next.isOk())
+        onAllCreated(next);
+}
+
+void AddAttachmentsTask::onAllCreated(const JsonResponse &result)
+{
+    discardUnclaimed();
+    // The files are put in place when the turn commits, ahead of this step; then they are verified. A turn rolled
+    // back takes the message, the attachments and their files with it, and the request is answered as a storage
+    // failure.
+    const QPointer<AddAttachmentsTask> self(this);
+    const QPointer<AttachmentFileStorage> storage(attachmentFileStorage());
+    const QList<qint64> ids = m_attachmentIds;
+    if (!result.isOk()) {
+        // The attachments created before the failure stay, verified without a waiter.
+        CommitGate::afterCommit([storage, ids] {
+            for (qint64 attachmentId : ids) {
+                if (storage)
+                    storage->verifyChecksum(attachmentId, nullptr, {});
+            }
+        });
+        finish(result);
+        return;
+    }
+    CommitGate::afterCommit(
+        [self, storage, ids] {
+            if (self) {
+                self->verifyAll();
+                return;
+            }
+            // The browser went away: the verifications run all the same.
+            for (qint64 attachmentId : ids) {
+                if (storage)
+                    storage->verifyChecksum(attachmentId, nullptr, {});
+            }
+        },
+        [self] {
+            if (self)
+                self->finish(JsonResponse::refusal(client_server_protocol::ResponseError::storageFailure()));
+        });
+}
+
+void AddAttachmentsTask::discardUnclaimed()
+{
+    for (QString &staged : m_stagedPaths) {
+        if (!staged.isEmpty() && m_storage)
+            m_storage->discardStagedFile(staged);
+        staged.clear();
     }
 }
 
@@ -152,25 +324,21 @@ void AddAttachmentsTask::onPartVerified(int index, const JsonResponse &result)
     finish(JsonResponse::ok());
 }
 
-void AddAttachmentsTask::settleStoredAttachments()
-{
-    AttachmentEngine *attachments = attachmentEngine();
-    for (qint64 attachmentId : std::as_const(m_attachmentIds)) {
-        const Attachment attachment = attachments->attachmentByAttachmentId(attachmentId);
-        if (attachment.isNull())
-            attachmentFileStorage()->removeAttachmentFile(attachmentId);
-        else if (attachment.attachmentState() == AttachmentState::ChecksumVerificationOnServerSideInProgress)
-            attachmentFileStorage()->verifyChecksum(attachmentId, nullptr, {});
-    }
-}
-
 AddAttachmentTask::AddAttachmentTask(JsonRequestHandler *handler, qint64 roomId, qint64 textMessageId,
-                                     const AttachmentPart &part)
+                                     const AttachmentPart &part, const QString &stagedPath)
     : JsonRequestHandlerTask(handler)
     , m_roomId(roomId)
     , m_textMessageId(textMessageId)
     , m_part(part)
+    , m_stagedPath(stagedPath)
+    , m_storage(attachmentFileStorage())
 {
+}
+
+AddAttachmentTask::~AddAttachmentTask()
+{
+    if (!m_stagedPath.isEmpty() && m_storage)
+        m_storage->discardStagedFile(m_stagedPath);
 }
 
 JsonResponse AddAttachmentTask::start()
@@ -199,27 +367,16 @@ void AddAttachmentTask::onResponseCreated(Response *response)
         return;
     }
     emit attachmentCreated(attachment.attachmentId());
-    AttachmentEngine *attachments = attachmentEngine();
-    attachments->updateAttachment(
-        withState(attachment, AttachmentState::UploadFromClientToServerInProgress, m_part.sha1));
-    const AttachmentFileStorage::StoreOutcome stored =
-        attachmentFileStorage()->copyAttachmentFile(attachment.attachmentId(), m_part.device.get());
-    if (stored != AttachmentFileStorage::StoreOutcome::Stored) {
-        // The message (or the attachments added to one) and this attachment were written in this turn, whose
-        // writes are not yet committed and whose events are held: undone now, nobody hears of a message without
-        // its file. The storage has logged a full disk; AddAttachmentsTask removes the files copied before.
-        CommitGate::rollBack();
-        // Where the turn had nothing left to undo, the attachment stays, as one whose upload failed.
-        if (!attachments->attachmentByAttachmentId(attachment.attachmentId()).isNull())
-            attachments->updateAttachmentState(attachment.attachmentId(),
-                                               AttachmentState::UploadFromClientToServerFailed);
-        finish(stored == AttachmentFileStorage::StoreOutcome::DiskFull
-                   ? JsonResponse::diskFull()
-                   : JsonResponse::internalError(QStringLiteral("Attachment data read error")));
+    // The file is complete already: the attachment goes straight to verification, and its file comes into place
+    // with the commit of this turn.
+    attachmentEngine()->updateAttachment(
+        withState(attachment, AttachmentState::ChecksumVerificationOnServerSideInProgress, m_part.sha1));
+    if (!attachmentFileStorage()->claimStagedFile(std::exchange(m_stagedPath, QString()), attachment.attachmentId())) {
+        attachmentEngine()->updateAttachmentState(attachment.attachmentId(),
+                                                  AttachmentState::UploadFromClientToServerFailed);
+        finish(JsonResponse::internalError(QStringLiteral("Attachment data read error")));
         return;
     }
-    attachments->updateAttachmentState(attachment.attachmentId(),
-                                       AttachmentState::ChecksumVerificationOnServerSideInProgress);
     finish(JsonResponse::ok());
 }
 

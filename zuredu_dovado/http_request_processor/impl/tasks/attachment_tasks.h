@@ -6,12 +6,16 @@
 #include "attachment_file_storage.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 namespace http_request_processor_impl {
 
 // Creates a plain-text message in the room and then, when files came with it, adds them (AddAttachmentsTask).
-// A refused message ends the chain with the refusal's text.
+// With files, every file name is checked first (400 for the first refused, nothing stored) and the files are
+// staged on the thread pool (507 when the disk has no room, nothing stored); only then does a turn create the
+// message and its attachments. A refused message ends the chain with the refusal's text.
 class CreateTextMessageTask : public JsonRequestHandlerTask
 {
     Q_OBJECT
@@ -19,6 +23,7 @@ class CreateTextMessageTask : public JsonRequestHandlerTask
 public:
     CreateTextMessageTask(JsonRequestHandler *handler, qint64 roomId, const QString &text,
                           const QList<AttachmentPart> &fileParts);
+    ~CreateTextMessageTask() override;
 
     JsonResponse start() override;
 
@@ -26,40 +31,51 @@ protected:
     void onResponseCreated(client_server_protocol::Response *response) override;
 
 private:
+    // Starts the message's request; a failure is start's answer (isStarting) or the task's end.
+    JsonResponse startMessage(bool isStarting);
+    void discardStaged();
+
     qint64 m_roomId;
     QString m_text;
     QList<AttachmentPart> m_fileParts;
+    // The staged files in part order, until AddAttachmentsTask takes them.
+    QStringList m_stagedPaths;
+    QPointer<AttachmentFileStorage> m_storage;
 };
 
-// Adds the files to the message: first every file's attachment is created and its file stored, one after the
-// other, in the turn that created the message; then the stored files are verified, all at once, and the task ends
-// with the first failure in part order, or ok. A file that cannot be stored undoes that turn's writes (the message
-// and the attachments made for it, or the attachments added to an existing message) before any member hears of
-// them, and the files already copied for them go too: the request is answered with the failure and leaves nothing
-// behind. Any other failure while storing ends the task with its answer, and the files stored by then are verified
-// all the same, without a waiter, as are all of them when the browser goes away. Never given an empty list.
+// Adds the files to the message. Unless they come staged (CreateTextMessageTask), every file name is checked and
+// the files are staged on the thread pool first, as there. Then each file's attachment is created, straight into
+// verification, and its staged file claimed, one after the other, in one turn; the files are put in place when
+// that turn commits, and then all verified at once: the task ends with the first failure in part order, or ok. A
+// turn rolled back takes the attachments and their files with it and is answered as a storage failure. Any other
+// failure while creating ends the task with its answer, and the attachments created by then are verified all the
+// same, without a waiter, as are all of them when the browser goes away. Never given an empty list.
 class AddAttachmentsTask : public JsonRequestHandlerTask
 {
     Q_OBJECT
 
 public:
     AddAttachmentsTask(JsonRequestHandler *handler, qint64 roomId, qint64 textMessageId,
-                       const QList<AttachmentPart> &fileParts);
+                       const QList<AttachmentPart> &fileParts, const QStringList &stagedPaths = {});
+    ~AddAttachmentsTask() override;
 
     JsonResponse start() override;
 
 private:
+    void createAll();
     JsonResponse storeCurrentPart();
     void onPartStored(const JsonResponse &result);
+    void onAllCreated(const JsonResponse &result);
+    void discardUnclaimed();
     void verifyAll();
     void onPartVerified(int index, const JsonResponse &result);
-    // After a failure while storing: the files of the attachments made here whose records a rollback took away
-    // are removed, and those left in verification are verified without a waiter.
-    void settleStoredAttachments();
 
     qint64 m_roomId;
     qint64 m_textMessageId;
     QList<AttachmentPart> m_fileParts;
+    // The staged files in part order; each is emptied when its attachment's task takes it.
+    QStringList m_stagedPaths;
+    QPointer<AttachmentFileStorage> m_storage;
     // The attachments created so far, in part order.
     QList<qint64> m_attachmentIds;
     int m_index = 0;
@@ -68,20 +84,22 @@ private:
     int m_unverified = 0;
 };
 
-// One file: creates its attachment record and copies the uploaded file into the attachment file storage, which
-// leaves the attachment in verification. A refused attachment ends the chain before any file is written; a file
-// that cannot be stored rolls the turn's writes back and answers 507 when the disk is full, 500 otherwise.
+// One file: creates its attachment record, in verification with the checksum the browser declared, and claims the
+// staged file for it (AttachmentFileStorage::claimStagedFile). A refused attachment ends the chain and its staged
+// file is removed; a file that cannot be claimed leaves the attachment failed and answers 500.
 class AddAttachmentTask : public JsonRequestHandlerTask
 {
     Q_OBJECT
 
 public:
-    AddAttachmentTask(JsonRequestHandler *handler, qint64 roomId, qint64 textMessageId, const AttachmentPart &part);
+    AddAttachmentTask(JsonRequestHandler *handler, qint64 roomId, qint64 textMessageId, const AttachmentPart &part,
+                      const QString &stagedPath);
+    ~AddAttachmentTask() override;
 
     JsonResponse start() override;
 
 signals:
-    // The attachment's record exists (before its file is stored).
+    // The attachment's record exists.
     void attachmentCreated(qint64 attachmentId);
 
 protected:
@@ -91,6 +109,9 @@ private:
     qint64 m_roomId;
     qint64 m_textMessageId;
     AttachmentPart m_part;
+    // Until claimed.
+    QString m_stagedPath;
+    QPointer<AttachmentFileStorage> m_storage;
 };
 
 // Has the attachment file storage verify the stored file and turns the outcome into the chain's answer: ready when

@@ -4,6 +4,7 @@
 // the changed copies of an attachment record they store.
 
 #include "attachment.h"
+#include "attachment_file_name.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +24,7 @@ public:
     // The longest download chunk: a larger request gets a shorter chunk.
     static constexpr int MaxDownloadChunkLength = 4 * 1024 * 1024;
     // The longest file name, in bytes of UTF-8, as common file systems allow it.
-    static constexpr qsizetype MaxFileNameUtf8Bytes = 255;
+    static constexpr qsizetype MaxFileNameUtf8Bytes = AttachmentFileName::kMaxUtf8Bytes;
 
     static qint64 nowUtcMillis();
 
