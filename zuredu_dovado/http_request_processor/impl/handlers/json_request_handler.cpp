@@ -174,6 +174,7 @@ void JsonRequestHandler::run()
         }
         m_holdsLargeAnswerPlace = true;
     }
+    m_startRead = CommitGate::markRead();
     guard(this, [this] { start(); });
 }
 
@@ -258,6 +259,8 @@ JsonResponse JsonRequestHandler::handleResponse(const Response &response)
 void JsonRequestHandler::onResponseCreated(Response *response)
 {
     std::unique_ptr<Response> owned(response);
+    // A handler that counts its page on the pool makes its response turns after its start, and reads there too.
+    m_responseRead = CommitGate::markRead();
     // Nothing of the request was stored, whatever form the handler's answer takes.
     if (owned->error().isStorageFailure()) {
         sendAndFinish(JsonResponse::refusal(owned->error()));
@@ -292,8 +295,14 @@ void JsonRequestHandler::sendAndFinish(const JsonResponse &response)
         return;
     m_hasAnswered = true;
     deleteLater();
-    if (m_context)
-        response.writeTo(m_context->response());
+    if (!m_context)
+        return;
+    if (response.statusCode() < 400 && (m_startRead.isRolledBack() || m_responseRead.isRolledBack())) {
+        // Rows of a turn that was rolled back: a message that never existed, say.
+        JsonResponse::refusal(ResponseError::storageFailure()).writeTo(m_context->response());
+        return;
+    }
+    response.writeTo(m_context->response());
 }
 
 HttpResponse *JsonRequestHandler::finishWithOwnAnswer()

@@ -2,6 +2,7 @@
 
 #include "json_response/json_response.h"
 
+#include "commit_gate.h"
 #include "failure_answerer.h"
 
 #include <QByteArray>
@@ -32,6 +33,11 @@ class TesmarHttpRequestContext;
 // client/server request from the HTTP request, passes it through the network message processor's dispatch (the
 // framed protocol's login, permission and handler, in its order), runs the handler and turns its response into JSON. A
 // subclass overrides only the steps that differ; handlers that need no request, or several, replace start.
+//
+// An answer is made of committed rows or not given: a success read while writes were open that were then rolled
+// back (the turn of the request's start, or the one its response was made in, when later) goes out as the storage
+// failure, whenever it is finished (a page built on the pool, turns later). One sent in the turn of its read is held
+// by the kit until that turn settles (TesmarHttpServer::failDiscardedResponse).
 //
 // The handler answers once and then deletes itself on the event loop. Its request context belongs to the kit and
 // may go away at any time (the client disconnected): the answer is then dropped. A failure of the database in the
@@ -134,6 +140,9 @@ private:
     bool m_holdsLargeAnswerPlace = false;
     // Why the request could not be built from the body, when a member was refused.
     JsonResponse m_bodyRefusal;
+    // The turns in which the answer's rows were read: the request's start and its response's making.
+    CommitGate::ReadMark m_startRead;
+    CommitGate::ReadMark m_responseRead;
 };
 
 } // namespace http_request_processor_impl
