@@ -1,7 +1,7 @@
-// End to end: a web page read in the same turn as a write whose commit then fails on a full disk. The client pipelines
-// a message's post and a page of the room on one connection, so that the server reads the page behind the post's
-// open write; when the disk has no room for the commit, the post is answered as failed, and the page must not show
-// the message that was never stored: it is answered as the failure too, or without it.
+// End to end: a web page read in the same turn as a write whose commit then fails on a full disk. A message's post
+// and a page of the room arrive on two connections while the server is stopped, so that it reads the page behind
+// the post's open write; when the disk has no room for the commit, the post is answered as failed, and the page
+// must not show the message that was never stored: it is answered as the failure too, or without it.
 #include "e2e_client.h"
 #include "e2e_fixture.h"
 #include "e2e_raw_https_connection.h"
