@@ -74,8 +74,9 @@ TEST_F(WebApiRolledBackReadsTest, AGetReadInATurnThatRollsBackIsAnsweredAsAFailu
             ASSERT_TRUE(written);
             if (!rollBack) {
                 EXPECT_EQ(reply.status, 200);
-                if (c.path.endsWith(QLatin1String("messages")))
+                if (c.path.endsWith(QLatin1String("messages"))) {
                     EXPECT_TRUE(texts(reply).contains(ghost)) << reply.body.constData();
+                }
                 continue;
             }
             EXPECT_EQ(reply.status, 503) << reply.body.constData();
