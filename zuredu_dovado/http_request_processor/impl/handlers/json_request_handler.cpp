@@ -297,12 +297,21 @@ void JsonRequestHandler::sendAndFinish(const JsonResponse &response)
     deleteLater();
     if (!m_context)
         return;
-    if (response.statusCode() < 400 && (m_startRead.isRolledBack() || m_responseRead.isRolledBack())) {
+    if (response.statusCode() < 400 && isRead() && (m_startRead.isRolledBack() || m_responseRead.isRolledBack())) {
         // Rows of a turn that was rolled back: a message that never existed, say.
         JsonResponse::refusal(ResponseError::storageFailure()).writeTo(m_context->response());
         return;
     }
     response.writeTo(m_context->response());
+}
+
+bool JsonRequestHandler::isRead() const
+{
+    const HttpRequest *request = this->request();
+    if (!request)
+        return false;
+    const HttpRequestMethod method = request->method();
+    return method == HttpRequestMethod::Get || method == HttpRequestMethod::Head;
 }
 
 HttpResponse *JsonRequestHandler::finishWithOwnAnswer()

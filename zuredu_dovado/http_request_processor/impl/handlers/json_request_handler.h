@@ -34,10 +34,11 @@ class TesmarHttpRequestContext;
 // framed protocol's login, permission and handler, in its order), runs the handler and turns its response into JSON. A
 // subclass overrides only the steps that differ; handlers that need no request, or several, replace start.
 //
-// An answer is made of committed rows or not given: a success read while writes were open that were then rolled
-// back (the turn of the request's start, or the one its response was made in, when later) goes out as the storage
-// failure, whenever it is finished (a page built on the pool, turns later). One sent in the turn of its read is held
-// by the kit until that turn settles (TesmarHttpServer::failDiscardedResponse).
+// An answer is made of committed rows or not given: a read (GET, HEAD) whose rows were read while writes were open
+// that were then rolled back (in the turn of the request's start, or the one its response was made in, when later)
+// goes out as the storage failure, whenever it is finished (a page built on the pool, turns later). Any answer
+// given in a turn that rolls back is failed by the kit (TesmarHttpServer::failDiscardedResponse). A write that
+// spans turns (an upload) answers for the turns of its own writes, not for a turn it only started in.
 //
 // The handler answers once and then deletes itself on the event loop. Its request context belongs to the kit and
 // may go away at any time (the client disconnected): the answer is then dropped. A failure of the database in the
@@ -127,6 +128,8 @@ private:
     static void startWaitingLargeAnswer();
     // startWaitingLargeAnswer in a turn of its own, after the requests already read.
     static void scheduleWaitingLargeAnswer();
+    // Whether the request only reads (GET or HEAD).
+    bool isRead() const;
     // Sends the answer that json makes of the response once the pool has built it.
     void buildOnPoolAndFinish(std::unique_ptr<client_server_protocol::Response> response, PooledJson json);
 
