@@ -140,6 +140,10 @@ void JsonRequestHandler::startRequest(const Request &request)
 {
     JsonResponse error;
     const auto answerFromHandler = [this](RequestHandler *requestHandler) {
+        // A handler that counts its page on the pool makes its response turns after its start, and reads there
+        // too. Connected first, so that it is marked before any answer is made of it.
+        connect(requestHandler, &RequestHandler::responseCreated, this,
+                [this] { m_responseRead = CommitGate::markRead(); });
         connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandler::onResponseCreated);
         connect(requestHandler, &RequestHandler::failedWithoutResponse, this,
                 [this](const QString &errorText) { sendAndFinish(JsonResponse::refusal(ResponseError(errorText))); });
@@ -259,8 +263,6 @@ JsonResponse JsonRequestHandler::handleResponse(const Response &response)
 void JsonRequestHandler::onResponseCreated(Response *response)
 {
     std::unique_ptr<Response> owned(response);
-    // A handler that counts its page on the pool makes its response turns after its start, and reads there too.
-    m_responseRead = CommitGate::markRead();
     // Nothing of the request was stored, whatever form the handler's answer takes.
     if (owned->error().isStorageFailure()) {
         sendAndFinish(JsonResponse::refusal(owned->error()));
@@ -297,27 +299,33 @@ void JsonRequestHandler::sendAndFinish(const JsonResponse &response)
     deleteLater();
     if (!m_context)
         return;
-    if (response.statusCode() < 400 && isRead() && (m_startRead.isRolledBack() || m_responseRead.isRolledBack())) {
-        // Rows of a turn that was rolled back: a message that never existed, say.
+    if (response.statusCode() < 400 && readRolledBack()) {
         JsonResponse::refusal(ResponseError::storageFailure()).writeTo(m_context->response());
         return;
     }
     response.writeTo(m_context->response());
 }
 
-bool JsonRequestHandler::isRead() const
+bool JsonRequestHandler::readRolledBack() const
 {
     const HttpRequest *request = this->request();
     if (!request)
         return false;
     const HttpRequestMethod method = request->method();
-    return method == HttpRequestMethod::Get || method == HttpRequestMethod::Head;
+    if (method != HttpRequestMethod::Get && method != HttpRequestMethod::Head)
+        return false;
+    // Rows of a turn that was rolled back: a message that never existed, say.
+    return m_startRead.isRolledBack() || m_responseRead.isRolledBack();
 }
 
 HttpResponse *JsonRequestHandler::finishWithOwnAnswer()
 {
     if (m_hasAnswered)
         return nullptr;
+    if (readRolledBack()) {
+        sendAndFinish(JsonResponse::refusal(ResponseError::storageFailure()));
+        return nullptr;
+    }
     m_hasAnswered = true;
     deleteLater();
     return m_context ? m_context->response() : nullptr;

@@ -86,8 +86,9 @@ public:
     // Writes the answer while the context still exists, then ends the handler.
     void sendAndFinish(const JsonResponse &response);
     // For an answer that is not JSON (a file, a picture): marks the one answer as given and ends the handler like
-    // sendAndFinish, and hands out the response to write it to; null when the kit has let the request go or an
-    // answer was given already.
+    // sendAndFinish, and hands out the response to write it to; null when the kit has let the request go, an
+    // answer was given already, or the rows it would be made of were rolled back (then answered as the storage
+    // failure).
     HttpResponse *finishWithOwnAnswer();
 
 protected:
@@ -128,8 +129,8 @@ private:
     static void startWaitingLargeAnswer();
     // startWaitingLargeAnswer in a turn of its own, after the requests already read.
     static void scheduleWaitingLargeAnswer();
-    // Whether the request only reads (GET or HEAD).
-    bool isRead() const;
+    // Whether the request only reads (GET or HEAD) and read rows of a turn that was rolled back since.
+    bool readRolledBack() const;
     // Sends the answer that json makes of the response once the pool has built it.
     void buildOnPoolAndFinish(std::unique_ptr<client_server_protocol::Response> response, PooledJson json);
 
