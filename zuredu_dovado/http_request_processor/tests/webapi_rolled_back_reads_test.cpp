@@ -3,7 +3,11 @@
 #include "request_context/tesmar_http_server.h"
 #include "routes/web_api_dispatcher.h"
 
+#include "attachment.h"
+#include "attachment_engine.h"
+#include "attachment_file_storage.h"
 #include "commit_gate.h"
+#include "engine.h"
 #include "http_request_context.h"
 #include "response_error.h"
 
@@ -30,6 +34,14 @@ protected:
             if (m_rollBackTurn)
                 CommitGate::rollBack();
         });
+        // A file stored before: its answer is given in the turn of its read.
+        AttachmentEngine *attachments = engine()->attachmentEngine();
+        const Attachment attachment =
+            attachments->createAttachment(insertTextMessage(m_bob, m_room).textMessageId(), kFileName, kFile.size());
+        m_attachment = attachment.attachmentId();
+        ASSERT_TRUE(server()->attachmentFileStorage()->writeAttachmentFile(m_attachment, kFile));
+        attachments->updateAttachmentState(m_attachment, AttachmentState::ReadyForDownloadFromServerToClient);
+        processEvents();
     }
 
     static QStringList texts(const Reply &reply)
@@ -40,6 +52,10 @@ protected:
         return texts;
     }
 
+    static inline const QString kFileName = QStringLiteral("report.txt");
+    static inline const QByteArray kFile = QByteArrayLiteral("the figures of the report\n");
+
+    qint64 m_attachment = 0;
     std::function<void()> m_writeInTurn;
     bool m_rollBackTurn = false;
 };
@@ -53,6 +69,7 @@ TEST_F(WebApiRolledBackReadsTest, AGetReadInATurnThatRollsBackIsAnsweredAsAFailu
     const Case cases[] = {
         // Answered in its own turn, held until that turn settles.
         {"room permissions", QStringLiteral("/api/v1/room-permissions/%1").arg(m_room)},
+        {"file of an attachment", QStringLiteral("/api/v1/attachments/%1/%2").arg(m_attachment).arg(kFileName)},
         // Read in its turn, counted and built on the pools, posted turns later.
         {"page of messages", QStringLiteral("/api/v1/rooms/%1/messages").arg(m_room)},
     };
@@ -77,9 +94,16 @@ TEST_F(WebApiRolledBackReadsTest, AGetReadInATurnThatRollsBackIsAnsweredAsAFailu
                 if (c.path.endsWith(QLatin1String("messages"))) {
                     EXPECT_TRUE(texts(reply).contains(ghost)) << reply.body.constData();
                 }
+                if (c.path.endsWith(kFileName)) {
+                    EXPECT_EQ(reply.body, kFile);
+                }
                 continue;
             }
             EXPECT_EQ(reply.status, 503) << reply.body.constData();
+            // Nothing of the file's answer is left on the failure: a browser would save it as the file.
+            EXPECT_EQ(reply.header("Content-Type"), "application/json");
+            EXPECT_TRUE(reply.header("Content-Disposition").isEmpty());
+            EXPECT_TRUE(reply.header("Cache-Control").isEmpty());
             EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString().toStdString(),
                       client_server_protocol::ResponseError::storageFailure().errorText().toStdString());
             EXPECT_FALSE(reply.body.contains(ghost.toUtf8())) << reply.body.constData();
