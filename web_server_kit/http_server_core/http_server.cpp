@@ -51,21 +51,25 @@ bool HttpServer::acceptRequestHead(HttpRequest *request, HttpResponseStatusCode 
     return true;
 }
 
-bool HttpServer::isDiscardedWrite(const HttpRequest *request, const HttpResponse *response)
+bool HttpServer::isDiscardedSuccess(const HttpResponse *response)
 {
-    if (request == nullptr || response == nullptr)
-        return false;
-    const HttpRequestMethod method = request->method();
-    return method != HttpRequestMethod::Get && method != HttpRequestMethod::Head
-        && response->statusCode().value() < 400;
+    return response != nullptr && response->statusCode().value() < 400;
+}
+
+void HttpServer::replaceWithFailure(HttpResponse *response, HttpResponseStatusCode statusCode, const QByteArray &body)
+{
+    for (const char *name : {"Content-Type", "Content-Disposition", "Content-Range", "ETag", "Last-Modified",
+                             "Cache-Control", "Location"})
+        response->headers().removeHeader(QString::fromLatin1(name));
+    response->setStatusCode(statusCode);
+    response->setMessageBody(body);
 }
 
 void HttpServer::failDiscardedResponse(HttpRequest *request, HttpResponse *response)
 {
-    if (!isDiscardedWrite(request, response))
-        return;
-    response->setStatusCode(503);
-    response->setMessageBody(QByteArray());
+    Q_UNUSED(request);
+    if (isDiscardedSuccess(response))
+        replaceWithFailure(response, 503, QByteArray());
 }
 
 void HttpServer::handleIncomingConnection(QTcpSocket *socket)

@@ -101,11 +101,16 @@ public:
     // default accepts every request.
     virtual bool acceptRequestHead(HttpRequest *request, HttpResponseStatusCode *refusalStatus);
     // A response that waited for the application's writes to be committed, whose writes were rolled back instead
-    // (see CommitGate): the change it reports did not happen. By default a request that changes something (any
-    // method but GET and HEAD) answered with success becomes 503 without a body; the rest go out as they are.
+    // (see CommitGate): the change it reports did not happen, and what it read may hold rows that never existed (a
+    // GET answered in the same turn as another client's write). By default every success (a status under 400,
+    // whatever the method) becomes 503 without a body; refusals go out as they are.
     virtual void failDiscardedResponse(HttpRequest *request, HttpResponse *response);
-    // Whether the response to the request is one failDiscardedResponse changes.
-    static bool isDiscardedWrite(const HttpRequest *request, const HttpResponse *response);
+    // Whether the response is one failDiscardedResponse changes.
+    static bool isDiscardedSuccess(const HttpResponse *response);
+    // Makes the response the failure with the status and body, without the headers that described the body it
+    // replaces (its type, disposition, validators and caching): a file download must not save the failure as the
+    // file. The caller sets the new body's type.
+    static void replaceWithFailure(HttpResponse *response, HttpResponseStatusCode statusCode, const QByteArray &body);
 
 public slots:
     void handleIncomingConnection(QTcpSocket *socket);

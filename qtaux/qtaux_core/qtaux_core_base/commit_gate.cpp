@@ -71,6 +71,16 @@ void CommitGate::afterSettled(const Action &action)
     afterCommit(action, action);
 }
 
+CommitGate::ReadMark CommitGate::markRead()
+{
+    ReadMark mark;
+    if (!isHolding())
+        return mark;
+    mark.m_rolledBack = std::make_shared<bool>(false);
+    afterCommit([] {}, [rolledBack = mark.m_rolledBack] { *rolledBack = true; });
+    return mark;
+}
+
 void CommitGate::hold(Action rollBackNow)
 {
     GateState &s = state();

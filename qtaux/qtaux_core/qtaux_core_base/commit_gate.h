@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 // Holds back what the server tells its clients while database writes it has made are not yet committed, so that no
 // client learns of a change that the database may still lose: a crash or a failed commit then costs an answer the
@@ -12,6 +13,21 @@ class CommitGate
 {
 public:
     using Action = std::function<void()>;
+
+    // What was read at one moment, asked later (by an answer finished on a later turn, after work on a thread
+    // pool) whether it still stands: whether the writes open when it was read have been rolled back since. Rows
+    // read while no transaction is open are committed ones, and stand. Asked on the thread that took it.
+    class ReadMark
+    {
+    public:
+        // True once the writes open at the read were rolled back; false while they are still open, after their
+        // commit, and when none were open.
+        bool isRolledBack() const { return m_rolledBack && *m_rolledBack; }
+
+    private:
+        friend class CommitGate;
+        std::shared_ptr<bool> m_rolledBack;
+    };
 
     // Whether output must wait now: a transaction holds writes that are not yet committed.
     static bool isHolding();
@@ -25,6 +41,8 @@ public:
     // Runs action now, or, while holding, once the writes are settled either way: for steps that must keep their
     // place behind held output (letting go of a connection after its last answer).
     static void afterSettled(const Action &action);
+    // Marks what is read now (see ReadMark).
+    static ReadMark markRead();
 
     // The storage's side. A transaction is open; rollBackNow undoes it at once (see rollBack).
     static void hold(Action rollBackNow);

@@ -69,3 +69,33 @@ TEST(CommitGateTest, RollBackAsksTheHolderToUndoItsWrites)
     CommitGate::rollBack();
     EXPECT_EQ(undone, 1);
 }
+
+TEST(CommitGateTest, AReadMarkTellsWhetherTheWritesOpenAtTheReadWereRolledBack)
+{
+    const CommitGate::ReadMark unheld = CommitGate::markRead();
+    EXPECT_FALSE(unheld.isRolledBack());
+
+    struct Case {
+        const char *name;
+        void (*settle)();
+        bool rolledBack;
+    };
+    const Case cases[] = {
+        {"committed", &CommitGate::release, false},
+        {"rolled back", &CommitGate::discard, true},
+        {"rolled back now", &CommitGate::rollBack, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CommitGate::hold({});
+        const CommitGate::ReadMark mark = CommitGate::markRead();
+        EXPECT_FALSE(mark.isRolledBack());
+        c.settle();
+        EXPECT_EQ(mark.isRolledBack(), c.rolledBack);
+        // What the next hold does is no concern of a mark taken before it.
+        CommitGate::hold({});
+        CommitGate::discard();
+        EXPECT_EQ(mark.isRolledBack(), c.rolledBack);
+    }
+    EXPECT_FALSE(unheld.isRolledBack());
+}

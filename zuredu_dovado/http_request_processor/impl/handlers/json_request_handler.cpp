@@ -140,6 +140,10 @@ void JsonRequestHandler::startRequest(const Request &request)
 {
     JsonResponse error;
     const auto answerFromHandler = [this](RequestHandler *requestHandler) {
+        // A handler that counts its page on the pool makes its response turns after its start, and reads there
+        // too. Connected first, so that it is marked before any answer is made of it.
+        connect(requestHandler, &RequestHandler::responseCreated, this,
+                [this] { m_responseRead = CommitGate::markRead(); });
         connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandler::onResponseCreated);
         connect(requestHandler, &RequestHandler::failedWithoutResponse, this,
                 [this](const QString &errorText) { sendAndFinish(JsonResponse::refusal(ResponseError(errorText))); });
@@ -174,6 +178,7 @@ void JsonRequestHandler::run()
         }
         m_holdsLargeAnswerPlace = true;
     }
+    m_startRead = CommitGate::markRead();
     guard(this, [this] { start(); });
 }
 
@@ -292,14 +297,35 @@ void JsonRequestHandler::sendAndFinish(const JsonResponse &response)
         return;
     m_hasAnswered = true;
     deleteLater();
-    if (m_context)
-        response.writeTo(m_context->response());
+    if (!m_context)
+        return;
+    if (response.statusCode() < 400 && readRolledBack()) {
+        JsonResponse::refusal(ResponseError::storageFailure()).writeTo(m_context->response());
+        return;
+    }
+    response.writeTo(m_context->response());
+}
+
+bool JsonRequestHandler::readRolledBack() const
+{
+    const HttpRequest *request = this->request();
+    if (!request)
+        return false;
+    const HttpRequestMethod method = request->method();
+    if (method != HttpRequestMethod::Get && method != HttpRequestMethod::Head)
+        return false;
+    // Rows of a turn that was rolled back: a message that never existed, say.
+    return m_startRead.isRolledBack() || m_responseRead.isRolledBack();
 }
 
 HttpResponse *JsonRequestHandler::finishWithOwnAnswer()
 {
     if (m_hasAnswered)
         return nullptr;
+    if (readRolledBack()) {
+        sendAndFinish(JsonResponse::refusal(ResponseError::storageFailure()));
+        return nullptr;
+    }
     m_hasAnswered = true;
     deleteLater();
     return m_context ? m_context->response() : nullptr;

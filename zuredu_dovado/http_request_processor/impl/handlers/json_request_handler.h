@@ -2,6 +2,7 @@
 
 #include "json_response/json_response.h"
 
+#include "commit_gate.h"
 #include "failure_answerer.h"
 
 #include <QByteArray>
@@ -32,6 +33,12 @@ class TesmarHttpRequestContext;
 // client/server request from the HTTP request, passes it through the network message processor's dispatch (the
 // framed protocol's login, permission and handler, in its order), runs the handler and turns its response into JSON. A
 // subclass overrides only the steps that differ; handlers that need no request, or several, replace start.
+//
+// An answer is made of committed rows or not given: a read (GET, HEAD) whose rows were read while writes were open
+// that were then rolled back (in the turn of the request's start, or the one its response was made in, when later)
+// goes out as the storage failure, whenever it is finished (a page built on the pool, turns later). Any answer
+// given in a turn that rolls back is failed by the kit (TesmarHttpServer::failDiscardedResponse). A write that
+// spans turns (an upload) answers for the turns of its own writes, not for a turn it only started in.
 //
 // The handler answers once and then deletes itself on the event loop. Its request context belongs to the kit and
 // may go away at any time (the client disconnected): the answer is then dropped. A failure of the database in the
@@ -79,8 +86,9 @@ public:
     // Writes the answer while the context still exists, then ends the handler.
     void sendAndFinish(const JsonResponse &response);
     // For an answer that is not JSON (a file, a picture): marks the one answer as given and ends the handler like
-    // sendAndFinish, and hands out the response to write it to; null when the kit has let the request go or an
-    // answer was given already.
+    // sendAndFinish, and hands out the response to write it to; null when the kit has let the request go, an
+    // answer was given already, or the rows it would be made of were rolled back (then answered as the storage
+    // failure).
     HttpResponse *finishWithOwnAnswer();
 
 protected:
@@ -121,6 +129,8 @@ private:
     static void startWaitingLargeAnswer();
     // startWaitingLargeAnswer in a turn of its own, after the requests already read.
     static void scheduleWaitingLargeAnswer();
+    // Whether the request only reads (GET or HEAD) and read rows of a turn that was rolled back since.
+    bool readRolledBack() const;
     // Sends the answer that json makes of the response once the pool has built it.
     void buildOnPoolAndFinish(std::unique_ptr<client_server_protocol::Response> response, PooledJson json);
 
@@ -134,6 +144,9 @@ private:
     bool m_holdsLargeAnswerPlace = false;
     // Why the request could not be built from the body, when a member was refused.
     JsonResponse m_bodyRefusal;
+    // The turns in which the answer's rows were read: the request's start and its response's making.
+    CommitGate::ReadMark m_startRead;
+    CommitGate::ReadMark m_responseRead;
 };
 
 } // namespace http_request_processor_impl

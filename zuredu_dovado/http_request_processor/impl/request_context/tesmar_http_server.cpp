@@ -53,12 +53,12 @@ void TesmarHttpServer::checkRequestHead(HttpRequest *request, HeadVerdictCallbac
 
 void TesmarHttpServer::failDiscardedResponse(HttpRequest *request, HttpResponse *response)
 {
-    if (!isDiscardedWrite(request, response))
+    Q_UNUSED(request);
+    if (!isDiscardedSuccess(response))
         return;
     const JsonResponse failure(503, client_server_protocol::ResponseError::storageFailure().errorText());
-    // The content type stays the API's own.
-    response->setStatusCode(failure.statusCode());
-    response->setMessageBody(failure.body());
+    replaceWithFailure(response, failure.statusCode(), failure.body());
+    response->setContentType(QStringLiteral("application/json"));
 }
 
 } // namespace http_request_processor_impl

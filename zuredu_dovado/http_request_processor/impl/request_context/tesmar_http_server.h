@@ -31,7 +31,8 @@ protected:
     // routing (no Host, plain HTTP on the TLS port); otherwise the dispatch decides (WebApiDispatcher::checkHead).
     // A request outside the web API may have a small body only.
     void checkRequestHead(HttpRequest *request, HeadVerdictCallback decide) override;
-    // The web API's failure answer: 503 with the error text of a request the server could not store.
+    // The web API's failure answer: 503 with the error text of a request the server could not store, for a
+    // success read or written in a turn that was rolled back.
     void failDiscardedResponse(HttpRequest *request, HttpResponse *response) override;
 
 private:

@@ -1,0 +1,121 @@
+#include "webapi_fixture.h"
+
+#include "request_context/tesmar_http_server.h"
+#include "routes/web_api_dispatcher.h"
+
+#include "attachment.h"
+#include "attachment_engine.h"
+#include "attachment_file_storage.h"
+#include "commit_gate.h"
+#include "engine.h"
+#include "http_request_context.h"
+#include "response_error.h"
+
+#include <QJsonArray>
+
+#include <functional>
+
+namespace {
+
+// Another client's write shares the turn in which a web GET is read: the write comes first in the turn, the GET is
+// dispatched and read behind it, and the turn is then committed or rolled back. A page is built on the thread pools
+// and posted on later turns, after the turn of its read has been settled.
+class WebApiRolledBackReadsTest : public WebApiTeamFixture
+{
+protected:
+    void SetUp() override
+    {
+        WebApiTeamFixture::SetUp();
+        QObject::disconnect(m_httpServer, &HttpServer::httpRequest, m_dispatcher, &WebApiDispatcher::dispatch);
+        QObject::connect(m_httpServer, &HttpServer::httpRequest, m_dispatcher, [this](HttpRequestContext *context) {
+            if (m_writeInTurn)
+                m_writeInTurn();
+            m_dispatcher->dispatch(context);
+            if (m_rollBackTurn)
+                CommitGate::rollBack();
+        });
+        // A file stored before: its answer is given in the turn of its read.
+        AttachmentEngine *attachments = engine()->attachmentEngine();
+        const Attachment attachment =
+            attachments->createAttachment(insertTextMessage(m_bob, m_room).textMessageId(), kFileName, kFile.size());
+        m_attachment = attachment.attachmentId();
+        ASSERT_TRUE(server()->attachmentFileStorage()->writeAttachmentFile(m_attachment, kFile));
+        attachments->updateAttachmentState(m_attachment, AttachmentState::ReadyForDownloadFromServerToClient);
+        processEvents();
+    }
+
+    static QStringList texts(const Reply &reply)
+    {
+        QStringList texts;
+        for (const QJsonValue &message : reply.json.value(QStringLiteral("messages")).toArray())
+            texts.append(message.toObject().value(QStringLiteral("text")).toString());
+        return texts;
+    }
+
+    static inline const QString kFileName = QStringLiteral("report.txt");
+    static inline const QByteArray kFile = QByteArrayLiteral("the figures of the report\n");
+
+    qint64 m_attachment = 0;
+    std::function<void()> m_writeInTurn;
+    bool m_rollBackTurn = false;
+};
+
+TEST_F(WebApiRolledBackReadsTest, AGetReadInATurnThatRollsBackIsAnsweredAsAFailureAndNeverCarriesTheTurnsRows)
+{
+    struct Case {
+        const char *name;
+        QString path;
+    };
+    const Case cases[] = {
+        // Answered in its own turn, held until that turn settles.
+        {"room permissions", QStringLiteral("/api/v1/room-permissions/%1").arg(m_room)},
+        {"file of an attachment", QStringLiteral("/api/v1/attachments/%1/%2").arg(m_attachment).arg(kFileName)},
+        // Read in its turn, counted and built on the pools, posted turns later.
+        {"page of messages", QStringLiteral("/api/v1/rooms/%1/messages").arg(m_room)},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        for (const bool rollBack : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rollBack ? ", rolled back" : ", committed"));
+            const QString ghost = QStringLiteral("written in the turn %1").arg(++round);
+            bool written = false;
+            m_writeInTurn = [&] {
+                ASSERT_FALSE(CommitGate::isHolding());
+                insertTextMessage(m_bob, m_room, 0, 5000 + round, ghost);
+                ASSERT_TRUE(CommitGate::isHolding());
+                written = true;
+            };
+            m_rollBackTurn = rollBack;
+            const Reply reply = get(c.path, m_annSession);
+            m_writeInTurn = nullptr;
+            ASSERT_TRUE(written);
+            if (!rollBack) {
+                EXPECT_EQ(reply.status, 200);
+                if (c.path.endsWith(QLatin1String("messages"))) {
+                    EXPECT_TRUE(texts(reply).contains(ghost)) << reply.body.constData();
+                }
+                if (c.path.endsWith(kFileName)) {
+                    EXPECT_EQ(reply.body, kFile);
+                }
+                continue;
+            }
+            EXPECT_EQ(reply.status, 503) << reply.body.constData();
+            // Nothing of the file's answer is left on the failure: a browser would save it as the file.
+            EXPECT_EQ(reply.header("Content-Type"), "application/json");
+            EXPECT_TRUE(reply.header("Content-Disposition").isEmpty());
+            EXPECT_TRUE(reply.header("Cache-Control").isEmpty());
+            EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString().toStdString(),
+                      client_server_protocol::ResponseError::storageFailure().errorText().toStdString());
+            EXPECT_FALSE(reply.body.contains(ghost.toUtf8())) << reply.body.constData();
+        }
+    }
+    // The message that was rolled back never existed; the committed ones are there.
+    m_rollBackTurn = false;
+    const QStringList stored = texts(get(QStringLiteral("/api/v1/rooms/%1/messages").arg(m_room), m_annSession));
+    EXPECT_TRUE(stored.contains(QStringLiteral("written in the turn 1")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("written in the turn 2")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("written in the turn 3")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("written in the turn 4")));
+}
+
+} // namespace
