@@ -8,7 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <algorithm>
+
 using namespace ldap_impl;
+
+namespace {
+
+// Whether the system has seen the peer close the connection, whether or not this side has read that yet.
+bool hasPeerClosed(QTcpSocket *socket)
+{
+    pollfd descriptor{static_cast<int>(socket->socketDescriptor()), POLLRDHUP, 0};
+    return ::poll(&descriptor, 1, 0) > 0 && (descriptor.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+} // namespace
 
 ScriptedDirectory::ScriptedDirectory()
 {
@@ -19,7 +34,13 @@ ScriptedDirectory::ScriptedDirectory()
             m_buffers.insert(socket, QByteArray());
             m_isClosedByPeer = false;
             ++m_accepted;
-            m_mostOpen = std::max(m_mostOpen, ++m_open);
+            // A connection its client has already closed is not open, though the close may not have been read
+            // yet: a client that closes one connection and then opens another can have both reach this thread in
+            // one turn of its loop, the new one first.
+            const auto closed = std::count_if(m_buffers.keyBegin(), m_buffers.keyEnd(), [socket](QTcpSocket *other) {
+                return other != socket && hasPeerClosed(other);
+            });
+            m_mostOpen = std::max(m_mostOpen, ++m_open - static_cast<int>(closed));
             QObject::connect(socket, &QIODevice::readyRead, [this, socket] { onReadyRead(socket); });
             QObject::connect(socket, &QAbstractSocket::disconnected, [this, socket] {
                 --m_open;

@@ -51,7 +51,8 @@ public:
     bool hasUnreadBytes() const { return !m_buffers.value(m_socket).isEmpty(); }
     // Whether the client closed the connection taken last.
     bool isClosedByPeer() const { return m_isClosedByPeer; }
-    // Connections taken so far, open now and open at once at the most.
+    // Connections taken so far, open now and open at once at the most (for the last, a connection stops being open
+    // when its client closes it, whether or not this side has read the close yet).
     int acceptedCount() const { return m_accepted; }
     int openCount() const { return m_open; }
     int mostOpenAtOnce() const { return m_mostOpen; }

@@ -293,8 +293,11 @@ TEST_F(TcpSocketWorkerBoundsTest, AFrameRightBehindTheLoginIsReadWithTheLimitsOf
 // A connection that has not logged in is closed after its time, however busy it keeps; one that has logged in stays.
 TEST_F(TcpSocketWorkerBoundsTest, AConnectionThatDoesNotLogInIsClosedWhateverItSends)
 {
+    // The time is stretched like the waits: the connection that stays must be told of its login within it, one step
+    // after it is made, however slow the machine.
+    const qint64 loginTimeoutMsec = waitCeilingMs(600);
     TcpSocketWorker::Limits limits;
-    limits.loginTimeoutMsec = 600;
+    limits.loginTimeoutMsec = loginTimeoutMsec;
     TcpSocketWorker::setLimits(limits);
     // From the first connection on: on a slow machine its time may be up before the last one is made.
     auto log = capture(QtWarningMsg);
@@ -316,7 +319,10 @@ TEST_F(TcpSocketWorkerBoundsTest, AConnectionThatDoesNotLogInIsClosedWhateverItS
     ASSERT_TRUE(waitFor([&] { return idleConnection.isNull() && busyConnection.isNull(); }));
     EXPECT_TRUE(idle->waitForDisconnected());
     EXPECT_TRUE(busy->waitForDisconnected());
-    EXPECT_EQ(log->count(QtWarningMsg, "has not logged in within 600 ms; closing"), 2) << log->text().toStdString();
+    EXPECT_EQ(log->count(QtWarningMsg,
+                         QStringLiteral("has not logged in within %1 ms; closing").arg(loginTimeoutMsec)),
+              2)
+        << log->text().toStdString();
     // The logged-in client was connected for as long and is still served.
     const qsizetype before = receivedWith("ping");
     EXPECT_TRUE(waitFor([&] { return receivedWith("ping") > before + 2; }));
@@ -328,31 +334,43 @@ TEST_F(TcpSocketWorkerBoundsTest, AConnectionThatDoesNotLogInIsClosedWhateverItS
 // Whole frames sent as slowly are fine.
 TEST_F(TcpSocketWorkerBoundsTest, AFrameThatDoesNotCompleteInTimeEndsTheConnection)
 {
+    // The first bytes of a connection (the signature its client makes it with) begin a frame, whose time starts
+    // then. The steady client completes that frame as soon as it is connected, and the trickling one is made last,
+    // its frame begun by its connection: no frame's time runs while another connection is being made, which on a
+    // slow machine can take longer than the time itself. The time is stretched like the waits, for the step
+    // between the steady client's connection and its first whole frame.
+    const qint64 frameTimeoutMsec = waitCeilingMs(800);
     TcpSocketWorker::Limits limits;
-    limits.frameCompletionTimeoutMsec = 800;
+    limits.frameCompletionTimeoutMsec = frameTimeoutMsec;
     TcpSocketWorker::setLimits(limits);
-    FramedTestClient *trickling = connectClient();
+    const QByteArray whole = frameOf(ServerErrorEvent("whole"));
+    const QByteArrayView signature(DataFrame::Signature, DataFrame::SignatureSize);
+    ASSERT_TRUE(whole.startsWith(signature));
     FramedTestClient *steady = connectClient();
-    QPointer<TcpConnection> tricklingConnection = connectionAt(0);
-    QPointer<TcpConnection> steadyConnection = connectionAt(1);
+    steady->sendRaw(whole.sliced(signature.size()));
+    QPointer<TcpConnection> steadyConnection = connectionAt(0);
+    ASSERT_TRUE(waitFor([&] { return receivedWith("whole") == 1; }));
 
-    // At a byte per tick the frame would take minutes.
-    const QByteArray slow = frameOf(ServerErrorEvent(QString(2000, QChar('s'))));
-    qsizetype sent = 0;
     auto log = capture(QtWarningMsg);
+    FramedTestClient *trickling = connectClient();
+    QPointer<TcpConnection> tricklingConnection = connectionAt(1);
+    // At a byte per tick the frame would take minutes; its signature came with the connection.
+    const QByteArray slow = frameOf(ServerErrorEvent(QString(2000, QChar('s'))));
+    qsizetype sent = signature.size();
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
         if (trickling->isConnected() && sent < slow.size())
             trickling->sendRaw(slow.mid(sent++, 1));
         if (steady->isConnected())
-            steady->send(ServerErrorEvent("whole"));
+            steady->sendRaw(whole);
     });
     ticker.start(50);
     ASSERT_TRUE(waitFor([&] { return tricklingConnection.isNull(); }));
     EXPECT_LT(sent, slow.size());
-    EXPECT_TRUE(log->contains(QtWarningMsg, "A frame has not completed within 800 ms of its first byte"))
+    EXPECT_TRUE(log->contains(QtWarningMsg, QStringLiteral("A frame has not completed within %1 ms of its first byte")
+                                                .arg(frameTimeoutMsec)))
         << log->text().toStdString();
-    EXPECT_GT(receivedWith("whole"), 0);
+    EXPECT_GT(receivedWith("whole"), 1);
     EXPECT_TRUE(steadyConnection);
     EXPECT_TRUE(steady->isConnected());
 }

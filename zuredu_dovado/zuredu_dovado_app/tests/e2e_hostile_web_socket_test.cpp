@@ -449,7 +449,6 @@ protected:
 
 TEST_F(E2eStreamLogoutsTest, LogoutsWithOpenStreamsLeaveEachSocketToItsOwnThread)
 {
-    ASSERT_TRUE(SocketThreadCheck::kEnabled) << "the end-to-end suites run in the sanitizer builds";
     constexpr int kRounds = 3;
     constexpr int kSessions = 1;
     constexpr int kStreams = 12;
@@ -478,6 +477,12 @@ TEST_F(E2eStreamLogoutsTest, LogoutsWithOpenStreamsLeaveEachSocketToItsOwnThread
     // deferred deletions of the storm's sockets were posted earlier still.
     auto last = openStream(webLogin(QStringLiteral("bob")));
     EXPECT_TRUE(last->pingPong("after"));
+    EXPECT_EQ(closedNormally, kRounds * kSessions * kStreams);
+    // The logouts close every stream in any build; which thread deleted each socket only a build with the check
+    // can tell.
+    if (!SocketThreadCheck::kEnabled)
+        GTEST_SKIP() << "the check of the thread that deletes a socket is compiled into the sanitizer builds only; "
+                        "the streams were closed";
     // Each line counts the wrong calls so far; not every one is written.
     static const QRegularExpression soFar(QRegularExpression::escape(QLatin1String(SocketThreadCheck::kLineText))
                                           + QStringLiteral(".*; (\\d+) so far"));
@@ -487,7 +492,6 @@ TEST_F(E2eStreamLogoutsTest, LogoutsWithOpenStreamsLeaveEachSocketToItsOwnThread
     printFigure(std::to_string(kRounds * kSessions * kStreams) + " streams closed by logouts, "
                 + std::to_string(closedNormally)
                 + " with 1000; sockets deleted from another thread: " + std::to_string(wrongThread));
-    EXPECT_EQ(closedNormally, kRounds * kSessions * kStreams);
     EXPECT_EQ(wrongThread, 0) << server().output().right(4000).toStdString();
 }
 

@@ -289,7 +289,9 @@ TEST_F(DirectoryServerSynchronizerTest, ADirectoryThatTakesLongerThanTheRunsDead
     useDirectory(directory);
     LogCapture log;
     m_synchronizer = new DirectoryServerSynchronizer(engine(), nullptr);
-    m_synchronizer->setRunDeadlineMsec(300);
+    // The deadline covers the whole run, its connection and bind too: stretched like the waits, so that a slow
+    // machine still reaches the search within it.
+    m_synchronizer->setRunDeadlineMsec(waitCeilingMs(300));
     ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 1; }, waitCeilingMs(20000)));
     EXPECT_EQ(searches, 1);
     EXPECT_EQ(m_synchronizer->completedRuns(), 0);
