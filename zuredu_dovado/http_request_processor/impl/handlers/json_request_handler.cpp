@@ -288,7 +288,9 @@ void JsonRequestHandler::buildOnPoolAndFinish(std::unique_ptr<Response> response
             taken.reset();
             return built;
         },
-        [this](const JsonResponse &built) { sendAndFinish(built); });
+        [this](const JsonResponse &built) { sendAndFinish(built); },
+        // A page that could not be built (no memory for its text, say) is answered, as the storage failure.
+        [this] { sendAndFinish(JsonResponse::refusal(ResponseError::storageFailure())); });
 }
 
 void JsonRequestHandler::sendAndFinish(const JsonResponse &response)
