@@ -99,7 +99,7 @@ JsonResponse checkAndStageParts(AttachmentFileStorage *storage, JsonRequestHandl
     }
     stageParts(storage, task, parts,
                [failed = std::move(failed), staged = std::move(staged)](const JsonResponse &result,
-                                                                         const QStringList &stagedPaths) {
+                                                                        const QStringList &stagedPaths) {
                    if (result.isOk())
                        staged(stagedPaths);
                    else
