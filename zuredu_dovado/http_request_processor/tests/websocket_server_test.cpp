@@ -53,6 +53,18 @@ protected:
         return QStringLiteral("TesmarUserSessionId=") + QString::fromLatin1(session->userSessionId().toHex());
     }
 
+    // Suspends the user through the engine, as an administrator's change does.
+    void suspend(qint64 userId)
+    {
+        const User user = engine()->userEngine()->userByUserId(userId);
+        EXPECT_FALSE(engine()
+                         ->userEngine()
+                         ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
+                                           user.isAdmin(), user.properties(), user.createdUtcMillis(),
+                                           user.lastModifiedUtcMillis()))
+                         .isRefused());
+    }
+
     std::unique_ptr<WebSocketPeer> openPeer(const std::optional<QString> &cookie,
                                         const std::optional<QString> &origin = std::nullopt, bool plain = false)
     {
@@ -266,13 +278,7 @@ TEST_F(WebSocketServerTest, SuspendedUserHearsNothingMoreAndIsClosed)
     auto bob = openPeer(cookieOf(createSession(m_bob, ClientType::Web)));
     ASSERT_TRUE(accepted(*bob, 2));
 
-    User user = engine()->userEngine()->userByUserId(m_ann);
-    EXPECT_FALSE(
-        engine()
-            ->userEngine()
-            ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
-                              user.isAdmin(), user.properties(), user.createdUtcMillis(), user.lastModifiedUtcMillis()))
-            .isRefused());
+    suspend(m_ann);
     EXPECT_EQ(waitForEnding(*ann), QStringLiteral("CLOSED 1008 User is not active"));
     EXPECT_EQ(waitForEnding(*annAgain), QStringLiteral("CLOSED 1008 User is not active"));
     EXPECT_TRUE(ann->events().isEmpty());
@@ -287,13 +293,7 @@ TEST_F(WebSocketServerTest, ASuspensionRolledBackClosesNoStream)
     auto ann = openPeer(cookieOf(createSession(m_ann, ClientType::Web)));
     ASSERT_TRUE(accepted(*ann, 0));
 
-    const User user = engine()->userEngine()->userByUserId(m_ann);
-    EXPECT_FALSE(
-        engine()
-            ->userEngine()
-            ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
-                              user.isAdmin(), user.properties(), user.createdUtcMillis(), user.lastModifiedUtcMillis()))
-            .isRefused());
+    suspend(m_ann);
     CommitGate::rollBack();
     EXPECT_FALSE(engine()
                      ->textMessageEngine()

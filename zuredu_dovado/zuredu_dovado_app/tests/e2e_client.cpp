@@ -70,6 +70,30 @@ QStringList E2eClient::serverErrors()
     return explanations;
 }
 
+QString E2eClient::refusalOf(const Request &request, int ceilingMsec)
+{
+    const qsizetype errorsBefore = serverErrors().size();
+    send(request);
+    QString text = QStringLiteral("no answer");
+    waitFor(
+        [&] {
+            for (const auto &response : received<Response>()) {
+                if (response->requestId() == request.requestId()) {
+                    text = response->error().errorText();
+                    return true;
+                }
+            }
+            const QStringList errors = serverErrors();
+            if (errors.size() > errorsBefore) {
+                text = errors.last();
+                return true;
+            }
+            return !isConnected();
+        },
+        ceilingMsec);
+    return text;
+}
+
 std::string E2eClient::describeReceived(qsizetype count)
 {
     QStringList lines;

@@ -124,6 +124,11 @@ public:
     // The explanations of the server error events received so far.
     QStringList serverErrors();
 
+    // Sends the request and waits for its refusal: the error text of its answer, or of the server error event that
+    // stands for an answer where the request has no error form; "no answer" when none came before the ceiling or
+    // the server closed the connection.
+    QString refusalOf(const client_server_protocol::Request &request, int ceilingMsec = WaitMsec);
+
     // The last messages received, one a line, for failure messages.
     std::string describeReceived(qsizetype count = 10);
 

@@ -9,6 +9,7 @@
 #include "create_public_room_response.h"
 #include "latest_text_messages_in_room_request.h"
 #include "latest_text_messages_in_room_response.h"
+#include "login_request.h"
 #include "users_to_rooms_chart_request.h"
 #include "users_to_rooms_chart_response.h"
 
@@ -210,6 +211,45 @@ ProcessResult E2eFixture::runBrowserCheck(const QString &command, const QString 
                     QStringLiteral("--timeout"), QString::number(waitCeilingMs(20000) / 1000),
                     QStringLiteral("--artifacts-dir"), QDir::current().filePath(artifactsFolder)}
             + arguments);
+}
+
+QStringList E2eFixture::roomTexts(E2eClient &client, qint64 roomId)
+{
+    QStringList texts;
+    const auto page = client.call<LatestTextMessagesInRoomResponse>(
+        LatestTextMessagesInRoomRequest(client.nextRequestId(), roomId, 0, 100));
+    EXPECT_TRUE(page);
+    if (page) {
+        for (const TextMessage &message : page->textMessages().textMessages())
+            texts.append(message.text());
+    }
+    return texts;
+}
+
+void E2eFixture::countWrongLoginsAtOnce(const QStringList &userNames, QMap<QString, int> *statuses)
+{
+    std::vector<std::unique_ptr<E2eClient>> clients;
+    QList<quint32> requestIds;
+    for (const QString &userName : userNames) {
+        clients.push_back(connectClient());
+        const LoginRequest login(clients.back()->nextRequestId(), userName, QStringLiteral("wrong"),
+                                 ClientType::Windows, QString(), true);
+        clients.back()->send(login);
+        requestIds.append(login.requestId());
+    }
+    for (qsizetype i = 0; i < qsizetype(clients.size()); ++i) {
+        const auto answer = clients[i]->waitForEvent<LoginResponse>(
+            [&](const LoginResponse &response) { return response.requestId() == requestIds.at(i); });
+        ++(*statuses)[answer ? answer->status().name() : QStringLiteral("no answer")];
+    }
+}
+
+QString E2eFixture::countsText(const QMap<QString, int> &counts)
+{
+    QStringList texts;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        texts.append(QStringLiteral("%1 %2").arg(it.value()).arg(it.key()));
+    return texts.join(u',');
 }
 
 qint64 E2eFixture::createPublicRoom(E2eClient &moderator, const QString &name, const QList<qint64> &memberIds)

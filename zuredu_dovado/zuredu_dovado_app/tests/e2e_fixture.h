@@ -11,6 +11,7 @@
 #include "process_helpers.h"
 
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -28,8 +29,16 @@ public:
     // A public room made by the moderator's client, with the users added by the moderator; -1 on failure. Any
     // server's client will do (a test's own server too).
     static qint64 createPublicRoom(E2eClient &moderator, const QString &name, const QList<qint64> &memberIds);
+    // The texts of the room's latest 100 messages as the client reads them (a failed read fails the test).
+    static QStringList roomTexts(E2eClient &client, qint64 roomId);
 
 protected:
+    // Logs in under each of the names with a wrong password at once, each on a connection of its own (a refusal
+    // that pauses holds only its own connection), and counts the answers by status name ("no answer" for none).
+    static void countWrongLoginsAtOnce(const QStringList &userNames, QMap<QString, int> *statuses);
+    // The counts as "2 InvalidPasswordError,1 no answer", for a figures line.
+    static QString countsText(const QMap<QString, int> &counts);
+
     void SetUp() override;
     void TearDown() override;
 

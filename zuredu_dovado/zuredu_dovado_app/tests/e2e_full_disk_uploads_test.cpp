@@ -8,8 +8,6 @@
 #include "small_file_system.h"
 #include "test_timing.h"
 
-#include "latest_text_messages_in_room_request.h"
-#include "latest_text_messages_in_room_response.h"
 #include "attachment_created_event.h"
 #include "text_message_changed_event.h"
 #include "text_message_created_event.h"
@@ -62,19 +60,6 @@ protected:
         return QString::fromLatin1(curl.readAllStandardOutput());
     }
 
-    static QStringList roomTexts(E2eClient &client, qint64 roomId)
-    {
-        QStringList texts;
-        const auto page = client.call<LatestTextMessagesInRoomResponse>(
-            LatestTextMessagesInRoomRequest(client.nextRequestId(), roomId, 0, 100));
-        EXPECT_TRUE(page);
-        if (page) {
-            for (const TextMessage &message : page->textMessages().textMessages())
-                texts.append(message.text());
-        }
-        return texts;
-    }
-
     // What another connection of a member has heard of messages and files in the room, once everything sent
     // before has come: new messages, and changes of messages or files (a file's record changes its message).
     static qsizetype heardMessages(E2eClient &member, qint64 roomId)
@@ -118,7 +103,7 @@ protected:
     {
         EXPECT_EQ(share(own, roomId), QStringLiteral("507"));
         EXPECT_EQ(heardMessages(mate, roomId), 0) << mate.describeReceived();
-        EXPECT_FALSE(roomTexts(admin, roomId).contains(kText));
+        EXPECT_FALSE(E2eFixture::roomTexts(admin, roomId).contains(kText));
         const QStringList lines = fullDiskLines(own);
         ASSERT_EQ(lines.size(), 1) << own.output().right(4000).toStdString();
         EXPECT_TRUE(lines.first().contains(QStringLiteral("WARNING"))) << lines.first().toStdString();
@@ -131,7 +116,7 @@ protected:
     {
         EXPECT_EQ(share(own, roomId), QStringLiteral("200"));
         EXPECT_GE(heardMessages(mate, roomId), 2) << mate.describeReceived();
-        EXPECT_TRUE(roomTexts(admin, roomId).contains(kText));
+        EXPECT_TRUE(E2eFixture::roomTexts(admin, roomId).contains(kText));
         EXPECT_EQ(filesUnder(own.attachmentsDir()), 1);
     }
 

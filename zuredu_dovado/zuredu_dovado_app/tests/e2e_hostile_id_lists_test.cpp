@@ -28,31 +28,8 @@ constexpr qint64 kFirstMissingId = 5000000000;
 class E2eHostileIdListsTest : public E2eTeamFixture
 {
 protected:
-    // The error text of the answer to the request, or of the server error event that stands for it; "no answer"
-    // when none came.
-    static QString refusal(E2eClient &client, const Request &request)
-    {
-        const qsizetype errorsBefore = client.serverErrors().size();
-        client.send(request);
-        QString text = QStringLiteral("no answer");
-        E2eClient::waitFor(
-            [&] {
-                for (const auto &response : client.received<Response>()) {
-                    if (response->requestId() == request.requestId()) {
-                        text = response->error().errorText();
-                        return true;
-                    }
-                }
-                const QStringList errors = client.serverErrors();
-                if (errors.size() > errorsBefore) {
-                    text = errors.last();
-                    return true;
-                }
-                return !client.isConnected();
-            },
-            120000);
-        return text;
-    }
+    // The refusal of one of the large requests, waited for as long as their framing may take on a loaded machine.
+    static QString refusal(E2eClient &client, const Request &request) { return client.refusalOf(request, 120000); }
 };
 
 TEST_F(E2eHostileIdListsTest, ARefusalOfAMillionMissingIdsCostsNoMoreThanItsFirst)

@@ -343,27 +343,11 @@ TEST_F(E2eHostileDirectoryTest, SpellingsOfADirectoryNameShareItsPause)
     const std::unique_ptr<E2eClient> guesser = connectClient();
     for (int i = 0; i < LoginThrottle::kMaxFailures; ++i)
         ++statuses[guesser->login(spellings.at(i), QStringLiteral("wrong")).status().name()];
-    std::vector<std::unique_ptr<E2eClient>> others;
-    QList<quint32> requestIds;
-    for (qsizetype i = LoginThrottle::kMaxFailures; i < spellings.size(); ++i) {
-        others.push_back(connectClient());
-        const LoginRequest login(others.back()->nextRequestId(), spellings.at(i), QStringLiteral("wrong"),
-                                 ClientType::Windows, QString(), true);
-        others.back()->send(login);
-        requestIds.append(login.requestId());
-    }
-    for (qsizetype i = 0; i < qsizetype(others.size()); ++i) {
-        const auto answer = others[i]->waitForEvent<LoginResponse>(
-            [&](const LoginResponse &response) { return response.requestId() == requestIds.at(i); });
-        ++statuses[answer ? answer->status().name() : QStringLiteral("no answer")];
-    }
+    countWrongLoginsAtOnce(spellings.mid(LoginThrottle::kMaxFailures), &statuses);
     const LoginResponse right = guesser->login(QStringLiteral("carol"), QStringLiteral("carol-pw"));
 
-    QStringList figures;
-    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it)
-        figures.append(QStringLiteral("%1 %2").arg(it.value()).arg(it.key()));
     std::cout << "[ figures ] " << spellings.size()
-              << " spellings from one address: " << figures.join(u',').toStdString()
+              << " spellings from one address: " << countsText(statuses).toStdString()
               << "; then the right password: " << right.status().name().toStdString() << std::endl;
     EXPECT_EQ(statuses.value(QStringLiteral("DirectoryServerInvalidCredentialsError")), LoginThrottle::kMaxFailures);
     EXPECT_EQ(statuses.value(QStringLiteral("InvalidPasswordError")), spellings.size() - LoginThrottle::kMaxFailures);

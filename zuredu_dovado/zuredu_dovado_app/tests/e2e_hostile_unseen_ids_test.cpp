@@ -86,23 +86,7 @@ protected:
     // the request has no error form, with the id it asked about written as <id>; "no answer" when none came.
     static QString refusal(E2eClient &client, const Request &request, qint64 askedId)
     {
-        const qsizetype errorsBefore = client.serverErrors().size();
-        client.send(request);
-        QString text = QStringLiteral("no answer");
-        E2eClient::waitFor([&] {
-            for (const auto &response : client.received<Response>()) {
-                if (response->requestId() == request.requestId()) {
-                    text = response->error().errorText();
-                    return true;
-                }
-            }
-            const QStringList errors = client.serverErrors();
-            if (errors.size() > errorsBefore) {
-                text = errors.last();
-                return true;
-            }
-            return !client.isConnected();
-        });
+        QString text = client.refusalOf(request);
         text.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(askedId)), QStringLiteral("<id>"));
         return text;
     }

@@ -240,28 +240,12 @@ TEST_F(E2eLoginPausesTest, SpellingsThatNoLocalNameMatchesNeverReachTheDirectory
     const int beforePause = LoginThrottle::kMaxFailures - 1;
     for (int i = 0; i < beforePause; ++i)
         ++statuses[guesser->login(spellings.at(i), QStringLiteral("wrong")).status().name()];
-    std::vector<std::unique_ptr<E2eClient>> others;
-    QList<quint32> requestIds;
-    for (qsizetype i = beforePause; i < spellings.size(); ++i) {
-        others.push_back(connectClient());
-        const LoginRequest login(others.back()->nextRequestId(), spellings.at(i), QStringLiteral("wrong"),
-                                 ClientType::Windows, QString(), true);
-        others.back()->send(login);
-        requestIds.append(login.requestId());
-    }
-    for (qsizetype i = 0; i < qsizetype(others.size()); ++i) {
-        const auto answer = others[i]->waitForEvent<LoginResponse>(
-            [&](const LoginResponse &response) { return response.requestId() == requestIds.at(i); });
-        ++statuses[answer ? answer->status().name() : QStringLiteral("no answer")];
-    }
+    countWrongLoginsAtOnce(spellings.mid(beforePause), &statuses);
     // Paused: the right password under the directory's own spelling too.
     const LoginResponse right = guesser->login(QStringLiteral("dana"), QStringLiteral("dana-pw"));
 
-    QStringList figures;
-    for (auto it = statuses.cbegin(); it != statuses.cend(); ++it)
-        figures.append(QStringLiteral("%1 %2").arg(it.value()).arg(it.key()));
     std::cout << "[ figures ] right password under \" dana \": " << rightButRefused.status().name().toStdString()
-              << "; " << spellings.size() << " spellings from one address: " << figures.join(u',').toStdString()
+              << "; " << spellings.size() << " spellings from one address: " << countsText(statuses).toStdString()
               << "; then the right password: " << right.status().name().toStdString()
               << "; directory connections for them: " << relay.accepted() - askedForDana << std::endl;
     EXPECT_EQ(relay.accepted(), askedForDana);

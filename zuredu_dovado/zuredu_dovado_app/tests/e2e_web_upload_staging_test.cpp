@@ -9,8 +9,6 @@
 #include "small_file_system.h"
 #include "test_timing.h"
 
-#include "latest_text_messages_in_room_request.h"
-#include "latest_text_messages_in_room_response.h"
 #include "text_message_created_event.h"
 
 #include <QCryptographicHash>
@@ -79,19 +77,6 @@ protected:
         if (!E2eClient::waitFor([&] { return curl.state() == QProcess::NotRunning; }, waitCeilingMs(130000)))
             return QStringLiteral("no answer");
         return QString::fromLatin1(curl.readAllStandardOutput());
-    }
-
-    static QStringList roomTexts(E2eClient &client, qint64 roomId)
-    {
-        QStringList texts;
-        const auto page = client.call<LatestTextMessagesInRoomResponse>(
-            LatestTextMessagesInRoomRequest(client.nextRequestId(), roomId, 0, 100));
-        EXPECT_TRUE(page);
-        if (page) {
-            for (const TextMessage &message : page->textMessages().textMessages())
-                texts.append(message.text());
-        }
-        return texts;
     }
 
     // The attachments' files (the staging folder's apart).
@@ -194,7 +179,7 @@ TEST_F(E2eWebUploadStagingTest, AServerKilledDuringAnUploadsCopyServesUploadsAft
         const auto again = startShare(own, roomId, text, {{small, QStringLiteral("small.bin")}});
         EXPECT_EQ(answerOf(*again), QStringLiteral("200")) << own.output().right(3000).toStdString();
         const auto admin = own.loginAsAdmin();
-        EXPECT_TRUE(roomTexts(*admin, roomId).contains(text));
+        EXPECT_TRUE(E2eFixture::roomTexts(*admin, roomId).contains(text));
     }
     EXPECT_EQ(storedFiles(own.attachmentsDir()).size(), 2);
     EXPECT_TRUE(stagedFiles(own.attachmentsDir()).isEmpty());
@@ -215,7 +200,7 @@ TEST_F(E2eWebUploadStagingTest, AMultiFileUploadWithARefusedSecondNameStoresNoth
     const auto curl = startShare(
         own, roomId, text, {{file, QStringLiteral("invoice.pdf")}, {file, QString::fromUtf8("invoice\u202Efdp.exe")}});
     EXPECT_EQ(answerOf(*curl), QStringLiteral("400"));
-    EXPECT_FALSE(roomTexts(*admin, roomId).contains(text));
+    EXPECT_FALSE(E2eFixture::roomTexts(*admin, roomId).contains(text));
     ASSERT_TRUE(mate->roundTrip());
     EXPECT_TRUE(mate->received<TextMessageCreatedEvent>([roomId](const TextMessageCreatedEvent &event) {
                         return event.textMessage().roomId() == roomId;
@@ -248,7 +233,7 @@ TEST_F(E2eWebUploadStagingTest, TwoUploadsOnAFullDiskAreNeverAnsweredOkForAMessa
     QStringList answers;
     for (const auto &upload : uploads)
         answers.append(answerOf(*upload));
-    const QStringList stored = roomTexts(*admin, roomId);
+    const QStringList stored = E2eFixture::roomTexts(*admin, roomId);
     int okCount = 0;
     for (int index = 0; index < texts.size(); ++index) {
         SCOPED_TRACE(texts.at(index).toStdString());

@@ -85,6 +85,29 @@ void stageParts(AttachmentFileStorage *storage, QObject *context, const QList<At
     }
 }
 
+// A task's start with files: a file name no attachment may have is refused at once (the task let go, the refusal
+// returned); otherwise the parts are staged, and staged gets their paths or failed the reason they could not be.
+JsonResponse checkAndStageParts(AttachmentFileStorage *storage, JsonRequestHandlerTask *task,
+                                const QList<AttachmentPart> &parts,
+                                std::function<void(const JsonResponse &failure)> failed,
+                                std::function<void(const QStringList &stagedPaths)> staged)
+{
+    const JsonResponse refused = fileNameRefusal(parts);
+    if (!refused.isOk()) {
+        task->deleteLater();
+        return refused;
+    }
+    stageParts(storage, task, parts,
+               [failed = std::move(failed), staged = std::move(staged)](const JsonResponse &result,
+                                                                        const QStringList &stagedPaths) {
+                   if (result.isOk())
+                       staged(stagedPaths);
+                   else
+                       failed(result);
+               });
+    return JsonResponse::ok();
+}
+
 Attachment withState(const Attachment &attachment, const AttachmentState &state, const QByteArray &checksum)
 {
     return Attachment(attachment.attachmentId(), attachment.textMessageId(), attachment.roomId(), state,
@@ -108,22 +131,13 @@ JsonResponse CreateTextMessageTask::start()
 {
     if (m_fileParts.isEmpty())
         return startMessage(true);
-    const JsonResponse refused = fileNameRefusal(m_fileParts);
-    if (!refused.isOk()) {
-        deleteLater();
-        return refused;
-    }
     // The files are copied first, off the main thread: the turn that creates the message finds them complete.
-    stageParts(attachmentFileStorage(), this, m_fileParts,
-               [this](const JsonResponse &result, const QStringList &stagedPaths) {
-                   if (!result.isOk()) {
-                       finish(result);
-                       return;
-                   }
-                   m_stagedPaths = stagedPaths;
-                   startMessage(false);
-               });
-    return JsonResponse::ok();
+    return checkAndStageParts(
+        attachmentFileStorage(), this, m_fileParts, [this](const JsonResponse &failure) { finish(failure); },
+        [this](const QStringList &stagedPaths) {
+            m_stagedPaths = stagedPaths;
+            startMessage(false);
+        });
 }
 
 JsonResponse CreateTextMessageTask::startMessage(bool isStarting)
@@ -201,21 +215,12 @@ JsonResponse AddAttachmentsTask::start()
         createAll();
         return JsonResponse::ok();
     }
-    const JsonResponse refused = fileNameRefusal(m_fileParts);
-    if (!refused.isOk()) {
-        deleteLater();
-        return refused;
-    }
-    stageParts(attachmentFileStorage(), this, m_fileParts,
-               [this](const JsonResponse &result, const QStringList &stagedPaths) {
-                   if (!result.isOk()) {
-                       finish(result);
-                       return;
-                   }
-                   m_stagedPaths = stagedPaths;
-                   createAll();
-               });
-    return JsonResponse::ok();
+    return checkAndStageParts(
+        attachmentFileStorage(), this, m_fileParts, [this](const JsonResponse &failure) { finish(failure); },
+        [this](const QStringList &stagedPaths) {
+            m_stagedPaths = stagedPaths;
+            createAll();
+        });
 }
 
 void AddAttachmentsTask::createAll()
