@@ -30,18 +30,25 @@ DataFrame::DataFrame(const QByteArray &data)
 {
 }
 
+// Every byte a peer sends passes through here. The fuzzers learn nothing from the loop's own comparisons, and their
+// coverage hooks on it made the sanitizer build's framing several times slower than its decryption.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
 qint32 DataFrame::checksum(const char *data, qsizetype size)
 {
     // h = h*31 + b over signed bytes, wrapping; four bytes per step shorten the chain of multiplications.
     constexpr quint32 p1 = 31, p2 = p1 * p1, p3 = p2 * p1, p4 = p3 * p1;
-    auto value = [data](qsizetype i) { return static_cast<quint32>(static_cast<qint32>(static_cast<qint8>(data[i]))); };
+    const auto *byte = reinterpret_cast<const qint8 *>(data);
+    const qint8 *const fourEnd = byte + (size & ~qsizetype(3));
+    const qint8 *const end = byte + size;
     quint32 h = 0;
-    qsizetype i = 0;
-    for (; i + 4 <= size; i += 4) {
-        h = h * p4 + value(i) * p3 + value(i + 1) * p2 + value(i + 2) * p1 + value(i + 3);
+    for (; byte != fourEnd; byte += 4) {
+        h = h * p4 + quint32(qint32(byte[0])) * p3 + quint32(qint32(byte[1])) * p2 + quint32(qint32(byte[2])) * p1
+            + quint32(qint32(byte[3]));
     }
-    for (; i < size; ++i) {
-        h = h * p1 + value(i);
+    for (; byte != end; ++byte) {
+        h = h * p1 + quint32(qint32(*byte));
     }
     return static_cast<qint32>(h);
 }
