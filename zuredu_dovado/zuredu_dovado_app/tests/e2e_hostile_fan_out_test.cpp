@@ -18,10 +18,13 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <iostream>
+#include <vector>
 #include <zlib.h>
 
 using namespace client_server_protocol;
@@ -116,6 +119,139 @@ protected:
                            120000);
         return client.received<ResponseType>();
     }
+
+    // The readers of the room, on threads of their own with a share of them each. A reader's thread makes, hands
+    // over and logs in its own clients (a client is used only on the thread that made it), then reads and counts
+    // the pictures and does nothing else: 200 readers of pictures of 6 MB take gigabytes through TLS and the
+    // frames' checksums, more than the test's one thread takes in the server's time for a client that does not
+    // take its output when the machine is busy and the build has a sanitizer. Reader i logs in as "fan<i + 1>".
+    class ReaderThreads
+    {
+    public:
+        ReaderThreads(int readers, int threads, const QString &password, qsizetype pictureBytes)
+            : m_readers(readers)
+            , m_picturesRead(static_cast<size_t>(readers))
+            , m_isConnected(static_cast<size_t>(readers))
+        {
+            for (int t = 0; t < threads; ++t) {
+                m_threads.emplace_back(
+                    QThread::create([this, t, threads, password, pictureBytes] { run(t, threads, password, pictureBytes); }));
+                m_threads.back()->start();
+            }
+        }
+        ~ReaderThreads()
+        {
+            m_isStopping = true;
+            for (const auto &thread : m_threads)
+                thread->wait();
+        }
+        ReaderThreads(const ReaderThreads &) = delete;
+        ReaderThreads &operator=(const ReaderThreads &) = delete;
+
+        // Until every thread has its readers logged in; false when a thread could not log all of its readers in.
+        bool waitUntilLoggedIn()
+        {
+            const int threads = static_cast<int>(m_threads.size());
+            E2eClient::waitFor([&] { return m_threadsLoggedIn.load() + m_threadsFailed.load() == threads; }, 300000);
+            return m_threadsLoggedIn.load() == threads;
+        }
+        // Every reader stops or resumes reading, as a client that no longer reads its socket; returns once every
+        // thread has done so.
+        bool setReading(bool reading)
+        {
+            m_reading = reading;
+            const int expected = reading ? static_cast<int>(m_threads.size()) : 0;
+            return E2eClient::waitFor([&] { return m_threadsReading.load() == expected; });
+        }
+        int picturesRead(int reader) const { return m_picturesRead[static_cast<size_t>(reader)].load(); }
+        bool isConnected(int reader) const { return m_isConnected[static_cast<size_t>(reader)].load(); }
+
+    private:
+        void run(int t, int threads, const QString &password, qsizetype pictureBytes)
+        {
+            std::vector<int> readers;
+            std::vector<std::unique_ptr<E2eClient>> clients;
+            for (int i = t; i < m_readers; i += threads)
+                readers.push_back(i);
+            // A few at a time: a connection waits for its login behind the password checks of every login sent
+            // before it, and the server closes one that has not logged in within its time.
+            constexpr size_t kBatch = 5;
+            for (size_t first = 0; first < readers.size(); first += kBatch) {
+                std::vector<std::unique_ptr<E2eClient>> batch;
+                for (size_t k = first; k < std::min(first + kBatch, readers.size()); ++k)
+                    batch.push_back(std::make_unique<E2eClient>(port()));
+                if (handshakeAll(batch) != static_cast<int>(batch.size())) {
+                    ++m_threadsFailed;
+                    return;
+                }
+                for (size_t k = 0; k < batch.size(); ++k) {
+                    batch[k]->send(LoginRequest(batch[k]->nextRequestId(),
+                                                QStringLiteral("fan%1").arg(readers[first + k] + 1), password,
+                                                ClientType::Windows, QString(), true));
+                }
+                E2eClient::waitFor(
+                    [&] {
+                        return std::all_of(batch.begin(), batch.end(), [](const std::unique_ptr<E2eClient> &client) {
+                            return !client->received<LoginResponse>().isEmpty() || !client->isConnected();
+                        });
+                    },
+                    120000);
+                for (auto &client : batch) {
+                    const auto answers = client->received<LoginResponse>();
+                    if (answers.isEmpty() || answers.first()->status() != LoginResponseStatus::Success) {
+                        ++m_threadsFailed;
+                        return;
+                    }
+                    clients.push_back(std::move(client));
+                }
+            }
+            for (size_t k = 0; k < clients.size(); ++k) {
+                clients[k]->forgetReceived();
+                m_isConnected[static_cast<size_t>(readers[k])] = true;
+            }
+            bool reading = true;
+            ++m_threadsReading;
+            ++m_threadsLoggedIn;
+            // Only the pictures are as large as the picture: the readers count them by the size of their frames
+            // and do not decode them.
+            const auto count = [&] {
+                for (size_t k = 0; k < clients.size(); ++k) {
+                    E2eClient &client = *clients[k];
+                    const auto &payloads = client.payloads();
+                    const auto pictures = std::count_if(payloads.cbegin(), payloads.cend(),
+                                                        [&](const QByteArray &payload) { return payload.size() > pictureBytes; });
+                    client.forgetReceived();
+                    const auto reader = static_cast<size_t>(readers[k]);
+                    m_picturesRead[reader] += static_cast<int>(pictures);
+                    m_isConnected[reader] = client.isConnected();
+                }
+            };
+            while (!m_isStopping.load()) {
+                E2eClient::waitFor(
+                    [&] {
+                        count();
+                        return m_isStopping.load() || m_reading.load() != reading;
+                    },
+                    1000);
+                if (m_reading.load() != reading) {
+                    reading = m_reading.load();
+                    for (const auto &client : clients)
+                        client->setReading(reading);
+                    reading ? ++m_threadsReading : --m_threadsReading;
+                }
+            }
+        }
+
+        const int m_readers;
+        std::vector<std::atomic<int>> m_picturesRead;
+        std::vector<std::atomic<bool>> m_isConnected;
+        std::vector<std::unique_ptr<QThread>> m_threads;
+        std::atomic<bool> m_isStopping{false};
+        std::atomic<bool> m_reading{true};
+        std::atomic<int> m_threadsReading{0};
+        std::atomic<int> m_threadsLoggedIn{0};
+        std::atomic<int> m_threadsFailed{0};
+    };
 };
 
 } // namespace
@@ -125,9 +261,9 @@ protected:
 // one was answered, while another user pings on a thread of its own. Every reader gets each picture whole; the server
 // grows by far less than a copy of the pictures for every reader, the other user's pings stay quick and the poster's
 // answers come. (Members without a connection cost the fan-out nothing, and each account costs a password hash that
-// takes half a second under the sanitizer: the room has only the members that read. The readers are the test's own
-// clients on its one thread, which bounds how soon they have read everything, and so how soon the poster, whose
-// answer comes behind its own copy of each picture, is answered.)
+// takes half a second under the sanitizer: the room has only the members that read. The readers read on threads of
+// their own, a few dozen on each, so that every one of them keeps up with the server however busy the test's own
+// thread is: a reader that reads is never cut off.)
 TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
 {
     constexpr int kReaders = 200;
@@ -156,36 +292,17 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     // The administrator made the room and is in it: it reads as a member does, without keeping what it read.
     admin->forgetReceived();
 
-    std::vector<std::unique_ptr<E2eClient>> readers;
-    for (int i = 0; i < kReaders + 1; ++i)
-        readers.push_back(std::make_unique<E2eClient>(port()));
-    ASSERT_EQ(handshakeAll(readers), kReaders + 1);
-    for (int i = 0; i < kReaders + 1; ++i)
-        readers[i]->send(LoginRequest(readers[i]->nextRequestId(), QStringLiteral("fan%1").arg(i), userPassword,
-                                      ClientType::Windows, QString(), true));
-    ASSERT_TRUE(E2eClient::waitFor(
-        [&] {
-            return std::all_of(readers.begin(), readers.end(),
-                               [](const std::unique_ptr<E2eClient> &reader) { return !reader->received<LoginResponse>().isEmpty(); });
-        },
-        120000));
-    for (const auto &reader : readers)
-        ASSERT_EQ(reader->received<LoginResponse>().first()->status(), LoginResponseStatus::Success);
-    // The first member posts; the others read.
-    std::unique_ptr<E2eClient> poster = std::move(readers.front());
-    readers.erase(readers.begin());
-    // Accounts are answered in the order their passwords are hashed, not as asked.
-    const qint64 posterId = poster->received<LoginResponse>().first()->userId();
+    // The first member posts, from the test's own thread; the others read, on theirs.
+    auto poster = connectClient();
+    const LoginResponse posterLogin = poster->login(QStringLiteral("fan0"), userPassword);
+    ASSERT_EQ(posterLogin.status(), LoginResponseStatus::Success);
+    const qint64 posterId = posterLogin.userId();
 
     const QByteArray png = randomPng(1400);
     ASSERT_GT(png.size(), 5800000);
-    // Only the pictures are as large as the picture: the readers count them by the size of their frames and do not
-    // decode them, which would make the test's one thread, not the server, the figure's bottleneck.
-    const auto picturesIn = [&](E2eClient &reader) {
-        return static_cast<int>(std::count_if(reader.payloads().cbegin(), reader.payloads().cend(),
-                                              [&](const QByteArray &payload) { return payload.size() > png.size(); }));
-    };
-    std::vector<int> picturesRead(readers.size(), 0);
+    constexpr int kReaderThreads = 8;
+    ReaderThreads readers(kReaders, kReaderThreads, userPassword, png.size());
+    ASSERT_TRUE(readers.waitUntilLoggedIn());
     QList<qint64> answerMsec;
     QElapsedTimer sincePosted;
     quint32 postedRequestId = 0;
@@ -209,11 +326,8 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
                 post();
         }
         bool done = answerMsec.size() == count && poster->isConnected();
-        for (size_t i = 0; i < readers.size(); ++i) {
-            picturesRead[i] += picturesIn(*readers[i]);
-            readers[i]->forgetReceived();
-            done = done && (picturesRead[i] == count || !readers[i]->isConnected());
-        }
+        for (int i = 0; i < kReaders; ++i)
+            done = done && (readers.picturesRead(i) == count || !readers.isConnected(i));
         admin->forgetReceived();
         return done;
     };
@@ -221,14 +335,12 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     // The main thread's share of one picture, from its request to its answer, while the readers do not read: it
     // stores the picture and hands it on, and nothing of its size is copied, encoded or decoded there. The poster
     // gets the answer behind its own copy of the picture.
-    for (const auto &reader : readers)
-        reader->setReading(false);
+    ASSERT_TRUE(readers.setReading(false));
     const qint64 mainThreadUsecBefore = mainThreadCpuUsecOf(server().processId());
     post();
     E2eClient::waitFor([&] { return !answerAmong<SetUserPictureResponse>(*poster, postedRequestId).isEmpty(); });
     const qint64 mainThreadMsec = (mainThreadCpuUsecOf(server().processId()) - mainThreadUsecBefore) / 1000;
-    for (const auto &reader : readers)
-        reader->setReading(true);
+    ASSERT_TRUE(readers.setReading(true));
     E2eClient::waitFor([&] { return isDone(1); }, 300000);
 
     // Then kPictures more, one after the other, while another user pings on a thread of its own.
@@ -243,10 +355,12 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     const PingFigures pings = pinger.stop(&allPingsAnswered);
     const qint64 rssAfter = serverRssKib();
     rssPeak = std::max(rssPeak, rssAfter);
-    const auto readersCutOff = std::count_if(readers.begin(), readers.end(),
-                                             [](const std::unique_ptr<E2eClient> &reader) { return !reader->isConnected(); });
-    const auto readersWithAll =
-        std::count_if(picturesRead.begin(), picturesRead.end(), [](int read) { return read == 1 + kPictures; });
+    int readersCutOff = 0;
+    int readersWithAll = 0;
+    for (int i = 0; i < kReaders; ++i) {
+        readersCutOff += readers.isConnected(i) ? 0 : 1;
+        readersWithAll += readers.picturesRead(i) == 1 + kPictures ? 1 : 0;
+    }
     const qint64 slowestAnswer = answerMsec.isEmpty() ? -1 : *std::max_element(answerMsec.begin(), answerMsec.end());
     printFigures("picture of 5.9 MB set 3 times to 200 readers", pings, rssBefore, rssPeak);
     std::cout << "[figures] poster's answers " << slowestAnswer << " ms at most; readers with every picture "
