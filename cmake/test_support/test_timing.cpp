@@ -1,6 +1,8 @@
 #include "test_timing.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <climits>
@@ -19,4 +21,14 @@ int waitCeilingMs(int baseMs)
 {
     const long long stretched = static_cast<long long>(baseMs) * testTimeFactor();
     return stretched > INT_MAX ? INT_MAX : static_cast<int>(stretched);
+}
+
+void processEventsOrSleep(int maxMsec)
+{
+    // The timer's event ends the wait when nothing else does.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    wake.start(maxMsec);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -17,3 +17,9 @@ inline std::chrono::milliseconds waitCeiling(std::chrono::milliseconds base)
 {
     return std::chrono::milliseconds(static_cast<long long>(base.count()) * testTimeFactor());
 }
+
+// Runs the calling thread's event loop until it has handled at least one event, or for at most maxMsec when none
+// comes, and returns: the step of a loop that waits for a condition. Unlike processEvents(flags, maxMsec), which
+// returns at once when nothing is pending, it sleeps while nothing happens, so a waiting test thread leaves the
+// processors to the server and to the test's other threads.
+void processEventsOrSleep(int maxMsec);

@@ -138,6 +138,6 @@ bool E2eClient::waitFor(const std::function<bool()> &condition, int ceilingMsec)
             return false;
         for (E2eClient *client : std::as_const(s_clients))
             client->keepAlive();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        processEventsOrSleep(5);
     }
 }

@@ -49,7 +49,7 @@ protected:
     {
         const QDeadlineTimer deadline(msec);
         while (!deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            processEventsOrSleep(20);
     }
 
     static std::unique_ptr<RawHttpsConnection> connect()
