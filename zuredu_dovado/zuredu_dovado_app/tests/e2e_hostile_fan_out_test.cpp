@@ -40,13 +40,6 @@ protected:
         // output bounds are covered by the socket worker's own tests.
         if (TsanAnnotations::kEnabled)
             GTEST_SKIP() << "the hostile fan-out case runs in the ASan build";
-        // On the machines the suite runs on now, the case's own readers fall silent once they read again: the server
-        // resumes reading them and holds nothing for them, but after their first picture they send no keep-alive for
-        // the server's 45 s ping limit, and every reader (the poster too) is cut off; the case then waits out its
-        // ceilings. It runs when asked for (TESMAR_FAN_OUT_CASE=1) until its readers are mended.
-        if (qEnvironmentVariableIntValue("TESMAR_FAN_OUT_CASE") != 1)
-            GTEST_SKIP() << "the fan-out case's readers stop sending keep-alives after they resume reading; "
-                            "TESMAR_FAN_OUT_CASE=1 runs it";
         E2eFixture::SetUp();
     }
 
@@ -378,9 +371,14 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     EXPECT_LT(mainThreadMsec, boundMsec(100));
     // While the socket worker that first needed a picture's frame encoded it, every other worker waited for it, and
     // then each worker gave every reader of its own a megabyte before it looked at anything else: p99 0.8 to 1.7 s,
-    // max 1.5 to 2.7 s at the time factor 2. Now the pool encodes it and a worker's turn gives its sockets about a
-    // megabyte in all: p99 about 60 ms.
+    // max 1.5 to 2.7 s at the time factor 2, with readers that took their pictures over half a minute. Now the pool
+    // encodes it and a worker's turn gives its sockets about a megabyte in all. The readers on their own threads take
+    // each picture, 1.2 GB through TLS, within a second or two, and for that while every socket worker and reader
+    // thread is busy: the pinger's worker feeds two dozen readers besides, and its pings wait 0.2 to 0.7 s at the
+    // time factor 2 (p99 under 15 ms before and after each picture).
     EXPECT_TRUE(allPingsAnswered);
-    EXPECT_TRUE(latencyHeld(before, pings, {100}));
-    EXPECT_LT(slowestAnswer, boundMsec(60000));
+    EXPECT_TRUE(latencyHeld(before, pings, {500}));
+    // The poster's answer comes behind its own copy of the picture, so as soon as the readers keep up: 1.3 to 5 s at
+    // the time factor 2 (up to 53 s when the readers shared the test's thread and fell behind).
+    EXPECT_LT(slowestAnswer, boundMsec(10000));
 }
