@@ -57,7 +57,8 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
     return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
-// Runs work on the pool and hands its result to done on context's thread.
+// Runs work on the pool and hands its result to done on context's thread. A work that throws hands on the empty
+// result, which every caller already takes as a failure: no stored form made, or a password that does not match.
 template <typename Result>
 void runOnPool(const char *operation, QObject *context, std::function<Result()> work,
                std::function<void(const Result &)> done)
@@ -66,7 +67,10 @@ void runOnPool(const char *operation, QObject *context, std::function<Result()> 
         qCritical() << "PasswordStore:" << operation << "needs a context object; nothing done.";
         return;
     }
-    PoolCall::run<Result>(&pool(), context, std::move(work), std::move(done));
+    auto answer = std::make_shared<std::function<void(const Result &)>>(std::move(done));
+    PoolCall::run<Result>(
+        &pool(), context, std::move(work), [answer](const Result &result) { (*answer)(result); },
+        [answer] { (*answer)(Result{}); });
 }
 
 } // namespace
