@@ -195,7 +195,10 @@ TEST_F(E2eHostileHttpTest, AMultipartBodyOfManyPartsIsRefusedAtTheLimit)
     ASSERT_EQ(answer.status, 413) << answer.describe();
     EXPECT_EQ(answer.header("Connection"), "close");
     EXPECT_TRUE(connection.waitForClose());
-    EXPECT_LT(peak, before + 16);
+    // The connection's own socket and the files of the 16 parts the limit lets in (all open at once on a busy
+    // machine, where the answer takes a while: 65 against 48 before), with a few to spare for the server's own
+    // descriptors; a file for every part would be a thousand.
+    EXPECT_LE(peak, before + 1 + 16 + 4);
 }
 
 // A body sent a byte at a time keeps no connection: it falls behind the floor rate after its grace and is answered
