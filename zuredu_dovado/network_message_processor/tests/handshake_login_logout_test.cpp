@@ -253,7 +253,7 @@ TEST_F(HandshakeLoginLogoutTest, ALoginWhoseClientLeavesWhileItsCheckWaitsIsDrop
     QDeadlineTimer deadline(waitCeilingMs(15000));
     const QString dropped = QStringLiteral("is dropped: its connection closed during the password check");
     while (log.count(QtWarningMsg, dropped) == 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        processEventsOrSleep(5);
     EXPECT_EQ(log.count(QtWarningMsg, dropped), 1);
     // Dropped while the pool still works through the hashes queued before it, not after its own check.
     EXPECT_LT(hashesDone, kHashes);

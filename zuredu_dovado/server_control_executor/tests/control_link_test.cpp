@@ -34,7 +34,7 @@ bool waitUntil(const std::function<bool()> &condition, int msecs = 15000)
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        processEventsOrSleep(20);
     }
     return true;
 }

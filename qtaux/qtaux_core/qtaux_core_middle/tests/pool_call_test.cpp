@@ -20,7 +20,7 @@ bool waitFor(const std::function<bool()> &condition)
 {
     QDeadlineTimer deadline(waitCeilingMs(10000));
     while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processEventsOrSleep(10);
     return condition();
 }
 
