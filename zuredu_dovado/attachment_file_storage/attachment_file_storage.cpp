@@ -2,9 +2,10 @@
 
 #include "impl/attachment_file_storage_impl.h"
 
-AttachmentFileStorage *AttachmentFileStorage::create(Engine *engine, const QString &attachmentsDir, QObject *parent)
+AttachmentFileStorage *AttachmentFileStorage::create(Engine *engine, const QString &attachmentsDir, QObject *parent,
+                                                     StartingDatabase database)
 {
-    return new attachment_file_storage_impl::AttachmentFileStorageImpl(engine, attachmentsDir, parent);
+    return new attachment_file_storage_impl::AttachmentFileStorageImpl(engine, attachmentsDir, parent, database);
 }
 
 AttachmentFileStorage::AttachmentFileStorage(QObject *parent)

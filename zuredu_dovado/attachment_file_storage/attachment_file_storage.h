@@ -56,8 +56,14 @@ public:
     enum class VerificationOutcome { Ready, Mismatch, HashFailed, Abandoned };
     using VerificationDone = std::function<void(VerificationOutcome outcome)>;
 
+    // Whether the database was there before this start or made by it. No row of a database made now names the
+    // files already in the attachments directory (a backup's files restored ahead of its database): that start
+    // leaves every one of them as it is.
+    enum class StartingDatabase { Existing, MadeNow };
+
     // attachmentsDir must be absolute for anything to be written.
-    static AttachmentFileStorage *create(Engine *engine, const QString &attachmentsDir, QObject *parent);
+    static AttachmentFileStorage *create(Engine *engine, const QString &attachmentsDir, QObject *parent,
+                                         StartingDatabase database = StartingDatabase::Existing);
 
     // The path of the attachment's file (no file-system access).
     virtual QString attachmentFilePath(qint64 attachmentId) const = 0;
@@ -89,10 +95,12 @@ public:
     // was copied.
     using StageDone = std::function<void(StoreOutcome outcome, const QString &stagedPath)>;
     virtual void stageFile(const QString &sourcePath, QObject *context, StageDone done) = 0;
-    // In the turn that has just created the attachment: the staged file takes the attachment's id as its name in
-    // the staging folder. It is renamed into place when the turn commits, before anything of the turn reaches a
-    // client, and removed when the turn rolls back; a server stopped in between finds it at its next start and
-    // puts it in place if the attachment's row was committed. False (the staged file removed) when it cannot be
+    // In the turn that has just moved the new attachment to ChecksumVerificationOnServerSideInProgress: the staged
+    // file takes the attachment's id as its name in the staging folder. It is renamed into place when the turn
+    // commits, before anything of the turn reaches a client, and removed when the turn rolls back; a server stopped
+    // in between finds it at its next start and puts it in place while the row still waits for it. A placement that
+    // fails keeps the copy: a verification of the attachment tries again (and ends Abandoned, the row still in
+    // verification, while it fails), and so does the next start. False (the staged file removed) when it cannot be
     // renamed.
     virtual bool claimStagedFile(const QString &stagedPath, qint64 attachmentId) = 0;
     // A staged file that no attachment takes.

@@ -452,6 +452,7 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         config.m_sslCertificateFileOptions = args.sslCertificateFileOptions();
         config.m_isCloudMode = args.cloud();
         config.m_attachmentsDir = QFileInfo(databaseFilePath).absolutePath() + QLatin1String("/attachments");
+        config.m_isDatabaseNew = !databaseExisted;
         config.m_webApiSessionTimeoutInSec = args.webApiSessionTimeout();
         config.m_mobileSessionTimeoutInSec = args.mobileSessionTimeout();
         config.m_pushServiceSettings.m_pushTokenServiceAddress = args.pushTokenService();

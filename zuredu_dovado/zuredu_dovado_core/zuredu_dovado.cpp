@@ -66,7 +66,10 @@ ZureduDovado::ZureduDovado(const ZureduDovadoConfig &config, Engine *engine, QOb
     m_presenceStatusManager = new PresenceStatusManager(this);
     m_intercomSummaryManager = new IntercomSummaryManager(this);
     // Attachment files: their upload progress goes to the members of the attachment's room.
-    m_attachmentFileStorage = AttachmentFileStorage::create(m_engine, m_config.m_attachmentsDir, this);
+    m_attachmentFileStorage = AttachmentFileStorage::create(
+        m_engine, m_config.m_attachmentsDir, this,
+        m_config.m_isDatabaseNew ? AttachmentFileStorage::StartingDatabase::MadeNow
+                                 : AttachmentFileStorage::StartingDatabase::Existing);
     m_pushNotificationSender = PushNotificationSender::create(m_engine, m_config.m_pushServiceSettings, this);
     m_directoryServerSynchronizer = new DirectoryServerSynchronizer(m_engine, this);
     connect(m_attachmentFileStorage, &AttachmentFileStorage::uploadProgressForRoomMembers, this,

@@ -13,6 +13,8 @@ struct ZureduDovadoConfig
     SslCertificateFileOptions m_sslCertificateFileOptions;
     bool m_isCloudMode = false;
     QString m_attachmentsDir;
+    // The database was made by this start: no row names the files already in the attachments folder.
+    bool m_isDatabaseNew = false;
     // Inactivity timeouts of web and mobile sessions.
     int m_webApiSessionTimeoutInSec = 1800;
     int m_mobileSessionTimeoutInSec = 604800;

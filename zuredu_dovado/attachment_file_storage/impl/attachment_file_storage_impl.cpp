@@ -19,6 +19,7 @@
 #include "unfinished_upload_tracker.h"
 #include "user_engine_events.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -135,13 +136,15 @@ StagedCopy copyIntoStaging(const QString &sourcePath, const QString &stagingDir)
 
 } // namespace
 
-AttachmentFileStorageImpl::AttachmentFileStorageImpl(Engine *engine, const QString &attachmentsDir, QObject *parent)
+AttachmentFileStorageImpl::AttachmentFileStorageImpl(Engine *engine, const QString &attachmentsDir, QObject *parent,
+                                                     StartingDatabase database)
     : AttachmentFileStorage(parent)
     , m_engine(engine)
     , m_attachmentsDir(attachmentsDir)
     , m_filePool(new AttachmentFilePool(attachmentsDir, this))
     , m_progressSender(new AttachmentUploadProgressEventSender(this))
     , m_uploads(new UnfinishedUploadTracker(this))
+    , m_startingDatabase(database)
 {
     setObjectName(QString::fromLatin1(staticMetaObject.className()));
     connect(engine, &Engine::engineEvent, this, &AttachmentFileStorageImpl::onEngineEvent);
@@ -160,6 +163,8 @@ QString AttachmentFileStorageImpl::attachmentFilePath(qint64 attachmentId) const
 bool AttachmentFileStorageImpl::removeAttachmentFile(qint64 attachmentId)
 {
     m_uploads->forget(attachmentId);
+    if (m_unplacedCopies.contains(attachmentId))
+        dropUnplacedCopy(attachmentId, true);
     return removeFiles(attachmentId, {attachmentFilePath(attachmentId),
                                       AttachmentFileLayout::thumbnailPath(m_attachmentsDir, attachmentId)});
 }
@@ -283,16 +288,31 @@ void AttachmentFileStorageImpl::discardStagedFile(const QString &stagedPath)
 bool AttachmentFileStorageImpl::placeClaimedFile(qint64 attachmentId)
 {
     const QString filePath = attachmentFilePath(attachmentId);
+    m_unplacedCopies.remove(attachmentId);
     m_filePool->forget(attachmentId);
     onFileChanged(attachmentId);
     // A file left at the id by a run that never committed it is replaced.
     if (!AttachmentFileLayout::ensureDirectory(AttachmentFileLayout::directoryOf(filePath))
         || !renameOver(claimedPath(attachmentId), filePath)) {
-        qCritical() << "Cannot put the uploaded file of attachment" << attachmentId << "in place:" << filePath;
+        // The copy is the attachment's only one: it stays for the next try.
+        qCritical() << "Cannot put the uploaded file of attachment" << attachmentId << "in place:" << filePath
+                    << "; its copy" << claimedPath(attachmentId) << "is kept to be put in place later";
+        m_unplacedCopies.insert(attachmentId);
         return false;
     }
     m_uploads->onFileWritten(attachmentId, QFileInfo(filePath).size());
     return true;
+}
+
+void AttachmentFileStorageImpl::dropUnplacedCopy(qint64 attachmentId, bool attachmentDeleted)
+{
+    m_unplacedCopies.remove(attachmentId);
+    const QString copy = claimedPath(attachmentId);
+    if (attachmentDeleted)
+        removeIfExists(copy);
+    else if (QFileInfo::exists(copy) && setAside(copy, nullptr))
+        qWarning() << "The uploaded file of attachment" << attachmentId
+                   << "that could not be put in place is no longer its file; its copy is set aside in" << m_setAsideDir;
 }
 
 bool AttachmentFileStorageImpl::writeAttachmentThumbnail(qint64 attachmentId, const QByteArray &thumbnailData)
@@ -313,6 +333,15 @@ bool AttachmentFileStorageImpl::readAttachmentThumbnail(qint64 attachmentId, QBy
 
 void AttachmentFileStorageImpl::verifyChecksum(qint64 attachmentId, QObject *context, VerificationDone done)
 {
+    // Its file is still in the staging folder: no verdict on a file that is not there, the row stays in
+    // verification until the copy comes into place.
+    if (m_unplacedCopies.contains(attachmentId) && !placeClaimedFile(attachmentId)) {
+        if (done && context) {
+            QMetaObject::invokeMethod(
+                context, [done = std::move(done)] { done(VerificationOutcome::Abandoned); }, Qt::QueuedConnection);
+        }
+        return;
+    }
     AttachmentChecksumCalculator *running = m_verifications.value(attachmentId);
     if (running) {
         // The file is complete again, and may not be the one that is being hashed.
@@ -328,6 +357,9 @@ void AttachmentFileStorageImpl::verifyChecksum(qint64 attachmentId, QObject *con
 
 void AttachmentFileStorageImpl::onFileChanged(qint64 attachmentId)
 {
+    // Written anew or removed: the row no longer waits for the copy that could not be put in place.
+    if (m_unplacedCopies.contains(attachmentId))
+        dropUnplacedCopy(attachmentId, false);
     if (AttachmentChecksumCalculator *running = m_verifications.value(attachmentId))
         running->onFileChanged();
 }
@@ -351,7 +383,21 @@ void AttachmentFileStorageImpl::setUploadLimits(const UploadLimits &limits)
 
 void AttachmentFileStorageImpl::scanAttachmentsAtStart()
 {
-    const QPair<int, int> staged = settleStagedFilesAtStart();
+    if (m_startingDatabase == StartingDatabase::MadeNow) {
+        // No row names a file yet: what the folder holds is somebody's (a backup restored file by file), not a
+        // leftover of this database's runs.
+        const QDir dir(m_attachmentsDir);
+        if (!QDir::isRelativePath(m_attachmentsDir)
+            && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            qWarning().noquote() << QStringLiteral("The database was made by this start, yet the attachments folder "
+                                                   "%1 holds files already: they are left as they are.")
+                                        .arg(m_attachmentsDir);
+        }
+        m_uploads->startIdleChecks();
+        return;
+    }
+    StartFiles files;
+    settleStagedFilesAtStart(&files);
     AttachmentEngine *attachments = m_engine->attachmentEngine();
     const qint64 attachmentCount = attachments->attachmentCount();
     QSet<QString> namedPaths;
@@ -369,6 +415,9 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                     attachments->attachmentsByAttachmentIds(ids.mid(first, kVerificationScanBatch));
                 for (const Attachment &attachment : batch.attachments()) {
                     if (attachment.attachmentState() == AttachmentState::ChecksumVerificationOnServerSideInProgress) {
+                        // A copy that could not be put in place a moment ago waits for the next start.
+                        if (m_unplacedCopies.contains(attachment.attachmentId()))
+                            continue;
                         verifyChecksum(attachment.attachmentId(), nullptr, {});
                         ++resumed;
                     } else {
@@ -381,56 +430,87 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
             qInfo() << "Verifying again the checksums of attachments left in verification:" << resumed;
     }
     // Only with every attachment's name known may a file be taken for one that no attachment names.
-    int unnamed = 0;
     if (seen == attachmentCount)
-        unnamed = removeUnnamedFilesAtStart(namedPaths);
+        setAsideUnnamedFilesAtStart(namedPaths, &files);
     else
         qWarning() << "Not every attachment was found in a room at start (" << seen << "of" << attachmentCount
-                   << "): attachment files that no attachment names are kept";
-    if (staged.first > 0 || staged.second > 0 || unnamed > 0)
-        qInfo().nospace() << "Attachment files left by the previous run: " << staged.first
-                          << " uploaded file(s) put in place, " << staged.second
-                          << " unfinished upload copy(ies) removed, " << unnamed
-                          << " file(s) that no attachment names removed";
+                   << "): attachment files that no attachment names are left where they are";
+    if (files.placed > 0 || files.waiting > 0 || files.removed > 0 || files.setAside > 0) {
+        qInfo().nospace().noquote() << "Attachment files left by the previous run: " << files.placed
+                                    << " uploaded file(s) put in place, " << files.waiting
+                                    << " kept in staging until they can be, " << files.removed
+                                    << " unfinished upload copy(ies) removed, " << files.setAside << " file(s) of "
+                                    << files.setAsideBytes << " bytes that no attachment names set aside"
+                                    << (files.setAside > 0 ? QStringLiteral(" in ") + m_setAsideDir : QString());
+    }
     m_uploads->startIdleChecks();
 }
 
-QPair<int, int> AttachmentFileStorageImpl::settleStagedFilesAtStart()
+void AttachmentFileStorageImpl::settleStagedFilesAtStart(StartFiles *files)
 {
-    int placed = 0;
-    int removed = 0;
+    static const QRegularExpression unclaimedForm(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\%1$").arg(kStagedSuffix));
     const QDir dir(stagingDir());
     if (QDir::isRelativePath(dir.path()) || !dir.exists())
-        return {0, 0};
+        return;
     AttachmentEngine *attachments = m_engine->attachmentEngine();
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
-        bool isNumber = false;
-        const qint64 attachmentId = entry.fileName().toLongLong(&isNumber);
-        // Claimed in a turn that committed: the row names the file, which the run did not get to put in place.
-        if (isNumber && attachmentId > 0 && !attachments->attachmentByAttachmentId(attachmentId).isNull()
-            && placeClaimedFile(attachmentId)) {
-            ++placed;
+        // A copy whose upload never reached its attachment is the server's own: it goes.
+        if (unclaimedForm.match(entry.fileName()).hasMatch()) {
+            if (removeIfExists(entry.absoluteFilePath()))
+                ++files->removed;
             continue;
         }
-        if (removeIfExists(entry.absoluteFilePath()))
-            ++removed;
+        bool isNumber = false;
+        const qint64 attachmentId = entry.fileName().toLongLong(&isNumber);
+        // Anything else is not the server's to judge.
+        if (!isNumber || attachmentId <= 0 || entry.fileName() != QString::number(attachmentId))
+            continue;
+        const Attachment attachment = attachments->attachmentByAttachmentId(attachmentId);
+        // Claimed in a turn that never committed: no row ever named the copy.
+        if (attachment.isNull()) {
+            if (removeIfExists(entry.absoluteFilePath()))
+                ++files->removed;
+            continue;
+        }
+        // The claim's turn left the row in verification, which waits for the file; an older run whose placement
+        // failed took it on to a mismatch or a failure with no file at all.
+        const AttachmentState state = attachment.attachmentState();
+        const bool waits = state == AttachmentState::ChecksumVerificationOnServerSideInProgress
+            || ((state == AttachmentState::ChecksumVerificationOnServerSideMismatch
+                 || state == AttachmentState::ChecksumVerificationOnServerSideFailed)
+                && !QFileInfo::exists(attachmentFilePath(attachmentId)));
+        if (!waits) {
+            // The row has moved on (a file uploaded again, or ready): its file is not replaced.
+            setAside(entry.absoluteFilePath(), files);
+            continue;
+        }
+        if (!placeClaimedFile(attachmentId)) {
+            ++files->waiting;
+            continue;
+        }
+        ++files->placed;
+        // The verdict was about no file; the file now there is verified with the rest.
+        if (state != AttachmentState::ChecksumVerificationOnServerSideInProgress)
+            attachments->updateAttachmentState(attachmentId,
+                                               AttachmentState::ChecksumVerificationOnServerSideInProgress);
     }
-    return {placed, removed};
 }
 
-int AttachmentFileStorageImpl::removeUnnamedFilesAtStart(const QSet<QString> &namedPaths)
+void AttachmentFileStorageImpl::setAsideUnnamedFilesAtStart(const QSet<QString> &namedPaths, StartFiles *files)
 {
     static const QRegularExpression ownForm(QStringLiteral("^[0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{36}(_thumb\\.png)?$"));
     if (QDir::isRelativePath(m_attachmentsDir) || !QFileInfo(m_attachmentsDir).isDir())
-        return 0;
+        return;
     const QDir root(m_attachmentsDir);
     QStringList unnamedPaths;
     for (QDirIterator it(m_attachmentsDir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
          it.hasNext();) {
         const QString path = it.next();
         const QString relative = root.relativeFilePath(path);
-        // Files of another form (the staging folder's, or anything an operator put there) are not the storage's.
+        // Files of another form (the staging folder's, what was set aside, or anything an operator put there) are
+        // not the storage's.
         if (!ownForm.match(relative).hasMatch())
             continue;
         const QString named =
@@ -438,12 +518,37 @@ int AttachmentFileStorageImpl::removeUnnamedFilesAtStart(const QSet<QString> &na
         if (!namedPaths.contains(named))
             unnamedPaths.append(path);
     }
-    int removed = 0;
-    for (const QString &path : std::as_const(unnamedPaths)) {
-        if (removeIfExists(path))
-            ++removed;
+    for (const QString &path : std::as_const(unnamedPaths))
+        setAside(path, files);
+}
+
+bool AttachmentFileStorageImpl::setAside(const QString &path, StartFiles *files)
+{
+    if (m_setAsideDir.isEmpty()) {
+        const QString parent = m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName);
+        const QString dir = parent + QLatin1Char('/')
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss.zzzZ"));
+        // Owner-only, whatever the process's mask: the files were the users'.
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        if ((!QFileInfo(parent).isDir() && !QDir().mkdir(parent, ownerOnly))
+            || (!QFileInfo(dir).isDir() && !QDir().mkdir(dir, ownerOnly))) {
+            qCritical() << "Cannot create the folder for attachment files that no attachment names:" << dir;
+            return false;
+        }
+        m_setAsideDir = dir;
     }
-    return removed;
+    const QString target = m_setAsideDir + QLatin1Char('/') + QDir(m_attachmentsDir).relativeFilePath(path);
+    const qint64 size = QFileInfo(path).size();
+    // Never over another file: nothing set aside is lost.
+    if (QFileInfo::exists(target) || !QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::rename(path, target)) {
+        qCritical() << "Cannot set aside the attachment file" << path << "in" << m_setAsideDir;
+        return false;
+    }
+    if (files) {
+        ++files->setAside;
+        files->setAsideBytes += size;
+    }
+    return true;
 }
 
 void AttachmentFileStorageImpl::onEngineEvent(const EngineEvent &event)

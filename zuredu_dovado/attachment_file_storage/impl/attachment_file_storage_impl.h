@@ -22,7 +22,8 @@ class AttachmentFileStorageImpl : public AttachmentFileStorage
     Q_OBJECT
 
 public:
-    AttachmentFileStorageImpl(Engine *engine, const QString &attachmentsDir, QObject *parent);
+    AttachmentFileStorageImpl(Engine *engine, const QString &attachmentsDir, QObject *parent,
+                              StartingDatabase database = StartingDatabase::Existing);
     ~AttachmentFileStorageImpl() override;
 
     QString attachmentFilePath(qint64 attachmentId) const override;
@@ -57,23 +58,45 @@ public:
     int verificationCount() const { return m_verifications.size(); }
 
     // What a previous run left: attachments in verification are verified again, unfinished uploads are followed
-    // and those without progress for the idle time-out removed.
+    // and those without progress for the idle time-out removed. Files that no row names are set aside, never
+    // deleted; a start that made its database touches no file.
     void scanAttachmentsAtStart();
+
+    // The folder inside the attachments directory where a start puts the files that no attachment names, in a
+    // folder of its own per start.
+    static constexpr char kSetAsideDirName[] = "set-aside";
 
 private:
     // The staging folder of whole files whose attachments are being created: "staging" in the attachments
     // directory, on its file system, so that a file is put in place by a rename.
     QString stagingDir() const;
     QString claimedPath(qint64 attachmentId) const;
-    // Renames the claimed file of a committed attachment to the attachment's path; false when it could not be.
+    // Renames the claimed file of a committed attachment to the attachment's path; false when it could not be,
+    // and the copy is kept for the next try.
     bool placeClaimedFile(qint64 attachmentId);
-    // At start, before anything else looks at the files: claimed files whose attachments exist are put in place,
-    // every other staged file is removed. Returns how many were put in place and how many removed.
-    QPair<int, int> settleStagedFilesAtStart();
+    // The claimed copy that failed to come into place is no longer waited for (its attachment's file was written
+    // anew or the attachment deleted): removed with the attachment, set aside otherwise.
+    void dropUnplacedCopy(qint64 attachmentId, bool attachmentDeleted);
+
+    // What a start did with the files a previous run left.
+    struct StartFiles
+    {
+        int placed = 0;
+        int waiting = 0;
+        int removed = 0;
+        int setAside = 0;
+        qint64 setAsideBytes = 0;
+    };
+    // At start, before anything else looks at the files: a claimed copy is put in place while its row waits for
+    // it (and the row is verified again), kept when that fails, set aside when its row has moved on; the copies
+    // of turns that never committed are removed.
+    void settleStagedFilesAtStart(StartFiles *files);
     // At start, once every attachment's id is known: the files of the storage's own form that no attachment names
-    // are removed (a copy a previous run left at an id whose row it never committed). namedPaths: the paths of
-    // the attachments' files relative to the attachments directory. Returns how many.
-    int removeUnnamedFilesAtStart(const QSet<QString> &namedPaths);
+    // are set aside (a copy a previous run left at an id whose row it never committed, or files restored without
+    // their rows). namedPaths: the paths of the attachments' files relative to the attachments directory.
+    void setAsideUnnamedFilesAtStart(const QSet<QString> &namedPaths, StartFiles *files);
+    // Moves the file into this start's set-aside folder under its path relative to the attachments directory.
+    bool setAside(const QString &path, StartFiles *files);
     void onEngineEvent(const EngineEvent &event);
     // The files of deleted attachments go once the deletion is committed: a deletion rolled back keeps its files.
     void onCommittedEngineEvent(const EngineEvent &event);
@@ -85,6 +108,11 @@ private:
     AttachmentFilePool *m_filePool;
     AttachmentUploadProgressEventSender *m_progressSender;
     UnfinishedUploadTracker *m_uploads;
+    StartingDatabase m_startingDatabase;
+    // Attachments whose claimed copy waits in the staging folder because putting it in place failed.
+    QSet<qint64> m_unplacedCopies;
+    // This start's folder for what no attachment names, made when the first file goes there.
+    QString m_setAsideDir;
     // At most one running verification per attachment.
     QHash<qint64, AttachmentChecksumCalculator *> m_verifications;
     // Destroyed before the Qt children: the routines it deletes still name the pool.

@@ -24,9 +24,9 @@ void AttachmentStorageFixture::TearDown()
     EngineFixture::TearDown();
 }
 
-void AttachmentStorageFixture::createStorage()
+void AttachmentStorageFixture::createStorage(AttachmentFileStorage::StartingDatabase database)
 {
-    m_storage = AttachmentFileStorage::create(engine(), m_attachmentsDir, nullptr);
+    m_storage = AttachmentFileStorage::create(engine(), m_attachmentsDir, nullptr, database);
     QObject::connect(m_storage, &AttachmentFileStorage::uploadProgressForRoomMembers, m_storage,
                      [this](qint64 roomId, const client_server_protocol::AttachmentUploadProgressEvent &event) {
                          m_progress.append({roomId, event.attachmentId(), event.numberOfBytesDone()});

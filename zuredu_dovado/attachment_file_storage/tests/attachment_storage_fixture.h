@@ -32,7 +32,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    void createStorage();
+    void createStorage(AttachmentFileStorage::StartingDatabase database =
+                           AttachmentFileStorage::StartingDatabase::Existing);
     void deleteStorage();
 
     attachment_file_storage_impl::AttachmentFileStorageImpl *impl() const;

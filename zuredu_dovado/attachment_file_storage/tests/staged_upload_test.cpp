@@ -1,6 +1,6 @@
 // Whole files staged before their attachments exist (the web upload): a claimed file comes into place with the
-// commit of its turn and goes with its rollback, and a start puts in place what a committed row names and takes
-// every other leftover.
+// commit of its turn and goes with its rollback, and a start puts in place what a committed row waits for, removes
+// the copies no row ever named and sets aside the files no row names.
 #include "attachment_storage_fixture.h"
 #include "log_capture.h"
 
@@ -86,12 +86,15 @@ TEST_F(StagedUploadTest, AWebUploadInATurnRolledBackLeavesNoFileAtItsIdAndTheNex
     EXPECT_TRUE(stagedFiles().isEmpty()) << stagedFiles().join(u' ').toStdString();
 }
 
-// A start finds what a stopped run left: the claimed file of a committed attachment is put in place (over a file a
-// run before had left there), claimed files without a row and unclaimed copies are removed, and so are files of the
-// storage's form that no attachment names; a file of another form is not the storage's and stays. One line counts.
-TEST_F(StagedUploadTest, AStartPutsInPlaceWhatACommittedRowNamesAndRemovesEveryOtherLeftover)
+// A start finds what a stopped run left: the claimed file of a committed attachment in verification is put in
+// place (over a file a run before had left there), claimed files without a row and unclaimed copies are removed,
+// files of the storage's form that no attachment names are set aside; a file of another form is not the storage's
+// and stays. One line counts.
+TEST_F(StagedUploadTest, AStartPutsInPlaceWhatACommittedRowWaitsForAndSetsAsideWhatNoRowNames)
 {
     const Attachment committed = createAttachment(7);
+    engine()->attachmentEngine()->updateAttachmentState(committed.attachmentId(),
+                                                        AttachmentState::ChecksumVerificationOnServerSideInProgress);
     ASSERT_TRUE(waitFor([&] { return !CommitGate::isHolding(); }));
     deleteStorage();
 
@@ -104,7 +107,7 @@ TEST_F(StagedUploadTest, AStartPutsInPlaceWhatACommittedRowNamesAndRemovesEveryO
     ASSERT_TRUE(plant(stagingDir() + QLatin1Char('/') + QString::number(committed.attachmentId()), "claimed"));
     ASSERT_TRUE(plant(filePath(committed.attachmentId()), "old"));
     ASSERT_TRUE(plant(stagingDir() + QLatin1Char('/') + QString::number(unnamedId), "no row"));
-    ASSERT_TRUE(plant(stagingDir() + QStringLiteral("/4f1c.part"), "half a cop"));
+    ASSERT_TRUE(plant(stagingDir() + QStringLiteral("/4f1c2a9e-0b3d-4c5e-8f70-1a2b3c4d5e6f.part"), "half a cop"));
     ASSERT_TRUE(plant(filePath(unnamedId), "left at an id"));
     ASSERT_TRUE(plant(thumbnailPath(unnamedId), "its thumbnail"));
     const QString foreign = m_attachmentsDir + QStringLiteral("/NOTES.txt");
@@ -118,6 +121,14 @@ TEST_F(StagedUploadTest, AStartPutsInPlaceWhatACommittedRowNamesAndRemovesEveryO
     EXPECT_FALSE(QFileInfo::exists(filePath(unnamedId)));
     EXPECT_FALSE(QFileInfo::exists(thumbnailPath(unnamedId)));
     EXPECT_TRUE(QFileInfo::exists(foreign));
+    // Set aside under their own paths.
+    const QStringList setAside =
+        QDir(m_attachmentsDir + QStringLiteral("/set-aside")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(setAside.size(), 1);
+    const QString setAsideDir = m_attachmentsDir + QStringLiteral("/set-aside/") + setAside.first();
+    const QString unnamedRelative = filePath(unnamedId).mid(m_attachmentsDir.size());
+    EXPECT_EQ(fileContent(setAsideDir + unnamedRelative), "left at an id");
+    EXPECT_EQ(fileContent(setAsideDir + unnamedRelative + QStringLiteral("_thumb.png")), "its thumbnail");
     QStringList counts;
     for (const LogCapture::Line &line : log.lines()) {
         if (line.text.startsWith(QStringLiteral("Attachment files left by the previous run:")))
@@ -125,9 +136,10 @@ TEST_F(StagedUploadTest, AStartPutsInPlaceWhatACommittedRowNamesAndRemovesEveryO
     }
     ASSERT_EQ(counts.size(), 1);
     EXPECT_EQ(counts.first(),
-              QStringLiteral("Attachment files left by the previous run: 1 uploaded file(s) put in "
-                             "place, 2 unfinished upload copy(ies) removed, 2 file(s) that no "
-                             "attachment names removed"));
+              QStringLiteral("Attachment files left by the previous run: 1 uploaded file(s) put in place, 0 kept in "
+                             "staging until they can be, 2 unfinished upload copy(ies) removed, 2 file(s) of 26 "
+                             "bytes that no attachment names set aside in ")
+                  + setAsideDir);
 }
 
 } // namespace

@@ -79,13 +79,13 @@ protected:
         return QString::fromLatin1(curl.readAllStandardOutput());
     }
 
-    // The attachments' files (the staging folder's apart).
+    // The attachments' files (the staging folder's and those set aside apart).
     static QStringList storedFiles(const QString &attachmentsDir)
     {
         QStringList files;
         for (QDirIterator it(attachmentsDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
             const QString path = it.next();
-            if (!path.contains(QStringLiteral("/staging/")))
+            if (!path.contains(QStringLiteral("/staging/")) && !path.contains(QStringLiteral("/set-aside/")))
                 files.append(path);
         }
         return files;
@@ -117,9 +117,9 @@ protected:
     QTemporaryDir m_uploadDir;
 };
 
-// Killed while it copies a large upload: nothing is left at an attachment id, the restart clears the copy, a file
-// an earlier run left at an id without a row and a claimed copy whose row never came, says so in one line, and the
-// next uploads (which get those ids) are stored.
+// Killed while it copies a large upload: nothing is left at an attachment id, the restart clears the copy and a
+// claimed copy whose row never came, sets aside the files an earlier run left at ids without a row, says so in one
+// line, and the next uploads (which get those ids) are stored.
 TEST_F(E2eWebUploadStagingTest, AServerKilledDuringAnUploadsCopyServesUploadsAfterItsRestart)
 {
     OwnServer own;
@@ -164,9 +164,10 @@ TEST_F(E2eWebUploadStagingTest, AServerKilledDuringAnUploadsCopyServesUploadsAft
         own.output().split(QLatin1Char('\n')).filter(QStringLiteral("Attachment files left by the previous run:"));
     EXPECT_EQ(lines.size(), 1);
     if (!lines.isEmpty()) {
-        EXPECT_TRUE(lines.first().contains(QStringLiteral(" 0 uploaded file(s) put in place, 2 unfinished upload "
-                                                          "copy(ies) removed, 3 file(s) that no attachment names "
-                                                          "removed")))
+        EXPECT_TRUE(lines.first().contains(QStringLiteral(" 0 uploaded file(s) put in place, 0 kept in staging until "
+                                                          "they can be, 2 unfinished upload copy(ies) removed, 3 "
+                                                          "file(s) of 12288 bytes that no attachment names set aside "
+                                                          "in ")))
             << lines.first().toStdString();
     }
     EXPECT_TRUE(stagedFiles(own.attachmentsDir()).isEmpty());

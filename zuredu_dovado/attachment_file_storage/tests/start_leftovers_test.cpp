@@ -1,0 +1,263 @@
+// What a start does with the files it finds: a start that made its database touches none, a file that no row
+// names is set aside and never deleted, and a web upload's claimed copy comes into place only while its row waits
+// for it, stays when it cannot, and the row's state then follows the file.
+#include "attachment_storage_fixture.h"
+
+#include "attachment_engine.h"
+#include "commit_gate.h"
+#include "impl/attachment_file_storage_impl.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+using Database = AttachmentFileStorage::StartingDatabase;
+
+QByteArray sha1Of(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1);
+}
+
+class StartLeftoversFixture : public AttachmentStorageFixture
+{
+protected:
+    void SetUp() override
+    {
+        AttachmentStorageFixture::SetUp();
+        processEvents();
+    }
+
+    QString stagingDir() const { return m_attachmentsDir + QStringLiteral("/staging"); }
+    QString claimedPath(qint64 attachmentId) const
+    {
+        return stagingDir() + QLatin1Char('/') + QString::number(attachmentId);
+    }
+    QString setAsideRoot() const
+    {
+        return m_attachmentsDir + QLatin1Char('/')
+            + QLatin1String(attachment_file_storage_impl::AttachmentFileStorageImpl::kSetAsideDirName);
+    }
+    // The contents of every file set aside so far.
+    QByteArrayList setAsideContents() const
+    {
+        QByteArrayList contents;
+        for (QDirIterator it(setAsideRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            contents.append(fileContent(it.next()));
+        return contents;
+    }
+    // A regular file where the attachment's first hash folder must be: its file cannot be put in place.
+    QString blockHashFolder(qint64 attachmentId) const
+    {
+        const QString folder =
+            m_attachmentsDir + QLatin1Char('/') + filePath(attachmentId).mid(m_attachmentsDir.size() + 1, 2);
+        EXPECT_TRUE(plant(folder, "in the way"));
+        return folder;
+    }
+    static bool plant(const QString &path, const QByteArray &content)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    }
+    // Waits for the turn to commit and every verification the start began to end.
+    bool settle()
+    {
+        return waitFor([&] { return !CommitGate::isHolding() && impl()->verificationCount() == 0; });
+    }
+};
+
+struct StartCase
+{
+    const char *name;
+    Database database;
+    // The row's state; none: the id has no row.
+    std::optional<AttachmentState::Value> state;
+    // What the attachment's path and its claimed copy in the staging folder hold; null: nothing.
+    const char *file;
+    const char *copy;
+    bool isHashFolderBlocked;
+    // After the start.
+    const char *expectedFile;
+    const char *expectedCopy;
+    QByteArrayList expectedSetAside;
+    std::optional<AttachmentState::Value> expectedState;
+};
+
+void PrintTo(const StartCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StartLeftoversTest : public StartLeftoversFixture, public testing::WithParamInterface<StartCase>
+{ };
+
+TEST_P(StartLeftoversTest, AStartKeepsEveryFileARowNamesOrItDidNotMake)
+{
+    const StartCase &c = GetParam();
+    // A web upload's row: its declared checksum is the claimed copy's.
+    qint64 id = 1000;
+    if (c.state) {
+        id = uploadingAttachment(qsizetype(qstrlen(c.copy ? c.copy : c.file)), sha1Of(c.copy ? c.copy : c.file))
+                 .attachmentId();
+        engine()->attachmentEngine()->updateAttachmentState(id, *c.state);
+    }
+    ASSERT_TRUE(settle());
+    deleteStorage();
+    if (c.file)
+        ASSERT_TRUE(plant(filePath(id), c.file));
+    if (c.copy)
+        ASSERT_TRUE(plant(claimedPath(id), c.copy));
+    const QString block = c.isHashFolderBlocked ? blockHashFolder(id) : QString();
+
+    createStorage(c.database);
+    processEvents();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(fileContent(filePath(id)), c.expectedFile ? QByteArray(c.expectedFile) : "<missing>");
+    EXPECT_EQ(fileContent(claimedPath(id)), c.expectedCopy ? QByteArray(c.expectedCopy) : "<missing>");
+    EXPECT_EQ(setAsideContents(), c.expectedSetAside);
+    if (c.expectedState)
+        EXPECT_EQ(stateOf(id).name(), AttachmentState(*c.expectedState).name());
+    if (!c.expectedSetAside.isEmpty()) {
+        EXPECT_EQ(QFileInfo(setAsideRoot()).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    if (!block.isEmpty()) {
+        // Once the way is clear, the next start puts the copy in place and the row follows its file.
+        deleteStorage();
+        ASSERT_TRUE(QFile::remove(block));
+        createStorage();
+        processEvents();
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(fileContent(filePath(id)), QByteArray(c.copy));
+        EXPECT_FALSE(QFileInfo::exists(claimedPath(id)));
+        EXPECT_EQ(stateOf(id).name(), AttachmentState(AttachmentState::ReadyForDownloadFromServerToClient).name());
+    }
+}
+
+constexpr auto kVerifying = AttachmentState::ChecksumVerificationOnServerSideInProgress;
+constexpr auto kMismatch = AttachmentState::ChecksumVerificationOnServerSideMismatch;
+constexpr auto kReady = AttachmentState::ReadyForDownloadFromServerToClient;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartLeftoversTest,
+    testing::Values(
+        // A backup's files restored ahead of its database: the start that makes the database leaves them all.
+        StartCase{"RestoredFilesBeforeTheirDatabase",
+                  Database::MadeNow,
+                  std::nullopt,
+                  "restored",
+                  "claimed",
+                  false,
+                  "restored",
+                  "claimed",
+                  {},
+                  std::nullopt},
+        StartCase{"UnnamedFileIsSetAside",
+                  Database::Existing,
+                  std::nullopt,
+                  "left",
+                  nullptr,
+                  false,
+                  nullptr,
+                  nullptr,
+                  {"left"},
+                  std::nullopt},
+        StartCase{"CopyOfATurnNeverCommittedGoes",
+                  Database::Existing,
+                  std::nullopt,
+                  nullptr,
+                  "claimed",
+                  false,
+                  nullptr,
+                  nullptr,
+                  {},
+                  std::nullopt},
+        StartCase{"CopyOfARowInVerificationIsPutInPlace",
+                  Database::Existing,
+                  kVerifying,
+                  nullptr,
+                  "claimed",
+                  false,
+                  "claimed",
+                  nullptr,
+                  {},
+                  kReady},
+        // The only copy of the attachment: kept in staging, the row still in verification.
+        StartCase{"CopyThatCannotBePutInPlaceStays",
+                  Database::Existing,
+                  kVerifying,
+                  nullptr,
+                  "claimed",
+                  true,
+                  nullptr,
+                  "claimed",
+                  {},
+                  kVerifying},
+        // Uploaded again after its placement failed: the new file is the row's.
+        StartCase{"CopyOfARowUploadedAgainIsSetAside",
+                  Database::Existing,
+                  kReady,
+                  "again",
+                  "claimed",
+                  false,
+                  "again",
+                  nullptr,
+                  {"claimed"},
+                  kReady},
+        // An older run's failed placement left a mismatch without a file: the file in place is verified anew.
+        StartCase{"RowLeftAMismatchFollowsItsFile",
+                  Database::Existing,
+                  kMismatch,
+                  nullptr,
+                  "claimed",
+                  false,
+                  "claimed",
+                  nullptr,
+                  {},
+                  kReady}),
+    [](const testing::TestParamInfo<StartCase> &info) { return std::string(info.param.name); });
+
+// At the commit the hash folder cannot be made: the copy stays, the verification gives no verdict on a file that
+// is not there and the row stays in verification; the next start puts it in place and verifies it.
+TEST_F(StartLeftoversFixture, APlacementFailedAtCommitKeepsTheCopyAndTheRowInVerification)
+{
+    const QString source = m_dir.filePath(QStringLiteral("upload.bin"));
+    ASSERT_TRUE(plant(source, "uploaded"));
+    std::optional<QString> staged;
+    m_storage->stageFile(source, m_storage,
+                         [&](AttachmentFileStorage::StoreOutcome, const QString &path) { staged = path; });
+    ASSERT_TRUE(waitFor([&] { return staged.has_value(); }));
+    ASSERT_FALSE(staged->isEmpty());
+
+    const qint64 id = uploadingAttachment(8, sha1Of("uploaded")).attachmentId();
+    engine()->attachmentEngine()->updateAttachmentState(id, kVerifying);
+    const QString block = blockHashFolder(id);
+    ASSERT_TRUE(m_storage->claimStagedFile(*staged, id));
+    ASSERT_TRUE(waitFor([&] { return !CommitGate::isHolding(); }));
+    EXPECT_EQ(fileContent(claimedPath(id)), "uploaded");
+
+    std::optional<AttachmentFileStorage::VerificationOutcome> outcome;
+    m_storage->verifyChecksum(id, m_storage, [&](AttachmentFileStorage::VerificationOutcome o) { outcome = o; });
+    ASSERT_TRUE(waitFor([&] { return outcome.has_value(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(*outcome, AttachmentFileStorage::VerificationOutcome::Abandoned);
+    EXPECT_EQ(stateOf(id).name(), AttachmentState(kVerifying).name());
+    EXPECT_EQ(fileContent(claimedPath(id)), "uploaded");
+
+    deleteStorage();
+    ASSERT_TRUE(QFile::remove(block));
+    createStorage();
+    processEvents();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(fileContent(filePath(id)), "uploaded");
+    EXPECT_FALSE(QFileInfo::exists(claimedPath(id)));
+    EXPECT_EQ(stateOf(id).name(), AttachmentState(kReady).name());
+}
+
+} // namespace
