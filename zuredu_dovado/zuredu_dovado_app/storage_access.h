@@ -7,6 +7,7 @@
 // (takeOthersAccess).
 
 #include <QString>
+#include <QStringList>
 
 namespace StorageAccess {
 
@@ -19,8 +20,10 @@ struct Taken {
     int failed = 0;  // such entries whose access could not be changed (another owner's, say)
 };
 
-// Takes group's and others' access from the folder and every folder and file in it (symbolic links are neither
-// followed nor changed), and logs one line with the counts when there was any to take.
-Taken takeOthersAccess(const QString &folder);
+// Takes group's and others' access from the folder and every folder and file in it, and logs one line with the
+// counts when there was any to take. The folder is walked where it really lies when it is a link; inside, the
+// links named in linkedFolders (the server's own folders, which an operator may have moved elsewhere) are walked
+// where they lead, and every other symbolic link is neither followed nor changed but named in a WARNING.
+Taken takeOthersAccess(const QString &folder, const QStringList &linkedFolders = {});
 
 } // namespace StorageAccess

@@ -409,7 +409,7 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         fail();
         return;
     }
-    StorageAccess::takeOthersAccess(storagePath);
+    StorageAccess::takeOthersAccess(storagePath, {QStringLiteral("attachments")});
 
     // The lock comes before the conversion, so two processes never convert the same database at once.
     const QString databaseFilePath = DatabaseLock::databaseFilePath(storagePath);

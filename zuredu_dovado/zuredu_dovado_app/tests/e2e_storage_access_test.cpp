@@ -14,6 +14,7 @@
 #include "set_attachment_file_checksum_request.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
@@ -120,6 +121,56 @@ TEST(E2eStorageAccessTest, TheStorageIsItsOwnersAloneAndAnOlderOpenOneIsMadeSoAt
     ASSERT_TRUE(server.stop());
     ASSERT_TRUE(server.start()) << server.output().toStdString();
     EXPECT_FALSE(server.output().contains(QStringLiteral("other accounts of this machine could read")));
+    EXPECT_TRUE(server.stop());
+}
+
+// A storage folder moved to a bigger disk and linked back, whose attachments folder was moved on again and linked
+// back too, as an older version left them: the start walks where the links lead, makes it all its owner's and
+// counts it; a link of another name inside is not followed, and the line names it.
+TEST(E2eStorageAccessTest, AStorageFolderThatIsALinkIsMadeItsOwnersAloneWhereItLies)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString disk = dir.filePath(QStringLiteral("bigger-disk"));
+    const QString realStorage = disk + QStringLiteral("/storage");
+    const QString realAttachments = disk + QStringLiteral("/attachments");
+    ASSERT_TRUE(QDir().mkpath(realStorage));
+    const QString storage = dir.filePath(QStringLiteral("storage"));
+    ASSERT_TRUE(QFile::link(realStorage, storage));
+    OwnServer server(storage);
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    {
+        const auto admin = server.loginAsAdmin();
+        ASSERT_NE(admin, nullptr);
+        const qint64 roomId = E2eFixture::createPublicRoom(*admin, QStringLiteral("Finance"), {});
+        ASSERT_GT(roomId, 0);
+        ASSERT_GT(postFile(*admin, roomId), 0);
+    }
+    ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
+    ASSERT_TRUE(QDir().rename(realStorage + QStringLiteral("/attachments"), realAttachments));
+    ASSERT_TRUE(QFile::link(realAttachments, realStorage + QStringLiteral("/attachments")));
+    const QString elsewhere = dir.filePath(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(QFile(elsewhere).open(QIODevice::WriteOnly));
+    const QString notesLink = realStorage + QStringLiteral("/notes.txt");
+    ASSERT_TRUE(QFile::link(elsewhere, notesLink));
+
+    // As an older version left them, readable to all: folders 0755, files 0644.
+    const QStringList entries = entriesOf(realStorage) + entriesOf(realAttachments) + QStringList{elsewhere};
+    for (const QString &path : entries)
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), S_ISDIR(modeOf(path)) ? 0755 : 0644), 0)
+            << path.toStdString();
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    EXPECT_EQ(openEntries(realStorage) + openEntries(realAttachments), QString());
+    EXPECT_EQ(modeOf(elsewhere) & 07777, mode_t(0644)) << "not the storage's";
+    const QString line = server.output()
+                             .split(QLatin1Char('\n'))
+                             .filter(QStringLiteral("files and folders that other accounts"))
+                             .join(QLatin1Char('\n'));
+    EXPECT_TRUE(line.contains(QStringLiteral("The storage folder %1 held %2 files and folders that other accounts")
+                                  .arg(storage)
+                                  .arg(entries.size() - 1)))
+        << server.output().toStdString();
+    EXPECT_TRUE(line.contains(notesLink)) << line.toStdString();
     EXPECT_TRUE(server.stop());
 }
 
