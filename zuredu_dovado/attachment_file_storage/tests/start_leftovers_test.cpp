@@ -65,6 +65,25 @@ protected:
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
     }
+    // A web upload whose turn commits while the attachment's hash folder cannot be made: its id, *block the file in
+    // the way.
+    qint64 claimWithFailedPlacement(const QByteArray &content, QString *block)
+    {
+        const QString source = m_dir.filePath(QStringLiteral("upload.bin"));
+        EXPECT_TRUE(plant(source, content));
+        std::optional<QString> staged;
+        m_storage->stageFile(source, m_storage,
+                             [&](AttachmentFileStorage::StoreOutcome, const QString &path) { staged = path; });
+        EXPECT_TRUE(waitFor([&] { return staged.has_value(); }));
+        const qint64 id = uploadingAttachment(content.size(), sha1Of(content)).attachmentId();
+        engine()->attachmentEngine()->updateAttachmentState(
+            id, AttachmentState::ChecksumVerificationOnServerSideInProgress);
+        *block = blockHashFolder(id);
+        EXPECT_TRUE(m_storage->claimStagedFile(staged.value_or(QString()), id));
+        EXPECT_TRUE(waitFor([&] { return !CommitGate::isHolding(); }));
+        EXPECT_EQ(fileContent(claimedPath(id)), content);
+        return id;
+    }
     // Waits for the turn to commit and every verification the start began to end.
     bool settle()
     {
@@ -227,20 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
 // is not there and the row stays in verification; the next start puts it in place and verifies it.
 TEST_F(StartLeftoversFixture, APlacementFailedAtCommitKeepsTheCopyAndTheRowInVerification)
 {
-    const QString source = m_dir.filePath(QStringLiteral("upload.bin"));
-    ASSERT_TRUE(plant(source, "uploaded"));
-    std::optional<QString> staged;
-    m_storage->stageFile(source, m_storage,
-                         [&](AttachmentFileStorage::StoreOutcome, const QString &path) { staged = path; });
-    ASSERT_TRUE(waitFor([&] { return staged.has_value(); }));
-    ASSERT_FALSE(staged->isEmpty());
-
-    const qint64 id = uploadingAttachment(8, sha1Of("uploaded")).attachmentId();
-    engine()->attachmentEngine()->updateAttachmentState(id, kVerifying);
-    const QString block = blockHashFolder(id);
-    ASSERT_TRUE(m_storage->claimStagedFile(*staged, id));
-    ASSERT_TRUE(waitFor([&] { return !CommitGate::isHolding(); }));
-    EXPECT_EQ(fileContent(claimedPath(id)), "uploaded");
+    QString block;
+    const qint64 id = claimWithFailedPlacement("uploaded", &block);
 
     std::optional<AttachmentFileStorage::VerificationOutcome> outcome;
     m_storage->verifyChecksum(id, m_storage, [&](AttachmentFileStorage::VerificationOutcome o) { outcome = o; });
@@ -258,6 +265,26 @@ TEST_F(StartLeftoversFixture, APlacementFailedAtCommitKeepsTheCopyAndTheRowInVer
     EXPECT_EQ(fileContent(filePath(id)), "uploaded");
     EXPECT_FALSE(QFileInfo::exists(claimedPath(id)));
     EXPECT_EQ(stateOf(id).name(), AttachmentState(kReady).name());
+}
+
+// A copy that could not be put in place is no longer waited for once its attachment's file is written anew (set
+// aside) or the attachment is deleted (removed with it).
+TEST_F(StartLeftoversFixture, ACopyNoLongerWaitedForIsSetAsideOrGoesWithItsAttachment)
+{
+    for (const bool isDeleted : {false, true}) {
+        SCOPED_TRACE(isDeleted ? "deleted" : "written anew");
+        QString block;
+        const qint64 id = claimWithFailedPlacement(isDeleted ? "deleted" : "claimed", &block);
+        ASSERT_TRUE(QFile::remove(block));
+        if (isDeleted) {
+            EXPECT_TRUE(m_storage->removeAttachmentFile(id));
+        } else {
+            EXPECT_TRUE(m_storage->writeAttachmentFile(id, "again"));
+            EXPECT_EQ(fileContent(filePath(id)), "again");
+        }
+        EXPECT_FALSE(QFileInfo::exists(claimedPath(id)));
+        EXPECT_EQ(setAsideContents(), QByteArrayList{"claimed"});
+    }
 }
 
 } // namespace
