@@ -25,6 +25,11 @@ QByteArray AttachmentSerializer::toByteArray(const Attachment &attachment)
     return client_server_protocol_impl::writeEntity(attachment);
 }
 
+qsizetype AttachmentSerializer::serializedSize(const Attachment &attachment)
+{
+    return client_server_protocol_impl::entityByteSize(attachment);
+}
+
 QByteArray AttachmentSerializer::toByteArray(const AttachmentSet &attachments)
 {
     return client_server_protocol_impl::writeEntityList<Attachment>(attachments);

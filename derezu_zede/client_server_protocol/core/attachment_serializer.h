@@ -18,6 +18,8 @@ public:
     static bool fromByteArray(const QByteArray &bytes, AttachmentSet *attachments);
     static QByteArray toByteArray(const Attachment &attachment);
     static QByteArray toByteArray(const AttachmentSet &attachments);
+    // The size of toByteArray's bytes for the attachment, without encoding it.
+    static qsizetype serializedSize(const Attachment &attachment);
 };
 
 } // namespace client_server_protocol

@@ -147,6 +147,7 @@ TEST(EntitySerializersTest, EachEntityKeepsItsElementLayout)
     text.appendInt64(200);
 
     EXPECT_EQ(AttachmentSerializer::toByteArray(serializedAttachment(10)), attachment.toByteArray());
+    EXPECT_EQ(AttachmentSerializer::serializedSize(serializedAttachment(10)), attachment.toByteArray().size());
     EXPECT_EQ(RoomSerializer::toByteArray(serializedRoom(3)), room.toByteArray());
     EXPECT_EQ(UserSerializer::toByteArray(user(4)), userArgs.toByteArray());
     EXPECT_EQ(TextMessageSerializer::toByteArray(message), text.toByteArray());

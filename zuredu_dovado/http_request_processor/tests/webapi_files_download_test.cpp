@@ -178,7 +178,7 @@ TEST_F(WebApiFilesDownloadTest, DownloadRefusals)
         // An attachment the caller may not see is answered as one that does not exist.
         {"outsider", filePath(id, QStringLiteral("f.txt")), cookie(newSessionId(m_carol)), 404},
         {"no such attachment", filePath(id + 1000, QStringLiteral("f.txt")), m_annSession, 404},
-        {"no file yet", filePath(unfinished.attachmentId(), QStringLiteral("u.txt")), m_annSession, 404},
+        {"no file yet", filePath(unfinished.attachmentId(), QStringLiteral("u.txt")), m_annSession, 409},
         {"two names", filePath(id, QStringLiteral("f.txt/f.txt")), m_annSession, 400},
     };
     for (const auto &testCase : cases) {
@@ -186,6 +186,46 @@ TEST_F(WebApiFilesDownloadTest, DownloadRefusals)
         const Reply reply = get(testCase.path, testCase.session);
         EXPECT_EQ(reply.status, testCase.status);
         EXPECT_NE(reply.body, "x");
+    }
+}
+
+TEST_F(WebApiFilesDownloadTest, OnlyAReadyAttachmentIsServedOthersAreAConflictNamingTheirState)
+{
+    // A browser saves whatever a 200 brings as the whole file: a half upload or bytes that failed their checksum
+    // must not pass for one.
+    const QByteArray whole(1048576, 'w');
+    const struct {
+        AttachmentState::Value state;
+        qsizetype storedBytes;
+    } cases[] = {
+        {AttachmentState::UploadFromClientToServerInProgress, 100000},
+        {AttachmentState::UploadFromClientToServerFailed, 100000},
+        {AttachmentState::ChecksumVerificationOnServerSideInProgress, whole.size()},
+        {AttachmentState::ChecksumVerificationOnServerSideMismatch, whole.size()},
+        {AttachmentState::ChecksumVerificationOnServerSideFailed, whole.size()},
+        {AttachmentState::ReadyForDownloadFromServerToClient, whole.size()},
+    };
+    AttachmentEngine *attachments = engine()->attachmentEngine();
+    for (const auto &testCase : cases) {
+        const AttachmentState state(testCase.state);
+        SCOPED_TRACE(qPrintable(state.name()));
+        const Attachment created = attachments->createAttachment(m_message, QStringLiteral("big.bin"), whole.size());
+        ASSERT_TRUE(server()->attachmentFileStorage()->writeAttachmentFile(created.attachmentId(),
+                                                                           whole.left(testCase.storedBytes)));
+        attachments->updateAttachmentState(created.attachmentId(), state);
+
+        const Reply reply = get(filePath(created.attachmentId(), QStringLiteral("big.bin")), m_annSession);
+        if (testCase.state == AttachmentState::ReadyForDownloadFromServerToClient) {
+            EXPECT_EQ(reply.status, 200);
+            EXPECT_EQ(reply.body, whole);
+            continue;
+        }
+        EXPECT_EQ(reply.status, 409);
+        EXPECT_EQ(reply.json.value(QStringLiteral("httpStatusCode")).toInt(), 409);
+        EXPECT_TRUE(reply.json.value(QStringLiteral("errorText")).toString().contains(state.name()))
+            << reply.body.constData();
+        EXPECT_EQ(reply.header("Content-Disposition"), QByteArray());
+        EXPECT_LT(reply.body.size(), 1000);
     }
 }
 

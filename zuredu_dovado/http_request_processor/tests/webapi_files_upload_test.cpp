@@ -4,6 +4,7 @@
 
 #include "attachment_engine.h"
 #include "attachment_file_storage.h"
+#include "create_attachment_request.h"
 #include "engine.h"
 #include "file_util.h"
 #include "http_multipart_part_device.h"
@@ -328,6 +329,23 @@ TEST_F(WebApiFilesUploadTest, ARefusedFileNameStopsTheRequestBeforeAnythingIsSto
     EXPECT_NE(latestOfAnn(m_one).text(), QStringLiteral("bad name"));
     EXPECT_TRUE(engine()->attachmentEngine()->attachmentByAttachmentId(0).isNull());
     EXPECT_FALSE(QFile::exists(server()->attachmentFileStorage()->attachmentFilePath(0)));
+}
+
+TEST_F(WebApiFilesUploadTest, AMessageThatHoldsItsLimitOfAttachmentsTakesNoMoreFiles)
+{
+    constexpr int limit = client_server_protocol::CreateAttachmentRequest::MaxAttachmentsPerTextMessage;
+    AttachmentEngine *attachments = engine()->attachmentEngine();
+    for (int i = 1; i < limit; ++i)
+        ASSERT_FALSE(attachments->createAttachment(m_message, QStringLiteral("%1.txt").arg(i), 0).isNull());
+    finishTurn();
+    // The last place is taken; the file after it is refused with the reason, and nothing is kept of it.
+    const Reply last =
+        upload(attachPath(m_message), {filePart("last.txt", "x"), filePart("over.txt", "y")}, m_annSession);
+    EXPECT_EQ(last.status, 400);
+    EXPECT_EQ(errorText(last), QStringLiteral("A text message takes at most %1 attachments").arg(limit));
+    const QList<Attachment> held = attachmentsOf(m_message);
+    ASSERT_EQ(held.size(), limit);
+    EXPECT_EQ(held.last().fileName(), QStringLiteral("last.txt"));
 }
 
 TEST_F(WebApiFilesUploadTest, FilesAreAttachedToAnExistingMessage)

@@ -107,6 +107,42 @@ TEST_F(AttachmentRequestHandlersTest, ARefusedCreationAnswersTheNullAttachment)
     EXPECT_FALSE(createAttachment(m_ann, textMessageId, 0, QString(85, QChar(0x20AC))).isNull());
 }
 
+TEST_F(AttachmentRequestHandlersTest, AMessageTakesAtMostItsLimitOfAttachmentsCreatedOrMovedIn)
+{
+    // Every page of the room carries a message with all its attachments: without a bound one message could make a
+    // frame no client may receive. A zero-byte file needs no upload, so a limit on sizes bounds nothing here.
+    constexpr int limit = CreateAttachmentRequest::MaxAttachmentsPerTextMessage;
+    const qint64 full = postMessage(m_ann, m_room);
+    for (int i = 0; i < limit; ++i)
+        ASSERT_FALSE(createAttachment(m_ann, full, 0, QStringLiteral("f%1").arg(i)).isNull()) << i;
+    const qint64 count = attachments()->attachmentCount();
+
+    EXPECT_TRUE(createAttachment(m_ann, full, 0).isNull());
+    EXPECT_TRUE(createAttachment(m_ann, CreateAttachmentRequest::LatestTextMessageOfUser, 0).isNull());
+    EXPECT_EQ(attachments()->attachmentCount(), count);
+    EXPECT_EQ(attachments()->attachmentsByTextMessageId(full).attachments().size(), limit);
+
+    // Nor does one come in by a move; one moved within its own message is no new one.
+    const qint64 other = postMessage(m_ann, m_room);
+    const qint64 id = createAttachment(m_ann, other, 0).attachmentId();
+    ASSERT_NE(id, 0);
+    const auto refused = handle<MoveAttachmentToAnotherTextMessageResponse>(
+        m_ann, MoveAttachmentToAnotherTextMessageRequest(1, id, full));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_NE(refused->error().errorCode(), 0);
+    EXPECT_TRUE(refused->error().errorText().contains(QString::number(limit)))
+        << qPrintable(refused->error().errorText());
+    EXPECT_EQ(stored(id).textMessageId(), other);
+    const qint64 inFull = attachments()->attachmentsByTextMessageId(full).attachmentIds().values().first();
+    const auto stays = handle<MoveAttachmentToAnotherTextMessageResponse>(
+        m_ann, MoveAttachmentToAnotherTextMessageRequest(2, inFull, full));
+    ASSERT_NE(stays, nullptr);
+    EXPECT_EQ(stays->error().errorCode(), 0);
+
+    // Another message takes its own.
+    EXPECT_FALSE(createAttachment(m_ann, other, 0).isNull());
+}
+
 TEST_F(AttachmentRequestHandlersTest, ARenameKeepsTheNameAsSentUnlessAFileSystemCouldNotHoldIt)
 {
     const qint64 id = createAttachment(m_ann, postMessage(m_ann, m_room), 10).attachmentId();

@@ -14,8 +14,11 @@
 #include "directory_field_mapping.h"
 #include "directory_server_options.h"
 #include "directory_server_synchronizer.h"
+#include "import_users_request.h"
 #include "server_property_engine.h"
 #include "server_push_notification_options.h"
+#include "set_user_intercom_summary_request.h"
+#include "tesmar_display_name_input_validator.h"
 #include "text_message_engine.h"
 #include "user_engine.h"
 #include "user_intercom_summary.h"
@@ -102,6 +105,21 @@ public:
     {
         return !engine()->textMessageEngine()->textMessageByTextMessageId(textMessageId).isNull();
     }
+    // Runs the logged-in user's request to its answer inside the open turn, as the processor starts it: no event is
+    // processed, so the turn stays open.
+    void handleInTurn(const Request &request, qint64 userId, const QByteArray &userSessionId)
+    {
+        RequestHandler *handler = m_processor->createLoggedInRequestHandler(request, userId, userSessionId);
+        ASSERT_NE(handler, nullptr);
+        QObject::connect(handler, &RequestHandler::responseCreated, [](Response *response) { delete response; });
+        handler->startAndDeleteLater();
+    }
+    // Whether ann may take the display name: no other user is known by it.
+    bool displayNameIsFree(const QString &displayName) const
+    {
+        return TesmarDisplayNameInputValidator(engine(), m_ann).validate(displayName).isValid();
+    }
+
     // Ann's request to clear the room's messages older than an hour, handled as the processor handles it.
     RequestHandler *clearingHandler(qint64 roomId)
     {
@@ -202,6 +220,45 @@ const RolledBackCase kRolledBackCases[] = {
          t.processEvents();
          ASSERT_TRUE(t.m_session);
          EXPECT_EQ(t.m_session->userIntercomSummary(), t.m_summary);
+     }},
+    {"AGrantAndASummaryInOneTurnLeaveNoRoomOfTheGrant",
+     [](RolledBackTurnEffectsTest &t) { t.m_session = t.createSession(t.m_ann); },
+     [](RolledBackTurnEffectsTest &t) {
+         // Ann joins room two and asks to talk into both rooms in the same turn: the turn's own membership lets
+         // the filter keep room two.
+         EXPECT_FALSE(
+             t.engine()
+                 ->userToRoomRelationEngine()
+                 ->createUserToRoomRelation(UserToRoomRelation(t.m_ann, t.m_two, UserToRoomRelationProperties()))
+                 .isRefused());
+         t.handleInTurn(SetUserIntercomSummaryRequest(1, {}, {t.m_one, t.m_two}, {}, {}), t.m_ann,
+                        t.m_session->userSessionId());
+     },
+     [](RolledBackTurnEffectsTest &t) {
+         t.processEvents();
+         ASSERT_TRUE(t.m_session);
+         // Her summary, which the relay follows, holds only the room she is a member of as stored.
+         EXPECT_EQ(t.m_session->userIntercomSummary(), UserIntercomSummary(t.m_ann, {}, {t.m_one}, {}, {}));
+     }},
+    {"AnImportedUsersNameIsTakenInItsTurnAndFreeAfterItsRollback",
+     [](RolledBackTurnEffectsTest &t) {
+         t.m_subject = t.insertUser(QStringLiteral("root"), true).userId();
+         // The names are known before the import, as on a server that has checked one already.
+         EXPECT_TRUE(t.displayNameIsFree(QStringLiteral("Carol")));
+     },
+     [](RolledBackTurnEffectsTest &t) {
+         t.handleInTurn(ImportUsersRequest(1,
+                                           {UserToImport(QStringLiteral("carol"), QString(), UserStatus::Active, false,
+                                                         UserProperties(), {t.m_one}, {})}),
+                        t.m_subject, QByteArray("session"));
+         ASSERT_FALSE(t.engine()->userEngine()->userByUserName(QStringLiteral("carol")).isNull());
+         // The turn's own users count for the checks of its later requests.
+         EXPECT_FALSE(t.displayNameIsFree(QStringLiteral("Carol")));
+     },
+     [](RolledBackTurnEffectsTest &t) {
+         t.processEvents();
+         EXPECT_TRUE(t.engine()->userEngine()->userByUserName(QStringLiteral("carol")).isNull());
+         EXPECT_TRUE(t.displayNameIsFree(QStringLiteral("Carol")));
      }},
     {"DeletingAnAttachmentLeavesItsVerificationRunning",
      [](RolledBackTurnEffectsTest &t) {

@@ -23,6 +23,8 @@
 
 #include <QCryptographicHash>
 
+#include <optional>
+
 using namespace client_server_protocol;
 using network_message_processor_impl::TextMessageHandlerUtil;
 using network_message_processor_impl::TextMessagePageBudget;
@@ -238,6 +240,41 @@ TEST_F(TextMessageSyncRequestHandlersTest, APageStopsBeforeTheFrameLimitAndTheCl
     EXPECT_TRUE(tiny.add(stored(ids[0])));
     EXPECT_FALSE(tiny.add(stored(ids[1])));
     EXPECT_EQ(idsOf(tiny.textMessageSet()), ids.mid(0, 1));
+}
+
+TEST_F(TextMessageSyncRequestHandlersTest, APageReadsTheAttachmentsOfNoMessageBeyondItsReach)
+{
+    // Seven messages of the longest text fit a page. Each of twelve carries attachments: those of the messages after
+    // the eighth, which surely does not fit behind the seven, are never read.
+    const QString longest(TextMessageHandlerUtil::MaxTextUtf8Bytes, QChar('x'));
+    QList<TextMessage> messages;
+    for (int i = 0; i < 12; ++i) {
+        messages.append(insertTextMessage(m_ann, m_room, 0, 1000 + i, longest));
+        for (int j = 0; j < 3; ++j)
+            insertAttachmentOf(messages.last());
+    }
+    finishTurn();
+    const TextMessageSet all(messages);
+
+    for (const auto from : {TextMessagePageBudget::From::LowestId, TextMessagePageBudget::From::HighestId}) {
+        const TextMessagePageBudget::Candidates candidates =
+            TextMessagePageBudget::gather(engine()->attachmentEngine(), all, from);
+        qsizetype read = 0;
+        for (const QList<Attachment> &attachments : candidates.attachments)
+            read += attachments.size();
+        EXPECT_EQ(candidates.inOrder.size(), 8);
+        EXPECT_EQ(read, 8 * 3);
+
+        // The page cut from them is the one all twelve give.
+        std::optional<TextMessagePageBudget::Page> page;
+        TextMessagePageBudget::cutOnPool(
+            server(), candidates, [&](const TextMessagePageBudget::Page &cut) { page = cut; }, [] {});
+        ASSERT_TRUE(waitFor([&] { return page.has_value(); }));
+        TextMessagePageBudget whole(engine()->attachmentEngine());
+        whole.addAll(all, from);
+        EXPECT_EQ(idsOf(page->textMessages), idsOf(whole.textMessageSet()));
+        EXPECT_EQ(page->attachments.size(), 7 * 3);
+    }
 }
 
 } // namespace

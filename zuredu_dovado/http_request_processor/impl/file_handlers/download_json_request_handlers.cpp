@@ -109,6 +109,14 @@ void GetAttachmentJsonRequestHandler::sendAttachment(const AttachmentsResponse &
 
 void GetAttachmentJsonRequestHandler::sendAttachmentFile(const Attachment &attachment)
 {
+    // Only the file of a finished, verified upload is the file: a browser saves whatever a 200 brings as the whole
+    // of it, and half an upload, or bytes that failed their checksum, would pass for it.
+    if (attachment.attachmentState() != AttachmentState::ReadyForDownloadFromServerToClient) {
+        sendAndFinish(JsonResponse(409,
+                                   QStringLiteral("The attachment is not ready for download: its state is ")
+                                       + attachment.attachmentState().name()));
+        return;
+    }
     auto file =
         std::make_unique<QFile>(server()->attachmentFileStorage()->attachmentFilePath(attachment.attachmentId()));
     // A record whose file is missing (not uploaded yet, or gone) has nothing to send: an empty 200 would pass

@@ -368,7 +368,14 @@ void AddAttachmentTask::onResponseCreated(Response *response)
     // A refused attachment is the null record, whose id 0 names no file: nothing is stored for it.
     const Attachment &attachment = created->attachment();
     if (attachment.isNull()) {
-        finish(JsonResponse::badRequest(QStringLiteral("Attachment not created: ") + m_part.fileName));
+        // The answer carries no reason; a message that holds all the attachments it takes is one the caller can
+        // tell apart.
+        constexpr int limit = CreateAttachmentRequest::MaxAttachmentsPerTextMessage;
+        const bool isFull =
+            attachmentEngine()->attachmentsByTextMessageId(m_textMessageId).attachments().size() >= limit;
+        finish(JsonResponse::badRequest(isFull
+                                            ? QStringLiteral("A text message takes at most %1 attachments").arg(limit)
+                                            : QStringLiteral("Attachment not created: ") + m_part.fileName));
         return;
     }
     emit attachmentCreated(attachment.attachmentId());

@@ -38,6 +38,12 @@ Response *CreateAttachmentRequestHandler::handle()
     const qint64 textMessageId = m_request.textMessageId() == CreateAttachmentRequest::LatestTextMessageOfUser
         ? textMessageEngine->latestTextMessageByUserIdAndRoomId(m_userId, m_request.roomId()).textMessageId()
         : m_request.textMessageId();
+    const QString countRefusal = AttachmentHandlerUtil::attachmentCountRefusal(engine, textMessageId);
+    if (!countRefusal.isEmpty()) {
+        if (admitLogLine())
+            qWarning().noquote() << "CreateAttachmentRequest refused:" << countRefusal;
+        return new CreateAttachmentResponse(requestId, Attachment());
+    }
     const Attachment attachment =
         engine->attachmentEngine()->createAttachment(textMessageId, m_request.fileName(), m_request.fileSize());
     if (attachment.isNull()) {
@@ -104,8 +110,17 @@ Response *DeleteAttachmentRequestHandler::handle()
 
 Response *MoveAttachmentToAnotherTextMessageRequestHandler::handle()
 {
-    const EngineResult<void> moved = m_server->engine()->attachmentEngine()->moveAttachmentToAnotherTextMessage(
-        m_request.attachmentIdToBeMoved(), m_request.textMessageIdToMoveInto());
+    Engine *engine = m_server->engine();
+    const qint64 into = m_request.textMessageIdToMoveInto();
+    // One moved within its own message adds none to it.
+    if (engine->attachmentEngine()->attachmentByAttachmentId(m_request.attachmentIdToBeMoved()).textMessageId()
+        != into) {
+        const QString countRefusal = AttachmentHandlerUtil::attachmentCountRefusal(engine, into);
+        if (!countRefusal.isEmpty())
+            return new MoveAttachmentToAnotherTextMessageResponse(m_request.requestId(), ResponseError(countRefusal));
+    }
+    const EngineResult<void> moved =
+        engine->attachmentEngine()->moveAttachmentToAnotherTextMessage(m_request.attachmentIdToBeMoved(), into);
     if (moved.logIfRefused())
         return new MoveAttachmentToAnotherTextMessageResponse(m_request.requestId(),
                                                               ResponseError(moved.refusal().text()));

@@ -1,5 +1,7 @@
 #include "attachment/attachment_handler_util.h"
 
+#include "attachment_engine.h"
+#include "create_attachment_request.h"
 #include "engine.h"
 #include "user_to_room_relation_engine.h"
 
@@ -22,6 +24,14 @@ QString AttachmentHandlerUtil::reopeningRefusal(const Attachment &attachment)
     if (attachment.attachmentState() != AttachmentState::ChecksumVerificationOnServerSideInProgress)
         return QString();
     return QStringLiteral("The upload cannot be reopened while the server verifies the attachment's checksum");
+}
+
+QString AttachmentHandlerUtil::attachmentCountRefusal(Engine *engine, qint64 textMessageId)
+{
+    constexpr int limit = client_server_protocol::CreateAttachmentRequest::MaxAttachmentsPerTextMessage;
+    if (engine->attachmentEngine()->attachmentsByTextMessageId(textMessageId).attachments().size() < limit)
+        return QString();
+    return QStringLiteral("A text message takes at most %1 attachments").arg(limit);
 }
 
 namespace {

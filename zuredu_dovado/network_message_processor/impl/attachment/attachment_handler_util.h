@@ -38,6 +38,9 @@ public:
     // The refusal text of a change that would reopen the upload of an attachment whose file the server is
     // verifying: a chunk could then change the file under the verification. Empty when the upload may be opened.
     static QString reopeningRefusal(const Attachment &attachment);
+    // The refusal text of one more attachment for the text message, which holds the most it may take already
+    // (CreateAttachmentRequest::MaxAttachmentsPerTextMessage); empty while it has room.
+    static QString attachmentCountRefusal(Engine *engine, qint64 textMessageId);
 
     // The attachment with one field changed and now as its modification time; every other field stays.
     static Attachment withFileName(const Attachment &attachment, const QString &fileName);

@@ -2,6 +2,7 @@
 
 #include "call/call_handler_util.h"
 
+#include "commit_gate.h"
 #include "engine.h"
 #include "intercom_summary_manager.h"
 #include "nudge_event.h"
@@ -13,6 +14,8 @@
 #include "user_session_pool.h"
 #include "user_to_room_relation_engine.h"
 #include "zuredu_dovado.h"
+
+#include <QPointer>
 
 using namespace client_server_protocol;
 
@@ -50,8 +53,13 @@ Response *SetUserIntercomSummaryRequestHandler::handle()
     if (UserSession *session = userSession()) {
         const UserIntercomSummary requested(session->userId(), m_request.listenInRoomIds(), m_request.talkToRoomIds(),
                                             m_request.watchVideoInRoomIds(), m_request.streamVideoToRoomIds());
-        session->setUserIntercomSummary(
-            PermissionWatcherUtil::filterUserIntercomSummary(m_server->engine(), requested));
+        // The relay lets a session talk into every room of its summary, and nothing filters it again when the
+        // memberships of an open turn are rolled back: it is filtered once the turn is settled, against the
+        // memberships and permissions that stand then, whichever way it went.
+        CommitGate::afterSettled([session = QPointer<UserSession>(session), engine = m_server->engine(), requested] {
+            if (session)
+                session->setUserIntercomSummary(PermissionWatcherUtil::filterUserIntercomSummary(engine, requested));
+        });
     }
     return new SetUserIntercomSummaryResponse(m_request.requestId(), ResponseError());
 }

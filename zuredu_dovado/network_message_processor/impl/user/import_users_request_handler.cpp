@@ -3,12 +3,13 @@
 #include "data_sync_required_event_sender.h"
 #include "engine.h"
 #include "engine_event_handler.h"
+#include "folded_user_names_index.h"
 #include "input_validators.h"
 #include "password_store.h"
 #include "room_engine.h"
 #include "room_engine_events.h"
-#include "udp_datagram_processor.h"
 #include "user_engine.h"
+#include "user_engine_events.h"
 #include "user_set.h"
 #include "user_to_room_relation_engine.h"
 #include "zuredu_dovado.h"
@@ -126,9 +127,9 @@ void ImportUsersRequestHandler::import()
     const FlatSet<qint64> existingUserIds = engine->userEngine()->allUsers().userIds();
     const FlatSet<qint64> changedRoomIds = doImport(m_request.usersToImport(), m_storedPasswords, engine);
 
+    // The UDP relay hears of the new memberships once they are committed, as of every other (each one's committed
+    // event, gathered into one push).
     if (!changedRoomIds.isEmpty()) {
-        m_server->udpDatagramProcessor()->setUserToRoomRelations(
-            engine->userToRoomRelationEngine()->allUserToRoomRelations());
         // Once per room instead of once per new member: the room's display names and the browsers' views of it
         // are made again, and its members are asked to synchronise (gathered with the request below).
         for (const qint64 roomId : changedRoomIds.values())
@@ -145,6 +146,7 @@ FlatSet<qint64> ImportUsersRequestHandler::doImport(const QList<UserToImport> &u
     UserEngine *users = engine->userEngine();
     UserToRoomRelationEngine *relations = engine->userToRoomRelationEngine();
     RoomLookup rooms(engine);
+    FoldedUserNamesIndex *names = FoldedUserNamesIndex::instance(engine);
 
     QSet<QString> takenNames;
     const UserSet existingUsers = users->allUsers();
@@ -185,6 +187,9 @@ FlatSet<qint64> ImportUsersRequestHandler::doImport(const QList<UserToImport> &u
             continue;
         }
         takenNames.insert(userName.toCaseFolded());
+        // The display-name check of the turn's later requests holds names against every user, these among them;
+        // the index it asks hears of users from the engine's in-turn events, held back here.
+        names->onEngineEvent(UserCreatedEngineEvent(userId));
 
         const auto join = [&](qint64 roomId, bool isModerator) {
             const Room &room = rooms.room(roomId);

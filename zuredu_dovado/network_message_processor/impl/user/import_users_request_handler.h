@@ -2,11 +2,12 @@
 
 // Many accounts at once, each with its memberships in existing public rooms. The passwords are hashed first, all
 // of them side by side on the password store's pool; then the accounts and memberships are stored in one turn of
-// the event loop with the engine's signals blocked, so that the import does not cost an event, a permission
-// re-evaluation and a push of all memberships to the UDP thread per new row. Afterwards the handler does once what
-// the blocked events would have done many times: the UDP thread gets the memberships, every room that gained
-// members is announced as changed (display names, browser views), and the clients of the users that existed before
-// are asked to synchronise once.
+// the event loop with the engine's in-turn signal blocked, so that the import does not cost an event and a permission
+// re-evaluation per new row; the index of names that display names are held against is told of each new user
+// directly. Afterwards the handler does once what the blocked events would have done many times: every room that
+// gained members is announced as changed (display names, browser views), and the clients of the users that existed
+// before are asked to synchronise once. The UDP thread gets the memberships once the turn is committed, from their
+// committed events gathered into one push.
 
 #include "request_handler.h"
 

@@ -13,6 +13,9 @@ class CreateAttachmentRequest : public Request
 public:
     // The text message id that stands for the requesting user's latest text message in the room.
     static constexpr qint64 LatestTextMessageOfUser = -1;
+    // The most attachments one text message takes, by creation or by a move: a message travels with all of them
+    // in every page that holds it, so they must fit one frame.
+    static constexpr int MaxAttachmentsPerTextMessage = 100;
 
 #define CreateAttachmentRequest_FIELDS(F)                                                                              \
     F(qint64, roomId, {}, Value)                                                                                       \

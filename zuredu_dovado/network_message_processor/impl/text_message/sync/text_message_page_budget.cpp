@@ -44,7 +44,7 @@ bool TextMessagePageBudget::add(const TextMessage &textMessage, qsizetype textMe
         return false;
     qsizetype bytes = textMessageBytes;
     for (const Attachment &attachment : attachments)
-        bytes += ArgList::byteArrayElementSize(AttachmentSerializer::toByteArray(attachment).size());
+        bytes += attachmentBytes(attachment);
     if (!m_textMessages.isEmpty() && m_usedBytes + bytes > m_maxBytes) {
         m_isFull = true;
         return false;
@@ -71,16 +71,39 @@ void TextMessagePageBudget::addAll(const TextMessageSet &textMessages, From from
     }
 }
 
+qsizetype TextMessagePageBudget::leastTextMessageBytes(const TextMessage &textMessage, qsizetype perMessageBytes)
+{
+    // Every character of the text takes at least one byte in its encoded form; counting it exactly is the pool's
+    // work (textMessageBytes).
+    return perMessageBytes + ArgList::byteArrayElementSize(textMessage.text().size());
+}
+
+qsizetype TextMessagePageBudget::attachmentBytes(const Attachment &attachment)
+{
+    return ArgList::byteArrayElementSize(AttachmentSerializer::serializedSize(attachment));
+}
+
 TextMessagePageBudget::Candidates TextMessagePageBudget::gather(AttachmentEngine *attachmentEngine,
-                                                               const TextMessageSet &textMessages, From from,
-                                                               qsizetype perMessageBytes)
+                                                                const TextMessageSet &textMessages, From from,
+                                                                qsizetype perMessageBytes, qsizetype maxBytes)
 {
     Candidates candidates{inOrder(textMessages, from), {}, perMessageBytes};
     candidates.attachments.reserve(candidates.inOrder.size());
-    for (const TextMessage &textMessage : candidates.inOrder) {
-        candidates.attachments.append(
-            attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments());
+    // The page is cut from the front, and cut at the first message that does not fit: once what the messages read
+    // so far surely take passes the bound, none after them can be on the page, and their attachments are not read.
+    // The cut then gives the page it would give from every candidate.
+    qsizetype leastBytes = 0;
+    for (const TextMessage &textMessage : std::as_const(candidates.inOrder)) {
+        QList<Attachment> attachments =
+            attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments();
+        leastBytes += leastTextMessageBytes(textMessage, perMessageBytes);
+        for (const Attachment &attachment : std::as_const(attachments))
+            leastBytes += attachmentBytes(attachment);
+        candidates.attachments.append(std::move(attachments));
+        if (leastBytes > maxBytes)
+            break;
     }
+    candidates.inOrder.resize(candidates.attachments.size());
     return candidates;
 }
 

@@ -40,14 +40,15 @@ public:
     void addAll(const TextMessageSet &textMessages, From from);
 
     // What a page is cut from, read together on the main thread, in one turn: the messages in the order they are
-    // added, each with its attachments.
+    // added, each with its attachments, as far as the page can reach: the reading stops after the message with
+    // which what they take surely passes maxBytes.
     struct Candidates {
         QList<TextMessage> inOrder;
         QList<QList<Attachment>> attachments;
         qsizetype perMessageBytes = 0;
     };
     static Candidates gather(AttachmentEngine *attachmentEngine, const TextMessageSet &textMessages, From from,
-                             qsizetype perMessageBytes = 0);
+                             qsizetype perMessageBytes = 0, qsizetype maxBytes = MaxBytes);
     // The page cut from them.
     struct Page {
         TextMessageSet textMessages;
@@ -69,6 +70,9 @@ private:
     // add with the message's own share counted and its attachments read already.
     bool add(const TextMessage &textMessage, qsizetype textMessageBytes, const QList<Attachment> &attachments);
     static qsizetype textMessageBytes(const TextMessage &textMessage, qsizetype perMessageBytes);
+    // At most textMessageBytes, counted without encoding the text.
+    static qsizetype leastTextMessageBytes(const TextMessage &textMessage, qsizetype perMessageBytes);
+    static qsizetype attachmentBytes(const Attachment &attachment);
     static QList<TextMessage> inOrder(const TextMessageSet &textMessages, From from);
 
     AttachmentEngine *m_attachmentEngine;
