@@ -38,7 +38,7 @@ void SocketOutputQueue::publishPendingBytes()
 {
     if (m_enrollAbove < 0)
         return;
-    const qint64 pending = pendingBytes();
+    const qint64 pending = pendingBytes() + m_heldAsideBytes;
     m_publishedPendingBytes.store(pending, std::memory_order_relaxed);
     // Only a queue holding more than a little is worth pausing: the budget's list stays short and changes only as
     // a queue crosses the mark.
@@ -53,6 +53,14 @@ void SocketOutputQueue::publishPendingBytes()
     // Whoever holds that much while the bound is passed asks for relief (one look every few milliseconds at most).
     if (isLarge && OutputBudget::isExceeded())
         OutputBudget::relieve();
+}
+
+void SocketOutputQueue::setHeldAside(qint64 bytes)
+{
+    if (bytes == m_heldAsideBytes)
+        return;
+    m_heldAsideBytes = bytes;
+    publishPendingBytes();
 }
 
 void SocketOutputQueue::append(const QByteArray &frame)

@@ -89,6 +89,9 @@ public:
     // Everything not yet taken by the system: queued here and held by the socket, plain and encrypted.
     qint64 pendingBytes() const;
     bool isEmpty() const { return m_queuedBytes == 0; }
+    // Bytes the connection holds aside for this queue and has not queued yet (behind a frame still being made): they
+    // count in the figure the budget reads.
+    void setHeldAside(qint64 bytes);
     // Drops the queue (a connection given up).
     void clear();
 
@@ -127,6 +130,7 @@ private:
     qint64 m_frontOffset = 0;
     qint64 m_queuedBytes = 0;
     qint64 m_countedSocketBytes = 0;
+    qint64 m_heldAsideBytes = 0;
     std::function<void()> m_pause;
     qint64 m_enrollAbove = -1; // -1: not in the budget
     bool m_isEnrolled = false;
