@@ -435,6 +435,8 @@ void TcpSocketWorker::queueShared(const QSharedPointer<const SharedOutgoingMessa
         return;
     if (const std::optional<SocketOutputQueue::LatestKey> &key = message->latestKey())
         m_output.appendLatest(frame, message, *key);
+    else if (message->isAnswer() && frame.size() <= SocketOutputQueue::SliceSize)
+        m_output.appendAheadOfLatest(frame, message);
     else
         m_output.appendShared(frame, message);
 }
