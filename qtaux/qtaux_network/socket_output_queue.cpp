@@ -5,6 +5,7 @@
 #include <QSslSocket>
 
 #include <algorithm>
+#include <vector>
 
 SocketOutputQueue::SocketOutputQueue(QTcpSocket *socket, PieceEnd pieceEnd)
     : m_socket(socket)
@@ -38,7 +39,7 @@ void SocketOutputQueue::publishPendingBytes()
 {
     if (m_enrollAbove < 0)
         return;
-    const qint64 pending = pendingBytes();
+    const qint64 pending = pendingBytes() + m_heldAsideBytes;
     m_publishedPendingBytes.store(pending, std::memory_order_relaxed);
     // Only a queue holding more than a little is worth pausing: the budget's list stays short and changes only as
     // a queue crosses the mark.
@@ -53,6 +54,14 @@ void SocketOutputQueue::publishPendingBytes()
     // Whoever holds that much while the bound is passed asks for relief (one look every few milliseconds at most).
     if (isLarge && OutputBudget::isExceeded())
         OutputBudget::relieve();
+}
+
+void SocketOutputQueue::setHeldAside(qint64 bytes)
+{
+    if (bytes == m_heldAsideBytes)
+        return;
+    m_heldAsideBytes = bytes;
+    publishPendingBytes();
 }
 
 void SocketOutputQueue::append(const QByteArray &frame)
@@ -95,6 +104,31 @@ void SocketOutputQueue::appendLatest(const QByteArray &frame, QSharedPointer<con
         return;
     }
     queueShared(frame, std::move(owner), key);
+}
+
+void SocketOutputQueue::appendAheadOfLatest(const QByteArray &frame, QSharedPointer<const FrameOwner> owner)
+{
+    if (frame.isEmpty())
+        return;
+    // The frames of a key at the back that have not begun step aside and come back behind the answer: a deque's
+    // elements stay where they are as it grows and shrinks at its ends, so the other entries' places hold.
+    std::vector<Entry> stepped;
+    while (!m_entries.empty() && m_entries.back().latestKey && !(m_entries.size() == 1 && m_frontOffset > 0)) {
+        Entry &back = m_entries.back();
+        const auto waiting = m_waitingLatest.constFind(*back.latestKey);
+        if (waiting == m_waitingLatest.cend() || waiting.value() != &back)
+            break; // begun: only what waits steps aside
+        m_waitingLatest.erase(waiting);
+        stepped.push_back(std::move(back));
+        m_entries.pop_back();
+    }
+    m_entries.push_back({frame, std::move(owner), std::nullopt});
+    for (auto entry = stepped.rbegin(); entry != stepped.rend(); ++entry) {
+        m_entries.push_back(std::move(*entry));
+        m_waitingLatest.insert(*m_entries.back().latestKey, &m_entries.back());
+    }
+    m_queuedBytes += frame.size();
+    publishPendingBytes();
 }
 
 void SocketOutputQueue::forgetLatest(const Entry &entry)

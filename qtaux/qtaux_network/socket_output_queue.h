@@ -73,6 +73,10 @@ public:
     // newest frame instead of a queue of old ones, and the queue holds at most two of a key: one going out and one
     // waiting.
     void appendLatest(const QByteArray &frame, QSharedPointer<const FrameOwner> owner, const LatestKey &key);
+    // As appendShared, for a small answer: it goes ahead of the frames of a key that wait at the back of the queue
+    // and have not begun. Only the newest of a key matters and each takes the place of the one before, so where one
+    // goes among the rest means nothing; an answer behind them would wait for a megabyte of snapshots.
+    void appendAheadOfLatest(const QByteArray &frame, QSharedPointer<const FrameOwner> owner);
 
     // Writes into the socket what it takes up to maxAhead bytes held (whole pieces, each at most one beyond), and
     // flushes them: at most maxSlices (SlicesPerFeed) slices a call, so that a connection whose peer takes everything at once
@@ -89,6 +93,9 @@ public:
     // Everything not yet taken by the system: queued here and held by the socket, plain and encrypted.
     qint64 pendingBytes() const;
     bool isEmpty() const { return m_queuedBytes == 0; }
+    // Bytes the connection holds aside for this queue and has not queued yet (behind a frame still being made): they
+    // count in the figure the budget reads.
+    void setHeldAside(qint64 bytes);
     // Drops the queue (a connection given up).
     void clear();
 
@@ -127,6 +134,7 @@ private:
     qint64 m_frontOffset = 0;
     qint64 m_queuedBytes = 0;
     qint64 m_countedSocketBytes = 0;
+    qint64 m_heldAsideBytes = 0;
     std::function<void()> m_pause;
     qint64 m_enrollAbove = -1; // -1: not in the budget
     bool m_isEnrolled = false;

@@ -122,6 +122,11 @@ void SharedOutgoingMessage::fill(const QSharedPointer<SharedOutgoingMessage> &pl
     then();
 }
 
+bool SharedOutgoingMessage::isAnswer() const
+{
+    return m_message && m_message->isResponse();
+}
+
 const QByteArray &SharedOutgoingMessage::frame(bool allowCompression) const
 {
     Form &form = formFor(allowCompression);

@@ -43,6 +43,8 @@ public:
     // on the pool under way. One that cannot be encoded gives its failure form's frame (failureFormOf). Any thread.
     const QByteArray &frame(bool allowCompression) const;
     const std::optional<SocketOutputQueue::LatestKey> &latestKey() const { return m_latestKey; }
+    // Whether it answers a request; read once isEncoded says so. Any thread.
+    bool isAnswer() const;
 
     // Whether the message is one to encode on the pool: the events that take a whole picture to many clients, and
     // the answers that are pages of messages, each up to a frame.

@@ -94,10 +94,10 @@ TcpSocketWorker::~TcpSocketWorker()
         // What was held aside for a picture still being encoded goes too, the answer behind it included: the
         // encoding is waited for here, once, as the connection ends.
         // An answer's place not yet filled stops it: what it holds back was never due before the answer.
-        for (const QSharedPointer<const SharedOutgoingMessage> &held : m_heldOutput) {
-            if (held->isPlaceholder() && !held->isEncoded())
+        for (const HeldOutput &held : m_heldOutput) {
+            if (held.message->isPlaceholder() && !held.message->isEncoded())
                 break;
-            queueShared(held);
+            queueShared(held.message);
         }
         m_output.feed(m_limits.inputResumeOutBytes);
         m_socket->flush();
@@ -400,6 +400,7 @@ void TcpSocketWorker::abortConnection()
     m_socket->abort();
     m_inBuffer.clear();
     m_output.clear();
+    m_excusedBytes = 0;
 }
 
 void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoingMessage> &message)
@@ -413,9 +414,12 @@ void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoi
             if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
                 workerThread->sharedMessageBatchReceiver()->addHoldingWorker(this);
         }
-        m_heldOutput.push_back(message);
+        holdOutput(message);
         // Encoded meanwhile: the announcement may have come before this message did.
         takeEncodedOutput();
+        // What stays held is weighed against the marks as it comes, as queued output is.
+        if (!m_heldOutput.empty() && isOpen())
+            onOutputQueued();
         return;
     }
     queueShared(message);
@@ -431,28 +435,87 @@ void TcpSocketWorker::queueShared(const QSharedPointer<const SharedOutgoingMessa
         return;
     if (const std::optional<SocketOutputQueue::LatestKey> &key = message->latestKey())
         m_output.appendLatest(frame, message, *key);
+    else if (message->isAnswer() && frame.size() <= SocketOutputQueue::SliceSize)
+        m_output.appendAheadOfLatest(frame, message);
     else
         m_output.appendShared(frame, message);
 }
 
+void TcpSocketWorker::holdOutput(const QSharedPointer<const SharedOutgoingMessage> &message)
+{
+    const std::optional<SocketOutputQueue::LatestKey> &key = message->latestKey();
+    if (key) {
+        const auto waiting = m_heldLatest.constFind(*key);
+        if (waiting != m_heldLatest.cend()) {
+            HeldOutput &held = m_heldOutput[waiting.value() - m_heldTaken];
+            if (held.countedBytes >= 0)
+                m_heldBytes -= held.countedBytes;
+            else
+                --m_uncountedHeld;
+            held = {message, -1};
+            ++m_uncountedHeld;
+            countHeld(held.message, &held.countedBytes);
+            return;
+        }
+        m_heldLatest.insert(*key, m_heldTaken + m_heldOutput.size());
+    }
+    m_heldOutput.push_back({message, -1});
+    ++m_uncountedHeld;
+    countHeld(m_heldOutput.back().message, &m_heldOutput.back().countedBytes);
+}
+
+void TcpSocketWorker::countHeld(const QSharedPointer<const SharedOutgoingMessage> &message, qint64 *countedBytes)
+{
+    if (*countedBytes >= 0 || !message->isEncoded())
+        return;
+    *countedBytes = message->frame(m_isCompressionAllowed.load(std::memory_order_relaxed)).size();
+    m_heldBytes += *countedBytes;
+    --m_uncountedHeld;
+}
+
 void TcpSocketWorker::takeEncodedOutput()
 {
+    // Frames encoded meanwhile count from now on, wherever they wait.
+    if (m_uncountedHeld > 0) {
+        for (HeldOutput &held : m_heldOutput)
+            countHeld(held.message, &held.countedBytes);
+    }
     bool isQueued = false;
-    while (!m_heldOutput.empty() && m_heldOutput.front()->isEncoded()) {
-        const QSharedPointer<const SharedOutgoingMessage> held = std::move(m_heldOutput.front());
+    qint64 released = 0;
+    while (!m_heldOutput.empty() && m_heldOutput.front().message->isEncoded()) {
+        const HeldOutput held = std::move(m_heldOutput.front());
         m_heldOutput.pop_front();
+        if (const std::optional<SocketOutputQueue::LatestKey> &key = held.message->latestKey()) {
+            const auto waiting = m_heldLatest.constFind(*key);
+            if (waiting != m_heldLatest.cend() && waiting.value() == m_heldTaken)
+                m_heldLatest.erase(waiting);
+        }
+        ++m_heldTaken;
+        if (held.countedBytes >= 0)
+            m_heldBytes -= held.countedBytes;
+        else
+            --m_uncountedHeld; // encoded since it was looked at above
         if (!isOpen())
             continue; // given up meanwhile: nothing more is written
-        queueShared(held);
+        const qint64 queuedBefore = m_output.queuedBytes();
+        queueShared(held.message);
+        released += std::max<qint64>(m_output.queuedBytes() - queuedBefore, 0);
         isQueued = true;
     }
+    m_output.setHeldAside(m_heldBytes);
     const bool isPageAnswerTaken = m_heldOutput.empty() && m_isPageAnswerAwaited;
     if (m_heldOutput.empty()) {
         if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
             workerThread->sharedMessageBatchReceiver()->removeHoldingWorker(this);
     }
-    if (isQueued)
+    if (isQueued) {
+        // The client could take none of it while it waited: its time for it, and its share of the limit, start now.
+        m_excusedBytes += released;
+        if (m_stalledOutputTimer->isActive())
+            m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
+        m_sinceSignOfLife.start();
         onOutputQueued();
+    }
     // The input waited for the page's answer to be weighed; below the pause mark it goes on, on a turn of its own.
     if (isPageAnswerTaken && isOpen() && !m_isOutputBacklogged)
         QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
@@ -462,8 +525,11 @@ void TcpSocketWorker::onOutputQueued()
 {
     // The socket takes every write into its own buffer, so a client that stops reading is seen only by
     // counting that buffer too; such a connection is given up rather than left to grow without bound.
+    // Only what the client could have taken counts against the limit: not what waits behind a message still being
+    // encoded (an answer's place), nor, once that goes, what waited, until the client has taken it. A client that
+    // reads is not cut off for a page's wait, however much came meanwhile.
     const qint64 pending = pendingOutBytes();
-    if (pending > m_limits.outBufferLimit) {
+    if (m_output.pendingBytes() - m_excusedBytes > m_limits.outBufferLimit) {
         qCritical() << "Unable to send networkMessage to client because m_outBuffer is full. Aborting; peer:"
                     << m_trafficStatistics.peerAddress();
         abortConnection();
@@ -521,6 +587,7 @@ void TcpSocketWorker::onOutputWritten()
         m_isFeedPosted = true;
         QMetaObject::invokeMethod(this, &TcpSocketWorker::onFeedTurn, Qt::QueuedConnection);
     }
+    m_excusedBytes = std::min(m_excusedBytes, m_output.pendingBytes());
     if (!m_isOutputBacklogged && !m_stalledOutputTimer->isActive())
         return;
     const qint64 pending = pendingOutBytes();
@@ -567,6 +634,9 @@ void TcpSocketWorker::flushOutput()
 
 void TcpSocketWorker::onPingTimeout()
 {
+    // A client that has taken all it could while the rest waits on us is not silent.
+    if (isWaitingOnServer())
+        m_sinceSignOfLife.start();
     const qint64 sinceSignOfLife = m_sinceSignOfLife.elapsed();
     if (sinceSignOfLife < m_limits.pingTimeoutMsec) {
         m_pingTimer->start(m_limits.pingTimeoutMsec - sinceSignOfLife);
@@ -582,6 +652,11 @@ void TcpSocketWorker::onStalledOutputTimeout()
     const qint64 pending = pendingOutBytes();
     if (pending <= (m_isPausedForBudget ? m_limits.inputResumeOutBytes : m_limits.inputPauseOutBytes))
         return;
+    // Held behind a message still being encoded, the output is not the client's to take yet.
+    if (isWaitingOnServer()) {
+        m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
+        return;
+    }
     if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))
         qWarning() << "The client has not taken" << pending << "bytes of queued output for"
                    << m_limits.stalledOutputTimeoutMsec << "ms; closing; peer:" << m_trafficStatistics.peerAddress();

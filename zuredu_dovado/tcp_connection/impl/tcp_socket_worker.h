@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHash>
 #include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
@@ -186,8 +187,16 @@ private:
     void onOutputQueued();
     void scheduleFlush();
     void flushOutput();
-    // Everything written but not yet on the wire: our queue and the socket's own buffers (plain and encrypted).
-    qint64 pendingOutBytes() const { return m_output.pendingBytes(); }
+    // Everything sent to the connection and not yet on the wire: the output held aside, our queue and the socket's
+    // own buffers (plain and encrypted).
+    qint64 pendingOutBytes() const { return m_output.pendingBytes() + m_heldBytes; }
+    // Holds the message aside behind the ones there; one of a key takes the place of the held one of its key.
+    void holdOutput(const QSharedPointer<const SharedOutgoingMessage> &message);
+    // Counts the held message's frame once it exists.
+    void countHeld(const QSharedPointer<const SharedOutgoingMessage> &message, qint64 *countedBytes);
+    // Output waits behind a message not yet encoded (an answer's place, a picture) and the client has taken all it
+    // could: a wait that is none of its doing.
+    bool isWaitingOnServer() const { return !m_heldOutput.empty() && m_output.pendingBytes() == 0; }
     void onOutputBudgetPause();
     void onFeedTurn();
     void onOutputWritten();
@@ -206,8 +215,24 @@ private:
     std::atomic<bool> m_isCompressionAllowed{false};
     DataFrameBuffer m_inBuffer;
     SocketOutputQueue m_output;
-    // Output held aside behind a shared message whose frames are being encoded on the pool, in order.
-    std::deque<QSharedPointer<const SharedOutgoingMessage>> m_heldOutput;
+    struct HeldOutput {
+        QSharedPointer<const SharedOutgoingMessage> message;
+        // Its frame's bytes in m_heldBytes; -1 until the frame exists.
+        qint64 countedBytes = -1;
+    };
+    // Output held aside behind a shared message whose frames are being encoded on the pool, in order. It counts in
+    // the connection's output as it comes (m_heldBytes): the marks see it, and the process's bound through the queue.
+    std::deque<HeldOutput> m_heldOutput;
+    qint64 m_heldBytes = 0;
+    // Held messages not yet counted (their frames do not exist yet).
+    int m_uncountedHeld = 0;
+    // Messages taken from the front of m_heldOutput so far: a held message's number less this is its index.
+    quint64 m_heldTaken = 0;
+    // The number of the held message of each key.
+    QHash<SocketOutputQueue::LatestKey, quint64> m_heldLatest;
+    // Output that was held aside and is queued now, not yet taken: the client could not take it while it waited, so
+    // the output limit does not count it against the client.
+    qint64 m_excusedBytes = 0;
     GreenTimer *m_pingTimer = nullptr;
     GreenTimer *m_stalledOutputTimer = nullptr;
     GreenTimer *m_loginTimer = nullptr;

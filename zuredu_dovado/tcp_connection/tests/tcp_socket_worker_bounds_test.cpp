@@ -1,8 +1,10 @@
 // The bounds of one framed-protocol connection: output backpressure, the limits of a connection that has not
 // logged in, the time a frame may take and the log lines about a peer's bad input.
 
+#include "answer_place.h"
 #include "data_frame.h"
 #include "impl/tcp_socket_worker.h"
+#include "impl/tcp_socket_worker_thread.h"
 #include "log_capture.h"
 #include "output_budget.h"
 #include "peer_log_limiter.h"
@@ -20,6 +22,7 @@
 
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::ServerErrorEvent;
+using tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads;
 using tcp_connection_impl::TcpSocketWorker;
 
 namespace {
@@ -407,4 +410,50 @@ TEST_F(TcpSocketWorkerBoundsTest, TheThirdRefusedFrameWithinAMinuteClosesTheConn
     EXPECT_EQ(receivedWith("third"), 0);
     EXPECT_EQ(log->count(QtWarningMsg, "3 frames refused as malformed within 60000 ms; closing"), 1)
         << log->text().toStdString();
+}
+
+// Output sent while an answer's place waits is held behind it and counted as it comes: of a key's messages only the
+// newest waits there, as in the output itself, and the others are let go at once. When the place is filled, the
+// answer and what waited go out together; a client that reads is judged on what it could take, so it is not cut off
+// though the events that came during the wait together pass the output limit.
+TEST_F(TcpSocketWorkerBoundsTest, WhatWaitsBehindAnAnswersPlaceIsCountedAndDoesNotCutOffAClientThatReads)
+{
+    TcpSocketWorker::Limits limits;
+    limits.inputPauseOutBytes = 256 * 1024;
+    limits.inputResumeOutBytes = 64 * 1024;
+    limits.outBufferLimit = 1024 * 1024;
+    TcpSocketWorker::setLimits(limits);
+    constexpr int kEvents = 3;
+    constexpr int kSnapshots = 20;
+    const QString filler(400 * 1024, QChar('e'));
+    const qint64 snapshotSize = frameOf(ServerErrorEvent(filler)).size();
+
+    FramedTestClient *client = connectClient();
+    TcpConnection *connection = connectionAt(0);
+    connection->setUserSessionId(QByteArray(16, 's'));
+    connection->setClientProtocolVersion(1);
+    TcpConnectionList connections;
+    connections.append(connection);
+    auto log = capture(QtCriticalMsg);
+    const qint64 heldBefore = OutputBudget::held();
+    std::unique_ptr<AnswerPlace> place = connection->takeAnswerPlace();
+    for (int i = 0; i < kEvents; ++i)
+        connection->sendToClient(ServerErrorEvent(QString::number(i) + filler));
+    for (int i = 0; i < kSnapshots; ++i)
+        connections.sendLatestToClients(ServerErrorEvent(QStringLiteral("s%1").arg(i) + filler), {51, 7});
+    handlePostedEventsOfSocketWorkerThreads();
+    // The process's bound sees what waits as it comes; the replaced snapshots are let go meanwhile, and the newest
+    // alone is held beside the events.
+    EXPECT_TRUE(waitFor([&] { return OutputBudget::held() - heldBefore >= (kEvents + 1) * snapshotSize; }))
+        << OutputBudget::held() - heldBefore;
+    EXPECT_LT(OutputBudget::held() - heldBefore, (kEvents + 3) * snapshotSize);
+
+    place->fill(QSharedPointer<const NetworkMessage>(new ServerErrorEvent(QStringLiteral("page") + filler)));
+    ASSERT_TRUE(client->waitForPayloads(kEvents + 2)) << log->text().toStdString();
+    EXPECT_EQ(client->explanationAt(0).left(4), "page");
+    for (int i = 0; i < kEvents; ++i)
+        EXPECT_EQ(client->explanationAt(i + 1).left(1), QString::number(i));
+    EXPECT_EQ(client->explanationAt(kEvents + 1).left(3), QStringLiteral("s%1").arg(kSnapshots - 1));
+    EXPECT_TRUE(client->isConnected());
+    EXPECT_FALSE(log->contains(QtCriticalMsg, "m_outBuffer is full")) << log->text().toStdString();
 }

@@ -11,6 +11,7 @@
 #include "socket_output_queue.h"
 #include "tcp_connection_fixture.h"
 #include "tcp_connection_list.h"
+#include "tcp_ping_response.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,6 +27,7 @@ using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
 using client_server_protocol::RoomPictureChangedEvent;
 using client_server_protocol::ServerErrorEvent;
+using client_server_protocol::TcpPingResponse;
 using tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads;
 using tcp_connection_impl::TcpSocketWorker;
 
@@ -523,4 +525,39 @@ TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
     EXPECT_TRUE(log->contains(QtDebugMsg, "Ping timeout; timeout:")) << log->text().toStdString();
     EXPECT_EQ(m_pool->connectionCount(), 1);
     EXPECT_TRUE(talking->isConnected());
+}
+
+// A small answer goes ahead of the snapshots of a key that wait and have not begun, never ahead of the one going
+// out nor of anything else: a client behind on a camera hears its ping's answer after the snapshot it is being sent,
+// not after the next one too; an event keeps its place behind the snapshots, and the answer after it behind it.
+TEST_F(TcpSocketWorkerTest, ASmallAnswerGoesAheadOfTheWaitingSnapshotsOfAKeyAndOfNothingElse)
+{
+    const SocketOutputQueue::LatestKey camera{51, 7};
+    QString text = letters(1024 * 1024);
+    const auto snapshot = [&](int i) {
+        text[0] = QChar(u'A' + i);
+        return ServerErrorEvent(text);
+    };
+    QList<FramedTestClient *> clients;
+    const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
+    TcpConnection *connection = connections.first();
+    for (int i = 0; i < 3; ++i)
+        connections.sendLatestToClients(snapshot(i), camera);
+    connection->sendToClient(TcpPingResponse(1, 10, 20));
+    connections.sendToClients(ServerErrorEvent(QStringLiteral("event")));
+    connection->sendToClient(TcpPingResponse(2, 10, 20));
+    handlePostedEventsOfSocketWorkerThreads();
+
+    clients.first()->setReading(true);
+    ASSERT_TRUE(clients.first()->waitForPayloads(5));
+    QStringList order;
+    for (const QByteArray &payload : clients.first()->payloads()) {
+        std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
+        if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get()))
+            order.append(QStringLiteral("answer %1").arg(answer->requestId()));
+        else if (const auto *event = dynamic_cast<const ServerErrorEvent *>(message.get()))
+            order.append(event->explanation().size() == text.size() ? QString(event->explanation().at(0))
+                                                                    : event->explanation());
+    }
+    EXPECT_EQ(order, QStringList({"A", "answer 1", "C", "event", "answer 2"}));
 }
