@@ -175,9 +175,11 @@ void UserAuthenticator::authenticateBasic(const QString &credentials, const QHos
     const auto remembered = m_remembered.constFind(key);
     if (remembered != m_remembered.constEnd() && remembered->expiresAt > now) {
         const User user = m_server->engine()->userEngine()->userByUserId(remembered->userId);
-        // A changed password, name or account ends what was remembered of it.
-        if (!user.isNull() && user.userName() == userName && user.passwordHash() == remembered->storedPasswordForm) {
-            done(basicSuccessOrStatusFailure(user));
+        // A changed password, name or account ends what was remembered of it; an account that may no longer log
+        // in is checked again, and fails as a wrong password does.
+        if (!user.isNull() && user.userName() == userName && user.passwordHash() == remembered->storedPasswordForm
+            && user.status().value() == UserStatus::Active) {
+            done(UserAuthenticationResult::success(user, QByteArray()));
             return;
         }
     }
@@ -257,15 +259,17 @@ void UserAuthenticator::checkBasicPassword(const QString &userName, const QStrin
     PasswordStore::checkAsync(
         storedForm, User::passwordHashFromPassword(password), this,
         [this, userId, userName, storedForm, credentialKey, peerAddress, caller, done](PasswordStore::CheckResult result) {
-            // The check took a while: the account counts as it is now.
+            // The check took a while: the account counts as it is now. One that may not log in fails as a wrong
+            // password, whatever the password: the answer must not tell that it was right.
             const User current = userId == -1 ? User() : m_server->engine()->userEngine()->userByUserId(userId);
             const bool matches = result != PasswordStore::CheckResult::Mismatch && !current.isNull()
-                && current.userName() == userName && current.passwordHash() == storedForm;
+                && current.userName() == userName && current.passwordHash() == storedForm
+                && current.status().value() == UserStatus::Active;
             if (m_throttle)
                 m_throttle->releaseCheck(userName, peerAddress);
             if (!matches) {
-                qInfo().noquote() << "Basic credentials of user" << quoted(userName) << "from" << peerAddress.toString()
-                                  << "failed their check";
+                qInfo().noquote() << "Basic credentials of user" << quoted(userName) << "from"
+                                  << peerAddress.toString() << "failed their check";
                 if (m_throttle)
                     m_throttle->recordFailure(userName, peerAddress);
                 if (caller)
@@ -276,18 +280,8 @@ void UserAuthenticator::checkBasicPassword(const QString &userName, const QStrin
                 m_throttle->recordSuccess(userName, peerAddress);
             remember(credentialKey, current);
             if (caller)
-                done(basicSuccessOrStatusFailure(current));
+                done(UserAuthenticationResult::success(current, QByteArray()));
         });
-}
-
-UserAuthenticationResult UserAuthenticator::basicSuccessOrStatusFailure(const User &user) const
-{
-    if (user.status().value() != UserStatus::Active) {
-        return UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
-                                                 QStringLiteral("User status must be active for user ")
-                                                     + quoted(user.userName()));
-    }
-    return UserAuthenticationResult::success(user, QByteArray());
 }
 
 UserAuthenticationResult UserAuthenticator::basicRefusal() const

@@ -253,7 +253,11 @@ void LoginRequestHandler::countOutcome(const LoginResponseStatus &status)
     const QString account = m_isDirectoryLogin
         ? DirectoryServerUserSynchronizerUtil::localUserName(m_request.userName())
         : m_request.userName();
-    switch (status.value()) {
+    // The web login checks a password (a decoy's) for an account that may not log in too, and answers it as any
+    // failure: its try counts like a wrong password. The framed login refuses it before any check.
+    const bool isCheckedRefusal =
+        status.value() == LoginResponseStatus::AccountIsNotActiveError && m_connectionId.isEmpty();
+    switch (isCheckedRefusal ? LoginResponseStatus::InvalidPasswordError : status.value()) {
     case LoginResponseStatus::Success:
         throttle->recordSuccess(account, m_requesterAddress);
         return;
