@@ -24,6 +24,8 @@ set(tesmar_seconds_E2eHostileWideFramesTest 240)
 # run of every suite at once on eight cores made the picture fan-out and the snapshot flood miss their bounds).
 set(tesmar_latency_suites E2eHostileDirectoryPeersTest E2eHostileFanOutTest E2eHostileFramedTest
   E2eHostileSnapshotsTest E2eHostileWebDoorsTest E2eHostileWideFramesTest)
+# A login under a name of tens of thousands of combining marks, against another user's pings.
+list(APPEND tesmar_latency_suites E2eLongLoginNamesTest)
 
 get_filename_component(tesmar_program_name "${tesmar_program}" NAME)
 if(NOT EXISTS "${tesmar_program}")

@@ -10,6 +10,7 @@
 #include "engine_text.h"
 #include "http_headers.h"
 #include "http_request.h"
+#include "login_throttle.h"
 #include "password_store.h"
 #include "server_property_engine.h"
 #include "tcp_connection_tracker.h"
@@ -37,6 +38,12 @@ const QString kAuthorization = QStringLiteral("Authorization");
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// A user name sent by the caller, for the log: one longer than any account's is cut.
+QString quotedName(const QString &userName)
+{
+    return quoted(LoginThrottle::shownName(userName));
 }
 
 bool changesState(HttpRequestMethod method)
@@ -192,7 +199,7 @@ void UserAuthenticator::refuseLockedOut(const QString &userName, const QHostAddr
                                         Done done)
 {
     const qint64 lockoutMsec = m_throttle->lockoutRemainingMsec(userName, peerAddress);
-    qWarning().noquote() << "Basic credentials of user" << quoted(userName)
+    qWarning().noquote() << "Basic credentials of user" << quotedName(userName)
                          << "are refused without a password check: locked out by failed logins for another"
                          << (lockoutMsec + 999) / 1000 << "s";
     // Told apart from a wrong password, so that the owner of the right one knows to wait; known and unknown
@@ -213,7 +220,7 @@ void UserAuthenticator::startBasicCheck(const QString &userName, const QString &
             refuseLockedOut(userName, peerAddress, context, std::move(done));
             return;
         case BasicLoginThrottle::Admission::Full:
-            qInfo().noquote() << "Basic credentials of user" << quoted(userName)
+            qInfo().noquote() << "Basic credentials of user" << quotedName(userName)
                               << "wait: the checks under way from their address take the failures left before a"
                                  " lock-out";
             m_throttle->waitForCheckRelease(
@@ -230,7 +237,7 @@ void UserAuthenticator::startBasicCheck(const QString &userName, const QString &
     // runs for the authenticator, which releases the reserved check whatever becomes of the caller.
     const int delayMsec = m_throttle ? m_throttle->accountDelayMsec(userName) : 0;
     if (delayMsec > 0) {
-        qInfo().noquote() << "Basic credentials of user" << quoted(userName) << "wait" << delayMsec
+        qInfo().noquote() << "Basic credentials of user" << quotedName(userName) << "wait" << delayMsec
                           << "ms: the account has recent failed logins";
         QTimer::singleShot(
             delayMsec, this,
@@ -246,6 +253,19 @@ void UserAuthenticator::checkBasicPassword(const QString &userName, const QStrin
                                            const QByteArray &credentialKey, const QHostAddress &peerAddress,
                                            QObject *context, const Done &done)
 {
+    // No account has a name this long: refused as a wrong password before anything looks at the name, and counted
+    // under the address alone.
+    if (LoginThrottle::isLongerThanAnyName(userName)) {
+        qInfo().noquote() << "Basic credentials of user" << quotedName(userName) << "from" << peerAddress.toString()
+                          << "are refused: the name is longer than any account's";
+        if (m_throttle) {
+            m_throttle->releaseCheck(userName, peerAddress);
+            m_throttle->recordFailure(userName, peerAddress);
+        }
+        if (context)
+            done(basicRefusal());
+        return;
+    }
     const User user = m_server->engine()->userEngine()->userByUserName(userName);
     const qint64 userId = user.isNull() ? -1 : user.userId();
     // An unknown name, or an account without a usable password, is checked against the decoy, which costs what a
@@ -268,7 +288,7 @@ void UserAuthenticator::checkBasicPassword(const QString &userName, const QStrin
             if (m_throttle)
                 m_throttle->releaseCheck(userName, peerAddress);
             if (!matches) {
-                qInfo().noquote() << "Basic credentials of user" << quoted(userName) << "from"
+                qInfo().noquote() << "Basic credentials of user" << quotedName(userName) << "from"
                                   << peerAddress.toString() << "failed their check";
                 if (m_throttle)
                     m_throttle->recordFailure(userName, peerAddress);

@@ -27,7 +27,8 @@ class BasicLoginThrottle;
 // login throttle, and their answers wait while the throttle delays the account; while it locks them out they are
 // answered 429 with "Retry-After", after a delay and without a check. An unknown name costs the same check as a
 // known one, and an account that may not log in fails as a wrong password does, whatever the password, so that no
-// answer tells a right password from a wrong one. Secrets reach the log only by their length. Main thread only.
+// answer tells a right password from a wrong one; a name longer than any account's is refused without a check.
+// Secrets reach the log only by their length. Main thread only.
 class UserAuthenticator : public QObject
 {
     Q_OBJECT
