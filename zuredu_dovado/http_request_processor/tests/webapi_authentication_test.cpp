@@ -97,6 +97,8 @@ TEST_F(WebApiAuthenticationTest, RefusalsAnswerTheirStatusAndText)
         // nothing.
         {basic(QStringLiteral("sue"), kAccountPassword), 401, QStringLiteral("Invalid user name or password")},
         {basic(QStringLiteral("sue"), QStringLiteral("wrong")), 401, QStringLiteral("Invalid user name or password")},
+        // A name no account can have is refused before its look-up and its check.
+        {basic(QString(129, QLatin1Char('n')), kAccountPassword), 401, QStringLiteral("Invalid user name or password")},
         {basic(QStringLiteral("nobody"), kAccountPassword), 401, QStringLiteral("Invalid user name or password")},
         {basic(QStringLiteral("ann"), QStringLiteral("wrong")), 401, QStringLiteral("Invalid user name or password")},
     };
