@@ -23,7 +23,8 @@ set(tesmar_seconds_E2eHostileWideFramesTest 240)
 # processors ctest may use, so that the other suites running beside it leave the server and its bystanders room (a
 # run of every suite at once on eight cores made the picture fan-out and the snapshot flood miss their bounds).
 set(tesmar_latency_suites E2eHostileDirectoryPeersTest E2eHostileFanOutTest E2eHostileFramedTest
-  E2eHostileSnapshotsTest E2eHostileWebDoorsTest E2eHostileWideFramesTest E2eHostilePageAttachmentsTest)
+  E2eHostileSnapshotsTest E2eHostileWebDoorsTest E2eHostileWideFramesTest E2eHostilePageAttachmentsTest
+  E2eLongLoginNamesTest)
 
 get_filename_component(tesmar_program_name "${tesmar_program}" NAME)
 if(NOT EXISTS "${tesmar_program}")

@@ -15,6 +15,8 @@ namespace {
 // names that fail once and never come back are forgotten as their window passes.
 constexpr qint64 kSweepIntervalMsec = 60 * 1000;
 constexpr qsizetype kSweepAbove = 1000;
+// Folds kept: more than the logins a server checks at once.
+constexpr qsizetype kFoldedNamesKept = 256;
 
 } // namespace
 
@@ -38,16 +40,40 @@ QString LoginThrottle::addressKey(const QHostAddress &address)
 
 QString LoginThrottle::accountAtAddressKey(const QString &userName, const QHostAddress &address)
 {
-    return QStringLiteral("account\n") + countedName(userName) + QStringLiteral("\nat\n") + address.toString();
+    if (isLongerThanAnyName(userName))
+        return QString();
+    return QStringLiteral("account\n") + foldedOnce(userName) + QStringLiteral("\nat\n") + address.toString();
 }
 
 QString LoginThrottle::accountKey(const QString &userName)
 {
-    return QStringLiteral("account\n") + countedName(userName);
+    if (isLongerThanAnyName(userName))
+        return QString();
+    return QStringLiteral("account\n") + foldedOnce(userName);
+}
+
+QString LoginThrottle::foldedOnce(const QString &userName)
+{
+    auto it = m_foldedNames.constFind(userName);
+    if (it == m_foldedNames.cend()) {
+        if (m_foldedNames.size() >= kFoldedNamesKept)
+            m_foldedNames.clear();
+        it = m_foldedNames.insert(userName, countedName(userName));
+    }
+    return it.value();
+}
+
+QString LoginThrottle::shownName(const QString &userName)
+{
+    if (!isLongerThanAnyName(userName))
+        return userName;
+    return userName.left(kMaxNameLength) + QStringLiteral("... (%1 characters)").arg(userName.size());
 }
 
 QString LoginThrottle::countedName(const QString &userName)
 {
+    if (isLongerThanAnyName(userName))
+        return QString();
     // A directory matches a name whatever its letter case, its leading and trailing spaces and the width of its
     // letters: all those spellings reach one entry and are counted as one. Compatibility forms first, so that a
     // full-width capital is folded like a plain one.
@@ -60,6 +86,8 @@ qint64 LoginThrottle::lockoutRemainingMsec(const QString &userName, const QHostA
     const qint64 now = m_clock();
     qint64 remaining = 0;
     for (const QString &key : {addressKey(address), accountAtAddressKey(userName, address)}) {
+        if (key.isEmpty())
+            continue;
         const auto it = m_records.constFind(key);
         if (it != m_records.cend())
             remaining = std::max(remaining, it->lockedUntil - now);
@@ -93,8 +121,9 @@ LoginThrottle::CheckAdmission LoginThrottle::checkAdmission(const QString &userN
     const QString byAccountAtAddress = accountAtAddressKey(userName, address);
     if (m_checksUnderWay.value(byAddress)
             >= checksAllowed(byAddress, m_settings.maxAddressFailures, m_settings.addressFailureWindowMsec, now)
-        || m_checksUnderWay.value(byAccountAtAddress)
-               >= checksAllowed(byAccountAtAddress, m_settings.maxFailures, m_settings.failureWindowMsec, now))
+        || (!byAccountAtAddress.isEmpty()
+            && m_checksUnderWay.value(byAccountAtAddress)
+                >= checksAllowed(byAccountAtAddress, m_settings.maxFailures, m_settings.failureWindowMsec, now)))
         return CheckAdmission::Full;
     return CheckAdmission::Reserved;
 }
@@ -104,8 +133,10 @@ LoginThrottle::CheckAdmission LoginThrottle::reserveCheck(const QString &userNam
     const CheckAdmission admission = checkAdmission(userName, address);
     if (admission != CheckAdmission::Reserved)
         return admission;
-    ++m_checksUnderWay[addressKey(address)];
-    ++m_checksUnderWay[accountAtAddressKey(userName, address)];
+    for (const QString &key : {addressKey(address), accountAtAddressKey(userName, address)}) {
+        if (!key.isEmpty())
+            ++m_checksUnderWay[key];
+    }
     return admission;
 }
 
@@ -113,6 +144,8 @@ void LoginThrottle::releaseCheck(const QString &userName, const QHostAddress &ad
 {
     const QString byAddress = addressKey(address);
     for (const QString &key : {byAddress, accountAtAddressKey(userName, address)}) {
+        if (key.isEmpty())
+            continue;
         const auto it = m_checksUnderWay.find(key);
         if (it != m_checksUnderWay.end() && --it.value() <= 0)
             m_checksUnderWay.erase(it);
@@ -131,7 +164,8 @@ void LoginThrottle::waitForCheckRelease(const QHostAddress &address, QObject *co
 
 int LoginThrottle::accountDelayMsec(const QString &userName)
 {
-    const auto it = m_records.constFind(accountKey(userName));
+    const QString key = accountKey(userName);
+    const auto it = key.isEmpty() ? m_records.cend() : m_records.constFind(key);
     if (it == m_records.cend() || m_settings.accountFailuresBeforeDelay <= 0)
         return 0;
     return hasRecentFailures(*it, m_settings.accountFailuresBeforeDelay, m_clock()) ? m_settings.accountDelayMsec
@@ -142,10 +176,15 @@ qint64 LoginThrottle::recordFailure(const QString &userName, const QHostAddress 
 {
     const qint64 now = m_clock();
     forgetStale(now);
-    const Failure failure{now, account.isEmpty() ? userName : account};
+    // A name longer than any account's was checked against none: it counts under its address alone, and no
+    // success clears it.
+    const bool countsForAnAccount = !isLongerThanAnyName(userName);
+    const Failure failure{now, !countsForAnAccount ? QString() : account.isEmpty() ? userName : account};
     const qint64 byAddress =
         addFailure(m_records[addressKey(address)], failure, std::max(1, m_settings.maxAddressFailures),
                    m_settings.addressFailureWindowMsec, true, now);
+    if (!countsForAnAccount)
+        return byAddress;
     const qint64 byAccountAtAddress =
         addFailure(m_records[accountAtAddressKey(userName, address)], failure, std::max(1, m_settings.maxFailures),
                    m_settings.failureWindowMsec, true, now);

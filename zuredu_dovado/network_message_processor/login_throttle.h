@@ -42,6 +42,11 @@ class ZureduDovado;
 // its pauses. Local names are exact, but counted the same way: two local accounts that differ only in letter case
 // share their pauses. A null address counts as one address of its own. One throttle per server, made on first use
 // as the server's child. Main thread only.
+//
+// A name longer than any account's (kMaxNameLength, the local name check's limit) can match nothing: it is never
+// folded, since folding grows with the square of a run of combining marks, and is counted under its address alone,
+// so that no record keeps it. The paths that log in refuse it as a wrong password before anything else looks at it.
+// A name is folded once: the folds of the latest names are kept, since one login asks the throttle several times.
 class LoginThrottle : public QObject
 {
     Q_OBJECT
@@ -56,6 +61,7 @@ public:
     static constexpr int kRefusalDelayMsec = 2000;
     static constexpr int kAccountFailuresBeforeDelay = 5;
     static constexpr int kAccountDelayMsec = 2000;
+    static constexpr qsizetype kMaxNameLength = 128;
 
     struct Settings
     {
@@ -110,8 +116,12 @@ public:
     // address's.
     void recordSuccess(const QString &account, const QHostAddress &address);
 
-    // The name a login is counted under.
+    // Whether the name is longer than any account's: such a login is refused without a check.
+    static bool isLongerThanAnyName(const QString &userName) { return userName.size() > kMaxNameLength; }
+    // The name a login is counted under; empty for a name longer than any account's.
     static QString countedName(const QString &userName);
+    // A name as the log shows it: one longer than any account's is cut there.
+    static QString shownName(const QString &userName);
 
     int refusalDelayMsec() const { return m_settings.refusalDelayMsec; }
 
@@ -137,8 +147,11 @@ private:
     };
 
     static QString addressKey(const QHostAddress &address);
-    static QString accountAtAddressKey(const QString &userName, const QHostAddress &address);
-    static QString accountKey(const QString &userName);
+    // Empty for a name longer than any account's, which counts under its address alone.
+    QString accountAtAddressKey(const QString &userName, const QHostAddress &address);
+    QString accountKey(const QString &userName);
+    // countedName, folded once for the latest names.
+    QString foldedOnce(const QString &userName);
     // Removes the account's failures from the record under the key; forgets a record left without failures and
     // lifts a lock-out that the failures left no longer reach.
     void clearFailuresOf(const QString &key, const QString &account, int limit, bool keepsLockout);
@@ -165,4 +178,6 @@ private:
     // Logins that found their address's checks all taken, by address key.
     QHash<QString, QList<Waiter>> m_waiters;
     qint64 m_lastSweep = 0;
+    // The folds of the latest names, by the name sent.
+    QHash<QString, QString> m_foldedNames;
 };

@@ -93,8 +93,12 @@ TEST_F(WebApiAuthenticationTest, RefusalsAnswerTheirStatusAndText)
         {bearer(suspendedSession), 401, QStringLiteral("User status must be active for user sue")},
         {basic(QStringLiteral("ann"), QStringLiteral("a:b")), 401, QStringLiteral("Invalid authentication parameters")},
         {{{"Authorization", "Basic !!!"}}, 401, QStringLiteral("Invalid authentication parameters")},
-        {basic(QStringLiteral("sue"), kAccountPassword), 401, QStringLiteral("User status must be active for user \"sue\"")},
-        // An unknown name and a wrong password are told apart by nothing.
+        // An unknown name, a wrong password and the right one of an account that may not log in are told apart by
+        // nothing.
+        {basic(QStringLiteral("sue"), kAccountPassword), 401, QStringLiteral("Invalid user name or password")},
+        {basic(QStringLiteral("sue"), QStringLiteral("wrong")), 401, QStringLiteral("Invalid user name or password")},
+        // A name no account can have is refused before its look-up and its check.
+        {basic(QString(129, QLatin1Char('n')), kAccountPassword), 401, QStringLiteral("Invalid user name or password")},
         {basic(QStringLiteral("nobody"), kAccountPassword), 401, QStringLiteral("Invalid user name or password")},
         {basic(QStringLiteral("ann"), QStringLiteral("wrong")), 401, QStringLiteral("Invalid user name or password")},
     };
@@ -146,6 +150,34 @@ TEST_F(WebApiAuthenticationTest, BasicChecksCountInTheThrottleAndALockoutRefuses
               QStringLiteral("Too many failed logins: this account's logins from this address are paused for 60 "
                              "seconds."));
     EXPECT_EQ(m_throttle.successes.size(), 1);
+}
+
+TEST_F(WebApiAuthenticationTest, AnAccountThatMayNotLogInFailsAsAWrongPasswordWhateverThePassword)
+{
+    // Remembered first, while it may log in: the remembered check must not tell the password right either.
+    EXPECT_EQ(statusUserId(basic(QStringLiteral("ann"), kAccountPassword)), m_ann);
+    setUserStatus(m_ann, UserStatus::Suspended);
+    const qint64 sue = addUser(QStringLiteral("sue"), kAccountPassword, false, UserStatus::Suspended);
+    ASSERT_GT(sue, 0);
+    const struct {
+        QString userName;
+        QString password;
+    } cases[] = {
+        {QStringLiteral("ann"), kAccountPassword},
+        {QStringLiteral("sue"), kAccountPassword},
+        {QStringLiteral("sue"), QStringLiteral("wrong")},
+    };
+    QStringList counted;
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.userName + QLatin1Char(':') + c.password).toStdString());
+        const Reply reply = get(QStringLiteral("/api/v1/status"), basic(c.userName, c.password));
+        EXPECT_EQ(reply.status, 401);
+        EXPECT_EQ(reply.json.value(QStringLiteral("errorText")).toString(),
+                  QStringLiteral("Invalid user name or password"));
+        counted.append(c.userName);
+        EXPECT_EQ(m_throttle.failures, counted);
+    }
+    EXPECT_EQ(m_throttle.successes, QStringList{QStringLiteral("ann")});
 }
 
 TEST_F(WebApiAuthenticationTest, AnUnknownNameCostsAPasswordCheckAndADelayedAccountStillGetsIn)

@@ -433,8 +433,14 @@ TEST_F(HandshakeLoginLogoutTest, FailuresOfAnAccountFromElsewhereDelayItsLoginBu
     EXPECT_EQ(throttle()->accountDelayMsec(QStringLiteral("bob")), 0);
 }
 
+// Each of them counts as a wrong password does, an account that may not log in too: the pauses must not tell its
+// right password from a wrong one.
 TEST_F(HandshakeLoginLogoutTest, AWebLoginThatCannotSucceedStillSpendsAPasswordCheck)
 {
+    LoginThrottle::Settings settings = throttle()->settings();
+    settings.accountFailuresBeforeDelay = 1;
+    settings.accountDelayMsec = 1;
+    throttle()->setSettings(settings);
     const struct
     {
         const char *name;
@@ -466,6 +472,7 @@ TEST_F(HandshakeLoginLogoutTest, AWebLoginThatCannotSucceedStillSpendsAPasswordC
         ASSERT_NE(response, nullptr);
         EXPECT_EQ(response->status().value(), c.status);
         EXPECT_GE(hashesDone, kHashes - 4);
+        EXPECT_GT(throttle()->accountDelayMsec(c.userName), 0) << "the try is not counted";
         ASSERT_TRUE(PasswordStore::waitForBackgroundWork(waitCeilingMs(60000)));
         QCoreApplication::processEvents();
         throttle()->recordSuccess(c.userName, QHostAddress(QStringLiteral("192.0.2.20")));

@@ -1,5 +1,7 @@
 #include "login_throttle.h"
 
+#include "input_validators.h"
+
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QObject>
@@ -276,6 +278,49 @@ TEST_F(LoginThrottleTest, ASuccessClearsTheFailuresOfTheAccountThatLoggedInOnly)
     m_throttle.recordSuccess(own, m_here);
     EXPECT_EQ(lockout(own, m_here), 0);
     EXPECT_EQ(m_throttle.accountDelayMsec(own), 0);
+}
+
+// A name no account can have (a letter and thousands of combining marks, which folding takes in time growing with
+// the square of their run) is never folded and counts under its address alone; one of the longest length an account
+// may have counts as every name does.
+TEST_F(LoginThrottleTest, ANameLongerThanAnyAccountsCountsUnderItsAddressAlone)
+{
+    using Admission = LoginThrottle::CheckAdmission;
+    EXPECT_EQ(LoginThrottle::kMaxNameLength, UserNameInputValidator().maxLength());
+    const QString longest(LoginThrottle::kMaxNameLength, QLatin1Char('l'));
+    // Marks of two classes in turn: each must be moved in front of the ones before it.
+    QString longer = QStringLiteral("a");
+    for (int i = 0; i < 16000; ++i)
+        longer += QStringLiteral("\u0301\u0316");
+    EXPECT_FALSE(LoginThrottle::isLongerThanAnyName(longest));
+    EXPECT_TRUE(LoginThrottle::isLongerThanAnyName(longer));
+    EXPECT_TRUE(LoginThrottle::countedName(longer).isEmpty());
+    EXPECT_LT(LoginThrottle::shownName(longer).size(), LoginThrottle::kMaxNameLength + 30);
+
+    LoginThrottle::Settings settings;
+    settings.maxFailures = 2;
+    settings.accountFailuresBeforeDelay = 2;
+    settings.maxAddressFailures = 4;
+    m_throttle.setSettings(settings);
+    EXPECT_EQ(m_throttle.reserveCheck(longer, m_here), Admission::Reserved);
+    EXPECT_EQ(m_throttle.reserveCheck(longer, m_here), Admission::Reserved);
+    m_throttle.releaseCheck(longer, m_here);
+    m_throttle.releaseCheck(longer, m_here);
+    EXPECT_EQ(fail(longer, m_here, 3), 0);
+    // Neither the name nor its start is paused or delayed by them, here or elsewhere.
+    EXPECT_EQ(lockout(longer, m_there), 0);
+    EXPECT_EQ(m_throttle.accountDelayMsec(longer), 0);
+    EXPECT_EQ(m_throttle.accountDelayMsec(QStringLiteral("a")), 0);
+    EXPECT_EQ(m_throttle.checkAdmission(QStringLiteral("a"), m_here), Admission::Reserved);
+    // The address's own mark is reached all the same, whatever the names.
+    EXPECT_EQ(fail(longer, m_here), LoginThrottle::kFirstLockoutMsec);
+    EXPECT_EQ(m_throttle.checkAdmission(longer, m_here), Admission::LockedOut);
+    EXPECT_GT(lockout(QStringLiteral("bob"), m_here), 0);
+    EXPECT_EQ(lockout(longer, m_there), 0);
+
+    EXPECT_EQ(fail(longest, m_there, 2), LoginThrottle::kFirstLockoutMsec);
+    EXPECT_GT(lockout(longest, m_there), 0);
+    EXPECT_GT(m_throttle.accountDelayMsec(longest), 0);
 }
 
 TEST_F(LoginThrottleTest, TheSettingsGiveTheFigures)

@@ -7,6 +7,7 @@
 #include "log_capture.h"
 #include "login_request.h"
 #include "login_response.h"
+#include "login_throttle.h"
 #include "password_store.h"
 #include "scripted_directory.h"
 #include "server_property_engine.h"
@@ -141,8 +142,28 @@ TEST_F(DirectoryLoginTest, SuspendedDirectoryUsersAndBrokenDirectoriesAreRefused
                      ->updateUser(User(jdoe.userId(), jdoe.userName(), jdoe.passwordHash(), UserStatus::Suspended,
                                        false, jdoe.properties(), jdoe.createdUtcMillis(), 2))
                      .isRefused());
-    EXPECT_EQ(statusOf(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")), LoginResponseStatus::AccountIsNotActiveError);
+    // A suspended account gets the wrong-password answer whatever the password, and every try counts: neither the
+    // answer nor the pauses tell a right password from a wrong one.
+    LoginThrottle *throttle = LoginThrottle::of(server());
+    LoginThrottle::Settings settings = throttle->settings();
+    settings.maxFailures = 2;
+    throttle->setSettings(settings);
+    throttle->setRefusalDelayMsec(0);
+    for (const QString &password : {QStringLiteral("jdoe-pw"), QStringLiteral("wrong")}) {
+        SCOPED_TRACE(password.toStdString());
+        EXPECT_EQ(statusOf(QStringLiteral("jdoe"), password),
+                  LoginResponseStatus::DirectoryServerInvalidCredentialsError);
+    }
+    EXPECT_GT(throttle->lockoutRemainingMsec(QStringLiteral("jdoe"), QHostAddress()), 0);
+    throttle->recordSuccess(QStringLiteral("jdoe"), QHostAddress());
 
+    // Active again, so that what the directory answers decides.
+    jdoe = user(QStringLiteral("jdoe"));
+    EXPECT_FALSE(engine()
+                     ->userEngine()
+                     ->updateUser(User(jdoe.userId(), jdoe.userName(), jdoe.passwordHash(), UserStatus::Active, false,
+                                       jdoe.properties(), jdoe.createdUtcMillis(), 3))
+                     .isRefused());
     setOptions(s_slapd->port(), QStringLiteral("wrong"));
     EXPECT_EQ(statusOf(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")),
               LoginResponseStatus::DirectoryServerMisconfigurationError);

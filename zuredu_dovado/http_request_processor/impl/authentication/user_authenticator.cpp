@@ -10,6 +10,7 @@
 #include "engine_text.h"
 #include "http_headers.h"
 #include "http_request.h"
+#include "login_throttle.h"
 #include "password_store.h"
 #include "server_property_engine.h"
 #include "tcp_connection_tracker.h"
@@ -37,6 +38,12 @@ const QString kAuthorization = QStringLiteral("Authorization");
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// A user name sent by the caller, for the log: one longer than any account's is cut.
+QString quotedName(const QString &userName)
+{
+    return quoted(LoginThrottle::shownName(userName));
 }
 
 bool changesState(HttpRequestMethod method)
@@ -175,9 +182,11 @@ void UserAuthenticator::authenticateBasic(const QString &credentials, const QHos
     const auto remembered = m_remembered.constFind(key);
     if (remembered != m_remembered.constEnd() && remembered->expiresAt > now) {
         const User user = m_server->engine()->userEngine()->userByUserId(remembered->userId);
-        // A changed password, name or account ends what was remembered of it.
-        if (!user.isNull() && user.userName() == userName && user.passwordHash() == remembered->storedPasswordForm) {
-            done(basicSuccessOrStatusFailure(user));
+        // A changed password, name or account ends what was remembered of it; an account that may no longer log
+        // in is checked again, and fails as a wrong password does.
+        if (!user.isNull() && user.userName() == userName && user.passwordHash() == remembered->storedPasswordForm
+            && user.status().value() == UserStatus::Active) {
+            done(UserAuthenticationResult::success(user, QByteArray()));
             return;
         }
     }
@@ -190,7 +199,7 @@ void UserAuthenticator::refuseLockedOut(const QString &userName, const QHostAddr
                                         Done done)
 {
     const qint64 lockoutMsec = m_throttle->lockoutRemainingMsec(userName, peerAddress);
-    qWarning().noquote() << "Basic credentials of user" << quoted(userName)
+    qWarning().noquote() << "Basic credentials of user" << quotedName(userName)
                          << "are refused without a password check: locked out by failed logins for another"
                          << (lockoutMsec + 999) / 1000 << "s";
     // Told apart from a wrong password, so that the owner of the right one knows to wait; known and unknown
@@ -211,7 +220,7 @@ void UserAuthenticator::startBasicCheck(const QString &userName, const QString &
             refuseLockedOut(userName, peerAddress, context, std::move(done));
             return;
         case BasicLoginThrottle::Admission::Full:
-            qInfo().noquote() << "Basic credentials of user" << quoted(userName)
+            qInfo().noquote() << "Basic credentials of user" << quotedName(userName)
                               << "wait: the checks under way from their address take the failures left before a"
                                  " lock-out";
             m_throttle->waitForCheckRelease(
@@ -228,7 +237,7 @@ void UserAuthenticator::startBasicCheck(const QString &userName, const QString &
     // runs for the authenticator, which releases the reserved check whatever becomes of the caller.
     const int delayMsec = m_throttle ? m_throttle->accountDelayMsec(userName) : 0;
     if (delayMsec > 0) {
-        qInfo().noquote() << "Basic credentials of user" << quoted(userName) << "wait" << delayMsec
+        qInfo().noquote() << "Basic credentials of user" << quotedName(userName) << "wait" << delayMsec
                           << "ms: the account has recent failed logins";
         QTimer::singleShot(
             delayMsec, this,
@@ -244,6 +253,19 @@ void UserAuthenticator::checkBasicPassword(const QString &userName, const QStrin
                                            const QByteArray &credentialKey, const QHostAddress &peerAddress,
                                            QObject *context, const Done &done)
 {
+    // No account has a name this long: refused as a wrong password before anything looks at the name, and counted
+    // under the address alone.
+    if (LoginThrottle::isLongerThanAnyName(userName)) {
+        qInfo().noquote() << "Basic credentials of user" << quotedName(userName) << "from" << peerAddress.toString()
+                          << "are refused: the name is longer than any account's";
+        if (m_throttle) {
+            m_throttle->releaseCheck(userName, peerAddress);
+            m_throttle->recordFailure(userName, peerAddress);
+        }
+        if (context)
+            done(basicRefusal());
+        return;
+    }
     const User user = m_server->engine()->userEngine()->userByUserName(userName);
     const qint64 userId = user.isNull() ? -1 : user.userId();
     // An unknown name, or an account without a usable password, is checked against the decoy, which costs what a
@@ -257,15 +279,17 @@ void UserAuthenticator::checkBasicPassword(const QString &userName, const QStrin
     PasswordStore::checkAsync(
         storedForm, User::passwordHashFromPassword(password), this,
         [this, userId, userName, storedForm, credentialKey, peerAddress, caller, done](PasswordStore::CheckResult result) {
-            // The check took a while: the account counts as it is now.
+            // The check took a while: the account counts as it is now. One that may not log in fails as a wrong
+            // password, whatever the password: the answer must not tell that it was right.
             const User current = userId == -1 ? User() : m_server->engine()->userEngine()->userByUserId(userId);
             const bool matches = result != PasswordStore::CheckResult::Mismatch && !current.isNull()
-                && current.userName() == userName && current.passwordHash() == storedForm;
+                && current.userName() == userName && current.passwordHash() == storedForm
+                && current.status().value() == UserStatus::Active;
             if (m_throttle)
                 m_throttle->releaseCheck(userName, peerAddress);
             if (!matches) {
-                qInfo().noquote() << "Basic credentials of user" << quoted(userName) << "from" << peerAddress.toString()
-                                  << "failed their check";
+                qInfo().noquote() << "Basic credentials of user" << quotedName(userName) << "from"
+                                  << peerAddress.toString() << "failed their check";
                 if (m_throttle)
                     m_throttle->recordFailure(userName, peerAddress);
                 if (caller)
@@ -276,18 +300,8 @@ void UserAuthenticator::checkBasicPassword(const QString &userName, const QStrin
                 m_throttle->recordSuccess(userName, peerAddress);
             remember(credentialKey, current);
             if (caller)
-                done(basicSuccessOrStatusFailure(current));
+                done(UserAuthenticationResult::success(current, QByteArray()));
         });
-}
-
-UserAuthenticationResult UserAuthenticator::basicSuccessOrStatusFailure(const User &user) const
-{
-    if (user.status().value() != UserStatus::Active) {
-        return UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
-                                                 QStringLiteral("User status must be active for user ")
-                                                     + quoted(user.userName()));
-    }
-    return UserAuthenticationResult::success(user, QByteArray());
 }
 
 UserAuthenticationResult UserAuthenticator::basicRefusal() const

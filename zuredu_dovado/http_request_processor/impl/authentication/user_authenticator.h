@@ -26,7 +26,9 @@ class BasicLoginThrottle;
 // client sending it with every call does not pay for the slow hash each time. Failed Basic checks count in the
 // login throttle, and their answers wait while the throttle delays the account; while it locks them out they are
 // answered 429 with "Retry-After", after a delay and without a check. An unknown name costs the same check as a
-// known one. Secrets reach the log only by their length. Main thread only.
+// known one, and an account that may not log in fails as a wrong password does, whatever the password, so that no
+// answer tells a right password from a wrong one; a name longer than any account's is refused without a check.
+// Secrets reach the log only by their length. Main thread only.
 class UserAuthenticator : public QObject
 {
     Q_OBJECT
@@ -71,8 +73,6 @@ private:
     // With a check reserved: the password's check, its outcome counted, the reservation released.
     void checkBasicPassword(const QString &userName, const QString &password, const QByteArray &credentialKey,
                             const QHostAddress &peerAddress, QObject *context, const Done &done);
-    // The result for the account as it is now, once its password is known to be right.
-    UserAuthenticationResult basicSuccessOrStatusFailure(const User &user) const;
     UserAuthenticationResult basicRefusal() const;
     QByteArray credentialKey(const QByteArray &credentials) const;
     void remember(const QByteArray &credentialKey, const User &user);

@@ -72,8 +72,8 @@ void PostLoginJsonRequestHandler::startRequest(const Request &request)
         break;
     }
     const qint64 lockoutMsec = throttle->lockoutRemainingMsec(userName, address);
-    qWarning().noquote() << "The login of user" << QStringLiteral("\"%1\"").arg(userName) << "from"
-                         << address.toString()
+    qWarning().noquote() << "The login of user" << QStringLiteral("\"%1\"").arg(LoginThrottle::shownName(userName))
+                         << "from" << address.toString()
                          << "through the web API is refused without a password check: locked out by failed"
                             " logins for another"
                          << (lockoutMsec + 999) / 1000 << "s";

@@ -143,6 +143,19 @@ void LoginRequestHandler::startRoutine()
 {
     TcpConnection *connection = this->connection();
     Engine *engine = m_server->engine();
+    // No account has a name this long: it is answered as a wrong password before anything looks at the name (its
+    // folding and look-ups grow with its length, some with its square), and counted under its address alone.
+    if (LoginThrottle::isLongerThanAnyName(m_request.userName())) {
+        qWarning().noquote() << "The login of" << requester() << "is refused: the name is longer than any account's";
+        m_isRoutineDone = true;
+        const LoginResponseStatus wrongPassword =
+            engine->serverPropertyEngine()->directoryServerOptions().isDirectoryServerEnabled()
+            ? LoginResponseStatus::DirectoryServerInvalidCredentialsError
+            : LoginResponseStatus::InvalidPasswordError;
+        countOutcome(wrongPassword);
+        answerFailure(wrongPassword);
+        return;
+    }
     const User user = engine->userEngine()->userByUserName(m_request.userName());
     if (engine->serverPropertyEngine()->directoryServerOptions().isDirectoryServerEnabled()
         && (user.isNull() || user.properties().isUserFromDirectoryServer())) {
@@ -253,7 +266,11 @@ void LoginRequestHandler::countOutcome(const LoginResponseStatus &status)
     const QString account = m_isDirectoryLogin
         ? DirectoryServerUserSynchronizerUtil::localUserName(m_request.userName())
         : m_request.userName();
-    switch (status.value()) {
+    // The web login checks a password (a decoy's) for an account that may not log in too, and answers it as any
+    // failure: its try counts like a wrong password. The framed login refuses it before any check.
+    const bool isCheckedRefusal =
+        status.value() == LoginResponseStatus::AccountIsNotActiveError && m_connectionId.isEmpty();
+    switch (isCheckedRefusal ? LoginResponseStatus::InvalidPasswordError : status.value()) {
     case LoginResponseStatus::Success:
         throttle->recordSuccess(account, m_requesterAddress);
         return;
@@ -305,7 +322,7 @@ void LoginRequestHandler::answerFailure(const LoginResponseStatus &status)
 
 QString LoginRequestHandler::requester() const
 {
-    QString text = QStringLiteral("user \"%1\"").arg(m_request.userName());
+    QString text = QStringLiteral("user \"%1\"").arg(LoginThrottle::shownName(m_request.userName()));
     if (!m_requesterAddress.isNull())
         text += QStringLiteral(" from ") + m_requesterAddress.toString();
     if (m_connectionId.isEmpty())

@@ -59,6 +59,12 @@ bool LoginViaDirectoryServerRoutine::isLocalAccount() const
     return !user.isNull() && !user.properties().isUserFromDirectoryServer();
 }
 
+bool LoginViaDirectoryServerRoutine::isAccountThatMayNotLogIn() const
+{
+    const User user = m_server->engine()->userEngine()->userByUserName(m_request.userName());
+    return !user.isNull() && user.status().value() != UserStatus::Active;
+}
+
 void LoginViaDirectoryServerRoutine::startAndDeleteLater()
 {
     // A simple bind without a password is an anonymous bind, which directories accept.
@@ -78,6 +84,14 @@ void LoginViaDirectoryServerRoutine::startAndDeleteLater()
         qWarning().noquote() << "Directory Server login refused: a local account holds the name, userName:"
                              << m_request.userName();
         finish(LoginResponseStatus::NoSuchUserError);
+        return;
+    }
+    // An account that may not log in is answered as a wrong password whatever the password, without asking the
+    // directory: the answer must not tell that the password was right.
+    if (isAccountThatMayNotLogIn()) {
+        qDebug().noquote() << "Directory Server login refused: the account may not log in, userName:"
+                           << m_request.userName();
+        finish(LoginResponseStatus::DirectoryServerInvalidCredentialsError);
         return;
     }
     m_deadline.setSingleShot(true);
@@ -199,6 +213,11 @@ void LoginViaDirectoryServerRoutine::onDirectoryServerUserSessionStateChanged()
         finish(LoginResponseStatus::NoSuchUserError);
         return;
     case DirectoryServerUserSynchronizerUtil::Result::Synchronized:
+        // Suspended while the directory checked the password: told as a wrong password all the same.
+        if (isAccountThatMayNotLogIn()) {
+            finish(LoginResponseStatus::DirectoryServerInvalidCredentialsError);
+            return;
+        }
         handOver();
         return;
     }

@@ -23,8 +23,8 @@ class LoginViaLocalDatabaseRoutine;
 // lets the local routine find or make the session. The user name is taken in lower case throughout
 // (DirectoryServerUserSynchronizerUtil::localUserName; the login throttle folds it further, as a directory
 // compares it). A name that belongs to a local account (not from the directory), a name that is no valid local
-// user name (answered as a wrong password) and an empty password are refused before anything is asked of the
-// directory. done is emitted once; the routine deletes itself after it. Main thread only.
+// user name (answered as a wrong password), an account that may not log in (a wrong password too, whatever the
+// password) and an empty password are refused before anything is asked of the directory. done is emitted once; the routine deletes itself after it. Main thread only.
 //
 // A few directory logins of all clients are under way at once (the rest wait in line), and each has a deadline for
 // the whole of it, waiting included: a directory that answers slowly or drips its answer is given up as unavailable.
@@ -57,6 +57,8 @@ private slots:
 private:
     // Whether a local account that is not from the directory holds the name.
     bool isLocalAccount() const;
+    // Whether the account of the name exists and may not log in (suspended, or being deleted).
+    bool isAccountThatMayNotLogIn() const;
     void startAdminSession();
     void handOver();
     void finish(const LoginResponseStatus &status);
