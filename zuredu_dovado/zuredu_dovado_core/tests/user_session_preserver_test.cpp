@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 class UserSessionPreserverTest : public ServerFixture
@@ -241,6 +243,56 @@ TEST_F(UserSessionPreserverTest, AnEndedSessionLeavesNoSnapshot)
     EXPECT_EQ(storedIds(), QList<QByteArray>{phoneId});
     delete phone;
     EXPECT_TRUE(stored().isEmpty());
+}
+
+// A change of a user's name, password or status ends the user's sessions a moment later. Their snapshots go with
+// the change, in its own transaction, and no save writes them back while the sessions wait to end: a restart
+// however soon after the change brings none of them back. Another user's session comes back as ever.
+TEST_F(UserSessionPreserverTest, SessionsEndedByAChangeOfTheirUserLeaveNoSnapshot)
+{
+    const struct {
+        const char *name;
+        std::function<User(const User &)> changed;
+    } cases[] = {
+        {"password",
+         [](const User &u) {
+             return User(u.userId(), u.userName(), QStringLiteral("another"), u.status(), u.isAdmin(), u.properties(),
+                         u.createdUtcMillis(), u.lastModifiedUtcMillis() + 1);
+         }},
+        {"name",
+         [](const User &u) {
+             return User(u.userId(), u.userName() + QStringLiteral("-renamed"), u.passwordHash(), u.status(),
+                         u.isAdmin(), u.properties(), u.createdUtcMillis(), u.lastModifiedUtcMillis() + 1);
+         }},
+        {"suspension",
+         [](const User &u) {
+             return User(u.userId(), u.userName(), u.passwordHash(), UserStatus(UserStatus::Suspended), u.isAdmin(),
+                         u.properties(), u.createdUtcMillis(), u.lastModifiedUtcMillis() + 1);
+         }},
+    };
+    const QByteArray bystanderId = createSession(m_ann, ClientType::Web)->userSessionId();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const User user = insertUser(QStringLiteral("user-") + QLatin1String(c.name));
+        UserSession *web = createSession(user.userId(), ClientType::Web);
+        UserSession *phone = createSession(user.userId(), ClientType::Android, QStringLiteral("fcm"));
+        const QByteArray webId = web->userSessionId();
+        const QByteArray phoneId = phone->userSessionId();
+        ASSERT_EQ(stored().size(), 3);
+
+        EXPECT_FALSE(engine()->userEngine()->updateUser(c.changed(user)).isRefused());
+        EXPECT_EQ(storedIds(), QList<QByteArray>{bystanderId});
+        // The sessions live on for a moment; what would write their snapshots meanwhile leaves them out.
+        ASSERT_EQ(pool()->findByUserSessionId(phoneId), phone);
+        phone->setClientDeviceToken(QStringLiteral("fcm2"));
+        m_preserver->saveAllUserSessionSnapshots();
+        EXPECT_EQ(storedIds(), QList<QByteArray>{bystanderId});
+
+        restartServer();
+        EXPECT_EQ(pool()->findByUserSessionId(webId), nullptr);
+        EXPECT_EQ(pool()->findByUserSessionId(phoneId), nullptr);
+        EXPECT_NE(pool()->findByUserSessionId(bystanderId), nullptr);
+    }
 }
 
 // A storage that fails as a session ends does not end the server: the failure is logged and the session leaves the
