@@ -72,9 +72,9 @@ public:
     void setUserSessionDiagnosticSettings(const UserSessionDiagnosticSettings &userSessionDiagnosticSettings);
     void setUserPushNotificationOptions(const UserPushNotificationOptions &userPushNotificationOptions);
 
-    // Whether the session waits to end because its user's name, password or status changed: its stored snapshot
-    // went with that change and is not written again. Each change marks it; a change rolled back takes its mark
-    // back, and the session ends as long as another change still marks it.
+    // Whether the session waits to end because it logged out or its user's name, password or status changed: its
+    // stored snapshot went with that request's writes and is not written again. Each change marks it; a change
+    // rolled back takes its mark back, and the session ends as long as another change still marks it.
     bool isEnding() const { return m_endingMarks > 0; }
     void markEnding() { ++m_endingMarks; }
     void unmarkEnding() { --m_endingMarks; }
