@@ -72,8 +72,8 @@ public:
     void setUserSessionDiagnosticSettings(const UserSessionDiagnosticSettings &userSessionDiagnosticSettings);
     void setUserPushNotificationOptions(const UserPushNotificationOptions &userPushNotificationOptions);
 
-    // Whether the session waits to end because it logged out or its user's name, password or status changed: its
-    // stored snapshot went with that request's writes and is not written again. Each change marks it; a change
+    // Whether the session waits to end because it logged out, its user's name, password or status changed, or its
+    // pushes went to another project: its stored snapshot went with that change's writes and is not written again. Each change marks it; a change
     // rolled back takes its mark back, and the session ends as long as another change still marks it.
     bool isEnding() const { return m_endingMarks > 0; }
     void markEnding() { ++m_endingMarks; }

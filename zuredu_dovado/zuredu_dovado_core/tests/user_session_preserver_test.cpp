@@ -2,6 +2,8 @@
 #include "server_fixture.h"
 
 #include "log_capture.h"
+#include "server_property_engine.h"
+#include "server_push_notification_options.h"
 #include "user_engine.h"
 #include "user_session.h"
 #include "user_session_expirer.h"
@@ -293,6 +295,26 @@ TEST_F(UserSessionPreserverTest, SessionsEndedByAChangeOfTheirUserLeaveNoSnapsho
         EXPECT_EQ(pool()->findByUserSessionId(phoneId), nullptr);
         EXPECT_NE(pool()->findByUserSessionId(bystanderId), nullptr);
     }
+}
+
+// A new push project ends the Android sessions that only pushes reach: a restart right after the change brings none
+// of them back. One with a connection stays, stored.
+TEST_F(UserSessionPreserverTest, AndroidSessionsEndedByANewPushProjectLeaveNoSnapshot)
+{
+    const QByteArray unreachableId = createSession(m_ann, ClientType::Android, QStringLiteral("fcm"))->userSessionId();
+    const QByteArray webId = createSession(m_ann, ClientType::Web)->userSessionId();
+    ASSERT_EQ(stored().size(), 2);
+    engine()->serverPropertyEngine()->setServerPushNotificationOptions(ServerPushNotificationOptions(
+        true, false, true, false,
+        CustomPushOptionsForAndroid(QStringLiteral("another-project"), QStringLiteral("app"), QStringLiteral("api"),
+                                    QStringLiteral("kid"), QStringLiteral("key"), QStringLiteral("mail"),
+                                    QStringLiteral("uri")),
+        CustomPushOptionsForIOS()));
+    EXPECT_EQ(storedIds(), QList<QByteArray>{webId});
+
+    restartServer();
+    EXPECT_EQ(pool()->findByUserSessionId(unreachableId), nullptr);
+    EXPECT_NE(pool()->findByUserSessionId(webId), nullptr);
 }
 
 // A storage that fails as a session ends does not end the server: the failure is logged and the session leaves the
