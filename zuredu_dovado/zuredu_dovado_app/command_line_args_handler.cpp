@@ -31,19 +31,6 @@ bool fail(const QString &text, QString *failureText, const char *file = __builti
     return false;
 }
 
-// Ends the user's sessions after a password change, as a change through a client does. The command runs before the
-// event loop: no session lives yet, and the stored ones, which the first turn of the loop would restore, are
-// dropped. Returns how many ended.
-int endStoredSessionsOf(Engine *engine, qint64 userId)
-{
-    UserSessionSnapshotEngine *snapshots = engine->userSessionSnapshotEngine();
-    QList<UserSessionSnapshot> kept = snapshots->takeAllUserSessionSnapshots();
-    const auto ended =
-        kept.removeIf([userId](const UserSessionSnapshot &snapshot) { return snapshot.userId() == userId; });
-    snapshots->replaceAllUserSessionSnapshots(kept);
-    return static_cast<int>(ended);
-}
-
 } // namespace
 
 CommandLineArgsHandler::CommandLineArgsHandler(const CommandLineArgs &commandLineArgs)
@@ -102,13 +89,16 @@ bool CommandLineArgsHandler::executeUpdateUserPasswordCommand(Engine *engine, QS
     if (passwordForm.isEmpty())
         return fail(failure + QStringLiteral("The password could not be stored."), failureText);
 
+    // The change ends the user's sessions, as a change through a client does, and removes their stored snapshots
+    // with it. The command runs before the event loop: no session lives yet, only the stored ones, which the first
+    // turn of the loop would restore.
+    const int ended = engine->userSessionSnapshotEngine()->userSessionSnapshotCountByUserId(user.userId());
     const EngineResult<void> updated =
         users->updateUser(User(user.userId(), user.userName(), passwordForm, user.status(), user.isAdmin(),
                                user.properties(), user.createdUtcMillis(), QDateTime::currentMSecsSinceEpoch()));
     if (updated.logIfRefused())
         return fail(failure + updated.refusal().text(), failureText);
     qInfo() << QStringLiteral("Successfully updated password of user: ") + userName;
-    const int ended = endStoredSessionsOf(engine, user.userId());
     qInfo().noquote() << QStringLiteral("Ended %1 session%2 of user %3: they were opened with the old password.")
                              .arg(ended)
                              .arg(ended == 1 ? QString() : QStringLiteral("s"), userName);

@@ -178,11 +178,8 @@ void EngineEventHandler::handle(const UserCreatedEngineEvent &event)
 void EngineEventHandler::handle(const UserUpdatedEngineEvent &event)
 {
     const User &user = event.user();
-    const User &oldUser = event.oldUser();
-    if (user.userName() != oldUser.userName() || user.passwordHash() != oldUser.passwordHash()
-        || user.status() != UserStatus(UserStatus::Active)) {
+    if (event.endsUserSessions())
         endUserSessionsLater(user.userId());
-    }
     m_dataSyncRequiredEventSender->addUserIds(m_server->engine()->userEngine()->userIdsToNotifyByUserId(user.userId()));
 }
 
@@ -341,18 +338,30 @@ void EngineEventHandler::endUserSessionsLater(qint64 userId)
 {
     // The sessions that the change concerns are those there now: one that a login makes later in the turn, with
     // the new password say, stays. They end only once the change is committed; a change rolled back ends none.
+    // Their stored snapshots go in the change's own transaction (the user engine removes them); until they end,
+    // no save of the preserver writes them back.
     QList<QPointer<UserSession>> sessions;
-    for (UserSession *session : m_server->userSessionPool()->allByUserId(userId))
+    for (UserSession *session : m_server->userSessionPool()->allByUserId(userId)) {
+        session->markEnding();
         sessions.append(session);
+    }
     if (sessions.isEmpty())
         return;
-    CommitGate::afterCommit([sessions] {
-        // The session as the timer's context: a session that ends meanwhile is skipped.
-        for (const QPointer<UserSession> &session : sessions) {
-            if (session)
-                QTimer::singleShot(kUserSessionEndDelayMsec, session.data(), &QObject::deleteLater);
-        }
-    });
+    CommitGate::afterCommit(
+        [sessions] {
+            // The session as the timer's context: a session that ends meanwhile is skipped.
+            for (const QPointer<UserSession> &session : sessions) {
+                if (session)
+                    QTimer::singleShot(kUserSessionEndDelayMsec, session.data(), &QObject::deleteLater);
+            }
+        },
+        [sessions] {
+            // The rolled-back change ends nothing; the snapshots it removed are back with the rollback.
+            for (const QPointer<UserSession> &session : sessions) {
+                if (session)
+                    session->unmarkEnding();
+            }
+        });
 }
 
 bool EngineEventHandler::isEligibleForTextMessagePushNotification(UserSession *userSession,

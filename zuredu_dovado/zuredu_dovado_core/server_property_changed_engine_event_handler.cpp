@@ -16,6 +16,7 @@
 #include "user_engine.h"
 #include "user_session.h"
 #include "user_session_pool.h"
+#include "user_session_snapshot_engine.h"
 #include "user_set.h"
 #include "web_client_options_changed_event.h"
 #include "zuredu_dovado.h"
@@ -118,16 +119,37 @@ void ServerPropertyChangedEngineEventHandler::handleServerPushNotificationOption
     TcpConnectionFinder(m_server).connectionsOfClientType(android).sendToClients(
         FirebaseOptionsChangedEvent(options.firebaseOptions()));
     // An Android session without a connection is reached only by pushes, which the old project's tokens no longer
-    // bring: its client logs in anew. Not before the new options are committed: a rolled-back change leaves the
-    // sessions their project.
-    CommitGate::afterCommit([server = QPointer<ZureduDovado>(m_server), android] {
-        if (!server)
-            return;
-        for (UserSession *session : server->userSessionPool()->allByClientType(android)) {
-            if (server->tcpConnectionPool()->firstByUserSessionId(session->userSessionId()) == nullptr)
-                session->deleteLater();
-        }
-    });
+    // bring: its client logs in anew. Its stored snapshot goes with the new options, so no restart brings it back;
+    // the session itself ends once they are committed. A rolled-back change leaves the sessions their project and
+    // their snapshots, and so does a connection that reached the session before the commit.
+    QList<QPointer<UserSession>> unreachable;
+    UserSessionSnapshotEngine *snapshots = m_server->engine()->userSessionSnapshotEngine();
+    for (UserSession *session : m_server->userSessionPool()->allByClientType(android)) {
+        if (m_server->tcpConnectionPool()->firstByUserSessionId(session->userSessionId()) != nullptr)
+            continue;
+        snapshots->deleteUserSessionSnapshotByUserSessionId(session->userSessionId());
+        session->markEnding();
+        unreachable.append(session);
+    }
+    if (unreachable.isEmpty())
+        return;
+    CommitGate::afterCommit(
+        [server = QPointer<ZureduDovado>(m_server), unreachable] {
+            for (const QPointer<UserSession> &session : unreachable) {
+                if (!server || !session)
+                    continue;
+                if (server->tcpConnectionPool()->firstByUserSessionId(session->userSessionId()) == nullptr)
+                    session->deleteLater();
+                else
+                    session->unmarkEnding();
+            }
+        },
+        [unreachable] {
+            for (const QPointer<UserSession> &session : unreachable) {
+                if (session)
+                    session->unmarkEnding();
+            }
+        });
 }
 
 void ServerPropertyChangedEngineEventHandler::sendToAdministrators(const NetworkMessage &networkMessage)

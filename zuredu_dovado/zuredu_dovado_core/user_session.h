@@ -72,6 +72,13 @@ public:
     void setUserSessionDiagnosticSettings(const UserSessionDiagnosticSettings &userSessionDiagnosticSettings);
     void setUserPushNotificationOptions(const UserPushNotificationOptions &userPushNotificationOptions);
 
+    // Whether the session waits to end because it logged out, its user's name, password or status changed, or its
+    // pushes went to another project: its stored snapshot went with that change's writes and is not written again. Each change marks it; a change
+    // rolled back takes its mark back, and the session ends as long as another change still marks it.
+    bool isEnding() const { return m_endingMarks > 0; }
+    void markEnding() { ++m_endingMarks; }
+    void unmarkEnding() { --m_endingMarks; }
+
     // What other clients see of the session: hash, creation time, IPv4 address of its first connection, client.
     UserSessionInfo toUserSessionInfo() const;
     // Where incoming-call pushes go: the device token on Android, the VoIP token elsewhere.
@@ -111,6 +118,7 @@ private:
     RemoteControlAccessKeeper *m_remoteControlAccessKeeper;
     UserSessionDiagnosticSettings m_userSessionDiagnosticSettings;
     bool m_isIdle = false;
+    int m_endingMarks = 0;
     UserIntercomSummary m_userIntercomSummary;
     PingTimes m_pingTimes;
     QString m_clientDeviceToken;

@@ -40,6 +40,8 @@ UserSessionPreserver::UserSessionPreserver(ZureduDovado *server)
 
 bool UserSessionPreserver::isPreservable(const UserSession *userSession)
 {
+    if (userSession->isEnding())
+        return false;
     const ClientType &clientType = userSession->clientType();
     if (clientType == ClientType(ClientType::Web))
         return true;

@@ -22,6 +22,15 @@ class UserUpdatedEngineEvent : public EngineEvent
     /* As it was before. */                                                                                            \
     F(User, oldUser, {}, Hidden)
     TESMAR_ENGINE_EVENT_FIELDS(UserUpdated)
+
+public:
+    // Whether the change ends the user's sessions: they were opened under the old name or password, or the account
+    // may no longer log in.
+    bool endsUserSessions() const
+    {
+        return m_user.userName() != m_oldUser.userName() || m_user.passwordHash() != m_oldUser.passwordHash()
+            || m_user.status() != UserStatus(UserStatus::Active);
+    }
 };
 
 class UserDeletedEngineEvent : public EngineEvent

@@ -17,6 +17,8 @@ public:
     {
     }
 
+    // How many stored snapshots name the user.
+    virtual int userSessionSnapshotCountByUserId(qint64 userId) = 0;
     // Every stored snapshot, which are removed: a snapshot serves one restart.
     virtual QList<UserSessionSnapshot> takeAllUserSessionSnapshots() = 0;
     // The stored snapshots become those of the list whose user exists; the others are dropped silently.

@@ -590,6 +590,30 @@ TEST_F(HandshakeLoginLogoutTest, ALogoutEndsTheSessionAndItsConnectionAfterTheAn
     EXPECT_EQ(again->error(), ResponseError());
 }
 
+// A web logout is answered once the session's stored snapshot is gone: a stop that comes before the session itself
+// goes (on a later turn) does not bring it back at the next start.
+TEST_F(HandshakeLoginLogoutTest, ALoggedOutWebSessionStaysEndedWhenTheServerStopsBeforeItGoes)
+{
+    const auto loggedIn = webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress::LocalHost);
+    ASSERT_NE(loggedIn, nullptr);
+    ASSERT_EQ(loggedIn->status().value(), LoginResponseStatus::Success);
+    const auto stays = webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress::LocalHost);
+    ASSERT_NE(stays, nullptr);
+    finishTurn();
+
+    const auto response = runWithoutConnection<LogoutResponse>(m_processor->createLoggedInRequestHandler(
+        LogoutRequest(23), m_bob, loggedIn->userSessionId()));
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->error(), ResponseError());
+    const ZureduDovadoConfig restartConfig = config();
+    stopServer();
+
+    restartServer(restartConfig);
+    processEvents();
+    EXPECT_EQ(session(loggedIn->userSessionId()), nullptr);
+    EXPECT_NE(session(stays->userSessionId()), nullptr);
+}
+
 // Web API tokens
 
 TEST_F(HandshakeLoginLogoutTest, ARenewedTokenReplacesTheUsersPreviousOne)

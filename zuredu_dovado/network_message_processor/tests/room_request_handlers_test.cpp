@@ -451,11 +451,11 @@ TEST_F(RoomRequestHandlersTest, ClearingHistoryRefusesAnAgeOrRangeThatSelectsNot
         insertTextMessage(m_ann, otherRoomId, 0, QDateTime::currentMSecsSinceEpoch() - 2 * 3600000);
     EXPECT_EQ(errorOf<ClearChatHistoryResponse>(m_ann, ClearChatHistoryRequest(2, otherRoomId, 3600000, TimeRange())),
               QString());
-    ASSERT_TRUE(waitFor([&] { return !exists(otherOld.textMessageId()); }));
+    EXPECT_FALSE(exists(otherOld.textMessageId()));
     EXPECT_TRUE(exists(message.textMessageId()));
 }
 
-TEST_F(RoomRequestHandlersTest, ClearingHistoryAnswersFirstAndThenRemovesTheOldMessages)
+TEST_F(RoomRequestHandlersTest, ClearingHistoryRemovesTheOldMessagesBeforeItsAnswer)
 {
     const qint64 roomId = publicRoom();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -465,8 +465,8 @@ TEST_F(RoomRequestHandlersTest, ClearingHistoryAnswersFirstAndThenRemovesTheOldM
 
     EXPECT_EQ(errorOf<ClearChatHistoryResponse>(m_ann, ClearChatHistoryRequest(1, roomId, 3600000, TimeRange())),
               QString());
-    EXPECT_TRUE(exists(old.textMessageId()));
-    ASSERT_TRUE(waitFor([&] { return !exists(old.textMessageId()); }));
+    // Written in the request's turn: a stop after the answer cannot bring them back.
+    EXPECT_FALSE(exists(old.textMessageId()));
     EXPECT_FALSE(exists(reply.textMessageId()));
     EXPECT_TRUE(exists(recent.textMessageId()));
 
@@ -474,7 +474,7 @@ TEST_F(RoomRequestHandlersTest, ClearingHistoryAnswersFirstAndThenRemovesTheOldM
     EXPECT_EQ(
         errorOf<ClearChatHistoryResponse>(m_ann, ClearChatHistoryRequest(2, roomId, -1, TimeRange(now - 120000, now))),
         QString());
-    EXPECT_TRUE(waitFor([&] { return !exists(recent.textMessageId()); }));
+    EXPECT_FALSE(exists(recent.textMessageId()));
 }
 
 TEST_F(RoomRequestHandlersTest, RoomsByIdsAnswersOnlyTheRequestersRoomsWithAllTheirMembers)

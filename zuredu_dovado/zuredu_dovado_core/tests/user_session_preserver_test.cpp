@@ -2,6 +2,8 @@
 #include "server_fixture.h"
 
 #include "log_capture.h"
+#include "server_property_engine.h"
+#include "server_push_notification_options.h"
 #include "user_engine.h"
 #include "user_session.h"
 #include "user_session_expirer.h"
@@ -10,6 +12,8 @@
 
 #include <QDateTime>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -241,6 +245,76 @@ TEST_F(UserSessionPreserverTest, AnEndedSessionLeavesNoSnapshot)
     EXPECT_EQ(storedIds(), QList<QByteArray>{phoneId});
     delete phone;
     EXPECT_TRUE(stored().isEmpty());
+}
+
+// A change of a user's name, password or status ends the user's sessions a moment later. Their snapshots go with
+// the change, in its own transaction, and no save writes them back while the sessions wait to end: a restart
+// however soon after the change brings none of them back. Another user's session comes back as ever.
+TEST_F(UserSessionPreserverTest, SessionsEndedByAChangeOfTheirUserLeaveNoSnapshot)
+{
+    const struct {
+        const char *name;
+        std::function<User(const User &)> changed;
+    } cases[] = {
+        {"password",
+         [](const User &u) {
+             return User(u.userId(), u.userName(), QStringLiteral("another"), u.status(), u.isAdmin(), u.properties(),
+                         u.createdUtcMillis(), u.lastModifiedUtcMillis() + 1);
+         }},
+        {"name",
+         [](const User &u) {
+             return User(u.userId(), u.userName() + QStringLiteral("-renamed"), u.passwordHash(), u.status(),
+                         u.isAdmin(), u.properties(), u.createdUtcMillis(), u.lastModifiedUtcMillis() + 1);
+         }},
+        {"suspension",
+         [](const User &u) {
+             return User(u.userId(), u.userName(), u.passwordHash(), UserStatus(UserStatus::Suspended), u.isAdmin(),
+                         u.properties(), u.createdUtcMillis(), u.lastModifiedUtcMillis() + 1);
+         }},
+    };
+    const QByteArray bystanderId = createSession(m_ann, ClientType::Web)->userSessionId();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const User user = insertUser(QStringLiteral("user-") + QLatin1String(c.name));
+        UserSession *web = createSession(user.userId(), ClientType::Web);
+        UserSession *phone = createSession(user.userId(), ClientType::Android, QStringLiteral("fcm"));
+        const QByteArray webId = web->userSessionId();
+        const QByteArray phoneId = phone->userSessionId();
+        ASSERT_EQ(stored().size(), 3);
+
+        EXPECT_FALSE(engine()->userEngine()->updateUser(c.changed(user)).isRefused());
+        EXPECT_EQ(storedIds(), QList<QByteArray>{bystanderId});
+        // The sessions live on for a moment; what would write their snapshots meanwhile leaves them out.
+        ASSERT_EQ(pool()->findByUserSessionId(phoneId), phone);
+        phone->setClientDeviceToken(QStringLiteral("fcm2"));
+        m_preserver->saveAllUserSessionSnapshots();
+        EXPECT_EQ(storedIds(), QList<QByteArray>{bystanderId});
+
+        restartServer();
+        EXPECT_EQ(pool()->findByUserSessionId(webId), nullptr);
+        EXPECT_EQ(pool()->findByUserSessionId(phoneId), nullptr);
+        EXPECT_NE(pool()->findByUserSessionId(bystanderId), nullptr);
+    }
+}
+
+// A new push project ends the Android sessions that only pushes reach: a restart right after the change brings none
+// of them back. One with a connection stays, stored.
+TEST_F(UserSessionPreserverTest, AndroidSessionsEndedByANewPushProjectLeaveNoSnapshot)
+{
+    const QByteArray unreachableId = createSession(m_ann, ClientType::Android, QStringLiteral("fcm"))->userSessionId();
+    const QByteArray webId = createSession(m_ann, ClientType::Web)->userSessionId();
+    ASSERT_EQ(stored().size(), 2);
+    engine()->serverPropertyEngine()->setServerPushNotificationOptions(ServerPushNotificationOptions(
+        true, false, true, false,
+        CustomPushOptionsForAndroid(QStringLiteral("another-project"), QStringLiteral("app"), QStringLiteral("api"),
+                                    QStringLiteral("kid"), QStringLiteral("key"), QStringLiteral("mail"),
+                                    QStringLiteral("uri")),
+        CustomPushOptionsForIOS()));
+    EXPECT_EQ(storedIds(), QList<QByteArray>{webId});
+
+    restartServer();
+    EXPECT_EQ(pool()->findByUserSessionId(unreachableId), nullptr);
+    EXPECT_NE(pool()->findByUserSessionId(webId), nullptr);
 }
 
 // A storage that fails as a session ends does not end the server: the failure is logged and the session leaves the

@@ -100,6 +100,8 @@ EngineResult<void> UserEngineImpl::storeUpdatedUser(const User &user, const User
 
     {
         const UserUpdatedEngineEvent event(user, oldUser);
+        if (event.endsUserSessions())
+            deleteUserSessionSnapshotsOf(user.userId());
         emit engineEvent(event);
     }
 
@@ -118,6 +120,15 @@ void UserEngineImpl::scheduleDeletion(qint64 userId)
         QTimer::singleShot(kDeferredDeletionMillis, Qt::PreciseTimer, engine.data(),
                            [engine, userId] { engine->deleteUserStillInDeletion(userId); });
     });
+}
+
+void UserEngineImpl::deleteUserSessionSnapshotsOf(qint64 userId)
+{
+    UserSessionSnapshotDao *snapshotDao = m_storage->userSessionSnapshotDao();
+    for (const UserSessionSnapshot &snapshot : snapshotDao->selectAllUserSessionSnapshots()) {
+        if (snapshot.userId() == userId)
+            snapshotDao->deleteUserSessionSnapshotByUserSessionId(snapshot.userSessionId());
+    }
 }
 
 void UserEngineImpl::deleteUserStillInDeletion(qint64 userId)
@@ -209,11 +220,7 @@ void UserEngineImpl::deleteUserByUserId(qint64 userId)
     m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationsByUserId(userId);
     m_engine->userPictureEngine()->deleteUserPictureByUserId(userId).refusal().log();
     // Preserved sessions of the user name it too; they end with it.
-    UserSessionSnapshotDao *snapshotDao = m_storage->userSessionSnapshotDao();
-    for (const UserSessionSnapshot &snapshot : snapshotDao->selectAllUserSessionSnapshots()) {
-        if (snapshot.userId() == userId)
-            snapshotDao->deleteUserSessionSnapshotByUserSessionId(snapshot.userSessionId());
-    }
+    deleteUserSessionSnapshotsOf(userId);
 
     UserDao *userDao = m_storage->userDao();
     userDao->deleteUserByUserId(userId);

@@ -41,8 +41,12 @@ signals:
 private:
     // The operation's refusal when another user holds the user's name; null when the name is free or the user's.
     EngineRefusal nameTakenByAnotherUserRefusal(const User &user, const char *operation);
-    // Stores the updated user over oldUser, as read just before, and announces it.
+    // Stores the updated user over oldUser, as read just before, and announces it. A change that ends the user's
+    // sessions removes their stored snapshots with it.
     EngineResult<void> storeUpdatedUser(const User &user, const User &oldUser);
+    // Removes the stored snapshots of the user's sessions, in the open transaction: the sessions that a change
+    // ends stay ended after a restart as soon as the change is committed, whenever the live ones go.
+    void deleteUserSessionSnapshotsOf(qint64 userId);
     // Deletes the user kDeferredDeletionMillis after the turn that set DeletionInProgress commits.
     void scheduleDeletion(qint64 userId);
     void deleteUserStillInDeletion(qint64 userId);

@@ -6,6 +6,8 @@
 #include "user_dao.h"
 #include "user_session_snapshot_dao.h"
 
+#include <algorithm>
+
 namespace engine_impl {
 
 UserSessionSnapshotEngineImpl::UserSessionSnapshotEngineImpl(Storage *storage, Engine *engine)
@@ -13,6 +15,13 @@ UserSessionSnapshotEngineImpl::UserSessionSnapshotEngineImpl(Storage *storage, E
     , m_storage(storage)
     , m_engine(engine)
 {
+}
+
+int UserSessionSnapshotEngineImpl::userSessionSnapshotCountByUserId(qint64 userId)
+{
+    const QList<UserSessionSnapshot> snapshots = m_storage->userSessionSnapshotDao()->selectAllUserSessionSnapshots();
+    return static_cast<int>(std::count_if(snapshots.cbegin(), snapshots.cend(),
+                                          [userId](const UserSessionSnapshot &s) { return s.userId() == userId; }));
 }
 
 QList<UserSessionSnapshot> UserSessionSnapshotEngineImpl::takeAllUserSessionSnapshots()

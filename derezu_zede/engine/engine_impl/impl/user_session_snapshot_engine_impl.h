@@ -17,6 +17,7 @@ public:
     // engine: the facade, which is also the parent.
     UserSessionSnapshotEngineImpl(Storage *storage, Engine *engine);
 
+    int userSessionSnapshotCountByUserId(qint64 userId) override;
     QList<UserSessionSnapshot> takeAllUserSessionSnapshots() override;
     void replaceAllUserSessionSnapshots(const QList<UserSessionSnapshot> &userSessionSnapshots) override;
     void createOrReplaceUserSessionSnapshot(const UserSessionSnapshot &userSessionSnapshot) override;

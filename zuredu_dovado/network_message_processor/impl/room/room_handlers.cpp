@@ -1,6 +1,5 @@
 #include "room/room_handlers.h"
 
-#include "commit_gate.h"
 #include "engine.h"
 #include "engine_text.h"
 #include "room_engine.h"
@@ -10,8 +9,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QPointer>
-#include <QTimer>
 
 using namespace client_server_protocol;
 
@@ -223,29 +220,18 @@ Response *ClearChatHistoryRequestHandler::handle()
         return new ClearChatHistoryResponse(
             m_request.requestId(), ResponseError(QStringLiteral("Minimum message age must be -1 or not negative.")));
     }
-    // Measured from now, not from when the clearing runs.
+    // A minimum age is measured from now.
     const TimeRange range = m_request.toLocalTimeTopLevelTextMessageCreatedTimeRange();
     if (range.isNull() || range.start() > range.end()) {
         return new ClearChatHistoryResponse(m_request.requestId(),
                                             ResponseError(QStringLiteral("Time range to clear is empty.")));
     }
 
-    // The answer goes first; the deletion follows once it is on its way. Its timer starts when the request's turn
-    // commits, so a turn rolled back (the answer then tells of the failure) clears nothing; it is dropped with the
-    // server, and with the room when that is deleted meanwhile.
-    const qint64 roomId = m_request.roomId();
-    CommitGate::afterCommit([server = QPointer<ZureduDovado>(m_server), roomId, range] {
-        if (!server)
-            return;
-        QTimer::singleShot(100, Qt::PreciseTimer, server.data(), [server, roomId, range] {
-            RoomEngine *rooms = server->engine()->roomEngine();
-            if (rooms->roomByRoomId(roomId).isNull()) {
-                qDebug() << "No history to clear, the room is gone, roomId:" << roomId;
-                return;
-            }
-            rooms->clearChatHistory(roomId, range);
-        });
-    });
+    // The rows go in the request's own turn, so the success answer, held until that turn commits, never tells of a
+    // clearing that a stop or a failed commit could still take back. Only the files of the cleared attachments are
+    // removed later: after the commit, or by the start's sweep when the process ended first. The room's rule has
+    // found the room in this turn.
+    m_server->engine()->roomEngine()->clearChatHistory(m_request.roomId(), range);
     return new ClearChatHistoryResponse(m_request.requestId(), ResponseError());
 }
 
