@@ -11,6 +11,8 @@
 #include <QMap>
 #include <QObject>
 
+#include <optional>
+
 class UserPictureEngine : public QObject
 {
 public:
@@ -33,6 +35,21 @@ public:
     // The picture scaled to 64 x 64 pixels as JPEG; empty when the user or the picture is missing or the picture
     // is not an image this server decodes. Computed once per picture and then answered from memory.
     virtual QByteArray userThumbnailByUserId(qint64 userId) = 0;
+
+    // What a user's thumbnail is made from, for a caller that makes it away from the main thread: the thumbnail
+    // itself when it is held or needs no picture (empty for a missing user or picture); else the picture to make
+    // it from, which make() decodes and scales on any thread, and the cache's mark of when it was read.
+    struct ThumbnailSource {
+        std::optional<QByteArray> thumbnail;
+        UserPicture picture;
+        quint64 mark = 0;
+        // The thumbnail of the picture, as userThumbnailByUserId gives it. Touches nothing but the picture.
+        QByteArray make() const;
+    };
+    virtual ThumbnailSource userThumbnailSourceByUserId(qint64 userId) = 0;
+    // Holds the thumbnail made from the source's picture, unless a picture changed or a turn rolled back since the
+    // source was read: such a thumbnail may be of a picture that is no longer stored.
+    virtual void holdUserThumbnail(const ThumbnailSource &source, const QByteArray &thumbnail) = 0;
     // User id -> last modified of the pictures of those users, ascending; users without a picture are left out.
     virtual QMap<qint64, qint64> userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds) = 0;
     // -1 when the user has no picture.

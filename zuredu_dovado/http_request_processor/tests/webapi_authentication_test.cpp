@@ -249,7 +249,8 @@ TEST_F(WebApiAuthenticationTest, ABodyIsReadOnlyForACallerWhoseCredentialsPass)
     const QString bodyFile = m_dir.filePath(QStringLiteral("body.bin"));
     QFile file(bodyFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(1 << 20, 'x'));
+    // Within what the logout route takes (64 KiB), so that a caller whose credentials pass is answered in full.
+    file.write(QByteArray(1 << 15, 'x'));
     file.close();
     const auto header = [](const QByteArray &name, const QByteArray &value) {
         return QStringList{QStringLiteral("-H"), QString::fromLatin1(name + ": " + value)};

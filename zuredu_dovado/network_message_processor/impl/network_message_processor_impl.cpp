@@ -123,7 +123,17 @@ RequestDispatch NetworkMessageProcessorImpl::dispatch(const NetworkMessage &netw
         return dispatched;
     }
 
-    const RuleVerdict verdict = judge(row, networkMessage, requester);
+    // A list longer than its cap is cut, or the request refused, before the rule sees it: nothing after this
+    // point does work that grows past the cap.
+    CappedRequest capped;
+    if (request && row && row->capList)
+        capped = row->capList(*request);
+    if (capped.answeredPart)
+        request = capped.answeredPart.get();
+    const NetworkMessage &judged = request ? *request : networkMessage;
+    const RuleVerdict verdict = capped.refusal.isEmpty()
+        ? judge(row, judged, requester)
+        : RuleVerdict::refusedWith(Permission::denied(capped.refusal), capped.refusal);
     if (row)
         dispatched.whateverTheVerdict = row->whateverTheVerdict;
     if (!verdict.isGranted()) {

@@ -302,6 +302,70 @@ constexpr RequestRow row()
     }
 }
 
+// ---- Caps on the lists of ids a request names (MaxListLength), applied before the rule and the look-ups.
+
+template <class Accessor>
+struct ListOwner;
+template <class Class, class List>
+struct ListOwner<List (Class::*)() const> {
+    using Message = Class;
+};
+
+// The first MaxListLength entries of the list.
+template <class T>
+FlatSet<T> firstOf(const FlatSet<T> &list)
+{
+    return FlatSet<T>(list.values().first(MaxListLength));
+}
+template <class Key, class T>
+QMap<Key, T> firstOf(const QMap<Key, T> &list)
+{
+    QMap<Key, T> first;
+    for (auto it = list.cbegin(); it != list.cend() && first.size() < MaxListLength; ++it)
+        first.insert(first.cend(), it.key(), it.value());
+    return first;
+}
+
+// A request that reads, with this list as its one field: of a longer list, the first MaxListLength entries are
+// judged and answered.
+template <auto List>
+struct AnswersFirst {
+    using Message = typename ListOwner<decltype(List)>::Message;
+    static CappedRequest cap(const Request &request)
+    {
+        // The row's type decides the class, so the cast cannot miss.
+        const auto &message = static_cast<const Message &>(request);
+        if ((message.*List)().size() <= MaxListLength)
+            return {};
+        return {std::make_unique<Message>(message.requestId(), firstOf((message.*List)())), QString()};
+    }
+};
+
+// A request that changes something: refused whole when any of these lists is longer than MaxListLength.
+template <auto List, auto... MoreLists>
+struct RefusedPast {
+    using Message = typename ListOwner<decltype(List)>::Message;
+    static CappedRequest cap(const Request &request)
+    {
+        const auto &message = static_cast<const Message &>(request);
+        qsizetype longest = (message.*List)().size();
+        ((longest = std::max<qsizetype>(longest, (message.*MoreLists)().size())), ...);
+        if (longest <= MaxListLength)
+            return {};
+        return {nullptr, listTooLongRefusal(longest)};
+    }
+};
+
+// The row of a type whose request names lists of ids, with their cap.
+template <NetworkMessageType::Value MessageType, class Handler, class Rule, class Cap>
+constexpr RequestRow cappedRow()
+{
+    static_assert(std::is_same_v<typename Cap::Message, MessageOf<MessageType>>, "a row's cap reads its own class");
+    RequestRow capped = row<MessageType, Handler, Rule>();
+    capped.registration.capList = &Cap::cap;
+    return capped;
+}
+
 // A type served before login, for anyone: its handler and no rule.
 template <NetworkMessageType::Value MessageType, class Handler>
 constexpr RequestRow beforeLogin()
@@ -342,7 +406,8 @@ constexpr RequestRow Rows[] = {
     row<Type::SetPresenceStatusRequest, SetPresenceStatusRequestHandler, Granted>(),
     row<Type::SetClientDeviceTokenRequest, SetClientDeviceTokenRequestHandler, Granted>(),
     row<Type::FirebaseOptionsRequest, FirebaseOptionsRequestHandler, Granted>(),
-    row<Type::PresenceStatusesRequest, PresenceStatusesRequestHandler, VisibleOnly>(),
+    cappedRow<Type::PresenceStatusesRequest, PresenceStatusesRequestHandler, VisibleOnly,
+              AnswersFirst<&PresenceStatusesRequest::userIds>>(),
 
     // Users: self-registration before login.
     beforeLogin<Type::UserSelfRegistrationRequirementsRequest, UserSelfRegistrationRequirementsRequestHandler>(),
@@ -372,10 +437,12 @@ constexpr RequestRow Rows[] = {
     // Users: pictures and lists.
     row<Type::SetUserPictureRequest, SetUserPictureRequestHandler,
         Watch<UpdateUserProfilePermissionWatcher, &SetUserPictureRequest::userId>>(),
-    row<Type::UserThumbnailsRequest, UserThumbnailsRequestHandler, Granted>(),
+    cappedRow<Type::UserThumbnailsRequest, UserThumbnailsRequestHandler, Granted,
+              AnswersFirst<&UserThumbnailsRequest::userIds>>(),
     row<Type::UserPictureRequest, UserPictureRequestHandler, Granted>(),
     row<Type::UserPicturesChecksumRequest, UserPicturesChecksumRequestHandler, VisibleOnly>(),
-    row<Type::UsersByUserIdsRequest, UsersByUserIdsRequestHandler, VisibleOnly>(),
+    cappedRow<Type::UsersByUserIdsRequest, UsersByUserIdsRequestHandler, VisibleOnly,
+              AnswersFirst<&UsersByUserIdsRequest::userIds>>(),
 
     // Users: permissions and server settings.
     row<Type::BasicGlobalPermissionsRequest, BasicGlobalPermissionsRequestHandler, Granted>(),
@@ -414,8 +481,9 @@ constexpr RequestRow Rows[] = {
         Watch<SetIssuePropertyPermissionWatcher, &SetIssueTypeRequest::textMessageId>>(),
     row<Type::SetIssueStatusRequest, SetIssueStatusRequestHandler,
         Watch<SetIssuePropertyPermissionWatcher, &SetIssueStatusRequest::textMessageId>>(),
-    row<Type::SetIssueAssigneesRequest, SetIssueAssigneesRequestHandler,
-        Watch<SetIssuePropertyPermissionWatcher, &SetIssueAssigneesRequest::textMessageId>>(),
+    cappedRow<Type::SetIssueAssigneesRequest, SetIssueAssigneesRequestHandler,
+              Watch<SetIssuePropertyPermissionWatcher, &SetIssueAssigneesRequest::textMessageId>,
+              RefusedPast<&SetIssueAssigneesRequest::issueAssigneesUserIds>>(),
     row<Type::SetMeetingDateTimeDurationRequest, SetMeetingDateTimeDurationRequestHandler,
         Watch<UpdateTextMessagePermissionWatcher, &SetMeetingDateTimeDurationRequest::textMessageId>>(),
     row<Type::SetTextMessageUserReactionRequest, SetTextMessageUserReactionRequestHandler,
@@ -426,12 +494,14 @@ constexpr RequestRow Rows[] = {
     row<Type::TextMessageSummaryChecksumsRequest, TextMessageSummaryChecksumsRequestHandler, VisibleOnly>(),
     row<Type::TextMessagePagesRequest, TextMessagePagesRequestHandler, VisibleOnly>(),
     row<Type::TextMessageIdToLastModifiedRequest, TextMessageIdToLastModifiedRequestHandler, VisibleOnly>(),
-    row<Type::TextMessagesRequest, TextMessagesRequestHandler, VisibleOnly>(),
+    cappedRow<Type::TextMessagesRequest, TextMessagesRequestHandler, VisibleOnly,
+              AnswersFirst<&TextMessagesRequest::textMessageIds>>(),
     row<Type::LatestTextMessagesInRoomRequest, LatestTextMessagesInRoomRequestHandler,
         Watch<ReadRoomContentPermissionWatcher, &LatestTextMessagesInRoomRequest::roomId>>(),
     row<Type::TextMessagesInRoomRequest, TextMessagesInRoomRequestHandler,
         Watch<ReadRoomContentPermissionWatcher, &TextMessagesInRoomRequest::roomId>>(),
-    row<Type::TextMessageBundleRequest, TextMessageBundleRequestHandler, VisibleOnly>(),
+    cappedRow<Type::TextMessageBundleRequest, TextMessageBundleRequestHandler, VisibleOnly,
+              AnswersFirst<&TextMessageBundleRequest::roomIdToMinTextMessageIdMap>>(),
     row<Type::TypingStateBroadcast, Relayed<TypingStateBroadcastHandler>, Decision<&request_decisions::typingState>>(),
 
     // Attachments.
@@ -439,7 +509,8 @@ constexpr RequestRow Rows[] = {
     row<Type::AttachmentPagesRequest, AttachmentPagesRequestHandler,
         Watch<ReadRoomContentPermissionWatcher, &AttachmentPagesRequest::roomId>>(),
     row<Type::AttachmentIdToLastModifiedRequest, AttachmentIdToLastModifiedRequestHandler, VisibleOnly>(),
-    row<Type::AttachmentsRequest, AttachmentsRequestHandler, Decision<&request_decisions::attachments>>(),
+    cappedRow<Type::AttachmentsRequest, AttachmentsRequestHandler, Decision<&request_decisions::attachments>,
+              AnswersFirst<&AttachmentsRequest::attachmentIds>>(),
     row<Type::CreateAttachmentRequest, CreateAttachmentRequestHandler,
         Decision<&request_decisions::createAttachment>>(),
     row<Type::DeleteAttachmentRequest, DeleteAttachmentRequestHandler,
@@ -468,7 +539,8 @@ constexpr RequestRow Rows[] = {
         Decision<&request_decisions::attachmentChecksumCalculationProgress, RuleKind::LimitsTheAnswer>>(),
 
     // Rooms.
-    row<Type::RoomsByRoomIdsRequest, RoomsByRoomIdsRequestHandler, VisibleOnly>(),
+    cappedRow<Type::RoomsByRoomIdsRequest, RoomsByRoomIdsRequestHandler, VisibleOnly,
+              AnswersFirst<&RoomsByRoomIdsRequest::roomIds>>(),
     row<Type::CreatePublicRoomRequest, CreatePublicRoomRequestHandler, Watch<CreatePublicRoomPermissionWatcher>>(),
     row<Type::DeleteRoomRequest, DeleteRoomRequestHandler,
         Watch<DeleteRoomPermissionWatcher, &DeleteRoomRequest::roomId>>(),
@@ -497,8 +569,8 @@ constexpr RequestRow Rows[] = {
     // Memberships.
     row<Type::AddUserToPublicRoomRequest, AddUserToPublicRoomRequestHandler,
         Decision<&request_decisions::addUserToPublicRoom>>(),
-    row<Type::AddUserToPublicRoomsRequest, AddUserToPublicRoomsRequestHandler,
-        Decision<&request_decisions::addUserToPublicRooms>>(),
+    cappedRow<Type::AddUserToPublicRoomsRequest, AddUserToPublicRoomsRequestHandler,
+              Decision<&request_decisions::addUserToPublicRooms>, RefusedPast<&AddUserToPublicRoomsRequest::roomIds>>(),
     row<Type::RemoveUserFromPublicRoomRequest, RemoveUserFromPublicRoomRequestHandler,
         Watch<RemoveUserFromPublicRoomPermissionWatcher, &RemoveUserFromPublicRoomRequest::userId,
               &RemoveUserFromPublicRoomRequest::roomId>>(),
@@ -515,15 +587,22 @@ constexpr RequestRow Rows[] = {
         Watch<SetRoomPinnedOrArchivedOrMutedPermissionWatcher, &SetRoomNotificationsMutedRequest::roomId>>(),
 
     // Calls, media and intercom.
-    row<Type::StartCallRequest, StartCallRequestHandler, Watch<CanCallPermissionWatcher, &StartCallRequest::roomId>>(),
+    cappedRow<Type::StartCallRequest, StartCallRequestHandler,
+              Watch<CanCallPermissionWatcher, &StartCallRequest::roomId>,
+              RefusedPast<&StartCallRequest::calleeUserIds>>(),
     row<Type::AcceptCallRequest, AcceptCallRequestHandler,
         Watch<CanCallPermissionWatcher, &AcceptCallRequest::roomId>>(),
     // Only a member ends the room's call for everybody in it.
     row<Type::EndCallRequest, EndCallRequestHandler, MembersOnly<&EndCallRequest::roomId>>(),
-    row<Type::SendNudgeRequest, SendNudgeRequestHandler,
-        Watch<CanSendNudgePermissionWatcher, &SendNudgeRequest::roomId>>(),
+    cappedRow<Type::SendNudgeRequest, SendNudgeRequestHandler,
+              Watch<CanSendNudgePermissionWatcher, &SendNudgeRequest::roomId>,
+              RefusedPast<&SendNudgeRequest::userIds>>(),
     // The summary is kept with only the rooms in which the user may do what it says.
-    row<Type::SetUserIntercomSummaryRequest, SetUserIntercomSummaryRequestHandler, VisibleOnly>(),
+    cappedRow<
+        Type::SetUserIntercomSummaryRequest, SetUserIntercomSummaryRequestHandler, VisibleOnly,
+        RefusedPast<&SetUserIntercomSummaryRequest::listenInRoomIds, &SetUserIntercomSummaryRequest::talkToRoomIds,
+                    &SetUserIntercomSummaryRequest::watchVideoInRoomIds,
+                    &SetUserIntercomSummaryRequest::streamVideoToRoomIds>>(),
     row<Type::UserIntercomSummariesRequest, UserIntercomSummariesRequestHandler, VisibleOnly>(),
     row<Type::SetVoIPDeviceTokenRequest, SetVoIPDeviceTokenRequestHandler, Granted>(),
     row<Type::TransmitSvcVideoFrameRequest, TransmitSvcVideoFrameRequestHandler, Granted>(),
@@ -534,8 +613,9 @@ constexpr RequestRow Rows[] = {
     row<Type::KeyFrameForScreenSharingRequiredRequest, KeyFrameForScreenSharingRequiredRequestHandler,
         Decision<&request_decisions::keyFrameForScreenSharingRequired>,
         AnsweredBy<KeyFrameForScreenSharingRequiredResponse>>(),
-    row<Type::SetRemoteControlEnabledRequest, SetRemoteControlEnabledRequestHandler,
-        Decision<&request_decisions::setRemoteControlEnabled>>(),
+    cappedRow<Type::SetRemoteControlEnabledRequest, SetRemoteControlEnabledRequestHandler,
+              Decision<&request_decisions::setRemoteControlEnabled>,
+              RefusedPast<&SetRemoteControlEnabledRequest::enabledUserIds>>(),
     // Invitations are taken and not served.
     row<Type::SendInviteRequest, NotServed, Granted>(),
     row<Type::AcceptInviteRequest, NotServed, Granted>(),
@@ -618,6 +698,11 @@ const RequestRegistration *findRequestRegistration(NetworkMessageType type)
         return nullptr;
     const int index = RowIndexByType[number];
     return index < 0 ? nullptr : &Rows[index].registration;
+}
+
+QString listTooLongRefusal(qsizetype length)
+{
+    return QStringLiteral("%1 ids in one list; at most %2 are taken").arg(length).arg(MaxListLength);
 }
 
 Permission refuseUnexpectedMessage(const NetworkMessage &message)

@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 class Engine;
 class RequestHandler;
 class UserSessionPool;
@@ -77,6 +79,22 @@ struct RuleVerdict {
     bool isAnswerLimited = false;
 };
 
+// The most ids one list of a request is taken with. Its row cuts a longer list before any rule, look-up or fold
+// runs: a request that reads is answered for the first so many (the lowest ids), one that changes something is
+// refused whole, since doing part of a change the client asked for would be a change it did not ask for.
+inline constexpr qsizetype MaxListLength = 10000;
+
+// What the cap of a row makes of a request: nothing when every list is within MaxListLength; else the request with
+// its list cut to the part that is answered, or the refusal's words.
+struct CappedRequest {
+    std::unique_ptr<client_server_protocol::Request> answeredPart;
+    QString refusal;
+};
+using ListCapFunction = CappedRequest (*)(const client_server_protocol::Request &request);
+
+// The words of the refusal of a list of this length.
+QString listTooLongRefusal(qsizetype length);
+
 struct RequestRegistration {
     // A new handler with a copy of the request, not yet initialized; null for a type that no handler answers
     // (relayed broadcasts and commands, and the requests the server takes but does not serve).
@@ -91,6 +109,8 @@ struct RequestRegistration {
     RelayFunction whateverTheVerdict = nullptr;
     // For a request whose refusal the error-response factory cannot answer: its own error answer; else null.
     ErrorAnswerFunction errorAnswer = nullptr;
+    // For a request that names a list of ids: its cap (MaxListLength), applied before its rule; else null.
+    ListCapFunction capList = nullptr;
 };
 
 // The row of a type; null for a type without one (responses, events, the broadcasts that are not relayed).

@@ -209,6 +209,9 @@ TEST_F(E2eHostileWebDoorsTest, ABodyTooLargeForItsRouteIsRefusedOnItsLength)
     } limits[] = {
         {"a login one byte over 64 KiB", kApi + "/login", {}, 65537, 413},
         {"a message one byte over 8 MiB", messagesPath(), bobBearer(), 8388609, 413},
+        // A route that reads a few fields takes what they need; one that takes a text, the largest text escaped.
+        {"a message one byte over the largest text escaped", messagesPath(), bobBearer(), 6356993, 413},
+        {"a read mark with a body one byte over 64 KiB", kApi + "/messages/1/read", bobBearer(), 65537, 413},
         {"the largest upload and one byte more", kApi + "/share-files", adminBasic(), 209715201, 413},
         {"a browser client page with a body over 64 KiB", "/", {}, 65537, 413},
     };

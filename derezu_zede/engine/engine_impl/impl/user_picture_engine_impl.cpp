@@ -21,7 +21,7 @@ UserPictureEngineImpl::UserPictureEngineImpl(Storage *storage, Engine *engine)
 {
     // A thumbnail made from a picture whose writes were rolled back is none of the stored picture's.
     connect(engine, &Engine::storageRolledBack, this, [this] {
-        m_thumbnailCache.clear();
+        forgetThumbnail(-1);
         m_announced = UserPicture();
     });
 }
@@ -29,7 +29,7 @@ UserPictureEngineImpl::UserPictureEngineImpl(Storage *storage, Engine *engine)
 EngineResult<void> UserPictureEngineImpl::createOrUpdateUserPicture(const UserPicture &userPicture)
 {
     // Dropped even when the store is refused: the next request reads the picture again.
-    m_thumbnailCache.remove(userPicture.userId());
+    forgetThumbnail(userPicture.userId());
     if (!userExists(userPicture.userId()))
         return TESMAR_ENGINE_REFUSAL(UserNotFound, userPicture.userId(),
                                      EngineText::userNotFound(userPicture.userId()));
@@ -40,7 +40,7 @@ EngineResult<void> UserPictureEngineImpl::createOrUpdateUserPicture(const UserPi
 EngineResult<void> UserPictureEngineImpl::createOrUpdateUserPicture(qint64 userId, const QByteArray &imageData,
                                                                     const UserPictureProperties &properties)
 {
-    m_thumbnailCache.remove(userId);
+    forgetThumbnail(userId);
     if (!userExists(userId))
         return TESMAR_ENGINE_REFUSAL(UserNotFound, userId, EngineText::userNotFound(userId));
     const UserPicture stored = userPictureByUserId(userId);
@@ -61,7 +61,7 @@ void UserPictureEngineImpl::store(const UserPicture &userPicture)
 
 EngineResult<void> UserPictureEngineImpl::deleteUserPictureByUserId(qint64 userId)
 {
-    m_thumbnailCache.remove(userId);
+    forgetThumbnail(userId);
     m_announced = UserPicture();
     UserPictureDao *dao = m_storage->userPictureDao();
     dao->deleteUserPictureByUserId(userId);
@@ -82,16 +82,38 @@ UserPicture UserPictureEngineImpl::userPictureByUserId(qint64 userId)
 
 QByteArray UserPictureEngineImpl::userThumbnailByUserId(qint64 userId)
 {
-    if (const std::optional<QByteArray> held = m_thumbnailCache.find(userId))
-        return *held;
-    // Nothing is held for ids without a user, so made-up ids cannot fill the cache.
-    if (m_engine->userEngine()->userByUserId(userId).isNull())
-        return QByteArray();
-    const UserPicture picture = userPictureByUserId(userId);
-    const QByteArray thumbnail =
-        picture.isNull() ? QByteArray() : UserThumbnail::fromImageData(userId, picture.imageData());
-    m_thumbnailCache.insert(userId, thumbnail);
+    const ThumbnailSource source = userThumbnailSourceByUserId(userId);
+    if (source.thumbnail)
+        return *source.thumbnail;
+    const QByteArray thumbnail = source.make();
+    holdUserThumbnail(source, thumbnail);
     return thumbnail;
+}
+
+UserPictureEngine::ThumbnailSource UserPictureEngineImpl::userThumbnailSourceByUserId(qint64 userId)
+{
+    ThumbnailSource source;
+    source.mark = m_thumbnailMark;
+    source.thumbnail = m_thumbnailCache.find(userId);
+    if (source.thumbnail)
+        return source;
+    // Nothing is held for ids without a user, so made-up ids cannot fill the cache.
+    if (m_engine->userEngine()->userByUserId(userId).isNull()) {
+        source.thumbnail = QByteArray();
+        return source;
+    }
+    source.picture = userPictureByUserId(userId);
+    if (source.picture.isNull()) {
+        m_thumbnailCache.insert(userId, QByteArray());
+        source.thumbnail = QByteArray();
+    }
+    return source;
+}
+
+void UserPictureEngineImpl::holdUserThumbnail(const ThumbnailSource &source, const QByteArray &thumbnail)
+{
+    if (source.mark == m_thumbnailMark && !source.picture.isNull())
+        m_thumbnailCache.insert(source.picture.userId(), thumbnail);
 }
 
 QMap<qint64, qint64> UserPictureEngineImpl::userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds)
@@ -109,9 +131,24 @@ qint64 UserPictureEngineImpl::userPictureCount()
     return m_storage->userPictureDao()->selectUserPictureCount();
 }
 
+void UserPictureEngineImpl::forgetThumbnail(qint64 userId)
+{
+    ++m_thumbnailMark;
+    if (userId == -1)
+        m_thumbnailCache.clear();
+    else
+        m_thumbnailCache.remove(userId);
+}
+
 bool UserPictureEngineImpl::userExists(qint64 userId) const
 {
     return !m_storage->userDao()->selectUserByUserId(userId).isNull();
 }
 
 } // namespace engine_impl
+
+QByteArray UserPictureEngine::ThumbnailSource::make() const
+{
+    return picture.isNull() ? QByteArray()
+                            : engine_impl::UserThumbnail::fromImageData(picture.userId(), picture.imageData());
+}

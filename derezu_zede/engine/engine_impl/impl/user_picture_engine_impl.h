@@ -23,6 +23,8 @@ public:
     EngineResult<void> deleteUserPictureByUserId(qint64 userId) override;
     UserPicture userPictureByUserId(qint64 userId) override;
     QByteArray userThumbnailByUserId(qint64 userId) override;
+    ThumbnailSource userThumbnailSourceByUserId(qint64 userId) override;
+    void holdUserThumbnail(const ThumbnailSource &source, const QByteArray &thumbnail) override;
     QMap<qint64, qint64> userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds) override;
     qint64 userPictureLastModifiedByUserId(qint64 userId) override;
     qint64 userPictureCount() override;
@@ -35,6 +37,8 @@ signals:
 
 private:
     bool userExists(qint64 userId) const;
+    // Drops the user's thumbnail, or every one (userId -1), and marks the cache as changed.
+    void forgetThumbnail(qint64 userId);
     // Stores the picture of a user that exists and announces it.
     void store(const UserPicture &userPicture);
 
@@ -43,6 +47,8 @@ private:
     // An entry lives until the user's picture changes through this engine or the least recently used entries
     // make room for others.
     ThumbnailCache m_thumbnailCache;
+    // Counts the drops from the cache: a thumbnail made away from it is held only when none came between.
+    quint64 m_thumbnailMark = 0;
     // The picture being announced, while its event is emitted: the handlers that read it back (to send it on to
     // the clients) get the bytes just stored rather than a copy of megabytes from the database.
     UserPicture m_announced;

@@ -289,6 +289,28 @@ TEST_F(PictureEngineTest, ThumbnailsAreComputedOncePerPictureChange)
     EXPECT_EQ(thumbnails().size(), 1);
 }
 
+// A thumbnail made away from the engine (on another thread) is held only when no picture changed while it was made:
+// else it may be one of a picture no longer stored.
+TEST_F(PictureEngineTest, AThumbnailMadeWhileAPictureChangedIsNotHeld)
+{
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, stripedImage(40, 40, "JPEG"), {}).isRefused());
+    const UserPictureEngine::ThumbnailSource stale = users()->userThumbnailSourceByUserId(m_userId);
+    ASSERT_FALSE(stale.thumbnail);
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, stripedImage(64, 64, "PNG"), {}).isRefused());
+    users()->holdUserThumbnail(stale, stale.make());
+    EXPECT_EQ(thumbnails().size(), 0);
+
+    const UserPictureEngine::ThumbnailSource current = users()->userThumbnailSourceByUserId(m_userId);
+    ASSERT_FALSE(current.thumbnail);
+    const QByteArray made = current.make();
+    EXPECT_NE(made, stale.make());
+    users()->holdUserThumbnail(current, made);
+    EXPECT_EQ(users()->userThumbnailSourceByUserId(m_userId).thumbnail, made);
+
+    // A user without a picture, or no user, needs nothing made.
+    EXPECT_EQ(users()->userThumbnailSourceByUserId(m_userId + 100).thumbnail, QByteArray());
+}
+
 TEST_F(PictureEngineTest, DeletingTheUserTakesItsPictureAndThumbnailWithIt)
 {
     EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, stripedImage(40, 40, "PNG"), {}).isRefused());

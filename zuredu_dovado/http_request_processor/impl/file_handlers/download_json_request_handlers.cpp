@@ -11,6 +11,7 @@
 #include "rooms_by_room_ids_request.h"
 #include "rooms_by_room_ids_response.h"
 #include "user_picture_engine.h"
+#include "user_thumbnail_maker.h"
 #include "user_thumbnails_request.h"
 #include "user_thumbnails_response.h"
 #include "zuredu_dovado.h"
@@ -218,18 +219,24 @@ void GetRoomAvatarJsonRequestHandler::sendAvatar(const RoomsByRoomIdsResponse &r
         sendAndFinish(JsonResponse::notFound());
         return;
     }
-    UserPictureEngine *pictures = server()->engine()->userPictureEngine();
-    const FlatSet<qint64> memberIds = response.userToRoomRelations().userIds();
-    for (const qint64 memberId : memberIds.values()) {
-        if (memberId == userId())
-            continue;
-        const QByteArray thumbnail = pictures->userThumbnailByUserId(memberId);
-        if (!thumbnail.isEmpty()) {
-            GetUserAvatarJsonRequestHandler::sendAvatar(this, thumbnail);
-            return;
-        }
+    QList<qint64> otherMemberIds;
+    for (const qint64 memberId : response.userToRoomRelations().userIds()) {
+        if (memberId != userId())
+            otherMemberIds.append(memberId);
     }
-    sendAndFinish(JsonResponse::notFound());
+    // The first other member with a thumbnail, by ascending id; a thumbnail not held is made off the main thread.
+    UserThumbnailMaker::make(
+        this, server()->engine()->userPictureEngine(), otherMemberIds,
+        [this](const QMap<qint64, QByteArray> &thumbnails) {
+            for (const QByteArray &thumbnail : thumbnails) {
+                if (!thumbnail.isEmpty()) {
+                    GetUserAvatarJsonRequestHandler::sendAvatar(this, thumbnail);
+                    return;
+                }
+            }
+            sendAndFinish(JsonResponse::notFound());
+        },
+        [this] { sendAndFinish(JsonResponse::internalError(QStringLiteral("The avatar could not be made"))); });
 }
 
 } // namespace http_request_processor_impl

@@ -11,7 +11,9 @@ namespace http_request_processor_impl {
 class JsonRequestHandler;
 
 // What a route's requests carry: JSON (or nothing), read into memory; or uploads, which the kit streams to disk.
-enum class WebApiBody { Json, Upload };
+// What a route's bodies hold: a few short fields or none (Fields), a message text besides them (Text), or files
+// streamed to disk (Upload).
+enum class WebApiBody { Fields, Text, Upload };
 
 // One row of the route table: whether the route needs an authenticated caller, whether it belongs to the web API
 // proper (and so is refused while the web API is switched off), what its bodies are, its match test and its

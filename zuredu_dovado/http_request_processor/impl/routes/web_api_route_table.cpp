@@ -27,7 +27,7 @@ WebApiRouteTable::WebApiRouteTable()
     add<GetServerHealthJsonRequestHandler, true, true>();
     add<GetRoomsJsonRequestHandler, true, true>();
     add<GetUsersJsonRequestHandler, true, true>();
-    add<PostTextMessageJsonRequestHandler, true, true>();
+    add<PostTextMessageJsonRequestHandler, true, true, WebApiBody::Text>();
     add<GetTextMessagesJsonRequestHandler, true, true>();
     add<DeleteTextMessageJsonRequestHandler, true, true>();
     add<ReadTextMessageJsonRequestHandler, true, true>();
@@ -36,7 +36,7 @@ WebApiRouteTable::WebApiRouteTable()
     add<GetAttachmentJsonRequestHandler, true, true>();
     add<GetUserAvatarJsonRequestHandler, true, true>();
     add<GetCommentsJsonRequestHandler, true, true>();
-    add<PostCommentJsonRequestHandler, true, true>();
+    add<PostCommentJsonRequestHandler, true, true, WebApiBody::Text>();
     add<GetRoomAvatarJsonRequestHandler, true, true>();
     add<PostAttachFileJsonRequestHandler, true, true, WebApiBody::Upload>();
     add<DeleteAttachmentJsonRequestHandler, true, true>();
@@ -68,7 +68,15 @@ qint64 WebApiRouteTable::maxBodySize(const WebApiRequestHandlerMapping &route)
 {
     if (!route.requiresAuthentication())
         return kMaxCredentiallessBodySize;
-    return route.body() == WebApiBody::Upload ? -1 : kMaxJsonBodySize;
+    switch (route.body()) {
+    case WebApiBody::Upload:
+        return -1;
+    case WebApiBody::Text:
+        return kMaxTextBodySize;
+    case WebApiBody::Fields:
+        break;
+    }
+    return kMaxFieldsBodySize;
 }
 
 bool WebApiRouteTable::carriesBody(const HttpRequest *request)

@@ -13,11 +13,14 @@ namespace http_request_processor_impl {
 class WebApiRouteTable
 {
 public:
-    // The largest body of a request that needs no credentials (a login, any request outside the web API): what
-    // anyone may make the server read is small. The largest JSON body, as large as a framed message may be. Upload
-    // routes take the server's own limit, streamed to disk.
+    // The largest body of a request that needs no credentials (a login, any request outside the web API), and of
+    // one whose route reads a few short fields or none: what a request may make the server read and parse on its
+    // main thread is small. A route that takes a message text takes the largest text (MaxTextUtf8Bytes) written
+    // with JSON's longest escapes (six bytes a character) beside its fields. Upload routes take the server's own
+    // limit, streamed to disk.
     static constexpr qint64 kMaxCredentiallessBodySize = 65536;
-    static constexpr qint64 kMaxJsonBodySize = 8388608;
+    static constexpr qint64 kMaxFieldsBodySize = 65536;
+    static constexpr qint64 kMaxTextBodySize = 6 * 1048576 + 65536;
 
     // With every route of the web API registered.
     WebApiRouteTable();
@@ -39,7 +42,7 @@ public:
     static qint64 maxBodySize(const WebApiRequestHandlerMapping &route);
 
 private:
-    template <class Handler, bool kRequiresAuthentication, bool kBelongsToWebApi, WebApiBody kBody = WebApiBody::Json>
+    template <class Handler, bool kRequiresAuthentication, bool kBelongsToWebApi, WebApiBody kBody = WebApiBody::Fields>
     void add();
 
     std::vector<std::unique_ptr<WebApiRequestHandlerMapping>> m_routes;

@@ -24,6 +24,9 @@ Response *CreateTextMessageRequestHandler::handle()
     // Of what the client sends along only its own choices count: the read marks are the author's and the
     // reactions start empty, whatever came. The message is new: its last edit is now.
     const TextMessageProperties sent = TextMessageProperties::fromByteArray(m_request.properties());
+    const QString assigneesRefusal = TextMessageHandlerUtil::checkIssueAssignees(sent);
+    if (!assigneesRefusal.isEmpty())
+        return refuse(assigneesRefusal);
     TextMessageProperties properties;
     properties.setLastEditedUtcMillis(TextMessageHandlerUtil::nowUtcMillis());
     properties.setPriority(sent.priority());

@@ -1,5 +1,7 @@
 #include "text_message/text_message_handler_util.h"
 
+#include "request_registry.h"
+
 #include "engine.h"
 #include "engine_text.h"
 #include "permission.h"
@@ -26,6 +28,12 @@ QString TextMessageHandlerUtil::checkTextSize(const QString &text)
     if (utf8Bytes <= MaxTextUtf8Bytes)
         return QString();
     return QStringLiteral("Text too long: %1 bytes of UTF-8, at most %2 allowed").arg(utf8Bytes).arg(MaxTextUtf8Bytes);
+}
+
+QString TextMessageHandlerUtil::checkIssueAssignees(const TextMessageProperties &properties)
+{
+    const qsizetype count = properties.issueAssignees().size();
+    return count <= MaxListLength ? QString() : listTooLongRefusal(count);
 }
 
 TextMessage TextMessageHandlerUtil::withProperties(const TextMessage &textMessage,

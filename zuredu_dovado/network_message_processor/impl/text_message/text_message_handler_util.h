@@ -36,6 +36,9 @@ public:
 
     // The refusal text for a text over the bound, or an empty text when it fits.
     static QString checkTextSize(const QString &text);
+    // The refusal text for more issue assignees than one list of a request may name (MaxListLength), or an empty
+    // text: the assignees are stored with the message and go to every reader of it.
+    static QString checkIssueAssignees(const TextMessageProperties &properties);
 
     // The message with other properties; every other field stays.
     static TextMessage withProperties(const TextMessage &textMessage, const TextMessageProperties &properties);

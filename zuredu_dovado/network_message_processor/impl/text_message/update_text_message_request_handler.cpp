@@ -28,10 +28,14 @@ Response *UpdateTextMessageRequestHandler::handle()
     const QString sizeError = TextMessageHandlerUtil::checkTextSize(m_request.text());
     if (!sizeError.isEmpty())
         return refuse(sizeError);
+    const TextMessageProperties sent = TextMessageProperties::fromByteArray(m_request.properties());
+    const QString assigneesError = TextMessageHandlerUtil::checkIssueAssignees(sent);
+    if (!assigneesError.isEmpty())
+        return refuse(assigneesError);
     Engine *engine = m_server->engine();
     QString errorText;
     const auto edited = [&](TextMessage textMessage) -> std::optional<TextMessage> {
-        return editedTextMessage(std::move(textMessage));
+        return editedTextMessage(std::move(textMessage), sent);
     };
     const QString storeError = TextMessageHandlerUtil::changeTextMessageErrorText(engine, textMessageId, edited);
     if (!storeError.isEmpty())
@@ -42,12 +46,12 @@ Response *UpdateTextMessageRequestHandler::handle()
 }
 
 // The request's type, markup, text and properties on the stored message, edited now by the requester.
-TextMessage UpdateTextMessageRequestHandler::editedTextMessage(TextMessage textMessage) const
+TextMessage UpdateTextMessageRequestHandler::editedTextMessage(TextMessage textMessage,
+                                                               const TextMessageProperties &sent) const
 {
     textMessage.setTextMessageType(m_request.textMessageType());
     textMessage.setTextMarkupType(m_request.textMarkupType());
     textMessage.setText(m_request.text());
-    const TextMessageProperties sent = TextMessageProperties::fromByteArray(m_request.properties());
     TextMessageProperties properties = textMessage.properties();
     properties.setLastEditedUtcMillis(TextMessageHandlerUtil::nowUtcMillis());
     properties.setPriority(sent.priority());

@@ -23,7 +23,7 @@ protected:
     client_server_protocol::Response *handle() override;
 
 private:
-    TextMessage editedTextMessage(TextMessage textMessage) const;
+    TextMessage editedTextMessage(TextMessage textMessage, const TextMessageProperties &sent) const;
 
     RequestType m_request;
 };

@@ -3,6 +3,7 @@
 #include "room/room_picture_handlers.h"
 #include "user/user_handler_util.h"
 #include "user/user_picture_checks.h"
+#include "user_thumbnail_maker.h"
 
 #include "engine.h"
 #include "user_admin_permission_watchers.h"
@@ -76,13 +77,17 @@ UserThumbnailsRequestHandler::UserThumbnailsRequestHandler(const RequestType &re
 {
 }
 
-Response *UserThumbnailsRequestHandler::handle()
+void UserThumbnailsRequestHandler::startAndDeleteLater()
 {
-    UserPictureEngine *pictures = m_server->engine()->userPictureEngine();
-    QMap<qint64, QByteArray> thumbnails;
-    for (const qint64 userId : m_request.userIds().values())
-        thumbnails.insert(userId, pictures->userThumbnailByUserId(userId));
-    return new UserThumbnailsResponse(m_request.requestId(), thumbnails);
+    keepMessageInFlightUntilDestroyed();
+    // The pictures are read in this turn; a change of one committed later reaches the client after this answer.
+    takeAnswerPlace();
+    UserThumbnailMaker::make(
+        this, m_server->engine()->userPictureEngine(), m_request.userIds().values(),
+        [this](const QMap<qint64, QByteArray> &thumbnails) {
+            finalize(new UserThumbnailsResponse(m_request.requestId(), thumbnails));
+        },
+        [this] { answerFailedWork(); });
 }
 
 UserPictureRequestHandler::UserPictureRequestHandler(const RequestType &request)

@@ -34,7 +34,8 @@ private:
     RequestType m_request;
 };
 
-// Every requested user gets an entry; empty bytes mean no thumbnail.
+// Every requested user gets an entry; empty bytes mean no thumbnail. A thumbnail not held in memory is made off
+// the main thread (UserThumbnailMaker).
 class UserThumbnailsRequestHandler : public RequestHandler
 {
     Q_OBJECT
@@ -43,8 +44,7 @@ public:
     using RequestType = client_server_protocol::UserThumbnailsRequest;
     explicit UserThumbnailsRequestHandler(const RequestType &request);
 
-protected:
-    client_server_protocol::Response *handle() override;
+    void startAndDeleteLater() override;
 
 private:
     RequestType m_request;

@@ -1,0 +1,69 @@
+#include "user_thumbnail_maker.h"
+
+#include "pool_call.h"
+#include "user_picture_engine.h"
+
+#include <QPointer>
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+class ThumbnailPool : public QThreadPool
+{
+public:
+    ThumbnailPool()
+    {
+        setObjectName(QStringLiteral("Thumbnails"));
+        setMaxThreadCount(UserThumbnailMaker::kMaxThreads);
+    }
+};
+
+QThreadPool &thumbnailPool()
+{
+    static ThumbnailPool pool;
+    return pool;
+}
+
+} // namespace
+
+void UserThumbnailMaker::make(QObject *context, UserPictureEngine *pictures, const QList<qint64> &userIds,
+                              std::function<void(const QMap<qint64, QByteArray> &)> done, std::function<void()> failed)
+{
+    QMap<qint64, QByteArray> thumbnails;
+    QList<UserPictureEngine::ThumbnailSource> toMake;
+    for (const qint64 userId : userIds) {
+        UserPictureEngine::ThumbnailSource source = pictures->userThumbnailSourceByUserId(userId);
+        if (source.thumbnail)
+            thumbnails.insert(userId, *source.thumbnail);
+        else
+            toMake.append(std::move(source));
+    }
+    if (toMake.isEmpty()) {
+        done(thumbnails);
+        return;
+    }
+    // The engine is the server's and outlives every request; it is looked at only on the main thread.
+    QPointer<UserPictureEngine> engine(pictures);
+    PoolCall::run<QList<QByteArray>>(
+        &thumbnailPool(), context,
+        [toMake] {
+            QList<QByteArray> made;
+            made.reserve(toMake.size());
+            for (const UserPictureEngine::ThumbnailSource &source : toMake)
+                made.append(source.make());
+            return made;
+        },
+        [engine, toMake, thumbnails = std::move(thumbnails), done = std::move(done)](const QList<QByteArray> &made) {
+            QMap<qint64, QByteArray> all = thumbnails;
+            for (qsizetype i = 0; i < toMake.size(); ++i) {
+                if (engine)
+                    engine->holdUserThumbnail(toMake.at(i), made.at(i));
+                all.insert(toMake.at(i).picture.userId(), made.at(i));
+            }
+            done(all);
+        },
+        std::move(failed));
+}

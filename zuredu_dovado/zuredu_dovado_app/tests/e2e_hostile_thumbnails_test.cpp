@@ -1,0 +1,91 @@
+// End to end, against the real program: every user's picture is a JPEG of 4000 x 4000 pixels, and bob asks for the
+// thumbnails of all three before any is held. Decoding and scaling such a picture takes a third of a second on a
+// quick machine; it is done off the main thread, so two other users' pings go on as before, and the answer holds
+// every thumbnail.
+#include "e2e_figures.h"
+#include "e2e_fixture.h"
+
+#include "set_user_picture_request.h"
+#include "user_thumbnails_request.h"
+#include "user_thumbnails_response.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+namespace e2e_hostile_thumbnails {
+namespace {
+
+using namespace client_server_protocol;
+
+// The others' pings on a quick machine while the thumbnails are made: a few milliseconds there, and the main
+// thread's reading of the three pictures from the database. Made on the main thread, the three thumbnails held them
+// for their whole decoding: 15.7 s in the sanitizer build on a busy machine, against a quarter of a second now.
+constexpr qint64 kPingP99BoundMsec = 250;
+constexpr int kSide = 4000;
+
+// A JPEG of side x side pixels: a gradient with a few shapes, a few hundred KB.
+QByteArray largeJpeg(int side, int seed)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, side, side);
+    gradient.setColorAt(0, QColor::fromHsv((seed * 40) % 360, 200, 220));
+    gradient.setColorAt(1, QColor::fromHsv((seed * 40 + 180) % 360, 200, 90));
+    painter.fillRect(image.rect(), gradient);
+    for (int i = 0; i < 40; ++i)
+        painter.drawEllipse(QPoint((i * 97) % side, (i * 61) % side), side / 10, side / 20);
+    painter.end();
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 80);
+    return jpeg;
+}
+
+class E2eHostileThumbnailsTest : public E2eTeamFixture
+{ };
+
+TEST_F(E2eHostileThumbnailsTest, LargePicturesAreScaledOffTheMainThread)
+{
+    // The administrator gives each of the three users a picture of its own before anyone is measured.
+    const QList<qint64> userIds{m_admin->userId(), m_bob->userId(), m_alice->userId()};
+    for (int i = 0; i < userIds.size(); ++i) {
+        const QString stored = m_admin->refusalOf(
+            SetUserPictureRequest(m_admin->nextRequestId(), userIds.at(i), largeJpeg(kSide, i), UserPictureProperties()),
+            120000);
+        ASSERT_EQ(stored, QString()) << stored.toStdString();
+    }
+
+    PingerThread alice(port(), QStringLiteral("alice"), password(QStringLiteral("alice")));
+    PingerThread admin(port(), QStringLiteral("admin"), password(QStringLiteral("admin")));
+    ASSERT_TRUE(alice.waitUntilPinging());
+    ASSERT_TRUE(admin.waitUntilPinging());
+    const PingFigures aliceBefore = alice.takeFigures(100);
+    const PingFigures adminBefore = admin.takeFigures(100);
+    const qint64 rssBefore = residentKiBOf(server().processId());
+
+    // No thumbnail of the new pictures is held yet: each is made now.
+    const auto thumbnails = m_bob->call<UserThumbnailsResponse>(
+        UserThumbnailsRequest(m_bob->nextRequestId(), FlatSet<qint64>(userIds)));
+
+    bool aliceAllAnswered = false;
+    bool adminAllAnswered = false;
+    const PingFigures aliceDuring = alice.stop(&aliceAllAnswered);
+    const PingFigures adminDuring = admin.stop(&adminAllAnswered);
+    const qint64 rssAfter = residentKiBOf(server().processId());
+    printFigures("alice before the thumbnails", aliceBefore, rssBefore, rssBefore);
+    printFigures("alice during 3 thumbnails of 4000 x 4000 pictures", aliceDuring, rssBefore, rssAfter);
+    printFigures("admin during 3 thumbnails of 4000 x 4000 pictures", adminDuring, rssBefore, rssAfter);
+
+    ASSERT_TRUE(thumbnails);
+    for (const qint64 userId : userIds)
+        EXPECT_FALSE(thumbnails->userThumbnails().value(userId).isEmpty()) << userId;
+    EXPECT_TRUE(aliceAllAnswered);
+    EXPECT_TRUE(adminAllAnswered);
+    EXPECT_TRUE(latencyHeld(aliceBefore, aliceDuring, {kPingP99BoundMsec}));
+    EXPECT_TRUE(latencyHeld(adminBefore, adminDuring, {kPingP99BoundMsec}));
+}
+
+} // namespace
+} // namespace e2e_hostile_thumbnails
