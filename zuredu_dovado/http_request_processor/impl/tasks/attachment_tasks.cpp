@@ -451,6 +451,9 @@ void CalculateAttachmentHashTask::onVerified(AttachmentFileStorage::Verification
     case AttachmentFileStorage::VerificationOutcome::HashFailed:
         finish(JsonResponse::internalError(QStringLiteral("Attachment hash calculation error")));
         return;
+    case AttachmentFileStorage::VerificationOutcome::DiskFailed:
+        finish(JsonResponse::storedNotReady({m_part.fileName}));
+        return;
     case AttachmentFileStorage::VerificationOutcome::Abandoned:
         break;
     }
