@@ -58,8 +58,10 @@ bool HttpServer::isDiscardedSuccess(const HttpResponse *response)
 
 void HttpServer::replaceWithFailure(HttpResponse *response, HttpResponseStatusCode statusCode, const QByteArray &body)
 {
+    // A cookie set by the answer replaced names what did not happen (a session that was never stored); the browser
+    // keeps the one it has.
     for (const char *name : {"Content-Type", "Content-Disposition", "Content-Range", "ETag", "Last-Modified",
-                             "Cache-Control", "Location"})
+                             "Cache-Control", "Location", "Set-Cookie"})
         response->headers().removeHeader(QString::fromLatin1(name));
     response->setStatusCode(statusCode);
     response->setMessageBody(body);

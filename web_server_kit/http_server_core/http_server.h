@@ -108,8 +108,8 @@ public:
     // Whether the response is one failDiscardedResponse changes.
     static bool isDiscardedSuccess(const HttpResponse *response);
     // Makes the response the failure with the status and body, without the headers that described the body it
-    // replaces (its type, disposition, validators and caching): a file download must not save the failure as the
-    // file. The caller sets the new body's type.
+    // replaces (its type, disposition, validators and caching: a file download must not save the failure as the
+    // file) and without the cookies it set. The caller sets the new body's type.
     static void replaceWithFailure(HttpResponse *response, HttpResponseStatusCode statusCode, const QByteArray &body);
 
 public slots:

@@ -1,6 +1,11 @@
 #include "attachment_file_storage.h"
 
 #include "impl/attachment_file_storage_impl.h"
+#include "impl/attachment_file_work_pool.h"
+
+#include "pool_threads.h"
+
+#include <QDebug>
 
 AttachmentFileStorage *AttachmentFileStorage::create(Engine *engine, const QString &attachmentsDir, QObject *parent,
                                                      StartingDatabase database)
@@ -11,4 +16,10 @@ AttachmentFileStorage *AttachmentFileStorage::create(Engine *engine, const QStri
 AttachmentFileStorage::AttachmentFileStorage(QObject *parent)
     : QObject(parent)
 {
+}
+
+void AttachmentFileStorage::startThreads()
+{
+    if (!PoolThreads::startAllAndKeep(attachment_file_storage_impl::AttachmentFileWorkPool::instance()))
+        qWarning() << "Not every thread of the attachment files' pool has started.";
 }

@@ -51,9 +51,11 @@ public:
     };
 
     // How a checksum verification ended: the attachment is ready for download, its file does not match the declared
-    // checksum, the file could not be hashed (the attachment is then a mismatch too), or the verification ended
+    // checksum, the file could not be hashed (the attachment is then a mismatch too), the disk did not keep the file
+    // (its sync failed: the full-disk WARNING or the failure is logged, and the attachment stays in
+    // ChecksumVerificationOnServerSideInProgress, verified again at the next start), or the verification ended
     // without a result because the attachment was deleted or left ChecksumVerificationOnServerSideInProgress.
-    enum class VerificationOutcome { Ready, Mismatch, HashFailed, Abandoned };
+    enum class VerificationOutcome { Ready, Mismatch, HashFailed, DiskFailed, Abandoned };
     using VerificationDone = std::function<void(VerificationOutcome outcome)>;
 
     // Whether the database was there before this start or made by it. No row of a database made now names the
@@ -64,6 +66,9 @@ public:
     // attachmentsDir must be absolute for anything to be written.
     static AttachmentFileStorage *create(Engine *engine, const QString &attachmentsDir, QObject *parent,
                                          StartingDatabase database = StartingDatabase::Existing);
+    // Starts, and keeps, the threads that copy, sync and hash whole files (a pool of their own, apart from the one
+    // that builds the clients' pages): at start-up, while descriptors are free.
+    static void startThreads();
 
     // The path of the attachment's file (no file-system access).
     virtual QString attachmentFilePath(qint64 attachmentId) const = 0;
@@ -87,8 +92,8 @@ public:
     // had no room for it (its one WARNING, which names the path, is written). A file that was not stored leaves
     // nothing behind.
     enum class StoreOutcome { Stored, Failed, DiskFull };
-    // A whole file received before its attachment exists (a web upload) is staged first: copied on the thread pool
-    // into the staging folder inside the attachments directory (the same file system) and synced, so that the turn
+    // A whole file received before its attachment exists (a web upload) is staged first: copied on the pool of file
+    // work (startThreads) into the staging folder inside the attachments directory (the same file system) and synced, so that the turn
     // that creates its attachment does not wait for the copy and no attachment id is ever given a file before its
     // row. done runs on the main thread with the outcome and, when Stored, the staged file's path; never once
     // context is destroyed (the staged file is then removed). A full disk writes its one WARNING and removes what

@@ -1,6 +1,7 @@
 #include "zarudo_redazo_rev.h"
 
 #include "application_logger_impl.h"
+#include "attachment_file_storage.h"
 #include "close_request_signals_posix.h"
 #include "command_line_args.h"
 #include "command_line_args_handler.h"
@@ -171,6 +172,7 @@ void prepareDescriptorsAndThreads()
     if (!PoolThreads::startAllAndKeep(QThreadPool::globalInstance()))
         qWarning() << "Not every thread of the global thread pool has started.";
     PasswordStore::startThreads();
+    AttachmentFileStorage::startThreads();
 }
 
 // SQLite's quick check of an existing database file, before the server serves from it: a damaged page is met

@@ -5,9 +5,10 @@
 #include <QDebug>
 #include <QThreadPool>
 
-FileHashCalculator::FileHashCalculator(const QString &filePath, QObject *parent)
+FileHashCalculator::FileHashCalculator(const QString &filePath, QObject *parent, QThreadPool *pool)
     : QObject(parent)
     , m_filePath(filePath)
+    , m_pool(pool ? pool : QThreadPool::globalInstance())
 {
 }
 
@@ -32,5 +33,5 @@ void FileHashCalculator::startAndDeleteWhenFinished()
         emit finished(result, errorString);
         deleteLater();
     });
-    SmartRunnable::start(QThreadPool::globalInstance(), task);
+    SmartRunnable::start(m_pool, task);
 }

@@ -6,15 +6,17 @@
 #include <QObject>
 #include <QString>
 
-// Computes the SHA-1 digest of a file on the process thread pool and reports progress and the result on
-// its own thread. One-shot: after `finished` it deletes itself. Destroying it earlier cancels the work,
-// and then no signal reaches anyone.
+class QThreadPool;
+
+// Computes the SHA-1 digest of a file on a thread pool (the process's, unless given one) and reports progress and
+// the result on its own thread. One-shot: after `finished` it deletes itself. Destroying it earlier cancels the
+// work, and then no signal reaches anyone.
 class FileHashCalculator : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit FileHashCalculator(const QString &filePath, QObject *parent = nullptr);
+    explicit FileHashCalculator(const QString &filePath, QObject *parent = nullptr, QThreadPool *pool = nullptr);
     ~FileHashCalculator() override;
 
     // Allowed once per object.
@@ -27,5 +29,6 @@ signals:
 
 private:
     QString m_filePath;
+    QThreadPool *m_pool;
     quint64 m_taskToken = SmartRunnable::kNoToken;
 };

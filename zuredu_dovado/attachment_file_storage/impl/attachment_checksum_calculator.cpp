@@ -4,36 +4,48 @@
 #include "attachment_engine_events.h"
 #include "attachment_file_layout.h"
 #include "attachment_file_storage_impl.h"
+#include "attachment_file_work_pool.h"
 #include "commit_gate.h"
 #include "engine.h"
 #include "engine_text.h"
 #include "file_hash_calculator.h"
 #include "file_sync.h"
+#include "full_disk_log.h"
 #include "pool_call.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
-#include <QThreadPool>
 
 namespace attachment_file_storage_impl {
 
 namespace {
 
-// Thread-pool work: the file, its folder and the two above it (the layout's levels, which its first file may have
-// made) synced; the empty string, or what failed.
-QString syncWithFolders(const QString &filePath)
-{
+struct SyncFailure {
+    // Empty when everything was synced.
+    QString path;
     QString error;
-    if (!FileSync::syncFile(filePath, &error))
-        return QStringLiteral("Cannot sync the file ") + filePath + QStringLiteral(": ") + error;
+    bool diskFull = false;
+};
+
+// Pool work: the file, its folder and the two above it (the layout's levels, which its first file may have made)
+// synced; what failed, if anything.
+SyncFailure syncWithFolders(const QString &filePath)
+{
+    SyncFailure failure;
+    if (!FileSync::syncFile(filePath, &failure.error, &failure.diskFull)) {
+        failure.path = filePath;
+        return failure;
+    }
     QString folder = filePath;
     for (int level = 0; level < 3; ++level) {
         folder = AttachmentFileLayout::directoryOf(folder);
-        if (!FileSync::syncDirectory(folder, &error))
-            return QStringLiteral("Cannot sync the folder ") + folder + QStringLiteral(": ") + error;
+        if (!FileSync::syncDirectory(folder, &failure.error, &failure.diskFull)) {
+            failure.path = folder;
+            return failure;
+        }
     }
-    return QString();
+    return SyncFailure();
 }
 
 } // namespace
@@ -53,7 +65,8 @@ void AttachmentChecksumCalculator::start()
 {
     m_isFileChanged = false;
     m_isSynced = false;
-    m_hashCalculator = new FileHashCalculator(m_storage->attachmentFilePath(m_attachmentId), this);
+    m_hashCalculator =
+        new FileHashCalculator(m_storage->attachmentFilePath(m_attachmentId), this, AttachmentFileWorkPool::instance());
     connect(m_hashCalculator, &FileHashCalculator::progress, this,
             &AttachmentChecksumCalculator::onFileHashCalculatorProgress);
     connect(m_hashCalculator, &FileHashCalculator::finished, this,
@@ -125,14 +138,23 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished(const QByteArray
     // The commit that names the file ready comes after the file, and its name in its folders, are on the disk: a
     // power cut must not leave a ready attachment with a short or empty file.
     if (!result.isEmpty() && !m_isSynced) {
-        PoolCall::run<QString>(
-            QThreadPool::globalInstance(), this, [filePath] { return syncWithFolders(filePath); },
-            [this, result](const QString &syncError) {
+        PoolCall::run<SyncFailure>(
+            AttachmentFileWorkPool::instance(), this, [filePath] { return syncWithFolders(filePath); },
+            [this, result](const SyncFailure &failure) {
                 m_isSynced = true;
-                if (syncError.isEmpty())
+                if (failure.path.isEmpty()) {
                     onFileHashCalculatorFinished(result, QString());
+                    return;
+                }
+                // The disk did not keep the file: that says nothing of the bytes the client sent, which are no
+                // mismatch. The attachment stays in verification, verified again at the next start.
+                if (failure.diskFull)
+                    warnFullDisk(m_storage->attachmentsDir(), QStringLiteral("an uploaded file"), failure.path,
+                                 failure.error);
                 else
-                    onFileHashCalculatorFinished(QByteArray(), syncError);
+                    qCritical().noquote() << "Cannot sync the uploaded file of attachment" << m_attachmentId << "at"
+                                          << failure.path + QStringLiteral(":") << failure.error;
+                finish(Outcome::DiskFailed);
             });
         return;
     }

@@ -15,10 +15,11 @@ namespace attachment_file_storage_impl {
 
 class AttachmentFileStorageImpl;
 
-// Verifies a completely uploaded attachment: hashes its file on the thread pool, tells the room's members how far
-// the hashing has come, and settles the attachment. Its SHA-1 digest equal to the checksum the client declared makes
-// it ReadyForDownloadFromServerToClient, any other digest ChecksumVerificationOnServerSideMismatch, as does a file
-// that cannot be read. Where no checksum was declared, the digest becomes the checksum, provided the file has the
+// Verifies a completely uploaded attachment: hashes its file on the pool of file work (AttachmentFileWorkPool), tells
+// the room's members how far the hashing has come, and settles the attachment. Its SHA-1 digest equal to the
+// checksum the client declared makes it ReadyForDownloadFromServerToClient, any other digest
+// ChecksumVerificationOnServerSideMismatch, as does a file that cannot be read. A file the disk does not keep (its
+// sync fails) settles nothing: that is no fault of the client's bytes. Where no checksum was declared, the digest becomes the checksum, provided the file has the
 // declared size.
 //
 // The digest settles the attachment only if it still tells the truth about it: the attachment still waits in

@@ -7,6 +7,7 @@
 #include "attachment_file.h"
 #include "attachment_file_layout.h"
 #include "attachment_file_pool.h"
+#include "attachment_file_work_pool.h"
 #include "attachment_upload_progress_event_sender.h"
 #include "commit_gate.h"
 #include "engine.h"
@@ -27,7 +28,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -251,7 +251,8 @@ void AttachmentFileStorageImpl::stageFile(const QString &sourcePath, QObject *co
     }
     // The storage relays the result, so that a copy whose caller has gone is still removed.
     PoolCall::run<StagedCopy>(
-        QThreadPool::globalInstance(), this, [sourcePath, staging] { return copyIntoStaging(sourcePath, staging); },
+        AttachmentFileWorkPool::instance(), this,
+        [sourcePath, staging] { return copyIntoStaging(sourcePath, staging); },
         [this, caller = QPointer<QObject>(context), done = std::move(done)](const StagedCopy &staged) {
             if (staged.outcome == StoreOutcome::DiskFull)
                 warnFullDisk(m_attachmentsDir, QStringLiteral("an uploaded file"), staged.path, staged.error);

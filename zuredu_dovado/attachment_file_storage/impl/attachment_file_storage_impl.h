@@ -43,6 +43,7 @@ public:
     void setUploadLimits(const UploadLimits &limits) override;
 
     Engine *engine() const { return m_engine; }
+    const QString &attachmentsDir() const { return m_attachmentsDir; }
     AttachmentFilePool *filePool() const { return m_filePool; }
     AttachmentUploadProgressEventSender *progressSender() const { return m_progressSender; }
     AppendAttachmentChunkRoutineQueue &routineQueue() { return m_routineQueue; }

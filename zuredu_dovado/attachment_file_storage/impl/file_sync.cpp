@@ -27,8 +27,10 @@ bool syncDescriptor(int fd, QString *error, bool *diskFull)
     return false;
 }
 
-bool syncPath(const QString &path, int flags, QString *error)
+bool syncPath(const QString &path, int flags, QString *error, bool *diskFull)
 {
+    if (diskFull)
+        *diskFull = false;
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
     do {
@@ -38,7 +40,7 @@ bool syncPath(const QString &path, int flags, QString *error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    const bool synced = syncDescriptor(fd, error, nullptr);
+    const bool synced = syncDescriptor(fd, error, diskFull);
     ::close(fd);
     return synced;
 }
@@ -58,14 +60,14 @@ bool FileSync::syncFile(QFileDevice &file, QString *error, bool *diskFull)
     return syncDescriptor(file.handle(), error, diskFull);
 }
 
-bool FileSync::syncFile(const QString &path, QString *error)
+bool FileSync::syncFile(const QString &path, QString *error, bool *diskFull)
 {
-    return syncPath(path, O_RDONLY, error);
+    return syncPath(path, O_RDONLY, error, diskFull);
 }
 
-bool FileSync::syncDirectory(const QString &path, QString *error)
+bool FileSync::syncDirectory(const QString &path, QString *error, bool *diskFull)
 {
-    return syncPath(path, O_RDONLY | O_DIRECTORY, error);
+    return syncPath(path, O_RDONLY | O_DIRECTORY, error, diskFull);
 }
 
 } // namespace attachment_file_storage_impl

@@ -14,8 +14,8 @@ class FileSync
 public:
     // *diskFull (when given) is set when the disk had no room for what was still to be written.
     static bool syncFile(QFileDevice &file, QString *error, bool *diskFull = nullptr);
-    static bool syncFile(const QString &path, QString *error);
-    static bool syncDirectory(const QString &path, QString *error);
+    static bool syncFile(const QString &path, QString *error, bool *diskFull = nullptr);
+    static bool syncDirectory(const QString &path, QString *error, bool *diskFull = nullptr);
 };
 
 } // namespace attachment_file_storage_impl

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -84,6 +87,45 @@ TEST_F(StagedUploadTest, AWebUploadInATurnRolledBackLeavesNoFileAtItsIdAndTheNex
     EXPECT_TRUE(isInPlaceForTheTurnsOutput);
     EXPECT_EQ(fileContent(filePath(stored.attachmentId())), "second");
     EXPECT_TRUE(stagedFiles().isEmpty()) << stagedFiles().join(u' ').toStdString();
+}
+
+// Pages are cut and encoded on the global pool. A web upload's copy, its sync and the hash of its verification go on
+// a pool of their own: with every thread of the global pool taken, an upload is still staged, put in place and
+// verified, so a page never waits behind copies of files.
+TEST_F(StagedUploadTest, AnUploadIsCopiedSyncedAndVerifiedWhileEveryThreadOfTheGlobalPoolIsTaken)
+{
+    QThreadPool *global = QThreadPool::globalInstance();
+    const int taken = global->maxThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    for (int thread = 0; thread < taken; ++thread) {
+        global->start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    started.acquire(taken);
+    const auto freeThePool = qScopeGuard([&] {
+        release.release(taken);
+        global->waitForDone();
+    });
+
+    const QByteArray content = QByteArrayLiteral("copied beside a busy global pool");
+    const QString staged = stage(content);
+    ASSERT_FALSE(staged.isEmpty());
+    const Attachment attachment = createAttachment(content.size());
+    ASSERT_FALSE(attachment.isNull());
+    engine()->attachmentEngine()->updateAttachmentState(attachment.attachmentId(),
+                                                        AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    ASSERT_TRUE(m_storage->claimStagedFile(staged, attachment.attachmentId()));
+    ASSERT_TRUE(waitFor([&] { return !CommitGate::isHolding(); }));
+    std::optional<AttachmentFileStorage::VerificationOutcome> verified;
+    m_storage->verifyChecksum(attachment.attachmentId(), m_storage,
+                              [&](AttachmentFileStorage::VerificationOutcome outcome) { verified = outcome; });
+    ASSERT_TRUE(waitFor([&] { return verified.has_value(); }));
+    EXPECT_EQ(verified, AttachmentFileStorage::VerificationOutcome::Ready);
+    EXPECT_EQ(stateOf(attachment.attachmentId()).value(), AttachmentState::ReadyForDownloadFromServerToClient);
+    EXPECT_EQ(fileContent(filePath(attachment.attachmentId())), content);
 }
 
 // A start finds what a stopped run left: the claimed file of a committed attachment in verification is put in

@@ -1,9 +1,11 @@
+#include "rolled_back_hand_overs.h"
 #include "webapi_fixture.h"
 
 #include "tasks/attachment_part.h"
 
 #include "attachment_engine.h"
 #include "attachment_file_storage.h"
+#include "commit_gate.h"
 #include "create_attachment_request.h"
 #include "engine.h"
 #include "file_util.h"
@@ -14,7 +16,10 @@
 #include "web_client_options.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 
 using namespace http_request_processor_impl;
 
@@ -402,6 +407,98 @@ TEST_F(WebApiFilesUploadTest, FilesAreAttachedToAnExistingMessage)
             << qPrintable(errorText(refused));
     }
     EXPECT_EQ(attachmentsOf(m_message).size(), 2);
+}
+
+// The message and its files are committed; the turn that then marks the files ready also holds another client's
+// write and rolls back. The answer says what is stored and what is not ready, and never that nothing was done: a
+// browser told so would post the message again.
+TEST_F(WebApiFilesUploadTest, FilesStoredWhoseVerificationsTurnRollsBackAreAnsweredAsStoredButNotReady)
+{
+    struct Case {
+        const char *name;
+        QString path;
+        QList<Part> parts;
+    };
+    const Case cases[] = {
+        {"share files",
+         sharePath(QStringLiteral("?roomId=%1").arg(m_three)),
+         {jsonPart(R"({"content":"with files"})"), filePart("a.txt", "aaa"), filePart("b.txt", "bb")}},
+        {"attach files", attachPath(m_message), {filePart("c.txt", "c")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = engine()->attachmentEngine()->attachmentCount();
+        Reply reply;
+        {
+            // Every hand-over from a pool once the request's own rows are committed: the verifications', whose
+            // turns another client's write then joins.
+            RolledBackHandOvers handOvers(
+                [&](int) {
+                    return !CommitGate::isHolding() && engine()->attachmentEngine()->attachmentCount() > before;
+                },
+                {}, [&] { insertTextMessage(m_bob, m_two, 0, 9000, QStringLiteral("another client's")); });
+            reply = upload(c.path, c.parts, m_annSession);
+            ASSERT_GE(handOvers.rolledBack, 1);
+        }
+        EXPECT_EQ(reply.status, 202) << reply.body.constData();
+        QStringList names;
+        for (const QJsonValue &name : reply.json.value(QStringLiteral("notReadyFileNames")).toArray())
+            names.append(name.toString());
+        const qint64 stored = engine()->attachmentEngine()->attachmentCount() - before;
+        if (c.path.contains(QLatin1String("share-files"))) {
+            EXPECT_EQ(names, QStringList({"a.txt", "b.txt"}));
+            EXPECT_EQ(stored, 2);
+            EXPECT_EQ(latestOfAnn(m_three).text(), QStringLiteral("with files"));
+        } else {
+            EXPECT_EQ(names, QStringList({"c.txt"}));
+            EXPECT_EQ(stored, 1);
+        }
+        // Stored whole; their verification waits for the next start.
+        const QList<Attachment> attachments = attachmentsOf(
+            c.path.contains(QLatin1String("share-files")) ? latestOfAnn(m_three).textMessageId() : m_message);
+        ASSERT_FALSE(attachments.isEmpty());
+        EXPECT_EQ(attachments.last().attachmentState().value(),
+                  AttachmentState::ChecksumVerificationOnServerSideInProgress);
+        EXPECT_EQ(storedFile(attachments.last().attachmentId()), c.parts.last().content);
+    }
+}
+
+// The room's rule is asked before any file is copied. With the staging folder unusable (a file in its place), a
+// user who may post meets the copy's failure; one who may not is refused as ever, the copy never tried.
+TEST_F(WebApiFilesUploadTest, TheRulesOfTheMessageAndOfItsFilesAreAskedBeforeAnyFileIsCopied)
+{
+    const QString attachmentsDir = QDir::cleanPath(
+        QFileInfo(server()->attachmentFileStorage()->attachmentFilePath(1)).absolutePath() + QStringLiteral("/../.."));
+    ASSERT_TRUE(QDir().mkpath(attachmentsDir));
+    ASSERT_TRUE(FileUtil::writeAll(attachmentsDir + QStringLiteral("/staging"), "in the way"));
+    const qint64 bobsMessage = insertTextMessage(m_bob, m_two, 0, 2000, QStringLiteral("bob's")).textMessageId();
+
+    const struct {
+        const char *name;
+        QString path;
+        QList<Part> parts;
+        int status;
+    } cases[] = {
+        {"share into a room of others",
+         sharePath(QStringLiteral("?roomId=%1").arg(m_two)),
+         {jsonPart(R"({"content":"not mine to post"})"), filePart("f.txt", "x")},
+         404},
+        {"attach to a message in a room of others", attachPath(bobsMessage), {filePart("f.txt", "x")}, 404},
+        {"share into her own room",
+         sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
+         {jsonPart(R"({"content":"copy fails"})"), filePart("f.txt", "x")},
+         500},
+        {"attach to her own message", attachPath(m_message), {filePart("f.txt", "x")}, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply reply = upload(c.path, c.parts, m_annSession);
+        EXPECT_EQ(reply.status, c.status) << reply.body.constData();
+    }
+    EXPECT_TRUE(latestOfAnn(m_two).isNull());
+    EXPECT_NE(latestOfAnn(m_one).text(), QStringLiteral("copy fails"));
+    EXPECT_TRUE(attachmentsOf(bobsMessage).isEmpty());
+    EXPECT_TRUE(attachmentsOf(m_message).isEmpty());
 }
 
 } // namespace

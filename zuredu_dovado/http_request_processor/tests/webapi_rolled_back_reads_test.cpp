@@ -1,3 +1,4 @@
+#include "rolled_back_hand_overs.h"
 #include "webapi_fixture.h"
 
 #include "request_context/tesmar_http_server.h"
@@ -116,6 +117,45 @@ TEST_F(WebApiRolledBackReadsTest, AGetReadInATurnThatRollsBackIsAnsweredAsAFailu
     EXPECT_FALSE(stored.contains(QStringLiteral("written in the turn 2")));
     EXPECT_TRUE(stored.contains(QStringLiteral("written in the turn 3")));
     EXPECT_FALSE(stored.contains(QStringLiteral("written in the turn 4")));
+}
+
+// Another client's write is open, then rolled back, in the turn in which a page read before from committed rows is
+// handed over from the pool that built it: the answer stands on the turn of its read, and goes out whole.
+TEST_F(WebApiRolledBackReadsTest, APageReadFromCommittedRowsStandsWhenTheTurnItIsHandedOverInRollsBack)
+{
+    const QString ghost = QStringLiteral("written in the turn of the hand-over");
+    Reply reply;
+    {
+        // The page's rows are counted on one pool and its answer built on another: the second hand-over is the
+        // answer's.
+        RolledBackHandOvers handOvers([](int handOver) { return handOver == 2; },
+                                      [&] { insertTextMessage(m_bob, m_room, 0, 7000, ghost); });
+        reply = get(QStringLiteral("/api/v1/rooms/%1/messages").arg(m_room), m_annSession);
+        ASSERT_EQ(handOvers.rolledBack, 1);
+    }
+    EXPECT_EQ(reply.status, 200) << reply.body.constData();
+    EXPECT_FALSE(texts(reply).isEmpty());
+    EXPECT_FALSE(reply.body.contains(ghost.toUtf8())) << reply.body.constData();
+}
+
+// A login whose turn (the session it makes) rolls back is answered as the storage failure, and sets no cookie: the
+// session does not exist, and the browser keeps the one it had.
+TEST_F(WebApiRolledBackReadsTest, ALoginWhoseTurnRollsBackSetsNoCookie)
+{
+    Reply reply;
+    {
+        RolledBackHandOvers handOvers([](int) { return true; });
+        reply = post(QStringLiteral("/api/v1/login"),
+                     {{QStringLiteral("userName"), QStringLiteral("ann")}, {QStringLiteral("password"), kPassword}});
+        ASSERT_GE(handOvers.rolledBack, 1);
+    }
+    EXPECT_EQ(reply.status, 503) << reply.body.constData();
+    EXPECT_TRUE(reply.header("Set-Cookie").isEmpty()) << reply.header("Set-Cookie").constData();
+    // The login itself works on.
+    EXPECT_EQ(post(QStringLiteral("/api/v1/login"),
+                   {{QStringLiteral("userName"), QStringLiteral("ann")}, {QStringLiteral("password"), kPassword}})
+                  .status,
+              200);
 }
 
 } // namespace

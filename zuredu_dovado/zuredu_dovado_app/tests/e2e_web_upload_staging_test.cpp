@@ -212,8 +212,9 @@ TEST_F(E2eWebUploadStagingTest, AMultiFileUploadWithARefusedSecondNameStoresNoth
     EXPECT_TRUE(stagedFiles(own.attachmentsDir()).isEmpty());
 }
 
-// Two uploads at once on a disk with room for one of them: each answer tells the truth about its message (200 only
-// for a message that is on the page with its file), and at least one is refused for the full disk.
+// Two uploads at once on a disk with room for one of them: each answer tells the truth about its message (200, or 202
+// for a file stored but not ready, only for a message that is on the page with its file), and at least one is
+// refused for the full disk.
 TEST_F(E2eWebUploadStagingTest, TwoUploadsOnAFullDiskAreNeverAnsweredOkForAMessageThatIsNotStored)
 {
     SmallFileSystem disk(QStringLiteral("48m"));
@@ -238,12 +239,12 @@ TEST_F(E2eWebUploadStagingTest, TwoUploadsOnAFullDiskAreNeverAnsweredOkForAMessa
     int okCount = 0;
     for (int index = 0; index < texts.size(); ++index) {
         SCOPED_TRACE(texts.at(index).toStdString());
-        EXPECT_TRUE(answers.at(index) == QStringLiteral("200") || answers.at(index) == QStringLiteral("507")
+        const bool isStored = answers.at(index) == QStringLiteral("200") || answers.at(index) == QStringLiteral("202");
+        EXPECT_TRUE(isStored || answers.at(index) == QStringLiteral("507")
                     || answers.at(index) == QStringLiteral("503"))
             << answers.at(index).toStdString();
-        EXPECT_EQ(stored.contains(texts.at(index)), answers.at(index) == QStringLiteral("200"))
-            << answers.join(u' ').toStdString();
-        okCount += answers.at(index) == QStringLiteral("200") ? 1 : 0;
+        EXPECT_EQ(stored.contains(texts.at(index)), isStored) << answers.join(u' ').toStdString();
+        okCount += isStored ? 1 : 0;
     }
     EXPECT_TRUE(answers.contains(QStringLiteral("507"))) << answers.join(u' ').toStdString();
     EXPECT_EQ(storedFiles(own.attachmentsDir()).size(), okCount);

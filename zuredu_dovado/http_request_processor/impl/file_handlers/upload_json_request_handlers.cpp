@@ -124,8 +124,14 @@ JsonResponse ShareFilesJsonRequestHandler::startTask(qint64 roomId)
 
 void ShareFilesJsonRequestHandler::onTaskFinished(const JsonResponse &result)
 {
-    if (!result.isOk() || m_roomIndex + 1 >= m_roomIds.size()) {
-        sendAndFinish(result);
+    // A room's message stored with files not yet ready is served all the same: the next rooms get theirs, and the
+    // answer names every file not ready.
+    const QStringList notReady = result.notReadyFileNames();
+    m_notReadyFileNames += notReady;
+    const bool isServed = result.isOk() || !notReady.isEmpty();
+    if (!isServed || m_roomIndex + 1 >= m_roomIds.size()) {
+        sendAndFinish(isServed && !m_notReadyFileNames.isEmpty() ? JsonResponse::storedNotReady(m_notReadyFileNames)
+                                                                 : result);
         return;
     }
     ++m_roomIndex;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -52,6 +53,8 @@ private:
     QList<qint64> m_roomIds;
     ShareFilesRequestContent m_content;
     qint64 m_roomIndex = 0;
+    // The files stored in the rooms served so far that are not ready yet.
+    QStringList m_notReadyFileNames;
 };
 
 // POST messages/{id}/attachments: the body's files added to an existing message.

@@ -71,6 +71,14 @@ FairPlaceLine &largeAnswerLine()
     return line;
 }
 
+// The framed client reads which entity is missing; a web caller learns only that there is nothing it may see, so
+// that asking by id tells no one which ids exist.
+JsonResponse webRefusal(const RequestDispatch &dispatched)
+{
+    return EngineText::isNotFound(dispatched.permission.explanation()) ? JsonResponse::notFound()
+                                                                       : JsonResponse(403, dispatched.refusalText());
+}
+
 } // namespace
 
 JsonRequestHandler::JsonRequestHandler() = default;
@@ -191,6 +199,17 @@ void JsonRequestHandler::answerStorageFailure(const DataLayerException &exceptio
     sendAndFinish(JsonResponse::refusal(client_server_protocol::ResponseError::storageFailure()));
 }
 
+JsonResponse JsonRequestHandler::ruleRefusal(const Request &request) const
+{
+    if (!m_networkMessageProcessor)
+        return JsonResponse::internalError(QStringLiteral("Cannot create RequestHandler for ") + request.type().name());
+    const RequestDispatch dispatched =
+        m_networkMessageProcessor->dispatch(request, Requester{m_userId, m_userSessionId, QByteArray()});
+    // A permitted request's handler is made with the verdict; it is not run here.
+    const std::unique_ptr<RequestHandler> unused(dispatched.handler);
+    return dispatched.outcome == RequestDispatch::Refused ? webRefusal(dispatched) : JsonResponse::ok();
+}
+
 bool JsonRequestHandler::startRequest(const Request &request, const QByteArray &userSessionId,
                                       const ConnectHandler &connectHandler, JsonResponse *error)
 {
@@ -207,11 +226,7 @@ bool JsonRequestHandler::startRequest(const Request &request, const QByteArray &
     m_networkMessageProcessor->process(request, Requester{m_userId, userSessionId, QByteArray()},
                                        [&](const RequestDispatch &dispatched) {
                                            if (dispatched.outcome == RequestDispatch::Refused) {
-                                               // The framed client reads which entity is missing; a web caller learns only that there is nothing
-                                               // it may see, so that asking by id tells no one which ids exist.
-                                               *error = EngineText::isNotFound(dispatched.permission.explanation())
-                                                   ? JsonResponse::notFound()
-                                                   : JsonResponse(403, dispatched.refusalText());
+                                               *error = webRefusal(dispatched);
                                                return;
                                            }
                                            RequestHandler *requestHandler = dispatched.handler;
@@ -301,23 +316,43 @@ void JsonRequestHandler::sendAndFinish(const JsonResponse &response)
     deleteLater();
     if (!m_context)
         return;
-    if (response.statusCode() < 400 && readRolledBack()) {
-        JsonResponse::refusal(ResponseError::storageFailure()).writeTo(m_context->response());
+    if (!isRead() || !CommitGate::isHolding()) {
+        writeAnswer(m_context, response, isRead(), m_startRead, m_responseRead);
         return;
     }
-    response.writeTo(m_context->response());
+    // A read stands or falls with the turns its rows were read in, not with the turn it is finished in (a page
+    // handed over from the pool while another client's writes are open): written once those writes are settled,
+    // it is not the kit's to fail when they roll back, and its own read marks decide.
+    CommitGate::afterSettled([context = m_context, response, startRead = m_startRead, responseRead = m_responseRead] {
+        writeAnswer(context, response, true, startRead, responseRead);
+    });
 }
 
-bool JsonRequestHandler::readRolledBack() const
+void JsonRequestHandler::writeAnswer(HttpRequestContext *context, const JsonResponse &response, bool isRead,
+                                     const CommitGate::ReadMark &startRead, const CommitGate::ReadMark &responseRead)
+{
+    if (!context)
+        return;
+    // Rows of a turn that was rolled back: a message that never existed, say.
+    if (response.statusCode() < 400 && isRead && (startRead.isRolledBack() || responseRead.isRolledBack())) {
+        JsonResponse::refusal(ResponseError::storageFailure()).writeTo(context->response());
+        return;
+    }
+    response.writeTo(context->response());
+}
+
+bool JsonRequestHandler::isRead() const
 {
     const HttpRequest *request = this->request();
     if (!request)
         return false;
     const HttpRequestMethod method = request->method();
-    if (method != HttpRequestMethod::Get && method != HttpRequestMethod::Head)
-        return false;
-    // Rows of a turn that was rolled back: a message that never existed, say.
-    return m_startRead.isRolledBack() || m_responseRead.isRolledBack();
+    return method == HttpRequestMethod::Get || method == HttpRequestMethod::Head;
+}
+
+bool JsonRequestHandler::readRolledBack() const
+{
+    return isRead() && (m_startRead.isRolledBack() || m_responseRead.isRolledBack());
 }
 
 HttpResponse *JsonRequestHandler::finishWithOwnAnswer()

@@ -74,6 +74,9 @@ public:
     using ConnectHandler = std::function<void(RequestHandler *requestHandler)>;
     bool startRequest(const client_server_protocol::Request &request, const QByteArray &userSessionId,
                       const ConnectHandler &connectHandler, JsonResponse *error);
+    // The answer startRequest would give when the user may not send the request, without running it; ok when he
+    // may. For work that must not be done for a request its rule refuses (copying the files of an upload).
+    JsonResponse ruleRefusal(const client_server_protocol::Request &request) const;
 
     qint64 userId() const { return m_userId; }
     const QByteArray &userSessionId() const { return m_userSessionId; }
@@ -129,8 +132,13 @@ private:
     static void startWaitingLargeAnswer();
     // startWaitingLargeAnswer in a turn of its own, after the requests already read.
     static void scheduleWaitingLargeAnswer();
-    // Whether the request only reads (GET or HEAD) and read rows of a turn that was rolled back since.
+    // Whether the request only reads (GET or HEAD).
+    bool isRead() const;
+    // Whether the request only reads and read rows of a turn that was rolled back since.
     bool readRolledBack() const;
+    // The answer, or the storage failure for a read whose rows were rolled back; nothing once the context is gone.
+    static void writeAnswer(HttpRequestContext *context, const JsonResponse &response, bool isRead,
+                            const CommitGate::ReadMark &startRead, const CommitGate::ReadMark &responseRead);
     // Sends the answer that json makes of the response once the pool has built it.
     void buildOnPoolAndFinish(std::unique_ptr<client_server_protocol::Response> response, PooledJson json);
 

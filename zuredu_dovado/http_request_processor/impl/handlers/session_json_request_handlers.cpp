@@ -116,7 +116,9 @@ JsonResponse PostLoginJsonRequestHandler::handleResponse(const Response &respons
 void PostLoginJsonRequestHandler::onResponseCreated(Response *response)
 {
     const auto *loginResponse = dynamic_cast<const LoginResponse *>(response);
-    if (TesmarHttpRequestContext *context = requestContext()) {
+    // A login the server could not store leaves the browser's cookie as it is: it may hold a session that stands.
+    TesmarHttpRequestContext *context = response->error().isStorageFailure() ? nullptr : requestContext();
+    if (context) {
         const bool isSuccess = loginResponse && loginResponse->status().value() == LoginResponseStatus::Success;
         TesmarUserSessionIdCookie(isSuccess ? loginResponse->userSessionId() : QByteArray())
             .setTo(context->response());

@@ -5,6 +5,7 @@
 
 #include "http_response.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -19,6 +20,32 @@ JsonResponse::JsonResponse(int statusCode, const QString &errorText)
     : m_statusCode(statusCode)
     , m_errorText(errorText)
 {
+}
+
+namespace {
+
+const QString kNotReadyFileNames = QStringLiteral("notReadyFileNames");
+
+} // namespace
+
+JsonResponse JsonResponse::storedNotReady(const QStringList &fileNames)
+{
+    JsonResponse answer(202,
+                        QStringLiteral("Stored, but not ready for download yet: %1. The server verifies them "
+                                       "again at its next start; sending them again would store them twice.")
+                            .arg(fileNames.join(QStringLiteral(", "))));
+    answer.m_json.insert(kNotReadyFileNames, QJsonArray::fromStringList(fileNames));
+    return answer;
+}
+
+QStringList JsonResponse::notReadyFileNames() const
+{
+    if (m_statusCode != 202)
+        return {};
+    QStringList names;
+    for (const QJsonValue &name : m_json.value(kNotReadyFileNames).toArray())
+        names.append(name.toString());
+    return names;
 }
 
 JsonResponse JsonResponse::jsonParseError(const QJsonParseError &error)

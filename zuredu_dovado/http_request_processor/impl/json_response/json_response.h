@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 class HttpResponse;
 class QJsonParseError;
@@ -33,6 +34,12 @@ public:
         return JsonResponse(507, QStringLiteral("The server's disk is full, so the upload was not stored. Try again "
                                                 "later."));
     }
+    // 202: the request's message and files are stored, but these files are not ready for download yet: the turn
+    // that settles their verification was rolled back, or the disk would not keep them. Sending them again would
+    // store them twice; the server verifies them again at its next start.
+    static JsonResponse storedNotReady(const QStringList &fileNames);
+    // The files of a storedNotReady answer; empty for any other.
+    QStringList notReadyFileNames() const;
     static JsonResponse jsonParseError(const QJsonParseError &error);
     // The answer to a request its handler refused: 400 with the error's text (fallbackText when it has none), or
     // 503 when the server could not store the request, which the client may send again later.

@@ -85,14 +85,19 @@ void stageParts(AttachmentFileStorage *storage, QObject *context, const QList<At
     }
 }
 
-// A task's start with files: a file name no attachment may have is refused at once (the task let go, the refusal
-// returned); otherwise the parts are staged, and staged gets their paths or failed the reason they could not be.
-JsonResponse checkAndStageParts(AttachmentFileStorage *storage, JsonRequestHandlerTask *task,
+// A task's start with files: a file name no attachment may have, or a request whose rule refuses the user (the one
+// that comes first after the copies: the message's, or the first file's), is refused at once (the task let go, the
+// refusal returned), before any file is copied; otherwise the parts are staged, and staged gets their paths or
+// failed the reason they could not be. The rule is asked again when its request runs: the copies take a while.
+JsonResponse checkAndStageParts(AttachmentFileStorage *storage, JsonRequestHandler *handler,
+                                JsonRequestHandlerTask *task, const client_server_protocol::Request &firstRequest,
                                 const QList<AttachmentPart> &parts,
                                 std::function<void(const JsonResponse &failure)> failed,
                                 std::function<void(const QStringList &stagedPaths)> staged)
 {
-    const JsonResponse refused = fileNameRefusal(parts);
+    JsonResponse refused = fileNameRefusal(parts);
+    if (refused.isOk())
+        refused = handler->ruleRefusal(firstRequest);
     if (!refused.isOk()) {
         task->deleteLater();
         return refused;
@@ -133,19 +138,24 @@ JsonResponse CreateTextMessageTask::start()
         return startMessage(true);
     // The files are copied first, off the main thread: the turn that creates the message finds them complete.
     return checkAndStageParts(
-        attachmentFileStorage(), this, m_fileParts, [this](const JsonResponse &failure) { finish(failure); },
+        attachmentFileStorage(), handler(), this, messageRequest(), m_fileParts,
+        [this](const JsonResponse &failure) { finish(failure); },
         [this](const QStringList &stagedPaths) {
             m_stagedPaths = stagedPaths;
             startMessage(false);
         });
 }
 
+CreateTextMessageRequest CreateTextMessageTask::messageRequest() const
+{
+    return CreateTextMessageRequest(0, m_roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain, m_text,
+                                    QByteArray());
+}
+
 JsonResponse CreateTextMessageTask::startMessage(bool isStarting)
 {
-    const CreateTextMessageRequest request(0, m_roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain, m_text,
-                                           QByteArray());
     JsonResponse error;
-    if (startRequestHandler(request, &error))
+    if (startRequestHandler(messageRequest(), &error))
         return JsonResponse::ok();
     error = startFailure(error, QStringLiteral("Fail to start CreateTextMessageRequest processing"));
     if (isStarting) {
@@ -216,7 +226,10 @@ JsonResponse AddAttachmentsTask::start()
         return JsonResponse::ok();
     }
     return checkAndStageParts(
-        attachmentFileStorage(), this, m_fileParts, [this](const JsonResponse &failure) { finish(failure); },
+        attachmentFileStorage(), handler(), this,
+        CreateAttachmentRequest(0, m_roomId, m_textMessageId, m_fileParts.first().fileName,
+                                m_fileParts.first().device->size()),
+        m_fileParts, [this](const JsonResponse &failure) { finish(failure); },
         [this](const QStringList &stagedPaths) {
             m_stagedPaths = stagedPaths;
             createAll();
@@ -317,16 +330,39 @@ void AddAttachmentsTask::verifyAll()
 
 void AddAttachmentsTask::onPartVerified(int index, const JsonResponse &result)
 {
+    // The message and the files are committed by now. The turn that settles a file's verification may hold another
+    // client's write as well and still roll back: the file is then stored but not ready. Either way the answer
+    // waits for that turn, so that it is judged by it and not failed with it.
+    const QPointer<AddAttachmentsTask> self(this);
+    const QString fileName = m_fileParts.at(index).fileName;
+    CommitGate::afterCommit(
+        [self, index, result] {
+            if (self)
+                self->onPartSettled(index, result);
+        },
+        [self, index, fileName] {
+            if (self)
+                self->onPartSettled(index, JsonResponse::storedNotReady({fileName}));
+        });
+}
+
+void AddAttachmentsTask::onPartSettled(int index, const JsonResponse &result)
+{
     m_verified[index] = result;
     if (--m_unverified > 0)
         return;
+    // The first failure in part order; else the files not ready, if any.
+    QStringList notReady;
     for (const JsonResponse &verified : std::as_const(m_verified)) {
-        if (!verified.isOk()) {
+        const QStringList names = verified.notReadyFileNames();
+        if (!names.isEmpty()) {
+            notReady += names;
+        } else if (!verified.isOk()) {
             finish(verified);
             return;
         }
     }
-    finish(JsonResponse::ok());
+    finish(notReady.isEmpty() ? JsonResponse::ok() : JsonResponse::storedNotReady(notReady));
 }
 
 AddAttachmentTask::AddAttachmentTask(JsonRequestHandler *handler, qint64 roomId, qint64 textMessageId,
@@ -421,6 +457,9 @@ void CalculateAttachmentHashTask::onVerified(AttachmentFileStorage::Verification
         return;
     case AttachmentFileStorage::VerificationOutcome::HashFailed:
         finish(JsonResponse::internalError(QStringLiteral("Attachment hash calculation error")));
+        return;
+    case AttachmentFileStorage::VerificationOutcome::DiskFailed:
+        finish(JsonResponse::storedNotReady({m_part.fileName}));
         return;
     case AttachmentFileStorage::VerificationOutcome::Abandoned:
         break;

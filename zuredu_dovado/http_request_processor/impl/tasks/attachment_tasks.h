@@ -4,6 +4,7 @@
 #include "tasks/json_request_handler_task.h"
 
 #include "attachment_file_storage.h"
+#include "create_text_message_request.h"
 
 #include <QList>
 #include <QPointer>
@@ -13,7 +14,8 @@
 namespace http_request_processor_impl {
 
 // Creates a plain-text message in the room and then, when files came with it, adds them (AddAttachmentsTask).
-// With files, every file name is checked first (400 for the first refused, nothing stored) and the files are
+// With files, every file name is checked first (400 for the first refused, nothing stored), then the message's rule
+// (its refusal, nothing copied), and the files are
 // staged on the thread pool (507 when the disk has no room, nothing stored); only then does a turn create the
 // message and its attachments. A refused message ends the chain with the refusal's text.
 class CreateTextMessageTask : public JsonRequestHandlerTask
@@ -31,6 +33,7 @@ protected:
     void onResponseCreated(client_server_protocol::Response *response) override;
 
 private:
+    client_server_protocol::CreateTextMessageRequest messageRequest() const;
     // Starts the message's request; a failure is start's answer (isStarting) or the task's end.
     JsonResponse startMessage(bool isStarting);
     void discardStaged();
@@ -43,11 +46,13 @@ private:
     QPointer<AttachmentFileStorage> m_storage;
 };
 
-// Adds the files to the message. Unless they come staged (CreateTextMessageTask), every file name is checked and
-// the files are staged on the thread pool first, as there. Then each file's attachment is created, straight into
+// Adds the files to the message. Unless they come staged (CreateTextMessageTask), every file name and the first
+// file's rule are checked and the files are staged on the thread pool first, as there. Then each file's attachment is created, straight into
 // verification, and its staged file claimed, one after the other, in one turn; the files are put in place when
-// that turn commits, and then all verified at once: the task ends with the first failure in part order, or ok. A
-// turn rolled back takes the attachments and their files with it and is answered as a storage failure. Any other
+// that turn commits, and then all verified at once: the task ends with the first failure in part order, else with
+// the files that are stored but not ready (JsonResponse::storedNotReady: their verification's turn rolled back), or
+// ok; it answers once each verification's turn has settled. A turn rolled back before that takes the attachments and
+// their files with it and is answered as a storage failure. Any other
 // failure while creating ends the task with its answer, and the attachments created by then are verified all the
 // same, without a waiter, as are all of them when the browser goes away. Never given an empty list.
 class AddAttachmentsTask : public JsonRequestHandlerTask
@@ -69,6 +74,7 @@ private:
     void discardUnclaimed();
     void verifyAll();
     void onPartVerified(int index, const JsonResponse &result);
+    void onPartSettled(int index, const JsonResponse &result);
 
     qint64 m_roomId;
     qint64 m_textMessageId;

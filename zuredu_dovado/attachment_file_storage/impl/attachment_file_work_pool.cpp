@@ -1,0 +1,30 @@
+#include "attachment_file_work_pool.h"
+
+#include <QThreadPool>
+
+namespace attachment_file_storage_impl {
+
+namespace {
+
+// Copies and hashes are bound by the disk more than by the processor: two at a time keep it busy.
+constexpr int kMaxFileWorkThreads = 2;
+
+class FileWorkPool : public QThreadPool
+{
+public:
+    FileWorkPool()
+    {
+        setObjectName(QStringLiteral("AttachmentFileWork"));
+        setMaxThreadCount(kMaxFileWorkThreads);
+    }
+};
+
+} // namespace
+
+QThreadPool *AttachmentFileWorkPool::instance()
+{
+    static FileWorkPool pool;
+    return &pool;
+}
+
+} // namespace attachment_file_storage_impl
