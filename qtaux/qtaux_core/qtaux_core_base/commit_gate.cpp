@@ -1,5 +1,15 @@
 #include "commit_gate.h"
 
+#include "data_layer_exception.h"
+
+#include <QDebug>
+#include <QString>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -20,6 +30,38 @@ GateState &state()
 {
     thread_local GateState s;
     return s;
+}
+
+// What a step is, for the log: the name of the function it was made in, read from its type (a lambda's type is
+// named after the function that holds it).
+QString describe(const CommitGate::Action &action)
+{
+    const char *mangled = action.target_type().name();
+    int status = -1;
+    char *demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return name;
+}
+
+// Runs one step of a settled turn on its own: the turn is settled whatever one step does, so a step that throws
+// (a deferred write meeting a locked or failing database) is logged and the steps after it still run: other
+// clients' answers, session endings, file removals, connections let go.
+void runGuarded(const CommitGate::Action &action)
+{
+    QString reason;
+    try {
+        action();
+        return;
+    } catch (const DataLayerException &e) {
+        reason = e.toString();
+    } catch (const std::exception &e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = QStringLiteral("an unknown exception");
+    }
+    qCritical().noquote() << "A step held for a settled turn failed; the steps after it still run:" << describe(action)
+                          << "-" << reason;
 }
 
 // Takes the held steps out before running any (a step may send, and sends made then go out at once), runs each
@@ -90,14 +132,14 @@ void CommitGate::hold(Action rollBackNow)
 
 void CommitGate::release()
 {
-    settle([](HeldStep &step) { step.action(); });
+    settle([](HeldStep &step) { runGuarded(step.action); });
 }
 
 void CommitGate::discard()
 {
     settle([](HeldStep &step) {
         if (step.onDiscard)
-            step.onDiscard();
+            runGuarded(step.onDiscard);
     });
 }
 
