@@ -5,8 +5,10 @@
 #include "attachment_file_layout.h"
 #include "attachment_file_storage_impl.h"
 #include "commit_gate.h"
+#include "data_layer_exception.h"
 #include "engine.h"
 #include "engine_text.h"
+#include "failure_answerer.h"
 #include "file_hash_calculator.h"
 #include "file_sync.h"
 #include "pool_call.h"
@@ -94,6 +96,15 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished(const QByteArray
 {
     if (m_isFinished)
         return;
+    try {
+        settle(result, errorString);
+    } catch (const DataLayerException &exception) {
+        finishOnStorageFailure(exception);
+    }
+}
+
+void AttachmentChecksumCalculator::settle(const QByteArray &result, const QString &errorString)
+{
     // Settled on the committed attachment, as above.
     if (CommitGate::isHolding()) {
         CommitGate::afterSettled([calculator = QPointer<AttachmentChecksumCalculator>(this), result, errorString] {
@@ -133,6 +144,10 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished(const QByteArray
                     onFileHashCalculatorFinished(result, QString());
                 else
                     onFileHashCalculatorFinished(QByteArray(), syncError);
+            },
+            [this, filePath] {
+                m_isSynced = true;
+                onFileHashCalculatorFinished(QByteArray(), QStringLiteral("Cannot sync the file ") + filePath);
             });
         return;
     }
@@ -161,6 +176,14 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished(const QByteArray
     finish(isReady ? Outcome::Ready : result.isEmpty() ? Outcome::HashFailed : Outcome::Mismatch);
 }
 
+void AttachmentChecksumCalculator::finishOnStorageFailure(const DataLayerException &exception)
+{
+    CommitGate::rollBack();
+    qCritical().noquote() << "The verification of attachment" << m_attachmentId
+                          << "could not be settled; it stays in verification:" << exception.toString();
+    finish(Outcome::HashFailed, &exception);
+}
+
 void AttachmentChecksumCalculator::onEngineEvent(const EngineEvent &event)
 {
     if (!m_isFinished && event.type().value() == EngineEventType::AttachmentDeleted
@@ -168,15 +191,20 @@ void AttachmentChecksumCalculator::onEngineEvent(const EngineEvent &event)
         finish(Outcome::Abandoned);
 }
 
-void AttachmentChecksumCalculator::finish(AttachmentFileStorage::VerificationOutcome outcome)
+void AttachmentChecksumCalculator::finish(AttachmentFileStorage::VerificationOutcome outcome,
+                                          const DataLayerException *failure)
 {
     m_isFinished = true;
     // The storage starts a new calculator for a later verification of the same attachment.
     m_storage->onVerificationFinished(this);
     const QList<Waiter> waiters = std::exchange(m_waiters, {});
     for (const Waiter &waiter : waiters) {
-        if (!waiter.hasContext || waiter.context)
-            waiter.done(outcome);
+        if (waiter.hasContext && !waiter.context)
+            continue;
+        // A request behind a waiter is answered as the failure it is.
+        if (failure && waiter.hasContext && FailureAnswerer::answerFor(waiter.context, *failure))
+            continue;
+        waiter.done(outcome);
     }
     // Deleting the hashing object with this one cancels what still runs.
     deleteLater();

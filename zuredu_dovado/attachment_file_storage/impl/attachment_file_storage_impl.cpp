@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace attachment_file_storage_impl {
 
@@ -99,7 +100,7 @@ struct StagedCopy {
 };
 
 // Thread-pool work: the source copied to a new file of the staging folder and synced, or nothing left there.
-StagedCopy copyIntoStaging(const QString &sourcePath, const QString &stagingDir)
+StagedCopy copyIntoStaging(const QString &sourcePath, const QString &stagingDir, const QString &stagedPath)
 {
     using StoreOutcome = AttachmentFileStorage::StoreOutcome;
     StagedCopy staged;
@@ -113,8 +114,7 @@ StagedCopy copyIntoStaging(const QString &sourcePath, const QString &stagingDir)
         staged.path = stagingDir;
         return staged;
     }
-    staged.path = stagingDir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
-        + QLatin1String(kStagedSuffix);
+    staged.path = stagedPath;
     // Unbuffered, so that the write that finds the disk full reports it as such.
     QFile output(staged.path);
     if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
@@ -244,10 +244,16 @@ void AttachmentFileStorageImpl::stageFile(const QString &sourcePath, QObject *co
         done(StoreOutcome::Failed, QString());
         return;
     }
+    // Named here, so that a copy that fails on the pool with an exception leaves no file behind either.
+    const QString stagedPath =
+        staging + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(kStagedSuffix);
+    const QPointer<QObject> caller(context);
+    auto answer = std::make_shared<StageDone>(std::move(done));
     // The storage relays the result, so that a copy whose caller has gone is still removed.
     PoolCall::run<StagedCopy>(
-        QThreadPool::globalInstance(), this, [sourcePath, staging] { return copyIntoStaging(sourcePath, staging); },
-        [this, caller = QPointer<QObject>(context), done = std::move(done)](const StagedCopy &staged) {
+        QThreadPool::globalInstance(), this,
+        [sourcePath, staging, stagedPath] { return copyIntoStaging(sourcePath, staging, stagedPath); },
+        [this, caller, answer](const StagedCopy &staged) {
             if (staged.outcome == StoreOutcome::DiskFull)
                 warnFullDisk(m_attachmentsDir, QStringLiteral("an uploaded file"), staged.path, staged.error);
             else if (staged.outcome == StoreOutcome::Failed)
@@ -257,7 +263,12 @@ void AttachmentFileStorageImpl::stageFile(const QString &sourcePath, QObject *co
                     discardStagedFile(staged.path);
                 return;
             }
-            done(staged.outcome, staged.outcome == StoreOutcome::Stored ? staged.path : QString());
+            (*answer)(staged.outcome, staged.outcome == StoreOutcome::Stored ? staged.path : QString());
+        },
+        [this, caller, answer, stagedPath] {
+            discardStagedFile(stagedPath);
+            if (caller)
+                (*answer)(StoreOutcome::Failed, QString());
         });
 }
 
