@@ -23,6 +23,7 @@ struct HeldStep {
 struct GateState {
     bool holding = false;
     CommitGate::Action rollBackNow;
+    CommitGate::Action commitNow;
     std::vector<HeldStep> held;
 };
 
@@ -72,6 +73,7 @@ void settle(Run run)
     GateState &s = state();
     s.holding = false;
     s.rollBackNow = nullptr;
+    s.commitNow = nullptr;
     std::vector<HeldStep> steps;
     steps.swap(s.held);
     for (HeldStep &step : steps)
@@ -123,11 +125,12 @@ CommitGate::ReadMark CommitGate::markRead()
     return mark;
 }
 
-void CommitGate::hold(Action rollBackNow)
+void CommitGate::hold(Action rollBackNow, Action commitNow)
 {
     GateState &s = state();
     s.holding = true;
     s.rollBackNow = std::move(rollBackNow);
+    s.commitNow = std::move(commitNow);
 }
 
 void CommitGate::release()
@@ -154,4 +157,17 @@ void CommitGate::rollBack()
         rollBackNow();
     else
         discard();
+}
+
+void CommitGate::commitNow()
+{
+    GateState &s = state();
+    if (!s.holding)
+        return;
+    // As in rollBack: commitNow settles the hold through release, which clears the member while it runs.
+    const Action commitNow = s.commitNow;
+    if (commitNow)
+        commitNow();
+    else
+        release();
 }

@@ -281,8 +281,18 @@ bool AttachmentFileStorageImpl::claimStagedFile(const QString &stagedPath, qint6
         return false;
     }
     // Ahead of the turn's output: the file is in place before a client hears of its attachment.
-    CommitGate::afterCommitFirst([this, attachmentId] { placeClaimedFile(attachmentId); },
-                                 [this, attachmentId] { discardStagedFile(claimedPath(attachmentId)); });
+    // Guarded: a server that stops may delete the storage before the turn is settled. A claimed copy left then is
+    // put in place at the next start.
+    const QPointer<AttachmentFileStorageImpl> storage(this);
+    CommitGate::afterCommitFirst(
+        [storage, attachmentId] {
+            if (storage)
+                storage->placeClaimedFile(attachmentId);
+        },
+        [storage, attachmentId] {
+            if (storage)
+                storage->discardStagedFile(storage->claimedPath(attachmentId));
+        });
     return true;
 }
 

@@ -111,6 +111,25 @@ TEST(CommitGateTest, RollBackAsksTheHolderToUndoItsWrites)
     EXPECT_EQ(undone, 1);
 }
 
+// A server that stops commits the open turn before its objects go, through the holder, whose commit settles it.
+TEST(CommitGateTest, CommitNowAsksTheHolderToCommitItsWritesAndTheHeldStepsRun)
+{
+    Steps steps;
+    int committed = 0;
+    CommitGate::hold({}, [&committed] {
+        ++committed;
+        CommitGate::release();
+    });
+    steps.add(QStringLiteral("a"));
+    CommitGate::commitNow();
+    EXPECT_EQ(committed, 1);
+    EXPECT_FALSE(CommitGate::isHolding());
+    EXPECT_EQ(steps.log, QStringList({"a"}));
+    // Without a hold there is nothing to commit.
+    CommitGate::commitNow();
+    EXPECT_EQ(committed, 1);
+}
+
 TEST(CommitGateTest, AReadMarkTellsWhetherTheWritesOpenAtTheReadWereRolledBack)
 {
     const CommitGate::ReadMark unheld = CommitGate::markRead();
