@@ -23,3 +23,8 @@ void AttachmentFileStorage::startThreads()
     if (!PoolThreads::startAllAndKeep(attachment_file_storage_impl::AttachmentFileWorkPool::instance()))
         qWarning() << "Not every thread of the attachment files' pool has started.";
 }
+
+void AttachmentFileStorage::waitForThreads()
+{
+    attachment_file_storage_impl::AttachmentFileWorkPool::instance()->waitForDone();
+}

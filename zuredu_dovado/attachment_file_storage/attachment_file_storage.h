@@ -69,6 +69,8 @@ public:
     // Starts, and keeps, the threads that copy, sync and hash whole files (a pool of their own, apart from the one
     // that builds the clients' pages): at start-up, while descriptors are free.
     static void startThreads();
+    // Waits for the copies, syncs and hashes still running on those threads: at stop, before the folder's lock goes.
+    static void waitForThreads();
 
     // The path of the attachment's file (no file-system access).
     virtual QString attachmentFilePath(qint64 attachmentId) const = 0;

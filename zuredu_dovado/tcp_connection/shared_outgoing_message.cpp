@@ -75,7 +75,13 @@ void SharedOutgoingMessage::encodeOnPool(const QSharedPointer<SharedOutgoingMess
             }
             message->m_isEncoded.store(true, std::memory_order_release);
         },
-        std::move(then));
+        [then] { then(); },
+        // An encoding that threw leaves its forms to the workers, which encode a form once when they first need it,
+        // so that the message and what waits behind it still go out.
+        [message, then] {
+            message->m_isEncoded.store(true, std::memory_order_release);
+            then();
+        });
 }
 
 QByteArray SharedOutgoingMessage::encode(bool allowCompression) const

@@ -5,6 +5,7 @@
 #include "close_request_signals_posix.h"
 #include "command_line_args.h"
 #include "command_line_args_handler.h"
+#include "commit_gate.h"
 #include "data_layer_exception.h"
 #include "failure_answerer.h"
 #include "database_lock.h"
@@ -245,6 +246,10 @@ ZarudoRedazoRev::~ZarudoRedazoRev()
     // then commits the last writes and saves its snapshot, and only then does the lock go.
     const bool served = m_server != nullptr;
     closeServerAndStorage();
+    // The copies still running on the pools (uploads staged into the storage folder) end before another server may
+    // start on the folder and sweep it.
+    AttachmentFileStorage::waitForThreads();
+    QThreadPool::globalInstance()->waitForDone();
     m_lockFile.reset();
     // A clean stop ends the log with one line that says so, after the storage's own last lines.
     bool ended = false;
@@ -283,6 +288,9 @@ bool ZarudoRedazoRev::ensureStorageDir(const QString &storageDir)
 
 void ZarudoRedazoRev::closeServerAndStorage()
 {
+    // The loop may have ended with a turn still open: it is committed while the objects its held steps reach
+    // (the server's, the storage's files) are all still there.
+    CommitGate::commitNow();
     delete m_server;
     m_server = nullptr;
     delete m_engine;

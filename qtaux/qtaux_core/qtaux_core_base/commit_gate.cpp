@@ -1,5 +1,15 @@
 #include "commit_gate.h"
 
+#include "data_layer_exception.h"
+
+#include <QDebug>
+#include <QString>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -13,6 +23,7 @@ struct HeldStep {
 struct GateState {
     bool holding = false;
     CommitGate::Action rollBackNow;
+    CommitGate::Action commitNow;
     std::vector<HeldStep> held;
 };
 
@@ -20,6 +31,38 @@ GateState &state()
 {
     thread_local GateState s;
     return s;
+}
+
+// What a step is, for the log: the name of the function it was made in, read from its type (a lambda's type is
+// named after the function that holds it).
+QString describe(const CommitGate::Action &action)
+{
+    const char *mangled = action.target_type().name();
+    int status = -1;
+    char *demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    return name;
+}
+
+// Runs one step of a settled turn on its own: the turn is settled whatever one step does, so a step that throws
+// (a deferred write meeting a locked or failing database) is logged and the steps after it still run: other
+// clients' answers, session endings, file removals, connections let go.
+void runGuarded(const CommitGate::Action &action)
+{
+    QString reason;
+    try {
+        action();
+        return;
+    } catch (const DataLayerException &e) {
+        reason = e.toString();
+    } catch (const std::exception &e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = QStringLiteral("an unknown exception");
+    }
+    qCritical().noquote() << "A step held for a settled turn failed; the steps after it still run:" << describe(action)
+                          << "-" << reason;
 }
 
 // Takes the held steps out before running any (a step may send, and sends made then go out at once), runs each
@@ -30,6 +73,7 @@ void settle(Run run)
     GateState &s = state();
     s.holding = false;
     s.rollBackNow = nullptr;
+    s.commitNow = nullptr;
     std::vector<HeldStep> steps;
     steps.swap(s.held);
     for (HeldStep &step : steps)
@@ -81,23 +125,24 @@ CommitGate::ReadMark CommitGate::markRead()
     return mark;
 }
 
-void CommitGate::hold(Action rollBackNow)
+void CommitGate::hold(Action rollBackNow, Action commitNow)
 {
     GateState &s = state();
     s.holding = true;
     s.rollBackNow = std::move(rollBackNow);
+    s.commitNow = std::move(commitNow);
 }
 
 void CommitGate::release()
 {
-    settle([](HeldStep &step) { step.action(); });
+    settle([](HeldStep &step) { runGuarded(step.action); });
 }
 
 void CommitGate::discard()
 {
     settle([](HeldStep &step) {
         if (step.onDiscard)
-            step.onDiscard();
+            runGuarded(step.onDiscard);
     });
 }
 
@@ -112,4 +157,17 @@ void CommitGate::rollBack()
         rollBackNow();
     else
         discard();
+}
+
+void CommitGate::commitNow()
+{
+    GateState &s = state();
+    if (!s.holding)
+        return;
+    // As in rollBack: commitNow settles the hold through release, which clears the member while it runs.
+    const Action commitNow = s.commitNow;
+    if (commitNow)
+        commitNow();
+    else
+        release();
 }

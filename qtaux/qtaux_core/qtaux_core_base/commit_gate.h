@@ -33,7 +33,8 @@ public:
     static bool isHolding();
 
     // Runs action now, or, while holding, once the writes are committed. When they are rolled back instead,
-    // onDiscard runs in its place (nothing when it is empty). Held steps run in the order they came.
+    // onDiscard runs in its place (nothing when it is empty). Held steps run in the order they came, each on its
+    // own: one that throws is logged with what it was, and the rest still run.
     static void afterCommit(Action action, Action onDiscard = {});
     // As afterCommit, but ahead of every step held so far: for what the held output refers to (a file put in place
     // before any client hears of the row that names it).
@@ -44,8 +45,9 @@ public:
     // Marks what is read now (see ReadMark).
     static ReadMark markRead();
 
-    // The storage's side. A transaction is open; rollBackNow undoes it at once (see rollBack).
-    static void hold(Action rollBackNow);
+    // The storage's side. A transaction is open; rollBackNow undoes it at once (see rollBack), commitNow commits it
+    // at once (see commitNow).
+    static void hold(Action rollBackNow, Action commitNow = {});
     // The writes are committed: the held steps run, in order.
     static void release();
     // The writes were rolled back: each held step's onDiscard runs instead, in order.
@@ -54,4 +56,8 @@ public:
     // request's writes stay behind an answer that says it failed, and the held steps are discarded. Nothing happens
     // while no transaction is open.
     static void rollBack();
+    // The open transaction is committed now rather than at the end of the turn, and its held steps run: for a
+    // server that stops, whose objects the held steps may reach and which go before the storage does. Nothing
+    // happens while no transaction is open.
+    static void commitNow();
 };

@@ -5,10 +5,37 @@
 
 #include <QObject>
 
+namespace {
+
+QPointer<QObject> &inChargeHere()
+{
+    thread_local QPointer<QObject> answerer;
+    return answerer;
+}
+
+} // namespace
+
 FailureAnswerer::~FailureAnswerer() = default;
+
+FailureAnswerer::Scope::Scope(QObject *answerer)
+    : m_previous(inChargeHere())
+{
+    inChargeHere() = answerer;
+}
+
+FailureAnswerer::Scope::~Scope()
+{
+    inChargeHere() = m_previous;
+}
+
+QObject *FailureAnswerer::inCharge()
+{
+    return inChargeHere().data();
+}
 
 void FailureAnswerer::guard(FailureAnswerer *answerer, const std::function<void()> &work)
 {
+    const Scope scope(dynamic_cast<QObject *>(answerer));
     try {
         work();
     } catch (const DataLayerException &exception) {
@@ -27,4 +54,9 @@ bool FailureAnswerer::answerFor(QObject *receiver, const DataLayerException &exc
         }
     }
     return false;
+}
+
+bool FailureAnswerer::answerFor(QObject *context, QObject *startedBy, const DataLayerException &exception)
+{
+    return answerFor(context, exception) || (startedBy != nullptr && answerFor(startedBy, exception));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <functional>
 
 class DataLayerException;
@@ -17,9 +19,30 @@ public:
     virtual void answerStorageFailure(const DataLayerException &exception) = 0;
 
     // Runs work; when it throws DataLayerException, rolls the open transaction back and has the answerer answer.
+    // While it runs, the answerer is the one in charge (see inCharge).
     static void guard(FailureAnswerer *answerer, const std::function<void()> &work);
+
+    // The answerer whose request's work runs now on this thread, or null: the one whose guard runs, or the one that
+    // started the work a continuation finishes (a pool result, see Scope). A continuation keeps it, so that a
+    // failure in it answers the request that started it, whatever object it is delivered to.
+    static QObject *inCharge();
+    // Makes answerer (a QObject that is a FailureAnswerer, or null) the one in charge while it lives.
+    class Scope
+    {
+    public:
+        explicit Scope(QObject *answerer);
+        ~Scope();
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        QPointer<QObject> m_previous;
+    };
     // For an exception that reached the event dispatch: rolls the open transaction back and has the answerer
     // behind the event's receiver (the receiver itself or its nearest ancestor that is one) answer. false when
     // there is none; the caller then logs the exception.
     static bool answerFor(QObject *receiver, const DataLayerException &exception);
+    // For a continuation that threw: as answerFor the context it was delivered to, else the answerer that started
+    // it (startedBy, which may be gone). false when neither is left.
+    static bool answerFor(QObject *context, QObject *startedBy, const DataLayerException &exception);
 };

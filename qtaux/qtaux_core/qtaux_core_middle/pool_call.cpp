@@ -1,5 +1,7 @@
 #include "pool_call.h"
 
+#include "data_layer_exception.h"
+#include "failure_answerer.h"
 #include "smart_runnable.h"
 #include "tsan_annotations.h"
 
@@ -26,12 +28,15 @@ private:
 };
 
 // Carries one result from the pool to the context's thread. It lives on that thread from its creation until it
-// has delivered.
+// has delivered. The delivery runs under the failure answer of the request whose work started the call: a
+// database failure in it (a write of what the result allowed) answers that request, rather than reaching the event
+// dispatch with nobody to answer while the request holds its place until its connection times out.
 class PoolCallRelay : public QObject
 {
 public:
     PoolCallRelay(QObject *context, std::function<void()> deliver, std::function<void()> failed)
         : m_context(context)
+        , m_startedBy(FailureAnswerer::inCharge())
         , m_deliver(std::move(deliver))
         , m_failed(std::move(failed))
     {
@@ -54,13 +59,19 @@ protected:
         TsanAnnotations::acquire(this);
         if (event->type() != kDeliverEvent)
             return QObject::event(event);
-        if (m_context) {
+        deleteLater();
+        if (!m_context)
+            return true;
+        const FailureAnswerer::Scope scope(m_startedBy);
+        try {
             if (m_succeeded)
                 m_deliver();
             else if (m_failed)
                 m_failed();
+        } catch (const DataLayerException &exception) {
+            if (!FailureAnswerer::answerFor(m_context, m_startedBy, exception))
+                qCritical().noquote() << "A result from the thread pool could not be taken in:" << exception.toString();
         }
-        deleteLater();
         return true;
     }
 
@@ -68,6 +79,7 @@ private:
     static constexpr QEvent::Type kDeliverEvent = QEvent::User;
 
     QPointer<QObject> m_context;
+    QPointer<QObject> m_startedBy;
     std::function<void()> m_deliver;
     std::function<void()> m_failed;
     // Written on the worker before the post, read here after it.
@@ -96,6 +108,5 @@ void PoolCall::run(QThreadPool *pool, QObject *context, std::function<void()> wo
     auto *relay = new PoolCallRelay(context, std::move(deliver), std::move(failed));
     // The result is posted whatever the work did: the execution monitor around the task would catch an exception
     // too, but then nothing would be posted, and the caller would wait for ever.
-    SmartRunnable::start(pool,
-                         new PoolCallTask([relay, work = std::move(work)] { relay->post(runWork(work)); }));
+    SmartRunnable::start(pool, new PoolCallTask([relay, work = std::move(work)] { relay->post(runWork(work)); }));
 }

@@ -14,10 +14,14 @@ class QThreadPool;
 //
 // Whatever the work does, its caller hears of it: a work that throws (a bad_alloc on a page of megabytes, say) is
 // logged and reported through failed in place of the result, so that nobody waits for a result that never comes.
+// A delivery (or failed) that meets a database failure answers the request it continues: the failure answerer of
+// the context, else the one in charge when the call was made (FailureAnswerer::inCharge), which it keeps in charge
+// while it runs.
 class PoolCall
 {
 public:
-    // context must not be null. failed may be empty: a failure then ends with its log line.
+    // context must not be null. failed may be empty only where a failed work leaves nothing held and nobody waiting:
+    // a failure then ends with its log line.
     static void run(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> deliver,
                     std::function<void()> failed = {});
 

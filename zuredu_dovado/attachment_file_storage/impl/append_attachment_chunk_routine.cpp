@@ -5,8 +5,11 @@
 #include "attachment_file_pool.h"
 #include "attachment_file_storage_impl.h"
 #include "attachment_upload_progress_event_sender.h"
+#include "commit_gate.h"
+#include "data_layer_exception.h"
 #include "engine.h"
 #include "engine_text.h"
+#include "failure_answerer.h"
 #include "green_timer.h"
 #include "unfinished_upload_tracker.h"
 
@@ -38,6 +41,24 @@ AppendAttachmentChunkRoutine::~AppendAttachmentChunkRoutine()
 }
 
 void AppendAttachmentChunkRoutine::startAndDeleteLater()
+{
+    try {
+        appendChunk();
+    } catch (const DataLayerException &exception) {
+        // The chunk's request gets its failure answer, and the routine ends, so that the chunks queued behind it for
+        // the same attachment are served.
+        if (m_hasContext && m_context && FailureAnswerer::answerFor(m_context, exception)) {
+            m_done = nullptr;
+        } else {
+            CommitGate::rollBack();
+            qCritical().noquote() << "The database failed while a chunk of attachment" << m_attachmentId
+                                  << "was appended; its writes are rolled back:" << exception.toString();
+        }
+        finish(AppendAttachmentChunkError::FileWriteError);
+    }
+}
+
+void AppendAttachmentChunkRoutine::appendChunk()
 {
     AttachmentEngine *attachments = m_storage->engine()->attachmentEngine();
     const Attachment attachment = attachments->attachmentByAttachmentId(m_attachmentId);

@@ -19,8 +19,8 @@ class AppendAttachmentChunkRoutine : public QObject
 
 public:
     AppendAttachmentChunkRoutine(AttachmentFileStorageImpl *storage,
-                                 const client_server_protocol::AppendAttachmentChunkRequest &request,
-                                 QObject *context, AttachmentFileStorage::AppendChunkDone done);
+                                 const client_server_protocol::AppendAttachmentChunkRequest &request, QObject *context,
+                                 AttachmentFileStorage::AppendChunkDone done);
     ~AppendAttachmentChunkRoutine() override;
 
     qint64 attachmentId() const { return m_attachmentId; }
@@ -37,6 +37,7 @@ signals:
     void isAboutToBeDestroyed();
 
 private:
+    void appendChunk();
     void onChunkDataHasWrittenCompletely();
 
     AttachmentFileStorageImpl *m_storage;

@@ -6,8 +6,10 @@
 #include "attachment_file_storage_impl.h"
 #include "attachment_file_work_pool.h"
 #include "commit_gate.h"
+#include "data_layer_exception.h"
 #include "engine.h"
 #include "engine_text.h"
+#include "failure_answerer.h"
 #include "file_hash_calculator.h"
 #include "file_sync.h"
 #include "full_disk_log.h"
@@ -107,6 +109,15 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished(const QByteArray
 {
     if (m_isFinished)
         return;
+    try {
+        settle(result, errorString);
+    } catch (const DataLayerException &exception) {
+        finishOnStorageFailure(exception);
+    }
+}
+
+void AttachmentChecksumCalculator::settle(const QByteArray &result, const QString &errorString)
+{
     // Settled on the committed attachment, as above.
     if (CommitGate::isHolding()) {
         CommitGate::afterSettled([calculator = QPointer<AttachmentChecksumCalculator>(this), result, errorString] {
@@ -155,6 +166,13 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished(const QByteArray
                     qCritical().noquote() << "Cannot sync the uploaded file of attachment" << m_attachmentId << "at"
                                           << failure.path + QStringLiteral(":") << failure.error;
                 finish(Outcome::DiskFailed);
+            },
+            [this, filePath] {
+                // The sync itself threw: as a disk that did not keep the file, never a mismatch.
+                m_isSynced = true;
+                qCritical().noquote() << "Cannot sync the uploaded file of attachment" << m_attachmentId << "at"
+                                      << filePath;
+                finish(Outcome::DiskFailed);
             });
         return;
     }
@@ -183,6 +201,14 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished(const QByteArray
     finish(isReady ? Outcome::Ready : result.isEmpty() ? Outcome::HashFailed : Outcome::Mismatch);
 }
 
+void AttachmentChecksumCalculator::finishOnStorageFailure(const DataLayerException &exception)
+{
+    CommitGate::rollBack();
+    qCritical().noquote() << "The verification of attachment" << m_attachmentId
+                          << "could not be settled; it stays in verification:" << exception.toString();
+    finish(Outcome::HashFailed, &exception);
+}
+
 void AttachmentChecksumCalculator::onEngineEvent(const EngineEvent &event)
 {
     if (!m_isFinished && event.type().value() == EngineEventType::AttachmentDeleted
@@ -190,15 +216,20 @@ void AttachmentChecksumCalculator::onEngineEvent(const EngineEvent &event)
         finish(Outcome::Abandoned);
 }
 
-void AttachmentChecksumCalculator::finish(AttachmentFileStorage::VerificationOutcome outcome)
+void AttachmentChecksumCalculator::finish(AttachmentFileStorage::VerificationOutcome outcome,
+                                          const DataLayerException *failure)
 {
     m_isFinished = true;
     // The storage starts a new calculator for a later verification of the same attachment.
     m_storage->onVerificationFinished(this);
     const QList<Waiter> waiters = std::exchange(m_waiters, {});
     for (const Waiter &waiter : waiters) {
-        if (!waiter.hasContext || waiter.context)
-            waiter.done(outcome);
+        if (waiter.hasContext && !waiter.context)
+            continue;
+        // A request behind a waiter is answered as the failure it is.
+        if (failure && waiter.hasContext && FailureAnswerer::answerFor(waiter.context, *failure))
+            continue;
+        waiter.done(outcome);
     }
     // Deleting the hashing object with this one cancels what still runs.
     deleteLater();

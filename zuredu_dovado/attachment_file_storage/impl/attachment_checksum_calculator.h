@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 
+class DataLayerException;
 class EngineEvent;
 class FileHashCalculator;
 
@@ -48,15 +49,20 @@ private slots:
     void onFileHashCalculatorFinished(const QByteArray &result, const QString &errorString);
 
 private:
-    struct Waiter
-    {
+    struct Waiter {
         QPointer<QObject> context;
         bool hasContext;
         AttachmentFileStorage::VerificationDone done;
     };
 
+    void settle(const QByteArray &result, const QString &errorString);
     void onEngineEvent(const EngineEvent &event);
-    void finish(AttachmentFileStorage::VerificationOutcome outcome);
+    // failure: the database failure that ends it, which the waiters' requests are answered with.
+    void finish(AttachmentFileStorage::VerificationOutcome outcome, const DataLayerException *failure = nullptr);
+    // The database failed while the attachment was settled: the writes are rolled back and each waiter's request
+    // gets its failure answer; the attachment stays in verification, which a later one (or the next start) takes
+    // up again.
+    void finishOnStorageFailure(const DataLayerException &exception);
 
     qint64 m_attachmentId;
     AttachmentFileStorageImpl *m_storage;

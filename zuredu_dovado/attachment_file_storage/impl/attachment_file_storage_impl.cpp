@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace attachment_file_storage_impl {
 
@@ -100,7 +101,7 @@ struct StagedCopy {
 };
 
 // Thread-pool work: the source copied to a new file of the staging folder and synced, or nothing left there.
-StagedCopy copyIntoStaging(const QString &sourcePath, const QString &stagingDir)
+StagedCopy copyIntoStaging(const QString &sourcePath, const QString &stagingDir, const QString &stagedPath)
 {
     using StoreOutcome = AttachmentFileStorage::StoreOutcome;
     StagedCopy staged;
@@ -114,8 +115,7 @@ StagedCopy copyIntoStaging(const QString &sourcePath, const QString &stagingDir)
         staged.path = stagingDir;
         return staged;
     }
-    staged.path = stagingDir + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces)
-        + QLatin1String(kStagedSuffix);
+    staged.path = stagedPath;
     // Unbuffered, so that the write that finds the disk full reports it as such.
     QFile output(staged.path);
     if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
@@ -249,11 +249,16 @@ void AttachmentFileStorageImpl::stageFile(const QString &sourcePath, QObject *co
         done(StoreOutcome::Failed, QString());
         return;
     }
+    // Named here, so that a copy that fails on the pool with an exception leaves no file behind either.
+    const QString stagedPath =
+        staging + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(kStagedSuffix);
+    const QPointer<QObject> caller(context);
+    auto answer = std::make_shared<StageDone>(std::move(done));
     // The storage relays the result, so that a copy whose caller has gone is still removed.
     PoolCall::run<StagedCopy>(
         AttachmentFileWorkPool::instance(), this,
-        [sourcePath, staging] { return copyIntoStaging(sourcePath, staging); },
-        [this, caller = QPointer<QObject>(context), done = std::move(done)](const StagedCopy &staged) {
+        [sourcePath, staging, stagedPath] { return copyIntoStaging(sourcePath, staging, stagedPath); },
+        [this, caller, answer](const StagedCopy &staged) {
             if (staged.outcome == StoreOutcome::DiskFull)
                 warnFullDisk(m_attachmentsDir, QStringLiteral("an uploaded file"), staged.path, staged.error);
             else if (staged.outcome == StoreOutcome::Failed)
@@ -263,7 +268,12 @@ void AttachmentFileStorageImpl::stageFile(const QString &sourcePath, QObject *co
                     discardStagedFile(staged.path);
                 return;
             }
-            done(staged.outcome, staged.outcome == StoreOutcome::Stored ? staged.path : QString());
+            (*answer)(staged.outcome, staged.outcome == StoreOutcome::Stored ? staged.path : QString());
+        },
+        [this, caller, answer, stagedPath] {
+            discardStagedFile(stagedPath);
+            if (caller)
+                (*answer)(StoreOutcome::Failed, QString());
         });
 }
 
@@ -276,8 +286,18 @@ bool AttachmentFileStorageImpl::claimStagedFile(const QString &stagedPath, qint6
         return false;
     }
     // Ahead of the turn's output: the file is in place before a client hears of its attachment.
-    CommitGate::afterCommitFirst([this, attachmentId] { placeClaimedFile(attachmentId); },
-                                 [this, attachmentId] { discardStagedFile(claimedPath(attachmentId)); });
+    // Guarded: a server that stops may delete the storage before the turn is settled. A claimed copy left then is
+    // put in place at the next start.
+    const QPointer<AttachmentFileStorageImpl> storage(this);
+    CommitGate::afterCommitFirst(
+        [storage, attachmentId] {
+            if (storage)
+                storage->placeClaimedFile(attachmentId);
+        },
+        [storage, attachmentId] {
+            if (storage)
+                storage->discardStagedFile(storage->claimedPath(attachmentId));
+        });
     return true;
 }
 

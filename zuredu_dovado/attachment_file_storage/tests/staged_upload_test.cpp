@@ -184,4 +184,24 @@ TEST_F(StagedUploadTest, AStartPutsInPlaceWhatACommittedRowWaitsForAndSetsAsideW
                   + setAsideDir);
 }
 
+// A server that stops with a claim's turn still open deletes its storage before that turn is committed: the
+// commit then leaves the claimed copy where it is (no step reaches the deleted storage), and the next start puts it
+// in place for the committed row.
+TEST_F(StagedUploadTest, AStopWithAClaimHeldLeavesTheClaimedCopyToTheNextStart)
+{
+    const QString staged = stage("claimed at the stop");
+    const Attachment attachment = createAttachment(19);
+    ASSERT_TRUE(CommitGate::isHolding());
+    ASSERT_TRUE(m_storage->claimStagedFile(staged, attachment.attachmentId()));
+    deleteStorage();
+    finishTurn();
+    EXPECT_FALSE(CommitGate::isHolding());
+    EXPECT_FALSE(QFileInfo::exists(filePath(attachment.attachmentId())));
+
+    createStorage();
+    processEvents();
+    EXPECT_EQ(fileContent(filePath(attachment.attachmentId())), "claimed at the stop");
+    EXPECT_TRUE(stagedFiles().isEmpty()) << stagedFiles().join(u' ').toStdString();
+}
+
 } // namespace

@@ -41,7 +41,7 @@ void TransactionAutomator::beginIfNeeded()
         throw;
     }
     // From here on nothing the server says may leave before this transaction is committed.
-    CommitGate::hold([this] { rollBack(); });
+    CommitGate::hold([this] { rollBack(); }, [this] { commit(); });
 }
 
 void TransactionAutomator::commit()

@@ -1,5 +1,8 @@
 #include "commit_gate.h"
 
+#include "data_layer_exception.h"
+#include "log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -11,7 +14,8 @@ struct Steps {
     QStringList log;
     void add(const QString &name)
     {
-        CommitGate::afterCommit([this, name] { log.append(name); }, [this, name] { log.append(QLatin1Char('~') + name); });
+        CommitGate::afterCommit([this, name] { log.append(name); },
+                                [this, name] { log.append(QLatin1Char('~') + name); });
     }
 };
 
@@ -55,6 +59,43 @@ TEST(CommitGateTest, StepsRunAtOnceWithoutAHoldAndInOrderAfterItIsSettled)
     EXPECT_TRUE(steps.log.isEmpty());
 }
 
+// A step that throws (a deferred write meeting a locked database) costs only itself: the steps held behind it
+// are other clients' answers, session endings and file removals of a turn that is settled all the same.
+TEST(CommitGateTest, AStepThatThrowsIsLoggedAndTheStepsAfterItStillRun)
+{
+    struct Case {
+        const char *name;
+        void (*settle)();
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"committed", &CommitGate::release, {"a", "c"}},
+        {"rolled back", &CommitGate::discard, {"~a", "~c"}},
+        {"rolled back now", &CommitGate::rollBack, {"~a", "~c"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log(QtCriticalMsg);
+        Steps steps;
+        CommitGate::hold({});
+        steps.add(QStringLiteral("a"));
+        const auto fail = [] {
+            throw DataLayerException(QStringLiteral("Step:1"), QStringLiteral("database is locked"));
+        };
+        CommitGate::afterCommit(fail, fail);
+        steps.add(QStringLiteral("c"));
+        EXPECT_NO_THROW(c.settle());
+        EXPECT_FALSE(CommitGate::isHolding());
+        EXPECT_EQ(steps.log, c.expected);
+        // One line, naming the step by the function it was made in and the failure.
+        ASSERT_EQ(log.size(), 1);
+        const QString line = log.lines().constFirst().text;
+        EXPECT_TRUE(line.contains(QStringLiteral("AStepThatThrowsIsLoggedAndTheStepsAfterItStillRun")))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral("database is locked"))) << line.toStdString();
+    }
+}
+
 TEST(CommitGateTest, RollBackAsksTheHolderToUndoItsWrites)
 {
     int undone = 0;
@@ -68,6 +109,25 @@ TEST(CommitGateTest, RollBackAsksTheHolderToUndoItsWrites)
     // Without a hold there is nothing to undo.
     CommitGate::rollBack();
     EXPECT_EQ(undone, 1);
+}
+
+// A server that stops commits the open turn before its objects go, through the holder, whose commit settles it.
+TEST(CommitGateTest, CommitNowAsksTheHolderToCommitItsWritesAndTheHeldStepsRun)
+{
+    Steps steps;
+    int committed = 0;
+    CommitGate::hold({}, [&committed] {
+        ++committed;
+        CommitGate::release();
+    });
+    steps.add(QStringLiteral("a"));
+    CommitGate::commitNow();
+    EXPECT_EQ(committed, 1);
+    EXPECT_FALSE(CommitGate::isHolding());
+    EXPECT_EQ(steps.log, QStringList({"a"}));
+    // Without a hold there is nothing to commit.
+    CommitGate::commitNow();
+    EXPECT_EQ(committed, 1);
 }
 
 TEST(CommitGateTest, AReadMarkTellsWhetherTheWritesOpenAtTheReadWereRolledBack)

@@ -1,5 +1,8 @@
 #include "pool_call.h"
 
+#include "commit_gate.h"
+#include "data_layer_exception.h"
+#include "failure_answerer.h"
 #include "log_capture.h"
 #include "test_timing.h"
 
@@ -23,6 +26,14 @@ bool waitFor(const std::function<bool()> &condition)
         processEventsOrSleep(10);
     return condition();
 }
+
+// A request's handler, as far as a failure goes: it counts its failure answers.
+class Answerer : public QObject, public FailureAnswerer
+{
+public:
+    void answerStorageFailure(const DataLayerException &) override { ++answers; }
+    int answers = 0;
+};
 
 } // namespace
 
@@ -78,5 +89,70 @@ TEST(PoolCallTest, AWorkThatThrowsIsReportedAsAFailureOnTheContextsThread)
             EXPECT_EQ(calledOn, QThread::currentThread());
         }
         EXPECT_EQ(log.contains(QStringLiteral("failed")), c.throws);
+    }
+}
+
+// A result is taken in by writes (a session stored after a password check, an upload's state): a database failure
+// there answers the request that started the call, whether the result goes to that request's handler or to an
+// object of its own (the storage, a shared checker); the open writes are rolled back, and the next call is served.
+TEST(PoolCallTest, ADatabaseFailureInADeliveryAnswersTheRequestThatStartedTheCall)
+{
+    QThreadPool pool;
+    struct Case {
+        const char *name;
+        bool contextIsTheAnswerer;
+        bool startedUnderTheAnswerer;
+        bool workThrows; // the failure then comes in failed
+        int expectedAnswers;
+    };
+    const Case cases[] = {
+        {"delivered to the handler", true, false, false, 1},
+        {"delivered to another object", false, true, false, 1},
+        {"failure delivered to another object", false, true, true, 1},
+        {"nobody to answer", false, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log(QtCriticalMsg);
+        Answerer answerer;
+        QObject other;
+        QObject *context = c.contextIsTheAnswerer ? static_cast<QObject *>(&answerer) : &other;
+        int rolledBack = 0;
+        bool ended = false;
+        const auto start = [&] {
+            PoolCall::run(
+                &pool, context,
+                [throws = c.workThrows] {
+                    if (throws)
+                        throw std::bad_alloc();
+                },
+                [&rolledBack] {
+                    CommitGate::hold([&rolledBack] {
+                        ++rolledBack;
+                        CommitGate::discard();
+                    });
+                    throw DataLayerException(QStringLiteral("Delivery:1"), QStringLiteral("disk I/O error"));
+                },
+                [&rolledBack] {
+                    CommitGate::hold([&rolledBack] {
+                        ++rolledBack;
+                        CommitGate::discard();
+                    });
+                    throw DataLayerException(QStringLiteral("Failed:1"), QStringLiteral("disk I/O error"));
+                });
+        };
+        if (c.startedUnderTheAnswerer)
+            FailureAnswerer::guard(&answerer, start);
+        else
+            start();
+        ASSERT_TRUE(waitFor([&] { return rolledBack == 1; }));
+        // The next call to the same context is served.
+        PoolCall::run(
+            &pool, context, [] {}, [&ended] { ended = true; });
+        ASSERT_TRUE(waitFor([&] { return ended; }));
+        EXPECT_FALSE(CommitGate::isHolding());
+        EXPECT_EQ(answerer.answers, c.expectedAnswers);
+        // Unanswered, the failure is logged at least.
+        EXPECT_EQ(log.contains(QStringLiteral("disk I/O error")), c.expectedAnswers == 0);
     }
 }

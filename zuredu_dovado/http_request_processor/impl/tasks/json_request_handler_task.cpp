@@ -3,6 +3,7 @@
 #include "handlers/json_request_handler.h"
 
 #include "engine.h"
+#include "failure_answerer.h"
 #include "request_handler.h"
 #include "response.h"
 #include "response_error.h"
@@ -37,7 +38,13 @@ bool JsonRequestHandlerTask::startRequestHandler(const client_server_protocol::R
     return m_handler->startRequest(
         request, QByteArray(),
         [this](RequestHandler *requestHandler) {
-            connect(requestHandler, &RequestHandler::responseCreated, this, &JsonRequestHandlerTask::onResponseCreated);
+            // What the task does with the answer (the writes that follow it, the next request it starts) is this web
+            // request's work, not the answered request's: a database failure in it is answered here, rather than
+            // by a request that has answered already.
+            connect(requestHandler, &RequestHandler::responseCreated, this,
+                    [this](client_server_protocol::Response *response) {
+                        FailureAnswerer::guard(m_handler, [this, response] { onResponseCreated(response); });
+                    });
             // A request whose answer carries no error and whose work failed answers with nothing to take over.
             connect(requestHandler, &RequestHandler::failedWithoutResponse, this, [this](const QString &errorText) {
                 finish(JsonResponse::refusal(client_server_protocol::ResponseError(errorText)));

@@ -20,8 +20,10 @@ struct PictureCheck {
     QPointer<QObject> context;
     QByteArray imageData;
     std::function<void(const QString &)> apply;
+    std::function<void()> failed;
     bool isStarted = false;
     bool isDecided = false;
+    bool hasFailed = false;
     QString refusal;
 };
 
@@ -45,9 +47,25 @@ void applyDecidedChecks()
     while (!line.pending.empty() && line.pending.front()->isDecided) {
         const std::shared_ptr<PictureCheck> check = line.pending.front();
         line.pending.pop_front();
-        if (check->context)
+        if (!check->context)
+            continue;
+        if (check->hasFailed)
+            check->failed();
+        else
             check->apply(check->refusal);
     }
+}
+
+void startWaitingChecks();
+
+void onDecided(const std::shared_ptr<PictureCheck> &check, const QString &refusal, bool hasFailed)
+{
+    --checkLine().running;
+    check->refusal = refusal;
+    check->hasFailed = hasFailed;
+    check->isDecided = true;
+    startWaitingChecks();
+    applyDecidedChecks();
 }
 
 void startWaitingChecks()
@@ -65,23 +83,20 @@ void startWaitingChecks()
         PoolCall::run<QString>(
             QThreadPool::globalInstance(), QCoreApplication::instance(),
             [imageData = std::exchange(check->imageData, QByteArray())] { return userPictureRefusal(imageData); },
-            [check](const QString &refusal) {
-                --checkLine().running;
-                check->refusal = refusal;
-                check->isDecided = true;
-                startWaitingChecks();
-                applyDecidedChecks();
-            });
+            [check](const QString &refusal) { onDecided(check, refusal, false); },
+            [check] { onDecided(check, QString(), true); });
     }
 }
 
 } // namespace
 
-void UserPictureChecks::check(QObject *context, const QByteArray &imageData, std::function<void(const QString &)> apply)
+void UserPictureChecks::check(QObject *context, const QByteArray &imageData, std::function<void(const QString &)> apply,
+                              std::function<void()> failed)
 {
     auto entry = std::make_shared<PictureCheck>();
     entry->context = context;
     entry->apply = std::move(apply);
+    entry->failed = std::move(failed);
     // A removal is decided as it comes; it is applied only after the changes before it.
     entry->isDecided = imageData.isEmpty();
     entry->isStarted = entry->isDecided;

@@ -19,8 +19,10 @@ class UserPictureChecks
 public:
     // Runs userPictureRefusal on the global thread pool (the empty data, a removal, needs no decoding but keeps its
     // place in the order), then apply with the refusal (empty when the picture passes) on the main thread, after
-    // the apply of every earlier check. apply is skipped when context is gone by then.
-    static void check(QObject *context, const QByteArray &imageData, std::function<void(const QString &)> apply);
+    // the apply of every earlier check. A check that fails on the pool (it threw) keeps its place as well and runs
+    // failed in place of apply, so that the checks behind it go on. Both are skipped when context is gone by then.
+    static void check(QObject *context, const QByteArray &imageData, std::function<void(const QString &)> apply,
+                      std::function<void()> failed);
 
     // Pictures decoded at the same time.
     static constexpr int kMaxRunning = 2;

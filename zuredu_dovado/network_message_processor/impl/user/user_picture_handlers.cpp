@@ -43,10 +43,13 @@ void SetUserPictureRequestHandler::startAndDeleteLater()
     // Until it is answered, the picture counts among its connection's messages in flight: a client cannot pile up
     // pictures waiting for their turn faster than they are decoded.
     keepMessageInFlightUntilDestroyed();
-    UserPictureChecks::check(this, m_request.userPictureData(), [this](const QString &refusal) {
-        // The decision comes on an event of its own: a failure of the database is this request's answer.
-        guard(this, [this, &refusal] { finalize(applyDecision(refusal)); });
-    });
+    UserPictureChecks::check(
+        this, m_request.userPictureData(),
+        [this](const QString &refusal) {
+            // The decision comes on an event of its own: a failure of the database is this request's answer.
+            guard(this, [this, &refusal] { finalize(applyDecision(refusal)); });
+        },
+        [this] { answerFailedWork(); });
 }
 
 Response *SetUserPictureRequestHandler::applyDecision(const QString &refusal)
