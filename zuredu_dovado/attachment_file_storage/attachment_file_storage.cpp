@@ -6,6 +6,7 @@
 #include "pool_threads.h"
 
 #include <QDebug>
+#include <QThreadPool>
 
 AttachmentFileStorage *AttachmentFileStorage::create(Engine *engine, const QString &attachmentsDir, QObject *parent,
                                                      StartingDatabase database)
