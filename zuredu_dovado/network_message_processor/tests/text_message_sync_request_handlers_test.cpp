@@ -307,6 +307,19 @@ TEST_F(TextMessageSyncRequestHandlersTest, APageReadsABoundedNumberOfAttachments
     EXPECT_EQ(held, candidates.inOrder.size());
     EXPECT_EQ(page->attachments().attachments().size(), held * perMessage);
     EXPECT_EQ(page->textMessages().textMessages().first().textMessageId(), messages.at(30 - held).textMessageId());
+
+    // A bundle reads no more of them: it ends after the message with which the count is reached, and the client
+    // asks on from there.
+    const qsizetype messagesRead = TextMessagePageBudget::MaxAttachmentsRead / perMessage;
+    const auto bundle = handle<TextMessageBundleResponse>(m_ann, TextMessageBundleRequest(2, {{m_room, 0}}));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->textMessages().textMessages().size(), messagesRead);
+    EXPECT_EQ(bundle->attachments().attachments().size(), messagesRead * perMessage);
+    const auto rest = handle<TextMessageBundleResponse>(
+        m_ann, TextMessageBundleRequest(3, {{m_room, messages.at(messagesRead).textMessageId()}}));
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->textMessages().textMessages().first().textMessageId(),
+              messages.at(messagesRead).textMessageId());
 }
 
 } // namespace

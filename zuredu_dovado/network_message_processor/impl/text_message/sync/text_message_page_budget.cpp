@@ -52,6 +52,10 @@ bool TextMessagePageBudget::add(const TextMessage &textMessage, qsizetype textMe
     m_usedBytes += bytes;
     m_textMessages.append(textMessage);
     m_attachments.append(attachments);
+    // Past the attachments a page reads, the page is full whatever their bytes (as gather stops reading there).
+    m_attachmentCount += attachments.size();
+    if (m_attachmentCount >= MaxAttachmentsRead)
+        m_isFull = true;
     return true;
 }
 

@@ -26,7 +26,8 @@ public:
     // TextMessagesResponse's list, which leaves the frame room for the answer's other fields and for compression.
     static constexpr qsizetype MaxBytes = client_server_protocol::TextMessagesResponse::MaxTextMessagesBytes;
     // The attachments a page reads on the main thread, however few bytes they take: ten messages' worth at their
-    // limit. The page ends after the message with which the count is reached, as if the client had asked for fewer.
+    // limit. The page ends after the message with which the count is reached, as if the client had asked for fewer;
+    // add counts them too, so a page built message by message (a bundle) ends there as well.
     static constexpr qsizetype MaxAttachmentsRead =
         10 * client_server_protocol::CreateAttachmentRequest::MaxAttachmentsPerTextMessage;
 
@@ -84,6 +85,7 @@ private:
     const qsizetype m_perMessageBytes;
     const qsizetype m_maxBytes;
     qsizetype m_usedBytes = 0;
+    qsizetype m_attachmentCount = 0;
     bool m_isFull = false;
     QList<TextMessage> m_textMessages;
     QList<Attachment> m_attachments;
