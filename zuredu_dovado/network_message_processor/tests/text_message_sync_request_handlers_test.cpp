@@ -1,6 +1,7 @@
 #include "text_message_handler_fixture.h"
 
 #include "attachment_engine.h"
+#include "create_attachment_request.h"
 #include "data_frame.h"
 #include "entity_id_to_last_modified_map.h"
 #include "latest_text_messages_in_room_request.h"
@@ -277,4 +278,49 @@ TEST_F(TextMessageSyncRequestHandlersTest, APageReadsTheAttachmentsOfNoMessageBe
     }
 }
 
+TEST_F(TextMessageSyncRequestHandlersTest, APageReadsABoundedNumberOfAttachmentsHoweverSmallTheyAre)
+{
+    // Thirty messages at their limit of attachments with short names take far less than a page's bytes: the bytes
+    // alone would have every one of them read, on the main thread, for each page asked for.
+    constexpr int perMessage = CreateAttachmentRequest::MaxAttachmentsPerTextMessage;
+    QList<TextMessage> messages;
+    for (int i = 0; i < 30; ++i) {
+        messages.append(insertTextMessage(m_ann, m_room, 0, 1000 + i, QStringLiteral("m")));
+        for (int j = 0; j < perMessage; ++j)
+            insertAttachmentOf(messages.last());
+    }
+    finishTurn();
+    const TextMessageSet all(messages);
+    const TextMessagePageBudget::Candidates candidates =
+        TextMessagePageBudget::gather(engine()->attachmentEngine(), all, TextMessagePageBudget::From::HighestId);
+    qsizetype read = 0;
+    for (const QList<Attachment> &attachments : candidates.attachments)
+        read += attachments.size();
+    EXPECT_GE(read, TextMessagePageBudget::MaxAttachmentsRead);
+    EXPECT_LT(read, TextMessagePageBudget::MaxAttachmentsRead + perMessage);
+
+    // The page is the newest messages, each with all its attachments; the client asks on from where it ends.
+    const auto page = handle<LatestTextMessagesInRoomResponse>(
+        m_ann, LatestTextMessagesInRoomRequest(1, m_room, 0, 1000));
+    ASSERT_TRUE(page);
+    const qsizetype held = page->textMessages().textMessages().size();
+    EXPECT_EQ(held, candidates.inOrder.size());
+    EXPECT_EQ(page->attachments().attachments().size(), held * perMessage);
+    EXPECT_EQ(page->textMessages().textMessages().first().textMessageId(), messages.at(30 - held).textMessageId());
+
+    // A bundle reads no more of them: it ends after the message with which the count is reached, and the client
+    // asks on from there.
+    const qsizetype messagesRead = TextMessagePageBudget::MaxAttachmentsRead / perMessage;
+    const auto bundle = handle<TextMessageBundleResponse>(m_ann, TextMessageBundleRequest(2, {{m_room, 0}}));
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(bundle->textMessages().textMessages().size(), messagesRead);
+    EXPECT_EQ(bundle->attachments().attachments().size(), messagesRead * perMessage);
+    const auto rest = handle<TextMessageBundleResponse>(
+        m_ann, TextMessageBundleRequest(3, {{m_room, messages.at(messagesRead).textMessageId()}}));
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->textMessages().textMessages().first().textMessageId(),
+              messages.at(messagesRead).textMessageId());
+}
+
 } // namespace
+

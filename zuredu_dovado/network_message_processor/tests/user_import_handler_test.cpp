@@ -2,12 +2,14 @@
 
 #include "user/import_users_request_handler.h"
 
+#include "commit_gate.h"
 #include "data_sync_required_event.h"
 #include "data_sync_required_event_sender.h"
 #include "engine_event_handler.h"
 #include "import_users_request.h"
 #include "log_capture.h"
 #include "room_dao.h"
+#include "room_engine_events.h"
 #include "rooms_display_names_watcher.h"
 #include "user_to_room_relation_engine.h"
 
@@ -129,6 +131,30 @@ TEST_F(UserImportHandlerTest, MembershipsGoToExistingPublicAndAutomaticRooms)
     EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("No such Room: 999999")), 1);
     EXPECT_EQ(log.count(QtCriticalMsg, QStringLiteral("Public room expected")), 2);
     EXPECT_TRUE(engine()->userToRoomRelationEngine()->userIdsByRoomId(m_private).isEmpty());
+}
+
+// The UDP relay learns of memberships from their committed events; the import, which holds back the engine's in-turn
+// signal, still announces each of its memberships once its turn is committed, and none before.
+TEST_F(UserImportHandlerTest, EachImportedMembershipIsAnnouncedOnceCommitted)
+{
+    const LoggedInClient root = loggedInClient(m_root);
+    QList<std::pair<qint64, qint64>> announced;
+    bool heardBeforeCommit = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(engine(), &Engine::committedEngineEvent, [&](const EngineEvent &event) {
+            if (event.type() != EngineEventType::UserToRoomRelationCreated)
+                return;
+            heardBeforeCommit |= CommitGate::isHolding();
+            const auto &created = static_cast<const UserToRoomRelationCreatedEngineEvent &>(event);
+            announced.append({created.userId(), created.roomId()});
+        });
+    ASSERT_NE(import(root, {element(QStringLiteral("carol"), QStringLiteral("pw"), {m_public})}), nullptr);
+    QObject::disconnect(connection);
+    const qint64 carol = userNamed(QStringLiteral("carol")).userId();
+    std::sort(announced.begin(), announced.end());
+    EXPECT_EQ(announced, (QList<std::pair<qint64, qint64>>{{carol, std::min(m_public, m_automatic)},
+                                                             {carol, std::max(m_public, m_automatic)}}));
+    EXPECT_FALSE(heardBeforeCommit);
 }
 
 // The clients of the users there before hear of the import once, as a request to synchronise; the names of rooms

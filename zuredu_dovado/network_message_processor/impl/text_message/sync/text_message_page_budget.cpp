@@ -52,6 +52,10 @@ bool TextMessagePageBudget::add(const TextMessage &textMessage, qsizetype textMe
     m_usedBytes += bytes;
     m_textMessages.append(textMessage);
     m_attachments.append(attachments);
+    // Past the attachments a page reads, the page is full whatever their bytes (as gather stops reading there).
+    m_attachmentCount += attachments.size();
+    if (m_attachmentCount >= MaxAttachmentsRead)
+        m_isFull = true;
     return true;
 }
 
@@ -91,16 +95,20 @@ TextMessagePageBudget::Candidates TextMessagePageBudget::gather(AttachmentEngine
     candidates.attachments.reserve(candidates.inOrder.size());
     // The page is cut from the front, and cut at the first message that does not fit: once what the messages read
     // so far surely take passes the bound, none after them can be on the page, and their attachments are not read.
-    // The cut then gives the page it would give from every candidate.
+    // The cut then gives the page it would give from every candidate. Attachments with short names may fill a
+    // page's bytes only after tens of thousands of them: the reading stops at MaxAttachmentsRead as well, and the
+    // page ends there.
     qsizetype leastBytes = 0;
+    qsizetype attachmentsRead = 0;
     for (const TextMessage &textMessage : std::as_const(candidates.inOrder)) {
         QList<Attachment> attachments =
             attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments();
         leastBytes += leastTextMessageBytes(textMessage, perMessageBytes);
         for (const Attachment &attachment : std::as_const(attachments))
             leastBytes += attachmentBytes(attachment);
+        attachmentsRead += attachments.size();
         candidates.attachments.append(std::move(attachments));
-        if (leastBytes > maxBytes)
+        if (leastBytes > maxBytes || attachmentsRead >= MaxAttachmentsRead)
             break;
     }
     candidates.inOrder.resize(candidates.attachments.size());

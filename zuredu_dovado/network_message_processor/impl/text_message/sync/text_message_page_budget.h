@@ -2,6 +2,7 @@
 
 #include "attachment.h"
 #include "attachment_set.h"
+#include "create_attachment_request.h"
 #include "text_message.h"
 #include "text_message_set.h"
 #include "text_messages_response.h"
@@ -24,6 +25,11 @@ public:
     // What the messages, their attachments and the entries beside them may take in one answer: the bound of a
     // TextMessagesResponse's list, which leaves the frame room for the answer's other fields and for compression.
     static constexpr qsizetype MaxBytes = client_server_protocol::TextMessagesResponse::MaxTextMessagesBytes;
+    // The attachments a page reads on the main thread, however few bytes they take: ten messages' worth at their
+    // limit. The page ends after the message with which the count is reached, as if the client had asked for fewer;
+    // add counts them too, so a page built message by message (a bundle) ends there as well.
+    static constexpr qsizetype MaxAttachmentsRead =
+        10 * client_server_protocol::CreateAttachmentRequest::MaxAttachmentsPerTextMessage;
 
     // perMessageBytes: what the answer carries beside each message, such as an entry of a map keyed by its id.
     // attachmentEngine is null where the attachments come with the messages (cutOnPool).
@@ -79,6 +85,7 @@ private:
     const qsizetype m_perMessageBytes;
     const qsizetype m_maxBytes;
     qsizetype m_usedBytes = 0;
+    qsizetype m_attachmentCount = 0;
     bool m_isFull = false;
     QList<TextMessage> m_textMessages;
     QList<Attachment> m_attachments;
