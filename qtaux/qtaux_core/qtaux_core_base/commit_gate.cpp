@@ -56,6 +56,9 @@ void runGuarded(const CommitGate::Action &action)
         return;
     } catch (const DataLayerException &e) {
         reason = e.toString();
+        // A step that writes opens a turn of its own: what it wrote before the failure is undone, as for any
+        // work that fails half-way, rather than committed with the next turn.
+        CommitGate::rollBack();
     } catch (const std::exception &e) {
         reason = QString::fromLocal8Bit(e.what());
     } catch (...) {

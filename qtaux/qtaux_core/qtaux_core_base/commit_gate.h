@@ -34,7 +34,8 @@ public:
 
     // Runs action now, or, while holding, once the writes are committed. When they are rolled back instead,
     // onDiscard runs in its place (nothing when it is empty). Held steps run in the order they came, each on its
-    // own: one that throws is logged with what it was, and the rest still run.
+    // own: one that throws is logged with what it was, the turn it opened by writing is rolled back, and the rest
+    // still run.
     static void afterCommit(Action action, Action onDiscard = {});
     // As afterCommit, but ahead of every step held so far: for what the held output refers to (a file put in place
     // before any client hears of the row that names it).
