@@ -165,12 +165,17 @@ void CommitGate::rollBack()
 void CommitGate::commitNow()
 {
     GateState &s = state();
-    if (!s.holding)
-        return;
-    // As in rollBack: commitNow settles the hold through release, which clears the member while it runs.
-    const Action commitNow = s.commitNow;
-    if (commitNow)
-        commitNow();
-    else
-        release();
+    // A held step that writes opens a new turn, whose steps may reach the same objects: it is settled as well.
+    // Bounded, so that steps that write on every turn cannot keep a stopping server from ending.
+    constexpr int kMostTurns = 16;
+    for (int turn = 0; s.holding && turn < kMostTurns; ++turn) {
+        // As in rollBack: commitNow settles the hold through release, which clears the member while it runs.
+        const Action commitNow = s.commitNow;
+        if (commitNow)
+            commitNow();
+        else
+            release();
+    }
+    if (s.holding)
+        qCritical() << "The held steps kept opening turns; the last one is left to the storage's own commit";
 }

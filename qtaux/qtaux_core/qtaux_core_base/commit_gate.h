@@ -58,7 +58,7 @@ public:
     // while no transaction is open.
     static void rollBack();
     // The open transaction is committed now rather than at the end of the turn, and its held steps run: for a
-    // server that stops, whose objects the held steps may reach and which go before the storage does. Nothing
-    // happens while no transaction is open.
+    // server that stops, whose objects the held steps may reach and which go before the storage does. A turn that
+    // those steps open is committed too. Nothing happens while no transaction is open.
     static void commitNow();
 };

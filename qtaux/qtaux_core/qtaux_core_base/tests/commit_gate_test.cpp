@@ -153,6 +153,29 @@ TEST(CommitGateTest, CommitNowAsksTheHolderToCommitItsWritesAndTheHeldStepsRun)
     EXPECT_EQ(committed, 1);
 }
 
+// At a stop, a held step that writes (a session ended as its connection goes) opens a new turn; commitNow settles
+// that one too, so that no step is left for after the objects it reaches are gone.
+TEST(CommitGateTest, CommitNowSettlesTheTurnsItsStepsOpen)
+{
+    Steps steps;
+    int committed = 0;
+    const auto holdCommitted = [&committed] {
+        CommitGate::hold({}, [&committed] {
+            ++committed;
+            CommitGate::release();
+        });
+    };
+    holdCommitted();
+    CommitGate::afterCommit([&] {
+        holdCommitted();
+        steps.add(QStringLiteral("second turn"));
+    });
+    CommitGate::commitNow();
+    EXPECT_EQ(committed, 2);
+    EXPECT_FALSE(CommitGate::isHolding());
+    EXPECT_EQ(steps.log, QStringList({"second turn"}));
+}
+
 TEST(CommitGateTest, AReadMarkTellsWhetherTheWritesOpenAtTheReadWereRolledBack)
 {
     const CommitGate::ReadMark unheld = CommitGate::markRead();
