@@ -56,6 +56,9 @@ void runGuarded(const CommitGate::Action &action)
         return;
     } catch (const DataLayerException &e) {
         reason = e.toString();
+        // A step that writes opens a turn of its own: what it wrote before the failure is undone, as for any
+        // work that fails half-way, rather than committed with the next turn.
+        CommitGate::rollBack();
     } catch (const std::exception &e) {
         reason = QString::fromLocal8Bit(e.what());
     } catch (...) {
@@ -162,12 +165,17 @@ void CommitGate::rollBack()
 void CommitGate::commitNow()
 {
     GateState &s = state();
-    if (!s.holding)
-        return;
-    // As in rollBack: commitNow settles the hold through release, which clears the member while it runs.
-    const Action commitNow = s.commitNow;
-    if (commitNow)
-        commitNow();
-    else
-        release();
+    // A held step that writes opens a new turn, whose steps may reach the same objects: it is settled as well.
+    // Bounded, so that steps that write on every turn cannot keep a stopping server from ending.
+    constexpr int kMostTurns = 16;
+    for (int turn = 0; s.holding && turn < kMostTurns; ++turn) {
+        // As in rollBack: commitNow settles the hold through release, which clears the member while it runs.
+        const Action commitNow = s.commitNow;
+        if (commitNow)
+            commitNow();
+        else
+            release();
+    }
+    if (s.holding)
+        qCritical() << "The held steps kept opening turns; the last one is left to the storage's own commit";
 }

@@ -34,7 +34,8 @@ public:
 
     // Runs action now, or, while holding, once the writes are committed. When they are rolled back instead,
     // onDiscard runs in its place (nothing when it is empty). Held steps run in the order they came, each on its
-    // own: one that throws is logged with what it was, and the rest still run.
+    // own: one that throws is logged with what it was, the turn it opened by writing is rolled back, and the rest
+    // still run.
     static void afterCommit(Action action, Action onDiscard = {});
     // As afterCommit, but ahead of every step held so far: for what the held output refers to (a file put in place
     // before any client hears of the row that names it).
@@ -57,7 +58,7 @@ public:
     // while no transaction is open.
     static void rollBack();
     // The open transaction is committed now rather than at the end of the turn, and its held steps run: for a
-    // server that stops, whose objects the held steps may reach and which go before the storage does. Nothing
-    // happens while no transaction is open.
+    // server that stops, whose objects the held steps may reach and which go before the storage does. A turn that
+    // those steps open is committed too. Nothing happens while no transaction is open.
     static void commitNow();
 };

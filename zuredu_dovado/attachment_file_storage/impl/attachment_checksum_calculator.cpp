@@ -19,6 +19,8 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace attachment_file_storage_impl {
 
 namespace {
@@ -223,13 +225,28 @@ void AttachmentChecksumCalculator::finish(AttachmentFileStorage::VerificationOut
     // The storage starts a new calculator for a later verification of the same attachment.
     m_storage->onVerificationFinished(this);
     const QList<Waiter> waiters = std::exchange(m_waiters, {});
+    std::optional<DataLayerException> thrown;
     for (const Waiter &waiter : waiters) {
         if (waiter.hasContext && !waiter.context)
             continue;
         // A request behind a waiter is answered as the failure it is.
         if (failure && waiter.hasContext && FailureAnswerer::answerFor(waiter.context, *failure))
             continue;
-        waiter.done(outcome);
+        // A waiter that takes the result in with a write that fails rolls back the turn, and the result's write with
+        // it: it is answered as that failure, and the waiters behind it as the failure too, as when the result
+        // itself cannot be written (the attachment stays in verification).
+        try {
+            waiter.done(outcome);
+        } catch (const DataLayerException &exception) {
+            thrown = exception;
+            failure = &*thrown;
+            outcome = Outcome::HashFailed;
+            if (!waiter.hasContext || !FailureAnswerer::answerFor(waiter.context, exception)) {
+                CommitGate::rollBack();
+                qCritical().noquote() << "The result of the verification of attachment" << m_attachmentId
+                                      << "could not be taken in; it stays in verification:" << exception.toString();
+            }
+        }
     }
     // Deleting the hashing object with this one cancels what still runs.
     deleteLater();

@@ -74,6 +74,44 @@ TEST_F(StorageFailureTest, AVerificationWhoseResultCannotBeWrittenAnswersItsWait
     EXPECT_EQ(answerer.answers, 1);
 }
 
+// A waiter that takes the result in with a write that fails (a web upload's next step) rolls the result's write back
+// with its own: it is answered as that failure, and so is every waiter behind it, none told of a result that was not
+// kept; the attachment stays in verification, and the next verification of it is served.
+TEST_F(StorageFailureTest, AWaiterWhoseTakingInFailsIsAnsweredAndSoAreTheWaitersBehindIt)
+{
+    LogCapture log(QtCriticalMsg);
+    const QByteArray content = "verified for two";
+    const qint64 id =
+        uploadingAttachment(content.size(), QCryptographicHash::hash(content, QCryptographicHash::Sha1)).attachmentId();
+    ASSERT_TRUE(m_storage->writeAttachmentFile(id, content));
+    engine()->attachmentEngine()->updateAttachmentState(id,
+                                                        AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    finishTurn();
+
+    Answerer first;
+    Answerer second;
+    std::optional<AttachmentFileStorage::VerificationOutcome> toldSecond;
+    m_storage->verifyChecksum(id, &first, [](AttachmentFileStorage::VerificationOutcome) {
+        throw DataLayerException(QStringLiteral("Waiter:1"), QStringLiteral("the disk is gone"));
+    });
+    m_storage->verifyChecksum(id, &second,
+                              [&](AttachmentFileStorage::VerificationOutcome outcome) { toldSecond = outcome; });
+    ASSERT_TRUE(waitFor([&] { return first.answers > 0 && (second.answers > 0 || toldSecond.has_value()); }))
+        << first.answers << " " << second.answers << " " << toldSecond.has_value();
+    EXPECT_EQ(first.answers, 1);
+    EXPECT_EQ(second.answers, 1);
+    EXPECT_FALSE(toldSecond.has_value()) << "told of a result that was rolled back";
+    EXPECT_EQ(impl()->verificationCount(), 0);
+    EXPECT_FALSE(CommitGate::isHolding());
+    finishTurn();
+    EXPECT_EQ(stateOf(id).value(), AttachmentState::ChecksumVerificationOnServerSideInProgress);
+
+    m_storage->verifyChecksum(id, &second,
+                              [&](AttachmentFileStorage::VerificationOutcome outcome) { toldSecond = outcome; });
+    ASSERT_TRUE(waitFor([&] { return toldSecond.has_value(); }));
+    EXPECT_EQ(int(*toldSecond), int(AttachmentFileStorage::VerificationOutcome::Ready));
+}
+
 // The last chunk's state cannot be written: its request is answered as the failure, the routine ends, and the next
 // chunk of the same attachment is answered.
 TEST_F(StorageFailureTest, AChunkWhoseStateCannotBeWrittenIsAnsweredAndTheNextChunkIsServed)

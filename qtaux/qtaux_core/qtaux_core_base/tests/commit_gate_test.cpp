@@ -96,6 +96,29 @@ TEST(CommitGateTest, AStepThatThrowsIsLoggedAndTheStepsAfterItStillRun)
     }
 }
 
+// A step that writes opens a turn of its own; when it then throws, what it wrote before the throw is undone, as
+// any request's work that fails half-way is, rather than committed with whatever the next turn holds.
+TEST(CommitGateTest, AStepThatThrowsAfterWritingHasItsWritesRolledBack)
+{
+    LogCapture log(QtCriticalMsg);
+    Steps steps;
+    int undone = 0;
+    CommitGate::hold({});
+    CommitGate::afterCommit([&undone, &steps] {
+        CommitGate::hold([&undone] {
+            ++undone;
+            CommitGate::discard();
+        });
+        steps.add(QStringLiteral("written"));
+        throw DataLayerException(QStringLiteral("Step:2"), QStringLiteral("database or disk is full"));
+    });
+    steps.add(QStringLiteral("after"));
+    CommitGate::release();
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(CommitGate::isHolding());
+    EXPECT_EQ(steps.log, QStringList({"~written", "after"}));
+}
+
 TEST(CommitGateTest, RollBackAsksTheHolderToUndoItsWrites)
 {
     int undone = 0;
@@ -128,6 +151,29 @@ TEST(CommitGateTest, CommitNowAsksTheHolderToCommitItsWritesAndTheHeldStepsRun)
     // Without a hold there is nothing to commit.
     CommitGate::commitNow();
     EXPECT_EQ(committed, 1);
+}
+
+// At a stop, a held step that writes (a session ended as its connection goes) opens a new turn; commitNow settles
+// that one too, so that no step is left for after the objects it reaches are gone.
+TEST(CommitGateTest, CommitNowSettlesTheTurnsItsStepsOpen)
+{
+    Steps steps;
+    int committed = 0;
+    const auto holdCommitted = [&committed] {
+        CommitGate::hold({}, [&committed] {
+            ++committed;
+            CommitGate::release();
+        });
+    };
+    holdCommitted();
+    CommitGate::afterCommit([&] {
+        holdCommitted();
+        steps.add(QStringLiteral("second turn"));
+    });
+    CommitGate::commitNow();
+    EXPECT_EQ(committed, 2);
+    EXPECT_FALSE(CommitGate::isHolding());
+    EXPECT_EQ(steps.log, QStringList({"second turn"}));
 }
 
 TEST(CommitGateTest, AReadMarkTellsWhetherTheWritesOpenAtTheReadWereRolledBack)
