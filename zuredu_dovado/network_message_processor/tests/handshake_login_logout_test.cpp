@@ -26,6 +26,7 @@
 #include "udp_crypt_key_changed_event.h"
 #include "user.h"
 #include "user_dao.h"
+#include "user_engine.h"
 #include "user_session.h"
 #include "user_session_pool.h"
 #include "test_timing.h"
@@ -114,6 +115,16 @@ protected:
         if (handler)
             handler->setPeerAddress(from);
         return runWithoutConnection<LoginResponse>(handler);
+    }
+
+    void setBobStatus(UserStatus::Value status)
+    {
+        const User user = engine()->userEngine()->userByUserId(m_bob);
+        EXPECT_FALSE(engine()
+                         ->userEngine()
+                         ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), status, false,
+                                           user.properties(), user.createdUtcMillis(), user.lastModifiedUtcMillis() + 1))
+                         .isRefused());
     }
 
     UserSession *session(const QByteArray &userSessionId) const
@@ -225,6 +236,35 @@ TEST_F(HandshakeLoginLogoutTest, ALoginIsCheckedAgainstTheStoredPassword)
         }
         // Keep the address below the lock-out.
         throttle()->recordSuccess(c.userName, QHostAddress::LocalHost);
+    }
+}
+
+// An account suspended while its password is checked is refused as one suspended before: the answer is the same
+// for the right password and a wrong one.
+TEST_F(HandshakeLoginLogoutTest, AnAccountSuspendedDuringItsCheckIsRefusedWhateverThePassword)
+{
+    for (const QString &password : {kBobPassword, QStringLiteral("wrong")}) {
+        SCOPED_TRACE(password.toStdString());
+        const Client client = connectClient();
+        // Keep the password pool busy, so that the login's check waits in its queue.
+        QObject context;
+        for (int i = 0; i < 40; ++i) {
+            PasswordStore::makeStoredFormAsync(User::passwordHashFromPassword(QStringLiteral("busy")), &context,
+                                               [](const QString &) {});
+        }
+        client.client->send(LoginRequest(++m_requestId, QStringLiteral("bob"), password,
+                                         ClientType(ClientType::Windows), QString(), false));
+        ASSERT_TRUE(waitFor([&] {
+            return server()->findChild<network_message_processor_impl::LoginViaLocalDatabaseRoutine *>() != nullptr;
+        }));
+        setBobStatus(UserStatus::Suspended);
+        const auto response = waitForMessage<LoginResponse>(client);
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->status().name(), LoginResponseStatus(LoginResponseStatus::AccountIsNotActiveError).name());
+        ASSERT_TRUE(PasswordStore::waitForBackgroundWork(waitCeilingMs(60000)));
+        QCoreApplication::processEvents();
+        throttle()->recordSuccess(QStringLiteral("bob"), QHostAddress::LocalHost);
+        setBobStatus(UserStatus::Active);
     }
 }
 

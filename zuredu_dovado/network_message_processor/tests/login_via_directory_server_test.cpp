@@ -177,6 +177,30 @@ TEST_F(DirectoryLoginTest, SuspendedDirectoryUsersAndBrokenDirectoriesAreRefused
               LoginResponseStatus::DirectoryServerUnavailableError);
 }
 
+// Suspended while the directory checks the right password: answered as a wrong password all the same, not with
+// the status that only a right password reaches.
+TEST_F(DirectoryLoginTest, AnAccountSuspendedDuringTheDirectorysCheckFailsAsAWrongPassword)
+{
+    ASSERT_EQ(statusOf(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")), LoginResponseStatus::Success);
+    auto *routine = new LoginViaDirectoryServerRoutine(
+        LoginRequest(1, QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"), ClientType(ClientType::Web), QString(), false),
+        server());
+    QList<LoginResponseStatus::Value> statuses;
+    QObject::connect(routine, &LoginViaDirectoryServerRoutine::done,
+                     [&](const LoginResponse &response, UserSession *) { statuses.append(response.status().value()); });
+    routine->startAndDeleteLater();
+    ASSERT_TRUE(statuses.isEmpty());
+    const User jdoe = user(QStringLiteral("jdoe"));
+    EXPECT_FALSE(engine()
+                     ->userEngine()
+                     ->updateUser(User(jdoe.userId(), jdoe.userName(), jdoe.passwordHash(), UserStatus::Suspended,
+                                       false, jdoe.properties(), jdoe.createdUtcMillis(), 2))
+                     .isRefused());
+    ASSERT_TRUE(waitUntil([&] { return !statuses.isEmpty(); }));
+    EXPECT_EQ(statuses,
+              QList<LoginResponseStatus::Value>{LoginResponseStatus::DirectoryServerInvalidCredentialsError});
+}
+
 TEST_F(DirectoryLoginTest, ChangedSettingsEndAWaitingLogin)
 {
     auto *routine = new LoginViaDirectoryServerRoutine(

@@ -83,6 +83,15 @@ void LoginViaLocalDatabaseRoutine::checkPassword(const User &user, const QString
         storedForm, candidateHash, this,
         [this, user, storedForm, isLastCandidate, refusal](PasswordStore::CheckResult result) {
             const bool isRefused = refusal.value() != LoginResponseStatus::Success;
+            // Suspended while the check ran: refused as an account suspended before it is, whatever the password,
+            // so that the answer does not tell a right password from a wrong one.
+            if (!isRefused) {
+                const User current = m_server->engine()->userEngine()->userByUserId(user.userId());
+                if (!current.isNull() && current.status().value() != UserStatus::Active) {
+                    finish(LoginResponseStatus::AccountIsNotActiveError);
+                    return;
+                }
+            }
             if (result != PasswordStore::CheckResult::Mismatch && !isRefused)
                 onPasswordMatched(user.userId(), storedForm);
             else if (isLastCandidate)
