@@ -21,6 +21,10 @@ public:
     static void make(QObject *context, UserPictureEngine *pictures, const QList<qint64> &userIds,
                      std::function<void(const QMap<qint64, QByteArray> &)> done, std::function<void()> failed);
 
+    // At the server's end, after its loop: every job, under way or queued, stops at its next picture and is waited
+    // for, so that the end does not wait for pictures nobody will get.
+    static void stop();
+
     // Pictures decoded at the same time, whoever asks.
     static constexpr int kMaxThreads = 2;
 };

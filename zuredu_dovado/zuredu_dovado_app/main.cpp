@@ -5,6 +5,7 @@
 #include "password_store.h"
 #include "server_event_dispatcher.h"
 #include "storage_access.h"
+#include "user_thumbnail_maker.h"
 #include "windows_service.h"
 #include "zarudo_redazo_rev.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char *argv[])
     // before the process's static data goes away.
     PasswordStore::dropQueuedWork();
     PasswordStore::waitForBackgroundWork();
+    UserThumbnailMaker::stop();
     // An exception that ended the run has been logged by the monitor; the process then ends with 1, not 0.
     return monitorResult != 0 ? monitorResult : exitCode;
 }

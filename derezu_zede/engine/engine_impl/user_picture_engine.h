@@ -47,8 +47,8 @@ public:
         QByteArray make() const;
     };
     virtual ThumbnailSource userThumbnailSourceByUserId(qint64 userId) = 0;
-    // Holds the thumbnail made from the source's picture, unless a picture changed or a turn rolled back since the
-    // source was read: such a thumbnail may be of a picture that is no longer stored.
+    // Holds the thumbnail made from the source's picture, unless that user's picture changed or a turn rolled back
+    // since the source was read: such a thumbnail may be of a picture that is no longer stored.
     virtual void holdUserThumbnail(const ThumbnailSource &source, const QByteArray &thumbnail) = 0;
     // User id -> last modified of the pictures of those users, ascending; users without a picture are left out.
     virtual QMap<qint64, qint64> userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds) = 0;

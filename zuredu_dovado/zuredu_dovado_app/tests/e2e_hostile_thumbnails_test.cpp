@@ -4,14 +4,21 @@
 // every thumbnail.
 #include "e2e_figures.h"
 #include "e2e_fixture.h"
+#include "own_server.h"
+#include "test_timing.h"
 
 #include "set_user_picture_request.h"
 #include "user_thumbnails_request.h"
 #include "user_thumbnails_response.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+
+#include <iostream>
+#include <memory>
+#include <vector>
 
 namespace e2e_hostile_thumbnails {
 namespace {
@@ -85,6 +92,50 @@ TEST_F(E2eHostileThumbnailsTest, LargePicturesAreScaledOffTheMainThread)
     EXPECT_TRUE(adminAllAnswered);
     EXPECT_TRUE(latencyHeld(aliceBefore, aliceDuring, {kPingP99BoundMsec}));
     EXPECT_TRUE(latencyHeld(adminBefore, adminDuring, {kPingP99BoundMsec}));
+}
+
+// A server told to stop while its pool has many large pictures still to make ends after the ones under way, not
+// after all of them. Each connection has one request in flight, so the pool's queue is one job a connection.
+TEST(E2eThumbnailsShutdownTest, AStopWhileThePoolWorksEndsWithoutMakingTheRest)
+{
+    constexpr int kConnections = 40;
+    OwnServer server;
+    ASSERT_TRUE(server.start());
+    std::vector<std::unique_ptr<E2eClient>> clients;
+    for (int i = 0; i < kConnections; ++i) {
+        clients.push_back(server.loginAsAdmin());
+        ASSERT_TRUE(clients.back());
+    }
+    E2eClient &admin = *clients.front();
+    const QString stored = admin.refusalOf(SetUserPictureRequest(admin.nextRequestId(), admin.userId(),
+                                                                 largeJpeg(kSide, 1), UserPictureProperties()),
+                                           120000);
+    ASSERT_EQ(stored, QString()) << stored.toStdString();
+
+    // Every request is read before the first thumbnail is held, so each one makes the picture's thumbnail anew.
+    QElapsedTimer sinceSent;
+    sinceSent.start();
+    for (const auto &client : clients)
+        client->send(UserThumbnailsRequest(client->nextRequestId(), FlatSet<qint64>({admin.userId()})));
+    const auto answered = [&] {
+        qsizetype count = 0;
+        for (const auto &client : clients)
+            count += client->received<UserThumbnailsResponse>().size();
+        return count;
+    };
+    ASSERT_TRUE(E2eClient::waitFor([&] { return answered() > 0; }, 120000));
+    // One picture's time, with the reading of the requests: the pool holds about kConnections / 2 times as much.
+    const qint64 onePictureMsec = sinceSent.elapsed();
+    const qsizetype answeredBeforeStop = answered();
+
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    EXPECT_TRUE(server.stop()) << server.lastOutput().toStdString();
+    const qint64 stopMsec = sinceStop.elapsed();
+    std::cout << "[figures] one picture " << onePictureMsec << " ms; " << answeredBeforeStop << " of " << kConnections
+              << " answered before the stop; the stop took " << stopMsec << " ms" << std::endl;
+    ASSERT_LT(answeredBeforeStop, kConnections / 4) << "the pool's queue was gone before the stop";
+    EXPECT_LT(stopMsec, 2 * onePictureMsec + boundMsec(1000));
 }
 
 } // namespace

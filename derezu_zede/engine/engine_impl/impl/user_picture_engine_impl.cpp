@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <algorithm>
+
 namespace engine_impl {
 
 UserPictureEngineImpl::UserPictureEngineImpl(Storage *storage, Engine *engine)
@@ -112,8 +114,11 @@ UserPictureEngine::ThumbnailSource UserPictureEngineImpl::userThumbnailSourceByU
 
 void UserPictureEngineImpl::holdUserThumbnail(const ThumbnailSource &source, const QByteArray &thumbnail)
 {
-    if (source.mark == m_thumbnailMark && !source.picture.isNull())
-        m_thumbnailCache.insert(source.picture.userId(), thumbnail);
+    if (source.picture.isNull())
+        return;
+    const qint64 userId = source.picture.userId();
+    if (source.mark >= std::max(m_everyThumbnailForgottenAt, m_thumbnailForgottenAt.value(userId, 0)))
+        m_thumbnailCache.insert(userId, thumbnail);
 }
 
 QMap<qint64, qint64> UserPictureEngineImpl::userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds)
@@ -134,10 +139,17 @@ qint64 UserPictureEngineImpl::userPictureCount()
 void UserPictureEngineImpl::forgetThumbnail(qint64 userId)
 {
     ++m_thumbnailMark;
-    if (userId == -1)
+    if (userId == -1 || m_thumbnailForgottenAt.size() >= kMaxForgottenTracked) {
+        // Past so many users the marks are dropped and every thumbnail made before now counts as forgotten.
+        m_thumbnailForgottenAt.clear();
+        m_everyThumbnailForgottenAt = m_thumbnailMark;
+    }
+    if (userId == -1) {
         m_thumbnailCache.clear();
-    else
+    } else {
+        m_thumbnailForgottenAt.insert(userId, m_thumbnailMark);
         m_thumbnailCache.remove(userId);
+    }
 }
 
 bool UserPictureEngineImpl::userExists(qint64 userId) const

@@ -3,6 +3,8 @@
 #include "thumbnail_cache.h"
 #include "user_picture_engine.h"
 
+#include <QHash>
+
 class Engine;
 class EngineEvent;
 class Storage;
@@ -47,8 +49,12 @@ private:
     // An entry lives until the user's picture changes through this engine or the least recently used entries
     // make room for others.
     ThumbnailCache m_thumbnailCache;
-    // Counts the drops from the cache: a thumbnail made away from it is held only when none came between.
+    // Counts the drops from the cache: a thumbnail made away from it is held only when none of its user's, and no
+    // drop of every one, came between. The mark of each user's last drop, for so many users at most.
     quint64 m_thumbnailMark = 0;
+    QHash<qint64, quint64> m_thumbnailForgottenAt;
+    quint64 m_everyThumbnailForgottenAt = 0;
+    static constexpr qsizetype kMaxForgottenTracked = 10000;
     // The picture being announced, while its event is emitted: the handlers that read it back (to send it on to
     // the clients) get the bytes just stored rather than a copy of megabytes from the database.
     UserPicture m_announced;

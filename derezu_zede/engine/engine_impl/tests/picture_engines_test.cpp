@@ -311,6 +311,20 @@ TEST_F(PictureEngineTest, AThumbnailMadeWhileAPictureChangedIsNotHeld)
     EXPECT_EQ(users()->userThumbnailSourceByUserId(m_userId + 100).thumbnail, QByteArray());
 }
 
+// Another user's picture changing meanwhile leaves a thumbnail made away from the engine good: else a user who keeps
+// changing his own picture would have every thumbnail made on the pool thrown away and made again.
+TEST_F(PictureEngineTest, AThumbnailMadeWhileAnotherUsersPictureChangedIsHeld)
+{
+    const qint64 other = insertUser(QStringLiteral("otto")).userId();
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, stripedImage(40, 40, "JPEG"), {}).isRefused());
+    const UserPictureEngine::ThumbnailSource source = users()->userThumbnailSourceByUserId(m_userId);
+    ASSERT_FALSE(source.thumbnail);
+    EXPECT_FALSE(users()->createOrUpdateUserPicture(other, stripedImage(64, 64, "PNG"), {}).isRefused());
+    const QByteArray made = source.make();
+    users()->holdUserThumbnail(source, made);
+    EXPECT_EQ(users()->userThumbnailSourceByUserId(m_userId).thumbnail, made);
+}
+
 TEST_F(PictureEngineTest, DeletingTheUserTakesItsPictureAndThumbnailWithIt)
 {
     EXPECT_FALSE(users()->createOrUpdateUserPicture(m_userId, stripedImage(40, 40, "PNG"), {}).isRefused());
