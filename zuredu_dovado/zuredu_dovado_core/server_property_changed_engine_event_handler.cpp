@@ -16,6 +16,7 @@
 #include "user_engine.h"
 #include "user_session.h"
 #include "user_session_pool.h"
+#include "user_session_preserver.h"
 #include "user_session_snapshot_engine.h"
 #include "user_set.h"
 #include "web_client_options_changed_event.h"
@@ -138,10 +139,15 @@ void ServerPropertyChangedEngineEventHandler::handleServerPushNotificationOption
             for (const QPointer<UserSession> &session : unreachable) {
                 if (!server || !session)
                     continue;
-                if (server->tcpConnectionPool()->firstByUserSessionId(session->userSessionId()) == nullptr)
+                if (server->tcpConnectionPool()->firstByUserSessionId(session->userSessionId()) == nullptr) {
                     session->deleteLater();
-                else
-                    session->unmarkEnding();
+                    continue;
+                }
+                // It stays, and is stored again: a restart before the next save brings it back.
+                session->unmarkEnding();
+                if (UserSessionPreserver::isPreservable(session))
+                    server->engine()->userSessionSnapshotEngine()->createOrReplaceUserSessionSnapshot(
+                        UserSessionPreserver::userSessionSnapshot(session));
             }
         },
         [unreachable] {

@@ -6,6 +6,7 @@
 #include "tcp_connection_pool.h"
 #include "user_engine.h"
 #include "user_session.h"
+#include "user_session_snapshot_engine.h"
 #include "zuredu_dovado.h"
 
 #include <QSet>
@@ -56,6 +57,14 @@ UserSession *UserSessionPool::createUserSession(qint64 userId, const QByteArray 
 
     emit userSessionCreated(session);
     return session;
+}
+
+void UserSessionPool::endUserSessionOnRequest(UserSession *session)
+{
+    m_server->engine()->userSessionSnapshotEngine()->deleteUserSessionSnapshotByUserSessionId(
+        session->userSessionId());
+    session->markEnding();
+    session->deleteLater();
 }
 
 UserSession *UserSessionPool::findByUserSessionId(const QByteArray &userSessionId) const

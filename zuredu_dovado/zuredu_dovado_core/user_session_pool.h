@@ -39,6 +39,10 @@ public:
     // The sessions of the rooms' members, each once.
     QList<UserSession *> allByRoomIds(const QList<qint64> &roomIds) const;
     int userSessionCount() const { return static_cast<int>(m_userSessionsByUserSessionId.size()); }
+    // Ends the session on request (a logout, an end asked from another client): its stored snapshot goes in the
+    // open turn, which the answer follows, so a stop before the session is destroyed on a later turn does not bring
+    // it back; no save writes the snapshot again meanwhile.
+    void endUserSessionOnRequest(UserSession *session);
 
 signals:
     void userSessionCreated(UserSession *);

@@ -6,6 +6,7 @@
 #include "login_throttle.h"
 
 #include "commit_gate.h"
+#include "delete_user_session_request.h"
 #include "engine.h"
 #include "handshake_request.h"
 #include "handshake_response.h"
@@ -652,6 +653,31 @@ TEST_F(HandshakeLoginLogoutTest, ALoggedOutWebSessionStaysEndedWhenTheServerStop
     processEvents();
     EXPECT_EQ(session(loggedIn->userSessionId()), nullptr);
     EXPECT_NE(session(stays->userSessionId()), nullptr);
+}
+
+// Ending one of one's sessions from another client is answered in the same way: a stop that comes before the ended
+// session goes does not bring it back.
+TEST_F(HandshakeLoginLogoutTest, ASessionEndedOnRequestStaysEndedWhenTheServerStopsBeforeItGoes)
+{
+    const auto ended = webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress::LocalHost);
+    ASSERT_NE(ended, nullptr);
+    ASSERT_EQ(ended->status().value(), LoginResponseStatus::Success);
+    const auto asking = webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress::LocalHost);
+    ASSERT_NE(asking, nullptr);
+    finishTurn();
+
+    const auto response = runWithoutConnection<DeleteUserSessionResponse>(m_processor->createLoggedInRequestHandler(
+        DeleteUserSessionRequest(24, session(ended->userSessionId())->userSessionIdHash()), m_bob,
+        asking->userSessionId()));
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->error(), ResponseError());
+    const ZureduDovadoConfig restartConfig = config();
+    stopServer();
+
+    restartServer(restartConfig);
+    processEvents();
+    EXPECT_EQ(session(ended->userSessionId()), nullptr);
+    EXPECT_NE(session(asking->userSessionId()), nullptr);
 }
 
 // Web API tokens

@@ -23,6 +23,8 @@
 #include "user_engine.h"
 #include "user_intercom_summary.h"
 #include "user_session.h"
+#include "user_session_preserver.h"
+#include "user_session_snapshot_engine.h"
 #include "user_to_room_relation_engine.h"
 
 #include <QCryptographicHash>
@@ -94,6 +96,10 @@ public:
                          .isRefused());
     }
     bool userExists(qint64 userId) const { return !engine()->userEngine()->userByUserId(userId).isNull(); }
+    int storedSessionsOf(qint64 userId) const
+    {
+        return engine()->userSessionSnapshotEngine()->userSessionSnapshotCountByUserId(userId);
+    }
 
     // A top-level message of ann's in the room, two hours old.
     qint64 oldMessage(qint64 roomId)
@@ -147,6 +153,7 @@ public:
     qint64 m_subject = 0;
     qint64 m_witness = 0;
     QPointer<UserSession> m_session;
+    QPointer<UserSession> m_witnessSession;
     UserIntercomSummary m_summary;
     std::optional<AttachmentFileStorage::VerificationOutcome> m_outcome;
 };
@@ -323,7 +330,26 @@ const RolledBackCase kRolledBackCases[] = {
      [](RolledBackTurnEffectsTest &t) {
          // Ended sessions are deleted on the event loop.
          t.processEvents();
-         EXPECT_TRUE(t.m_session);
+         ASSERT_TRUE(t.m_session);
+         // Its snapshot is back with the rollback, and saved again as any live session's is.
+         EXPECT_EQ(t.storedSessionsOf(t.m_bob), 1);
+         EXPECT_TRUE(UserSessionPreserver::isPreservable(t.m_session));
+     }},
+    {"ASuspensionEndsNoSessionAndKeepsItsSnapshot",
+     [](RolledBackTurnEffectsTest &t) {
+         t.m_session = t.createSession(t.m_ann, ClientType::Web);
+         t.m_witnessSession = t.createSession(t.m_bob, ClientType::Web);
+     },
+     [](RolledBackTurnEffectsTest &t) { t.setStatus(t.m_ann, UserStatus::Suspended); },
+     [](RolledBackTurnEffectsTest &t) {
+         // A committed suspension made after the undone one; once its session has ended, ann's would have too.
+         t.setStatus(t.m_bob, UserStatus::Suspended);
+         t.finishTurn();
+         ASSERT_TRUE(t.waitFor([&] { return t.m_witnessSession.isNull(); }));
+         ASSERT_TRUE(t.m_session);
+         EXPECT_EQ(t.storedSessionsOf(t.m_ann), 1);
+         // Saved again as any live session is, until it ends.
+         EXPECT_TRUE(UserSessionPreserver::isPreservable(t.m_session));
      }},
     {"NewDirectoryOptionsStartNoSynchronisation",
      [](RolledBackTurnEffectsTest &t) {

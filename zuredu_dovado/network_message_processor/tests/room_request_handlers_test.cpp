@@ -477,6 +477,39 @@ TEST_F(RoomRequestHandlersTest, ClearingHistoryRemovesTheOldMessagesBeforeItsAns
     EXPECT_FALSE(exists(recent.textMessageId()));
 }
 
+// A clearing whose writes fail halfway is answered as failed and clears nothing.
+TEST_F(RoomRequestHandlersTest, AClearingThatCannotBeWrittenIsAnsweredAsFailedAndClearsNothing)
+{
+    const qint64 roomId = publicRoom();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const TextMessage first = insertTextMessage(m_ann, roomId, 0, now - 3 * 3600000);
+    const TextMessage second = insertTextMessage(m_ann, roomId, 0, now - 2 * 3600000);
+    finishTurn();
+    // The second message's row refuses to go, after the first one's has gone.
+    execDirect("CREATE TRIGGER REFUSE_DELETE BEFORE DELETE ON TEXT_MESSAGE WHEN OLD.TEXT_MESSAGE_ID = "
+               + QByteArray::number(second.textMessageId()) + " BEGIN SELECT RAISE(ABORT, 'the disk is gone'); END");
+
+    // Started as the processor starts it, under the guard that answers a storage failure.
+    RequestHandler *handler = m_processor->createLoggedInRequestHandler(
+        ClearChatHistoryRequest(1, roomId, 3600000, TimeRange()), m_ann, QByteArray("session"));
+    ASSERT_NE(handler, nullptr);
+    std::shared_ptr<Response> answer;
+    QObject::connect(handler, &RequestHandler::responseCreated, handler,
+                     [&answer](Response *response) { answer.reset(response); });
+    QString failedWithout;
+    QObject::connect(handler, &RequestHandler::failedWithoutResponse, handler,
+                     [&failedWithout](const QString &text) { failedWithout = text; });
+    const QPointer<RequestHandler> running = handler;
+    handler->start();
+    ASSERT_TRUE(waitFor([&] { return running.isNull(); }));
+    // Its answer names no error of its own: the failure goes the general way (a server error in the answer's place).
+    EXPECT_EQ(answer, nullptr);
+    EXPECT_EQ(failedWithout, ResponseError::storageFailure().errorText());
+    finishTurn();
+    EXPECT_TRUE(exists(first.textMessageId()));
+    EXPECT_TRUE(exists(second.textMessageId()));
+}
+
 TEST_F(RoomRequestHandlersTest, RoomsByIdsAnswersOnlyTheRequestersRoomsWithAllTheirMembers)
 {
     const qint64 mine = publicRoom({m_bob});

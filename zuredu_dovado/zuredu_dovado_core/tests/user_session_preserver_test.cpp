@@ -317,6 +317,31 @@ TEST_F(UserSessionPreserverTest, AndroidSessionsEndedByANewPushProjectLeaveNoSna
     EXPECT_NE(pool()->findByUserSessionId(webId), nullptr);
 }
 
+// An Android session that a connection reaches while the new push project is not yet committed is not ended by it;
+// it stays stored, and a restart right after the commit brings it back.
+TEST_F(UserSessionPreserverTest, AnAndroidSessionReachedBeforeANewPushProjectIsCommittedStaysStored)
+{
+    UserSession *reached = createSession(m_ann, ClientType::Android, QStringLiteral("fcm"));
+    const QByteArray reachedId = reached->userSessionId();
+    const Client client = connectClient();
+    ASSERT_TRUE(client.connection);
+    ASSERT_EQ(stored().size(), 1);
+    engine()->serverPropertyEngine()->setServerPushNotificationOptions(ServerPushNotificationOptions(
+        true, false, true, false,
+        CustomPushOptionsForAndroid(QStringLiteral("another-project"), QStringLiteral("app"), QStringLiteral("api"),
+                                    QStringLiteral("kid"), QStringLiteral("key"), QStringLiteral("mail"),
+                                    QStringLiteral("uri")),
+        CustomPushOptionsForIOS()));
+    client.connection->setUserSessionId(reachedId);
+    finishTurn();
+    processEvents();
+    ASSERT_EQ(pool()->findByUserSessionId(reachedId), reached);
+    EXPECT_EQ(storedIds(), QList<QByteArray>{reachedId});
+
+    restartServer();
+    EXPECT_NE(pool()->findByUserSessionId(reachedId), nullptr);
+}
+
 // A storage that fails as a session ends does not end the server: the failure is logged and the session leaves the
 // pool like any other. Its snapshot stays behind, for the next start to judge.
 TEST_F(UserSessionPreserverTest, ASnapshotThatCannotBeDeletedLeavesTheServerRunning)

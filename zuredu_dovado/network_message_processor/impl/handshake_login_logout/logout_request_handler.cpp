@@ -1,9 +1,8 @@
 #include "handshake_login_logout/logout_request_handler.h"
 
-#include "engine.h"
 #include "response_error.h"
 #include "user_session.h"
-#include "user_session_snapshot_engine.h"
+#include "user_session_pool.h"
 #include "zuredu_dovado.h"
 
 #include <QDebug>
@@ -25,13 +24,8 @@ Response *LogoutRequestHandler::handle()
         qInfo().noquote() << QStringLiteral("User session %1 of user %2 logs out")
                                  .arg(QString::fromLatin1(session->userSessionIdHash().toHex()))
                                  .arg(session->userId());
-        // Its stored snapshot goes in this turn, which the answer follows: a stop before the session is destroyed
-        // does not bring it back. The session is destroyed on a later turn; its end is announced to the user's
-        // other clients as it goes.
-        m_server->engine()->userSessionSnapshotEngine()->deleteUserSessionSnapshotByUserSessionId(
-            session->userSessionId());
-        session->markEnding();
-        session->deleteLater();
+        // Its end is announced to the user's other clients as it goes.
+        m_server->userSessionPool()->endUserSessionOnRequest(session);
     }
     return new LogoutResponse(m_request.requestId(), ResponseError());
 }

@@ -45,7 +45,7 @@ Response *DeleteUserSessionRequestHandler::handle()
 
     qInfo().noquote().nospace() << "UserSession " << m_request.userSessionIdHash().toHex() << " of userId "
                                 << session->userId() << " deleted on request of userId " << m_userId;
-    session->deleteLater();
+    m_server->userSessionPool()->endUserSessionOnRequest(session);
     return new DeleteUserSessionResponse(m_request.requestId(), ResponseError());
 }
 
