@@ -551,12 +551,31 @@ bool AttachmentFileStorageImpl::setAside(const QString &path, StartFiles *files)
     return true;
 }
 
+void AttachmentFileStorageImpl::setAsideFilesInTheWay(qint64 attachmentId)
+{
+    // No file is a new row's yet: what lies at its id (a backup's files restored ahead of a database made anew, or
+    // what an older run left there) would be written over by its upload.
+    const QStringList paths{attachmentFilePath(attachmentId),
+                            AttachmentFileLayout::thumbnailPath(m_attachmentsDir, attachmentId),
+                            claimedPath(attachmentId)};
+    for (const QString &path : paths) {
+        if (QDir::isRelativePath(path) || !QFileInfo::exists(path))
+            continue;
+        if (setAside(path, nullptr))
+            qWarning() << "A file lay where the new attachment" << attachmentId << "keeps its own:" << path
+                       << "; it is set aside in" << m_setAsideDir;
+    }
+}
+
 void AttachmentFileStorageImpl::onEngineEvent(const EngineEvent &event)
 {
     switch (event.type().value()) {
-    case EngineEventType::AttachmentCreated:
-        m_uploads->onAttachmentChanged(static_cast<const AttachmentCreatedEngineEvent &>(event).attachment());
+    case EngineEventType::AttachmentCreated: {
+        const Attachment &attachment = static_cast<const AttachmentCreatedEngineEvent &>(event).attachment();
+        setAsideFilesInTheWay(attachment.attachmentId());
+        m_uploads->onAttachmentChanged(attachment);
         break;
+    }
     case EngineEventType::AttachmentUpdated:
         m_uploads->onAttachmentChanged(static_cast<const AttachmentUpdatedEngineEvent &>(event).attachment());
         break;
