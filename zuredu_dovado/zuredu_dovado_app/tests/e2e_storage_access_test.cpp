@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace client_server_protocol;
 
@@ -171,6 +172,36 @@ TEST(E2eStorageAccessTest, AStorageFolderThatIsALinkIsMadeItsOwnersAloneWhereItL
                                   .arg(entries.size() - 1)))
         << server.output().toStdString();
     EXPECT_TRUE(line.contains(notesLink)) << line.toStdString();
+    EXPECT_TRUE(server.stop());
+}
+
+// An attachments folder linked to a folder of another account (a shared disk's, say) is not the server's to close:
+// a server run by root would otherwise take the access its owner gave. The link is named and what it leads to keeps
+// its access.
+TEST(E2eStorageAccessTest, AnAttachmentsLinkToAnotherAccountsFolderIsNamedNotWalked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    const QString sharedFile = shared + QStringLiteral("/plan.txt");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QFile(sharedFile).open(QIODevice::WriteOnly));
+    // nobody's
+    if (::chown(QFile::encodeName(shared).constData(), 65534, 65534) != 0
+        || ::chown(QFile::encodeName(sharedFile).constData(), 65534, 65534) != 0)
+        GTEST_SKIP() << "giving a folder to another account needs root";
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(sharedFile).constData(), 0664), 0);
+    const QString storage = dir.filePath(QStringLiteral("storage"));
+    ASSERT_TRUE(QDir().mkpath(storage));
+    const QString link = storage + QStringLiteral("/attachments");
+    ASSERT_TRUE(QFile::link(shared, link));
+
+    OwnServer server(storage);
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    EXPECT_EQ(modeOf(shared) & 07777, mode_t(0775));
+    EXPECT_EQ(modeOf(sharedFile) & 07777, mode_t(0664));
+    EXPECT_TRUE(server.output().contains(link)) << server.output().toStdString();
     EXPECT_TRUE(server.stop());
 }
 
