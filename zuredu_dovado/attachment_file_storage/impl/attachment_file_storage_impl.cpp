@@ -486,15 +486,16 @@ void AttachmentFileStorageImpl::settleStagedFilesAtStart(StartFiles *files)
             setAside(entry.absoluteFilePath(), files);
             continue;
         }
-        if (!placeClaimedFile(attachmentId)) {
-            ++files->waiting;
-            continue;
-        }
-        ++files->placed;
-        // The verdict was about no file; the file now there is verified with the rest.
+        // The verdict was about no file: the row waits for its copy again, before the copy moves (a stop between
+        // the two would leave the right file under a verdict that no start looks at again), and the file once in
+        // place is verified with the rest.
         if (state != AttachmentState::ChecksumVerificationOnServerSideInProgress)
             attachments->updateAttachmentState(attachmentId,
                                                AttachmentState::ChecksumVerificationOnServerSideInProgress);
+        if (placeClaimedFile(attachmentId))
+            ++files->placed;
+        else
+            ++files->waiting;
     }
 }
 

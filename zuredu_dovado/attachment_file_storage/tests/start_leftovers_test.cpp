@@ -229,6 +229,18 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   {"claimed"},
                   kReady},
+        // The row waits for its copy again before the copy moves: a stop between the two never leaves the right
+        // file under a mismatch that no later start looks at again.
+        StartCase{"RowLeftAMismatchWaitsInVerificationForItsCopy",
+                  Database::Existing,
+                  kMismatch,
+                  nullptr,
+                  "claimed",
+                  true,
+                  nullptr,
+                  "claimed",
+                  {},
+                  kVerifying},
         // An older run's failed placement left a mismatch without a file: the file in place is verified anew.
         StartCase{"RowLeftAMismatchFollowsItsFile",
                   Database::Existing,
