@@ -82,5 +82,30 @@ TEST(E2eRestoreOrderTest, AStartThatMakesItsDatabaseKeepsTheFilesRestoredAheadOf
         << server.lastOutput().toStdString();
 }
 
+// The database file there but empty (touched ahead of the copy, or a copy that never got going): no row names the
+// restored files, and the start that fills the file leaves them where they are.
+TEST(E2eRestoreOrderTest, AStartOnAnEmptyDatabaseFileKeepsTheFilesRestoredAheadOfIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString storage = dir.filePath(QStringLiteral("storage"));
+    const QString file = storage + QStringLiteral("/attachments/3d/a8/9ee273be13437e7ecf760f3fbd4dc0e8d1fe");
+    ASSERT_TRUE(plant(file, "the figures"));
+    ASSERT_TRUE(plant(storage + QStringLiteral("/zuredu_dovado_database_v9.db"), QByteArray()));
+
+    OwnServer server(storage);
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    // The start's look at the attachments folder is over either way.
+    EXPECT_TRUE(E2eClient::waitFor(
+        [&] {
+            return server.output().contains(QStringLiteral("The database was made by this start, yet"))
+                || server.output().contains(QStringLiteral("Attachment files left by the previous run"));
+        },
+        waitCeilingMs(20000)))
+        << server.output().toStdString();
+    ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
+    EXPECT_EQ(contentOf(file), "the figures") << server.lastOutput().toStdString();
+}
+
 } // namespace
 } // namespace e2e_restore_order
