@@ -9,6 +9,7 @@
 
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace StorageAccess {
 
@@ -66,8 +67,10 @@ Taken takeOthersAccess(const QString &folder, const QStringList &linkedFolders)
     currentWalk = &walk;
     // The folder itself may be a link (moved to a bigger disk and linked back): its real place is walked. Inside,
     // the walk is physical: a link is an entry of its own, chmod would follow it. The server's own folders that are
-    // links are walked where they lead, once each (a link back into the tree walks nothing twice); any other link
-    // could lead anywhere, a whole file system when the server runs as root, and is only named.
+    // links are walked where they lead when what they lead to is the server's account's (another account's folder
+    // keeps the access its owner gave, even to a server run by root), once each (a link back into the tree walks
+    // nothing twice); any other link could lead anywhere, a whole file system when the server runs as root, and is
+    // only named.
     const QString canonical = QFileInfo(folder).canonicalFilePath();
     const QString root = canonical.isEmpty() ? folder : canonical;
     QStringList walked;
@@ -83,7 +86,8 @@ Taken takeOthersAccess(const QString &folder, const QStringList &linkedFolders)
             const QFileInfo target(QFileInfo(link).canonicalFilePath());
             const QString targetPath = target.absoluteFilePath();
             const bool isOwnFolder = QFileInfo(link).absolutePath() == root
-                && linkedFolders.contains(QFileInfo(link).fileName()) && target.isDir();
+                && linkedFolders.contains(QFileInfo(link).fileName()) && target.isDir()
+                && target.ownerId() == ::geteuid();
             // A link up the tree would take in what holds the storage folder.
             const bool holdsWalked = std::any_of(walked.cbegin(), walked.cend(),
                                                  [&](const QString &w) { return isWithin(w, {targetPath}); });

@@ -23,7 +23,8 @@ struct Taken {
 // Takes group's and others' access from the folder and every folder and file in it, and logs one line with the
 // counts when there was any to take. The folder is walked where it really lies when it is a link; inside, the
 // links named in linkedFolders (the server's own folders, which an operator may have moved elsewhere) are walked
-// where they lead, and every other symbolic link is neither followed nor changed but named in a WARNING.
+// where they lead to a folder of the server's own account, and every other symbolic link is neither followed nor
+// changed but named in a WARNING.
 Taken takeOthersAccess(const QString &folder, const QStringList &linkedFolders = {});
 
 } // namespace StorageAccess

@@ -442,6 +442,11 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         }
 
         const bool databaseExisted = QFileInfo::exists(databaseFilePath);
+        // An empty file with no log beside it (touched, or a copy that never got going) names no row either: the
+        // database is made by this start all the same.
+        const bool isDatabaseNew = !databaseExisted
+            || (QFileInfo(databaseFilePath).size() == 0
+                && QFileInfo(databaseFilePath + QLatin1String("-wal")).size() == 0);
         if (databaseExisted)
             qInfo() << "Using existing database:" << databaseFilePath;
 
@@ -462,7 +467,7 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         config.m_sslCertificateFileOptions = args.sslCertificateFileOptions();
         config.m_isCloudMode = args.cloud();
         config.m_attachmentsDir = QFileInfo(databaseFilePath).absolutePath() + QLatin1String("/attachments");
-        config.m_isDatabaseNew = !databaseExisted;
+        config.m_isDatabaseNew = isDatabaseNew;
         config.m_webApiSessionTimeoutInSec = args.webApiSessionTimeout();
         config.m_mobileSessionTimeoutInSec = args.mobileSessionTimeout();
         config.m_pushServiceSettings.m_pushTokenServiceAddress = args.pushTokenService();

@@ -507,15 +507,16 @@ void AttachmentFileStorageImpl::settleStagedFilesAtStart(StartFiles *files)
             setAside(entry.absoluteFilePath(), files);
             continue;
         }
-        if (!placeClaimedFile(attachmentId)) {
-            ++files->waiting;
-            continue;
-        }
-        ++files->placed;
-        // The verdict was about no file; the file now there is verified with the rest.
+        // The verdict was about no file: the row waits for its copy again, before the copy moves (a stop between
+        // the two would leave the right file under a verdict that no start looks at again), and the file once in
+        // place is verified with the rest.
         if (state != AttachmentState::ChecksumVerificationOnServerSideInProgress)
             attachments->updateAttachmentState(attachmentId,
                                                AttachmentState::ChecksumVerificationOnServerSideInProgress);
+        if (placeClaimedFile(attachmentId))
+            ++files->placed;
+        else
+            ++files->waiting;
     }
 }
 
@@ -572,12 +573,31 @@ bool AttachmentFileStorageImpl::setAside(const QString &path, StartFiles *files)
     return true;
 }
 
+void AttachmentFileStorageImpl::setAsideFilesInTheWay(qint64 attachmentId)
+{
+    // No file is a new row's yet: what lies at its id (a backup's files restored ahead of a database made anew, or
+    // what an older run left there) would be written over by its upload.
+    const QStringList paths{attachmentFilePath(attachmentId),
+                            AttachmentFileLayout::thumbnailPath(m_attachmentsDir, attachmentId),
+                            claimedPath(attachmentId)};
+    for (const QString &path : paths) {
+        if (QDir::isRelativePath(path) || !QFileInfo::exists(path))
+            continue;
+        if (setAside(path, nullptr))
+            qWarning() << "A file lay where the new attachment" << attachmentId << "keeps its own:" << path
+                       << "; it is set aside in" << m_setAsideDir;
+    }
+}
+
 void AttachmentFileStorageImpl::onEngineEvent(const EngineEvent &event)
 {
     switch (event.type().value()) {
-    case EngineEventType::AttachmentCreated:
-        m_uploads->onAttachmentChanged(static_cast<const AttachmentCreatedEngineEvent &>(event).attachment());
+    case EngineEventType::AttachmentCreated: {
+        const Attachment &attachment = static_cast<const AttachmentCreatedEngineEvent &>(event).attachment();
+        setAsideFilesInTheWay(attachment.attachmentId());
+        m_uploads->onAttachmentChanged(attachment);
         break;
+    }
     case EngineEventType::AttachmentUpdated:
         m_uploads->onAttachmentChanged(static_cast<const AttachmentUpdatedEngineEvent &>(event).attachment());
         break;

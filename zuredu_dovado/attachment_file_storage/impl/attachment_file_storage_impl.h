@@ -98,6 +98,8 @@ private:
     void setAsideUnnamedFilesAtStart(const QSet<QString> &namedPaths, StartFiles *files);
     // Moves the file into this start's set-aside folder under its path relative to the attachments directory.
     bool setAside(const QString &path, StartFiles *files);
+    // A new attachment's paths (its file, thumbnail and claimed copy) are its own: files found there are set aside.
+    void setAsideFilesInTheWay(qint64 attachmentId);
     void onEngineEvent(const EngineEvent &event);
     // The files of deleted attachments go once the deletion is committed: a deletion rolled back keeps its files.
     void onCommittedEngineEvent(const EngineEvent &event);

@@ -229,6 +229,18 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   {"claimed"},
                   kReady},
+        // The row waits for its copy again before the copy moves: a stop between the two never leaves the right
+        // file under a mismatch that no later start looks at again.
+        StartCase{"RowLeftAMismatchWaitsInVerificationForItsCopy",
+                  Database::Existing,
+                  kMismatch,
+                  nullptr,
+                  "claimed",
+                  true,
+                  nullptr,
+                  "claimed",
+                  {},
+                  kVerifying},
         // An older run's failed placement left a mismatch without a file: the file in place is verified anew.
         StartCase{"RowLeftAMismatchFollowsItsFile",
                   Database::Existing,
@@ -285,6 +297,55 @@ TEST_F(StartLeftoversFixture, ACopyNoLongerWaitedForIsSetAsideOrGoesWithItsAttac
         EXPECT_FALSE(QFileInfo::exists(claimedPath(id)));
         EXPECT_EQ(setAsideContents(), QByteArrayList{"claimed"});
     }
+}
+
+// A backup's files restored ahead of its database, the server run on the database it made: the ids of its new
+// attachments are the backup's, yet the restored files at them are set aside, never written over, whether the new
+// file comes by chunks or as a web upload's claimed copy.
+TEST_F(StartLeftoversFixture, ANewAttachmentSetsAsideTheRestoredFilesAtItsIdInsteadOfWritingOverThem)
+{
+    deleteStorage();
+    QByteArrayList restored;
+    for (qint64 id = 1; id <= 20; ++id) {
+        restored.append("restored " + QByteArray::number(id));
+        ASSERT_TRUE(plant(filePath(id), restored.last()));
+        restored.append("thumbnail " + QByteArray::number(id));
+        ASSERT_TRUE(plant(thumbnailPath(id), restored.last()));
+    }
+    // A backup's web upload whose row waited for its copy.
+    for (qint64 id = 1; id <= 20; ++id) {
+        restored.append("claimed " + QByteArray::number(id));
+        ASSERT_TRUE(plant(claimedPath(id), restored.last()));
+    }
+    createStorage(Database::MadeNow);
+    processEvents();
+
+    const qint64 chunked = uploadingAttachment(5, sha1Of("fresh")).attachmentId();
+    ASSERT_LE(chunked, 20);
+    ASSERT_EQ(appendAndWait(chunked, 0, "fresh"), AppendAttachmentChunkError::NoError);
+    const QString source = m_dir.filePath(QStringLiteral("upload.bin"));
+    ASSERT_TRUE(plant(source, "uploaded"));
+    std::optional<QString> staged;
+    m_storage->stageFile(source, m_storage,
+                         [&](AttachmentFileStorage::StoreOutcome, const QString &path) { staged = path; });
+    ASSERT_TRUE(waitFor([&] { return staged.has_value(); }));
+    const qint64 web = uploadingAttachment(8, sha1Of("uploaded")).attachmentId();
+    ASSERT_LE(web, 20);
+    engine()->attachmentEngine()->updateAttachmentState(web,
+                                                        AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    ASSERT_TRUE(m_storage->claimStagedFile(staged.value_or(QString()), web));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(fileContent(filePath(chunked)), "fresh");
+    EXPECT_EQ(fileContent(filePath(web)), "uploaded");
+
+    QByteArrayList kept = setAsideContents();
+    for (QDirIterator it(m_attachmentsDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (!path.startsWith(setAsideRoot()))
+            kept.append(fileContent(path));
+    }
+    for (const QByteArray &content : std::as_const(restored))
+        EXPECT_TRUE(kept.contains(content)) << content.toStdString();
 }
 
 } // namespace

@@ -2,24 +2,17 @@
 // its owner's alone, the company's files included; and a storage folder that an older version left readable to
 // every account of the machine is made so at the next start, with one line that counts what was changed.
 #include "e2e_fixture.h"
+#include "e2e_post_file.h"
 #include "own_server.h"
 
-#include "append_attachment_chunk_request.h"
-#include "append_attachment_chunk_response.h"
-#include "attachment_changed_event.h"
-#include "create_attachment_request.h"
-#include "create_attachment_response.h"
-#include "create_text_message_request.h"
-#include "create_text_message_response.h"
-#include "set_attachment_file_checksum_request.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace client_server_protocol;
 
@@ -61,29 +54,7 @@ QString openEntries(const QString &folder)
 // A message with a file of 5,000 bytes, uploaded whole; the attachment's id once the server has the file, else -1.
 qint64 postFile(E2eClient &client, qint64 roomId)
 {
-    const auto message = client.call<CreateTextMessageResponse>(
-        CreateTextMessageRequest(client.nextRequestId(), roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
-                                 QStringLiteral("the figures"), QByteArray()));
-    if (!message || message->error().errorCode() != 0)
-        return -1;
-    const QByteArray content(5000, 'f');
-    const auto attachment = client.call<CreateAttachmentResponse>(
-        CreateAttachmentRequest(client.nextRequestId(), roomId, message->createdTextMessageId(),
-                                QStringLiteral("figures.csv"), content.size()));
-    if (!attachment || attachment->attachment().isNull())
-        return -1;
-    const qint64 attachmentId = attachment->attachment().attachmentId();
-    const auto checksum = client.call<SetAttachmentFileChecksumResponse>(SetAttachmentFileChecksumRequest(
-        client.nextRequestId(), attachmentId, QCryptographicHash::hash(content, QCryptographicHash::Sha1)));
-    const auto appended = client.call<AppendAttachmentChunkResponse>(
-        AppendAttachmentChunkRequest(client.nextRequestId(), attachmentId, 0, content));
-    if (!checksum || !appended || appended->chunkError() != AppendAttachmentChunkError::NoError)
-        return -1;
-    const auto ready = client.waitForEvent<AttachmentChangedEvent>([&](const AttachmentChangedEvent &event) {
-        return event.attachment().attachmentId() == attachmentId
-            && event.attachment().attachmentState() == AttachmentState::ReadyForDownloadFromServerToClient;
-    });
-    return ready ? attachmentId : -1;
+    return e2e_post_file::postFile(client, roomId, QByteArray(5000, 'f'));
 }
 
 TEST(E2eStorageAccessTest, TheStorageIsItsOwnersAloneAndAnOlderOpenOneIsMadeSoAtStart)
@@ -171,6 +142,36 @@ TEST(E2eStorageAccessTest, AStorageFolderThatIsALinkIsMadeItsOwnersAloneWhereItL
                                   .arg(entries.size() - 1)))
         << server.output().toStdString();
     EXPECT_TRUE(line.contains(notesLink)) << line.toStdString();
+    EXPECT_TRUE(server.stop());
+}
+
+// An attachments folder linked to a folder of another account (a shared disk's, say) is not the server's to close:
+// a server run by root would otherwise take the access its owner gave. The link is named and what it leads to keeps
+// its access.
+TEST(E2eStorageAccessTest, AnAttachmentsLinkToAnotherAccountsFolderIsNamedNotWalked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    const QString sharedFile = shared + QStringLiteral("/plan.txt");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_TRUE(QFile(sharedFile).open(QIODevice::WriteOnly));
+    // nobody's
+    if (::chown(QFile::encodeName(shared).constData(), 65534, 65534) != 0
+        || ::chown(QFile::encodeName(sharedFile).constData(), 65534, 65534) != 0)
+        GTEST_SKIP() << "giving a folder to another account needs root";
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0775), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(sharedFile).constData(), 0664), 0);
+    const QString storage = dir.filePath(QStringLiteral("storage"));
+    ASSERT_TRUE(QDir().mkpath(storage));
+    const QString link = storage + QStringLiteral("/attachments");
+    ASSERT_TRUE(QFile::link(shared, link));
+
+    OwnServer server(storage);
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    EXPECT_EQ(modeOf(shared) & 07777, mode_t(0775));
+    EXPECT_EQ(modeOf(sharedFile) & 07777, mode_t(0664));
+    EXPECT_TRUE(server.output().contains(link)) << server.output().toStdString();
     EXPECT_TRUE(server.stop());
 }
 
