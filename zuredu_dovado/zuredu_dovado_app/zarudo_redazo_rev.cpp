@@ -244,7 +244,9 @@ ZarudoRedazoRev::~ZarudoRedazoRev()
     // The server first: it still uses the engine while it closes its connections. The engine's storage cache
     // then commits the last writes and saves its snapshot, and only then does the lock go.
     const bool served = m_server != nullptr;
+    AttachmentFileStorage::beginStop();
     closeServerAndStorage();
+    AttachmentFileStorage::stopThreads();
     m_lockFile.reset();
     // A clean stop ends the log with one line that says so, after the storage's own last lines.
     bool ended = false;
