@@ -5,7 +5,9 @@
 
 #include "pool_threads.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QThreadPool>
 
 AttachmentFileStorage *AttachmentFileStorage::create(Engine *engine, const QString &attachmentsDir, QObject *parent,
@@ -25,7 +27,16 @@ void AttachmentFileStorage::startThreads()
         qWarning() << "Not every thread of the attachment files' pool has started.";
 }
 
-void AttachmentFileStorage::waitForThreads()
+void AttachmentFileStorage::beginStop()
 {
+    attachment_file_storage_impl::AttachmentFileWorkPool::setStopping();
+}
+
+void AttachmentFileStorage::stopThreads()
+{
+    beginStop();
     attachment_file_storage_impl::AttachmentFileWorkPool::instance()->waitForDone();
+    // The results handed over meanwhile find their callers gone; their relays are let go here, the loop has ended.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

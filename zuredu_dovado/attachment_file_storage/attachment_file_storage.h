@@ -69,8 +69,11 @@ public:
     // Starts, and keeps, the threads that copy, sync and hash whole files (a pool of their own, apart from the one
     // that builds the clients' pages): at start-up, while descriptors are free.
     static void startThreads();
-    // Waits for the copies, syncs and hashes still running on those threads: at stop, before the folder's lock goes.
-    static void waitForThreads();
+    // At the stop, first: a copy not begun makes no file (nobody waits for it any more).
+    static void beginStop();
+    // At the stop, after the storage is gone and before the database lock goes: the work under way ends and its
+    // results are let go, so that no file is written into the attachments folder once another process may own it.
+    static void stopThreads();
 
     // The path of the attachment's file (no file-system access).
     virtual QString attachmentFilePath(qint64 attachmentId) const = 0;

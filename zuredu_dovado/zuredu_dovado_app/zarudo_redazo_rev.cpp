@@ -245,10 +245,10 @@ ZarudoRedazoRev::~ZarudoRedazoRev()
     // The server first: it still uses the engine while it closes its connections. The engine's storage cache
     // then commits the last writes and saves its snapshot, and only then does the lock go.
     const bool served = m_server != nullptr;
+    AttachmentFileStorage::beginStop();
     closeServerAndStorage();
-    // The copies still running on the pools (uploads staged into the storage folder) end before another server may
-    // start on the folder and sweep it.
-    AttachmentFileStorage::waitForThreads();
+    AttachmentFileStorage::stopThreads();
+    // What still runs on the global pool (pages, pictures, password work) ends before the lock goes too.
     QThreadPool::globalInstance()->waitForDone();
     m_lockFile.reset();
     // A clean stop ends the log with one line that says so, after the storage's own last lines.

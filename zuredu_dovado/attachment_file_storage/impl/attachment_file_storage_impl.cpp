@@ -105,6 +105,11 @@ StagedCopy copyIntoStaging(const QString &sourcePath, const QString &stagingDir,
 {
     using StoreOutcome = AttachmentFileStorage::StoreOutcome;
     StagedCopy staged;
+    // The server stops: nobody waits for the copy, and its folder may soon be another process's.
+    if (AttachmentFileWorkPool::isStopping()) {
+        staged.error = QStringLiteral("the server stops");
+        return staged;
+    }
     QFile input(sourcePath);
     if (!input.open(QIODevice::ReadOnly)) {
         staged.error = input.errorString();

@@ -2,12 +2,16 @@
 
 #include <QThreadPool>
 
+#include <atomic>
+
 namespace attachment_file_storage_impl {
 
 namespace {
 
 // Copies and hashes are bound by the disk more than by the processor: two at a time keep it busy.
 constexpr int kMaxFileWorkThreads = 2;
+
+std::atomic<bool> stopping{false};
 
 class FileWorkPool : public QThreadPool
 {
@@ -25,6 +29,16 @@ QThreadPool *AttachmentFileWorkPool::instance()
 {
     static FileWorkPool pool;
     return &pool;
+}
+
+bool AttachmentFileWorkPool::isStopping()
+{
+    return stopping.load();
+}
+
+void AttachmentFileWorkPool::setStopping()
+{
+    stopping.store(true);
 }
 
 } // namespace attachment_file_storage_impl

@@ -11,6 +11,9 @@ class AttachmentFileWorkPool
 {
 public:
     static QThreadPool *instance();
+    // Set once the server stops: a copy not begun by then makes no file.
+    static bool isStopping();
+    static void setStopping();
 };
 
 } // namespace attachment_file_storage_impl
