@@ -482,6 +482,9 @@ void TcpSocketWorker::takeEncodedOutput()
     }
     bool isQueued = false;
     qint64 released = 0;
+    // Only a client that had taken what it could is excused what waited: one already behind is judged as ever, or
+    // asking again and again while it reads nothing would carry it past the limit and its timers for good.
+    const bool wasCaughtUp = m_output.pendingBytes() <= m_limits.inputPauseOutBytes;
     while (!m_heldOutput.empty() && m_heldOutput.front().message->isEncoded()) {
         const HeldOutput held = std::move(m_heldOutput.front());
         m_heldOutput.pop_front();
@@ -510,10 +513,12 @@ void TcpSocketWorker::takeEncodedOutput()
     }
     if (isQueued) {
         // The client could take none of it while it waited: its time for it, and its share of the limit, start now.
-        m_excusedBytes += released;
-        if (m_stalledOutputTimer->isActive())
-            m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
-        m_sinceSignOfLife.start();
+        if (wasCaughtUp) {
+            m_excusedBytes += released;
+            if (m_stalledOutputTimer->isActive())
+                m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
+            m_sinceSignOfLife.start();
+        }
         onOutputQueued();
     }
     // The input waited for the page's answer to be weighed; below the pause mark it goes on, on a turn of its own.

@@ -15,6 +15,7 @@
 
 #include <QScopeGuard>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtEndian>
 
@@ -456,4 +457,38 @@ TEST_F(TcpSocketWorkerBoundsTest, WhatWaitsBehindAnAnswersPlaceIsCountedAndDoesN
     EXPECT_EQ(client->explanationAt(kEvents + 1).left(3), QStringLiteral("s%1").arg(kSnapshots - 1));
     EXPECT_TRUE(client->isConnected());
     EXPECT_FALSE(log->contains(QtCriticalMsg, "m_outBuffer is full")) << log->text().toStdString();
+}
+
+// Only a client that had taken what it could is excused what waited behind an answer's place: one that reads nothing
+// is judged on all it has not taken once it is behind, and asking again and again (each wait's output released at
+// once) does not carry it past the output limit.
+TEST_F(TcpSocketWorkerBoundsTest, AClientThatDoesNotReadIsCutOffAtTheLimitThoughItsOutputWaitedBehindPlaces)
+{
+    TcpSocketWorker::Limits limits;
+    limits.inputPauseOutBytes = 256 * 1024;
+    limits.inputResumeOutBytes = 64 * 1024;
+    limits.outBufferLimit = 1024 * 1024;
+    TcpSocketWorker::setLimits(limits);
+    constexpr int kEvents = 3;
+    constexpr int kRounds = 8;
+    const QString filler(400 * 1024, QChar('e'));
+
+    connectClient(1024);
+    QPointer<TcpConnection> connection = connectionAt(0);
+    connection->setUserSessionId(QByteArray(16, 's'));
+    connection->setClientProtocolVersion(1);
+    auto log = capture(QtCriticalMsg);
+    const auto isCutOff = [&] { return log->contains(QtCriticalMsg, "m_outBuffer is full"); };
+    for (int round = 0; round < kRounds && !isCutOff() && connection; ++round) {
+        std::unique_ptr<AnswerPlace> place = connection->takeAnswerPlace();
+        for (int i = 0; i < kEvents; ++i)
+            connection->sendToClient(ServerErrorEvent(filler));
+        handlePostedEventsOfSocketWorkerThreads();
+        place->fill(QSharedPointer<const NetworkMessage>(new ServerErrorEvent(filler)));
+        // The page is encoded, announced and released with what waited behind it before the next ask.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        handlePostedEventsOfSocketWorkerThreads();
+    }
+    EXPECT_TRUE(waitFor(isCutOff));
 }
