@@ -19,6 +19,10 @@
 
 #include <algorithm>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 using client_server_protocol::HandshakeRequest;
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
@@ -142,6 +146,7 @@ void TcpSocketWorker::initialize()
 {
     TsanAnnotations::acquire(this); // built on the main thread, handed over by moveToRandomSocketWorkerThread
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    keepSystemOutputShort();
     // Without a bound the socket would read everything the client sends while this worker leaves its input alone.
     m_socket->setReadBufferSize(m_isLoggedIn.load(std::memory_order_acquire) ? SocketReadBufferSize
                                                                              : PreLoginSocketReadBufferSize);
@@ -167,6 +172,20 @@ void TcpSocketWorker::initialize()
     // A client that left before the connection above would otherwise never be reported.
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
         startOneShot(0, &TcpSocketWorker::onSocketDisconnectedFromHost);
+}
+
+void TcpSocketWorker::keepSystemOutputShort()
+{
+    // The system takes as much as its send buffer holds (megabytes, as it grows for a fast peer), and what it took is
+    // out of our hands: a snapshot there can no longer give its place to a newer one, nor an answer step ahead of it.
+    // So the system keeps only a little that it has not sent, and the rest waits in our queue, where the order is
+    // ours. What is on its way is not limited, so a distant peer's throughput is not either.
+    const int unsentBytes = static_cast<int>(SystemUnsentBytes);
+    const qintptr descriptor = m_socket->socketDescriptor();
+    if (descriptor >= 0
+        && ::setsockopt(static_cast<int>(descriptor), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsentBytes, sizeof unsentBytes)
+            != 0)
+        qWarning() << "Unable to bound the unsent output of the socket; peer:" << m_trafficStatistics.peerAddress();
 }
 
 void TcpSocketWorker::startOneShot(qint64 msec, void (TcpSocketWorker::*slot)())

@@ -109,6 +109,9 @@ public:
     // Less before login, when a frame carries at most 64 KiB: a newcomer's flood waits in the system's buffers, and a
     // worker's turn decrypts at most this much of it.
     static constexpr qint64 PreLoginSocketReadBufferSize = 16384;
+    // What the system may hold of the output that it has not sent yet: two slices keep the line busy between two
+    // turns of the worker, and an answer waits behind no more than this of what went before it.
+    static constexpr qint64 SystemUnsentBytes = 2 * SocketOutputQueue::SliceSize;
 
     // Built on the main thread; the worker becomes the socket's parent.
     explicit TcpSocketWorker(QTcpSocket *socket);
@@ -164,6 +167,7 @@ private slots:
 
 private:
     GreenTimer *makeTimer(void (TcpSocketWorker::*slot)());
+    void keepSystemOutputShort();
     void startOneShot(qint64 msec, void (TcpSocketWorker::*slot)());
     // Decodes and hands over what the input holds while input is wanted, reading the socket as frames are taken.
     void processInput();

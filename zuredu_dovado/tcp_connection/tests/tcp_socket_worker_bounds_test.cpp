@@ -138,7 +138,8 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatReadsLateGetsEveryAnswerWithoutReac
     QPointer<TcpConnection> connection = connectionAt(0);
     auto log = capture(QtCriticalMsg);
     client->sendRaw(asks(kAsks) + frameOf(ServerErrorEvent("end")));
-    ASSERT_TRUE(waitForReceived(5));
+    // The system keeps little of what it has not sent: a couple of answers fill it, and the input pauses.
+    ASSERT_TRUE(waitForReceived(2));
     client->setReading(true);
 
     ASSERT_TRUE(client->waitForPayloads(kAsks));

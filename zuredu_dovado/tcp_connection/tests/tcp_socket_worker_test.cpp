@@ -561,3 +561,43 @@ TEST_F(TcpSocketWorkerTest, ASmallAnswerGoesAheadOfTheWaitingSnapshotsOfAKeyAndO
     }
     EXPECT_EQ(order, QStringList({"A", "answer 1", "C", "event", "answer 2"}));
 }
+
+// The system keeps little of a connection's output that it has not sent: a client behind on a camera hears its
+// ping's answer after the snapshot it is being sent, not after the megabytes of older ones the system's send buffer
+// would have taken meanwhile, where no newer one replaces them and no answer passes them.
+TEST_F(TcpSocketWorkerTest, TheSystemHoldsLittleOfASlowClientsSnapshotsAheadOfItsAnswer)
+{
+    constexpr int kSnapshots = 16;
+    const SocketOutputQueue::LatestKey camera{51, 7};
+    // Larger than what the system keeps unsent and what a client's receive window holds before it reads, together.
+    QString text = letters(256 * 1024);
+    const auto snapshot = [&](int i) {
+        text[0] = QChar(u'A' + i);
+        return ServerErrorEvent(text);
+    };
+    QList<FramedTestClient *> clients;
+    const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
+    // One at a time, the worker feeding the system between them as the client's buffers and the system's take it.
+    for (int i = 0; i < kSnapshots; ++i) {
+        connections.sendLatestToClients(snapshot(i), camera);
+        for (int turn = 0; turn < 4; ++turn) {
+            handlePostedEventsOfSocketWorkerThreads();
+            QCoreApplication::processEvents();
+        }
+    }
+    connections.first()->sendToClient(TcpPingResponse(1, 10, 20));
+    handlePostedEventsOfSocketWorkerThreads();
+
+    clients.first()->setReading(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(clients.first()->payloads().begin(), clients.first()->payloads().end(),
+                               [](const QByteArray &payload) { return payload.size() < 1000; });
+        },
+        waitMsec()));
+    QString ahead;
+    for (qsizetype i = 0; clients.first()->payloads().at(i).size() >= 1000; ++i)
+        ahead += clients.first()->explanationAt(i).at(0);
+    // The one the client's buffers and the system held when it stopped reading, and at most the one going out.
+    EXPECT_LE(ahead.size(), 2) << ahead.toStdString();
+}
