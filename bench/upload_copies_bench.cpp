@@ -9,13 +9,13 @@
 // Usage: upload_copies_bench [files] [MiB per file]; default 48 files of 32 MiB.
 #include "attachment_file_storage.h"
 #include "bench_server.h"
+#include "bench_support.h"
 #include "engine_population.h"
 #include "pool_call.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -51,21 +51,6 @@ void printRoundTrips(const char *what, std::vector<double> ms)
                 at(0.99), ms.back());
 }
 
-bool makeFile(const QString &path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block(kMiB, Qt::Uninitialized);
-    for (qsizetype index = 0; index < block.size(); ++index)
-        block[index] = char(index * 131 % 251);
-    for (qint64 written = 0; written < size; written += block.size()) {
-        if (file.write(block.constData(), qMin<qint64>(block.size(), size - written)) < 0)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,7 +62,7 @@ int main(int argc, char **argv)
         return 2;
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("upload.bin"));
-    if (!dir.isValid() || !makeFile(source, size))
+    if (!dir.isValid() || !bench_support::makePatternedFile(source, size))
         return 1;
     Engine *engine = bench_server::keptDatabase(QStringLiteral("upload_copies.db")).startEngine();
     AttachmentFileStorage::startThreads();

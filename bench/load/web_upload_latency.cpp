@@ -10,6 +10,7 @@
 //
 // web_upload_latency --server PATH [--size-mb 100] [--uploads 3] [--parallel 1] [--parts 1] [--cpus 0,1] [--work DIR]
 #include "admin_client.h"
+#include "bench_support.h"
 #include "load_report.h"
 #include "load_server.h"
 #include "load_session_worker.h"
@@ -46,21 +47,6 @@ void printFigures(const char *what, const LoopLatencyProbe::Figures &figures)
 {
     std::printf("  %-28s %5d pings  p50 %7.2f ms  p99 %7.2f ms  max %7.2f ms  %d over 50 ms\n", what, figures.samples,
                 figures.p50Ms, figures.p99Ms, figures.maxMs, figures.stalls);
-}
-
-bool makeFile(const QString &path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block(kMiB, Qt::Uninitialized);
-    for (qsizetype index = 0; index < block.size(); ++index)
-        block[index] = char(index * 131 % 251);
-    for (qint64 written = 0; written < size; written += block.size()) {
-        if (file.write(block.constData(), qMin<qint64>(block.size(), size - written)) < 0)
-            return false;
-    }
-    return true;
 }
 
 // Round trips in milliseconds: count, p50, p99 and max.
@@ -123,7 +109,7 @@ int main(int argc, char **argv)
                            ? parser.value(QStringLiteral("work")) + QStringLiteral("/web-upload-XXXXXX")
                            : QDir::tempPath() + QStringLiteral("/web-upload-XXXXXX"));
     const QString upload = work.filePath(QStringLiteral("upload.bin"));
-    if (!work.isValid() || !makeFile(upload, size)) {
+    if (!work.isValid() || !bench_support::makePatternedFile(upload, size)) {
         say("the file to upload could not be made in %s", qPrintable(work.path()));
         return 1;
     }

@@ -80,6 +80,21 @@ void copyWithCp(benchmark::State &state, const QString &sourcePath, const QStrin
     state.SetBytesProcessed(state.iterations() * fileSize);
 }
 
+bool makePatternedFile(const QString &path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray block(1024 * 1024, Qt::Uninitialized);
+    for (qsizetype index = 0; index < block.size(); ++index)
+        block[index] = char(index * 131 % 251);
+    for (qint64 written = 0; written < size; written += block.size()) {
+        if (file.write(block.constData(), qMin<qint64>(block.size(), size - written)) < 0)
+            return false;
+    }
+    return true;
+}
+
 bool makeCertificate(const QString &certificatePath, const QString &keyPath, const QStringList &keyArguments)
 {
     QStringList arguments = {"req", "-x509", "-nodes", "-subj", "/CN=bench", "-days", "30",

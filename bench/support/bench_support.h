@@ -32,6 +32,10 @@ double threadCpuSeconds();
 // removes the copy again with the clock stopped.
 void copyWithCp(benchmark::State &state, const QString &sourcePath, const QString &targetPath, qint64 fileSize);
 
+// Writes a file of `size` bytes at path, a MiB at a time, in the same repeating pattern of bytes each run. False when
+// it could not be written.
+bool makePatternedFile(const QString &path, qint64 size);
+
 // A self-signed certificate for 127.0.0.1 servers, made by the openssl command: keyArguments choose the key (for
 // example {"-newkey", "rsa:2048"}). False when openssl failed.
 bool makeCertificate(const QString &certificatePath, const QString &keyPath, const QStringList &keyArguments);

@@ -78,6 +78,19 @@ protected:
         return response ? response->status().value() : LoginResponseStatus::UnknownError;
     }
     User user(const QString &userName) const { return engine()->userEngine()->userByUserName(userName); }
+    // jdoe's web login with his right password, not started yet; the status of its answer goes to *statuses.
+    LoginViaDirectoryServerRoutine *jdoeLogin(QList<LoginResponseStatus::Value> *statuses)
+    {
+        auto *routine = new LoginViaDirectoryServerRoutine(
+            LoginRequest(1, QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"), ClientType(ClientType::Web), QString(),
+                         false),
+            server());
+        QObject::connect(routine, &LoginViaDirectoryServerRoutine::done,
+                         [statuses](const LoginResponse &response, UserSession *) {
+                             statuses->append(response.status().value());
+                         });
+        return routine;
+    }
 
     static SlapdServer *s_slapd;
     quint32 m_requestId = 10;
@@ -182,12 +195,8 @@ TEST_F(DirectoryLoginTest, SuspendedDirectoryUsersAndBrokenDirectoriesAreRefused
 TEST_F(DirectoryLoginTest, AnAccountSuspendedDuringTheDirectorysCheckFailsAsAWrongPassword)
 {
     ASSERT_EQ(statusOf(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")), LoginResponseStatus::Success);
-    auto *routine = new LoginViaDirectoryServerRoutine(
-        LoginRequest(1, QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"), ClientType(ClientType::Web), QString(), false),
-        server());
     QList<LoginResponseStatus::Value> statuses;
-    QObject::connect(routine, &LoginViaDirectoryServerRoutine::done,
-                     [&](const LoginResponse &response, UserSession *) { statuses.append(response.status().value()); });
+    auto *routine = jdoeLogin(&statuses);
     routine->startAndDeleteLater();
     ASSERT_TRUE(statuses.isEmpty());
     const User jdoe = user(QStringLiteral("jdoe"));
@@ -203,12 +212,8 @@ TEST_F(DirectoryLoginTest, AnAccountSuspendedDuringTheDirectorysCheckFailsAsAWro
 
 TEST_F(DirectoryLoginTest, ChangedSettingsEndAWaitingLogin)
 {
-    auto *routine = new LoginViaDirectoryServerRoutine(
-        LoginRequest(1, QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"), ClientType(ClientType::Web), QString(), false),
-        server());
     QList<LoginResponseStatus::Value> statuses;
-    QObject::connect(routine, &LoginViaDirectoryServerRoutine::done,
-                     [&](const LoginResponse &response, UserSession *) { statuses.append(response.status().value()); });
+    auto *routine = jdoeLogin(&statuses);
     const QPointer<LoginViaDirectoryServerRoutine> alive(routine);
     routine->startAndDeleteLater();
     setOptions(s_slapd->port() + 0, QStringLiteral("changed"));

@@ -139,6 +139,13 @@ void printFigures(const char *name, const PingFigures &pings, qint64 rssBeforeKi
               << (rssAfterKib - rssBeforeKib) / 1024 << " MiB)" << std::endl;
 }
 
+void BystanderFigures::print(const std::string &before, const std::string &during) const
+{
+    printFigures(("alice " + before).c_str(), aliceBefore, rssBeforeKib, rssBeforeKib);
+    printFigures(("alice " + during).c_str(), aliceDuring, rssBeforeKib, rssAfterKib);
+    printFigures(("admin " + during).c_str(), adminDuring, rssBeforeKib, rssAfterKib);
+}
+
 qint64 boundMsec(qint64 quickMachineMsec)
 {
     return quickMachineMsec * testTimeFactor();

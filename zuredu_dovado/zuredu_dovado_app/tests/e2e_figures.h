@@ -16,6 +16,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 
 class E2eClient;
 class QThread;
@@ -67,6 +68,26 @@ private:
 
 // Prints the figures of a case under its name, for the run's log beside the assertions.
 void printFigures(const char *name, const PingFigures &pings, qint64 rssBeforeKib, qint64 rssAfterKib);
+
+// The figures of two other users, alice and admin, pinging on PingerThreads of their own around an attack
+// (E2eTeamFixture::whileBystandersPing): their baselines taken before it, their figures during it and the server's
+// resident memory on either side of it.
+struct BystanderFigures {
+    // Whether both logged in and pinged; when not, the attack was not run and the figures are unset.
+    bool pinging = false;
+    PingFigures aliceBefore;
+    PingFigures adminBefore;
+    PingFigures aliceDuring;
+    PingFigures adminDuring;
+    bool aliceAllAnswered = false;
+    bool adminAllAnswered = false;
+    qint64 rssBeforeKib = -1;
+    qint64 rssAfterKib = -1;
+
+    // Prints alice's baseline as "alice <before>" and both bystanders' figures during the attack as "alice <during>"
+    // and "admin <during>".
+    void print(const std::string &before, const std::string &during) const;
+};
 
 // A bound in milliseconds for a figure of time, stretched by the test time factor.
 qint64 boundMsec(qint64 quickMachineMsec);

@@ -282,3 +282,23 @@ void E2eTeamFixture::SetUp()
     m_bob = loginAs(QStringLiteral("bob"));
     m_alice = loginAs(QStringLiteral("alice"));
 }
+
+BystanderFigures E2eTeamFixture::whileBystandersPing(const std::function<void()> &attack)
+{
+    BystanderFigures figures;
+    PingerThread alice(port(), QStringLiteral("alice"), password(QStringLiteral("alice")));
+    PingerThread admin(port(), QStringLiteral("admin"), password(QStringLiteral("admin")));
+    if (!alice.waitUntilPinging() || !admin.waitUntilPinging())
+        return figures;
+    figures.pinging = true;
+    figures.aliceBefore = alice.takeFigures(100);
+    figures.adminBefore = admin.takeFigures(100);
+    figures.rssBeforeKib = residentKiBOf(server().processId());
+
+    attack();
+
+    figures.aliceDuring = alice.stop(&figures.aliceAllAnswered);
+    figures.adminDuring = admin.stop(&figures.adminAllAnswered);
+    figures.rssAfterKib = residentKiBOf(server().processId());
+    return figures;
+}

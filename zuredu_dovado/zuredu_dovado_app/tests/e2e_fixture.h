@@ -8,6 +8,7 @@
 // A suite of a new feature derives its own class from E2eFixture and gets a server of its own.
 
 #include "e2e_client.h"
+#include "e2e_figures.h"
 #include "process_helpers.h"
 
 #include <QHash>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,6 +99,11 @@ class E2eTeamFixture : public E2eFixture
 {
 protected:
     void SetUp() override;
+
+    // Runs the attack while alice and admin ping the suite's server, each on a PingerThread of their own, with
+    // their baselines (100 pings each) taken before it and their pings stopped after it. The attack is not run when
+    // either could not log in and ping (pinging false), which the case asserts.
+    static BystanderFigures whileBystandersPing(const std::function<void()> &attack);
 
     std::unique_ptr<E2eClient> m_admin;
     std::unique_ptr<E2eClient> m_bob;

@@ -64,34 +64,21 @@ TEST_F(E2eHostileIdListsTest, ARefusalOfAMillionMissingIdsCostsNoMoreThanItsFirs
     ASSERT_FALSE(alone.isEmpty());
     ASSERT_NE(alone, QStringLiteral("no answer"));
 
-    PingerThread alice(port(), QStringLiteral("alice"), password(QStringLiteral("alice")));
-    PingerThread admin(port(), QStringLiteral("admin"), password(QStringLiteral("admin")));
-    ASSERT_TRUE(alice.waitUntilPinging());
-    ASSERT_TRUE(admin.waitUntilPinging());
-    const PingFigures aliceBefore = alice.takeFigures(100);
-    const PingFigures adminBefore = admin.takeFigures(100);
-    const qint64 rssBefore = residentKiBOf(server().processId());
-
     QStringList refusals;
-    for (int i = 0; i < kRequests; ++i)
-        refusals.append(refusal(*m_bob, AttachmentsRequest(m_bob->nextRequestId(), missing)));
-
-    bool aliceAllAnswered = false;
-    bool adminAllAnswered = false;
-    const PingFigures aliceDuring = alice.stop(&aliceAllAnswered);
-    const PingFigures adminDuring = admin.stop(&adminAllAnswered);
-    const qint64 rssAfter = residentKiBOf(server().processId());
-    printFigures("alice before the long lists", aliceBefore, rssBefore, rssBefore);
-    printFigures("alice during 5 requests for 900,000 missing attachments", aliceDuring, rssBefore, rssAfter);
-    printFigures("admin during 5 requests for 900,000 missing attachments", adminDuring, rssBefore, rssAfter);
+    const BystanderFigures figures = whileBystandersPing([&] {
+        for (int i = 0; i < kRequests; ++i)
+            refusals.append(refusal(*m_bob, AttachmentsRequest(m_bob->nextRequestId(), missing)));
+    });
+    ASSERT_TRUE(figures.pinging);
+    figures.print("before the long lists", "during 5 requests for 900,000 missing attachments");
 
     for (const QString &text : refusals)
         EXPECT_EQ(text, alone);
     EXPECT_TRUE(m_bob->isConnected());
-    EXPECT_TRUE(aliceAllAnswered);
-    EXPECT_TRUE(adminAllAnswered);
-    EXPECT_TRUE(latencyHeld(aliceBefore, aliceDuring, {kPingP99BoundMsec}));
-    EXPECT_TRUE(latencyHeld(adminBefore, adminDuring, {kPingP99BoundMsec}));
+    EXPECT_TRUE(figures.aliceAllAnswered);
+    EXPECT_TRUE(figures.adminAllAnswered);
+    EXPECT_TRUE(latencyHeld(figures.aliceBefore, figures.aliceDuring, {kPingP99BoundMsec}));
+    EXPECT_TRUE(latencyHeld(figures.adminBefore, figures.adminDuring, {kPingP99BoundMsec}));
 }
 
 // ---- Every other list of ids.
@@ -208,29 +195,18 @@ TEST_P(E2eHostileIdListTableTest, ALongListCostsNoMoreThanItsCap)
     subjects.issueId = issue->createdTextMessageId();
     const FlatSet<qint64> ids = idsFillingAFrame(listCase, subjects);
 
-    PingerThread alice(port(), QStringLiteral("alice"), password(QStringLiteral("alice")));
-    PingerThread admin(port(), QStringLiteral("admin"), password(QStringLiteral("admin")));
-    ASSERT_TRUE(alice.waitUntilPinging());
-    ASSERT_TRUE(admin.waitUntilPinging());
-    const PingFigures aliceBefore = alice.takeFigures(100);
-    const PingFigures adminBefore = admin.takeFigures(100);
-    const qint64 rssBefore = residentKiBOf(server().processId());
-
     QStringList answers;
-    for (int i = 0; i < kListRequests; ++i)
-        answers.append(refusal(*m_bob, *listCase.make(m_bob->nextRequestId(), ids, subjects)));
-
-    bool aliceAllAnswered = false;
-    bool adminAllAnswered = false;
-    const PingFigures aliceDuring = alice.stop(&aliceAllAnswered);
-    const PingFigures adminDuring = admin.stop(&adminAllAnswered);
-    const qint64 rssAfter = residentKiBOf(server().processId());
+    const BystanderFigures figures = whileBystandersPing([&] {
+        for (int i = 0; i < kListRequests; ++i)
+            answers.append(refusal(*m_bob, *listCase.make(m_bob->nextRequestId(), ids, subjects)));
+    });
+    ASSERT_TRUE(figures.pinging);
     const std::string during = QStringLiteral("during %1 %2 requests of %3 ids")
                                    .arg(kListRequests)
                                    .arg(QLatin1String(listCase.name))
                                    .arg(ids.size())
                                    .toStdString();
-    printFigures(("alice " + during).c_str(), aliceDuring, rssBefore, rssAfter);
+    printFigures(("alice " + during).c_str(), figures.aliceDuring, figures.rssBeforeKib, figures.rssAfterKib);
 
     const QString tooMany = QStringLiteral("%1 ids in one list; at most %2 are taken").arg(ids.size()).arg(kListCap);
     for (const QString &answer : answers) {
@@ -240,10 +216,10 @@ TEST_P(E2eHostileIdListTableTest, ALongListCostsNoMoreThanItsCap)
             EXPECT_EQ(answer, QString()) << answer.left(300).toStdString();
     }
     EXPECT_TRUE(m_bob->isConnected());
-    EXPECT_TRUE(aliceAllAnswered);
-    EXPECT_TRUE(adminAllAnswered);
-    EXPECT_TRUE(latencyHeld(aliceBefore, aliceDuring, {kPingP99BoundMsec}));
-    EXPECT_TRUE(latencyHeld(adminBefore, adminDuring, {kPingP99BoundMsec}));
+    EXPECT_TRUE(figures.aliceAllAnswered);
+    EXPECT_TRUE(figures.adminAllAnswered);
+    EXPECT_TRUE(latencyHeld(figures.aliceBefore, figures.aliceDuring, {kPingP99BoundMsec}));
+    EXPECT_TRUE(latencyHeld(figures.adminBefore, figures.adminDuring, {kPingP99BoundMsec}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryList, E2eHostileIdListTableTest, ::testing::ValuesIn(kListCases),

@@ -64,34 +64,22 @@ TEST_F(E2eHostileThumbnailsTest, LargePicturesAreScaledOffTheMainThread)
         ASSERT_EQ(stored, QString()) << stored.toStdString();
     }
 
-    PingerThread alice(port(), QStringLiteral("alice"), password(QStringLiteral("alice")));
-    PingerThread admin(port(), QStringLiteral("admin"), password(QStringLiteral("admin")));
-    ASSERT_TRUE(alice.waitUntilPinging());
-    ASSERT_TRUE(admin.waitUntilPinging());
-    const PingFigures aliceBefore = alice.takeFigures(100);
-    const PingFigures adminBefore = admin.takeFigures(100);
-    const qint64 rssBefore = residentKiBOf(server().processId());
-
-    // No thumbnail of the new pictures is held yet: each is made now.
-    const auto thumbnails = m_bob->call<UserThumbnailsResponse>(
-        UserThumbnailsRequest(m_bob->nextRequestId(), FlatSet<qint64>(userIds)));
-
-    bool aliceAllAnswered = false;
-    bool adminAllAnswered = false;
-    const PingFigures aliceDuring = alice.stop(&aliceAllAnswered);
-    const PingFigures adminDuring = admin.stop(&adminAllAnswered);
-    const qint64 rssAfter = residentKiBOf(server().processId());
-    printFigures("alice before the thumbnails", aliceBefore, rssBefore, rssBefore);
-    printFigures("alice during 3 thumbnails of 4000 x 4000 pictures", aliceDuring, rssBefore, rssAfter);
-    printFigures("admin during 3 thumbnails of 4000 x 4000 pictures", adminDuring, rssBefore, rssAfter);
+    std::shared_ptr<UserThumbnailsResponse> thumbnails;
+    const BystanderFigures figures = whileBystandersPing([&] {
+        // No thumbnail of the new pictures is held yet: each is made now.
+        thumbnails = m_bob->call<UserThumbnailsResponse>(
+            UserThumbnailsRequest(m_bob->nextRequestId(), FlatSet<qint64>(userIds)));
+    });
+    ASSERT_TRUE(figures.pinging);
+    figures.print("before the thumbnails", "during 3 thumbnails of 4000 x 4000 pictures");
 
     ASSERT_TRUE(thumbnails);
     for (const qint64 userId : userIds)
         EXPECT_FALSE(thumbnails->userThumbnails().value(userId).isEmpty()) << userId;
-    EXPECT_TRUE(aliceAllAnswered);
-    EXPECT_TRUE(adminAllAnswered);
-    EXPECT_TRUE(latencyHeld(aliceBefore, aliceDuring, {kPingP99BoundMsec}));
-    EXPECT_TRUE(latencyHeld(adminBefore, adminDuring, {kPingP99BoundMsec}));
+    EXPECT_TRUE(figures.aliceAllAnswered);
+    EXPECT_TRUE(figures.adminAllAnswered);
+    EXPECT_TRUE(latencyHeld(figures.aliceBefore, figures.aliceDuring, {kPingP99BoundMsec}));
+    EXPECT_TRUE(latencyHeld(figures.adminBefore, figures.adminDuring, {kPingP99BoundMsec}));
 }
 
 // A server told to stop while its pool has many large pictures still to make ends after the ones under way, not

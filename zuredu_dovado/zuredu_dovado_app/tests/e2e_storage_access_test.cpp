@@ -51,10 +51,15 @@ QString openEntries(const QString &folder)
     return open;
 }
 
-// A message with a file of 5,000 bytes, uploaded whole; the attachment's id once the server has the file, else -1.
-qint64 postFile(E2eClient &client, qint64 roomId)
+// The administrator posts a message with a file of 5,000 bytes, uploaded whole, in a new room of the running server,
+// and the server has the file.
+void postAFile(OwnServer &server)
 {
-    return e2e_post_file::postFile(client, roomId, QByteArray(5000, 'f'));
+    const auto admin = server.loginAsAdmin();
+    ASSERT_NE(admin, nullptr);
+    const qint64 roomId = E2eFixture::createPublicRoom(*admin, QStringLiteral("Finance"), {});
+    ASSERT_GT(roomId, 0);
+    ASSERT_GT(e2e_post_file::postFile(*admin, roomId, QByteArray(5000, 'f')), 0);
 }
 
 TEST(E2eStorageAccessTest, TheStorageIsItsOwnersAloneAndAnOlderOpenOneIsMadeSoAtStart)
@@ -64,13 +69,7 @@ TEST(E2eStorageAccessTest, TheStorageIsItsOwnersAloneAndAnOlderOpenOneIsMadeSoAt
     const QString storage = dir.filePath(QStringLiteral("storage"));
     OwnServer server(storage);
     ASSERT_TRUE(server.start()) << server.output().toStdString();
-    {
-        const auto admin = server.loginAsAdmin();
-        ASSERT_NE(admin, nullptr);
-        const qint64 roomId = E2eFixture::createPublicRoom(*admin, QStringLiteral("Finance"), {});
-        ASSERT_GT(roomId, 0);
-        ASSERT_GT(postFile(*admin, roomId), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(postAFile(server));
     // The database, its log, the administrator's password, the attachments' folders and the file itself.
     EXPECT_GT(entriesOf(storage).size(), 5);
     EXPECT_EQ(openEntries(storage), QString());
@@ -110,13 +109,7 @@ TEST(E2eStorageAccessTest, AStorageFolderThatIsALinkIsMadeItsOwnersAloneWhereItL
     ASSERT_TRUE(QFile::link(realStorage, storage));
     OwnServer server(storage);
     ASSERT_TRUE(server.start()) << server.output().toStdString();
-    {
-        const auto admin = server.loginAsAdmin();
-        ASSERT_NE(admin, nullptr);
-        const qint64 roomId = E2eFixture::createPublicRoom(*admin, QStringLiteral("Finance"), {});
-        ASSERT_GT(roomId, 0);
-        ASSERT_GT(postFile(*admin, roomId), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(postAFile(server));
     ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
     ASSERT_TRUE(QDir().rename(realStorage + QStringLiteral("/attachments"), realAttachments));
     ASSERT_TRUE(QFile::link(realAttachments, realStorage + QStringLiteral("/attachments")));

@@ -83,6 +83,18 @@ protected:
         return UserPushNotificationOptions(false, {PresenceStatus(PresenceStatus::Sleeping)});
     }
 
+    // The server's push options once they name a new push project for Android, another than the sessions were made
+    // under.
+    static ServerPushNotificationOptions anotherPushProject()
+    {
+        return ServerPushNotificationOptions(
+            true, false, true, false,
+            CustomPushOptionsForAndroid(QStringLiteral("another-project"), QStringLiteral("app"), QStringLiteral("api"),
+                                        QStringLiteral("kid"), QStringLiteral("key"), QStringLiteral("mail"),
+                                        QStringLiteral("uri")),
+            CustomPushOptionsForIOS());
+    }
+
     qint64 m_ann = 0;
     UserSessionPreserver *m_preserver = nullptr;
 };
@@ -304,12 +316,7 @@ TEST_F(UserSessionPreserverTest, AndroidSessionsEndedByANewPushProjectLeaveNoSna
     const QByteArray unreachableId = createSession(m_ann, ClientType::Android, QStringLiteral("fcm"))->userSessionId();
     const QByteArray webId = createSession(m_ann, ClientType::Web)->userSessionId();
     ASSERT_EQ(stored().size(), 2);
-    engine()->serverPropertyEngine()->setServerPushNotificationOptions(ServerPushNotificationOptions(
-        true, false, true, false,
-        CustomPushOptionsForAndroid(QStringLiteral("another-project"), QStringLiteral("app"), QStringLiteral("api"),
-                                    QStringLiteral("kid"), QStringLiteral("key"), QStringLiteral("mail"),
-                                    QStringLiteral("uri")),
-        CustomPushOptionsForIOS()));
+    engine()->serverPropertyEngine()->setServerPushNotificationOptions(anotherPushProject());
     EXPECT_EQ(storedIds(), QList<QByteArray>{webId});
 
     restartServer();
@@ -326,12 +333,7 @@ TEST_F(UserSessionPreserverTest, AnAndroidSessionReachedBeforeANewPushProjectIsC
     const Client client = connectClient();
     ASSERT_TRUE(client.connection);
     ASSERT_EQ(stored().size(), 1);
-    engine()->serverPropertyEngine()->setServerPushNotificationOptions(ServerPushNotificationOptions(
-        true, false, true, false,
-        CustomPushOptionsForAndroid(QStringLiteral("another-project"), QStringLiteral("app"), QStringLiteral("api"),
-                                    QStringLiteral("kid"), QStringLiteral("key"), QStringLiteral("mail"),
-                                    QStringLiteral("uri")),
-        CustomPushOptionsForIOS()));
+    engine()->serverPropertyEngine()->setServerPushNotificationOptions(anotherPushProject());
     client.connection->setUserSessionId(reachedId);
     finishTurn();
     processEvents();
