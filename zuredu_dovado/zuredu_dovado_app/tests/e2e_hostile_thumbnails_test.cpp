@@ -6,6 +6,7 @@
 #include "e2e_fixture.h"
 #include "own_server.h"
 #include "test_timing.h"
+#include "tsan_annotations.h"
 
 #include "set_user_picture_request.h"
 #include "user_thumbnails_request.h"
@@ -86,6 +87,10 @@ TEST_F(E2eHostileThumbnailsTest, LargePicturesAreScaledOffTheMainThread)
 // after all of them. Each connection has one request in flight, so the pool's queue is one job a connection.
 TEST(E2eThumbnailsShutdownTest, AStopWhileThePoolWorksEndsWithoutMakingTheRest)
 {
+    // Under ThreadSanitizer the server this case starts, after the pictures were drawn here, is ended by the sanitizer
+    // ("starting new threads after multi-threaded fork is not supported"): the case runs in the ASan build.
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "the thumbnails' stop case runs in the ASan build";
     constexpr int kConnections = 40;
     OwnServer server;
     ASSERT_TRUE(server.start());
