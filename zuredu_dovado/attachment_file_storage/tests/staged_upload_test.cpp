@@ -191,6 +191,9 @@ TEST_F(StagedUploadTest, AStopWithAClaimHeldLeavesTheClaimedCopyToTheNextStart)
 {
     const QString staged = stage("claimed at the stop");
     const Attachment attachment = createAttachment(19);
+    // As an upload leaves it in its turn: the row waits for its file.
+    engine()->attachmentEngine()->updateAttachmentState(attachment.attachmentId(),
+                                                        AttachmentState::ChecksumVerificationOnServerSideInProgress);
     ASSERT_TRUE(CommitGate::isHolding());
     ASSERT_TRUE(m_storage->claimStagedFile(staged, attachment.attachmentId()));
     deleteStorage();
