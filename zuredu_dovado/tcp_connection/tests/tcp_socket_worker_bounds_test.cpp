@@ -64,6 +64,16 @@ protected:
     {
         return QTest::qWaitFor(condition, waitCeilingMs(15000));
     }
+
+    // Small bounds for the cases of output that waits behind an answer's place: a pause at 256 KiB, a cut at 1 MiB.
+    static void setPlaceCaseLimits()
+    {
+        TcpSocketWorker::Limits limits;
+        limits.inputPauseOutBytes = 256 * 1024;
+        limits.inputResumeOutBytes = 64 * 1024;
+        limits.outBufferLimit = 1024 * 1024;
+        TcpSocketWorker::setLimits(limits);
+    }
 };
 
 } // namespace
@@ -420,11 +430,7 @@ TEST_F(TcpSocketWorkerBoundsTest, TheThirdRefusedFrameWithinAMinuteClosesTheConn
 // though the events that came during the wait together pass the output limit.
 TEST_F(TcpSocketWorkerBoundsTest, WhatWaitsBehindAnAnswersPlaceIsCountedAndDoesNotCutOffAClientThatReads)
 {
-    TcpSocketWorker::Limits limits;
-    limits.inputPauseOutBytes = 256 * 1024;
-    limits.inputResumeOutBytes = 64 * 1024;
-    limits.outBufferLimit = 1024 * 1024;
-    TcpSocketWorker::setLimits(limits);
+    setPlaceCaseLimits();
     constexpr int kEvents = 3;
     constexpr int kSnapshots = 20;
     const QString filler(400 * 1024, QChar('e'));
@@ -465,11 +471,7 @@ TEST_F(TcpSocketWorkerBoundsTest, WhatWaitsBehindAnAnswersPlaceIsCountedAndDoesN
 // once) does not carry it past the output limit.
 TEST_F(TcpSocketWorkerBoundsTest, AClientThatDoesNotReadIsCutOffAtTheLimitThoughItsOutputWaitedBehindPlaces)
 {
-    TcpSocketWorker::Limits limits;
-    limits.inputPauseOutBytes = 256 * 1024;
-    limits.inputResumeOutBytes = 64 * 1024;
-    limits.outBufferLimit = 1024 * 1024;
-    TcpSocketWorker::setLimits(limits);
+    setPlaceCaseLimits();
     constexpr int kEvents = 3;
     constexpr int kRounds = 8;
     const QString filler(400 * 1024, QChar('e'));
