@@ -114,7 +114,7 @@ protected:
     // The same upload, with room for it: stored, heard and on the page.
     void expectStored(OwnServer &own, E2eClient &admin, E2eClient &mate, qint64 roomId)
     {
-        EXPECT_EQ(share(own, roomId), QStringLiteral("200"));
+        EXPECT_EQ(share(own, roomId), QStringLiteral("200")) << own.output().right(8000).toStdString();
         EXPECT_GE(heardMessages(mate, roomId), 2) << mate.describeReceived();
         EXPECT_TRUE(E2eFixture::roomTexts(admin, roomId).contains(kText));
         EXPECT_EQ(filesUnder(own.attachmentsDir()), 1);

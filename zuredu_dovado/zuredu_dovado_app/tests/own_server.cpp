@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
+#include <string>
 
 
 OwnServer::OwnServer(const QString &storage)
@@ -20,8 +22,25 @@ OwnServer::OwnServer(const QString &storage)
 
 OwnServer::~OwnServer()
 {
-    if (m_process && m_process->isRunning())
+    if (!m_process)
+        return;
+    if (m_process->isRunning())
         m_process->stop(SIGTERM);
+    else
+        reportUnaskedEnd();
+}
+
+void OwnServer::reportUnaskedEnd()
+{
+    // Ended while the test still talked to it (a crash, a sanitizer's report): what it printed says why, and a test
+    // that fails for it would otherwise show only the answers that never came.
+    if (m_isUp) {
+        const ProcessResult result = m_process->waitForEnd();
+        std::cerr << "The server ended without being asked to (" << (result.crashed ? "by a signal" : "exit code ")
+                  << (result.crashed ? std::string() : std::to_string(result.exitCode)) << "); its last output:\n"
+                  << result.output().right(16000).toStdString() << std::endl;
+    }
+    m_isUp = false;
 }
 
 QString OwnServer::storage() const
@@ -36,17 +55,28 @@ QString OwnServer::database() const
 
 bool OwnServer::start(const QStringList &extraArguments)
 {
-    m_process = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--listen"),
-                                                            QStringLiteral("127.0.0.1:%1").arg(m_port),
-                                                            QStringLiteral("--storage-dir"), storage()}
-                                                + testCertificateArguments() + extraArguments);
-    return waitForTls(m_port, *m_process) && readAdminPassword();
+    // A port picked by another test's server at the same time ends this server at once ("already in use"): it
+    // starts again on another.
+    for (int attempt = 1;; ++attempt) {
+        m_process = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--listen"),
+                                                                QStringLiteral("127.0.0.1:%1").arg(m_port),
+                                                                QStringLiteral("--storage-dir"), storage()}
+                                                    + testCertificateArguments() + extraArguments);
+        m_isUp = waitForTls(m_port, *m_process) && readAdminPassword();
+        if (m_isUp || attempt == 3 || m_process->isRunning()
+            || !m_process->output().contains(QStringLiteral("already in use")))
+            return m_isUp;
+        m_port = freeLocalPort();
+    }
 }
 
 bool OwnServer::stop()
 {
-    if (!isRunning())
+    if (!isRunning()) {
+        reportUnaskedEnd();
         return false;
+    }
+    m_isUp = false;
     const ProcessResult result = m_process->stop(SIGTERM);
     m_lastOutput = result.output();
     return !result.crashed && result.exitCode == 0;
@@ -54,11 +84,13 @@ bool OwnServer::stop()
 
 void OwnServer::kill()
 {
+    m_isUp = false;
     m_lastOutput = m_process->stop(SIGKILL).output();
 }
 
 ProcessResult OwnServer::waitForEnd()
 {
+    m_isUp = false;
     const ProcessResult result = m_process->waitForEnd();
     m_lastOutput = result.output();
     return result;

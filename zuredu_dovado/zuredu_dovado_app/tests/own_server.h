@@ -47,6 +47,7 @@ public:
 
 private:
     bool readAdminPassword();
+    void reportUnaskedEnd();
 
     QTemporaryDir m_dir;
     QString m_storage;
@@ -54,4 +55,6 @@ private:
     std::unique_ptr<ServerProcess> m_process;
     QString m_adminPassword;
     QString m_lastOutput;
+    // Started, and not stopped, killed or waited for since.
+    bool m_isUp = false;
 };
