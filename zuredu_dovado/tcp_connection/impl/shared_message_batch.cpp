@@ -68,8 +68,13 @@ void sendSharedToWorkers(const QSharedPointer<const SharedOutgoingMessage> &mess
 
 void announceEncodedFrames()
 {
-    for (TcpSocketWorkerThread *thread : socketWorkerThreads())
-        QCoreApplication::postEvent(thread->sharedMessageBatchReceiver(), new QEvent(kFramesEncodedEventType));
+    for (TcpSocketWorkerThread *thread : socketWorkerThreads()) {
+        auto *event = new QEvent(kFramesEncodedEventType);
+        // Read on the worker's thread, as a batch is: its dispatcher's own annotation covers only what was posted
+        // before the wake-up it takes, and a turn begun before this post's wake-up may take the event too.
+        TsanAnnotations::release(event);
+        QCoreApplication::postEvent(thread->sharedMessageBatchReceiver(), event);
+    }
 }
 
 void SharedMessageBatchReceiver::addHoldingWorker(TcpSocketWorker *worker)

@@ -8,6 +8,7 @@
 #include "thread_affinity.h"
 #include "tsan_annotations.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QObject>
@@ -100,4 +101,33 @@ TEST(SocketWorkerThreadsTest, DeletionsQueuedBeforeTheEndAreHandledWhenTheCallRe
     gate.release(int(threads.size()));
     caller.join();
     EXPECT_EQ(deletedWhenReturned.load(), int(threads.size()));
+}
+
+// A message encoded on the pool is announced to every worker thread by an event made on this thread. A thread may
+// take it in a turn that began before the wake-up that the post brings (the post puts the event in the queue first,
+// and wakes the thread after): the event itself is handed over, as a batch is. Each thread here is held inside a
+// turn while the frames are announced, and then takes its posted events from there. Under the thread sanitizer, which
+// does not see Qt's queue, an event not handed over is a data race, and the ThreadSanitizer build that halts on its
+// first report ended the server at a page it sent.
+TEST(SocketWorkerThreadsTest, AnnouncedFramesReachAThreadThatTakesThemInATurnBegunBefore)
+{
+    const QList<tcp_connection_impl::TcpSocketWorkerThread *> &threads = socketWorkerThreads();
+    ASSERT_FALSE(threads.isEmpty());
+    QSemaphore busy;
+    QSemaphore gate;
+    for (tcp_connection_impl::TcpSocketWorkerThread *thread : threads) {
+        QObject *receiver = thread->sharedMessageBatchReceiver();
+        QMetaObject::invokeMethod(
+            receiver,
+            [&busy, &gate, receiver] {
+                busy.release();
+                gate.acquire();
+                QCoreApplication::sendPostedEvents(receiver);
+            },
+            Qt::QueuedConnection);
+    }
+    busy.acquire(int(threads.size()));
+    tcp_connection_impl::announceEncodedFrames();
+    gate.release(int(threads.size()));
+    handlePostedEventsOfSocketWorkerThreads();
 }
