@@ -250,13 +250,13 @@ protected:
 } // namespace
 
 // A room whose 200 other members are connected and reading; one member sets a picture of 5.9 MB, first while the
-// readers hold off (the server's main thread's share of a picture), then three times, each time as soon as the last
-// one was answered, while another user pings on a thread of its own. Every reader gets each picture whole; the server
-// grows by far less than a copy of the pictures for every reader, the other user's pings stay quick and the poster's
-// answers come. (Members without a connection cost the fan-out nothing, and each account costs a password hash that
-// takes half a second under the sanitizer: the room has only the members that read. The readers read on threads of
-// their own, a few dozen on each, so that every one of them keeps up with the server however busy the test's own
-// thread is: a reader that reads is never cut off.)
+// readers hold off (the server's main thread's share of a picture), then three times, each time once the last one was
+// answered and every reader had it, while another user pings on a thread of its own. Every reader gets each picture
+// whole; the server grows by far less than a copy of the pictures for every reader, the other user's pings stay quick
+// and the poster's answers come. (Members without a connection cost the fan-out nothing, and each account costs a
+// password hash that takes half a second under the sanitizer: the room has only the members that read. The readers read
+// on threads of their own, a few dozen on each, so that every one of them keeps up with the server however busy the
+// test's own thread is: a reader that reads is never cut off.)
 TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
 {
     constexpr int kReaders = 200;
@@ -299,30 +299,35 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     QList<qint64> answerMsec;
     QElapsedTimer sincePosted;
     quint32 postedRequestId = 0;
+    bool isAnswered = false;
     const auto post = [&] {
+        isAnswered = false;
         postedRequestId = poster->nextRequestId();
         poster->send(SetUserPictureRequest(postedRequestId, posterId, png, UserPictureProperties()));
         sincePosted.start();
     };
     qint64 rssPeak = serverRssKib();
     // Counts what came since the last look and lets it go; the poster sends its next picture once the last one is
-    // answered, until it has sent count. True when every picture has been answered and read by every reader.
+    // answered and every reader has it, until it has sent count. True when every picture has been answered and read
+    // by every reader. (Each picture is 1.2 GB of TLS for the readers; sent while the last one still flows, they
+    // would have to take three at once within the server's time for a backlog, which a slower machine cannot give.)
     const auto isDone = [&](int count) {
         rssPeak = std::max(rssPeak, serverRssKib());
         // The poster reads its own pictures too: only the small payloads are decoded.
         const auto answers = answerAmong<SetUserPictureResponse>(*poster, postedRequestId);
-        if (!answers.isEmpty() && answerMsec.size() < count) {
+        if (!answers.isEmpty() && !isAnswered) {
             EXPECT_EQ(answers.first()->error().errorCode(), 0) << answers.first()->error().errorText().toStdString();
             answerMsec.append(sincePosted.elapsed());
+            isAnswered = true;
             poster->forgetReceived();
-            if (answerMsec.size() < count)
-                post();
         }
-        bool done = answerMsec.size() == count && poster->isConnected();
+        bool allRead = true;
         for (int i = 0; i < kReaders; ++i)
-            done = done && (readers.picturesRead(i) == count || !readers.isConnected(i));
+            allRead = allRead && (readers.picturesRead(i) >= answerMsec.size() || !readers.isConnected(i));
+        if (isAnswered && allRead && answerMsec.size() < count)
+            post();
         admin->forgetReceived();
-        return done;
+        return isAnswered && allRead && answerMsec.size() == count && poster->isConnected();
     };
 
     // The main thread's share of one picture, from its request to its answer, while the readers do not read: it
