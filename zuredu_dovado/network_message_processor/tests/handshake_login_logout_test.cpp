@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <functional>
 
 using namespace client_server_protocol;
 
@@ -631,53 +632,45 @@ TEST_F(HandshakeLoginLogoutTest, ALogoutEndsTheSessionAndItsConnectionAfterTheAn
     EXPECT_EQ(again->error(), ResponseError());
 }
 
-// A web logout is answered once the session's stored snapshot is gone: a stop that comes before the session itself
-// goes (on a later turn) does not bring it back at the next start.
-TEST_F(HandshakeLoginLogoutTest, ALoggedOutWebSessionStaysEndedWhenTheServerStopsBeforeItGoes)
+// A web logout, and the end of one's session asked for from another client, are answered once the session's stored
+// snapshot is gone: a stop that comes before the session itself goes (on a later turn) does not bring it back at the
+// next start. Bob has two web sessions; the first is ended, the second stays.
+TEST_F(HandshakeLoginLogoutTest, AnEndedWebSessionStaysEndedWhenTheServerStopsBeforeItGoes)
 {
-    const auto loggedIn = webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress::LocalHost);
-    ASSERT_NE(loggedIn, nullptr);
-    ASSERT_EQ(loggedIn->status().value(), LoginResponseStatus::Success);
-    const auto stays = webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress::LocalHost);
-    ASSERT_NE(stays, nullptr);
-    finishTurn();
+    using EndSession = std::function<ResponseError(const QByteArray &ended, const QByteArray &other)>;
+    const QList<std::pair<const char *, EndSession>> cases = {
+        {"logout",
+         [this](const QByteArray &ended, const QByteArray &) {
+             const auto response = runWithoutConnection<LogoutResponse>(
+                 m_processor->createLoggedInRequestHandler(LogoutRequest(++m_requestId), m_bob, ended));
+             return response ? response->error() : ResponseError(QStringLiteral("no answer"));
+         }},
+        {"ended from another client",
+         [this](const QByteArray &ended, const QByteArray &other) {
+             const auto response = runWithoutConnection<DeleteUserSessionResponse>(
+                 m_processor->createLoggedInRequestHandler(
+                     DeleteUserSessionRequest(++m_requestId, session(ended)->userSessionIdHash()), m_bob, other));
+             return response ? response->error() : ResponseError(QStringLiteral("no answer"));
+         }},
+    };
+    for (const auto &[name, end] : cases) {
+        SCOPED_TRACE(name);
+        const auto ended = webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress::LocalHost);
+        ASSERT_NE(ended, nullptr);
+        ASSERT_EQ(ended->status().value(), LoginResponseStatus::Success);
+        const auto stays = webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress::LocalHost);
+        ASSERT_NE(stays, nullptr);
+        finishTurn();
 
-    const auto response = runWithoutConnection<LogoutResponse>(m_processor->createLoggedInRequestHandler(
-        LogoutRequest(23), m_bob, loggedIn->userSessionId()));
-    ASSERT_NE(response, nullptr);
-    EXPECT_EQ(response->error(), ResponseError());
-    const ZureduDovadoConfig restartConfig = config();
-    stopServer();
+        EXPECT_EQ(end(ended->userSessionId(), stays->userSessionId()), ResponseError());
+        const ZureduDovadoConfig restartConfig = config();
+        stopServer();
 
-    restartServer(restartConfig);
-    processEvents();
-    EXPECT_EQ(session(loggedIn->userSessionId()), nullptr);
-    EXPECT_NE(session(stays->userSessionId()), nullptr);
-}
-
-// Ending one of one's sessions from another client is answered in the same way: a stop that comes before the ended
-// session goes does not bring it back.
-TEST_F(HandshakeLoginLogoutTest, ASessionEndedOnRequestStaysEndedWhenTheServerStopsBeforeItGoes)
-{
-    const auto ended = webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress::LocalHost);
-    ASSERT_NE(ended, nullptr);
-    ASSERT_EQ(ended->status().value(), LoginResponseStatus::Success);
-    const auto asking = webLogin(QStringLiteral("bob"), kBobPassword, QHostAddress::LocalHost);
-    ASSERT_NE(asking, nullptr);
-    finishTurn();
-
-    const auto response = runWithoutConnection<DeleteUserSessionResponse>(m_processor->createLoggedInRequestHandler(
-        DeleteUserSessionRequest(24, session(ended->userSessionId())->userSessionIdHash()), m_bob,
-        asking->userSessionId()));
-    ASSERT_NE(response, nullptr);
-    EXPECT_EQ(response->error(), ResponseError());
-    const ZureduDovadoConfig restartConfig = config();
-    stopServer();
-
-    restartServer(restartConfig);
-    processEvents();
-    EXPECT_EQ(session(ended->userSessionId()), nullptr);
-    EXPECT_NE(session(asking->userSessionId()), nullptr);
+        restartServer(restartConfig);
+        processEvents();
+        EXPECT_EQ(session(ended->userSessionId()), nullptr);
+        EXPECT_NE(session(stays->userSessionId()), nullptr);
+    }
 }
 
 // Web API tokens
