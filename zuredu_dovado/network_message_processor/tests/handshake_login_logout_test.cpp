@@ -33,11 +33,11 @@
 #include "test_timing.h"
 #include "web_api_access_tokens.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QPointer>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <functional>
 
 using namespace client_server_protocol;
@@ -647,8 +647,8 @@ TEST_F(HandshakeLoginLogoutTest, AnEndedWebSessionStaysEndedWhenTheServerStopsBe
          }},
         {"ended from another client",
          [this](const QByteArray &ended, const QByteArray &other) {
-             const auto response = runWithoutConnection<DeleteUserSessionResponse>(
-                 m_processor->createLoggedInRequestHandler(
+             const auto response =
+                 runWithoutConnection<DeleteUserSessionResponse>(m_processor->createLoggedInRequestHandler(
                      DeleteUserSessionRequest(++m_requestId, session(ended)->userSessionIdHash()), m_bob, other));
              return response ? response->error() : ResponseError(QStringLiteral("no answer"));
          }},
