@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,36 @@ TEST(E2eRestoreOrderTest, AStartOnAnEmptyDatabaseFileKeepsTheFilesRestoredAheadO
         << server.output().toStdString();
     ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
     EXPECT_EQ(contentOf(file), "the figures") << server.lastOutput().toStdString();
+}
+
+// The test's own server loses its first port (taken here, as another test's server may take it) and starts again on
+// another: the start that goes on is still the one that makes the database, with no file, or with an empty one, in
+// the storage, and it leaves the restored file where it is.
+TEST(E2eRestoreOrderTest, AStartThatLosesItsPortFirstStillMakesItsDatabase)
+{
+    for (const bool withEmptyFile : {false, true}) {
+        SCOPED_TRACE(withEmptyFile ? "an empty database file" : "no database file");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString storage = dir.filePath(QStringLiteral("storage"));
+        const QString file = storage + QStringLiteral("/attachments/3d/a8/9ee273be13437e7ecf760f3fbd4dc0e8d1fe");
+        ASSERT_TRUE(plant(file, "the figures"));
+        OwnServer server(storage);
+        if (withEmptyFile) {
+            ASSERT_TRUE(plant(server.database(), QByteArray()));
+        }
+        QTcpServer taken;
+        ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, server.port()));
+
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        EXPECT_NE(server.port(), taken.serverPort());
+        EXPECT_TRUE(E2eClient::waitFor(
+            [&] { return server.output().contains(QStringLiteral("The database was made by this start, yet")); },
+            waitCeilingMs(20000)))
+            << server.output().toStdString();
+        ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
+        EXPECT_EQ(contentOf(file), "the figures") << server.lastOutput().toStdString();
+    }
 }
 
 } // namespace

@@ -6,13 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <iostream>
 #include <string>
-
 
 OwnServer::OwnServer(const QString &storage)
     : m_storage(storage)
@@ -56,8 +56,22 @@ QString OwnServer::database() const
 bool OwnServer::start(const QStringList &extraArguments)
 {
     // A port picked by another test's server at the same time ends this server at once ("already in use"): it
-    // starts again on another.
+    // starts again on another. By then it may have made its database, which the next attempt would take for one of
+    // an earlier run (and what the storage holds for that run's leftovers): the database is put back as it was.
+    const QString databaseFile = database();
+    const bool isDatabaseNew = !QFileInfo::exists(databaseFile)
+        || (QFileInfo(databaseFile).size() == 0 && QFileInfo(databaseFile + QStringLiteral("-wal")).size() == 0);
+    const bool hadDatabaseFile = QFileInfo::exists(databaseFile);
     for (int attempt = 1;; ++attempt) {
+        if (attempt > 1 && isDatabaseNew) {
+            for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+                QFile::remove(databaseFile + suffix);
+            QFile file(databaseFile);
+            if (hadDatabaseFile)
+                static_cast<void>(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            else
+                file.remove();
+        }
         m_process = std::make_unique<ServerProcess>(QStringList{QStringLiteral("--listen"),
                                                                 QStringLiteral("127.0.0.1:%1").arg(m_port),
                                                                 QStringLiteral("--storage-dir"), storage()}
