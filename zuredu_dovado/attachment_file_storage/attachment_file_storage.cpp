@@ -5,9 +5,7 @@
 
 #include "pool_threads.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QEvent>
 #include <QThreadPool>
 
 AttachmentFileStorage *AttachmentFileStorage::create(Engine *engine, const QString &attachmentsDir, QObject *parent,
@@ -36,7 +34,4 @@ void AttachmentFileStorage::stopThreads()
 {
     beginStop();
     attachment_file_storage_impl::AttachmentFileWorkPool::instance()->waitForDone();
-    // The results handed over meanwhile find their callers gone; their relays are let go here, the loop has ended.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

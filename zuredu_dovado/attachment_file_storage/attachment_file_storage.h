@@ -71,8 +71,9 @@ public:
     static void startThreads();
     // At the stop, first: a copy not begun makes no file (nobody waits for it any more).
     static void beginStop();
-    // At the stop, after the storage is gone and before the database lock goes: the work under way ends and its
-    // results are let go, so that no file is written into the attachments folder once another process may own it.
+    // At the stop, after the storage is gone and before the database lock goes: the work under way ends, so that
+    // no file is written into the attachments folder once another process may own it. Its results were delivered
+    // or dropped by the stop before (PoolCall::finishAtStop).
     static void stopThreads();
 
     // The path of the attachment's file (no file-system access).

@@ -5,6 +5,7 @@
 #include "request.h"
 #include "request_dispatch.h"
 #include "response.h"
+#include "self_owned_objects.h"
 #include "server_error_event.h"
 #include "tcp_connection.h"
 #include "tcp_connection_pool.h"
@@ -16,10 +17,16 @@
 #include <QDebug>
 #include <QMetaMethod>
 
-RequestHandler::RequestHandler() = default;
+RequestHandler::RequestHandler()
+{
+    SelfOwnedObjects::add(this);
+}
 
 // An answer's place not filled by now is given up with it.
-RequestHandler::~RequestHandler() = default;
+RequestHandler::~RequestHandler()
+{
+    SelfOwnedObjects::remove(this);
+}
 
 void RequestHandler::initialize(qint64 userId, ZureduDovado *server, const QByteArray &connectionId,
                                 const QByteArray &userSessionId)

@@ -2,10 +2,8 @@
 // under the service manager ("--run-as-service").
 #include "core_crash_reporter.h"
 #include "execution_monitor.h"
-#include "password_store.h"
 #include "server_event_dispatcher.h"
 #include "storage_access.h"
-#include "user_thumbnail_maker.h"
 #include "windows_service.h"
 #include "zarudo_redazo_rev.h"
 
@@ -36,11 +34,6 @@ int main(int argc, char *argv[])
         exitCode = QCoreApplication::exec();
         application.setProperty(WindowsService::kLoopExitCodeProperty, exitCode);
     });
-    // Password checks still queued answer logins nobody waits for any more, and one still running must end
-    // before the process's static data goes away.
-    PasswordStore::dropQueuedWork();
-    PasswordStore::waitForBackgroundWork();
-    UserThumbnailMaker::stop();
     // An exception that ended the run has been logged by the monitor; the process then ends with 1, not 0.
     return monitorResult != 0 ? monitorResult : exitCode;
 }

@@ -14,7 +14,9 @@
 #include "event_loop_freeze_logger.h"
 #include "listen_address.h"
 #include "password_store.h"
+#include "pool_call.h"
 #include "pool_threads.h"
+#include "self_owned_objects.h"
 #include "secret_arguments.h"
 #include "service_control_systemd.h"
 #include "sqlite_damage_hook.h"
@@ -33,6 +35,7 @@
 #include "initial_data_filler.h"
 #include "network_message_processor.h"
 #include "tcp_connection.h"
+#include "user_thumbnail_maker.h"
 #include "zuredu_dovado.h"
 #include "zuredu_dovado_config.h"
 #include "zuredu_dovado_control_executor.h"
@@ -42,6 +45,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -242,14 +246,9 @@ ZarudoRedazoRev::ZarudoRedazoRev(int &argc, char **argv)
 
 ZarudoRedazoRev::~ZarudoRedazoRev()
 {
-    // The server first: it still uses the engine while it closes its connections. The engine's storage cache
-    // then commits the last writes and saves its snapshot, and only then does the lock go.
+    // The stop (closeServerAndStorage), and only then does the lock go.
     const bool served = m_server != nullptr;
-    AttachmentFileStorage::beginStop();
     closeServerAndStorage();
-    AttachmentFileStorage::stopThreads();
-    // What still runs on the global pool (pages, pictures, password work) ends before the lock goes too.
-    QThreadPool::globalInstance()->waitForDone();
     m_lockFile.reset();
     // A clean stop ends the log with one line that says so, after the storage's own last lines.
     bool ended = false;
@@ -288,13 +287,34 @@ bool ZarudoRedazoRev::ensureStorageDir(const QString &storageDir)
 
 void ZarudoRedazoRev::closeServerAndStorage()
 {
-    // The loop may have ended with a turn still open: it is committed while the objects its held steps reach
-    // (the server's, the storage's files) are all still there.
+    // The event loop has ended: no request is taken any more. The pools' work that has not begun is dropped; the
+    // work under way ends (a picture's at its next picture, an upload's copies at their next file) and its results
+    // are delivered while every object they reach is still there, the server and the requests' handlers included.
+    AttachmentFileStorage::beginStop();
+    UserThumbnailMaker::stop();
+    PoolCall::finishAtStop();
+    // What the work and the deliveries wrote, and a turn the loop left open, are committed while the objects the
+    // commit's held steps reach (the server's connections, the storage's files) are all still there.
     CommitGate::commitNow();
+    // The handlers still waiting (for a result the stop dropped, a retry of a login, a place for a large answer)
+    // go unanswered, as every request of a server that stops, and so do the objects that asked to be deleted.
+    SelfOwnedObjects::deleteAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The rest in the reverse order of its making: what was made on the server, the server (it still uses the
+    // engine while it closes its connections), then the engine, whose storage cache commits the last writes and
+    // saves its snapshot.
+    while (!m_madeAfterServer.isEmpty())
+        delete m_madeAfterServer.takeLast().data();
     delete m_server;
     m_server = nullptr;
     delete m_engine;
     m_engine = nullptr;
+    // Every pool is idle now; their threads end here, and whatever the deletions asked to delete goes. Nothing
+    // else posted is delivered: what it would reach is gone.
+    AttachmentFileStorage::stopThreads();
+    QThreadPool::globalInstance()->waitForDone();
+    PasswordStore::waitForBackgroundWork();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void ZarudoRedazoRev::fail(const QStringList &reason, const QString &accountCommandAdvice)
@@ -474,9 +494,11 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         m_server = new ZureduDovado(config, m_engine, this);
         // Takes the messages of the server's framed connections from here on.
         auto *networkMessageProcessor = new NetworkMessageProcessor(m_server, m_server);
+        m_madeAfterServer.append(networkMessageProcessor);
         NetworkMessageProcessor::setCrashSimulationAllowed(args.allowCrashSimulation());
         HttpRequestProcessor *httpRequestProcessor =
             HttpRequestProcessor::create(m_server, networkMessageProcessor, args.webRootDir(), m_server);
+        m_madeAfterServer.append(httpRequestProcessor);
         connect(m_server, &ZureduDovado::newHttpConnection, httpRequestProcessor,
                 &HttpRequestProcessor::handleHttpConnection);
         connect(m_server, &ZureduDovado::newWebSocketConnection, httpRequestProcessor,
@@ -526,7 +548,8 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
     }
 
     if (args.cloud() && args.idleTimeoutInSec() != 0)
-        new ZureduDovadoIdleDetector(args.idleTimeoutInSec(), m_server->tcpConnectionPool(), this);
+        m_madeAfterServer.append(
+            new ZureduDovadoIdleDetector(args.idleTimeoutInSec(), m_server->tcpConnectionPool(), this));
     if (args.cloud() && !args.controlServer().isNull()) {
         QList<QSslCertificate> trusted;
         if (!args.controlServerCaFile().isEmpty()) {
@@ -538,9 +561,10 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
                 return;
             }
         }
-        ZureduDovadoControlExecutor::create(m_engine, args.controlServer(), m_server->listeningHostPort(), trusted,
-                                            this)
-            ->start();
+        ZureduDovadoControlExecutor *controlExecutor = ZureduDovadoControlExecutor::create(
+            m_engine, args.controlServer(), m_server->listeningHostPort(), trusted, this);
+        m_madeAfterServer.append(controlExecutor);
+        controlExecutor->start();
     }
 
     // A database without users gets its first administrator, test users and rooms.

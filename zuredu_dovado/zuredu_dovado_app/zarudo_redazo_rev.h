@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -47,12 +49,16 @@ private:
     // last lines of the log (a reason logged before needs none here). accountCommandAdvice: what to do before the
     // account command is given again, when one was given.
     void fail(const QStringList &reason = {}, const QString &accountCommandAdvice = QString());
-    // The server, then the engine with its storage; the order of the shut-down.
+    // The stop's one order: the pools' work not begun dropped, the work under way delivered, the commit, the
+    // waiting handlers deleted, then what was made deleted in the reverse order of its making (what was made on
+    // the server, the server, the engine with its storage).
     void closeServerAndStorage();
 
     std::unique_ptr<QLockFile> m_lockFile;
     Engine *m_engine = nullptr;
     ZureduDovado *m_server = nullptr;
+    // What the start-up made after the server and on it, in the order of its making.
+    QList<QPointer<QObject>> m_madeAfterServer;
     int m_exitCode = 0;
     // The account command of the command line until it has run ("--create-admin", "--change-password").
     QString m_pendingAccountCommand;

@@ -154,11 +154,6 @@ bool PasswordStore::waitForBackgroundWork(int msecs)
     return pool().waitForDone(msecs);
 }
 
-void PasswordStore::dropQueuedWork()
-{
-    pool().clear();
-}
-
 const char *PasswordStore::name(CheckResult result)
 {
     switch (result) {

@@ -62,8 +62,6 @@ public:
 
     // Waits until the pool has no work left (shut-down and tests); false when msecs ran out first.
     static bool waitForBackgroundWork(int msecs = -1);
-    // Drops the work not started yet, whose callbacks then never run (shut-down, once nobody waits for them).
-    static void dropQueuedWork();
 
     static const char *name(CheckResult result);
 };

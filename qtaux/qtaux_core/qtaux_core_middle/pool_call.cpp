@@ -10,9 +10,29 @@
 #include <QEvent>
 #include <QPointer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 
 namespace {
+
+// Set by the stop: a work that has not begun is not run, its result never delivered.
+std::atomic<bool> s_stopping{false};
+
+// The results on their way to contexts of the application's thread: made and not yet taken in there. The stop
+// delivers until none is left; a post wakes it.
+std::atomic<int> s_undeliveredOnMainThread{0};
+std::mutex s_postMutex;
+std::condition_variable s_posted;
+
+// The event a relay is handed its result with; of its own type, so that the stop delivers these and nothing else.
+QEvent::Type deliverEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
 
 class PoolCallTask : public SmartRunnable
 {
@@ -34,37 +54,52 @@ private:
 class PoolCallRelay : public QObject
 {
 public:
+    enum class Outcome { Done, Failed, Dropped };
+
     PoolCallRelay(QObject *context, std::function<void()> deliver, std::function<void()> failed)
         : m_context(context)
         , m_startedBy(FailureAnswerer::inCharge())
         , m_deliver(std::move(deliver))
         , m_failed(std::move(failed))
     {
+        const QCoreApplication *application = QCoreApplication::instance();
+        m_onMainThread = application && context->thread() == application->thread();
+        if (m_onMainThread)
+            s_undeliveredOnMainThread.fetch_add(1);
         moveToThread(context->thread());
     }
 
-    // On the worker, once the result is where deliver reads it, or once the work has failed.
-    void post(bool succeeded)
+    // On the worker, once the result is where deliver reads it, once the work has failed, or in place of a work
+    // that the stop ended before it began.
+    void post(Outcome outcome)
     {
-        m_succeeded = succeeded;
-        auto *event = new QEvent(kDeliverEvent);
+        m_outcome = outcome;
+        // Read before the post: once posted, the relay may be delivered and gone.
+        const bool onMainThread = m_onMainThread;
+        auto *event = new QEvent(deliverEventType());
         // The event queue's lock is inside Qt, out of the thread sanitizer's sight.
         TsanAnnotations::release(this);
         QCoreApplication::postEvent(this, event);
+        if (onMainThread) {
+            const std::lock_guard<std::mutex> lock(s_postMutex);
+            s_posted.notify_all();
+        }
     }
 
 protected:
     bool event(QEvent *event) override
     {
         TsanAnnotations::acquire(this);
-        if (event->type() != kDeliverEvent)
+        if (event->type() != deliverEventType())
             return QObject::event(event);
+        if (m_onMainThread)
+            s_undeliveredOnMainThread.fetch_sub(1);
         deleteLater();
-        if (!m_context)
+        if (!m_context || m_outcome == Outcome::Dropped)
             return true;
         const FailureAnswerer::Scope scope(m_startedBy);
         try {
-            if (m_succeeded)
+            if (m_outcome == Outcome::Done)
                 m_deliver();
             else if (m_failed)
                 m_failed();
@@ -76,14 +111,13 @@ protected:
     }
 
 private:
-    static constexpr QEvent::Type kDeliverEvent = QEvent::User;
-
     QPointer<QObject> m_context;
     QPointer<QObject> m_startedBy;
     std::function<void()> m_deliver;
     std::function<void()> m_failed;
     // Written on the worker before the post, read here after it.
-    bool m_succeeded = false;
+    Outcome m_outcome = Outcome::Dropped;
+    bool m_onMainThread = false;
 };
 
 // Runs the work; false, with a log line, when it threw.
@@ -105,8 +139,35 @@ bool runWork(const std::function<void()> &work)
 void PoolCall::run(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> deliver,
                    std::function<void()> failed)
 {
+    if (s_stopping.load())
+        return;
     auto *relay = new PoolCallRelay(context, std::move(deliver), std::move(failed));
     // The result is posted whatever the work did: the execution monitor around the task would catch an exception
-    // too, but then nothing would be posted, and the caller would wait for ever.
-    SmartRunnable::start(pool, new PoolCallTask([relay, work = std::move(work)] { relay->post(runWork(work)); }));
+    // too, but then nothing would be posted, and the caller would wait for ever. A work still queued when the stop
+    // comes is not run, and its relay goes without delivering.
+    SmartRunnable::start(pool, new PoolCallTask([relay, work = std::move(work)] {
+                             if (s_stopping.load()) {
+                                 relay->post(PoolCallRelay::Outcome::Dropped);
+                                 return;
+                             }
+                             relay->post(runWork(work) ? PoolCallRelay::Outcome::Done : PoolCallRelay::Outcome::Failed);
+                         }));
+}
+
+void PoolCall::finishAtStop()
+{
+    s_stopping.store(true);
+    for (;;) {
+        QCoreApplication::sendPostedEvents(nullptr, deliverEventType());
+        if (s_undeliveredOnMainThread.load() <= 0)
+            return;
+        // A work under way ends within its own time (a password hash, a picture); its post wakes this thread.
+        std::unique_lock<std::mutex> lock(s_postMutex);
+        s_posted.wait_for(lock, std::chrono::milliseconds(20));
+    }
+}
+
+bool PoolCall::isStopping()
+{
+    return s_stopping.load();
 }

@@ -17,6 +17,10 @@ class QThreadPool;
 // A delivery (or failed) that meets a database failure answers the request it continues: the failure answerer of
 // the context, else the one in charge when the call was made (FailureAnswerer::inCharge), which it keeps in charge
 // while it runs.
+//
+// The stop ends what the pools hold with finishAtStop: from then on no work begins (a call made later and a work
+// still queued are dropped, their results never delivered), and the results of the work under way are delivered on
+// the calling thread before it returns, while everything they reach still exists.
 class PoolCall
 {
 public:
@@ -24,6 +28,13 @@ public:
     // a failure then ends with its log line.
     static void run(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> deliver,
                     std::function<void()> failed = {});
+
+    // On the main thread, once the event loop has ended and before anything the deliveries reach goes: drops the
+    // work not begun, waits for the work under way on every pool and delivers its results to the contexts of this
+    // thread. No work begins after it.
+    static void finishAtStop();
+    // Whether finishAtStop has been called: a call made now does nothing.
+    static bool isStopping();
 
     template <typename Result>
     static void run(QThreadPool *pool, QObject *context, std::function<Result()> work,

@@ -19,10 +19,10 @@
 #include "request_handler.h"
 #include "response.h"
 #include "response_error.h"
+#include "self_owned_objects.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QEvent>
 #include <QJsonDocument>
 #include <QTcpSocket>
 #include <QThreadPool>
@@ -81,10 +81,14 @@ JsonResponse webRefusal(const RequestDispatch &dispatched)
 
 } // namespace
 
-JsonRequestHandler::JsonRequestHandler() = default;
+JsonRequestHandler::JsonRequestHandler()
+{
+    SelfOwnedObjects::add(this);
+}
 
 JsonRequestHandler::~JsonRequestHandler()
 {
+    SelfOwnedObjects::remove(this);
     if (!m_holdsLargeAnswerPlace)
         return;
     largeAnswerLine().release(m_userId);
@@ -162,15 +166,10 @@ void JsonRequestHandler::startRequest(const Request &request)
 
 void JsonRequestHandler::settleLargeAnswers()
 {
-    // The handlers still waiting for a place go unanswered, as every request of a server that closes.
+    // The handlers still waiting for a place go unanswered, as every request of a server that closes. The answers
+    // built on the pool were delivered by the stop (PoolCall::finishAtStop) before the web layer goes.
     for (QObject *handler : largeAnswerLine().dropWaiting())
-        handler->deleteLater();
-    webAnswerPool().waitForDone();
-    // Each result travels to this thread as an event posted to a carrier of its own (PoolCall's, of type
-    // QEvent::User), which deletes itself later once it has delivered, as the handler it answers does: all that
-    // is done here.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete handler;
 }
 
 void JsonRequestHandler::run()

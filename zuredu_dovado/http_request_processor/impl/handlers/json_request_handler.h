@@ -59,8 +59,7 @@ public:
     virtual void start();
     // The common road's second half, once the request is built: its handler through the dispatch, run.
     virtual void startRequest(const client_server_protocol::Request &request);
-    // Drops the handlers waiting to build a large answer, waits for the answers being built on the pool and hands
-    // them over at once (to the handlers still there): called when the web layer goes, so that nothing is left
+    // Deletes the handlers waiting to build a large answer: called when the web layer goes, so that nothing is left
     // waiting for an event loop that no longer runs.
     static void settleLargeAnswers();
     // start, with a failure of the database answered as 503. A handler with a large answer (pooledJson) may first
