@@ -24,8 +24,17 @@ std::atomic<bool> s_stopping{false};
 // The results on their way to contexts of the application's thread: made and not yet taken in there. The stop
 // delivers until none is left; a post wakes it.
 std::atomic<int> s_undeliveredOnMainThread{0};
-std::mutex s_postMutex;
-std::condition_variable s_posted;
+
+// Never destroyed: a pool thread may still post while the process's static data goes.
+struct PostWake {
+    std::mutex mutex;
+    std::condition_variable posted;
+};
+PostWake &postWake()
+{
+    static auto *wake = new PostWake;
+    return *wake;
+}
 
 // The event a relay is handed its result with; of its own type, so that the stop delivers these and nothing else.
 QEvent::Type deliverEventType()
@@ -80,9 +89,10 @@ public:
         // The event queue's lock is inside Qt, out of the thread sanitizer's sight.
         TsanAnnotations::release(this);
         QCoreApplication::postEvent(this, event);
-        if (onMainThread) {
-            const std::lock_guard<std::mutex> lock(s_postMutex);
-            s_posted.notify_all();
+        if (onMainThread && s_stopping.load()) {
+            PostWake &wake = postWake();
+            const std::lock_guard<std::mutex> lock(wake.mutex);
+            wake.posted.notify_all();
         }
     }
 
@@ -162,8 +172,9 @@ void PoolCall::finishAtStop()
         if (s_undeliveredOnMainThread.load() <= 0)
             return;
         // A work under way ends within its own time (a password hash, a picture); its post wakes this thread.
-        std::unique_lock<std::mutex> lock(s_postMutex);
-        s_posted.wait_for(lock, std::chrono::milliseconds(20));
+        PostWake &wake = postWake();
+        std::unique_lock<std::mutex> lock(wake.mutex);
+        wake.posted.wait_for(lock, std::chrono::milliseconds(20));
     }
 }
 
