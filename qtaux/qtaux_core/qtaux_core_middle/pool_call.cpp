@@ -36,11 +36,10 @@ PostWake &postWake()
     return *wake;
 }
 
-// The event a relay is handed its result with; of its own type, so that the stop delivers these and nothing else.
+// The event a relay is handed its result with (tests that roll a hand-over's turn back pick these out by it).
 QEvent::Type deliverEventType()
 {
-    static const auto type = QEvent::Type(QEvent::registerEventType());
-    return type;
+    return QEvent::User;
 }
 
 class PoolCallTask : public SmartRunnable
