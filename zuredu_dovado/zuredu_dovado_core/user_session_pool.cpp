@@ -72,6 +72,12 @@ UserSession *UserSessionPool::findByUserSessionId(const QByteArray &userSessionI
     return m_userSessionsByUserSessionId.value(userSessionId, nullptr);
 }
 
+UserSession *UserSessionPool::findServingByUserSessionId(const QByteArray &userSessionId) const
+{
+    UserSession *session = findByUserSessionId(userSessionId);
+    return session && !session->isEnding() ? session : nullptr;
+}
+
 UserSession *UserSessionPool::findByUserSessionIdHash(const QByteArray &userSessionIdHash) const
 {
     return m_userSessionsByUserSessionIdHash.value(userSessionIdHash, nullptr);

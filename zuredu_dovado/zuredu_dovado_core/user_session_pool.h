@@ -29,6 +29,9 @@ public:
                                    bool isClientSignedByProductionCertificate);
 
     UserSession *findByUserSessionId(const QByteArray &userSessionId) const;
+    // The session by id as the doors take it: one that is ending (its logout, its user's suspension, deletion,
+    // name or password change made) serves nothing and binds nothing from that change on, as if it were gone.
+    UserSession *findServingByUserSessionId(const QByteArray &userSessionId) const;
     UserSession *findByUserSessionIdHash(const QByteArray &userSessionIdHash) const;
     QList<UserSession *> allUserSessions() const;
     // The most recently registered first.

@@ -134,7 +134,7 @@ UserAuthenticationResult UserAuthenticator::authenticateBearer(const QString &to
 
     qint64 userId = -1;
     QByteArray userSessionId;
-    if (UserSession *session = m_server->userSessionPool()->findByUserSessionId(bytes)) {
+    if (UserSession *session = m_server->userSessionPool()->findServingByUserSessionId(bytes)) {
         userId = session->userId();
         userSessionId = session->userSessionId();
     }
