@@ -44,7 +44,8 @@ public:
     int userSessionCount() const { return static_cast<int>(m_userSessionsByUserSessionId.size()); }
     // Ends the session on request (a logout, an end asked from another client): its stored snapshot goes in the
     // open turn, which the answer follows, so a stop before the session is destroyed on a later turn does not bring
-    // it back; no save writes the snapshot again meanwhile.
+    // it back; no save writes the snapshot again meanwhile. The session goes once that turn is committed; a turn
+    // rolled back brings the snapshot back, and the session goes on.
     void endUserSessionOnRequest(UserSession *session);
 
 signals:
