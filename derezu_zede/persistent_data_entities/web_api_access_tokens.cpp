@@ -84,6 +84,18 @@ void WebApiAccessTokens::insert(const WebApiAccessToken &token)
     m_userIdByTokenHash.insert(token.tokenHash(), token.userId());
 }
 
+bool WebApiAccessTokens::remove(qint64 userId)
+{
+    const auto token = m_userIdToTokenMap.constFind(userId);
+    if (token == m_userIdToTokenMap.constEnd())
+        return false;
+    const auto indexed = m_userIdByTokenHash.constFind(token->tokenHash());
+    if (indexed != m_userIdByTokenHash.constEnd() && indexed.value() == userId)
+        m_userIdByTokenHash.erase(indexed);
+    m_userIdToTokenMap.erase(token);
+    return true;
+}
+
 qint64 WebApiAccessTokens::userIdByAccessToken(const QByteArray &tokenHash) const
 {
     return m_userIdByTokenHash.value(tokenHash, -1);

@@ -15,7 +15,8 @@ class WebApiAccessToken
 {
 #define WebApiAccessToken_FIELDS(F)                                                                                    \
     F(qint64, userId, {}, Value)                                                                                       \
-    /* Token renewal stores -1; nothing interprets it, but it is carried through the byte form unchanged. */           \
+    /* The end of the token's validity, UTC milliseconds since the epoch, as its renewal asked; -1 (what renewals */   \
+    /* stored before the end was kept) for a token without a recorded end. */                                          \
     F(qint64, reservedValue, {}, Value)                                                                                \
     /* Finds the token's owner, so the text gives its length only. */                                                  \
     F(QByteArray, tokenHash, {}, Size)
@@ -26,6 +27,12 @@ public:
     QByteArray toByteArray() const;
     // Bytes that cannot be read give the null token with one critical line.
     static WebApiAccessToken fromByteArray(const QByteArray &bytes);
+
+    // Whether the token's recorded end has come at that time; a token without a recorded end never expires.
+    bool isExpiredAt(qint64 utcMillis) const
+    {
+        return m_reservedValue >= 0 && utcMillis >= m_reservedValue;
+    }
 
     friend bool operator==(const WebApiAccessToken &, const WebApiAccessToken &) = default;
 };
@@ -45,6 +52,8 @@ public:
 
     // Stores the token under its user id; a user's previous token stops working at once.
     void insert(const WebApiAccessToken &token);
+    // Removes the user's token, which stops working at once; false when the user had none.
+    bool remove(qint64 userId);
     // The owner of the token with that hash, or -1.
     qint64 userIdByAccessToken(const QByteArray &tokenHash) const;
 

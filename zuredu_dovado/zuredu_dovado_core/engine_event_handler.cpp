@@ -367,7 +367,9 @@ void EngineEventHandler::endUserSessionsLater(qint64 userId)
 bool EngineEventHandler::isEligibleForTextMessagePushNotification(UserSession *userSession,
                                                                    const TextMessage &textMessage)
 {
-    if (userSession->clientDeviceToken().isEmpty())
+    // A session that is ending gets nothing from the change that ends it on, a push to its device no more than an
+    // event on its connection.
+    if (userSession->isEnding() || userSession->clientDeviceToken().isEmpty())
         return false;
     const qint64 userId = userSession->userId();
     if (userId == textMessage.userId())

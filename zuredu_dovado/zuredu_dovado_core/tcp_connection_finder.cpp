@@ -120,6 +120,8 @@ QList<qint64> TcpConnectionFinder::administratorIds() const
 
 TcpConnection *TcpConnectionFinder::firstConnectionOf(const UserSession *session) const
 {
+    if (session->isEnding())
+        return nullptr;
     return m_server->tcpConnectionPool()->firstByUserSessionId(session->userSessionId());
 }
 

@@ -12,7 +12,8 @@ class ZureduDovado;
 
 // Recipient lists: the connections that reach a user, users, a room's members, a user's room mates or every
 // session, one connection per session (the most recently bound), so that each logged-in client gets a message once.
-// Sessions without a connection contribute nothing.
+// Sessions without a connection contribute nothing, and so do sessions that are ending: from the change that ends
+// one, no event reaches it.
 class TcpConnectionFinder
 {
 public:

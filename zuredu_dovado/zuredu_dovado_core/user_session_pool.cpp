@@ -1,5 +1,6 @@
 #include "user_session_pool.h"
 
+#include "commit_gate.h"
 #include "data_layer_exception.h"
 #include "engine.h"
 #include "tcp_connection.h"
@@ -9,6 +10,7 @@
 #include "user_session_snapshot_engine.h"
 #include "zuredu_dovado.h"
 
+#include <QPointer>
 #include <QSet>
 
 UserSessionPool::UserSessionPool(ZureduDovado *server)
@@ -64,12 +66,27 @@ void UserSessionPool::endUserSessionOnRequest(UserSession *session)
     m_server->engine()->userSessionSnapshotEngine()->deleteUserSessionSnapshotByUserSessionId(
         session->userSessionId());
     session->markEnding();
-    session->deleteLater();
+    const QPointer<UserSession> guarded = session;
+    CommitGate::afterCommit(
+        [guarded] {
+            if (guarded)
+                guarded->deleteLater();
+        },
+        [guarded] {
+            if (guarded)
+                guarded->unmarkEnding();
+        });
 }
 
 UserSession *UserSessionPool::findByUserSessionId(const QByteArray &userSessionId) const
 {
     return m_userSessionsByUserSessionId.value(userSessionId, nullptr);
+}
+
+UserSession *UserSessionPool::findServingByUserSessionId(const QByteArray &userSessionId) const
+{
+    UserSession *session = findByUserSessionId(userSessionId);
+    return session && !session->isEnding() ? session : nullptr;
 }
 
 UserSession *UserSessionPool::findByUserSessionIdHash(const QByteArray &userSessionIdHash) const

@@ -29,6 +29,9 @@ public:
                                    bool isClientSignedByProductionCertificate);
 
     UserSession *findByUserSessionId(const QByteArray &userSessionId) const;
+    // The session by id as the doors take it: one that is ending (its logout, its user's suspension, deletion,
+    // name or password change made) serves nothing and binds nothing from that change on, as if it were gone.
+    UserSession *findServingByUserSessionId(const QByteArray &userSessionId) const;
     UserSession *findByUserSessionIdHash(const QByteArray &userSessionIdHash) const;
     QList<UserSession *> allUserSessions() const;
     // The most recently registered first.
@@ -41,7 +44,8 @@ public:
     int userSessionCount() const { return static_cast<int>(m_userSessionsByUserSessionId.size()); }
     // Ends the session on request (a logout, an end asked from another client): its stored snapshot goes in the
     // open turn, which the answer follows, so a stop before the session is destroyed on a later turn does not bring
-    // it back; no save writes the snapshot again meanwhile.
+    // it back; no save writes the snapshot again meanwhile. The session goes once that turn is committed; a turn
+    // rolled back brings the snapshot back, and the session goes on.
     void endUserSessionOnRequest(UserSession *session);
 
 signals:

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QByteArray hashOf(const char *token)
@@ -61,6 +63,24 @@ TEST(WebApiAccessTokens, RenewalReplacesTheUsersTokenAndRetiresTheOldHash)
     ASSERT_TRUE(args.getByteArray(0, &firstToken));
     EXPECT_EQ(WebApiAccessToken::fromByteArray(firstToken).tokenHash(), hashOf("second"));
     EXPECT_EQ(tokens.toString(), "WebApiAccessTokens[m_userIdToTokenMap.size()=2]");
+}
+
+TEST(WebApiAccessTokens, ARemovedTokenNoLongerFindsItsUserAndItsEndIsKept)
+{
+    WebApiAccessTokens tokens;
+    tokens.insert(WebApiAccessToken(5, 2000, hashOf("ending")));
+    tokens.insert(WebApiAccessToken(7, -1, hashOf("without an end")));
+    EXPECT_FALSE(tokens.userIdToTokenMap().value(5).isExpiredAt(1999));
+    EXPECT_TRUE(tokens.userIdToTokenMap().value(5).isExpiredAt(2000));
+    // An end never recorded (tokens renewed before one was kept) never comes.
+    EXPECT_FALSE(tokens.userIdToTokenMap().value(7).isExpiredAt(std::numeric_limits<qint64>::max()));
+    EXPECT_EQ(WebApiAccessTokens(tokens.toByteArray()).userIdToTokenMap().value(5).reservedValue(), 2000);
+
+    EXPECT_TRUE(tokens.remove(5));
+    EXPECT_FALSE(tokens.remove(5));
+    EXPECT_EQ(tokens.userIdByAccessToken(hashOf("ending")), -1);
+    EXPECT_EQ(tokens.userIdByAccessToken(hashOf("without an end")), 7);
+    EXPECT_EQ(tokens.userIdToTokenMap().keys(), QList<qint64>{7});
 }
 
 TEST(WebApiAccessTokens, RenewalDoesNotRetireAHashThatNowBelongsToAnotherUser)

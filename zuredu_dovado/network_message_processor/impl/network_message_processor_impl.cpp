@@ -37,7 +37,8 @@ NetworkMessageProcessorImpl::NetworkMessageProcessorImpl(ZureduDovado *server, Q
 
 void NetworkMessageProcessorImpl::onNetworkMessage(const NetworkMessage &networkMessage, TcpConnection *connection)
 {
-    UserSession *session = m_server->userSessionPool()->findByUserSessionId(connection->userSessionId());
+    // A connection of a session that is ending is served as one whose session is gone: only what needs no login.
+    UserSession *session = m_server->userSessionPool()->findServingByUserSessionId(connection->userSessionId());
     const Requester requester = session ? Requester{session->userId(), session->userSessionId(), connection->id()}
                                         : Requester{-1, {}, connection->id()};
     process(networkMessage, requester, [&](const RequestDispatch &dispatched) {

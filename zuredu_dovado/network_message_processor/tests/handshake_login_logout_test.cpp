@@ -35,6 +35,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QPointer>
@@ -677,12 +678,13 @@ TEST_F(HandshakeLoginLogoutTest, AnEndedWebSessionStaysEndedWhenTheServerStopsBe
 
 TEST_F(HandshakeLoginLogoutTest, ARenewedTokenReplacesTheUsersPreviousOne)
 {
-    auto renew = [this](qint64 targetUserId) {
+    const qint64 inAnHour = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    auto renew = [this](qint64 targetUserId, qint64 expireUtcMillis) {
         return runWithoutConnection<RenewWebApiAccessTokenResponse>(m_processor->createLoggedInRequestHandler(
-            RenewWebApiAccessTokenRequest(++m_requestId, targetUserId, 0), m_bob, QByteArray()));
+            RenewWebApiAccessTokenRequest(++m_requestId, targetUserId, expireUtcMillis), m_bob, QByteArray()));
     };
-    const auto first = renew(m_bob);
-    const auto second = renew(m_bob);
+    const auto first = renew(m_bob, inAnHour);
+    const auto second = renew(m_bob, inAnHour);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(first->webApiAccessToken().size(), 16);
@@ -692,12 +694,23 @@ TEST_F(HandshakeLoginLogoutTest, ARenewedTokenReplacesTheUsersPreviousOne)
     const WebApiAccessTokens tokens = engine()->serverPropertyEngine()->webApiAccessTokens();
     EXPECT_EQ(tokens.userIdByAccessToken(sha1(second->webApiAccessToken())), m_bob);
     EXPECT_EQ(tokens.userIdByAccessToken(sha1(first->webApiAccessToken())), -1);
+    // The end asked for is kept with the token.
+    EXPECT_EQ(tokens.userIdToTokenMap().value(m_bob).reservedValue(), inAnHour);
 
-    LogCapture log(QtCriticalMsg);
-    const auto unknown = renew(9999);
-    ASSERT_NE(unknown, nullptr);
-    EXPECT_TRUE(unknown->webApiAccessToken().isEmpty());
-    EXPECT_EQ(log.single(), QStringLiteral("User not found by userId=9999."));
+    {
+        LogCapture log(QtCriticalMsg);
+        const auto unknown = renew(9999, inAnHour);
+        ASSERT_NE(unknown, nullptr);
+        EXPECT_TRUE(unknown->webApiAccessToken().isEmpty());
+        EXPECT_EQ(log.single(), QStringLiteral("User not found by userId=9999."));
+    }
+    EXPECT_EQ(engine()->serverPropertyEngine()->webApiAccessTokens().toByteArray(), tokens.toByteArray());
+
+    // An end that has already come gets no token, and the user's token stays.
+    LogCapture log(QtWarningMsg);
+    const auto past = renew(m_bob, QDateTime::currentMSecsSinceEpoch() - 1);
+    ASSERT_NE(past, nullptr);
+    EXPECT_TRUE(past->webApiAccessToken().isEmpty());
     EXPECT_EQ(engine()->serverPropertyEngine()->webApiAccessTokens().toByteArray(), tokens.toByteArray());
 }
 

@@ -693,6 +693,13 @@ TEST_F(EngineEventHandlerTest, PushEligibilityFollowsTokenAuthorshipMembershipMu
              return session;
          },
          true, false},
+        {"its session is ending (its user's suspension, password change, logout)",
+         [&](qint64 userId) {
+             UserSession *session = createSession(userId, ClientType::Android, QStringLiteral("token"));
+             session->markEnding();
+             return session;
+         },
+         true, false},
         {"chose Offline while logged in",
          [&](qint64 userId) {
              UserSession *session = createSession(userId, ClientType::iOS, QStringLiteral("token"));

@@ -10,6 +10,7 @@
 #include "user_admin_permission_watchers.h"
 #include "user_engine.h"
 #include "user_session.h"
+#include "user_session_pool.h"
 
 #include <QFile>
 #include <QPointer>
@@ -168,6 +169,17 @@ TEST_F(RolledBackTurnTest, WhatAChangeSetsOffWaitsForItsCommit)
                               .isRefused());
          },
          [&](Subject &s) { return s.session.isNull() || s.client.connection.isNull(); }},
+        {"end a session on request (a logout, an end from another client): it goes on, served",
+         [&](Subject &s) {
+             s.userId = newUser();
+             s.session = createSession(s.userId);
+             s.client = connectToSession(s.session);
+         },
+         [&](Subject &s) { server()->userSessionPool()->endUserSessionOnRequest(s.session); },
+         [&](Subject &s) {
+             return s.session.isNull()
+                 || !server()->userSessionPool()->findServingByUserSessionId(s.session->userSessionId());
+         }},
     };
 
     for (const Row &row : rows) {

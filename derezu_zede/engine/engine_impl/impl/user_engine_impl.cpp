@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "engine_text.h"
 #include "room_engine.h"
+#include "server_property_engine.h"
 #include "storage.h"
 #include "stored_record_change.h"
 #include "text_message_dao.h"
@@ -17,6 +18,7 @@
 #include "user_session_snapshot_dao.h"
 #include "user_to_room_relation_dao.h"
 #include "user_to_room_relation_engine.h"
+#include "web_api_access_tokens.h"
 
 #include <QDebug>
 #include <QHash>
@@ -97,6 +99,10 @@ EngineResult<void> UserEngineImpl::storeUpdatedUser(const User &user, const User
     if (!refusal.isNull())
         return refusal;
     m_storage->userDao()->insertOrReplaceUser(user);
+    // A new password ends the web API token the old one let the user renew, in the same writes, as it ends the
+    // sessions opened with it.
+    if (user.passwordHash() != oldUser.passwordHash())
+        deleteWebApiAccessTokenOf(user.userId());
 
     {
         const UserUpdatedEngineEvent event(user, oldUser);
@@ -129,6 +135,14 @@ void UserEngineImpl::deleteUserSessionSnapshotsOf(qint64 userId)
         if (snapshot.userId() == userId)
             snapshotDao->deleteUserSessionSnapshotByUserSessionId(snapshot.userSessionId());
     }
+}
+
+void UserEngineImpl::deleteWebApiAccessTokenOf(qint64 userId)
+{
+    ServerPropertyEngine *properties = m_engine->serverPropertyEngine();
+    WebApiAccessTokens tokens = properties->webApiAccessTokens();
+    if (tokens.remove(userId))
+        properties->setWebApiAccessTokens(tokens);
 }
 
 void UserEngineImpl::deleteUserStillInDeletion(qint64 userId)
@@ -219,8 +233,9 @@ void UserEngineImpl::deleteUserByUserId(qint64 userId)
         roomEngine->deleteRoomByRoomId(roomId).refusal().log();
     m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationsByUserId(userId);
     m_engine->userPictureEngine()->deleteUserPictureByUserId(userId).refusal().log();
-    // Preserved sessions of the user name it too; they end with it.
+    // Preserved sessions of the user name it too; they end with it, and so does its web API token.
     deleteUserSessionSnapshotsOf(userId);
+    deleteWebApiAccessTokenOf(userId);
 
     UserDao *userDao = m_storage->userDao();
     userDao->deleteUserByUserId(userId);

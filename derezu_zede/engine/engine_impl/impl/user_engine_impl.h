@@ -47,6 +47,8 @@ private:
     // Removes the stored snapshots of the user's sessions, in the open transaction: the sessions that a change
     // ends stay ended after a restart as soon as the change is committed, whenever the live ones go.
     void deleteUserSessionSnapshotsOf(qint64 userId);
+    // Removes the user's web API access token, in the open transaction.
+    void deleteWebApiAccessTokenOf(qint64 userId);
     // Deletes the user kDeferredDeletionMillis after the turn that set DeletionInProgress commits.
     void scheduleDeletion(qint64 userId);
     void deleteUserStillInDeletion(qint64 userId);

@@ -21,6 +21,7 @@
 #include "zuredu_dovado.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMessageAuthenticationCode>
@@ -134,7 +135,7 @@ UserAuthenticationResult UserAuthenticator::authenticateBearer(const QString &to
 
     qint64 userId = -1;
     QByteArray userSessionId;
-    if (UserSession *session = m_server->userSessionPool()->findByUserSessionId(bytes)) {
+    if (UserSession *session = m_server->userSessionPool()->findServingByUserSessionId(bytes)) {
         userId = session->userId();
         userSessionId = session->userSessionId();
     }
@@ -142,7 +143,11 @@ UserAuthenticationResult UserAuthenticator::authenticateBearer(const QString &to
     if (userId == -1) {
         userSessionId.clear();
         const QByteArray tokenHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-        userId = engine->serverPropertyEngine()->webApiAccessTokens().userIdByAccessToken(tokenHash);
+        const WebApiAccessTokens tokens = engine->serverPropertyEngine()->webApiAccessTokens();
+        userId = tokens.userIdByAccessToken(tokenHash);
+        // A token whose end has come is refused as one unknown; the next renewal removes it.
+        if (userId != -1 && tokens.userIdToTokenMap().value(userId).isExpiredAt(QDateTime::currentMSecsSinceEpoch()))
+            userId = -1;
         if (userId == -1) {
             return UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
                                                      QStringLiteral("Wrong Bearer, please renew Web API Access Token"));

@@ -148,12 +148,15 @@ bool WebApiDispatcher::headCallerStands(const HeadFinding &finding) const
     const qint64 userId = finding.caller.user().userId();
     const QByteArray &userSessionId = finding.caller.userSessionId();
     if (!userSessionId.isEmpty()) {
-        const UserSession *session = m_server->userSessionPool()->findByUserSessionId(userSessionId);
+        const UserSession *session = m_server->userSessionPool()->findServingByUserSessionId(userSessionId);
         if (!session || session->userId() != userId)
             return false;
     }
+    // A password changed since the head ends what the old one opened: Basic credentials, a token, a session. The
+    // request is then judged anew, on what it presented, and refused.
     const User user = m_server->engine()->userEngine()->userByUserId(userId);
-    return !user.isNull() && user.status().value() == UserStatus::Active;
+    return !user.isNull() && user.status().value() == UserStatus::Active
+        && user.passwordHash() == finding.caller.user().passwordHash();
 }
 
 void WebApiDispatcher::abortRequest(HttpRequestContext *context)

@@ -133,7 +133,9 @@ void WebSocketServer::onEngineEvent(const EngineEvent &event)
         if (frames.isEmpty())
             continue;
         for (WebSocketConnection *connection : m_connectionsByUserId.value(userId)) {
-            if (connection->isSending())
+            // A stream of a session that is ending hears nothing from the change that ends it on; it closes as the
+            // session goes.
+            if (connection->isSending() && !connection->userSession()->isEnding())
                 m_streamBatches.add(connection->stream(), frames);
         }
     }
@@ -193,7 +195,7 @@ UserSession *WebSocketServer::authenticate(QWebSocket *socket) const
             qCritical() << "Cannot parse userSessionIdHex: length" << cookie.value().size();
             return nullptr;
         }
-        if (UserSession *userSession = m_server->userSessionPool()->findByUserSessionId(userSessionId))
+        if (UserSession *userSession = m_server->userSessionPool()->findServingByUserSessionId(userSessionId))
             return userSession;
     }
     return nullptr;

@@ -26,7 +26,7 @@ Response *InitConnectionRequestHandler::handle()
     const quint32 requestId = m_request.requestId();
     if (m_request.userSessionId().isEmpty())
         return new InitConnectionResponse(requestId, Status::UserSessionNotFoundError);
-    UserSession *session = m_server->userSessionPool()->findByUserSessionId(m_request.userSessionId());
+    UserSession *session = m_server->userSessionPool()->findServingByUserSessionId(m_request.userSessionId());
     if (!session)
         return new InitConnectionResponse(requestId, Status::UserSessionNotFoundError);
 

@@ -9,6 +9,7 @@
 #include "zuredu_dovado.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 
 using client_server_protocol::RenewWebApiAccessTokenResponse;
@@ -30,11 +31,25 @@ Response *RenewWebApiAccessTokenRequestHandler::handle()
         return new RenewWebApiAccessTokenResponse(m_request.requestId(), QByteArray());
     }
 
+    // A token lasts until the end its renewal asks for, the next renewal for its user or its user's next password,
+    // whichever comes first. An end that has already come gets no token, and the user's token stays as it was.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_request.expireUtcInMillis() <= now) {
+        if (admitLogLine())
+            qWarning().noquote()
+                << QStringLiteral("No Web API access token for userId=%1: its end has already come").arg(user.userId());
+        return new RenewWebApiAccessTokenResponse(m_request.requestId(), QByteArray());
+    }
     WebApiAccessTokens tokens = engine->serverPropertyEngine()->webApiAccessTokens();
+    // Tokens whose end has come go with the write.
+    for (const WebApiAccessToken &stored :
+         QList<WebApiAccessToken>(tokens.userIdToTokenMap().cbegin(), tokens.userIdToTokenMap().cend())) {
+        if (stored.isExpiredAt(now))
+            tokens.remove(stored.userId());
+    }
     const QByteArray token = RandomUtil::randomBytes(kTokenSize);
-    // The request's expiry is not kept: a token lasts until the next renewal for its user.
-    tokens.insert(
-        WebApiAccessToken(user.userId(), -1, QCryptographicHash::hash(token, QCryptographicHash::Sha1)));
+    tokens.insert(WebApiAccessToken(user.userId(), m_request.expireUtcInMillis(),
+                                    QCryptographicHash::hash(token, QCryptographicHash::Sha1)));
     engine->serverPropertyEngine()->setWebApiAccessTokens(tokens);
     return new RenewWebApiAccessTokenResponse(m_request.requestId(), token);
 }
