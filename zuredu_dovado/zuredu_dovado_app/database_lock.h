@@ -17,8 +17,8 @@ public:
 
     // Takes the lock without waiting. A lock file left by a process that no longer runs is stale whatever its
     // age and is removed first. Null when another running process holds the lock or the lock file cannot be
-    // made; failureText then says which it is and what to do: the process that holds the lock, or the folder
-    // the server may not write. heldByAnother tells the first case from the others.
+    // made; failureText then says which it is and what to do: the process that holds the lock (its id), a full
+    // disk, or the folder the server may not write. heldByAnother tells the first case from the others.
     static std::unique_ptr<QLockFile> tryLock(const QString &databaseFilePath, QString *failureText = nullptr,
                                               bool *heldByAnother = nullptr);
 };

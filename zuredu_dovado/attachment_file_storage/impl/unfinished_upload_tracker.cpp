@@ -45,8 +45,10 @@ void UnfinishedUploadTracker::trackAtStart(const Attachment &attachment)
         && (state == AttachmentState::UploadFromClientToServerFailed
             || state == AttachmentState::ChecksumCalculationOnClientSideFailed))
         return;
+    // The time the server was stopped is no idleness of the client's, which could not upload then: the upload has
+    // its whole time-out from this start, or from its last progress should that lie later (a clock set back).
     const qint64 fileChanged = file.exists() ? file.lastModified().toMSecsSinceEpoch() : 0;
-    track(attachment, qMax(attachment.lastModifiedUtcMillis(), fileChanged));
+    track(attachment, qMax(qMax(attachment.lastModifiedUtcMillis(), fileChanged), now()));
 }
 
 void UnfinishedUploadTracker::onAttachmentChanged(const Attachment &attachment)

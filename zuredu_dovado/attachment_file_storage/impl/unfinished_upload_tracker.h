@@ -39,7 +39,8 @@ public:
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
     qint64 now() const { return m_clock(); }
 
-    // An attachment found at start: its last progress is its record's change or its file's, whichever came later.
+    // An attachment found at start: its last progress is this start, or its record's change or its file's should
+    // either come later.
     void trackAtStart(const Attachment &attachment);
     // The record changed: once the change is committed, an unfinished upload is followed from then on, any other
     // forgotten; a change rolled back changes nothing.

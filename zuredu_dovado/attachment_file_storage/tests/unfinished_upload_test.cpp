@@ -189,33 +189,44 @@ TEST_F(UnfinishedUploadTest, TheIdleCheckRunsAtTheIntervalAndAtStart)
     m_storage->setUploadLimits(limits);
     EXPECT_TRUE(waitFor([&] { return !fileExists(attachment.attachmentId()); }));
 
-    // Left by a previous run a day and more ago: its record and its file.
+    // Left by a run that stopped a day and more ago: its record and its file, both untouched since. The stop was
+    // no client's idleness: the day counts from this start, as if the upload had made progress then.
     deleteStorage();
     const qint64 longAgo = QDateTime::currentMSecsSinceEpoch() - kDayMsec - 60000;
     const Attachment left = withState(uploadingAttachment(10), AttachmentState::UploadFromClientToServerInProgress,
                                       longAgo);
-    const Attachment recentRecord =
-        withState(uploadingAttachment(10), AttachmentState::UploadFromClientToServerInProgress, longAgo);
-    for (const qint64 id : {left.attachmentId(), recentRecord.attachmentId()}) {
+    const Attachment failedLeft =
+        withState(uploadingAttachment(10), AttachmentState::UploadFromClientToServerFailed, longAgo);
+    for (const qint64 id : {left.attachmentId(), failedLeft.attachmentId()}) {
         QFile file(filePath(id));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("part");
         file.close();
-        if (id == left.attachmentId()) {
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite)
-                        && file.setFileTime(QDateTime::fromMSecsSinceEpoch(longAgo),
-                                            QFileDevice::FileModificationTime));
-        }
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)
+                    && file.setFileTime(QDateTime::fromMSecsSinceEpoch(longAgo), QFileDevice::FileModificationTime));
     }
+    const qint64 startedAfter = QDateTime::currentMSecsSinceEpoch();
     createStorage();
-    EXPECT_TRUE(waitFor([&] {
-        return stateOf(left.attachmentId()).value() == AttachmentState::UploadFromClientToServerFailed;
+    ASSERT_TRUE(waitFor([&] {
+        return impl()->uploads()->isTracked(left.attachmentId())
+            && impl()->uploads()->isTracked(failedLeft.attachmentId());
     }));
-    EXPECT_FALSE(fileExists(left.attachmentId()));
-    // Its file was written lately: that is progress too.
-    EXPECT_TRUE(fileExists(recentRecord.attachmentId()));
-    EXPECT_EQ(stateOf(recentRecord.attachmentId()).value(), AttachmentState::UploadFromClientToServerInProgress);
+    const qint64 startedBefore = QDateTime::currentMSecsSinceEpoch();
+    useFakeClock();
+    m_now = startedAfter + kDayMsec - 1;
+    impl()->uploads()->removeIdleUploads();
+    for (const qint64 id : {left.attachmentId(), failedLeft.attachmentId()})
+        EXPECT_TRUE(fileExists(id)) << id;
+    EXPECT_EQ(stateOf(left.attachmentId()).value(), AttachmentState::UploadFromClientToServerInProgress);
+    EXPECT_EQ(appendAndWait(left.attachmentId(), 4, "more").value(), AppendAttachmentChunkError::NoError);
+
+    // A day after the start, the one that made no progress since loses its file; the one that did keeps it.
+    m_now = startedBefore + kDayMsec;
+    impl()->uploads()->removeIdleUploads();
+    EXPECT_FALSE(fileExists(failedLeft.attachmentId()));
+    EXPECT_TRUE(fileExists(left.attachmentId()));
+    EXPECT_EQ(stateOf(left.attachmentId()).value(), AttachmentState::UploadFromClientToServerInProgress);
 }
 
 } // namespace

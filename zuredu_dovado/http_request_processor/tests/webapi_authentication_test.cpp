@@ -89,7 +89,9 @@ TEST_F(WebApiAuthenticationTest, RefusalsAnswerTheirStatusAndText)
         {{{"Authorization", "Digest abc"}}, 400, QStringLiteral("Unsupported Authorization scheme: Digest")},
         {{{"Authorization", "Bearer 0a0b "}}, 400, QStringLiteral("The Bearer must be in hex format")},
         {{{"Authorization", "Bearer 0a0"}}, 400, QStringLiteral("The Bearer must be in hex format")},
-        {cookie(QByteArray(32, '\x01')), 401, QStringLiteral("Wrong Bearer, please renew Web API Access Token")},
+        // A cookie whose session ended is told so; the same id as a Bearer is a token to renew.
+        {cookie(QByteArray(32, '\x01')), 401, QStringLiteral("The session has ended: please log in again")},
+        {bearer(QByteArray(32, '\x01')), 401, QStringLiteral("Wrong Bearer, please renew Web API Access Token")},
         {bearer(suspendedSession), 401, QStringLiteral("User status must be active for user sue")},
         {basic(QStringLiteral("ann"), QStringLiteral("a:b")), 401, QStringLiteral("Invalid authentication parameters")},
         {{{"Authorization", "Basic !!!"}}, 401, QStringLiteral("Invalid authentication parameters")},
@@ -282,6 +284,7 @@ TEST_F(WebApiAuthenticationTest, ABodyIsReadOnlyForACallerWhoseCredentialsPass)
         SCOPED_TRACE(testCase.label);
         EXPECT_EQ(curl(QStringList{QStringLiteral("-o"), m_dir.filePath(QStringLiteral("answer.json")),
                                    QStringLiteral("-w"), QStringLiteral("%{http_code} %header{connection} "),
+                                   QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"),
                                    QStringLiteral("--data-binary"), QLatin1Char('@') + bodyFile,
                                    baseUrl() + testCase.path}
                            + testCase.extra,

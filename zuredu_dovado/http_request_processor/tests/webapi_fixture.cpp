@@ -21,6 +21,8 @@
 #include <QSslError>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace http_request_processor_impl;
 
 void WebApiFixture::SetUp()
@@ -69,6 +71,12 @@ QByteArray WebApiFixture::Reply::header(const QByteArray &name) const
             return pair.second;
     }
     return {};
+}
+
+bool WebApiFixture::Reply::hasHeader(const QByteArray &name) const
+{
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const auto &pair) { return pair.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 WebApiFixture::Reply WebApiFixture::call(const QByteArray &method, const QString &path, const QByteArray &body,

@@ -68,6 +68,7 @@ protected:
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray header(const QByteArray &name) const;
+        bool hasHeader(const QByteArray &name) const;
     };
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 

@@ -46,7 +46,7 @@ protected:
     qint64 m_dan = 0, m_first = 0, m_second = 0;
 };
 
-TEST_F(WebApiHandlersTest, ALoginSetsTheSessionCookieAndAFailedOneClearsIt)
+TEST_F(WebApiHandlersTest, ALoginSetsTheSessionCookieAndARefusedOneSetsNone)
 {
     const Reply reply = post(QStringLiteral("/api/v1/login"),
                              {{QStringLiteral("userName"), QStringLiteral("ann")}, {QStringLiteral("password"), kPassword}});
@@ -60,14 +60,61 @@ TEST_F(WebApiHandlersTest, ALoginSetsTheSessionCookieAndAFailedOneClearsIt)
                              {{"Cookie", "TesmarUserSessionId=" + match.captured(1).toLatin1()}});
     EXPECT_EQ(status.json.value(QStringLiteral("userId")).toInteger(), m_ann);
 
+    // Anyone can send a refused login, so it leaves the browser's cookie alone.
     for (const QJsonObject &body : {QJsonObject{{QStringLiteral("userName"), QStringLiteral("ann")},
                                                 {QStringLiteral("password"), QStringLiteral("wrong")}},
                                     QJsonObject{{QStringLiteral("password"), kPassword}}}) {
         const Reply failed = post(QStringLiteral("/api/v1/login"), body);
         EXPECT_EQ(failed.status, 401);
         EXPECT_EQ(errorText(failed), QStringLiteral("The username or password is invalid."));
-        EXPECT_EQ(failed.header("Set-Cookie"), "TesmarUserSessionId=;Path=/api/v1;Secure;HttpOnly;SameSite=Strict;");
+        EXPECT_FALSE(failed.hasHeader("Set-Cookie")) << failed.header("Set-Cookie").constData();
     }
+}
+
+// What a page of another site can make a browser send: a form, whose body is never typed as JSON, and requests
+// that carry the page's origin. Neither logs in, posts or touches the cookie.
+TEST_F(WebApiHandlersTest, WhatAPageOfAnotherSiteCanMakeABrowserSendIsRefusedAndSetsNoCookie)
+{
+    // A form of type text/plain with one field named so that name, "=" and value read as JSON.
+    const QByteArray login = "{\"userName\":\"ann\",\"password\":\"" + kPassword.toUtf8() + "\",\"z\":\"=\"}";
+    const QByteArray own = baseUrl().toLatin1();
+    const QByteArray json = "application/json";
+    const struct
+    {
+        const char *label;
+        QByteArray contentType;
+        Headers headers;
+        int status;
+    } cases[] = {
+        {"a text/plain form", "text/plain", {}, 415},
+        {"a text/plain form from the own page", "text/plain", {{"Origin", own}}, 415},
+        {"an url-encoded form", "application/x-www-form-urlencoded", {}, 415},
+        {"a JSON-like type", "application/jsonp", {}, 415},
+        {"JSON from another site", json, {{"Origin", "https://evil.example"}}, 403},
+        {"JSON from an opaque origin", json, {{"Origin", "null"}}, 403},
+        {"JSON from another port", json, {{"Origin", "https://127.0.0.1:1"}}, 403},
+        {"JSON referred by another site", json, {{"Referer", "https://evil.example/page"}}, 403},
+        {"JSON from the own page", json, {{"Origin", own}}, 200},
+        {"JSON, cased and with a charset, referred by the own page", "Application/JSON; charset=utf-8",
+         {{"Referer", own + "/index.html"}}, 200},
+        {"JSON from a client that names no page", json, {}, 200},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        Headers headers = testCase.headers;
+        headers.append(qMakePair(QByteArray("Content-Type"), testCase.contentType));
+        const Reply reply = call("POST", QStringLiteral("/api/v1/login"), login, headers);
+        EXPECT_EQ(reply.status, testCase.status) << reply.body.constData();
+        EXPECT_EQ(reply.hasHeader("Set-Cookie"), testCase.status == 200) << reply.header("Set-Cookie").constData();
+    }
+
+    // A message posted with the cookie from the own page, but as a form: refused and not stored.
+    Headers form = m_annSession;
+    form.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
+    const Reply posted = call("POST", roomPath(), "{\"content\":\"from a form\",\"z\":\"=\"}", form);
+    EXPECT_EQ(posted.status, 415);
+    EXPECT_EQ(errorText(posted), QStringLiteral("The request body must be JSON sent as application/json"));
+    EXPECT_FALSE(texts(get(roomPath(), m_annSession)).contains(QStringLiteral("from a form")));
 }
 
 TEST_F(WebApiHandlersTest, LoginFailuresLockTheCallersAddressOut)
@@ -94,7 +141,7 @@ TEST_F(WebApiHandlersTest, LoginFailuresLockTheCallersAddressOut)
         EXPECT_EQ(errorText(refused),
                   QStringLiteral("Too many failed logins: logins from this address are paused for %1 seconds.")
                       .arg(retryAfter));
-        EXPECT_EQ(refused.header("Set-Cookie"), "TesmarUserSessionId=;Path=/api/v1;Secure;HttpOnly;SameSite=Strict;");
+        EXPECT_FALSE(refused.hasHeader("Set-Cookie"));
     }
 }
 
@@ -105,12 +152,13 @@ TEST_F(WebApiHandlersTest, ABrowserLikeClientLogsInPostsReadsAndLogsOut)
     const QStringList session{QStringLiteral("-b"), jar, QStringLiteral("-c"), jar, QStringLiteral("-H"),
                               QStringLiteral("Origin: ") + baseUrl()};
     QByteArray output;
-    ASSERT_EQ(curl(session + QStringList{QStringLiteral("-d"), QStringLiteral("{\"userName\":\"ann\",\"password\":\"correct horse\"}"),
+    const QStringList json{QStringLiteral("-H"), QStringLiteral("Content-Type: application/json")};
+    ASSERT_EQ(curl(session + json + QStringList{QStringLiteral("-d"), QStringLiteral("{\"userName\":\"ann\",\"password\":\"correct horse\"}"),
                                          baseUrl() + QStringLiteral("/api/v1/login")},
                    &output),
               0);
     ASSERT_TRUE(output.contains("\"userId\"")) << output.constData();
-    ASSERT_EQ(curl(session + QStringList{QStringLiteral("-d"), QStringLiteral("{\"content\":\"from curl\"}"),
+    ASSERT_EQ(curl(session + json + QStringList{QStringLiteral("-d"), QStringLiteral("{\"content\":\"from curl\"}"),
                                          baseUrl() + roomPath()},
                    &output),
               0);

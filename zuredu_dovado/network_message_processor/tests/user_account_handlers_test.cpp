@@ -4,6 +4,7 @@
 #include "create_user_response.h"
 #include "directory_server_options.h"
 #include "input_validators.h"
+#include "login_throttle.h"
 #include "force_user_to_change_its_password_request.h"
 #include "force_user_to_change_its_password_response.h"
 #include "search_user_request.h"
@@ -238,6 +239,36 @@ TEST_F(UserAccountHandlersTest, OwnPasswordChangesNeedTheCurrentPasswordAdminist
               QStringLiteral("User not found by userId=424242."));
     EXPECT_TRUE(hasPassword(m_root, QStringLiteral("new-root")));
     EXPECT_TRUE(hasPassword(m_bob, QStringLiteral("new-bob")));
+}
+
+// A held session that guesses its account's current password is paused as a login of that account would be: its
+// wrong guesses count as failed logins from its address, and once they lock the account out there even the right
+// password is refused unchecked, as the account's logins from there are.
+TEST_F(UserAccountHandlersTest, WrongCurrentPasswordsCountAsFailedLoginsOfTheAccountAndPauseAsTheyDo)
+{
+    setPassword(m_ann, QStringLiteral("old-ann"));
+    LoginThrottle *throttle = LoginThrottle::of(server());
+    throttle->setRefusalDelayMsec(0);
+    const LoggedInClient ann = loggedInClient(m_ann);
+    const QString mismatch = QStringLiteral("Provided current password and real current password do not match.");
+    quint32 requestId = 60;
+    for (int i = 0; i < LoginThrottle::kMaxFailures; ++i) {
+        const auto response = call<SetUserPasswordResponse>(
+            ann, SetUserPasswordRequest(++requestId, m_ann, QStringLiteral("guess %1").arg(i), QStringLiteral("new")));
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->error().errorText(), mismatch);
+    }
+    const QHostAddress here(QHostAddress::LocalHost);
+    EXPECT_GT(throttle->lockoutRemainingMsec(QStringLiteral("ann"), here), 0);
+    EXPECT_EQ(throttle->checkAdmission(QStringLiteral("ann"), here), LoginThrottle::CheckAdmission::LockedOut);
+
+    const auto paused = call<SetUserPasswordResponse>(
+        ann, SetUserPasswordRequest(++requestId, m_ann, QStringLiteral("old-ann"), QStringLiteral("new-ann")));
+    ASSERT_NE(paused, nullptr);
+    EXPECT_TRUE(paused->error().isLoginsPaused()) << errorOf(paused).toStdString();
+    EXPECT_TRUE(hasPassword(m_ann, QStringLiteral("old-ann")));
+    // Other accounts from the same address are not paused by them.
+    EXPECT_EQ(throttle->lockoutRemainingMsec(QStringLiteral("bob"), here), 0);
 }
 
 // The reset's temporary password opens the way to a new one even where users may not change their passwords.

@@ -313,13 +313,15 @@ TEST(EpollEventDispatcherTest, ADescriptorNumberReusedWithinOneTurnIsWatchedAgai
         auto *oldNotifier = new QSocketNotifier(oldPair[0], QSocketNotifier::Read);
         QCoreApplication::processEvents(); // the old socket is in the epoll set now
         delete oldNotifier;
-        close(oldPair[0]);
         close(oldPair[1]);
         int newPair[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, newPair), 0);
-        reusedFd = newPair[0];
+        // The new socket takes the old one's number in one step, which closes the old one: a close and a new
+        // socket would leave the number to whichever thread of the program opens a descriptor in between.
+        ASSERT_EQ(dup2(newPair[0], oldPair[0]), oldPair[0]);
+        close(newPair[0]);
+        reusedFd = oldPair[0];
         peerFd = newPair[1];
-        EXPECT_EQ(reusedFd, oldPair[0]);
         auto *notifier = new QSocketNotifier(reusedFd, QSocketNotifier::Read, thread.context());
         QObject::connect(notifier, &QSocketNotifier::activated, [&] {
             char buffer[16];

@@ -1,7 +1,9 @@
 #include "database_lock.h"
+#include "small_file_system.h"
 
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,5 +46,53 @@ TEST(DatabaseLock, TakesTheLockOfAnEndedProcessButNotOfALiveOne)
 
     lock.reset();
     EXPECT_FALSE(QFileInfo::exists(DatabaseLock::lockFilePath(databaseFilePath)));
+    EXPECT_TRUE(DatabaseLock::tryLock(databaseFilePath));
+}
+
+// What keeps the lock from being taken is what the failure names: a process that runs, by its id; a full disk or a
+// read-only one, though a lock file of an ended process is there (as a kill leaves it), which is then no holder.
+TEST(DatabaseLock, AFailureSaysWhatFailed)
+{
+    SmallFileSystem fileSystem(QStringLiteral("1m"));
+    if (!fileSystem.isMounted())
+        GTEST_SKIP() << "a tmpfs cannot be mounted here, so no full disk can be made";
+    const QString databaseFilePath = DatabaseLock::databaseFilePath(fileSystem.path());
+    const auto failure = [&](bool *heldByAnother) {
+        QString text;
+        EXPECT_FALSE(DatabaseLock::tryLock(databaseFilePath, &text, heldByAnother));
+        return text;
+    };
+    bool heldByAnother = false;
+
+    {
+        auto live = DatabaseLock::tryLock(databaseFilePath);
+        ASSERT_TRUE(live);
+        const QString text = failure(&heldByAnother);
+        EXPECT_TRUE(heldByAnother);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Database is locked by another process. Process %1").arg(getpid())))
+            << text.toStdString();
+    }
+
+    leaveLockOfEndedProcess(databaseFilePath);
+    ASSERT_TRUE(fileSystem.fill(0));
+    QString text = failure(&heldByAnother);
+    EXPECT_FALSE(heldByAnother);
+    EXPECT_TRUE(text.contains(QStringLiteral("is full (No space left on device)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("which no longer runs"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("another process"))) << text.toStdString();
+
+    ASSERT_TRUE(fileSystem.release());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"),
+                                                          fileSystem.path()}),
+              0);
+    text = failure(&heldByAnother);
+    EXPECT_FALSE(heldByAnother);
+    EXPECT_TRUE(text.contains(QStringLiteral("is mounted read-only"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("another process"))) << text.toStdString();
+
+    // With room again, the lock file the ended process left is replaced.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,rw"),
+                                                          fileSystem.path()}),
+              0);
     EXPECT_TRUE(DatabaseLock::tryLock(databaseFilePath));
 }

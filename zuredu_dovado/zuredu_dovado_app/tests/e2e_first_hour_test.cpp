@@ -201,16 +201,28 @@ ProcessResult runHeldAfterACheckpoint(const QString &storage, const QStringList 
     }
     ::close(watch);
     EXPECT_TRUE(copied) << "no checkpoint while the start-up was held";
-    // Now the start-up goes on, with the certificate. The program waits in its open of the pipe, as its reader:
-    // a program that is not there fails this open instead of holding the test.
+    // Now the start-up goes on, with the certificate. The program opens the pipe as its reader once its start-up
+    // reaches the certificate, which on a busy machine may come after the checkpoint: until then an open for
+    // writing finds no reader (ENXIO) and is made again. A program that never gets there, or is gone, fails the
+    // open at the ceiling and is ended instead of holding the test.
     QFile certificate(QStringLiteral(TESMAR_TEST_SSL_CERTIFICATE));
     EXPECT_TRUE(certificate.open(QIODevice::ReadOnly));
     const QByteArray pem = certificate.readAll();
-    const int pipe = ::open(QFile::encodeName(certificatePipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_GE(pipe, 0) << std::strerror(errno);
+    int pipe = -1;
+    int openError = 0;
+    E2eClient::waitFor(
+        [&] {
+            pipe = ::open(QFile::encodeName(certificatePipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            openError = errno;
+            return pipe >= 0 || openError != ENXIO || program.state() == QProcess::NotRunning;
+        },
+        60000);
+    EXPECT_GE(pipe, 0) << std::strerror(openError);
     if (pipe >= 0) {
         EXPECT_EQ(::write(pipe, pem.constData(), size_t(pem.size())), ssize_t(pem.size()));
         ::close(pipe);
+    } else {
+        program.kill();
     }
     EXPECT_TRUE(program.waitForFinished(waitCeilingMs(120000)));
     result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;

@@ -333,11 +333,24 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     // The main thread's share of one picture, from its request to its answer, while the readers do not read: it
     // stores the picture and hands it on, and nothing of its size is copied, encoded or decoded there. The poster
     // gets the answer behind its own copy of the picture.
+    // What the main thread does meanwhile for everything else (its timers, the readers' connections) runs at the
+    // rate it runs at without a picture, measured just before: on a busy machine the picture's turn lasts longer
+    // and takes more of that work in, which is no share of the picture's and is taken out.
     ASSERT_TRUE(readers.setReading(false));
+    QElapsedTimer quiet;
+    quiet.start();
+    const qint64 quietUsecBefore = mainThreadCpuUsecOf(server().processId());
+    E2eClient::waitFor([] { return false; }, 1000);
+    const double quietUsecPerMsec =
+        double(mainThreadCpuUsecOf(server().processId()) - quietUsecBefore) / double(std::max<qint64>(1, quiet.elapsed()));
+    QElapsedTimer picture;
+    picture.start();
     const qint64 mainThreadUsecBefore = mainThreadCpuUsecOf(server().processId());
     post();
     E2eClient::waitFor([&] { return !answerAmong<SetUserPictureResponse>(*poster, postedRequestId).isEmpty(); });
-    const qint64 mainThreadMsec = (mainThreadCpuUsecOf(server().processId()) - mainThreadUsecBefore) / 1000;
+    const qint64 mainThreadUsec = mainThreadCpuUsecOf(server().processId()) - mainThreadUsecBefore;
+    const qint64 otherWorkUsec = qint64(quietUsecPerMsec * double(picture.elapsed()));
+    const qint64 mainThreadMsec = std::max<qint64>(0, mainThreadUsec - otherWorkUsec) / 1000;
     ASSERT_TRUE(readers.setReading(true));
     E2eClient::waitFor([&] { return isDone(1); }, 300000);
 
@@ -363,7 +376,9 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     printFigures("picture of 5.9 MB set 3 times to 200 readers", pings, rssBefore, rssPeak);
     std::cout << "[figures] poster's answers " << slowestAnswer << " ms at most; readers with every picture "
               << readersWithAll << ", cut off " << readersCutOff << "; server RSS after " << rssAfter / 1024
-              << " MiB; the server's main thread ran " << mainThreadMsec << " ms for one picture" << std::endl;
+              << " MiB; the server's main thread ran " << mainThreadMsec << " ms for one picture (" << mainThreadUsec / 1000
+              << " ms in all while it was taken, " << otherWorkUsec / 1000 << " ms of them at its rate without one)"
+              << std::endl;
 
     EXPECT_EQ(answerMsec.size(), 1 + kPictures);
     EXPECT_EQ(readersWithAll, kReaders);

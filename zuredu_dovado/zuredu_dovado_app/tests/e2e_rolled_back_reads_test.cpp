@@ -55,15 +55,17 @@ TEST(E2eRolledBackReadsTest, APageReadBehindAWriteThatTheFullDiskRollsBackNeverS
             + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     };
 
+    // The credentials are checked once, on the pool; the requests below are then taken as soon as they come. Each
+    // connection is made when it is used: one made earlier would sit without a request while the check runs, which
+    // takes long on a busy machine, and the server closes a connection that sends nothing for a minute.
     RawHttpsConnection one(own.port());
-    RawHttpsConnection other(own.port());
     ASSERT_TRUE(one.waitForEncrypted());
+    one.write(post(QStringLiteral("with room on the disk")));
+    ASSERT_EQ(one.waitForAnswer().status, 200);
+    RawHttpsConnection other(own.port());
     ASSERT_TRUE(other.waitForEncrypted());
-    // The credentials are checked once, on the pool; the requests below are then taken as soon as they come.
-    for (RawHttpsConnection *connection : {&one, &other}) {
-        connection->write(post(QStringLiteral("with room on the disk")));
-        ASSERT_EQ(connection->waitForAnswer().status, 200);
-    }
+    other.write(post(QStringLiteral("with room on the disk")));
+    ASSERT_EQ(other.waitForAnswer().status, 200);
 
     ASSERT_TRUE(disk.fill(0));
     constexpr int kRounds = 200;

@@ -667,6 +667,22 @@ TEST_F(E2eWebTest, TheBrowserClientWorksBesideADesktopClient)
     })) << m_admin->describeReceived();
 }
 
+// A page of another site in the same browser posts a form to the login, typed text/plain and named so that its
+// body reads as JSON: with alice's right password it would log bob's browser into her account (what he then wrote
+// would land there), with a wrong one it would log him out. Neither touches his cookie: the form is no JSON, and it
+// comes from another site.
+TEST_F(E2eWebTest, APageOfAnotherSiteNeitherLogsTheBrowserInNorOut)
+{
+    const ProcessResult run = runBrowserCheck(
+        QStringLiteral("foreign-login"), QStringLiteral("bob"),
+        {QStringLiteral("--attacker"), QStringLiteral("alice"), QStringLiteral("--attacker-password"),
+         password(QStringLiteral("alice"))},
+        QStringLiteral("e2e_foreign_login_artifacts"));
+    std::cout << "[figures] " << run.standardOutput.toStdString() << std::endl;
+    EXPECT_EQ(run.exitCode, 0) << run.output().toStdString();
+    EXPECT_TRUE(run.standardOutput.contains(QLatin1String("PASS"))) << run.output().toStdString();
+}
+
 // The browser reads a message while its author is still adding files to it: a larger file first and a PNG, each
 // with its checksum, its chunks and, for the picture, its thumbnail. The read mark it was answered 200 for stays,
 // and the reader's other connection sees it.

@@ -100,7 +100,15 @@ void UserAuthenticator::authenticate(const HttpRequest *request, QObject *contex
                 QStringLiteral("A request with the session cookie must come from this server's own pages")));
             return;
         }
-        done(authenticateBearer(QString::fromLatin1(userSessionId.toHex())));
+        UserAuthenticationResult result = authenticateBearer(QString::fromLatin1(userSessionId.toHex()));
+        // The cookie names a session of this browser's own login, which has since ended (a logout, an expiry, a
+        // password change, or from another client): a person at the browser is told to log in again.
+        if (!result.isSuccess() && result.errorCode() == UserAuthenticationResult::Unauthorized
+            && !m_server->userSessionPool()->findByUserSessionId(userSessionId)) {
+            result = UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
+                                                       QStringLiteral("The session has ended: please log in again"));
+        }
+        done(result);
         return;
     }
 

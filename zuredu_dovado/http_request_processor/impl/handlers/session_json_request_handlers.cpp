@@ -77,11 +77,7 @@ void PostLoginJsonRequestHandler::startRequest(const Request &request)
                          << "through the web API is refused without a password check: locked out by failed"
                             " logins for another"
                          << (lockoutMsec + 999) / 1000 << "s";
-    QTimer::singleShot(throttle->refusalDelayMsec(), this, [this] {
-        if (TesmarHttpRequestContext *context = requestContext())
-            TesmarUserSessionIdCookie(QByteArray()).setTo(context->response());
-        sendAndFinish(pausedAnswer());
-    });
+    QTimer::singleShot(throttle->refusalDelayMsec(), this, [this] { sendAndFinish(pausedAnswer()); });
 }
 
 JsonResponse PostLoginJsonRequestHandler::pausedAnswer() const
@@ -116,13 +112,13 @@ JsonResponse PostLoginJsonRequestHandler::handleResponse(const Response &respons
 void PostLoginJsonRequestHandler::onResponseCreated(Response *response)
 {
     const auto *loginResponse = dynamic_cast<const LoginResponse *>(response);
-    // A login the server could not store leaves the browser's cookie as it is: it may hold a session that stands.
-    TesmarHttpRequestContext *context = response->error().isStorageFailure() ? nullptr : requestContext();
-    if (context) {
-        const bool isSuccess = loginResponse && loginResponse->status().value() == LoginResponseStatus::Success;
-        TesmarUserSessionIdCookie(isSuccess ? loginResponse->userSessionId() : QByteArray())
-            .setTo(context->response());
-    }
+    // Only a login that succeeded sets the cookie; a refused one leaves the browser's cookie as it is, since it
+    // may hold a session that stands and the request may come from anyone.
+    const bool isSuccess = loginResponse && loginResponse->status().value() == LoginResponseStatus::Success
+                           && !response->error().isStorageFailure();
+    TesmarHttpRequestContext *context = isSuccess ? requestContext() : nullptr;
+    if (context)
+        TesmarUserSessionIdCookie(loginResponse->userSessionId()).setTo(context->response());
     JsonRequestHandler::onResponseCreated(response);
 }
 

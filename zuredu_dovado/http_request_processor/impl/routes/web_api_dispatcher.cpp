@@ -3,6 +3,7 @@
 #include "authentication/user_authenticator.h"
 #include "handlers/json_request_handler.h"
 #include "processor/web_request_entry.h"
+#include "request_context/request_origin.h"
 
 #include "engine.h"
 #include "http_request.h"
@@ -48,6 +49,10 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
         abortRequest(context);
         return;
     }
+    if (const std::optional<JsonResponse> refusal = refusalOfForeignForm(*route, request)) {
+        refusal->writeTo(context->response());
+        return;
+    }
 
     // Until it starts, the handler belongs to the dispatcher, so that one still waiting for its caller's
     // credentials to be checked goes with the server.
@@ -77,6 +82,33 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
                                       }
                                       runAuthenticated(handler, result, guardedContext);
                                   });
+}
+
+std::optional<JsonResponse> WebApiDispatcher::refusalOfForeignForm(const WebApiRequestHandlerMapping &route,
+                                                                  const HttpRequest *request)
+{
+    // A page of any site can make a browser send a form, whose body is never typed as JSON; only a page's script
+    // can, and a browser lets it do so towards another site only after asking this server, which allows nothing
+    // of the kind. Uploads carry forms of their own.
+    if (route.body() != WebApiBody::Upload && WebApiRouteTable::carriesBody(request)) {
+        const QString type = request->headers().contentType().section(QLatin1Char(';'), 0, 0).trimmed();
+        if (type.compare(QLatin1String("application/json"), Qt::CaseInsensitive) != 0)
+            return JsonResponse(415, QStringLiteral("The request body must be JSON sent as application/json"));
+    }
+    // The login needs no cookie, but sets one: a page of another site may not log the browser into an account of
+    // its choosing. A client that is no browser names no page.
+    if (!route.requiresAuthentication()) {
+        const HttpHeaders headers = request->headers();
+        const bool namesPage = !headers.header(QStringLiteral("Origin")).isEmpty()
+                               || !headers.header(QStringLiteral("Referer")).isEmpty();
+        if (namesPage && !comesFromOwnPage(request)) {
+            qWarning() << "A login from a page of another site is refused; Origin:"
+                       << headers.header(QStringLiteral("Origin")).left(200)
+                       << "Referer:" << headers.header(QStringLiteral("Referer")).left(200);
+            return JsonResponse(403, QStringLiteral("A login must come from this server's own pages"));
+        }
+    }
+    return std::nullopt;
 }
 
 void WebApiDispatcher::runAuthenticated(JsonRequestHandler *handler, const UserAuthenticationResult &caller,

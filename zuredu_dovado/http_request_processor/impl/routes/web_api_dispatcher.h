@@ -1,12 +1,15 @@
 #pragma once
 
 #include "authentication/user_authentication_result.h"
+#include "json_response/json_response.h"
 #include "routes/web_api_route_table.h"
 
 #include "http_server.h"
 
 #include <QHash>
 #include <QObject>
+
+#include <optional>
 
 class HttpRequest;
 class HttpRequestContext;
@@ -55,6 +58,10 @@ private:
     };
 
     bool isWebApiEnabled() const;
+    // The refusal of what a page of another site can make a browser send: a body not typed as JSON (415), or a
+    // login from a page of another site (403). None otherwise.
+    static std::optional<JsonResponse> refusalOfForeignForm(const WebApiRequestHandlerMapping &route,
+                                                            const HttpRequest *request);
 
     void keepHeadFinding(HttpRequest *request, const HeadFinding &finding);
     // The caller found on the head when it still stands; false when it must be authenticated afresh.

@@ -20,17 +20,25 @@ phone       At the size of a phone's screen (390 x 844): checks that no request 
 login-paused Expects the browser's address to be locked out by failed logins: logs in with the right password and
             checks that the login form stays and says for how many seconds the account's logins from this address are
             paused.
+foreign-login Logs in as the user; then a page of another site (served by the script on a port of its own) posts a
+            form to the server's login, typed text/plain and named so that it reads as JSON, with --attacker and
+            --attacker-password, and then with a wrong password: the browser's session cookie must stay as it was
+            (neither replaced by the attacker's session nor cleared), and the page must still act as the user. Prints
+            "ANSWER <label> <the server's answer>" for each form.
 
 Prints "PASS" and exits 0, or prints the failing step on stderr, leaves a screenshot and the page in
 --artifacts-dir (when given) and exits 1.
 """
 
 import argparse
+import html
+import http.server
 import json
 import os
 import re
 import sys
 import tempfile
+import threading
 import time
 
 from selenium.common.exceptions import NoAlertPresentException
@@ -467,10 +475,74 @@ class Checks(Scenario):
         if self.find('#main-view').is_displayed():
             raise StepFailed('the main view opened during the lock-out')
 
+    def session_cookie(self):
+        """The browser's session cookie for the server, as the browser keeps it (its value, or None)."""
+        cookies = self.driver.execute_cdp_cmd('Network.getAllCookies', {}).get('cookies', [])
+        values = [cookie['value'] for cookie in cookies if cookie.get('name') == 'TesmarUserSessionId']
+        return values[0] if values else None
+
+    def own_user_id(self):
+        status, body = self.fetch_in_page('/api/v1/status')
+        return json.loads(body).get('userId') if status == 200 else None
+
+    def foreign_login(self):
+        args = self.args
+        self.step('log in as the user')
+        self.start()
+        cookie = self.session_cookie()
+        user_id = self.own_user_id()
+        if not cookie or user_id is None:
+            raise StepFailed(f'no session after the login: cookie {cookie!r}, user {user_id!r}')
+
+        forms = {}
+
+        class ForeignSite(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                body = forms.get(self.path.lstrip('/'), '').encode()
+                self.send_response(200 if body else 404)
+                self.send_header('Content-Type', 'text/html; charset=utf-8')
+                self.send_header('Content-Length', str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *_):
+                pass
+
+        site = http.server.ThreadingHTTPServer(('127.0.0.1', 0), ForeignSite)
+        threading.Thread(target=site.serve_forever, daemon=True).start()
+        login_url = args.url.rstrip('/') + '/api/v1/login'
+        try:
+            for label, password in (('right', args.attacker_password), ('wrong', args.attacker_password + 'x')):
+                self.step(f'a page of another site posts a login form with the {label} password of {args.attacker}')
+                # A text/plain form sends "name=value": the name opens the JSON, the value closes it.
+                name = ('{"userName":' + json.dumps(args.attacker) + ',"password":' + json.dumps(password)
+                        + ',"z":"')
+                forms[label] = (f'<!doctype html><form id="f" method="post" enctype="text/plain" '
+                                f'action="{html.escape(login_url)}"><input type="hidden" name="{html.escape(name)}" '
+                                f'value="&quot;}}"></form><script>document.getElementById("f").submit()</script>')
+                self.driver.get(f'http://127.0.0.1:{site.server_address[1]}/{label}')
+                self.wait(lambda d: d.current_url.startswith(login_url)
+                          and d.execute_script('return document.readyState') == 'complete', 'the login\'s answer')
+                answer = self.driver.execute_script('return document.body ? document.body.innerText : ""')
+                print(f'ANSWER {label} {" ".join(answer.split())}', flush=True)
+                after = self.session_cookie()
+                if after != cookie:
+                    raise StepFailed(f'the session cookie was {"cleared" if not after else "replaced"}')
+        finally:
+            site.shutdown()
+            site.server_close()
+
+        self.step('the page still acts as the user')
+        self.driver.get(args.url)
+        self.visible('#main-view')
+        if self.own_user_id() != user_id:
+            raise StepFailed(f'the page acts as user {self.own_user_id()!r}, not {user_id!r}')
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument('command', choices=['markup', 'greetings', 'read-marks', 'phone', 'login-paused'])
+    parser.add_argument('command', choices=['markup', 'greetings', 'read-marks', 'phone', 'login-paused',
+                                            'foreign-login'])
     add_page_arguments(parser)
     parser.add_argument('--room', help='display name of the room to work in')
     parser.add_argument('--other-room', help='read-marks: a room that stays closed')
@@ -478,9 +550,12 @@ def main():
     parser.add_argument('--comments', type=int, default=0, help='read-marks: how many of them are comments')
     parser.add_argument('--other-unread', type=int, default=0, help='read-marks: unread messages of --other-room')
     parser.add_argument('--rooms', type=int, default=0, help='greetings: how many rooms the user has')
+    parser.add_argument('--attacker', help='foreign-login: the account a page of another site logs the browser into')
+    parser.add_argument('--attacker-password', help='foreign-login: its password')
     args = parser.parse_args()
     steps = {'markup': Checks.markup, 'greetings': Checks.greetings, 'read-marks': Checks.read_marks,
-             'phone': Checks.phone, 'login-paused': Checks.login_paused}[args.command]
+             'phone': Checks.phone, 'login-paused': Checks.login_paused,
+             'foreign-login': Checks.foreign_login}[args.command]
     return run_in_browser(Checks, args, steps)
 
 

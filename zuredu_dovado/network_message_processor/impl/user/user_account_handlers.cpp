@@ -7,6 +7,7 @@
 #include "engine_text.h"
 #include "force_user_to_change_its_password_response.h"
 #include "input_validators.h"
+#include "login_throttle.h"
 #include "password_store.h"
 #include "requester_standing.h"
 #include "search_user_response.h"
@@ -20,6 +21,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QTimer>
 
 using namespace client_server_protocol;
 
@@ -134,6 +136,11 @@ SetUserPasswordRequestHandler::SetUserPasswordRequestHandler(const RequestType &
 {
 }
 
+SetUserPasswordRequestHandler::~SetUserPasswordRequestHandler()
+{
+    releaseCheck();
+}
+
 void SetUserPasswordRequestHandler::startAndDeleteLater()
 {
     UserEngine *users = m_server->engine()->userEngine();
@@ -147,14 +154,80 @@ void SetUserPasswordRequestHandler::startAndDeleteLater()
         setNewPassword(QString());
         return;
     }
+    m_account = target.userName();
+    m_requesterAddress = peerAddress();
+    admitCurrentPasswordCheck();
+}
+
+void SetUserPasswordRequestHandler::admitCurrentPasswordCheck()
+{
+    LoginThrottle *throttle = LoginThrottle::of(m_server);
+    switch (throttle->reserveCheck(m_account, m_requesterAddress)) {
+    case LoginThrottle::CheckAdmission::LockedOut: {
+        const qint64 lockoutMsec = throttle->lockoutRemainingMsec(m_account, m_requesterAddress);
+        qWarning().noquote() << "The password change of userId=" << m_request.userId() << "by userId=" << m_userId
+                             << "from" << m_requesterAddress.toString()
+                             << "is refused without a check of its current password: locked out by failed logins"
+                                " for another"
+                             << (lockoutMsec + 999) / 1000 << "s";
+        QTimer::singleShot(throttle->refusalDelayMsec(), this,
+                           [this] { answer(ResponseError::loginsPaused()); });
+        return;
+    }
+    case LoginThrottle::CheckAdmission::Full:
+        throttle->waitForCheckRelease(m_requesterAddress, this, [this] { admitCurrentPasswordCheck(); });
+        return;
+    case LoginThrottle::CheckAdmission::Reserved:
+        m_reservedIn = throttle;
+        break;
+    }
+    // Failures of the account from elsewhere slow its checks down as they slow its logins.
+    if (const int delayMsec = throttle->accountDelayMsec(m_account); delayMsec > 0) {
+        QTimer::singleShot(delayMsec, this, &SetUserPasswordRequestHandler::checkCurrentPassword);
+        return;
+    }
+    checkCurrentPassword();
+}
+
+void SetUserPasswordRequestHandler::checkCurrentPassword()
+{
+    const User target = m_server->engine()->userEngine()->userByUserId(m_request.userId());
+    if (target.isNull()) {
+        answer(EngineText::userNotFound(m_request.userId()));
+        return;
+    }
     const QString storedForm = target.passwordHash();
     PasswordStore::checkAsync(storedForm, User::passwordHashFromPassword(m_request.currentPassword()), this,
                               [this, storedForm](PasswordStore::CheckResult result) {
-                                  if (result == PasswordStore::CheckResult::Mismatch)
+                                  // Released first: the outcome takes the reservation's place.
+                                  releaseCheck();
+                                  LoginThrottle *throttle = LoginThrottle::of(m_server);
+                                  if (result == PasswordStore::CheckResult::Mismatch) {
+                                      qWarning().noquote()
+                                          << "The password change of userId=" << m_request.userId()
+                                          << "by userId=" << m_userId << "from" << m_requesterAddress.toString()
+                                          << "failed: wrong current password";
+                                      const qint64 lockoutMsec =
+                                          throttle->recordFailure(m_account, m_requesterAddress, m_account);
+                                      if (lockoutMsec > 0) {
+                                          qWarning().noquote() << "Logins of userId=" << m_request.userId() << "from"
+                                                               << m_requesterAddress.toString()
+                                                               << "are locked out for" << lockoutMsec / 1000
+                                                               << "s after repeated failures";
+                                      }
                                       answer(kCurrentPasswordMismatch);
-                                  else
-                                      setNewPassword(storedForm);
+                                      return;
+                                  }
+                                  throttle->recordSuccess(m_account, m_requesterAddress);
+                                  setNewPassword(storedForm);
                               });
+}
+
+void SetUserPasswordRequestHandler::releaseCheck()
+{
+    if (LoginThrottle *throttle = m_reservedIn.data())
+        throttle->releaseCheck(m_account, m_requesterAddress);
+    m_reservedIn = nullptr;
 }
 
 // checkedStoredForm: the stored form the current password matched; empty when none had to be given.
@@ -202,9 +275,13 @@ void SetUserPasswordRequestHandler::store(const QString &checkedStoredForm, cons
 
 void SetUserPasswordRequestHandler::answer(const QString &errorText)
 {
-    finalize(new SetUserPasswordResponse(m_request.requestId(),
-                                         errorText.isEmpty() ? ResponseError() : ResponseError(errorText),
-                                         m_request.userId()));
+    answer(errorText.isEmpty() ? ResponseError() : ResponseError(errorText));
+}
+
+void SetUserPasswordRequestHandler::answer(const ResponseError &error)
+{
+    releaseCheck();
+    finalize(new SetUserPasswordResponse(m_request.requestId(), error, m_request.userId()));
 }
 
 ForceUserToChangeItsPasswordRequestHandler::ForceUserToChangeItsPasswordRequestHandler(const RequestType &request)

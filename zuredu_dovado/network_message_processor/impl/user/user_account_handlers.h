@@ -19,6 +19,10 @@
 #include "set_user_profile_fields_request.h"
 #include "set_user_status_request.h"
 
+#include <QHostAddress>
+#include <QPointer>
+
+class LoginThrottle;
 class User;
 
 namespace network_message_processor_impl {
@@ -65,14 +69,25 @@ class SetUserPasswordRequestHandler : public RequestHandler
 public:
     using RequestType = client_server_protocol::SetUserPasswordRequest;
     explicit SetUserPasswordRequestHandler(const RequestType &request);
+    ~SetUserPasswordRequestHandler() override;
     void startAndDeleteLater() override;
 
 private:
+    // The current password is a password guessed as a login's is: its check waits for, and counts in, the login
+    // throttle of the account from the requester's address.
+    void admitCurrentPasswordCheck();
+    void checkCurrentPassword();
+    void releaseCheck();
     void setNewPassword(const QString &checkedStoredForm);
     void store(const QString &checkedStoredForm, const QString &newStoredForm);
     void answer(const QString &errorText = QString());
+    void answer(const client_server_protocol::ResponseError &error);
 
     RequestType m_request;
+    // The account whose current password is checked, by its stored name, and where the requester is.
+    QString m_account;
+    QHostAddress m_requesterAddress;
+    QPointer<LoginThrottle> m_reservedIn;
 };
 
 // Gives the account a random temporary password, answered once to the administrator, and demands a new one at
