@@ -290,7 +290,8 @@ TEST(E2eStorageAccessTest, TheStartFollowsNoLinkItDidNotChoose)
         {"a folder swapped for a link while the walk runs", false,
          [&](OwnServer &server, const QString &outside) {
              for (int i = 0; i < kOutsideFiles; ++i) {
-                 if (!plant(outside + QStringLiteral("/o%1").arg(i), "outside")
+                 // The same names inside and out: a path walked through the link reaches an outside file.
+                 if (!plant(outside + QStringLiteral("/f%1").arg(i), "outside")
                      || !plant(server.storage() + QStringLiteral("/old/f%1").arg(i), "inside"))
                      return false;
              }
@@ -310,7 +311,7 @@ TEST(E2eStorageAccessTest, TheStartFollowsNoLinkItDidNotChoose)
              swapper.join();
              int changed = 0;
              for (int i = 0; i < kOutsideFiles; ++i)
-                 changed += (modeOf(outside + QStringLiteral("/o%1").arg(i)) & 07777) != 0644;
+                 changed += (modeOf(outside + QStringLiteral("/f%1").arg(i)) & 07777) != 0644;
              return changed == 0 ? QString()
                                  : QStringLiteral("%1 of %2 outside files changed").arg(changed).arg(kOutsideFiles);
          }},
