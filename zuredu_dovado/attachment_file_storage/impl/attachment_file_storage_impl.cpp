@@ -543,10 +543,19 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
             << " unfinished upload copy(ies) removed, " << files.setAside << " file(s) of " << files.setAsideBytes
             << " bytes that no attachment names set aside"
             << (files.setAside > 0 ? QStringLiteral(" in ") + m_setAsideDir : QString())
-            << "; ready attachments not served: " << files.missing.size() << " whose file is missing"
-            << idList(files.missing) << ", " << files.mismatched.size() << " whose file is not of their size"
-            << idList(files.mismatched) << "; the set-aside folders of earlier starts hold " << files.earlierSetAside
-            << " file(s) of " << files.earlierSetAsideBytes << " bytes";
+            << (unserved ? QStringLiteral("; ready attachments not served: %1 whose file is missing%2, %3 whose file "
+                                          "is not of their size%4")
+                               .arg(files.missing.size())
+                               .arg(idList(files.missing))
+                               .arg(files.mismatched.size())
+                               .arg(idList(files.mismatched))
+                         : QString())
+            << (files.earlierSetAside > 0
+                    ? QStringLiteral("; the set-aside folders of earlier starts hold %1 file(s) of %2 bytes in %3")
+                          .arg(files.earlierSetAside)
+                          .arg(files.earlierSetAsideBytes)
+                          .arg(m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName))
+                    : QString());
     }
     m_uploads->startIdleChecks();
 }

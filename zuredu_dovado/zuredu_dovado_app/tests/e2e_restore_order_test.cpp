@@ -304,3 +304,64 @@ TEST(E2eRestoreOrderTest, AnUploadOfARunBeforeTheDatabaseIsBackTakesNoRestoredFi
 
 } // namespace
 } // namespace e2e_restore_order
+
+namespace e2e_restore_order {
+namespace {
+
+// A restore whose folder copy lacks a file (its message deleted between the two copies) and holds another upload's
+// file of another size at a row's place, with what earlier starts set aside still there: the start names both rows
+// and counts the set-aside files in its one line, and neither row is served.
+TEST(E2eRestoreOrderTest, ReadyRowsWhoseFileIsMissingOrNotTheirsAreNamedAndNotServed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString storage = dir.filePath(QStringLiteral("storage"));
+    OwnServer server(storage);
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    const QList<qint64> ids = postFiles(server, 0, {"first", "second", "third"});
+    ASSERT_EQ(ids, (QList<qint64>{1, 2, 3}));
+    ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
+    // The files of rows 1 and 2 by their paths: the one that differs from the others' is row 2's.
+    QStringList files;
+    for (QDirIterator it(server.attachmentsDir(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        files.append(it.next());
+    ASSERT_EQ(files.size(), 3);
+    QString first;
+    QString second;
+    for (const QString &file : std::as_const(files)) {
+        if (contentOf(file) == "first")
+            first = file;
+        else if (contentOf(file) == "second")
+            second = file;
+    }
+    ASSERT_TRUE(QFile::remove(first));
+    ASSERT_TRUE(plant(second, "another upload's bytes"));
+    ASSERT_TRUE(
+        plant(server.attachmentsDir() + QStringLiteral("/set-aside/2026-01-01T00-00-00.000Z/ab/cd/e1"), "12345"));
+    ASSERT_TRUE(plant(server.attachmentsDir() + QStringLiteral("/set-aside/2026-01-02T00-00-00.000Z/ab/cd/e2"), "678"));
+
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    QString line;
+    EXPECT_TRUE(E2eClient::waitFor(
+        [&] {
+            line = server.output()
+                       .split(QLatin1Char('\n'))
+                       .filter(QStringLiteral("Attachment files left by the previous run"))
+                       .join(QLatin1Char('\n'));
+            return !line.isEmpty();
+        },
+        waitCeilingMs(20000)))
+        << server.output().toStdString();
+    EXPECT_TRUE(
+        line.contains(QStringLiteral("1 whose file is missing (ids 1), 1 whose file is not of their size (ids 2)")))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("the set-aside folders of earlier starts hold 2 file(s) of 8 bytes")))
+        << line.toStdString();
+    EXPECT_EQ(webDownload(server, 1).first, 404);
+    EXPECT_EQ(webDownload(server, 2).first, 409);
+    EXPECT_EQ(webDownload(server, 3), std::make_pair(200, QByteArray("third")));
+    EXPECT_TRUE(server.stop()) << server.lastOutput().toStdString();
+}
+
+} // namespace
+} // namespace e2e_restore_order
