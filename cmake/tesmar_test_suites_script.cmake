@@ -21,6 +21,10 @@ set(tesmar_seconds_E2eHostileSnapshotsTest 240)
 set(tesmar_seconds_E2eHostileWebDoorsTest 240)
 set(tesmar_seconds_E2eHostileWideFramesTest 240)
 set(tesmar_seconds_EveryList/E2eHostileIdListTableTest 360)
+# A dozen starts of their own servers each, with restores and links between them (about 100 s at the factor 6 of
+# a machine at load 30).
+set(tesmar_seconds_E2eRestoreOrderTest 240)
+set(tesmar_seconds_E2eStorageAccessTest 240)
 # The end-to-end suites that hold another user's latency against a bound while they attack: each takes half of the
 # processors ctest may use, so that the other suites running beside it leave the server and its bystanders room (a
 # run of every suite at once on eight cores made the picture fan-out and the snapshot flood miss their bounds).

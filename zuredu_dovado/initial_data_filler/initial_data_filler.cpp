@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 // Q_INIT_RESOURCE must be used outside of any namespace. Registering the tree again has no further effect.
@@ -75,6 +76,19 @@ void createAccount(Engine *engine, const QString &userName, const QString &passw
 
 void writeAdminPasswordFile(const QString &path, const QString &password)
 {
+    // A file already there is another database's administrator's password (a backup's, restored ahead of its
+    // database), perhaps its only record: it is kept aside, never written over.
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        const QString aside = path + QLatin1Char('.')
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss.zzzZ"));
+        if (QFileInfo::exists(aside) || !QFile::rename(path, aside)) {
+            qCritical()
+                << "The initial password of the administrator account \"admin\" is not saved: the file" << path
+                << "is there already and could not be kept aside; set a new one with the password change command";
+            return;
+        }
+        qWarning() << "The file" << path << "was there already, from another database: it is kept as" << aside;
+    }
     if (!FileUtil::writeAll(path, password.toUtf8() + '\n')) {
         qCritical() << "The initial password of the administrator account \"admin\" could not be saved to" << path
                     << "; set a new one with the password change command";

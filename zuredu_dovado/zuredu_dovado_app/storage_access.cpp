@@ -3,11 +3,11 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
-#include <algorithm>
-
-#include <ftw.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,40 +17,160 @@ namespace {
 
 constexpr mode_t OthersAccess = S_IRWXG | S_IRWXO;
 
-// nftw calls back without a context of its own; the walk runs once, at start, on the thread that started it.
-struct Walk {
-    Taken *taken = nullptr;
-    QStringList links;
+// A descriptor closed when it goes out of scope.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
 };
-thread_local Walk *currentWalk = nullptr;
 
-int takeFromEntry(const char *path, const struct stat *status, int kind, struct FTW *)
+bool sameEntry(const struct stat &a, const struct stat &b)
 {
-    // A link is left alone here (chmod would follow it): the walk looks at where it leads afterwards.
-    if (kind == FTW_SL || kind == FTW_SLN) {
-        currentWalk->links.append(QFile::decodeName(path));
-        return 0;
-    }
-    // An entry that could not be looked at has no mode to go by.
-    if (kind != FTW_F && kind != FTW_D && kind != FTW_DNR && kind != FTW_DP)
-        return 0;
-    if ((status->st_mode & OthersAccess) == 0)
-        return 0;
-    if (::chmod(path, status->st_mode & 07777 & ~OthersAccess) == 0)
-        ++currentWalk->taken->entries;
-    else
-        ++currentWalk->taken->failed;
-    return 0;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool isWithin(const QString &path, const QStringList &roots)
-{
-    for (const QString &root : roots) {
-        if (path == root || path.startsWith(root + QLatin1Char('/')))
-            return true;
+// The walk goes by descriptors: every entry is opened relative to its folder's descriptor without following a link,
+// and its mode is changed on that descriptor, so that a folder swapped for a link while the walk runs leads it
+// nowhere else.
+struct Walk {
+    QStringList linkedFolders;
+    Taken taken;
+    QStringList notFollowed;
+    QStringList hardLinked;
+    // The folders walked, by device and inode: a folder reached twice (through an allowed link) is walked once.
+    QSet<QPair<dev_t, ino_t>> walked;
+
+    void take(int fd, const struct stat &status)
+    {
+        if ((status.st_mode & OthersAccess) == 0)
+            return;
+        if (::fchmod(fd, status.st_mode & 07777 & ~OthersAccess) == 0)
+            ++taken.entries;
+        else
+            ++taken.failed;
     }
-    return false;
-}
+
+    void walkFolder(int folderFd, const QString &path, bool isRoot)
+    {
+        struct stat status { };
+        if (::fstat(folderFd, &status) != 0 || walked.contains({status.st_dev, status.st_ino}))
+            return;
+        walked.insert({status.st_dev, status.st_ino});
+        take(folderFd, status);
+        // The listing reads a descriptor of its own; the entries are opened relative to folderFd.
+        const int listingFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR *listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
+        if (!listing) {
+            if (listingFd >= 0)
+                ::close(listingFd);
+            return;
+        }
+        QList<QByteArray> names;
+        while (const struct dirent *entry = ::readdir(listing)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(listing);
+        for (const QByteArray &name : std::as_const(names))
+            walkEntry(folderFd, name, path + QLatin1Char('/') + QFile::decodeName(name), isRoot);
+    }
+
+    void walkEntry(int folderFd, const QByteArray &name, const QString &path, bool inRoot)
+    {
+        const Descriptor entry(::openat(folderFd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status { };
+        if (!entry.isValid() || ::fstat(entry.get(), &status) != 0)
+            return;
+        if (S_ISLNK(status.st_mode)) {
+            walkLink(folderFd, name, path, inRoot);
+            return;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            const Descriptor folder(
+                ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat opened { };
+            // Swapped since it was looked at: what lies there now is not walked.
+            if (folder.isValid() && ::fstat(folder.get(), &opened) == 0 && sameEntry(opened, status))
+                walkFolder(folder.get(), path, false);
+            return;
+        }
+        if (!S_ISREG(status.st_mode) || (status.st_mode & OthersAccess) == 0)
+            return;
+        // A file with another name elsewhere (a hard link to a file outside the storage) is not the storage's alone
+        // to close.
+        if (status.st_nlink > 1) {
+            hardLinked.append(path);
+            return;
+        }
+        const Descriptor file(
+            ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened { };
+        if (!file.isValid() || ::fstat(file.get(), &opened) != 0 || !sameEntry(opened, status) || opened.st_nlink > 1) {
+            ++taken.failed;
+            return;
+        }
+        take(file.get(), opened);
+    }
+
+    // A link is followed only when it is one of the server's own folders, right in the storage folder, and leads to
+    // a folder of the server's own account that is not the storage folder or one that holds it (a link up the tree
+    // would take in the storage folder's surroundings); a folder reached twice is walked once.
+    void walkLink(int folderFd, const QByteArray &name, const QString &path, bool inRoot)
+    {
+        if (!inRoot || !linkedFolders.contains(QFile::decodeName(name))) {
+            notFollowed.append(path);
+            return;
+        }
+        const Descriptor folder(::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat status { };
+        if (!folder.isValid() || ::fstat(folder.get(), &status) != 0 || status.st_uid != ::geteuid()
+            || rootAndAbove.contains({status.st_dev, status.st_ino})) {
+            notFollowed.append(path);
+            return;
+        }
+        walkFolder(folder.get(), path, false);
+    }
+
+    // The storage folder and the folders that hold it: a link to one of them would take in the storage folder's
+    // surroundings.
+    QSet<QPair<dev_t, ino_t>> rootAndAbove;
+
+    void noteRootAndAbove(int rootFd)
+    {
+        int current = ::openat(rootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; level < 256 && current >= 0; ++level) {
+            struct stat status { };
+            if (::fstat(current, &status) != 0)
+                break;
+            rootAndAbove.insert({status.st_dev, status.st_ino});
+            const int parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct stat parentStatus { };
+            const bool isTop = parent < 0 || ::fstat(parent, &parentStatus) != 0 || sameEntry(parentStatus, status);
+            ::close(current);
+            current = parent;
+            if (isTop)
+                break;
+        }
+        if (current >= 0)
+            ::close(current);
+    }
+};
 
 } // namespace
 
@@ -61,64 +181,46 @@ void ownerOnlyFromNowOn()
 
 Taken takeOthersAccess(const QString &folder, const QStringList &linkedFolders)
 {
-    Taken taken;
     Walk walk;
-    walk.taken = &taken;
-    currentWalk = &walk;
+    walk.linkedFolders = linkedFolders;
     // The folder itself may be a link (moved to a bigger disk and linked back): its real place is walked. Inside,
-    // the walk is physical: a link is an entry of its own, chmod would follow it. The server's own folders that are
-    // links are walked where they lead when what they lead to is the server's account's (another account's folder
-    // keeps the access its owner gave, even to a server run by root), once each (a link back into the tree walks
-    // nothing twice); any other link could lead anywhere, a whole file system when the server runs as root, and is
-    // only named.
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    const QString root = canonical.isEmpty() ? folder : canonical;
-    QStringList walked;
-    QStringList pending{root};
-    QStringList notFollowed;
-    while (!pending.isEmpty()) {
-        const QString next = pending.takeFirst();
-        walked.append(next);
-        walk.links.clear();
-        // A few descriptors at once is plenty for a tree a few levels deep.
-        ::nftw(QFile::encodeName(next).constData(), &takeFromEntry, 16, FTW_PHYS);
-        for (const QString &link : std::as_const(walk.links)) {
-            const QFileInfo target(QFileInfo(link).canonicalFilePath());
-            const QString targetPath = target.absoluteFilePath();
-            const bool isOwnFolder = QFileInfo(link).absolutePath() == root
-                && linkedFolders.contains(QFileInfo(link).fileName()) && target.isDir()
-                && target.ownerId() == ::geteuid();
-            // A link up the tree would take in what holds the storage folder.
-            const bool holdsWalked = std::any_of(walked.cbegin(), walked.cend(),
-                                                 [&](const QString &w) { return isWithin(w, {targetPath}); });
-            if (!isOwnFolder || holdsWalked) {
-                notFollowed.append(link);
-                continue;
-            }
-            if (!isWithin(targetPath, walked))
-                pending.append(targetPath);
-        }
+    // no link is followed but the server's own folders named in linkedFolders, where they lead to a folder of the
+    // server's account (another account's folder keeps the access its owner gave, even to a server run by root);
+    // any other link could lead anywhere, a whole file system when the server runs as root, and is only named.
+    const Descriptor root(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (root.isValid()) {
+        walk.noteRootAndAbove(root.get());
+        // Entries are named where they really lie.
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        walk.walkFolder(root.get(), canonical.isEmpty() ? folder : canonical, true);
     }
-    currentWalk = nullptr;
+    const Taken &taken = walk.taken;
+    const QString notFollowed = walk.notFollowed.isEmpty()
+        ? QString()
+        : QStringLiteral("; these symbolic links were not followed, and what they lead to keeps the access it has: %1")
+              .arg(walk.notFollowed.join(QStringLiteral(", ")));
+    const QString hardLinked = walk.hardLinked.isEmpty()
+        ? QString()
+        : QStringLiteral("; these files have other names elsewhere (hard links) and keep the access they have: %1")
+              .arg(walk.hardLinked.join(QStringLiteral(", ")));
     if (taken.entries > 0 || taken.failed > 0) {
-        (taken.failed == 0 && notFollowed.isEmpty() ? qInfo() : qWarning()).noquote()
+        (taken.failed == 0 && notFollowed.isEmpty() && hardLinked.isEmpty() ? qInfo() : qWarning()).noquote()
             << QStringLiteral("The storage folder %1 held %2 files and folders that other accounts of "
                               "this machine could read or enter, left so by an older version; they are "
-                              "now its owner's only%3%4.")
+                              "now its owner's only%3%4%5.")
                    .arg(folder)
                    .arg(taken.entries + taken.failed)
                    .arg(taken.failed == 0
                             ? QString()
                             : QStringLiteral(" but for %1, whose access could not be changed").arg(taken.failed))
-                   .arg(notFollowed.isEmpty()
-                            ? QString()
-                            : QStringLiteral("; these symbolic links were not followed, and what they lead to "
-                                             "keeps the access it has: %1")
-                                  .arg(notFollowed.join(QStringLiteral(", "))));
-    } else if (!notFollowed.isEmpty()) {
+                   .arg(notFollowed, hardLinked);
+    } else if (!walk.notFollowed.isEmpty() && hardLinked.isEmpty()) {
         qWarning().noquote() << QStringLiteral("The storage folder %1 holds symbolic links that were not followed; "
                                                "what they lead to keeps the access it has: %2.")
-                                    .arg(folder, notFollowed.join(QStringLiteral(", ")));
+                                    .arg(folder, walk.notFollowed.join(QStringLiteral(", ")));
+    } else if (!hardLinked.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("The storage folder %1 holds entries that were left as they are%2%3.")
+                                    .arg(folder, notFollowed, hardLinked);
     }
     return taken;
 }

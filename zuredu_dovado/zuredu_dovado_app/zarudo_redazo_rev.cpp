@@ -439,7 +439,6 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
         fail();
         return;
     }
-    StorageAccess::takeOthersAccess(storagePath, {QStringLiteral("attachments")});
 
     // The lock comes before the conversion, so two processes never convert the same database at once.
     const QString databaseFilePath = DatabaseLock::databaseFilePath(storagePath);
@@ -453,6 +452,8 @@ void ZarudoRedazoRev::startUp(int &argc, char **argv)
                                : QString());
         return;
     }
+    // Only the process that holds the storage changes its files' access: another's start never races a running one.
+    StorageAccess::takeOthersAccess(storagePath, {QStringLiteral("attachments")});
 
     bool openingDatabase = false;
     try {

@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class AttachmentEngine : public QObject
 {
 public:
@@ -26,8 +28,9 @@ public:
     // Stores the attachment as passed. Refused when its id is taken, its text message does not exist or lies in
     // another room.
     virtual void createAttachment(const Attachment &attachment) = 0;
-    // A new attachment of the message in the state Initial, without checksum or thumbnail, created now. The null
-    // attachment when the message does not exist (no id is consumed then).
+    // A new attachment of the message in the state Initial, without checksum or thumbnail, created now, at the next
+    // id that the id check passes (the ids it refuses are used up). The null attachment when the message does not
+    // exist (no id is consumed then).
     virtual Attachment createAttachment(qint64 textMessageId, const QString &fileName, qint64 fileSize) = 0;
     // Replaces the stored attachment with the same id, as passed (the caller sets the modification time). A new
     // text message must exist and lie in the attachment's room; a refused change leaves the attachment as it was.
@@ -59,4 +62,15 @@ public:
                                                                                  const EntityIdRange &range) = 0;
     virtual EntityIdToLastModifiedMap attachmentIdToLastModifiedByRoomId(qint64 roomId) = 0;
     virtual qint64 attachmentCount() = 0;
+
+    // Whether a new attachment may take the id: the file storage refuses ids whose files' places hold files already
+    // (a backup's restored files, or files set aside), so that no row ever names bytes that are not its own.
+    using NewIdCheck = std::function<bool(qint64 attachmentId)>;
+    void setNewIdCheck(NewIdCheck check) { m_newIdCheck = std::move(check); }
+
+protected:
+    bool isFreeForNewAttachment(qint64 attachmentId) const { return !m_newIdCheck || m_newIdCheck(attachmentId); }
+
+private:
+    NewIdCheck m_newIdCheck;
 };

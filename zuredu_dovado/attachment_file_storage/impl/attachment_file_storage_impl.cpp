@@ -32,8 +32,11 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace attachment_file_storage_impl {
 
@@ -50,6 +53,40 @@ constexpr qsizetype kVerificationScanBatch = 1000;
 constexpr qsizetype kCopyBlockSize = 1024 * 1024;
 // A staged file not yet claimed by an attachment; a claimed one is named by the attachment's id alone.
 constexpr char kStagedSuffix[] = ".part";
+
+// " (ids 3, 5)", the first few of them, for a log line.
+QString idList(const QList<qint64> &ids)
+{
+    constexpr qsizetype kNamed = 20;
+    if (ids.isEmpty())
+        return QString();
+    QStringList named;
+    for (qsizetype i = 0; i < std::min(ids.size(), kNamed); ++i)
+        named.append(QString::number(ids.at(i)));
+    return QStringLiteral(" (ids %1%2)")
+        .arg(named.join(QStringLiteral(", ")), ids.size() > kNamed ? QStringLiteral(", …") : QString());
+}
+
+// Whether anything, a link included, lies at the path.
+bool lexists(const QString &path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+// Whether the path is a regular file itself, not a link to one.
+bool isRegularFile(const QString &path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Whether the path is a folder itself, not a link to one.
+bool isRealFolder(const QString &path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 bool removeIfExists(const QString &path)
 {
@@ -154,11 +191,27 @@ AttachmentFileStorageImpl::AttachmentFileStorageImpl(Engine *engine, const QStri
     setObjectName(QString::fromLatin1(staticMetaObject.className()));
     connect(engine, &Engine::engineEvent, this, &AttachmentFileStorageImpl::onEngineEvent);
     connect(engine, &Engine::committedEngineEvent, this, &AttachmentFileStorageImpl::onCommittedEngineEvent);
+    if (!QDir::isRelativePath(m_attachmentsDir)
+        && isRealFolder(m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName))) {
+        const QDir setAsideParent(m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName));
+        for (const QFileInfo &entry :
+             setAsideParent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+            if (!entry.isSymLink())
+                m_earlierSetAsideDirs.append(entry.absoluteFilePath());
+        }
+    }
+    m_attachmentEngine = engine->attachmentEngine();
+    if (m_attachmentEngine)
+        m_attachmentEngine->setNewIdCheck([this](qint64 attachmentId) { return isFreeForNewAttachment(attachmentId); });
     // On the first turn, once the owner has connected the progress signal.
     QTimer::singleShot(0, this, &AttachmentFileStorageImpl::scanAttachmentsAtStart);
 }
 
-AttachmentFileStorageImpl::~AttachmentFileStorageImpl() = default;
+AttachmentFileStorageImpl::~AttachmentFileStorageImpl()
+{
+    if (m_attachmentEngine)
+        m_attachmentEngine->setNewIdCheck({});
+}
 
 QString AttachmentFileStorageImpl::attachmentFilePath(qint64 attachmentId) const
 {
@@ -317,8 +370,12 @@ bool AttachmentFileStorageImpl::placeClaimedFile(qint64 attachmentId)
     m_unplacedCopies.remove(attachmentId);
     m_filePool->forget(attachmentId);
     onFileChanged(attachmentId);
-    // A file left at the id by a run that never committed it is replaced.
-    if (!AttachmentFileLayout::ensureDirectory(AttachmentFileLayout::directoryOf(filePath))
+    // A file left at the id by a run that never committed it is replaced. Only a file of the server's own goes in
+    // place, and only into the storage's own folders: a link in the staging folder, or a hash folder that is a link,
+    // would serve or put what lies elsewhere.
+    const QString hashFolder = AttachmentFileLayout::directoryOf(filePath);
+    if (!isRegularFile(claimedPath(attachmentId)) || !AttachmentFileLayout::ensureDirectory(hashFolder)
+        || !isRealFolder(hashFolder) || !isRealFolder(AttachmentFileLayout::directoryOf(hashFolder))
         || !renameOver(claimedPath(attachmentId), filePath)) {
         // The copy is the attachment's only one: it stays for the next try.
         qCritical() << "Cannot put the uploaded file of attachment" << attachmentId << "in place:" << filePath
@@ -422,6 +479,19 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         m_uploads->startIdleChecks();
         return;
     }
+    // The attachments folder may be a link (moved to a bigger disk), to a folder of the server's own account; one
+    // that leads to another account's folder is not the server's to sweep.
+    struct stat folder { };
+    if (!QDir::isRelativePath(m_attachmentsDir)
+        && ::lstat(QFile::encodeName(m_attachmentsDir).constData(), &folder) == 0 && S_ISLNK(folder.st_mode)
+        && (::stat(QFile::encodeName(m_attachmentsDir).constData(), &folder) != 0 || !S_ISDIR(folder.st_mode)
+            || folder.st_uid != ::geteuid())) {
+        qWarning().noquote() << QStringLiteral("The attachments folder %1 is a link to what is not a folder of the "
+                                               "server's own account: the start leaves its files as they are.")
+                                    .arg(m_attachmentsDir);
+        m_uploads->startIdleChecks();
+        return;
+    }
     StartFiles files;
     settleStagedFilesAtStart(&files);
     AttachmentEngine *attachments = m_engine->attachmentEngine();
@@ -447,6 +517,8 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                         verifyChecksum(attachment.attachmentId(), nullptr, {});
                         ++resumed;
                     } else {
+                        if (attachment.attachmentState() == AttachmentState::ReadyForDownloadFromServerToClient)
+                            checkReadyFileAtStart(attachment, &files);
                         m_uploads->trackAtStart(attachment);
                     }
                 }
@@ -461,15 +533,57 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
     else
         qWarning() << "Not every attachment was found in a room at start (" << seen << "of" << attachmentCount
                    << "): attachment files that no attachment names are left where they are";
-    if (files.placed > 0 || files.waiting > 0 || files.removed > 0 || files.setAside > 0) {
-        qInfo().nospace().noquote() << "Attachment files left by the previous run: " << files.placed
-                                    << " uploaded file(s) put in place, " << files.waiting
-                                    << " kept in staging until they can be, " << files.removed
-                                    << " unfinished upload copy(ies) removed, " << files.setAside << " file(s) of "
-                                    << files.setAsideBytes << " bytes that no attachment names set aside"
-                                    << (files.setAside > 0 ? QStringLiteral(" in ") + m_setAsideDir : QString());
+    countEarlierSetAsideAtStart(&files);
+    if (files.placed > 0 || files.waiting > 0 || files.removed > 0 || files.setAside > 0 || !files.missing.isEmpty()
+        || !files.mismatched.isEmpty() || files.earlierSetAside > 0) {
+        const bool unserved = !files.missing.isEmpty() || !files.mismatched.isEmpty();
+        (unserved ? qWarning() : qInfo()).nospace().noquote()
+            << "Attachment files left by the previous run: " << files.placed << " uploaded file(s) put in place, "
+            << files.waiting << " kept in staging until they can be, " << files.removed
+            << " unfinished upload copy(ies) removed, " << files.setAside << " file(s) of " << files.setAsideBytes
+            << " bytes that no attachment names set aside"
+            << (files.setAside > 0 ? QStringLiteral(" in ") + m_setAsideDir : QString())
+            << (unserved ? QStringLiteral("; ready attachments not served: %1 whose file is missing%2, %3 whose file "
+                                          "is not of their size%4")
+                               .arg(files.missing.size())
+                               .arg(idList(files.missing))
+                               .arg(files.mismatched.size())
+                               .arg(idList(files.mismatched))
+                         : QString())
+            << (files.earlierSetAside > 0
+                    ? QStringLiteral("; the set-aside folders of earlier starts hold %1 file(s) of %2 bytes in %3")
+                          .arg(files.earlierSetAside)
+                          .arg(files.earlierSetAsideBytes)
+                          .arg(m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName))
+                    : QString());
     }
     m_uploads->startIdleChecks();
+}
+
+void AttachmentFileStorageImpl::checkReadyFileAtStart(const Attachment &attachment, StartFiles *files)
+{
+    struct stat status { };
+    if (::lstat(QFile::encodeName(attachmentFilePath(attachment.attachmentId())).constData(), &status) != 0) {
+        if (errno == ENOENT)
+            files->missing.append(attachment.attachmentId());
+        return;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_size != attachment.fileSize())
+        files->mismatched.append(attachment.attachmentId());
+}
+
+void AttachmentFileStorageImpl::countEarlierSetAsideAtStart(StartFiles *files) const
+{
+    for (const QString &dir : m_earlierSetAsideDirs) {
+        for (QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            struct stat status { };
+            if (::lstat(QFile::encodeName(it.next()).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+                continue;
+            ++files->earlierSetAside;
+            files->earlierSetAsideBytes += status.st_size;
+        }
+    }
 }
 
 void AttachmentFileStorageImpl::settleStagedFilesAtStart(StartFiles *files)
@@ -479,9 +593,17 @@ void AttachmentFileStorageImpl::settleStagedFilesAtStart(StartFiles *files)
     const QDir dir(stagingDir());
     if (QDir::isRelativePath(dir.path()) || !dir.exists())
         return;
+    // A staging folder that is a link leads elsewhere: nothing there is the server's.
+    if (!isRealFolder(dir.path())) {
+        qWarning() << "The staging folder" << dir.path() << "is not a folder of its own: it is left as it is";
+        return;
+    }
     AttachmentEngine *attachments = m_engine->attachmentEngine();
     const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
+        // Only a file of its own: a link, wherever it leads, is not a copy the server made.
+        if (!isRegularFile(entry.absoluteFilePath()))
+            continue;
         // A copy whose upload never reached its attachment is the server's own: it goes.
         if (unclaimedForm.match(entry.fileName()).hasMatch()) {
             if (removeIfExists(entry.absoluteFilePath()))
@@ -538,7 +660,7 @@ void AttachmentFileStorageImpl::setAsideUnnamedFilesAtStart(const QSet<QString> 
         const QString relative = root.relativeFilePath(path);
         // Files of another form (the staging folder's, what was set aside, or anything an operator put there) are
         // not the storage's.
-        if (!ownForm.match(relative).hasMatch())
+        if (!ownForm.match(relative).hasMatch() || !isRegularFile(path))
             continue;
         const QString named =
             relative.endsWith(QLatin1String("_thumb.png")) ? relative.chopped(int(qstrlen("_thumb.png"))) : relative;
@@ -557,8 +679,9 @@ bool AttachmentFileStorageImpl::setAside(const QString &path, StartFiles *files)
             + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss.zzzZ"));
         // Owner-only, whatever the process's mask: the files were the users'.
         const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-        if ((!QFileInfo(parent).isDir() && !QDir().mkdir(parent, ownerOnly))
-            || (!QFileInfo(dir).isDir() && !QDir().mkdir(dir, ownerOnly))) {
+        // Folders of its own, never a link: what is set aside stays in the storage.
+        if ((!lexists(parent) && !QDir().mkdir(parent, ownerOnly)) || !isRealFolder(parent)
+            || (!lexists(dir) && !QDir().mkdir(dir, ownerOnly)) || !isRealFolder(dir)) {
             qCritical() << "Cannot create the folder for attachment files that no attachment names:" << dir;
             return false;
         }
@@ -566,8 +689,9 @@ bool AttachmentFileStorageImpl::setAside(const QString &path, StartFiles *files)
     }
     const QString target = m_setAsideDir + QLatin1Char('/') + QDir(m_attachmentsDir).relativeFilePath(path);
     const qint64 size = QFileInfo(path).size();
-    // Never over another file: nothing set aside is lost.
-    if (QFileInfo::exists(target) || !QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::rename(path, target)) {
+    // Never over another file: nothing set aside is lost. Only a file of its own is moved, never a link.
+    if (!isRegularFile(path) || lexists(target) || !QDir().mkpath(QFileInfo(target).absolutePath())
+        || !QFile::rename(path, target)) {
         qCritical() << "Cannot set aside the attachment file" << path << "in" << m_setAsideDir;
         return false;
     }
@@ -592,6 +716,35 @@ void AttachmentFileStorageImpl::setAsideFilesInTheWay(qint64 attachmentId)
             qWarning() << "A file lay where the new attachment" << attachmentId << "keeps its own:" << path
                        << "; it is set aside in" << m_setAsideDir;
     }
+}
+
+QStringList AttachmentFileStorageImpl::setAsideDirs() const
+{
+    QStringList dirs = m_earlierSetAsideDirs;
+    if (!m_setAsideDir.isEmpty())
+        dirs.append(m_setAsideDir);
+    return dirs;
+}
+
+bool AttachmentFileStorageImpl::isFreeForNewAttachment(qint64 attachmentId) const
+{
+    if (QDir::isRelativePath(m_attachmentsDir))
+        return true;
+    const QString file = attachmentFilePath(attachmentId).mid(m_attachmentsDir.size() + 1);
+    const QStringList relativePaths{file, file + QLatin1String("_thumb.png"),
+                                    QStringLiteral("staging/") + QString::number(attachmentId)};
+    const QStringList roots = QStringList{m_attachmentsDir} + setAsideDirs();
+    for (const QString &root : roots) {
+        for (const QString &relative : relativePaths) {
+            const QString path = root + QLatin1Char('/') + relative;
+            if (lexists(path)) {
+                qWarning() << "The attachment id" << attachmentId
+                           << "is not given to a new attachment: a file lies where its file would go:" << path;
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void AttachmentFileStorageImpl::onEngineEvent(const EngineEvent &event)

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "append_attachment_chunk_routine_queue.h"
+#include "attachment.h"
 #include "attachment_file_storage.h"
 
 #include <QHash>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
+class AttachmentEngine;
 class EngineEvent;
 
 namespace attachment_file_storage_impl {
@@ -87,6 +91,12 @@ private:
         int removed = 0;
         int setAside = 0;
         qint64 setAsideBytes = 0;
+        // Ready attachments that are not served: their file is missing, or its size is not theirs.
+        QList<qint64> missing;
+        QList<qint64> mismatched;
+        // What the set-aside folders of earlier starts hold.
+        int earlierSetAside = 0;
+        qint64 earlierSetAsideBytes = 0;
     };
     // At start, before anything else looks at the files: a claimed copy is put in place while its row waits for
     // it (and the row is verified again), kept when that fails, set aside when its row has moved on; the copies
@@ -96,10 +106,19 @@ private:
     // are set aside (a copy a previous run left at an id whose row it never committed, or files restored without
     // their rows). namedPaths: the paths of the attachments' files relative to the attachments directory.
     void setAsideUnnamedFilesAtStart(const QSet<QString> &namedPaths, StartFiles *files);
+    // At start: a ready attachment whose file is missing, or is not a file of its size, is named.
+    void checkReadyFileAtStart(const Attachment &attachment, StartFiles *files);
+    // At start: what the set-aside folders of earlier starts hold.
+    void countEarlierSetAsideAtStart(StartFiles *files) const;
     // Moves the file into this start's set-aside folder under its path relative to the attachments directory.
     bool setAside(const QString &path, StartFiles *files);
     // A new attachment's paths (its file, thumbnail and claimed copy) are its own: files found there are set aside.
     void setAsideFilesInTheWay(qint64 attachmentId);
+    // Whether a new attachment may take the id: none of its paths holds a file, in place or in any set-aside
+    // folder, so that no file put back later can be taken for the new row's.
+    bool isFreeForNewAttachment(qint64 attachmentId) const;
+    // The set-aside folders of every start, this one's included once made.
+    QStringList setAsideDirs() const;
     void onEngineEvent(const EngineEvent &event);
     // The files of deleted attachments go once the deletion is committed: a deletion rolled back keeps its files.
     void onCommittedEngineEvent(const EngineEvent &event);
@@ -107,6 +126,8 @@ private:
     bool removeFiles(qint64 attachmentId, const QStringList &paths);
 
     Engine *m_engine;
+    // Asked for every new attachment's id; told to stop asking when the storage goes.
+    QPointer<AttachmentEngine> m_attachmentEngine;
     QString m_attachmentsDir;
     AttachmentFilePool *m_filePool;
     AttachmentUploadProgressEventSender *m_progressSender;
@@ -116,6 +137,8 @@ private:
     QSet<qint64> m_unplacedCopies;
     // This start's folder for what no attachment names, made when the first file goes there.
     QString m_setAsideDir;
+    // The set-aside folders that earlier starts made, as this start found them.
+    QStringList m_earlierSetAsideDirs;
     // At most one running verification per attachment.
     QHash<qint64, AttachmentChecksumCalculator *> m_verifications;
     // Destroyed before the Qt children: the routines it deletes still name the pool.

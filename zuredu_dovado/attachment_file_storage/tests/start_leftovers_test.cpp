@@ -299,10 +299,10 @@ TEST_F(StartLeftoversFixture, ACopyNoLongerWaitedForIsSetAsideOrGoesWithItsAttac
     }
 }
 
-// A backup's files restored ahead of its database, the server run on the database it made: the ids of its new
-// attachments are the backup's, yet the restored files at them are set aside, never written over, whether the new
-// file comes by chunks or as a web upload's claimed copy.
-TEST_F(StartLeftoversFixture, ANewAttachmentSetsAsideTheRestoredFilesAtItsIdInsteadOfWritingOverThem)
+// A backup's files restored ahead of its database, the server run on the database it made: its new attachments take
+// no id whose files are there (a file, a thumbnail or a claimed copy), and the restored files stay where they are,
+// never written over, whether the new file comes by chunks or as a web upload's claimed copy.
+TEST_F(StartLeftoversFixture, ANewAttachmentTakesNoIdWhoseRestoredFilesAreThere)
 {
     deleteStorage();
     QByteArrayList restored;
@@ -321,7 +321,7 @@ TEST_F(StartLeftoversFixture, ANewAttachmentSetsAsideTheRestoredFilesAtItsIdInst
     processEvents();
 
     const qint64 chunked = uploadingAttachment(5, sha1Of("fresh")).attachmentId();
-    ASSERT_LE(chunked, 20);
+    ASSERT_GT(chunked, 20);
     ASSERT_EQ(appendAndWait(chunked, 0, "fresh"), AppendAttachmentChunkError::NoError);
     const QString source = m_dir.filePath(QStringLiteral("upload.bin"));
     ASSERT_TRUE(plant(source, "uploaded"));
@@ -330,7 +330,7 @@ TEST_F(StartLeftoversFixture, ANewAttachmentSetsAsideTheRestoredFilesAtItsIdInst
                          [&](AttachmentFileStorage::StoreOutcome, const QString &path) { staged = path; });
     ASSERT_TRUE(waitFor([&] { return staged.has_value(); }));
     const qint64 web = uploadingAttachment(8, sha1Of("uploaded")).attachmentId();
-    ASSERT_LE(web, 20);
+    ASSERT_GT(web, 20);
     engine()->attachmentEngine()->updateAttachmentState(web,
                                                         AttachmentState::ChecksumVerificationOnServerSideInProgress);
     ASSERT_TRUE(m_storage->claimStagedFile(staged.value_or(QString()), web));

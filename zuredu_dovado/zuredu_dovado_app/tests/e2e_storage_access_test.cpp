@@ -5,12 +5,29 @@
 #include "e2e_post_file.h"
 #include "own_server.h"
 
+#include "append_attachment_chunk_request.h"
+#include "append_attachment_chunk_response.h"
+#include "attachment_changed_event.h"
+#include "create_attachment_request.h"
+#include "create_attachment_response.h"
+#include "create_text_message_request.h"
+#include "create_text_message_response.h"
+#include "set_attachment_file_checksum_request.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QtEndian>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +183,219 @@ TEST(E2eStorageAccessTest, AnAttachmentsLinkToAnotherAccountsFolderIsNamedNotWal
     EXPECT_EQ(modeOf(sharedFile) & 07777, mode_t(0664));
     EXPECT_TRUE(server.output().contains(link)) << server.output().toStdString();
     EXPECT_TRUE(server.stop());
+}
+
+bool plant(const QString &path, const QByteArray &content, mode_t mode = 0644)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size()
+        && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+bool link(const QString &target, const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return QFile::link(target, path);
+}
+
+bool giveToNobody(const QString &path)
+{
+    QStringList paths{path};
+    for (QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        paths.append(it.next());
+    for (const QString &each : paths) {
+        if (::lchown(QFile::encodeName(each).constData(), 65534, 65534) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The files under the folder, links left out, with their contents.
+QStringList filesIn(const QString &folder)
+{
+    QStringList files;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+         it.hasNext();)
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+// Where the attachment's file lies, relative to the attachments folder.
+QString attachmentPath(qint64 attachmentId)
+{
+    uchar idBytes[8];
+    qToLittleEndian<qint64>(attachmentId, idBytes);
+    const QString hex = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArrayView(idBytes, sizeof(idBytes)), QCryptographicHash::Sha1).toHex());
+    return hex.left(2) + QLatin1Char('/') + hex.mid(2, 2) + QLatin1Char('/') + hex.mid(4);
+}
+
+// An attachment whose upload failed its checksum: the row names a file that the test takes away afterwards. The
+// checksum given is the one of `claimed`, which a link would bring.
+qint64 postMismatchedFile(OwnServer &server, const QByteArray &claimed)
+{
+    const auto admin = server.loginAsAdmin();
+    if (!admin)
+        return -1;
+    const qint64 roomId = E2eFixture::createPublicRoom(*admin, QStringLiteral("Finance"), {});
+    const auto message = admin->call<CreateTextMessageResponse>(
+        CreateTextMessageRequest(admin->nextRequestId(), roomId, 0, TextMessageType::Regular, TextMarkupType::TextPlain,
+                                 QStringLiteral("the figures"), QByteArray()));
+    if (!message)
+        return -1;
+    const QByteArray content(claimed.size(), 'u');
+    const auto attachment = admin->call<CreateAttachmentResponse>(
+        CreateAttachmentRequest(admin->nextRequestId(), roomId, message->createdTextMessageId(),
+                                QStringLiteral("figures.csv"), content.size()));
+    if (!attachment || attachment->attachment().isNull())
+        return -1;
+    const qint64 attachmentId = attachment->attachment().attachmentId();
+    admin->call<SetAttachmentFileChecksumResponse>(SetAttachmentFileChecksumRequest(
+        admin->nextRequestId(), attachmentId, QCryptographicHash::hash(claimed, QCryptographicHash::Sha1)));
+    admin->call<AppendAttachmentChunkResponse>(
+        AppendAttachmentChunkRequest(admin->nextRequestId(), attachmentId, 0, content));
+    const auto mismatch = admin->waitForEvent<AttachmentChangedEvent>([&](const AttachmentChangedEvent &event) {
+        return event.attachment().attachmentId() == attachmentId
+            && event.attachment().attachmentState() == AttachmentState::ChecksumVerificationOnServerSideMismatch;
+    });
+    return mismatch ? attachmentId : -1;
+}
+
+// Each row: what an older version or an operator left in the storage (with write access to a folder inside it), a
+// start, and what must be as it was outside the storage, or left alone inside it.
+struct LinkCase {
+    const char *name;
+    bool needsDatabase;                                      // the start's file work runs on a database of earlier runs
+    std::function<bool(OwnServer &, const QString &)> setUp; // the storage's server and an outside folder
+    std::function<QString(OwnServer &, const QString &)> wrongAfterStart; // empty when all is as it should be
+};
+
+QString modeText(const QString &path)
+{
+    return QString::number(modeOf(path) & 07777, 8);
+}
+
+TEST(E2eStorageAccessTest, TheStartFollowsNoLinkItDidNotChoose)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving folders to another account needs root";
+    static constexpr int kOutsideFiles = 2000;
+    std::atomic<bool> swapping{false};
+    std::thread swapper;
+    qint64 waitingId = -1;
+    const std::vector<LinkCase> cases{
+        {"a folder swapped for a link while the walk runs", false,
+         [&](OwnServer &server, const QString &outside) {
+             for (int i = 0; i < kOutsideFiles; ++i) {
+                 // The same names inside and out: a path walked through the link reaches an outside file.
+                 if (!plant(outside + QStringLiteral("/f%1").arg(i), "outside")
+                     || !plant(server.storage() + QStringLiteral("/old/f%1").arg(i), "inside"))
+                     return false;
+             }
+             if (!link(outside, server.storage() + QStringLiteral("/swap")))
+                 return false;
+             swapping = true;
+             const QByteArray a = QFile::encodeName(server.storage() + QStringLiteral("/old"));
+             const QByteArray b = QFile::encodeName(server.storage() + QStringLiteral("/swap"));
+             swapper = std::thread([&swapping, a, b] {
+                 while (swapping)
+                     ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+             });
+             return true;
+         },
+         [&](OwnServer &, const QString &outside) {
+             swapping = false;
+             swapper.join();
+             int changed = 0;
+             for (int i = 0; i < kOutsideFiles; ++i)
+                 changed += (modeOf(outside + QStringLiteral("/f%1").arg(i)) & 07777) != 0644;
+             return changed == 0 ? QString()
+                                 : QStringLiteral("%1 of %2 outside files changed").arg(changed).arg(kOutsideFiles);
+         }},
+        {"a hard link to an outside file", false,
+         [](OwnServer &server, const QString &outside) {
+             return plant(outside + QStringLiteral("/plan.txt"), "plan") && QDir().mkpath(server.storage())
+                 && ::link(QFile::encodeName(outside + QStringLiteral("/plan.txt")).constData(),
+                           QFile::encodeName(server.storage() + QStringLiteral("/plan.txt")).constData())
+                 == 0;
+         },
+         [](OwnServer &, const QString &outside) {
+             const QString mode = modeText(outside + QStringLiteral("/plan.txt"));
+             return mode == QStringLiteral("644") ? QString() : QStringLiteral("the outside file is ") + mode;
+         }},
+        {"the staging folder linked to another account's folder", true,
+         [](OwnServer &server, const QString &outside) {
+             return plant(outside + QStringLiteral("/0b9b6c1e-4f0e-4c4e-9a57-3f1a2b3c4d5e.part"), "a")
+                 && plant(outside + QStringLiteral("/12345"), "b") && giveToNobody(outside)
+                 && link(outside, server.attachmentsDir() + QStringLiteral("/staging"));
+         },
+         [](OwnServer &, const QString &outside) {
+             const QStringList files = filesIn(outside);
+             return files.size() == 2 ? QString() : QStringLiteral("left: ") + files.join(u' ');
+         }},
+        {"the set-aside folder as a link", true,
+         [](OwnServer &server, const QString &outside) {
+             // A file of the storage's own form that no row names, which the start sets aside.
+             return plant(server.attachmentsDir() + QLatin1Char('/') + attachmentPath(77), "unnamed")
+                 && QDir().mkpath(outside) && link(outside, server.attachmentsDir() + QStringLiteral("/set-aside"));
+         },
+         [](OwnServer &, const QString &outside) {
+             const QStringList files = filesIn(outside);
+             return files.isEmpty() ? QString() : QStringLiteral("moved out: ") + files.join(u' ');
+         }},
+        {"the attachments folder linked to another account's folder", true,
+         [](OwnServer &server, const QString &outside) {
+             return plant(outside + QLatin1Char('/') + attachmentPath(77), "theirs") && giveToNobody(outside)
+                 && QDir(server.attachmentsDir()).removeRecursively() && link(outside, server.attachmentsDir());
+         },
+         [](OwnServer &, const QString &outside) {
+             const QStringList files = filesIn(outside);
+             return files == QStringList{attachmentPath(77)} ? QString() : QStringLiteral("now: ") + files.join(u' ');
+         }},
+        {"a link in staging named like a waiting row's id", true,
+         [&](OwnServer &server, const QString &outside) {
+             const QByteArray secret(64, 's');
+             if (!server.start())
+                 return false;
+             const qint64 attachmentId = postMismatchedFile(server, secret);
+             waitingId = attachmentId;
+             if (attachmentId <= 0 || !server.stop())
+                 return false;
+             return plant(outside + QStringLiteral("/secret"), secret, 0600)
+                 && QFile::remove(server.attachmentsDir() + QLatin1Char('/') + attachmentPath(attachmentId))
+                 && link(outside + QStringLiteral("/secret"),
+                         server.attachmentsDir() + QStringLiteral("/staging/") + QString::number(attachmentId));
+         },
+         [&](OwnServer &server, const QString &outside) {
+             const QString placed = server.attachmentsDir() + QLatin1Char('/') + attachmentPath(waitingId);
+             if (QFileInfo(placed).isSymLink())
+                 return QStringLiteral("the link was put in place");
+             return filesIn(outside) == QStringList{QStringLiteral("secret")}
+                 ? QString()
+                 : QStringLiteral("the outside file moved");
+         }},
+    };
+    for (const LinkCase &each : cases) {
+        SCOPED_TRACE(each.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        OwnServer server(dir.filePath(QStringLiteral("storage")));
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        if (each.needsDatabase) {
+            ASSERT_TRUE(server.start()) << server.output().toStdString();
+            ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
+            ASSERT_TRUE(QDir().mkpath(server.attachmentsDir()));
+        }
+        ASSERT_TRUE(each.setUp(server, outside));
+        const bool started = server.start();
+        const QString wrong = each.wrongAfterStart(server, outside);
+        ASSERT_TRUE(started) << server.output().toStdString();
+        EXPECT_EQ(wrong, QString()) << server.output().toStdString();
+        EXPECT_TRUE(server.stop()) << server.lastOutput().toStdString();
+    }
 }
 
 } // namespace

@@ -161,9 +161,9 @@ TEST_F(StartUpDiagnosticsTest, AStorageFolderTheServerMayNotWriteIsNamedWithItsC
                                                       "the server (chown), or choose another storage folder with "
                                                       "--storage-dir.")
                                      : QString();
-    // The folder is made 0555; a start by its owner takes the group's and others' access before anything else.
+    // The folder is made 0555; a start that cannot take the lock changes nothing in it, its access included.
     const QString ownFolder = QStringLiteral("\"%1\" belongs to the user that runs the server, but its permissions "
-                                             "(0500) do not let that user write to it. Give its owner write access "
+                                             "(0555) do not let that user write to it. Give its owner write access "
                                              "(chmod u+w), or choose another storage folder with --storage-dir.");
     const QString lockFile = DatabaseLock::lockFilePath(database());
     ASSERT_TRUE(QDir().mkpath(storage()));

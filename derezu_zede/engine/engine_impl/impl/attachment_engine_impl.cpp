@@ -70,7 +70,10 @@ Attachment AttachmentEngineImpl::createAttachment(qint64 textMessageId, const QS
     }
     AttachmentDao *dao = m_storage->attachmentDao();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const Attachment attachment(dao->nextAttachmentId(), textMessage.textMessageId(), textMessage.roomId(),
+    qint64 attachmentId = dao->nextAttachmentId();
+    while (!isFreeForNewAttachment(attachmentId))
+        attachmentId = dao->nextAttachmentId();
+    const Attachment attachment(attachmentId, textMessage.textMessageId(), textMessage.roomId(),
                                 AttachmentState::Initial, fileName, fileSize, QByteArray(), AttachmentProperties(), now,
                                 now);
     dao->insertAttachment(attachment);

@@ -126,6 +126,16 @@ void GetAttachmentJsonRequestHandler::sendAttachmentFile(const Attachment &attac
         sendAndFinish(JsonResponse::notFound());
         return;
     }
+    // A file of another size is not the attachment's (another upload's, put where it lies by a restore): its bytes
+    // would pass for the attachment's.
+    if (file->size() != attachment.fileSize()) {
+        sendAndFinish(JsonResponse(409,
+                                   QStringLiteral("The attachment's file does not match it: the file has %1 "
+                                                  "bytes, the attachment %2")
+                                       .arg(file->size())
+                                       .arg(attachment.fileSize())));
+        return;
+    }
     HttpResponse *response = finishWithOwnAnswer();
     if (!response)
         return;
