@@ -515,7 +515,6 @@ TEST_F(WebApiFilesUploadTest, ARoomThatFailsAfterAnotherWasServedIsAnsweredWithT
     const Reply reply =
         upload(sharePath(QStringLiteral("?roomId=%1&roomId=%2").arg(m_one).arg(m_three)),
                {jsonPart(R"({"content":"two rooms"})"), filePart("f.txt", "x")}, m_annSession);
-    execDirect("DROP TRIGGER REFUSE_WRITE");
     EXPECT_EQ(reply.status, 202) << reply.body.constData();
     EXPECT_EQ(reply.json.value(QStringLiteral("storedRoomIds")).toArray(), QJsonArray({m_one}));
     EXPECT_TRUE(reply.json.value(QStringLiteral("notReadyFileNames")).toArray().isEmpty());
@@ -524,6 +523,18 @@ TEST_F(WebApiFilesUploadTest, ARoomThatFailsAfterAnotherWasServedIsAnsweredWithT
     const QList<Attachment> attachments = attachmentsOf(latestOfAnn(m_one).textMessageId());
     ASSERT_EQ(attachments.size(), 1);
     EXPECT_EQ(attachments.first().attachmentState().value(), AttachmentState::ReadyForDownloadFromServerToClient);
+
+    // The message alone, without a file: the second room's failure rolls back nothing of the first room's, whose
+    // message is committed before the second room is served, and the answer names only what is stored.
+    finishTurn();
+    const Reply textOnly = upload(sharePath(QStringLiteral("?roomId=%1&roomId=%2").arg(m_one).arg(m_three)),
+                                  {jsonPart(R"({"content":"text only"})")}, m_annSession);
+    execDirect("DROP TRIGGER REFUSE_WRITE");
+    finishTurn();
+    const bool isStoredInTheFirst = latestOfAnn(m_one).text() == QStringLiteral("text only");
+    EXPECT_TRUE(isStoredInTheFirst);
+    EXPECT_EQ(textOnly.status, isStoredInTheFirst ? 202 : 503) << textOnly.body.constData();
+    EXPECT_TRUE(latestOfAnn(m_three).isNull());
 }
 
 // The message and its files are committed; the write that marks the second file ready fails. That file is stored

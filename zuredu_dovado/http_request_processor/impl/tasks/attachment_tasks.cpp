@@ -196,7 +196,18 @@ void CreateTextMessageTask::onResponseCreated(Response *response)
         return;
     }
     if (m_fileParts.isEmpty()) {
-        finish(JsonResponse::ok());
+        // The message is stored once its turn commits, not before: a room served after it starts on a turn of its
+        // own, whose failure cannot roll this one back.
+        const QPointer<CreateTextMessageTask> self(this);
+        CommitGate::afterCommit(
+            [self] {
+                if (self)
+                    self->finish(JsonResponse::ok());
+            },
+            [self] {
+                if (self)
+                    self->finish(JsonResponse::refusal(client_server_protocol::ResponseError::storageFailure()));
+            });
         return;
     }
     startSubTask(new AddAttachmentsTask(handler(), m_roomId, created->createdTextMessageId(), m_fileParts,
