@@ -74,10 +74,8 @@ void RequestHandler::answerFailedWork()
 void RequestHandler::answerFailure()
 {
     const client_server_protocol::ResponseError failure = client_server_protocol::ResponseError::storageFailure();
-    const QSharedPointer<client_server_protocol::Response> form =
-        client_server_protocol::Response::createErrorResponse(m_requestType, m_requestId, failure);
-    if (form) {
-        finalize(static_cast<client_server_protocol::Response *>(form->clone()));
+    if (client_server_protocol::Response *form = failureResponse(failure)) {
+        finalize(form);
         return;
     }
     // The request's answer carries no error: its sender learns of the failure in the general way, in the answer's
@@ -91,6 +89,14 @@ void RequestHandler::answerFailure()
         emit failedWithoutResponse(failure.errorText());
     }
     deleteLater();
+}
+
+client_server_protocol::Response *RequestHandler::failureResponse(
+    const client_server_protocol::ResponseError &failure) const
+{
+    const QSharedPointer<client_server_protocol::Response> form =
+        client_server_protocol::Response::createFailureResponse(m_requestType, m_requestId, failure);
+    return form ? static_cast<client_server_protocol::Response *>(form->clone()) : nullptr;
 }
 
 TcpConnection *RequestHandler::connection() const

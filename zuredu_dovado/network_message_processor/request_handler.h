@@ -17,6 +17,7 @@ class ZureduDovado;
 namespace client_server_protocol {
 class Request;
 class Response;
+class ResponseError;
 } // namespace client_server_protocol
 
 // One received request and its one answer. A factory makes the handler with a copy of the request and the
@@ -87,6 +88,11 @@ signals:
 
 protected:
     virtual client_server_protocol::Response *handle();
+    // The request's answer when its work failed with the error: its own response carrying the error
+    // (Response::createFailureResponse), or null when that response cannot carry one. A handler whose response
+    // tells its outcome in a field of its own gives that form.
+    virtual client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const;
 
 protected slots:
     // Emits the response (or logs that there is none) and ends the handler.
@@ -99,7 +105,8 @@ protected:
     ZureduDovado *m_server = nullptr;
 
 private:
-    // Answers with the request's failure form: its error response, or the error the sender is told in its own way.
+    // Answers with the request's failure form: its failure response, or the error the sender is told in its own
+    // way.
     void answerFailure();
 
     QHostAddress m_peerAddress;

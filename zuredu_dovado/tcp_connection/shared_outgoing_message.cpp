@@ -1,5 +1,6 @@
 #include "shared_outgoing_message.h"
 
+#include "append_attachment_chunk_response.h"
 #include "data_frame.h"
 #include "network_message.h"
 #include "output_budget.h"
@@ -150,6 +151,15 @@ QSharedPointer<const NetworkMessage> SharedOutgoingMessage::failureFormOf(const 
     if (!message.isResponse())
         return {};
     const auto &response = static_cast<const client_server_protocol::Response &>(message);
+    // A chunk tells its outcome in a field of its own: one refused stays so, one answered as written becomes an
+    // unknown error, which never reads as a stored chunk.
+    if (message.type() == client_server_protocol::NetworkMessageType::AppendAttachmentChunkResponse) {
+        const auto &chunk = static_cast<const client_server_protocol::AppendAttachmentChunkResponse &>(message);
+        if (chunk.chunkError().value() != AppendAttachmentChunkError::NoError)
+            return QSharedPointer<const NetworkMessage>(message.clone());
+        return QSharedPointer<const NetworkMessage>(new client_server_protocol::AppendAttachmentChunkResponse(
+            chunk.requestId(), chunk.attachmentId(), AppendAttachmentChunkError::UnknownError));
+    }
     // A refusal stays what it was.
     if (response.error().errorCode() != 0)
         return QSharedPointer<const NetworkMessage>(message.clone());

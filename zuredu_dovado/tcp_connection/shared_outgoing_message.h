@@ -71,7 +71,8 @@ public:
                      std::function<void()> then);
 
     // What a message becomes when it cannot go as it is (the writes before it were rolled back, or it could not be
-    // encoded): an answer its storage failure form (a refusal stays as it was), an event nothing (null).
+    // encoded): an answer its storage failure form (a refusal stays as it was; a chunk's answer tells it by its
+    // outcome, an unknown error), an event nothing (null).
     static QSharedPointer<const client_server_protocol::NetworkMessage> failureFormOf(
         const client_server_protocol::NetworkMessage &message);
 

@@ -48,6 +48,16 @@ QSharedPointer<Response> Response::createErrorResponse(NetworkMessageType reques
     return client_server_protocol_impl::NetworkMessageDispatch::errorResponse(requestType, requestId, error);
 }
 
+QSharedPointer<Response> Response::createFailureResponse(NetworkMessageType requestType, quint32 requestId,
+                                                        const ResponseError &error)
+{
+    const NetworkMessageType responseType =
+        client_server_protocol_impl::NetworkMessageDispatch::responseTypeOf(requestType);
+    if (responseType == NetworkMessageType::Unknown)
+        return {};
+    return client_server_protocol_impl::NetworkMessageDispatch::errorResponseOfType(responseType, requestId, error);
+}
+
 QSharedPointer<Response> Response::withError(const ResponseError &error) const
 {
     return client_server_protocol_impl::NetworkMessageDispatch::errorResponseOfType(type(), m_requestId, error);

@@ -25,6 +25,12 @@ public:
     static QSharedPointer<Response> createErrorResponse(const Request &request, const ResponseError &error);
     static QSharedPointer<Response> createErrorResponse(NetworkMessageType requestType, quint32 requestId,
                                                         const ResponseError &error);
+    // The answer to a request of the type that failed while it was carried out: the request's own response
+    // ("XRequest" is answered by "XResponse") with the request id and the error; null when that response carries
+    // no error, or the type has none. Unlike createErrorResponse, whose types are the ones a refusal is answered
+    // with, this covers every request whose response can tell a failure.
+    static QSharedPointer<Response> createFailureResponse(NetworkMessageType requestType, quint32 requestId,
+                                                          const ResponseError &error);
     // This answer's failure form: a response of its type to the same request, carrying the error and no data.
     QSharedPointer<Response> withError(const ResponseError &error) const;
 

@@ -10,6 +10,7 @@
 #include "network_message_class_headers.h"
 
 #include <QDebug>
+#include <QHash>
 
 #include <string_view>
 #include <type_traits>
@@ -163,6 +164,28 @@ QSharedPointer<Response> NetworkMessageDispatch::errorResponseOfType(NetworkMess
 #undef TESMAR_ERROR_FORM_CASE
     }
     return {};
+}
+
+NetworkMessageType NetworkMessageDispatch::responseTypeOf(NetworkMessageType requestType)
+{
+    static const QHash<int, NetworkMessageType> responses = [] {
+        QHash<QString, NetworkMessageType> byName;
+#define TESMAR_BY_NAME_ENTRY(name, number) byName.insert(QStringLiteral(#name), NetworkMessageType::name);
+        TESMAR_NETWORK_MESSAGE_TYPES(TESMAR_BY_NAME_ENTRY)
+#undef TESMAR_BY_NAME_ENTRY
+        const QLatin1StringView requestSuffix("Request");
+        QHash<int, NetworkMessageType> paired;
+        for (auto it = byName.cbegin(); it != byName.cend(); ++it) {
+            if (!it.key().endsWith(requestSuffix) || !hasMessageClass(it.value()))
+                continue;
+            const auto response =
+                byName.constFind(it.key().chopped(requestSuffix.size()) + QStringLiteral("Response"));
+            if (response != byName.cend() && hasMessageClass(response.value()))
+                paired.insert(it.value().toInt(), response.value());
+        }
+        return paired;
+    }();
+    return responses.value(requestType.toInt(), NetworkMessageType::Unknown);
 }
 
 bool NetworkMessageDispatch::hasMessageClass(NetworkMessageType type)

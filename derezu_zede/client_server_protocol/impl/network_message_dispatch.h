@@ -32,6 +32,10 @@ public:
     static QSharedPointer<client_server_protocol::Response> errorResponseOfType(
         client_server_protocol::NetworkMessageType responseType, quint32 requestId,
         const client_server_protocol::ResponseError &error);
+    // The type of the response that answers a request type: "XRequest" is answered by "XResponse". Unknown for a
+    // type that is no request with a class, or whose response has no class.
+    static client_server_protocol::NetworkMessageType responseTypeOf(
+        client_server_protocol::NetworkMessageType requestType);
     // Whether a message class has registered for the type.
     static bool hasMessageClass(client_server_protocol::NetworkMessageType type);
 };

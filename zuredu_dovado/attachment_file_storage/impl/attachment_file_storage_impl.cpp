@@ -53,6 +53,10 @@ constexpr qsizetype kVerificationScanBatch = 1000;
 constexpr qsizetype kCopyBlockSize = 1024 * 1024;
 // A staged file not yet claimed by an attachment; a claimed one is named by the attachment's id alone.
 constexpr char kStagedSuffix[] = ".part";
+// The pauses before a copy that could not be put in place is tried again: soon at first, for a folder in the way
+// for a moment, then at most once a minute.
+constexpr int kFirstPlacementRetryMs = 1000;
+constexpr int kMaxPlacementRetryMs = 60 * 1000;
 
 // " (ids 3, 5)", the first few of them, for a log line.
 QString idList(const QList<qint64> &ids)
@@ -187,8 +191,12 @@ AttachmentFileStorageImpl::AttachmentFileStorageImpl(Engine *engine, const QStri
     , m_progressSender(new AttachmentUploadProgressEventSender(this))
     , m_uploads(new UnfinishedUploadTracker(this))
     , m_startingDatabase(database)
+    , m_placementRetry(new QTimer(this))
+    , m_placementRetryMs(kFirstPlacementRetryMs)
 {
     setObjectName(QString::fromLatin1(staticMetaObject.className()));
+    m_placementRetry->setSingleShot(true);
+    connect(m_placementRetry, &QTimer::timeout, this, &AttachmentFileStorageImpl::retryUnplacedCopies);
     connect(engine, &Engine::engineEvent, this, &AttachmentFileStorageImpl::onEngineEvent);
     connect(engine, &Engine::committedEngineEvent, this, &AttachmentFileStorageImpl::onCommittedEngineEvent);
     if (!QDir::isRelativePath(m_attachmentsDir)
@@ -381,10 +389,39 @@ bool AttachmentFileStorageImpl::placeClaimedFile(qint64 attachmentId)
         qCritical() << "Cannot put the uploaded file of attachment" << attachmentId << "in place:" << filePath
                     << "; its copy" << claimedPath(attachmentId) << "is kept to be put in place later";
         m_unplacedCopies.insert(attachmentId);
+        schedulePlacementRetry();
         return false;
     }
     m_uploads->onFileWritten(attachmentId, QFileInfo(filePath).size());
     return true;
+}
+
+void AttachmentFileStorageImpl::schedulePlacementRetry()
+{
+    if (!m_placementRetry->isActive())
+        m_placementRetry->start(m_placementRetryMs);
+}
+
+void AttachmentFileStorageImpl::retryUnplacedCopies()
+{
+    const QList<qint64> waiting = m_unplacedCopies.values();
+    int placed = 0;
+    for (qint64 attachmentId : waiting) {
+        // Its row waits in verification; the verification is what makes it ready, now that its file is there.
+        if (m_unplacedCopies.contains(attachmentId) && placeClaimedFile(attachmentId)) {
+            ++placed;
+            verifyChecksum(attachmentId, nullptr, {});
+        }
+    }
+    if (placed > 0)
+        qInfo() << "Uploaded files put in place after all:" << placed << "; still waiting:" << m_unplacedCopies.size();
+    if (m_unplacedCopies.isEmpty()) {
+        m_placementRetryMs = kFirstPlacementRetryMs;
+        m_placementRetry->stop();
+        return;
+    }
+    m_placementRetryMs = std::min(2 * m_placementRetryMs, kMaxPlacementRetryMs);
+    m_placementRetry->start(m_placementRetryMs);
 }
 
 void AttachmentFileStorageImpl::dropUnplacedCopy(qint64 attachmentId, bool attachmentDeleted)
@@ -511,7 +548,8 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                     attachments->attachmentsByAttachmentIds(ids.mid(first, kVerificationScanBatch));
                 for (const Attachment &attachment : batch.attachments()) {
                     if (attachment.attachmentState() == AttachmentState::ChecksumVerificationOnServerSideInProgress) {
-                        // A copy that could not be put in place a moment ago waits for the next start.
+                        // A copy that could not be put in place a moment ago is verified once its retry places
+                        // it.
                         if (m_unplacedCopies.contains(attachment.attachmentId()))
                             continue;
                         verifyChecksum(attachment.attachmentId(), nullptr, {});

@@ -12,6 +12,8 @@
 #include <QStringList>
 
 class AttachmentEngine;
+class QTimer;
+
 class EngineEvent;
 
 namespace attachment_file_storage_impl {
@@ -79,6 +81,10 @@ private:
     // Renames the claimed file of a committed attachment to the attachment's path; false when it could not be,
     // and the copy is kept for the next try.
     bool placeClaimedFile(qint64 attachmentId);
+    // Puts in place, while the server runs, the copies that could not be so far, and verifies each that comes into
+    // place; while any is left, it is tried again after a pause that doubles up to a minute.
+    void retryUnplacedCopies();
+    void schedulePlacementRetry();
     // The claimed copy that failed to come into place is no longer waited for (its attachment's file was written
     // anew or the attachment deleted): removed with the attachment, set aside otherwise.
     void dropUnplacedCopy(qint64 attachmentId, bool attachmentDeleted);
@@ -135,6 +141,9 @@ private:
     StartingDatabase m_startingDatabase;
     // Attachments whose claimed copy waits in the staging folder because putting it in place failed.
     QSet<qint64> m_unplacedCopies;
+    // Runs retryUnplacedCopies while copies wait; the pause before its next run.
+    QTimer *m_placementRetry;
+    int m_placementRetryMs;
     // This start's folder for what no attachment names, made when the first file goes there.
     QString m_setAsideDir;
     // The set-aside folders that earlier starts made, as this start found them.

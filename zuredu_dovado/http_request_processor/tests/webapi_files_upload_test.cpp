@@ -236,11 +236,12 @@ TEST_F(WebApiFilesUploadTest, RoomsAreServedInQueryOrderAndTheFirstRefusalEndsTh
     const Reply refused =
         upload(sharePath(QStringLiteral("?roomId=%1&roomId=%2&roomId=%3").arg(m_one).arg(m_two).arg(m_three)),
                {jsonPart(R"({"content":"shared"})"), filePart("f.txt", "x")}, m_annSession);
-    // ann is not in the second room: to her it is missing.
+    // ann is not in the second room: to her it is missing, and every room's rule is asked before anything is
+    // stored in the first.
     EXPECT_EQ(refused.status, 404);
     EXPECT_EQ(errorText(refused), QString());
-    EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("shared"));
-    EXPECT_EQ(attachmentsOf(latestOfAnn(m_one).textMessageId()).size(), 1);
+    EXPECT_EQ(latestOfAnn(m_one).textMessageId(), m_message);
+    EXPECT_EQ(engine()->attachmentEngine()->attachmentCount(), 0);
     EXPECT_TRUE(latestOfAnn(m_two).isNull());
     EXPECT_TRUE(latestOfAnn(m_three).isNull());
 
@@ -499,6 +500,132 @@ TEST_F(WebApiFilesUploadTest, TheRulesOfTheMessageAndOfItsFilesAreAskedBeforeAny
     EXPECT_NE(latestOfAnn(m_one).text(), QStringLiteral("copy fails"));
     EXPECT_TRUE(attachmentsOf(bobsMessage).isEmpty());
     EXPECT_TRUE(attachmentsOf(m_message).isEmpty());
+}
+
+// Once a room's message and files are committed, a later room that fails does not make the answer a failure: a
+// browser told so would post the message again where it is stored. The answer names the rooms served and the
+// files not ready.
+TEST_F(WebApiFilesUploadTest, ARoomThatFailsAfterAnotherWasServedIsAnsweredWithTheRoomsServed)
+{
+    finishTurn();
+    execDirect(QStringLiteral("CREATE TRIGGER REFUSE_WRITE BEFORE INSERT ON TEXT_MESSAGE WHEN NEW.ROOM_ID = %1 "
+                              "BEGIN SELECT RAISE(ABORT, 'the disk is gone'); END")
+                   .arg(m_three)
+                   .toUtf8());
+    const Reply reply =
+        upload(sharePath(QStringLiteral("?roomId=%1&roomId=%2").arg(m_one).arg(m_three)),
+               {jsonPart(R"({"content":"two rooms"})"), filePart("f.txt", "x")}, m_annSession);
+    EXPECT_EQ(reply.status, 202) << reply.body.constData();
+    EXPECT_EQ(reply.json.value(QStringLiteral("storedRoomIds")).toArray(), QJsonArray({m_one}));
+    EXPECT_TRUE(reply.json.value(QStringLiteral("notReadyFileNames")).toArray().isEmpty());
+    EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("two rooms"));
+    EXPECT_TRUE(latestOfAnn(m_three).isNull());
+    const QList<Attachment> attachments = attachmentsOf(latestOfAnn(m_one).textMessageId());
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(attachments.first().attachmentState().value(), AttachmentState::ReadyForDownloadFromServerToClient);
+
+    // The message alone, without a file: the second room's failure rolls back nothing of the first room's, whose
+    // message is committed before the second room is served, and the answer names only what is stored.
+    finishTurn();
+    const Reply textOnly = upload(sharePath(QStringLiteral("?roomId=%1&roomId=%2").arg(m_one).arg(m_three)),
+                                  {jsonPart(R"({"content":"text only"})")}, m_annSession);
+    execDirect("DROP TRIGGER REFUSE_WRITE");
+    finishTurn();
+    const bool isStoredInTheFirst = latestOfAnn(m_one).text() == QStringLiteral("text only");
+    EXPECT_TRUE(isStoredInTheFirst);
+    EXPECT_EQ(textOnly.status, isStoredInTheFirst ? 202 : 503) << textOnly.body.constData();
+    EXPECT_TRUE(latestOfAnn(m_three).isNull());
+}
+
+// The message and its files are committed; the write that marks the second file ready fails. That file is stored
+// but not ready, the others are ready, and the answer says so instead of "not carried out".
+TEST_F(WebApiFilesUploadTest, AFileWhoseVerificationCannotBeWrittenIsAnsweredAsStoredButNotReady)
+{
+    finishTurn();
+    execDirect(QStringLiteral("CREATE TRIGGER REFUSE_READY BEFORE UPDATE ON ATTACHMENT WHEN NEW.FILE_NAME = 'b.txt' "
+                              "AND NEW.ATTACHMENT_STATE = %1 BEGIN SELECT RAISE(ABORT, 'the disk is gone'); END")
+                   .arg(int(AttachmentState::ReadyForDownloadFromServerToClient))
+                   .toUtf8());
+    const struct {
+        const char *name;
+        QString path;
+        QList<Part> parts;
+    } cases[] = {
+        {"share files",
+         sharePath(QStringLiteral("?roomId=%1").arg(m_three)),
+         {jsonPart(R"({"content":"three files"})"), filePart("a.txt", "aaa"), filePart("b.txt", "bb"),
+          filePart("c.txt", "c")}},
+        {"attach files", attachPath(m_message), {filePart("a.txt", "aaa"), filePart("b.txt", "bb")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply reply = upload(c.path, c.parts, m_annSession);
+        EXPECT_EQ(reply.status, 202) << reply.body.constData();
+        EXPECT_EQ(reply.json.value(QStringLiteral("notReadyFileNames")).toArray(), QJsonArray({"b.txt"}));
+        const qint64 messageId =
+            c.path.contains(QLatin1String("share-files")) ? latestOfAnn(m_three).textMessageId() : m_message;
+        const QList<Attachment> attachments = attachmentsOf(messageId);
+        ASSERT_EQ(attachments.size(), c.parts.size() - (c.parts.first().content.startsWith('{') ? 1 : 0));
+        for (const Attachment &attachment : attachments) {
+            SCOPED_TRACE(qPrintable(attachment.fileName()));
+            EXPECT_EQ(attachment.attachmentState().value(),
+                      attachment.fileName() == QStringLiteral("b.txt")
+                          ? AttachmentState::ChecksumVerificationOnServerSideInProgress
+                          : AttachmentState::ReadyForDownloadFromServerToClient);
+        }
+    }
+    execDirect("DROP TRIGGER REFUSE_READY");
+}
+
+// A file in the way of the folder an uploaded file goes to: the file stays in staging, the answer says it is stored
+// but not ready, and once the way is clear it comes into place and is verified while the server runs.
+TEST_F(WebApiFilesUploadTest, AFileThatCannotBePutInPlaceIsAnsweredAsNotReadyAndPlacedLater)
+{
+    AttachmentFileStorage *storage = server()->attachmentFileStorage();
+    QStringList blockers;
+    for (qint64 id = 1; id <= 4; ++id) {
+        const QString folder = QFileInfo(storage->attachmentFilePath(id)).absolutePath();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        if (!QFileInfo::exists(folder)) {
+            ASSERT_TRUE(FileUtil::writeAll(folder, "in the way"));
+            blockers.append(folder);
+        }
+    }
+    const struct {
+        const char *name;
+        QString path;
+        QList<Part> parts;
+    } cases[] = {
+        {"share files",
+         sharePath(QStringLiteral("?roomId=%1").arg(m_three)),
+         {jsonPart(R"({"content":"blocked"})"), filePart("a.txt", "aaa")}},
+        {"attach files", attachPath(m_message), {filePart("b.txt", "bb")}},
+    };
+    QList<qint64> ids;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply reply = upload(c.path, c.parts, m_annSession);
+        EXPECT_EQ(reply.status, 202) << reply.body.constData();
+        EXPECT_EQ(reply.json.value(QStringLiteral("notReadyFileNames")).toArray(),
+                  QJsonArray({QString::fromLatin1(c.parts.last().head.split('"').at(3))}));
+        const qint64 messageId =
+            c.path.contains(QLatin1String("share-files")) ? latestOfAnn(m_three).textMessageId() : m_message;
+        const QList<Attachment> attachments = attachmentsOf(messageId);
+        ASSERT_EQ(attachments.size(), 1);
+        EXPECT_EQ(attachments.first().attachmentState().value(),
+                  AttachmentState::ChecksumVerificationOnServerSideInProgress);
+        ids.append(attachments.first().attachmentId());
+    }
+    for (const QString &blocker : std::as_const(blockers))
+        ASSERT_TRUE(QFile::remove(blocker));
+    for (int i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(waitFor([&] {
+            return engine()->attachmentEngine()->attachmentByAttachmentId(ids.at(i)).attachmentState().value()
+                   == AttachmentState::ReadyForDownloadFromServerToClient;
+        }));
+        EXPECT_EQ(storedFile(ids.at(i)), cases[i].parts.last().content);
+    }
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 #include "processor_fixture.h"
 #include "request_handler.h"
 
+#include "append_attachment_chunk_request.h"
+#include "append_attachment_chunk_response.h"
 #include "clear_storage_cache_request.h"
 #include "clear_storage_cache_response.h"
+#include "data_layer_exception.h"
 #include "log_capture.h"
+#include "network_message_type.h"
 #include "peer_log_limiter.h"
 #include "ping_times_request.h"
 #include "send_invite_request.h"
@@ -16,7 +20,9 @@
 #include "user_session.h"
 #include "user_session_expirer.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <memory>
@@ -190,6 +196,139 @@ TEST_F(NetworkMessageProcessorTest, AHandlerAnswersOnceWithinItsStartAndIsDelete
 
 // A client repeats a refused request at will: its denial lines are limited per user and type, so that one user's
 // flood neither fills the log nor hides another user's first refusal.
+// A request of any type: a failure's answer is chosen by the request's type and id alone.
+class AnyRequest : public Request
+{
+public:
+    AnyRequest(NetworkMessageType type, quint32 requestId)
+        : Request(type, requestId)
+    {
+    }
+    ArgList toArgs() const override { return {}; }
+};
+
+// A handler whose work fails in the database.
+class FailingHandler : public RequestHandler
+{
+protected:
+    Response *handle() override
+    {
+        throw DataLayerException(QStringLiteral("FailingHandler"), QStringLiteral("the disk is gone"));
+    }
+};
+
+// The answer a handler gives when its work fails: the response, or the text of the error sent in its place.
+struct FailureAnswer {
+    std::shared_ptr<Response> response;
+    QString failedWithout;
+};
+
+FailureAnswer failureAnswerOf(RequestHandler *handler, const Request &request)
+{
+    handler->setRequest(request);
+    FailureAnswer answer;
+    QObject::connect(handler, &RequestHandler::responseCreated, handler,
+                     [&answer](Response *response) { answer.response.reset(response); });
+    QObject::connect(handler, &RequestHandler::failedWithoutResponse, handler,
+                     [&answer](const QString &text) { answer.failedWithout = text; });
+    handler->start();
+    return answer;
+}
+
+// Over the whole registry: a request whose work fails is answered by its own response ("XRequest" by "XResponse")
+// carrying the storage failure, so that a client waiting for that response by its id hears of it. Only where that
+// response cannot carry an error does the failure go the general way; those are listed here, and a request type
+// added later whose response cannot tell a failure fails this table until it is looked at.
+TEST_F(NetworkMessageProcessorTest, ARequestWhoseWorkFailsIsAnsweredByItsOwnResponseWhereThatCanCarryAnError)
+{
+    // Their responses have no form that carries an error without their data (most are reads, which the client asks
+    // again), or, for the chunk, none at all: its own handler answers by the chunk's outcome (see below).
+    const QSet<NetworkMessageType::Value> answeredByTheEvent = {
+        NetworkMessageType::PresenceStatusesRequest, NetworkMessageType::UserPicturesChecksumRequest,
+        NetworkMessageType::UserPictureRequest, NetworkMessageType::AppendAttachmentChunkRequest,
+        NetworkMessageType::AttachmentChunkRequest, NetworkMessageType::TextMessageSummaryChecksumsRequest,
+        NetworkMessageType::TextMessagePagesRequest, NetworkMessageType::TextMessageIdToLastModifiedRequest,
+        NetworkMessageType::AttachmentSummaryChecksumsRequest, NetworkMessageType::AttachmentPagesRequest,
+        NetworkMessageType::AttachmentIdToLastModifiedRequest, NetworkMessageType::AttachmentFileInfoRequest,
+        NetworkMessageType::UsersToRoomsChartRequest, NetworkMessageType::RoomsByRoomIdsRequest,
+        NetworkMessageType::UsersByUserIdsRequest, NetworkMessageType::AttachmentThumbnailRequest,
+        NetworkMessageType::CreateAttachmentRequest, NetworkMessageType::AttachmentsRequest,
+        NetworkMessageType::TextMessagesRequest, NetworkMessageType::ServerHealthRequest,
+        NetworkMessageType::UserIntercomSummariesRequest, NetworkMessageType::PingScoresRequest,
+        NetworkMessageType::PingTimesRequest, NetworkMessageType::TransmitSvcVideoFrameRequest,
+        NetworkMessageType::LatestTextMessagesInRoomRequest, NetworkMessageType::SearchUserRequest,
+        NetworkMessageType::UserThumbnailsRequest, NetworkMessageType::IsUserNameAvailableRequest,
+        NetworkMessageType::BasicGlobalPermissionsRequest, NetworkMessageType::RenewWebApiAccessTokenRequest,
+        NetworkMessageType::ServerCrashReportsRequest, NetworkMessageType::UserSessionInfosRequest,
+        NetworkMessageType::BasicPublicRoomPermissionsRequest,
+        NetworkMessageType::ForceUserToChangeItsPasswordRequest,
+        NetworkMessageType::BasicPrivateRoomPermissionsRequest, NetworkMessageType::DirectoryServerOptionsRequest,
+        NetworkMessageType::ServerPushNotificationOptionsRequest, NetworkMessageType::SmtpServerOptionsRequest,
+        NetworkMessageType::SendTestEmailRequest, NetworkMessageType::UserSelfRegistrationOptionsRequest,
+        NetworkMessageType::UserSelfRegistrationRequirementsRequest, NetworkMessageType::UserSelfRegistrationRequest,
+        NetworkMessageType::SendEmailAddressVerificationCodeRequest,
+        NetworkMessageType::CheckEmailAddressVerificationCodeRequest, NetworkMessageType::TextMessagesInRoomRequest,
+        NetworkMessageType::TransmitVideoFrameRequest, NetworkMessageType::ClearStorageCacheRequest,
+        NetworkMessageType::TextMessageBundleRequest, NetworkMessageType::TelemetrySnapshotsRequest,
+        NetworkMessageType::FirebaseOptionsRequest, NetworkMessageType::RoomPicturesChecksumRequest,
+        NetworkMessageType::RoomPictureRequest, NetworkMessageType::WebClientOptionsRequest,
+        NetworkMessageType::StartCallRequest,
+    };
+    QHash<QString, NetworkMessageType> byName;
+    for (const NetworkMessageType type : NetworkMessageType::allTypes())
+        byName.insert(type.name(), type);
+    const ResponseError failure = ResponseError::storageFailure();
+    QStringList unexpected;
+    int answeredByResponse = 0;
+    for (const NetworkMessageType type : NetworkMessageType::allTypes()) {
+        const QString name = type.name();
+        if (!name.endsWith(QLatin1String("Request")))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        const NetworkMessageType responseType =
+            byName.value(name.chopped(7) + QStringLiteral("Response"), NetworkMessageType::Unknown);
+        const FailureAnswer answer = failureAnswerOf(new FailingHandler, AnyRequest(type, 77));
+        if (answer.response) {
+            ++answeredByResponse;
+            EXPECT_EQ(answer.response->type(), responseType);
+            EXPECT_EQ(answer.response->requestId(), 77u);
+            EXPECT_EQ(answer.response->error().errorText(), failure.errorText());
+            EXPECT_TRUE(answer.failedWithout.isEmpty());
+            EXPECT_FALSE(answeredByTheEvent.contains(type.value()));
+        } else {
+            EXPECT_EQ(answer.failedWithout, failure.errorText());
+            if (responseType != NetworkMessageType::Unknown && !answeredByTheEvent.contains(type.value()))
+                unexpected.append(name);
+        }
+    }
+    EXPECT_TRUE(unexpected.isEmpty()) << "answered by the event though a response exists: "
+                                      << unexpected.join(QStringLiteral(", ")).toStdString();
+    // The denial table's 59 and the requests whose failures its table left to the event.
+    EXPECT_GT(answeredByResponse, 59);
+    processEvents();
+}
+
+// The chunk's response carries no error; it tells the failure by the chunk's outcome, which never reads as stored.
+TEST_F(NetworkMessageProcessorTest, AChunkWhoseWorkFailsIsAnsweredByItsResponseWithAnUnknownError)
+{
+    const AppendAttachmentChunkRequest chunk(9, 1234, 0, QByteArray("data"));
+    RequestHandler *handler = m_processor->createLoggedInRequestHandler(chunk, m_ann, QByteArray("session"));
+    ASSERT_NE(handler, nullptr);
+    handler->setRequest(chunk);
+    FailureAnswer answer;
+    QObject::connect(handler, &RequestHandler::responseCreated, handler,
+                     [&answer](Response *response) { answer.response.reset(response); });
+    QObject::connect(handler, &RequestHandler::failedWithoutResponse, handler,
+                     [&answer](const QString &text) { answer.failedWithout = text; });
+    handler->answerStorageFailure(DataLayerException(QStringLiteral("test"), QStringLiteral("the disk is gone")));
+    const auto *response = dynamic_cast<const AppendAttachmentChunkResponse *>(answer.response.get());
+    ASSERT_NE(response, nullptr) << answer.failedWithout.toStdString();
+    EXPECT_EQ(response->requestId(), 9u);
+    EXPECT_EQ(response->attachmentId(), 1234);
+    EXPECT_EQ(response->chunkError(), AppendAttachmentChunkError::UnknownError);
+    processEvents();
+}
+
 TEST_F(NetworkMessageProcessorTest, ARepeatedDenialIsLoggedAFewTimesPerUserAndType)
 {
     PeerLogLimiter::instance().reset();

@@ -502,9 +502,11 @@ TEST_F(RoomRequestHandlersTest, AClearingThatCannotBeWrittenIsAnsweredAsFailedAn
     const QPointer<RequestHandler> running = handler;
     handler->start();
     ASSERT_TRUE(waitFor([&] { return running.isNull(); }));
-    // Its answer names no error of its own: the failure goes the general way (a server error in the answer's place).
-    EXPECT_EQ(answer, nullptr);
-    EXPECT_EQ(failedWithout, ResponseError::storageFailure().errorText());
+    // Answered by its own response, which carries the failure.
+    ASSERT_NE(dynamic_cast<ClearChatHistoryResponse *>(answer.get()), nullptr);
+    EXPECT_EQ(answer->requestId(), 1u);
+    EXPECT_EQ(answer->error().errorText(), ResponseError::storageFailure().errorText());
+    EXPECT_TRUE(failedWithout.isEmpty());
     finishTurn();
     EXPECT_TRUE(exists(first.textMessageId()));
     EXPECT_TRUE(exists(second.textMessageId()));

@@ -8,6 +8,10 @@
 #include "http_request_body.h"
 #include "number_util.h"
 
+#include "data_layer_exception.h"
+#include "response_error.h"
+
+#include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -109,6 +113,14 @@ void ShareFilesJsonRequestHandler::start()
     if (error.isOk()) {
         m_content = parseShareFilesRequest(request(), &error);
     }
+    // Every room's rule is asked before anything is copied or stored: a room the user may not post to refuses the
+    // whole request, rather than ending it after the rooms before it got the message. Each is asked again when its
+    // turn comes.
+    for (qsizetype index = 0; error.isOk() && index < m_roomIds.size(); ++index) {
+        error = ruleRefusal(client_server_protocol::CreateTextMessageRequest(
+            0, m_roomIds.at(index), 0, TextMessageType::Regular, TextMarkupType::TextPlain, m_content.text,
+            QByteArray()));
+    }
     if (error.isOk())
         error = startTask(m_roomIds.at(0));
     if (!error.isOk())
@@ -127,17 +139,42 @@ void ShareFilesJsonRequestHandler::onTaskFinished(const JsonResponse &result)
     // A room's message stored with files not yet ready is served all the same: the next rooms get theirs, and the
     // answer names every file not ready.
     const QStringList notReady = result.notReadyFileNames();
-    m_notReadyFileNames += notReady;
-    const bool isServed = result.isOk() || !notReady.isEmpty();
-    if (!isServed || m_roomIndex + 1 >= m_roomIds.size()) {
-        sendAndFinish(isServed && !m_notReadyFileNames.isEmpty() ? JsonResponse::storedNotReady(m_notReadyFileNames)
-                                                                 : result);
+    if (!result.isOk() && notReady.isEmpty()) {
+        answerRoomFailure(result);
         return;
     }
+    m_notReadyFileNames += notReady;
     ++m_roomIndex;
+    if (m_roomIndex >= m_roomIds.size()) {
+        sendAndFinish(m_notReadyFileNames.isEmpty() ? result : JsonResponse::storedNotReady(m_notReadyFileNames));
+        return;
+    }
     const JsonResponse started = startTask(m_roomIds.at(m_roomIndex));
     if (!started.isOk())
-        sendAndFinish(started);
+        answerRoomFailure(started);
+}
+
+void ShareFilesJsonRequestHandler::answerRoomFailure(const JsonResponse &failure)
+{
+    // Before any room is served, the failure is the request's: nothing of it is stored. After, the rooms served
+    // keep their messages, and the answer says so: a browser told that nothing was done would post it again.
+    if (m_roomIndex == 0) {
+        sendAndFinish(failure);
+        return;
+    }
+    sendAndFinish(JsonResponse::storedInRooms(m_roomIds.mid(0, m_roomIndex), m_notReadyFileNames,
+                                              m_roomIds.at(m_roomIndex), failure));
+}
+
+void ShareFilesJsonRequestHandler::answerStorageFailure(const DataLayerException &exception)
+{
+    if (m_roomIndex == 0) {
+        JsonRequestHandler::answerStorageFailure(exception);
+        return;
+    }
+    qCritical().noquote() << "The database failed while a message was shared to room" << m_roomIds.at(m_roomIndex)
+                          << "; its writes are rolled back:" << exception.toString();
+    answerRoomFailure(JsonResponse::refusal(client_server_protocol::ResponseError::storageFailure()));
 }
 
 const WebApiRoute &PostAttachFileJsonRequestHandler::route()

@@ -31,8 +31,9 @@ std::unique_ptr<HttpMultipartPartDevice> findMessagePart(const HttpRequestBody *
 QString readTextMessagePart(HttpMultipartPartDevice *part, JsonResponse *error);
 
 // POST share-files?roomId=..&roomId=..: the same text and files as a new message in each room, one room after the
-// other in query order. The first room that fails ends the request with its error; the rooms after it get
-// nothing. Served also while the web API is switched off.
+// other in query order, once every room's rule has let the user post there. The first room that fails ends the
+// request: with its error when it is the first, else with the rooms served (JsonResponse::storedInRooms); the rooms
+// after it get nothing. Served also while the web API is switched off.
 class ShareFilesJsonRequestHandler : public JsonRequestHandler
 {
     Q_OBJECT
@@ -49,9 +50,13 @@ public:
 private:
     JsonResponse startTask(qint64 roomId);
     void onTaskFinished(const JsonResponse &result);
+    // The room at m_roomIndex failed.
+    void answerRoomFailure(const JsonResponse &failure);
+    void answerStorageFailure(const DataLayerException &exception) override;
 
     QList<qint64> m_roomIds;
     ShareFilesRequestContent m_content;
+    // The rooms served so far, and so the index of the room being served.
     qint64 m_roomIndex = 0;
     // The files stored in the rooms served so far that are not ready yet.
     QStringList m_notReadyFileNames;

@@ -32,9 +32,33 @@ JsonResponse JsonResponse::storedNotReady(const QStringList &fileNames)
 {
     JsonResponse answer(202,
                         QStringLiteral("Stored, but not ready for download yet: %1. The server verifies them "
-                                       "again at its next start; sending them again would store them twice.")
+                                       "again, at the latest at its next start; sending them again would store "
+                                       "them twice.")
                             .arg(fileNames.join(QStringLiteral(", "))));
     answer.m_json.insert(kNotReadyFileNames, QJsonArray::fromStringList(fileNames));
+    return answer;
+}
+
+JsonResponse JsonResponse::storedInRooms(const QList<qint64> &roomIds, const QStringList &notReadyFileNames,
+                                         qint64 failedRoomId, const JsonResponse &failure)
+{
+    QStringList rooms;
+    QJsonArray storedRoomIds;
+    for (qint64 roomId : roomIds) {
+        rooms.append(QString::number(roomId));
+        storedRoomIds.append(roomId);
+    }
+    QString text = QStringLiteral("Stored in room(s) %1 only; room %2 failed (%3%4), and it and the rooms after it "
+                                  "got nothing. Sending it again would store it twice where it is stored.")
+                       .arg(rooms.join(QStringLiteral(", ")))
+                       .arg(failedRoomId)
+                       .arg(failure.statusCode())
+                       .arg(failure.errorText().isEmpty() ? QString() : QStringLiteral(": ") + failure.errorText());
+    if (!notReadyFileNames.isEmpty())
+        text += QStringLiteral(" Not ready for download yet: %1.").arg(notReadyFileNames.join(QStringLiteral(", ")));
+    JsonResponse answer(202, text);
+    answer.m_json.insert(QStringLiteral("storedRoomIds"), storedRoomIds);
+    answer.m_json.insert(kNotReadyFileNames, QJsonArray::fromStringList(notReadyFileNames));
     return answer;
 }
 

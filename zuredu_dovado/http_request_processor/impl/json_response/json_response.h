@@ -38,6 +38,12 @@ public:
     // that settles their verification was rolled back, or the disk would not keep them. Sending them again would
     // store them twice; the server verifies them again at its next start.
     static JsonResponse storedNotReady(const QStringList &fileNames);
+    // 202: a message sent to several rooms is stored in those served ("storedRoomIds", in order) with its files,
+    // of which those named are not ready yet ("notReadyFileNames", as in storedNotReady), and the room after them
+    // failed with failure, so that it and the rooms after it got nothing. Sending it again would store it twice
+    // where it is.
+    static JsonResponse storedInRooms(const QList<qint64> &roomIds, const QStringList &notReadyFileNames,
+                                      qint64 failedRoomId, const JsonResponse &failure);
     // The files of a storedNotReady answer; empty for any other.
     QStringList notReadyFileNames() const;
     static JsonResponse jsonParseError(const QJsonParseError &error);

@@ -196,7 +196,18 @@ void CreateTextMessageTask::onResponseCreated(Response *response)
         return;
     }
     if (m_fileParts.isEmpty()) {
-        finish(JsonResponse::ok());
+        // The message is stored once its turn commits, not before: a room served after it starts on a turn of its
+        // own, whose failure cannot roll this one back.
+        const QPointer<CreateTextMessageTask> self(this);
+        CommitGate::afterCommit(
+            [self] {
+                if (self)
+                    self->finish(JsonResponse::ok());
+            },
+            [self] {
+                if (self)
+                    self->finish(JsonResponse::refusal(client_server_protocol::ResponseError::storageFailure()));
+            });
         return;
     }
     startSubTask(new AddAttachmentsTask(handler(), m_roomId, created->createdTextMessageId(), m_fileParts,
@@ -464,9 +475,19 @@ void CalculateAttachmentHashTask::onVerified(AttachmentFileStorage::Verification
     case AttachmentFileStorage::VerificationOutcome::Abandoned:
         break;
     }
-    finish(JsonResponse::internalError(attachmentEngine()->attachmentByAttachmentId(m_attachmentId).isNull()
-                                           ? QStringLiteral("Attachment not found by attachment ID")
-                                           : QStringLiteral("Attachment verification ended without a result")));
+    // Ended without a verdict while the attachment is still there: its file is stored, in staging when it could not
+    // be put in place yet, and the storage verifies it once it is.
+    if (attachmentEngine()->attachmentByAttachmentId(m_attachmentId).isNull())
+        finish(JsonResponse::internalError(QStringLiteral("Attachment not found by attachment ID")));
+    else
+        finish(JsonResponse::storedNotReady({m_part.fileName}));
+}
+
+void CalculateAttachmentHashTask::answerStorageFailure(const DataLayerException &)
+{
+    // The verdict could not be written: the turn is rolled back, and the file, committed with its attachment before
+    // the verification began, stays stored in verification. The storage has logged the failure.
+    finish(JsonResponse::storedNotReady({m_part.fileName}));
 }
 
 } // namespace http_request_processor_impl

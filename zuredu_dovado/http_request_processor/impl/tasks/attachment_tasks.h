@@ -5,6 +5,7 @@
 
 #include "attachment_file_storage.h"
 #include "create_text_message_request.h"
+#include "failure_answerer.h"
 
 #include <QList>
 #include <QPointer>
@@ -17,7 +18,8 @@ namespace http_request_processor_impl {
 // With files, every file name is checked first (400 for the first refused, nothing stored), then the message's rule
 // (its refusal, nothing copied), and the files are
 // staged on the thread pool (507 when the disk has no room, nothing stored); only then does a turn create the
-// message and its attachments. A refused message ends the chain with the refusal's text.
+// message and its attachments. A refused message ends the chain with the refusal's text. Without files the task
+// ends once the message's turn has committed (a storage failure when it is rolled back).
 class CreateTextMessageTask : public JsonRequestHandlerTask
 {
     Q_OBJECT
@@ -50,7 +52,8 @@ private:
 // file's rule are checked and the files are staged on the thread pool first, as there. Then each file's attachment is created, straight into
 // verification, and its staged file claimed, one after the other, in one turn; the files are put in place when
 // that turn commits, and then all verified at once: the task ends with the first failure in part order, else with
-// the files that are stored but not ready (JsonResponse::storedNotReady: their verification's turn rolled back), or
+// the files that are stored but not ready (JsonResponse::storedNotReady: their verification's turn rolled back,
+// its verdict could not be written, or the file is not in place yet), or
 // ok; it answers once each verification's turn has settled. A turn rolled back before that takes the attachments and
 // their files with it and is answered as a storage failure. Any other
 // failure while creating ends the task with its answer, and the attachments created by then are verified all the
@@ -123,8 +126,10 @@ private:
 // Has the attachment file storage verify the stored file and turns the outcome into the chain's answer: ready when
 // the digest matches the declared checksum or none was declared (the digest becomes the checksum), a refusal on a
 // mismatch. The verification is the storage's, as for an upload in chunks: the room's members see its progress,
-// and a browser that goes away meanwhile leaves no attachment waiting in verification.
-class CalculateAttachmentHashTask : public JsonRequestHandlerTask
+// and a browser that goes away meanwhile leaves no attachment waiting in verification. A verification that ends
+// without a verdict on a file that is stored (its verdict not written, or its file not in place yet) answers it
+// stored but not ready: the request's message and files are committed by then.
+class CalculateAttachmentHashTask : public JsonRequestHandlerTask, public FailureAnswerer
 {
     Q_OBJECT
 
@@ -132,6 +137,7 @@ public:
     CalculateAttachmentHashTask(JsonRequestHandler *handler, qint64 attachmentId, const AttachmentPart &part);
 
     JsonResponse start() override;
+    void answerStorageFailure(const DataLayerException &exception) override;
 
 private:
     void onVerified(AttachmentFileStorage::VerificationOutcome outcome);

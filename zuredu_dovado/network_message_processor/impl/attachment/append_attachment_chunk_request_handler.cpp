@@ -48,6 +48,12 @@ void AppendAttachmentChunkRequestHandler::onChunkDone(const AppendAttachmentChun
     finalize(new AppendAttachmentChunkResponse(response));
 }
 
+Response *AppendAttachmentChunkRequestHandler::failureResponse(const ResponseError &) const
+{
+    return new AppendAttachmentChunkResponse(m_request.requestId(), m_request.attachmentId(),
+                                             AppendAttachmentChunkError::UnknownError);
+}
+
 void AppendAttachmentChunkRequestHandler::markUploadFailed()
 {
     AttachmentEngine *attachmentEngine = m_server->engine()->attachmentEngine();

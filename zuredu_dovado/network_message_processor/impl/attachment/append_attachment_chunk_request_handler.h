@@ -24,6 +24,11 @@ public:
 
     void startAndDeleteLater() override;
 
+protected:
+    // The chunk's outcome tells the failure: an unknown error, which never reads as a stored chunk.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
+
 private:
     void onChunkDone(const client_server_protocol::AppendAttachmentChunkResponse &response);
     // An upload still open after a failed chunk is failed; the data layer's exception when it cannot be stored.

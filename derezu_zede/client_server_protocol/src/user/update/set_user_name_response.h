@@ -10,6 +10,13 @@ class SetUserNameResponse : public Response
 {
 #define SetUserNameResponse_FIELDS(F) F(qint64, userId, {}, Value)
     TESMAR_RESPONSE_FIELDS(SetUserNameResponse)
+
+public:
+    // The failure form of a request whose work failed: user id 0.
+    SetUserNameResponse(quint32 requestId, const ResponseError &error)
+        : Response(NetworkMessageType::SetUserNameResponse, requestId, error)
+    {
+    }
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserNameResponse)

@@ -10,6 +10,13 @@ class SetUserPasswordResponse : public Response
 {
 #define SetUserPasswordResponse_FIELDS(F) F(qint64, userId, {}, Value)
     TESMAR_RESPONSE_FIELDS(SetUserPasswordResponse)
+
+public:
+    // The failure form of a request whose work failed: user id 0.
+    SetUserPasswordResponse(quint32 requestId, const ResponseError &error)
+        : Response(NetworkMessageType::SetUserPasswordResponse, requestId, error)
+    {
+    }
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserPasswordResponse)
