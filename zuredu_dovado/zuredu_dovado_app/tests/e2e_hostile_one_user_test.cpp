@@ -9,6 +9,7 @@
 #include "e2e_figures.h"
 #include "e2e_fixture.h"
 #include "e2e_raw_https_connection.h"
+#include "own_server.h"
 
 #include "response.h"
 #include "text_message_bundle_request.h"
@@ -194,6 +195,51 @@ TEST_F(E2eHostileLongBodiesTest, DISABLED_LongJsonBodiesOfOneUserHoldNobodyElse)
     EXPECT_TRUE(figures.adminAllAnswered);
     EXPECT_LE(figures.aliceDuring.p99Msec, figures.aliceBefore.p99Msec + boundMsec(kLatencyBoundMsec));
     EXPECT_LE(figures.adminDuring.p99Msec, figures.adminBefore.p99Msec + boundMsec(kLatencyBoundMsec));
+}
+
+
+// A stop while long bodies are still being parsed: the bodies parsed meanwhile start no request of a server that is
+// going (whose sessions have ended), and the program ends cleanly.
+TEST(E2eLongBodiesAtStopTest, AStopWhileLongBodiesAreParsedEndsCleanly)
+{
+    using e2e_raw_https::Answer;
+    using e2e_raw_https::RawHttpsConnection;
+    OwnServer own;
+    ASSERT_TRUE(own.start());
+    const auto post = [&](const QByteArray &path, const QByteArray &extra, const QByteArray &body) {
+        return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra
+               + "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
+               + body;
+    };
+    QByteArray session;
+    {
+        RawHttpsConnection login(own.port());
+        ASSERT_TRUE(login.waitForEncrypted());
+        login.write(post("/api/v1/login", QByteArray(),
+                         QJsonDocument(QJsonObject{{QStringLiteral("userName"), QStringLiteral("admin")},
+                                                   {QStringLiteral("password"), own.adminPassword()}})
+                             .toJson(QJsonDocument::Compact)));
+        const Answer answer = login.waitForAnswer();
+        ASSERT_EQ(answer.status, 200) << answer.describe();
+        session = e2e_raw_https::sessionIdOf(answer);
+        ASSERT_FALSE(session.isEmpty());
+    }
+    QByteArray body = "{\"text\":\"numbers\",\"numbers\":[0";
+    while (body.size() < kLongBodyBytes)
+        body += ",0";
+    body += "]}";
+    // A room nobody has: each post is refused, but only once its body is parsed.
+    const QByteArray request = post("/api/v1/rooms/999999/messages", "Authorization: Bearer " + session + "\r\n", body);
+    std::vector<std::unique_ptr<RawHttpsConnection>> connections;
+    for (int i = 0; i < kLongBodies; ++i) {
+        connections.push_back(std::make_unique<RawHttpsConnection>(own.port()));
+        ASSERT_TRUE(connections.back()->waitForEncrypted());
+    }
+    for (const auto &connection : connections)
+        ASSERT_TRUE(connection->writeAll(request));
+    // The first answer comes once its body is parsed; the pool's two threads hold the others' still.
+    EXPECT_GT(connections.front()->waitForAnswer(waitCeilingMs(120000)).status, 0);
+    EXPECT_TRUE(own.stop()) << own.lastOutput().right(3000).toStdString();
 }
 
 } // namespace

@@ -80,6 +80,10 @@ QThreadPool &webBodyPool()
     return pool;
 }
 
+// The server is closing: a body parsed from now on starts no request (the sessions and the processor that would
+// serve it are going or gone); its handler goes unanswered, as every request of a server that closes.
+bool isClosing = false;
+
 // The body as a JSON object; none for a body that is no JSON object.
 std::optional<QJsonObject> parsedObject(const QByteArray &body)
 {
@@ -197,6 +201,7 @@ void JsonRequestHandler::settleLargeAnswers()
     // The handlers still waiting for a place go unanswered, as every request of a server that closes.
     for (QObject *handler : largeAnswerLine().dropWaiting())
         handler->deleteLater();
+    isClosing = true;
     webAnswerPool().waitForDone();
     webBodyPool().waitForDone();
     // Each result travels to this thread as an event posted to a carrier of its own (PoolCall's, of type
@@ -204,6 +209,7 @@ void JsonRequestHandler::settleLargeAnswers()
     // is done here.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::User);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    isClosing = false;
 }
 
 bool JsonRequestHandler::parseLongBodyOnPool()
@@ -217,11 +223,21 @@ bool JsonRequestHandler::parseLongBodyOnPool()
     PoolCall::run<Parsed>(
         &webBodyPool(), this, [body = request->body()->data()] { return parsedObject(body); },
         [this](const Parsed &parsed) {
+            if (isClosing) {
+                deleteLater();
+                return;
+            }
             m_isBodyParsed = true;
             m_parsedBody = parsed;
             run();
         },
-        [this] { sendAndFinish(JsonResponse::internalError(QStringLiteral("Cannot parse the request's body"))); });
+        [this] {
+            if (isClosing) {
+                deleteLater();
+                return;
+            }
+            sendAndFinish(JsonResponse::internalError(QStringLiteral("Cannot parse the request's body")));
+        });
     return true;
 }
 
