@@ -6,6 +6,7 @@
 #include "commit_gate.h"
 #include "network_message.h"
 #include "random_util.h"
+#include "request_turns.h"
 #include "response.h"
 #include "server_error_event.h"
 #include "shared_outgoing_message.h"
@@ -164,10 +165,45 @@ bool TcpConnection::event(QEvent *event)
     // A message's event comes from a worker's thread through Qt's queue, which orders nothing for the sanitizer.
     TsanAnnotations::acquire(event);
     if (event->type() == tcp_connection_impl::NetworkMessageCreatedEvent::eventType()) {
-        onNetworkMessageCreated(static_cast<tcp_connection_impl::NetworkMessageCreatedEvent *>(event)->message());
+        // Handled in the turn of the connection's owner, not in the order the messages of all the connections came.
+        m_waitingMessages.push_back(
+            static_cast<tcp_connection_impl::NetworkMessageCreatedEvent *>(event)->message());
+        if (!m_isInTurnLine) {
+            m_isInTurnLine = true;
+            RequestTurns::instance()->enlist(this);
+        }
         return true;
     }
     return QObject::event(event);
+}
+
+QByteArray TcpConnection::turnOwner() const
+{
+    if (m_turnUserId >= 0)
+        return QByteArray("u") + QByteArray::number(m_turnUserId);
+    return QByteArray("a") + m_peerAddress.toString().toUtf8();
+}
+
+void TcpConnection::handleNextMessage()
+{
+    m_isInTurnLine = false;
+    if (m_waitingMessages.empty())
+        return;
+    const QSharedPointer<NetworkMessage> message = m_waitingMessages.front();
+    m_waitingMessages.pop_front();
+    const QPointer<TcpConnection> alive(this);
+    onNetworkMessageCreated(message);
+    if (!alive)
+        return;
+    if (!m_waitingMessages.empty()) {
+        if (!m_isInTurnLine) {
+            m_isInTurnLine = true;
+            RequestTurns::instance()->enlist(this);
+        }
+    } else if (m_isDisconnectionWaiting) {
+        m_isDisconnectionWaiting = false;
+        emit disconnectedFromHost(this);
+    }
 }
 
 void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage> &networkMessage)
@@ -208,5 +244,9 @@ void TcpConnection::markMessageHandled()
 
 void TcpConnection::onDisconnectedFromHost()
 {
+    if (!m_waitingMessages.empty()) {
+        m_isDisconnectionWaiting = true;
+        return;
+    }
     emit disconnectedFromHost(this);
 }

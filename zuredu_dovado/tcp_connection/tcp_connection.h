@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSharedPointer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -67,6 +68,13 @@ public:
     // connection counts as logged in for the listener's connection tracker from then on.
     void setUserSessionId(const QByteArray &userSessionId);
 
+    // Whose turn the connection's messages take on the main thread (RequestTurns): the user it is bound to from
+    // then on; until then its peer's address.
+    void setTurnUser(qint64 userId) { m_turnUserId = userId; }
+    QByteArray turnOwner() const;
+    // Handles the first of the decoded messages that wait for the connection's turn (RequestTurns only).
+    void handleNextMessage();
+
     // Called while a message of this connection is being handled: the message stays in flight until work is
     // destroyed rather than only until its handling returns, so that work answered later (a picture decoded on
     // another thread) holds back what its client sends meanwhile as work answered at once does. Otherwise nothing.
@@ -115,4 +123,11 @@ private:
     // A message of this connection is being handled; its work asked to keep it in flight.
     bool m_isHandlingMessage = false;
     bool m_isMessageKeptInFlight = false;
+    // The decoded messages waiting for their turn, oldest first, and whether the connection is in the line.
+    std::deque<QSharedPointer<client_server_protocol::NetworkMessage>> m_waitingMessages;
+    bool m_isInTurnLine = false;
+    qint64 m_turnUserId = -1;
+    // The worker said the client has gone while messages of it still waited: it is said once they are handled, as
+    // the worker's order has it.
+    bool m_isDisconnectionWaiting = false;
 };

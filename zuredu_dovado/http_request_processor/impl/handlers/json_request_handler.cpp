@@ -58,6 +58,38 @@ QThreadPool &webAnswerPool()
     return pool;
 }
 
+// The threads that parse the long bodies (a message's text of up to megabytes, escaped): a few, apart from those
+// of the answers, so that neither the main thread nor a page being built waits for a body being parsed. A body no
+// longer than the fields of a route take is parsed where it is read.
+constexpr int kMaxWebBodyThreads = 2;
+constexpr qint64 kMaxBodyParsedInPlace = 65536;
+
+class WebBodyPool : public QThreadPool
+{
+public:
+    WebBodyPool()
+    {
+        setObjectName(QStringLiteral("WebBodies"));
+        setMaxThreadCount(kMaxWebBodyThreads);
+    }
+};
+
+QThreadPool &webBodyPool()
+{
+    static WebBodyPool pool;
+    return pool;
+}
+
+// The body as a JSON object; none for a body that is no JSON object.
+std::optional<QJsonObject> parsedObject(const QByteArray &body)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
 // The large answers under way: read from the database, waiting for the pool or being built there, not yet sent.
 // Only so many at once, whoever asks: each holds its page's texts in memory, and a client that pipelines its
 // requests would otherwise have all its pages read at once, waiting for the pool, each twice the size of its
@@ -172,8 +204,31 @@ void JsonRequestHandler::settleLargeAnswers()
         delete handler;
 }
 
+bool JsonRequestHandler::parseLongBodyOnPool()
+{
+    if (m_isBodyParsed)
+        return false;
+    HttpRequest *request = this->request();
+    if (!request || request->body()->data().size() <= kMaxBodyParsedInPlace)
+        return false;
+    using Parsed = std::optional<QJsonObject>;
+    // A parse not begun at the stop is dropped, and this handler deleted with the others still waiting; one under
+    // way delivers here while everything it reaches still lives (PoolCall::finishAtStop).
+    PoolCall::run<Parsed>(
+        &webBodyPool(), this, [body = request->body()->data()] { return parsedObject(body); },
+        [this](const Parsed &parsed) {
+            m_isBodyParsed = true;
+            m_parsedBody = parsed;
+            run();
+        },
+        [this] { sendAndFinish(JsonResponse::internalError(QStringLiteral("Cannot parse the request's body"))); });
+    return true;
+}
+
 void JsonRequestHandler::run()
 {
+    if (parseLongBodyOnPool())
+        return;
     if (pooledJson() && !m_holdsLargeAnswerPlace) {
         FairPlaceLine &line = largeAnswerLine();
         if (!line.tryTake(m_userId)) {
@@ -386,11 +441,10 @@ bool JsonRequestHandler::jsonBody(QJsonObject *object) const
     HttpRequest *request = this->request();
     if (!request)
         return false;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(request->body()->data(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+    const std::optional<QJsonObject> parsed = m_isBodyParsed ? m_parsedBody : parsedObject(request->body()->data());
+    if (!parsed)
         return false;
-    *object = document.object();
+    *object = *parsed;
     return true;
 }
 

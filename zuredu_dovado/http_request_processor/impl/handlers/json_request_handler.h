@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class HttpRequest;
 class HttpRequestContext;
@@ -131,6 +132,9 @@ private:
     static void startWaitingLargeAnswer();
     // startWaitingLargeAnswer in a turn of its own, after the requests already read.
     static void scheduleWaitingLargeAnswer();
+    // Parses a body longer than the fields of a route take on the web bodies' pool, then runs the handler; false
+    // when the body is short (parsed by jsonBody where it is read) or parsed already.
+    bool parseLongBodyOnPool();
     // Whether the request only reads (GET or HEAD).
     bool isRead() const;
     // Whether the request only reads and read rows of a turn that was rolled back since.
@@ -149,6 +153,9 @@ private:
     bool m_hasAnswered = false;
     // A place among the large answers under way, given back when the handler goes.
     bool m_holdsLargeAnswerPlace = false;
+    // A long body parsed on the pool: the object, or an empty optional for a body that is no JSON object.
+    bool m_isBodyParsed = false;
+    std::optional<QJsonObject> m_parsedBody;
     // Why the request could not be built from the body, when a member was refused.
     JsonResponse m_bodyRefusal;
     // The turns in which the answer's rows were read: the request's start and its response's making.

@@ -1,6 +1,7 @@
 #include "handshake_login_logout/connection_binding.h"
 
 #include "tcp_connection.h"
+#include "user_session.h"
 #include "user_session_pool.h"
 #include "zuredu_dovado.h"
 
@@ -27,6 +28,9 @@ bool ConnectionBinding::mayBind() const
 
 void ConnectionBinding::bind(const QByteArray &userSessionId) const
 {
+    // From now on the connection's messages take the turn of its user, with his other connections.
+    if (const UserSession *session = m_server->userSessionPool()->findByUserSessionId(userSessionId))
+        m_connection->setTurnUser(session->userId());
     m_connection->setUserSessionId(userSessionId);
 }
 
