@@ -9,6 +9,8 @@
 #include "test_timing.h"
 #include "tsan_annotations.h"
 
+#include "create_user_request.h"
+#include "create_user_response.h"
 #include "data_frame.h"
 #include "set_user_picture_request.h"
 #include "user_thumbnails_request.h"
@@ -99,9 +101,9 @@ TEST_F(E2eHostileThumbnailsTest, LargePicturesAreScaledOffTheMainThread)
     // The administrator gives each of the three users a picture of its own before anyone is measured.
     const QList<qint64> userIds{m_admin->userId(), m_bob->userId(), m_alice->userId()};
     for (int i = 0; i < userIds.size(); ++i) {
-        const QString stored = m_admin->refusalOf(
-            SetUserPictureRequest(m_admin->nextRequestId(), userIds.at(i), largeJpeg(kSide, i), UserPictureProperties()),
-            120000);
+        const QString stored = m_admin->refusalOf(SetUserPictureRequest(m_admin->nextRequestId(), userIds.at(i),
+                                                                        largeJpeg(kSide, i), UserPictureProperties()),
+                                                  120000);
         ASSERT_EQ(stored, QString()) << stored.toStdString();
     }
 
@@ -196,50 +198,58 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
 }
 
 // A server told to stop while its pool has many large pictures still to make ends after the ones under way, not
-// after all of them. Each connection has one request in flight, so the pool's queue is one job a connection.
+// after all of them. The requests for one picture share its making, so the pool's work is one job a picture: one
+// request names ten users with pictures of their own, queued behind the administrator's own thumbnail.
 TEST(E2eThumbnailsShutdownTest, AStopWhileThePoolWorksEndsWithoutMakingTheRest)
 {
     // Under ThreadSanitizer the server this case starts, after the pictures were drawn here, is ended by the sanitizer
     // ("starting new threads after multi-threaded fork is not supported"): the case runs in the ASan build.
     if (TsanAnnotations::kEnabled)
         GTEST_SKIP() << "the thumbnails' stop case runs in the ASan build";
-    constexpr int kConnections = 40;
+    constexpr int kUsers = 10;
     OwnServer server;
     ASSERT_TRUE(server.start());
-    std::vector<std::unique_ptr<E2eClient>> clients;
-    for (int i = 0; i < kConnections; ++i) {
-        clients.push_back(server.loginAsAdmin());
-        ASSERT_TRUE(clients.back());
+    const std::unique_ptr<E2eClient> admin = server.loginAsAdmin();
+    ASSERT_TRUE(admin);
+    QList<qint64> userIds{admin->userId()};
+    for (int i = 0; i < kUsers; ++i) {
+        const auto created = admin->call<CreateUserResponse>(
+            CreateUserRequest(admin->nextRequestId(), QStringLiteral("painter%1").arg(i), QStringLiteral("a-Secret-1"),
+                              UserProperties()));
+        ASSERT_TRUE(created);
+        ASSERT_EQ(created->error().errorCode(), 0) << created->error().errorText().toStdString();
+        userIds.append(created->createdUser().userId());
     }
-    E2eClient &admin = *clients.front();
-    const QString stored = admin.refusalOf(SetUserPictureRequest(admin.nextRequestId(), admin.userId(),
-                                                                 largeJpeg(kSide, 1), UserPictureProperties()),
-                                           120000);
-    ASSERT_EQ(stored, QString()) << stored.toStdString();
+    for (int i = 0; i < userIds.size(); ++i) {
+        const QString stored = admin->refusalOf(
+            SetUserPictureRequest(admin->nextRequestId(), userIds.at(i), largeJpeg(kSide, i), UserPictureProperties()),
+            120000);
+        ASSERT_EQ(stored, QString()) << stored.toStdString();
+    }
 
-    // Every request is read before the first thumbnail is held, so each one makes the picture's thumbnail anew.
     QElapsedTimer sinceSent;
     sinceSent.start();
-    for (const auto &client : clients)
-        client->send(UserThumbnailsRequest(client->nextRequestId(), FlatSet<qint64>({admin.userId()})));
-    const auto answered = [&] {
-        qsizetype count = 0;
-        for (const auto &client : clients)
-            count += client->received<UserThumbnailsResponse>().size();
-        return count;
+    const quint32 first = admin->nextRequestId();
+    admin->send(UserThumbnailsRequest(first, FlatSet<qint64>({admin->userId()})));
+    const quint32 rest = admin->nextRequestId();
+    admin->send(UserThumbnailsRequest(rest, FlatSet<qint64>(userIds.mid(1))));
+    const auto answered = [&](quint32 requestId) {
+        return !admin
+                    ->received<UserThumbnailsResponse>(
+                        [requestId](const UserThumbnailsResponse &r) { return r.requestId() == requestId; })
+                    .isEmpty();
     };
-    ASSERT_TRUE(E2eClient::waitFor([&] { return answered() > 0; }, 120000));
-    // One picture's time, with the reading of the requests: the pool holds about kConnections / 2 times as much.
+    ASSERT_TRUE(E2eClient::waitFor([&] { return answered(first); }, 120000));
+    // One picture's time, with the reading of the requests: the pool holds about kUsers / 2 times as much.
     const qint64 onePictureMsec = sinceSent.elapsed();
-    const qsizetype answeredBeforeStop = answered();
+    const bool restAnsweredBeforeStop = answered(rest);
 
     QElapsedTimer sinceStop;
     sinceStop.start();
     EXPECT_TRUE(server.stop()) << server.lastOutput().toStdString();
     const qint64 stopMsec = sinceStop.elapsed();
-    std::cout << "[figures] one picture " << onePictureMsec << " ms; " << answeredBeforeStop << " of " << kConnections
-              << " answered before the stop; the stop took " << stopMsec << " ms" << std::endl;
-    ASSERT_LT(answeredBeforeStop, kConnections / 4) << "the pool's queue was gone before the stop";
+    std::cout << "[figures] one picture " << onePictureMsec << " ms; the stop took " << stopMsec << " ms" << std::endl;
+    ASSERT_FALSE(restAnsweredBeforeStop) << "the pool's queue was gone before the stop";
     EXPECT_LT(stopMsec, 2 * onePictureMsec + boundMsec(1000));
 }
 
