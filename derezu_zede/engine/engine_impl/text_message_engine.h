@@ -104,6 +104,9 @@ public:
     virtual QByteArray textMessagePagesChecksumByRoomId(qint64 roomId, int pageSize) = 0;
     // The newest messages of the room after the id, at most limit (held to the storage's page limits), ascending.
     virtual TextMessageSet textMessagesByRoomIdAfterTextMessageId(qint64 roomId, qint64 textMessageId, int limit) = 0;
+    // The same below beforeTextMessageId: the next of those, from the newest down, after the ones read already.
+    virtual TextMessageSet textMessagesByRoomIdBetweenTextMessageIds(qint64 roomId, qint64 afterTextMessageId,
+                                                                     qint64 beforeTextMessageId, int limit) = 0;
     // The discussion's nearest messages before (or after) the id, at most limit, ascending.
     virtual TextMessageSet discussionTextMessagesBefore(qint64 roomId, qint64 parentTextMessageId, qint64 textMessageId,
                                                         int limit) = 0;

@@ -47,6 +47,12 @@ public:
         QByteArray make() const;
     };
     virtual ThumbnailSource userThumbnailSourceByUserId(qint64 userId) = 0;
+    // The thumbnail when it is at hand without reading the picture: held, or empty for an id without a user;
+    // nullopt when it is made from the picture (userThumbnailSourceByUserId reads it).
+    virtual std::optional<QByteArray> heldUserThumbnail(qint64 userId) = 0;
+    // false when the user's picture changed, or a turn rolled back, since the source was read: a thumbnail made from
+    // it may be of a picture that is no longer stored.
+    virtual bool isUserThumbnailSourceCurrent(const ThumbnailSource &source) const = 0;
     // Holds the thumbnail made from the source's picture, unless that user's picture changed or a turn rolled back
     // since the source was read: such a thumbnail may be of a picture that is no longer stored.
     virtual void holdUserThumbnail(const ThumbnailSource &source, const QByteArray &thumbnail) = 0;

@@ -47,6 +47,10 @@
     /* The newest `limit` messages of the room after the id, ascending. */                                             \
     X(TextMessageSet, selectTextMessagesByRoomIdAfterTextMessageId, (qint64 roomId, qint64 textMessageId, int limit),  \
       (roomId, textMessageId, limit))                                                                                  \
+    /* The newest `limit` messages of the room after the first id and before the second, ascending. */                 \
+    X(TextMessageSet, selectTextMessagesByRoomIdBetweenTextMessageIds,                                                 \
+      (qint64 roomId, qint64 afterTextMessageId, qint64 beforeTextMessageId, int limit),                               \
+      (roomId, afterTextMessageId, beforeTextMessageId, limit))                                                        \
     /* The newest `limit` messages of the discussion before the id, ascending. */                                      \
     X(TextMessageSet, selectDiscussionTextMessagesBefore,                                                              \
       (qint64 roomId, qint64 topLevelTextMessageId, qint64 textMessageId, int limit),                                  \

@@ -7,6 +7,7 @@
 #include "user_picture_response.h"
 #include "user_pictures_checksum_request.h"
 #include "user_pictures_checksum_response.h"
+#include "user_thumbnail_maker.h"
 #include "user_thumbnails_request.h"
 #include "user_thumbnails_response.h"
 #include "user_to_room_relation_engine.h"
@@ -193,6 +194,52 @@ TEST_F(UserPictureHandlersTest, EveryRequestedUserGetsAThumbnailEntry)
     QImageReader reader(&buffer);
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.read().size(), QSize(64, 64));
+}
+
+// Requests in flight for the thumbnail of one picture, from one user or several, share one reading and one decoding;
+// a request after the picture changed gets the new picture's thumbnail from a job of its own.
+TEST_F(UserPictureHandlersTest, RequestsForOnePictureShareItsMakingUntilItChanges)
+{
+    const LoggedInClient ann = loggedInClient(m_ann);
+    const LoggedInClient bob = loggedInClient(m_bob);
+    ASSERT_EQ(setPicture(ann, m_ann, pngOf(200, 100)), QString());
+    const quint64 startedBefore = UserThumbnailMaker::jobsStarted();
+
+    QList<quint32> requestIds;
+    for (const LoggedInClient *client : {&ann, &ann, &bob, &ann}) {
+        requestIds.append(++m_requestId);
+        client->client->send(UserThumbnailsRequest(requestIds.last(), FlatSet<qint64>({m_ann})));
+    }
+    QList<QByteArray> thumbnails;
+    ASSERT_TRUE(waitFor([&] {
+        thumbnails.clear();
+        for (const LoggedInClient *client : {&ann, &bob}) {
+            for (const auto &message : received(*client)) {
+                if (const auto answer = std::dynamic_pointer_cast<UserThumbnailsResponse>(message))
+                    thumbnails.append(answer->userThumbnails().value(m_ann));
+            }
+        }
+        return thumbnails.size() == requestIds.size();
+    }));
+    EXPECT_EQ(UserThumbnailMaker::jobsStarted() - startedBefore, 1u);
+    EXPECT_FALSE(thumbnails.first().isEmpty());
+    for (const QByteArray &thumbnail : std::as_const(thumbnails))
+        EXPECT_EQ(thumbnail, thumbnails.first());
+
+    QImage tall(100, 200, QImage::Format_RGB32);
+    tall.fill(Qt::darkRed);
+    QByteArray tallPng;
+    QBuffer buffer(&tallPng);
+    buffer.open(QIODevice::WriteOnly);
+    tall.save(&buffer, "PNG");
+    ASSERT_EQ(setPicture(ann, m_ann, tallPng), QString());
+    const auto after =
+        call<UserThumbnailsResponse>(bob, UserThumbnailsRequest(++m_requestId, FlatSet<qint64>({m_ann})));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(UserThumbnailMaker::jobsStarted() - startedBefore, 2u);
+    EXPECT_FALSE(after->userThumbnails().value(m_ann).isEmpty());
+    EXPECT_NE(after->userThumbnails().value(m_ann), thumbnails.first());
+    EXPECT_EQ(UserThumbnailMaker::jobsRunning(), 0);
 }
 
 TEST_F(UserPictureHandlersTest, TheMutualChecksumFollowsOnlyRoomMates)

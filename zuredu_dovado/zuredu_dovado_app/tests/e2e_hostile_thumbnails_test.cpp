@@ -5,9 +5,13 @@
 #include "e2e_figures.h"
 #include "e2e_fixture.h"
 #include "own_server.h"
+#include "process_helpers.h"
 #include "test_timing.h"
 #include "tsan_annotations.h"
 
+#include "create_user_request.h"
+#include "create_user_response.h"
+#include "data_frame.h"
 #include "set_user_picture_request.h"
 #include "user_thumbnails_request.h"
 #include "user_thumbnails_response.h"
@@ -17,8 +21,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace e2e_hostile_thumbnails {
@@ -51,17 +57,53 @@ QByteArray largeJpeg(int side, int seed)
     return jpeg;
 }
 
+// A PNG of side x side pixels as near to size bytes as rows of noise make it: the largest picture a user may store,
+// when size is the picture limit.
+QByteArray noisyPng(int side, qsizetype size)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    // Noise does not compress: each noisy row takes its three bytes a pixel in the file.
+    const int noisyRows = int(std::min<qsizetype>(side, (size - 64 * 1024) / (qsizetype(side) * 3)));
+    std::mt19937 random(7);
+    for (int y = 0; y < noisyRows; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < side; ++x)
+            line[x] = 0xff000000u | (random() & 0xffffffu);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 class E2eHostileThumbnailsTest : public E2eTeamFixture
-{ };
+{
+protected:
+    static qint64 serverRssKib() { return residentKiBOf(server().processId()); }
+
+    // The time of one thumbnail that is not held yet, or -1 when it did not come whole.
+    static qint64 thumbnailMsec(E2eClient &client, qint64 userId)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const auto answer = client.call<UserThumbnailsResponse>(
+            UserThumbnailsRequest(client.nextRequestId(), FlatSet<qint64>(QList<qint64>{userId})));
+        if (!answer || answer->userThumbnails().value(userId).isEmpty())
+            return -1;
+        return timer.elapsed();
+    }
+};
 
 TEST_F(E2eHostileThumbnailsTest, LargePicturesAreScaledOffTheMainThread)
 {
     // The administrator gives each of the three users a picture of its own before anyone is measured.
     const QList<qint64> userIds{m_admin->userId(), m_bob->userId(), m_alice->userId()};
     for (int i = 0; i < userIds.size(); ++i) {
-        const QString stored = m_admin->refusalOf(
-            SetUserPictureRequest(m_admin->nextRequestId(), userIds.at(i), largeJpeg(kSide, i), UserPictureProperties()),
-            120000);
+        const QString stored = m_admin->refusalOf(SetUserPictureRequest(m_admin->nextRequestId(), userIds.at(i),
+                                                                        largeJpeg(kSide, i), UserPictureProperties()),
+                                                  120000);
         ASSERT_EQ(stored, QString()) << stored.toStdString();
     }
 
@@ -83,51 +125,131 @@ TEST_F(E2eHostileThumbnailsTest, LargePicturesAreScaledOffTheMainThread)
     EXPECT_TRUE(latencyHeld(figures.adminBefore, figures.adminDuring, {kPingP99BoundMsec}));
 }
 
+// One user on 20 connections asks four times on each for the thumbnail of his own picture, the largest one a user
+// may store (8 MB of PNG, 4000 x 4000 pixels), before it is held: the 80 requests share one reading of the picture
+// and one decoding. Each request reading its own copy and queuing its own decoding held the main thread for seconds,
+// another user's thumbnail waited behind all 80 decodings (45-56 s), and every request in flight kept 8 MB.
+TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAndDecoding)
+{
+    constexpr int kConnections = 20;
+    constexpr int kRequestsEach = 4;
+    const QByteArray largest = noisyPng(kSide, 8 * 1024 * 1024 - 4096);
+    ASSERT_GT(largest.size(), 7 * 1024 * 1024);
+    ASSERT_LE(largest.size(), 8 * 1024 * 1024);
+    const qint64 bobId = m_bob->userId();
+    const qint64 aliceId = m_alice->userId();
+    const qint64 adminId = m_admin->userId();
+    for (const auto &[userId, picture] : {std::pair{bobId, largest}, std::pair{aliceId, largeJpeg(kSide, 5)},
+                                          std::pair{adminId, largeJpeg(kSide, 6)}}) {
+        const QString stored = m_admin->refusalOf(
+            SetUserPictureRequest(m_admin->nextRequestId(), userId, picture, UserPictureProperties()), 120000);
+        ASSERT_EQ(stored, QString()) << stored.toStdString();
+    }
+    // Another user's thumbnail alone, made from its picture: the baseline of the one asked for under the flood.
+    const qint64 aloneMsec = thumbnailMsec(*m_alice, adminId);
+    ASSERT_GT(aloneMsec, -1);
+
+    std::vector<std::unique_ptr<E2eClient>> bobs;
+    for (int i = 0; i < kConnections; ++i)
+        bobs.push_back(loginAs(QStringLiteral("bob")));
+    for (const auto &bob : bobs)
+        ASSERT_TRUE(bob && bob->isConnected());
+
+    qint64 othersMsec = -1;
+    const qint64 rssBefore = serverRssKib();
+    qint64 rssPeak = rssBefore;
+    int answered = 0;
+    const BystanderFigures figures = whileBystandersPing([&] {
+        for (const auto &bob : bobs) {
+            QByteArray frames;
+            for (int i = 0; i < kRequestsEach; ++i)
+                frames += DataFrame(UserThumbnailsRequest(bob->nextRequestId(), FlatSet<qint64>(QList<qint64>{bobId}))
+                                        .toByteArray(false))
+                              .toByteArray();
+            bob->sendRaw(frames);
+        }
+        othersMsec = thumbnailMsec(*m_alice, aliceId);
+        E2eClient::waitFor(
+            [&] {
+                rssPeak = std::max(rssPeak, serverRssKib());
+                answered = 0;
+                for (const auto &bob : bobs) {
+                    for (const auto &thumbnails : bob->received<UserThumbnailsResponse>())
+                        answered += thumbnails->userThumbnails().value(bobId).isEmpty() ? 0 : 1;
+                }
+                return answered == kConnections * kRequestsEach;
+            },
+            300000);
+    });
+    ASSERT_TRUE(figures.pinging);
+    figures.print("before the flood", "during 80 thumbnails of one 8 MB picture in flight");
+    std::cout << "another user's thumbnail alone " << aloneMsec << " ms, under the flood " << othersMsec
+              << " ms; server memory +" << (rssPeak - rssBefore) / 1024 << " MiB" << std::endl;
+
+    EXPECT_EQ(answered, kConnections * kRequestsEach);
+    EXPECT_TRUE(figures.aliceAllAnswered);
+    EXPECT_TRUE(figures.adminAllAnswered);
+    EXPECT_TRUE(latencyHeld(figures.aliceBefore, figures.aliceDuring, {100}));
+    EXPECT_TRUE(latencyHeld(figures.adminBefore, figures.adminDuring, {100}));
+    // Behind one decoding of the flood's picture at most, never behind the flood's requests.
+    EXPECT_TRUE(latencyHeld(aloneMsec, othersMsec, {100, 3}));
+    // The picture read once and decoded once (64 MB of pixels), not once a request.
+    EXPECT_LT(rssPeak - rssBefore, 200 * 1024);
+}
+
 // A server told to stop while its pool has many large pictures still to make ends after the ones under way, not
-// after all of them. Each connection has one request in flight, so the pool's queue is one job a connection.
+// after all of them. The requests for one picture share its making, so the pool's work is one job a picture: one
+// request names ten users with pictures of their own, queued behind the administrator's own thumbnail.
 TEST(E2eThumbnailsShutdownTest, AStopWhileThePoolWorksEndsWithoutMakingTheRest)
 {
     // Under ThreadSanitizer the server this case starts, after the pictures were drawn here, is ended by the sanitizer
     // ("starting new threads after multi-threaded fork is not supported"): the case runs in the ASan build.
     if (TsanAnnotations::kEnabled)
         GTEST_SKIP() << "the thumbnails' stop case runs in the ASan build";
-    constexpr int kConnections = 40;
+    constexpr int kUsers = 10;
     OwnServer server;
     ASSERT_TRUE(server.start());
-    std::vector<std::unique_ptr<E2eClient>> clients;
-    for (int i = 0; i < kConnections; ++i) {
-        clients.push_back(server.loginAsAdmin());
-        ASSERT_TRUE(clients.back());
+    const std::unique_ptr<E2eClient> admin = server.loginAsAdmin();
+    ASSERT_TRUE(admin);
+    QList<qint64> userIds{admin->userId()};
+    for (int i = 0; i < kUsers; ++i) {
+        const auto created = admin->call<CreateUserResponse>(
+            CreateUserRequest(admin->nextRequestId(), QStringLiteral("painter%1").arg(i), QStringLiteral("a-Secret-1"),
+                              UserProperties()));
+        ASSERT_TRUE(created);
+        ASSERT_EQ(created->error().errorCode(), 0) << created->error().errorText().toStdString();
+        userIds.append(created->createdUser().userId());
     }
-    E2eClient &admin = *clients.front();
-    const QString stored = admin.refusalOf(SetUserPictureRequest(admin.nextRequestId(), admin.userId(),
-                                                                 largeJpeg(kSide, 1), UserPictureProperties()),
-                                           120000);
-    ASSERT_EQ(stored, QString()) << stored.toStdString();
+    for (int i = 0; i < userIds.size(); ++i) {
+        const QString stored = admin->refusalOf(
+            SetUserPictureRequest(admin->nextRequestId(), userIds.at(i), largeJpeg(kSide, i), UserPictureProperties()),
+            120000);
+        ASSERT_EQ(stored, QString()) << stored.toStdString();
+    }
 
-    // Every request is read before the first thumbnail is held, so each one makes the picture's thumbnail anew.
     QElapsedTimer sinceSent;
     sinceSent.start();
-    for (const auto &client : clients)
-        client->send(UserThumbnailsRequest(client->nextRequestId(), FlatSet<qint64>({admin.userId()})));
-    const auto answered = [&] {
-        qsizetype count = 0;
-        for (const auto &client : clients)
-            count += client->received<UserThumbnailsResponse>().size();
-        return count;
+    const quint32 first = admin->nextRequestId();
+    admin->send(UserThumbnailsRequest(first, FlatSet<qint64>({admin->userId()})));
+    const quint32 rest = admin->nextRequestId();
+    admin->send(UserThumbnailsRequest(rest, FlatSet<qint64>(userIds.mid(1))));
+    const auto answered = [&](quint32 requestId) {
+        return !admin
+                    ->received<UserThumbnailsResponse>(
+                        [requestId](const UserThumbnailsResponse &r) { return r.requestId() == requestId; })
+                    .isEmpty();
     };
-    ASSERT_TRUE(E2eClient::waitFor([&] { return answered() > 0; }, 120000));
-    // One picture's time, with the reading of the requests: the pool holds about kConnections / 2 times as much.
+    ASSERT_TRUE(E2eClient::waitFor([&] { return answered(first); }, 120000));
+    // One picture's time, with the reading of the requests: the pool holds about kUsers / 2 times as much.
     const qint64 onePictureMsec = sinceSent.elapsed();
-    const qsizetype answeredBeforeStop = answered();
+    const bool restAnsweredBeforeStop = answered(rest);
 
     QElapsedTimer sinceStop;
     sinceStop.start();
     EXPECT_TRUE(server.stop()) << server.lastOutput().toStdString();
     const qint64 stopMsec = sinceStop.elapsed();
-    std::cout << "[figures] one picture " << onePictureMsec << " ms; " << answeredBeforeStop << " of " << kConnections
-              << " answered before the stop; the stop took " << stopMsec << " ms" << std::endl;
-    ASSERT_LT(answeredBeforeStop, kConnections / 4) << "the pool's queue was gone before the stop";
+    std::cout << "[figures] one picture " << onePictureMsec << " ms; the stop took " << stopMsec << " ms" << std::endl;
+    ASSERT_FALSE(restAnsweredBeforeStop) << "the pool's queue was gone before the stop";
     EXPECT_LT(stopMsec, 2 * onePictureMsec + boundMsec(1000));
 }
 

@@ -50,6 +50,8 @@ public:
     FlatSet<qint64> discussionUserIdsByTopLevelTextMessageId(qint64 topLevelTextMessageId) const override;
     QByteArray textMessagePagesChecksumByRoomId(qint64 roomId, int pageSize) override;
     TextMessageSet textMessagesByRoomIdAfterTextMessageId(qint64 roomId, qint64 textMessageId, int limit) override;
+    TextMessageSet textMessagesByRoomIdBetweenTextMessageIds(qint64 roomId, qint64 afterTextMessageId,
+                                                             qint64 beforeTextMessageId, int limit) override;
     TextMessageSet discussionTextMessagesBefore(qint64 roomId, qint64 parentTextMessageId, qint64 textMessageId,
                                                 int limit) override;
     TextMessageSet discussionTextMessagesAfter(qint64 roomId, qint64 parentTextMessageId, qint64 textMessageId,

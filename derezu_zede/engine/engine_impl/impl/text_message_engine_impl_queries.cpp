@@ -295,6 +295,14 @@ TextMessageSet TextMessageEngineImpl::textMessagesByRoomIdAfterTextMessageId(qin
     return m_storage->textMessageDao()->selectTextMessagesByRoomIdAfterTextMessageId(roomId, textMessageId, limit);
 }
 
+TextMessageSet TextMessageEngineImpl::textMessagesByRoomIdBetweenTextMessageIds(qint64 roomId,
+                                                                                qint64 afterTextMessageId,
+                                                                                qint64 beforeTextMessageId, int limit)
+{
+    return m_storage->textMessageDao()->selectTextMessagesByRoomIdBetweenTextMessageIds(roomId, afterTextMessageId,
+                                                                                        beforeTextMessageId, limit);
+}
+
 TextMessageSet TextMessageEngineImpl::discussionTextMessagesBefore(qint64 roomId, qint64 parentTextMessageId,
                                                                    qint64 textMessageId, int limit)
 {

@@ -96,14 +96,9 @@ UserPictureEngine::ThumbnailSource UserPictureEngineImpl::userThumbnailSourceByU
 {
     ThumbnailSource source;
     source.mark = m_thumbnailMark;
-    source.thumbnail = m_thumbnailCache.find(userId);
+    source.thumbnail = heldUserThumbnail(userId);
     if (source.thumbnail)
         return source;
-    // Nothing is held for ids without a user, so made-up ids cannot fill the cache.
-    if (m_engine->userEngine()->userByUserId(userId).isNull()) {
-        source.thumbnail = QByteArray();
-        return source;
-    }
     source.picture = userPictureByUserId(userId);
     if (source.picture.isNull()) {
         m_thumbnailCache.insert(userId, QByteArray());
@@ -112,13 +107,27 @@ UserPictureEngine::ThumbnailSource UserPictureEngineImpl::userThumbnailSourceByU
     return source;
 }
 
+std::optional<QByteArray> UserPictureEngineImpl::heldUserThumbnail(qint64 userId)
+{
+    std::optional<QByteArray> thumbnail = m_thumbnailCache.find(userId);
+    if (thumbnail)
+        return thumbnail;
+    // Nothing is held for ids without a user, so made-up ids cannot fill the cache.
+    if (m_engine->userEngine()->userByUserId(userId).isNull())
+        return QByteArray();
+    return std::nullopt;
+}
+
+bool UserPictureEngineImpl::isUserThumbnailSourceCurrent(const ThumbnailSource &source) const
+{
+    const qint64 userId = source.picture.userId();
+    return source.mark >= std::max(m_everyThumbnailForgottenAt, m_thumbnailForgottenAt.value(userId, 0));
+}
+
 void UserPictureEngineImpl::holdUserThumbnail(const ThumbnailSource &source, const QByteArray &thumbnail)
 {
-    if (source.picture.isNull())
-        return;
-    const qint64 userId = source.picture.userId();
-    if (source.mark >= std::max(m_everyThumbnailForgottenAt, m_thumbnailForgottenAt.value(userId, 0)))
-        m_thumbnailCache.insert(userId, thumbnail);
+    if (!source.picture.isNull() && isUserThumbnailSourceCurrent(source))
+        m_thumbnailCache.insert(source.picture.userId(), thumbnail);
 }
 
 QMap<qint64, qint64> UserPictureEngineImpl::userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds)

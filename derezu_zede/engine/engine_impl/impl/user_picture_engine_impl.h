@@ -26,6 +26,8 @@ public:
     UserPicture userPictureByUserId(qint64 userId) override;
     QByteArray userThumbnailByUserId(qint64 userId) override;
     ThumbnailSource userThumbnailSourceByUserId(qint64 userId) override;
+    std::optional<QByteArray> heldUserThumbnail(qint64 userId) override;
+    bool isUserThumbnailSourceCurrent(const ThumbnailSource &source) const override;
     void holdUserThumbnail(const ThumbnailSource &source, const QByteArray &thumbnail) override;
     QMap<qint64, qint64> userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds) override;
     qint64 userPictureLastModifiedByUserId(qint64 userId) override;

@@ -46,6 +46,9 @@ const char kSelectIdToLastModifiedInRange[] =
     "AND TEXT_MESSAGE_ID <= ? ORDER BY TEXT_MESSAGE_ID ASC";
 const char kSelectAfter[] =
     "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
+const char kSelectBetween[] =
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? AND TEXT_MESSAGE_ID < ? ORDER BY "
+    "TEXT_MESSAGE_ID DESC LIMIT ?";
 const char kSelectDiscussionBefore[] =
     "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID < ? AND ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = ? ORDER BY "
     "TEXT_MESSAGE_ID DESC LIMIT ?";
@@ -298,6 +301,19 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdAfterTextMessageId(
     SQLiteStatementCursor cursor(m_context->statement(kSelectAfter));
     cursor.bindNextInt64(roomId);
     cursor.bindNextInt64(textMessageId);
+    cursor.bindNextInt(clampedPageLimit(limit));
+    return readNewestFirst(cursor);
+}
+
+TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdBetweenTextMessageIds(qint64 roomId,
+                                                                                   qint64 afterTextMessageId,
+                                                                                   qint64 beforeTextMessageId,
+                                                                                   int limit)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectBetween));
+    cursor.bindNextInt64(roomId);
+    cursor.bindNextInt64(afterTextMessageId);
+    cursor.bindNextInt64(beforeTextMessageId);
     cursor.bindNextInt(clampedPageLimit(limit));
     return readNewestFirst(cursor);
 }

@@ -76,6 +76,12 @@ TEST_F(StorageImplTextMessageTableTest, PagingIsAscendingAndLimitsAreHeldToOneTo
         EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, limit)), ids.mid(5)) << limit;
     EXPECT_EQ(TextMessageDao::clampedPageLimit(1000000), 1000);
     EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 1000000)), ids);
+
+    // The next batch from the newest down: below the lowest id read, above the page's own start, in its room only.
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdBetweenTextMessageIds(m_room, 0, ids[4], 2)), ids.mid(2, 2));
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdBetweenTextMessageIds(m_room, ids[1], ids[4], 10)),
+              ids.mid(2, 2));
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdBetweenTextMessageIds(m_room, 0, ids[0], 10)), QList<qint64>());
 }
 
 TEST_F(StorageImplTextMessageTableTest, DiscussionPagesStayInTheirDiscussion)

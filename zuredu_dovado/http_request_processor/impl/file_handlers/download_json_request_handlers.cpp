@@ -236,7 +236,7 @@ void GetRoomAvatarJsonRequestHandler::sendAvatar(const RoomsByRoomIdsResponse &r
     }
     // The first other member with a thumbnail, by ascending id; a thumbnail not held is made off the main thread.
     UserThumbnailMaker::make(
-        this, server()->engine()->userPictureEngine(), otherMemberIds,
+        this, server()->engine()->userPictureEngine(), userId(), otherMemberIds,
         [this](const QMap<qint64, QByteArray> &thumbnails) {
             for (const QByteArray &thumbnail : thumbnails) {
                 if (!thumbnail.isEmpty()) {

@@ -83,10 +83,11 @@ UserThumbnailsRequestHandler::UserThumbnailsRequestHandler(const RequestType &re
 void UserThumbnailsRequestHandler::startAndDeleteLater()
 {
     keepMessageInFlightUntilDestroyed();
-    // The pictures are read in this turn; a change of one committed later reaches the client after this answer.
+    // The answer keeps its place: a change of a picture committed while its thumbnail is made reaches the client
+    // after this answer.
     takeAnswerPlace();
     UserThumbnailMaker::make(
-        this, m_server->engine()->userPictureEngine(), m_request.userIds().values(),
+        this, m_server->engine()->userPictureEngine(), userId(), m_request.userIds().values(),
         [this](const QMap<qint64, QByteArray> &thumbnails) {
             finalize(new UserThumbnailsResponse(m_request.requestId(), thumbnails));
         },

@@ -5,6 +5,7 @@
 #include "attachment_serializer.h"
 #include "attachment_set.h"
 #include "pool_call.h"
+#include "text_message/text_message_handler_util.h"
 #include "text_message_serializer.h"
 
 #include <QThreadPool>
@@ -91,28 +92,66 @@ TextMessagePageBudget::Candidates TextMessagePageBudget::gather(AttachmentEngine
                                                                 const TextMessageSet &textMessages, From from,
                                                                 qsizetype perMessageBytes, qsizetype maxBytes)
 {
-    Candidates candidates{inOrder(textMessages, from), {}, perMessageBytes};
-    candidates.attachments.reserve(candidates.inOrder.size());
+    Gatherer gatherer(attachmentEngine, perMessageBytes, maxBytes);
+    for (const TextMessage &textMessage : inOrder(textMessages, from)) {
+        if (!gatherer.take(textMessage))
+            break;
+    }
+    return std::move(gatherer.candidates);
+}
+
+TextMessagePageBudget::Candidates TextMessagePageBudget::gatherInBatches(AttachmentEngine *attachmentEngine,
+                                                                         const BatchReader &readBatch, From from,
+                                                                         int limit, qsizetype perMessageBytes,
+                                                                         qsizetype maxBytes)
+{
+    Gatherer gatherer(attachmentEngine, perMessageBytes, maxBytes);
+    std::optional<qint64> boundary;
+    qsizetype read = 0;
+    while (read < limit) {
+        // A batch holds no more than the bytes still free could take at the largest text, so that what is read past
+        // the page is one message of that size at most, or kMinBatch messages.
+        const qsizetype freeBytes = std::max<qsizetype>(0, maxBytes - gatherer.leastBytes());
+        const int count = int(
+            std::clamp<qsizetype>(freeBytes / TextMessageHandlerUtil::MaxTextUtf8Bytes + 1, kMinBatch, limit - read));
+        const QList<TextMessage> batch = inOrder(readBatch(boundary, count), from);
+        for (const TextMessage &textMessage : batch) {
+            if (!gatherer.take(textMessage))
+                return std::move(gatherer.candidates);
+        }
+        read += batch.size();
+        if (batch.size() < count)
+            break;
+        boundary = batch.last().textMessageId();
+    }
+    return std::move(gatherer.candidates);
+}
+
+TextMessagePageBudget::Gatherer::Gatherer(AttachmentEngine *attachmentEngine, qsizetype perMessageBytes,
+                                          qsizetype maxBytes)
+    : candidates{{}, {}, perMessageBytes}
+    , m_attachmentEngine(attachmentEngine)
+    , m_maxBytes(maxBytes)
+{
+}
+
+bool TextMessagePageBudget::Gatherer::take(const TextMessage &textMessage)
+{
     // The page is cut from the front, and cut at the first message that does not fit: once what the messages read
     // so far surely take passes the bound, none after them can be on the page, and their attachments are not read.
     // The cut then gives the page it would give from every candidate. Attachments with short names may fill a
     // page's bytes only after tens of thousands of them: the reading stops at MaxAttachmentsRead as well, and the
     // page ends there.
-    qsizetype leastBytes = 0;
-    qsizetype attachmentsRead = 0;
-    for (const TextMessage &textMessage : std::as_const(candidates.inOrder)) {
-        QList<Attachment> attachments =
-            attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments();
-        leastBytes += leastTextMessageBytes(textMessage, perMessageBytes);
-        for (const Attachment &attachment : std::as_const(attachments))
-            leastBytes += attachmentBytes(attachment);
-        attachmentsRead += attachments.size();
-        candidates.attachments.append(std::move(attachments));
-        if (leastBytes > maxBytes || attachmentsRead >= MaxAttachmentsRead)
-            break;
-    }
-    candidates.inOrder.resize(candidates.attachments.size());
-    return candidates;
+    QList<Attachment> attachments;
+    if (m_attachmentEngine)
+        attachments = m_attachmentEngine->attachmentsByTextMessageId(textMessage.textMessageId()).attachments();
+    m_leastBytes += leastTextMessageBytes(textMessage, candidates.perMessageBytes);
+    for (const Attachment &attachment : std::as_const(attachments))
+        m_leastBytes += attachmentBytes(attachment);
+    m_attachmentsRead += attachments.size();
+    candidates.inOrder.append(textMessage);
+    candidates.attachments.append(std::move(attachments));
+    return m_leastBytes <= m_maxBytes && m_attachmentsRead < MaxAttachmentsRead;
 }
 
 void TextMessagePageBudget::cutOnPool(QObject *context, Candidates candidates,

@@ -10,6 +10,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class AttachmentEngine;
 class QObject;
@@ -55,6 +56,16 @@ public:
     };
     static Candidates gather(AttachmentEngine *attachmentEngine, const TextMessageSet &textMessages, From from,
                              qsizetype perMessageBytes = 0, qsizetype maxBytes = MaxBytes);
+    // The same candidates read from the storage in batches, so that a page of large messages reads a few rows more
+    // than it can carry, not its whole limit: readBatch(boundary, count) gives the `count` messages nearest to
+    // where the client stands past the boundary id (past none when nullopt), in any order, fewer only when there
+    // are no more. Each batch is as many messages as the bytes still free could take at the largest text, and at
+    // least kMinBatch; the reading stops where gather stops, or after limit messages. attachmentEngine may be null
+    // where the answer carries no attachments.
+    using BatchReader = std::function<TextMessageSet(std::optional<qint64> boundary, int count)>;
+    static Candidates gatherInBatches(AttachmentEngine *attachmentEngine, const BatchReader &readBatch, From from,
+                                      int limit, qsizetype perMessageBytes = 0, qsizetype maxBytes = MaxBytes);
+    static constexpr int kMinBatch = 8;
     // The page cut from them.
     struct Page {
         TextMessageSet textMessages;
@@ -73,6 +84,24 @@ public:
     const QList<TextMessage> &textMessages() const { return m_textMessages; }
 
 private:
+    // Takes the candidates in page order and says when the page can reach no further.
+    class Gatherer
+    {
+    public:
+        Gatherer(AttachmentEngine *attachmentEngine, qsizetype perMessageBytes, qsizetype maxBytes);
+        // Reads the message's attachments and counts it; false once what was taken surely passes maxBytes or the
+        // attachments a page reads, the message taken with it.
+        bool take(const TextMessage &textMessage);
+        qsizetype leastBytes() const { return m_leastBytes; }
+        Candidates candidates;
+
+    private:
+        AttachmentEngine *m_attachmentEngine;
+        qsizetype m_maxBytes;
+        qsizetype m_leastBytes = 0;
+        qsizetype m_attachmentsRead = 0;
+    };
+
     // add with the message's own share counted and its attachments read already.
     bool add(const TextMessage &textMessage, qsizetype textMessageBytes, const QList<Attachment> &attachments);
     static qsizetype textMessageBytes(const TextMessage &textMessage, qsizetype perMessageBytes);

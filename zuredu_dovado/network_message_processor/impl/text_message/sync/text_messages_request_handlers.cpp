@@ -21,10 +21,10 @@ namespace network_message_processor_impl {
 
 namespace {
 
-// A page is at most MaxPageLimit messages, whatever the client asks for.
+// A page is at most MaxPageLimit messages, whatever the client asks for, and at least one.
 int boundedPageLimit(qint32 limit)
 {
-    return qMin(limit, qint32(TextMessageHandlerUtil::MaxPageLimit));
+    return qBound(qint32(1), limit, qint32(TextMessageHandlerUtil::MaxPageLimit));
 }
 
 } // namespace
@@ -44,20 +44,43 @@ void TextMessagesRequestHandler::startAndDeleteLater()
     if (answered.textMessageIds().size() < m_request.textMessageIds().size() && admitLogLine())
         qWarning().noquote() << "TextMessagesRequest names" << m_request.textMessageIds().size()
                              << "ids; answered for the first" << TextMessageHandlerUtil::MaxIdCount;
-    const TextMessageSet textMessages = m_server->engine()->textMessageEngine()->textMessagesByTextMessageIdsForUser(
-        answered.textMessageIds().values(), m_userId);
-    finalize(new TextMessagesResponse(m_request.requestId(), textMessages));
+    // The answer carries the messages from the lowest id up as far as they fit its list: the reading stops there.
+    const QList<qint64> &ids = answered.textMessageIds().values();
+    TextMessageEngine *textMessageEngine = m_server->engine()->textMessageEngine();
+    qsizetype next = 0;
+    const TextMessagePageBudget::Candidates candidates = TextMessagePageBudget::gatherInBatches(
+        nullptr,
+        [&](std::optional<qint64>, int count) {
+            // The ids the user may not read, or that name no message, take no room: the batch goes on past them.
+            QList<TextMessage> batch;
+            while (batch.size() < count && next < ids.size()) {
+                const QList<qint64> part = ids.mid(next, count - batch.size());
+                next += part.size();
+                batch += textMessageEngine->textMessagesByTextMessageIdsForUser(part, m_userId).textMessages();
+            }
+            return TextMessageSet(batch);
+        },
+        TextMessagePageBudget::From::LowestId, int(ids.size()));
+    finalize(new TextMessagesResponse(m_request.requestId(), TextMessageSet(candidates.inOrder)));
 }
 
 void LatestTextMessagesInRoomRequestHandler::startAndDeleteLater()
 {
     keepMessageInFlightUntilDestroyed();
     Engine *engine = m_server->engine();
-    const TextMessageSet newest = engine->textMessageEngine()->textMessagesByRoomIdAfterTextMessageId(
-        m_request.roomId(), m_request.greaterThanTextMessageId(), boundedPageLimit(m_request.maxTextMessagesLimit()));
-    // A page cut to its frame keeps the newest messages, as a smaller limit would have.
-    TextMessagePageBudget::Candidates candidates =
-        TextMessagePageBudget::gather(engine->attachmentEngine(), newest, TextMessagePageBudget::From::HighestId);
+    TextMessageEngine *textMessageEngine = engine->textMessageEngine();
+    const qint64 roomId = m_request.roomId();
+    const qint64 greaterThanId = m_request.greaterThanTextMessageId();
+    // A page cut to its frame keeps the newest messages, as a smaller limit would have; they are read from the
+    // newest down until the page is surely full.
+    TextMessagePageBudget::Candidates candidates = TextMessagePageBudget::gatherInBatches(
+        engine->attachmentEngine(),
+        [&](std::optional<qint64> boundary, int count) {
+            return boundary
+                ? textMessageEngine->textMessagesByRoomIdBetweenTextMessageIds(roomId, greaterThanId, *boundary, count)
+                : textMessageEngine->textMessagesByRoomIdAfterTextMessageId(roomId, greaterThanId, count);
+        },
+        TextMessagePageBudget::From::HighestId, boundedPageLimit(m_request.maxTextMessagesLimit()));
     // Everything the page holds is read in this turn; a change committed later reaches the client after it.
     takeAnswerPlace();
     TextMessagePageBudget::cutOnPool(
@@ -76,25 +99,26 @@ void TextMessagesInRoomRequestHandler::startAndDeleteLater()
     TextMessageEngine *textMessageEngine = engine->textMessageEngine();
     const qint64 roomId = m_request.roomId();
     const qint64 parentTextMessageId = m_request.parentTextMessageId();
-    const int limit = boundedPageLimit(m_request.maxTextMessagesLimit());
-    const TextMessageSet textMessages = m_request.direction() == TextMessagesInRoomRequest::Next
-        ? textMessageEngine->discussionTextMessagesAfter(roomId, parentTextMessageId,
-                                                         m_request.boundaryTextMessageId(), limit)
-        : textMessageEngine->discussionTextMessagesBefore(roomId, parentTextMessageId,
-                                                          m_request.boundaryTextMessageId(), limit);
+    const bool next = m_request.direction() == TextMessagesInRoomRequest::Next;
+    const qint64 boundaryId = m_request.boundaryTextMessageId();
 
-    // A page cut to its frame keeps the messages nearest to the boundary, as a smaller limit would have. Each
-    // message also has its entry in the comment counts: an Int64 and an Int32.
+    // A page cut to its frame keeps the messages nearest to the boundary, as a smaller limit would have; they are
+    // read from the boundary on until the page is surely full. Each message also has its entry in the comment
+    // counts: an Int64 and an Int32.
     constexpr qsizetype kCommentCountBytes = 9 + 5;
-    TextMessagePageBudget::Candidates candidates = TextMessagePageBudget::gather(
-        engine->attachmentEngine(), textMessages,
-        m_request.direction() == TextMessagesInRoomRequest::Next ? TextMessagePageBudget::From::LowestId
-                                                                 : TextMessagePageBudget::From::HighestId,
-        kCommentCountBytes);
+    TextMessagePageBudget::Candidates candidates = TextMessagePageBudget::gatherInBatches(
+        engine->attachmentEngine(),
+        [&](std::optional<qint64> boundary, int count) {
+            const qint64 from = boundary.value_or(boundaryId);
+            return next ? textMessageEngine->discussionTextMessagesAfter(roomId, parentTextMessageId, from, count)
+                        : textMessageEngine->discussionTextMessagesBefore(roomId, parentTextMessageId, from, count);
+        },
+        next ? TextMessagePageBudget::From::LowestId : TextMessagePageBudget::From::HighestId,
+        boundedPageLimit(m_request.maxTextMessagesLimit()), kCommentCountBytes);
     // The comment counts are read with the messages, in this turn, for every message the page may hold.
     const DiscussionChart chart = textMessageEngine->discussionChartRowsByRoomId(roomId);
     QMap<qint64, qint32> commentCounts;
-    for (const TextMessage &textMessage : textMessages) {
+    for (const TextMessage &textMessage : TextMessageSet(candidates.inOrder)) {
         const qint64 textMessageId = textMessage.textMessageId();
         commentCounts.insert(commentCounts.constEnd(), textMessageId,
                              qint32(chart.discussionTextMessageIds(textMessageId).size()));
