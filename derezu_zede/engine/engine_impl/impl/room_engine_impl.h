@@ -2,6 +2,8 @@
 
 #include "room_engine.h"
 
+#include <QTimer>
+
 class Engine;
 class EngineEvent;
 class Storage;
@@ -23,6 +25,7 @@ public:
     EngineResult<void> changeRoom(qint64 roomId, const RoomChange &change) override;
     EngineResult<void> deleteRoomByRoomId(qint64 roomId) override;
     void clearChatHistory(qint64 roomId, const TimeRange &range) override;
+    void resumeChatHistoryClearings() override;
     Room roomByRoomId(qint64 roomId) override;
     Room findPrivateRoomByUserIds(qint64 userId, qint64 otherUserId) const override;
     RoomSet roomsByRoomIds(const QList<qint64> &roomIds) override;
@@ -40,9 +43,15 @@ private:
     void storeUpdatedRoom(const Room &room);
     // The transfer tasks of the attachments, uploads first, each announced by its own engine.
     void deleteAttachmentTransferTasks(const FlatSet<qint64> &attachmentIds);
+    // One turn's batch of the rows that a stored clearing hides; the clearing's mark goes when none is left.
+    void removeNextClearedBatch();
+
+    // Rows removed in one turn: a few milliseconds of the main thread however large the cleared range.
+    static constexpr int kClearedRowsPerTurn = 500;
 
     Storage *m_storage;
     Engine *m_engine;
+    QTimer m_clearingTimer;
 };
 
 } // namespace engine_impl
