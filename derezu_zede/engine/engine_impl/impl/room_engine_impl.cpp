@@ -18,6 +18,7 @@
 #include "user_to_room_relation_engine.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDebug>
 
 namespace engine_impl {
@@ -220,20 +221,24 @@ void RoomEngineImpl::resumeChatHistoryClearings()
 
 void RoomEngineImpl::removeNextClearedBatch()
 {
+    QElapsedTimer slice;
+    slice.start();
     try {
         TextMessageDao *textMessageDao = m_storage->textMessageDao();
-        const ChatHistoryClearingList clearings = textMessageDao->selectChatHistoryClearings();
-        if (clearings.isEmpty())
-            return;
-        const ChatHistoryClearing &clearing = clearings.constFirst();
-        const QList<qint64> textMessageIds =
-            textMessageDao->selectClearedTextMessageIds(clearing.roomId, clearing.range, kClearedRowsPerTurn);
-        if (textMessageIds.isEmpty()) {
-            // Every row is gone (or its room with it): the mark has nothing left to hide.
-            textMessageDao->deleteChatHistoryClearing(clearing.roomId, clearing.range);
-            qDebug() << "Chat history clearing finished in room" << clearing.roomId;
-        } else {
-            AttachmentDao *attachmentDao = m_storage->attachmentDao();
+        AttachmentDao *attachmentDao = m_storage->attachmentDao();
+        do {
+            const ChatHistoryClearingList clearings = textMessageDao->selectChatHistoryClearings();
+            if (clearings.isEmpty())
+                return;
+            const ChatHistoryClearing &clearing = clearings.constFirst();
+            const QList<qint64> textMessageIds =
+                textMessageDao->selectClearedTextMessageIds(clearing.roomId, clearing.range, kClearedRowsPerBatch);
+            if (textMessageIds.isEmpty()) {
+                // Every row is gone (or its room with it): the mark has nothing left to hide.
+                textMessageDao->deleteChatHistoryClearing(clearing.roomId, clearing.range);
+                qDebug() << "Chat history clearing finished in room" << clearing.roomId;
+                continue;
+            }
             const FlatSet<qint64> deletedAttachmentIds =
                 attachmentDao->selectAllAttachmentIdsByTextMessageIds(textMessageIds);
             // Tasks before their attachments, attachments before their messages, as the keys require.
@@ -247,7 +252,7 @@ void RoomEngineImpl::removeNextClearedBatch()
                                                           QList<qint64>());
                 emit engineEvent(event);
             }
-        }
+        } while (slice.elapsed() < kClearingSliceBudgetMsec);
     } catch (const DataLayerException &exception) {
         // The mark stays and keeps hiding the rows; the next start takes the batches up again.
         qCritical().noquote() << "Removing the rows of a cleared chat history stopped:" << exception.toString();

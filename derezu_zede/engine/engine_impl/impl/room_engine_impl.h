@@ -43,11 +43,14 @@ private:
     void storeUpdatedRoom(const Room &room);
     // The transfer tasks of the attachments, uploads first, each announced by its own engine.
     void deleteAttachmentTransferTasks(const FlatSet<qint64> &attachmentIds);
-    // One turn's batch of the rows that a stored clearing hides; the clearing's mark goes when none is left.
+    // One turn's batches of the rows that stored clearings hide, until the turn's budget is spent; a clearing's
+    // mark goes when none of its rows is left.
     void removeNextClearedBatch();
 
-    // Rows removed in one turn: a few milliseconds of the main thread however large the cleared range.
-    static constexpr int kClearedRowsPerTurn = 500;
+    // A turn removes batches of rows while it has spent less than its budget: however large the cleared range,
+    // the others' requests wait for one turn of a few milliseconds at most.
+    static constexpr int kClearedRowsPerBatch = 100;
+    static constexpr qint64 kClearingSliceBudgetMsec = 10;
 
     Storage *m_storage;
     Engine *m_engine;
