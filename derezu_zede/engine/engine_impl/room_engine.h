@@ -51,6 +51,8 @@ public:
     virtual void clearChatHistory(qint64 roomId, const TimeRange &range) = 0;
     // Takes up the batches of the clearings that a previous run stored and did not finish.
     virtual void resumeChatHistoryClearings() = 0;
+    // Whether a stored clearing still hides rows that are not removed yet (their attachments' files are still theirs).
+    virtual bool hasUnfinishedChatHistoryClearings() = 0;
     // The null room when absent.
     virtual Room roomByRoomId(qint64 roomId) = 0;
     // The private chat the two users share (the lowest id when there are several); the null room when none.

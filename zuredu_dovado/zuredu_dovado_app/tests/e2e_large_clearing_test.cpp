@@ -16,7 +16,12 @@
 #include "latest_text_messages_in_room_request.h"
 #include "latest_text_messages_in_room_response.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QtEndian>
 
 #include <iostream>
 #include <memory>
@@ -108,6 +113,28 @@ protected:
         return page ? int(page->textMessages().textMessages().size()) : -1;
     }
 
+    // Where the attachment store keeps the file of an attachment.
+    QString attachmentFilePath(qint64 attachmentId) const
+    {
+        uchar idBytes[8];
+        qToLittleEndian<qint64>(attachmentId, idBytes);
+        const QString hex = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArrayView(idBytes, sizeof(idBytes)), QCryptographicHash::Sha1).toHex());
+        return own.attachmentsDir() + QLatin1Char('/') + hex.left(2) + QLatin1Char('/') + hex.mid(2, 2)
+            + QLatin1Char('/') + hex.mid(4);
+    }
+
+    // The files in the folder where the start sets aside what no attachment names.
+    QStringList setAsideFiles() const
+    {
+        QStringList files;
+        for (QDirIterator it(own.attachmentsDir() + QStringLiteral("/set-aside"), QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            files.append(it.next());
+        return files;
+    }
+
     static inline const QString kCarolPassword = QStringLiteral("carols-Secret-1");
     OwnServer own;
     qint64 carolId = 0;
@@ -153,6 +180,23 @@ TEST_F(E2eLargeClearingTest, AKillBeforeItsRowsAreGoneKeepsTheRangeClearedAndThe
     ASSERT_EQ(left.size(), 2);
     EXPECT_GT(left.at(0).toInt(), 0);
     EXPECT_EQ(left.at(1), QStringLiteral("1"));
+    // The newest cleared message (its rows go last) has an attachment whose file is stored: the start neither
+    // takes it for a file that no attachment names nor keeps it once its row is gone.
+    constexpr qint64 kAttachmentId = 900000001;
+    ASSERT_EQ(sqlite3(own.database(),
+                      QStringLiteral("INSERT INTO ATTACHMENT SELECT %1, MAX(TEXT_MESSAGE_ID), ROOM_ID, 15, 'a.txt', 7, "
+                                     "NULL, NULL, 0, 0 FROM TEXT_MESSAGE WHERE ROOM_ID = %2; SELECT COUNT(*) FROM "
+                                     "ATTACHMENT WHERE ATTACHMENT_ID = %1;")
+                          .arg(kAttachmentId)
+                          .arg(roomId)),
+              QStringLiteral("1"));
+    const QString filePath = attachmentFilePath(kAttachmentId);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(filePath).absolutePath()));
+    {
+        QFile file(filePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("cleared"), 7);
+    }
 
     ASSERT_TRUE(own.start()) << own.output().toStdString();
     auto carol = std::make_unique<E2eClient>(own.port());
@@ -163,6 +207,8 @@ TEST_F(E2eLargeClearingTest, AKillBeforeItsRowsAreGoneKeepsTheRangeClearedAndThe
     EXPECT_TRUE(E2eClient::waitFor([&] { return storedRowsAndMarks() == QStringLiteral("0 0"); },
                                    waitCeilingMs(120000)))
         << storedRowsAndMarks().toStdString();
+    EXPECT_TRUE(setAsideFiles().isEmpty()) << setAsideFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(E2eClient::waitFor([&] { return !QFileInfo::exists(filePath); }, waitCeilingMs(10000)));
     // The room goes on: a message written now is the only one.
     const auto written = carol->call<CreateTextMessageResponse>(
         CreateTextMessageRequest(carol->nextRequestId(), roomId, 0, TextMessageType::Regular,

@@ -219,6 +219,11 @@ void RoomEngineImpl::resumeChatHistoryClearings()
         m_clearingTimer.start();
 }
 
+bool RoomEngineImpl::hasUnfinishedChatHistoryClearings()
+{
+    return !m_storage->textMessageDao()->selectChatHistoryClearings().isEmpty();
+}
+
 void RoomEngineImpl::removeNextClearedBatch()
 {
     QElapsedTimer slice;

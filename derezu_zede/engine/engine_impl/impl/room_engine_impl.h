@@ -26,6 +26,7 @@ public:
     EngineResult<void> deleteRoomByRoomId(qint64 roomId) override;
     void clearChatHistory(qint64 roomId, const TimeRange &range) override;
     void resumeChatHistoryClearings() override;
+    bool hasUnfinishedChatHistoryClearings() override;
     Room roomByRoomId(qint64 roomId) override;
     Room findPrivateRoomByUserIds(qint64 userId, qint64 otherUserId) const override;
     RoomSet roomsByRoomIds(const QList<qint64> &roomIds) override;
