@@ -10,6 +10,7 @@
 #include "presence_status_manager.h"
 #include "push_notification_sender.h"
 #include "room_cache_warmer.h"
+#include "room_engine.h"
 #include "ssl_certificate_manager.h"
 #include "tcp_connection.h"
 #include "tcp_connection_finder.h"
@@ -155,6 +156,7 @@ void ZureduDovado::restartTcpUdpListeners()
         m_udpDatagramProcessor->restartUdpListener(HostPort(m_config.m_listenHostPort.host(), m_boundHostPort.port()));
         // After the listener, so the start is not held up: the first clients are served between its slices.
         (new RoomCacheWarmer(m_engine, this))->start();
+        m_engine->roomEngine()->resumeChatHistoryClearings();
         return;
     }
 

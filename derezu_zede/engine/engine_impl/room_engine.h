@@ -45,9 +45,14 @@ public:
     // Deletes the room with its picture, transfer tasks, attachments, messages and memberships. Refused for a
     // missing room.
     virtual EngineResult<void> deleteRoomByRoomId(qint64 roomId) = 0;
-    // Deletes the top-level messages created within the range, with their whole discussions and attachments.
+    // Clears the top-level messages created within the range, with their whole discussions and attachments: they
+    // are hidden from every read at once, and their rows and files are removed in batches in later turns.
     // Refused for a missing room and for a null or reversed range.
     virtual void clearChatHistory(qint64 roomId, const TimeRange &range) = 0;
+    // Takes up the batches of the clearings that a previous run stored and did not finish.
+    virtual void resumeChatHistoryClearings() = 0;
+    // Whether a stored clearing still hides rows that are not removed yet (their attachments' files are still theirs).
+    virtual bool hasUnfinishedChatHistoryClearings() = 0;
     // The null room when absent.
     virtual Room roomByRoomId(qint64 roomId) = 0;
     // The private chat the two users share (the lowest id when there are several); the null room when none.

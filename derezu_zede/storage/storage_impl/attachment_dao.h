@@ -33,6 +33,9 @@ public:
     virtual FlatSet<qint64> selectAttachmentIdsByUserId(qint64 userId) = 0;
     virtual void deleteAttachmentsByTextMessageId(qint64 textMessageId) = 0;
     virtual void deleteAttachmentsByUserId(qint64 userId) = 0;
+    // Every attachment of the messages, also of those that a stored clearing hides.
+    virtual FlatSet<qint64> selectAllAttachmentIdsByTextMessageIds(const QList<qint64> &textMessageIds) = 0;
+    virtual void deleteAttachmentsByTextMessageIds(const QList<qint64> &textMessageIds) = 0;
     virtual QByteArray selectAttachmentPagesChecksumByRoomId(qint64 roomId, int attachmentsPerPage) = 0;
     virtual qint64 selectAttachmentCount() = 0;
 };

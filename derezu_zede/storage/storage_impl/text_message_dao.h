@@ -17,6 +17,14 @@
 #include <QList>
 #include <QtGlobal>
 
+// A clearing of a room's history that is stored but whose rows are not all gone yet.
+struct ChatHistoryClearing
+{
+    qint64 roomId = 0;
+    EntityIdRange range;
+};
+using ChatHistoryClearingList = QList<ChatHistoryClearing>;
+
 // The operations of the TEXT_MESSAGE table in slot order.
 #define TESMAR_TEXT_MESSAGE_DAO_OPERATIONS(X)                                                                          \
     X(qint64, nextTextMessageId, (), ())                                                                               \
@@ -71,7 +79,16 @@
     X(qint64, selectTextMessageCount, (), ())                                                                          \
     /* The first and last top-level message created in [start, end); null when either end finds none. */               \
     X(EntityIdRange, selectTopLevelTextMessageIdsByRoomIdAndCreatedTime, (qint64 roomId, const TimeRange &range),      \
-      (roomId, range))
+      (roomId, range))                                                                                                 \
+    /* Hides the room's top-level messages in the id range (both ends included) and their discussions from every */   \
+    /* read at once; the rows go later, a batch at a time. */                                                          \
+    X(void, insertChatHistoryClearing, (qint64 roomId, const EntityIdRange &range), (roomId, range))                   \
+    X(ChatHistoryClearingList, selectChatHistoryClearings, (), ())                                                     \
+    X(void, deleteChatHistoryClearing, (qint64 roomId, const EntityIdRange &range), (roomId, range))                   \
+    /* The first `limit` ids, ascending, of the rows that the clearing hides. */                                        \
+    X(QList<qint64>, selectClearedTextMessageIds, (qint64 roomId, const EntityIdRange &range, int limit),              \
+      (roomId, range, limit))                                                                                          \
+    X(void, deleteTextMessagesByTextMessageIds, (const QList<qint64> &textMessageIds), (textMessageIds))
 
 // The TEXT_MESSAGE table: every message of every room, with the per-room questions the messenger asks of it.
 class TextMessageDao

@@ -565,9 +565,14 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         if (resumed > 0)
             qInfo() << "Verifying again the checksums of attachments left in verification:" << resumed;
     }
-    // Only with every attachment's name known may a file be taken for one that no attachment names.
-    if (seen == attachmentCount)
+    // Only with every attachment's name known may a file be taken for one that no attachment names. The attachments
+    // of a cleared history that is not removed yet are not read, yet their files are theirs until their rows go.
+    const bool clearingUnfinished = m_engine->roomEngine()->hasUnfinishedChatHistoryClearings();
+    if (seen == attachmentCount && !clearingUnfinished)
         setAsideUnnamedFilesAtStart(namedPaths, &files);
+    else if (clearingUnfinished)
+        qInfo() << "A cleared chat history is still being removed: attachment files that no attachment names are "
+                   "left where they are until a later start";
     else
         qWarning() << "Not every attachment was found in a room at start (" << seen << "of" << attachmentCount
                    << "): attachment files that no attachment names are left where they are";

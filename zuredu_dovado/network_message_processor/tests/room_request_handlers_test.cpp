@@ -485,9 +485,9 @@ TEST_F(RoomRequestHandlersTest, AClearingThatCannotBeWrittenIsAnsweredAsFailedAn
     const TextMessage first = insertTextMessage(m_ann, roomId, 0, now - 3 * 3600000);
     const TextMessage second = insertTextMessage(m_ann, roomId, 0, now - 2 * 3600000);
     finishTurn();
-    // The second message's row refuses to go, after the first one's has gone.
-    execDirect("CREATE TRIGGER REFUSE_DELETE BEFORE DELETE ON TEXT_MESSAGE WHEN OLD.TEXT_MESSAGE_ID = "
-               + QByteArray::number(second.textMessageId()) + " BEGIN SELECT RAISE(ABORT, 'the disk is gone'); END");
+    // The clearing's mark cannot be stored.
+    execDirect("CREATE TRIGGER REFUSE_CLEARING BEFORE INSERT ON CHAT_HISTORY_CLEARING BEGIN SELECT RAISE(ABORT, "
+               "'the disk is gone'); END");
 
     // Started as the processor starts it, under the guard that answers a storage failure.
     RequestHandler *handler = m_processor->createLoggedInRequestHandler(

@@ -3,6 +3,7 @@
 #include "attachment_dao.h"
 #include "attachment_download_task_engine.h"
 #include "attachment_upload_task_engine.h"
+#include "data_layer_exception.h"
 #include "engine.h"
 #include "engine_text.h"
 #include "room_dao.h"
@@ -17,6 +18,7 @@
 #include "user_to_room_relation_engine.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDebug>
 
 namespace engine_impl {
@@ -26,6 +28,10 @@ RoomEngineImpl::RoomEngineImpl(Storage *storage, Engine *engine)
     , m_storage(storage)
     , m_engine(engine)
 {
+    // One batch a turn, so that the requests of everyone else are served between them.
+    m_clearingTimer.setSingleShot(true);
+    m_clearingTimer.setInterval(0);
+    connect(&m_clearingTimer, &QTimer::timeout, this, &RoomEngineImpl::removeNextClearedBatch);
 }
 
 qint64 RoomEngineImpl::nextRoomId()
@@ -135,6 +141,19 @@ EngineResult<void> RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)
         return TESMAR_ENGINE_REFUSAL(RoomNotFound, roomId, EngineText::roomNotFound(roomId));
     qDebug() << "Start deleting the room:" << room.toString();
 
+    // A clearing of the room that is not finished ends here: the rows it hides go with the room's, and the
+    // attachment store removes their files with the others.
+    TextMessageDao *textMessageDao = m_storage->textMessageDao();
+    bool clearingEnded = false;
+    for (const ChatHistoryClearing &clearing : textMessageDao->selectChatHistoryClearings()) {
+        if (clearing.roomId != roomId)
+            continue;
+        textMessageDao->deleteChatHistoryClearing(roomId, clearing.range);
+        clearingEnded = true;
+    }
+    if (clearingEnded)
+        m_storage->clearCache();
+
     // Both read before anything goes: the members hear of the deletion, and the attachment store removes the
     // files of these attachments when the room's event arrives.
     const QList<qint64> usersToNotify =
@@ -148,7 +167,7 @@ EngineResult<void> RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)
     deleteAttachmentTransferTasks(deletedAttachmentIds);
     // Attachments and messages go without an event each: the room's event announces them all.
     attachmentDao->deleteAttachmentsByRoomId(roomId);
-    m_storage->textMessageDao()->deleteTextMessagesByRoomId(roomId);
+    textMessageDao->deleteTextMessagesByRoomId(roomId);
     m_engine->userToRoomRelationEngine()->deleteUserToRoomRelationsByRoomId(roomId);
     RoomDao *roomDao = m_storage->roomDao();
     roomDao->deleteRoomByRoomId(roomId);
@@ -176,38 +195,75 @@ void RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRange &range)
 
     TextMessageDao *textMessageDao = m_storage->textMessageDao();
     const EntityIdRange idRange = textMessageDao->selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(roomId, range);
-    if (idRange.isNull())
+    // Reversed when no top-level message was created within the range, only before and after it.
+    if (idRange.isNull() || idRange.firstEntityId() > idRange.lastEntityId())
         return;
 
-    // Each discussion before its top-level message. A discussion goes whole with its top-level message, also
-    // its messages written after the range.
-    const DiscussionChart chart = m_engine->textMessageEngine()->discussionChartRowsByRoomId(roomId);
-    QList<qint64> textMessageIds;
-    for (qint64 topLevelTextMessageId : chart.topLevelTextMessageIds()) {
-        if (!idRange.contains(topLevelTextMessageId))
-            continue;
-        textMessageIds.append(chart.discussionTextMessageIds(topLevelTextMessageId).values());
-        textMessageIds.append(topLevelTextMessageId);
-    }
-    if (textMessageIds.isEmpty())
-        return;
-
-    AttachmentDao *attachmentDao = m_storage->attachmentDao();
-    QList<qint64> attachmentIds;
-    for (qint64 textMessageId : std::as_const(textMessageIds))
-        attachmentIds.append(attachmentDao->selectAttachmentsByTextMessageId(textMessageId).attachmentIds().values());
-    const FlatSet<qint64> deletedAttachmentIds(attachmentIds);
-
-    deleteAttachmentTransferTasks(deletedAttachmentIds);
-    for (qint64 textMessageId : std::as_const(textMessageIds)) {
-        attachmentDao->deleteAttachmentsByTextMessageId(textMessageId);
-        textMessageDao->deleteTextMessageByTextMessageId(textMessageId);
-    }
+    // The clearing is stored in this turn, whatever the size of the room: from its commit on, every read leaves
+    // the top-level messages of the range out with their whole discussions (also their messages written after
+    // the range) and attachments. The rows, transfer tasks and files go in batches in later turns.
+    textMessageDao->insertChatHistoryClearing(roomId, idRange);
+    // What the caches derived from the rows before is dropped; they fill again from what reads still see.
+    m_storage->clearCache();
 
     const QList<qint64> usersToNotify =
         m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(roomId).userIds().values();
-    const ChatHistoryClearedEngineEvent event(roomId, deletedAttachmentIds.values(), usersToNotify);
+    const ChatHistoryClearedEngineEvent event(roomId, QList<qint64>(), usersToNotify);
     emit engineEvent(event);
+    m_clearingTimer.start();
+}
+
+void RoomEngineImpl::resumeChatHistoryClearings()
+{
+    if (!m_storage->textMessageDao()->selectChatHistoryClearings().isEmpty())
+        m_clearingTimer.start();
+}
+
+bool RoomEngineImpl::hasUnfinishedChatHistoryClearings()
+{
+    return !m_storage->textMessageDao()->selectChatHistoryClearings().isEmpty();
+}
+
+void RoomEngineImpl::removeNextClearedBatch()
+{
+    QElapsedTimer slice;
+    slice.start();
+    try {
+        TextMessageDao *textMessageDao = m_storage->textMessageDao();
+        AttachmentDao *attachmentDao = m_storage->attachmentDao();
+        do {
+            const ChatHistoryClearingList clearings = textMessageDao->selectChatHistoryClearings();
+            if (clearings.isEmpty())
+                return;
+            const ChatHistoryClearing &clearing = clearings.constFirst();
+            const QList<qint64> textMessageIds =
+                textMessageDao->selectClearedTextMessageIds(clearing.roomId, clearing.range, kClearedRowsPerBatch);
+            if (textMessageIds.isEmpty()) {
+                // Every row is gone (or its room with it): the mark has nothing left to hide.
+                textMessageDao->deleteChatHistoryClearing(clearing.roomId, clearing.range);
+                qDebug() << "Chat history clearing finished in room" << clearing.roomId;
+                continue;
+            }
+            const FlatSet<qint64> deletedAttachmentIds =
+                attachmentDao->selectAllAttachmentIdsByTextMessageIds(textMessageIds);
+            // Tasks before their attachments, attachments before their messages, as the keys require.
+            deleteAttachmentTransferTasks(deletedAttachmentIds);
+            attachmentDao->deleteAttachmentsByTextMessageIds(textMessageIds);
+            textMessageDao->deleteTextMessagesByTextMessageIds(textMessageIds);
+            // Nobody is told again: the members heard of the clearing when it was stored. The files go after this
+            // turn's commit, or by the start's sweep when the process ends first.
+            if (!deletedAttachmentIds.isEmpty()) {
+                const ChatHistoryClearedEngineEvent event(clearing.roomId, deletedAttachmentIds.values(),
+                                                          QList<qint64>());
+                emit engineEvent(event);
+            }
+        } while (slice.elapsed() < kClearingSliceBudgetMsec);
+    } catch (const DataLayerException &exception) {
+        // The mark stays and keeps hiding the rows; the next start takes the batches up again.
+        qCritical().noquote() << "Removing the rows of a cleared chat history stopped:" << exception.toString();
+        return;
+    }
+    m_clearingTimer.start();
 }
 
 void RoomEngineImpl::deleteAttachmentTransferTasks(const FlatSet<qint64> &attachmentIds)

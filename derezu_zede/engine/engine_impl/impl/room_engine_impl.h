@@ -2,6 +2,8 @@
 
 #include "room_engine.h"
 
+#include <QTimer>
+
 class Engine;
 class EngineEvent;
 class Storage;
@@ -23,6 +25,8 @@ public:
     EngineResult<void> changeRoom(qint64 roomId, const RoomChange &change) override;
     EngineResult<void> deleteRoomByRoomId(qint64 roomId) override;
     void clearChatHistory(qint64 roomId, const TimeRange &range) override;
+    void resumeChatHistoryClearings() override;
+    bool hasUnfinishedChatHistoryClearings() override;
     Room roomByRoomId(qint64 roomId) override;
     Room findPrivateRoomByUserIds(qint64 userId, qint64 otherUserId) const override;
     RoomSet roomsByRoomIds(const QList<qint64> &roomIds) override;
@@ -40,9 +44,18 @@ private:
     void storeUpdatedRoom(const Room &room);
     // The transfer tasks of the attachments, uploads first, each announced by its own engine.
     void deleteAttachmentTransferTasks(const FlatSet<qint64> &attachmentIds);
+    // One turn's batches of the rows that stored clearings hide, until the turn's budget is spent; a clearing's
+    // mark goes when none of its rows is left.
+    void removeNextClearedBatch();
+
+    // A turn removes batches of rows while it has spent less than its budget: however large the cleared range,
+    // the others' requests wait for one turn of a few milliseconds at most.
+    static constexpr int kClearedRowsPerBatch = 100;
+    static constexpr qint64 kClearingSliceBudgetMsec = 10;
 
     Storage *m_storage;
     Engine *m_engine;
+    QTimer m_clearingTimer;
 };
 
 } // namespace engine_impl

@@ -7,6 +7,7 @@
 #include "room_engine_events.h"
 #include "user_to_room_relation_engine.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -309,14 +310,42 @@ TEST_F(RoomEngineTest, ClearingHistoryTakesTheTopLevelMessagesOfTheRangeWithThei
 
     rooms()->clearChatHistory(roomId, TimeRange(2000, 4000));
 
+    // Stored in the request's turn: every read leaves the range out at once, and the members hear of it.
+    ASSERT_EQ(events().names(), QStringList{"ChatHistoryClearedEngineEvent"});
+    const auto *cleared = events().as<ChatHistoryClearedEngineEvent>(0);
+    EXPECT_EQ(cleared->roomId(), roomId);
+    EXPECT_TRUE(cleared->deletedAttachmentIds().isEmpty());
+    EXPECT_EQ(cleared->usersToNotify(), (QList<qint64>{ann, bob}));
+    TextMessageDao *textMessages = m_cache->textMessageDao();
+    AttachmentDao *attachments = m_cache->attachmentDao();
+    const auto expectTheRangeHidden = [&] {
+        EXPECT_TRUE(textMessages->selectTextMessageByTextMessageId(lateReply).isNull());
+        EXPECT_TRUE(textMessages->selectTextMessageByTextMessageId(inRange1).isNull());
+        EXPECT_EQ(textMessages->selectDiscussionChartRowsByRoomId(roomId).topLevelTextMessageIds(),
+                  (FlatSet<qint64>{before, after}));
+        EXPECT_EQ(EntityIdToLastModifiedMap::entityIds(textMessages->selectTextMessageIdToLastModifiedByRoomId(roomId)),
+                  (FlatSet<qint64>{before, after, keptReply}));
+        EXPECT_EQ(textMessages->selectTextMessagesByRoomIdAfterTextMessageId(roomId, 0, 100).size(), 3);
+        EXPECT_TRUE(attachments->selectAttachmentByAttachmentId(onReply).isNull());
+        EXPECT_TRUE(attachments->selectAttachmentsByTextMessageId(inRange2).isEmpty());
+        EXPECT_EQ(EntityIdToLastModifiedMap::entityIds(attachments->selectAttachmentIdToLastModifiedByRoomId(roomId)),
+                  FlatSet<qint64>{kept});
+    };
+    expectTheRangeHidden();
+
+    // The rows, tasks and files go in later turns.
+    events().clear();
+    for (int turn = 0; turn < 100 && count(QStringLiteral("CHAT_HISTORY_CLEARING")) > 0; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(count(QStringLiteral("CHAT_HISTORY_CLEARING")), 0);
     EXPECT_EQ(events().names(),
               (QStringList{"AttachmentUploadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
                            "ChatHistoryClearedEngineEvent"}));
-    const auto *cleared = events().as<ChatHistoryClearedEngineEvent>(2);
-    ASSERT_NE(cleared, nullptr);
-    EXPECT_EQ(cleared->roomId(), roomId);
-    EXPECT_EQ(cleared->deletedAttachmentIds(), (QList<qint64>{onTop, onReply}));
-    EXPECT_EQ(cleared->usersToNotify(), (QList<qint64>{ann, bob}));
+    const auto *removed = events().as<ChatHistoryClearedEngineEvent>(2);
+    ASSERT_NE(removed, nullptr);
+    EXPECT_EQ(removed->roomId(), roomId);
+    EXPECT_EQ(removed->deletedAttachmentIds(), (QList<qint64>{onTop, onReply}));
+    EXPECT_TRUE(removed->usersToNotify().isEmpty());
 
     EXPECT_EQ(committed(QStringLiteral("TEXT_MESSAGE"), QStringLiteral("TEXT_MESSAGE_ID"), roomId),
               numbers({before, after, keptReply}));
@@ -327,10 +356,29 @@ TEST_F(RoomEngineTest, ClearingHistoryTakesTheTopLevelMessagesOfTheRangeWithThei
               numbers({ann, bob}));
     EXPECT_EQ(count(QStringLiteral("ROOM_PICTURE")), 1);
     EXPECT_FALSE(rooms()->roomByRoomId(roomId).isNull());
-    // The engine's reads agree with the tables.
-    EXPECT_TRUE(m_cache->textMessageDao()->selectTextMessageByTextMessageId(lateReply).isNull());
-    EXPECT_EQ(m_cache->textMessageDao()->selectDiscussionChartRowsByRoomId(roomId).topLevelTextMessageIds(),
-              (FlatSet<qint64>{before, after}));
+    expectTheRangeHidden();
+}
+
+TEST_F(RoomEngineTest, DeletingARoomWhoseClearingIsNotFinishedTakesTheHiddenRowsAndFilesWithIt)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 roomId = insertRoom().roomId();
+    addMember(ann, roomId);
+    const qint64 cleared = insertTextMessage(ann, roomId, 0, 1000).textMessageId();
+    const qint64 kept = insertTextMessage(ann, roomId, 0, 5000).textMessageId();
+    const qint64 hiddenFile = insertAttachmentInRoom(cleared, roomId).attachmentId();
+    const qint64 keptFile = insertAttachmentInRoom(kept, roomId).attachmentId();
+    rooms()->clearChatHistory(roomId, TimeRange(0, 2000));
+    events().clear();
+
+    EXPECT_FALSE(rooms()->deleteRoomByRoomId(roomId).isRefused());
+
+    const auto *deleted = events().as<RoomDeletedEngineEvent>(events().names().size() - 1);
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ(deleted->deletedAttachmentIds(), (QList<qint64>{hiddenFile, keptFile}));
+    EXPECT_EQ(count(QStringLiteral("CHAT_HISTORY_CLEARING")), 0);
+    EXPECT_EQ(count(QStringLiteral("TEXT_MESSAGE")), 0);
+    EXPECT_EQ(count(QStringLiteral("ATTACHMENT")), 0);
 }
 
 TEST_F(RoomEngineTest, ClearingNothingOrWithABadRangeChangesNothing)
@@ -359,7 +407,7 @@ TEST_F(RoomEngineTest, ClearingNothingOrWithABadRangeChangesNothing)
         LogCapture log(QtCriticalMsg);
         rooms()->clearChatHistory(c.roomId, c.range);
         EXPECT_EQ(log.singleCritical(), c.critical);
-        EXPECT_TRUE(events().isEmpty());
+        EXPECT_TRUE(events().isEmpty()) << events().names().join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(count(QStringLiteral("TEXT_MESSAGE")), 2);
     }
 }

@@ -104,6 +104,17 @@ void AttachmentCache::deleteAttachmentsByUserId(qint64 userId)
     m_wrapped->deleteAttachmentsByUserId(userId);
 }
 
+FlatSet<qint64> AttachmentCache::selectAllAttachmentIdsByTextMessageIds(const QList<qint64> &textMessageIds)
+{
+    return m_wrapped->selectAllAttachmentIdsByTextMessageIds(textMessageIds);
+}
+
+void AttachmentCache::deleteAttachmentsByTextMessageIds(const QList<qint64> &textMessageIds)
+{
+    clear();
+    m_wrapped->deleteAttachmentsByTextMessageIds(textMessageIds);
+}
+
 QByteArray AttachmentCache::selectAttachmentPagesChecksumByRoomId(qint64 roomId, int attachmentsPerPage)
 {
     return m_attachmentSummaryChecksumCache.checksum(roomId, qint64(attachmentsPerPage));

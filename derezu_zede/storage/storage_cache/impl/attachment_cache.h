@@ -32,6 +32,8 @@ public:
     FlatSet<qint64> selectAttachmentIdsByUserId(qint64 userId) override;
     void deleteAttachmentsByTextMessageId(qint64 textMessageId) override;
     void deleteAttachmentsByUserId(qint64 userId) override;
+    FlatSet<qint64> selectAllAttachmentIdsByTextMessageIds(const QList<qint64> &textMessageIds) override;
+    void deleteAttachmentsByTextMessageIds(const QList<qint64> &textMessageIds) override;
     QByteArray selectAttachmentPagesChecksumByRoomId(qint64 roomId, int attachmentsPerPage) override;
     qint64 selectAttachmentCount() override;
 

@@ -8,6 +8,17 @@
 namespace storage_impl {
 
 namespace {
+// The condition that an attachment's message is not hidden by a stored clearing of its room's history (as the
+// text messages' own reads judge it).
+#define TESMAR_ATTACHMENT_NOT_CLEARED                                                                                  \
+    " NOT EXISTS (SELECT 1 FROM CHAT_HISTORY_CLEARING, TEXT_MESSAGE WHERE CHAT_HISTORY_CLEARING.ROOM_ID = "           \
+    "ATTACHMENT.ROOM_ID AND TEXT_MESSAGE.TEXT_MESSAGE_ID = ATTACHMENT.TEXT_MESSAGE_ID AND "                         \
+    "CHAT_HISTORY_CLEARING.FIRST_TEXT_MESSAGE_ID <= " TESMAR_ATTACHMENT_CLEARING_KEY " AND "                          \
+    TESMAR_ATTACHMENT_CLEARING_KEY " <= CHAT_HISTORY_CLEARING.LAST_TEXT_MESSAGE_ID) "
+#define TESMAR_ATTACHMENT_CLEARING_KEY                                                                                 \
+    "(CASE WHEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID > 0 THEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID ELSE "              \
+    "TEXT_MESSAGE.TEXT_MESSAGE_ID END)"
+
 const char kInsert[] =
     "INSERT INTO ATTACHMENT (ATTACHMENT_ID, TEXT_MESSAGE_ID, ROOM_ID, ATTACHMENT_STATE, FILE_NAME, FILE_SIZE, "
     "FILE_CHECKSUM, PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -16,20 +27,21 @@ const char kUpdate[] =
     "FILE_CHECKSUM = ?, PROPERTIES = ?, CREATED_UTC_MILLIS = ?, LAST_MODIFIED_UTC_MILLIS = ? WHERE ATTACHMENT_ID = ?";
 const char kDeleteById[] = "DELETE FROM ATTACHMENT WHERE ATTACHMENT_ID = ?";
 const char kDeleteByRoomId[] = "DELETE FROM ATTACHMENT WHERE ROOM_ID = ?";
-const char kSelectById[] = "SELECT * FROM ATTACHMENT WHERE ATTACHMENT_ID = ?";
-const char kSelectByTextMessageId[] = "SELECT * FROM ATTACHMENT WHERE TEXT_MESSAGE_ID = ? ORDER BY ATTACHMENT_ID ASC";
+const char kSelectById[] = "SELECT * FROM ATTACHMENT WHERE ATTACHMENT_ID = ? AND" TESMAR_ATTACHMENT_NOT_CLEARED;
+const char kSelectByTextMessageId[] =
+    "SELECT * FROM ATTACHMENT WHERE TEXT_MESSAGE_ID = ? AND" TESMAR_ATTACHMENT_NOT_CLEARED "ORDER BY ATTACHMENT_ID ASC";
 const char kSelectIdToLastModifiedInRange[] =
     "SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? AND ? <= ATTACHMENT_ID AND "
-    "ATTACHMENT_ID <= ?";
+    "ATTACHMENT_ID <= ? AND" TESMAR_ATTACHMENT_NOT_CLEARED;
 const char kSelectIdToLastModified[] =
-    "SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? ";
+    "SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? AND" TESMAR_ATTACHMENT_NOT_CLEARED;
 const char kSelectIdsByUserId[] =
     "SELECT ATTACHMENT_ID FROM ATTACHMENT WHERE TEXT_MESSAGE_ID IN(SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE "
     "USER_ID = ?) ORDER BY ATTACHMENT_ID ASC";
 const char kDeleteByTextMessageId[] = "DELETE FROM ATTACHMENT WHERE TEXT_MESSAGE_ID = ?";
 const char kDeleteByUserId[] =
     "DELETE FROM ATTACHMENT WHERE TEXT_MESSAGE_ID IN(SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ?)";
-const char kSelectCount[] = "SELECT COUNT (*) FROM ATTACHMENT";
+const char kSelectCount[] = "SELECT COUNT (*) FROM ATTACHMENT WHERE" TESMAR_ATTACHMENT_NOT_CLEARED;
 
 void bindAttachmentFields(SQLiteStatementCursor &cursor, const Attachment &attachment)
 {
@@ -105,7 +117,8 @@ AttachmentSet AttachmentDaoImpl::selectAttachmentsByAttachmentIds(const QList<qi
 {
     QList<Attachment> attachments;
     SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM ATTACHMENT WHERE ATTACHMENT_ID IN (")
-                                     + DaoUtil::joinIds(attachmentIds) + QStringLiteral(") ORDER BY ATTACHMENT_ID ASC"),
+                                     + DaoUtil::joinIds(attachmentIds)
+                                     + QStringLiteral(") AND" TESMAR_ATTACHMENT_NOT_CLEARED "ORDER BY ATTACHMENT_ID ASC"),
                                  m_context->database());
     while (cursor.nextRow())
         attachments.append(fromRow(cursor));
@@ -147,6 +160,29 @@ void AttachmentDaoImpl::deleteAttachmentsByTextMessageId(qint64 textMessageId)
 void AttachmentDaoImpl::deleteAttachmentsByUserId(qint64 userId)
 {
     execWithId(kDeleteByUserId, userId);
+}
+
+FlatSet<qint64> AttachmentDaoImpl::selectAllAttachmentIdsByTextMessageIds(const QList<qint64> &textMessageIds)
+{
+    QList<qint64> attachmentIds;
+    if (textMessageIds.isEmpty())
+        return FlatSet<qint64>();
+    SQLiteStatementCursor cursor(QStringLiteral("SELECT ATTACHMENT_ID FROM ATTACHMENT WHERE TEXT_MESSAGE_ID IN (")
+                                     + DaoUtil::joinIds(textMessageIds) + QLatin1Char(')'),
+                                 m_context->database());
+    while (cursor.nextRow())
+        attachmentIds.append(cursor.readNextInt64());
+    return FlatSet<qint64>(attachmentIds);
+}
+
+void AttachmentDaoImpl::deleteAttachmentsByTextMessageIds(const QList<qint64> &textMessageIds)
+{
+    if (textMessageIds.isEmpty())
+        return;
+    SQLiteStatementCursor cursor(QStringLiteral("DELETE FROM ATTACHMENT WHERE TEXT_MESSAGE_ID IN (")
+                                     + DaoUtil::joinIds(textMessageIds) + QLatin1Char(')'),
+                                 m_context->database());
+    cursor.exec();
 }
 
 QByteArray AttachmentDaoImpl::selectAttachmentPagesChecksumByRoomId(qint64 roomId, int attachmentsPerPage)

@@ -13,6 +13,31 @@
 namespace storage_impl {
 
 namespace {
+// The condition that a row of TEXT_MESSAGE is not hidden by a stored clearing of its room's history: a top-level
+// message by its own id, a discussion message by its top-level message's id. It names the table TEXT_MESSAGE of the
+// innermost query it stands in.
+#define TESMAR_NOT_CLEARED                                                                                             \
+    " NOT EXISTS (SELECT 1 FROM CHAT_HISTORY_CLEARING WHERE CHAT_HISTORY_CLEARING.ROOM_ID = TEXT_MESSAGE.ROOM_ID "   \
+    "AND CHAT_HISTORY_CLEARING.FIRST_TEXT_MESSAGE_ID <= " TESMAR_CLEARING_KEY " AND " TESMAR_CLEARING_KEY             \
+    " <= CHAT_HISTORY_CLEARING.LAST_TEXT_MESSAGE_ID) "
+#define TESMAR_CLEARING_KEY                                                                                            \
+    "(CASE WHEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID > 0 THEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID ELSE "              \
+    "TEXT_MESSAGE.TEXT_MESSAGE_ID END)"
+
+const char kCreateClearingTable[] =
+    "CREATE TABLE IF NOT EXISTS CHAT_HISTORY_CLEARING (ROOM_ID INTEGER NOT NULL, FIRST_TEXT_MESSAGE_ID INTEGER NOT "
+    "NULL, LAST_TEXT_MESSAGE_ID INTEGER NOT NULL, PRIMARY KEY (ROOM_ID, FIRST_TEXT_MESSAGE_ID, LAST_TEXT_MESSAGE_ID))";
+const char kInsertClearing[] = "INSERT OR IGNORE INTO CHAT_HISTORY_CLEARING (ROOM_ID, FIRST_TEXT_MESSAGE_ID, "
+                               "LAST_TEXT_MESSAGE_ID) VALUES (?, ?, ?)";
+const char kSelectClearings[] = "SELECT ROOM_ID, FIRST_TEXT_MESSAGE_ID, LAST_TEXT_MESSAGE_ID FROM "
+                                "CHAT_HISTORY_CLEARING ORDER BY ROOM_ID, FIRST_TEXT_MESSAGE_ID, LAST_TEXT_MESSAGE_ID";
+const char kDeleteClearing[] = "DELETE FROM CHAT_HISTORY_CLEARING WHERE ROOM_ID = ? AND FIRST_TEXT_MESSAGE_ID = ? "
+                               "AND LAST_TEXT_MESSAGE_ID = ?";
+// Every hidden row has an id not below the range's first: a discussion message is younger than its top-level one.
+const char kSelectCleared[] =
+    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID >= ? AND ? <= " TESMAR_CLEARING_KEY
+    " AND " TESMAR_CLEARING_KEY " <= ? ORDER BY TEXT_MESSAGE_ID ASC LIMIT ?";
+
 const char kInsert[] =
     "INSERT INTO TEXT_MESSAGE (TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PARENT_TEXT_MESSAGE_ID, TEXT_MESSAGE_TYPE, "
     "TEXT_MARKUP_TYPE, TEXT_MESSAGE_TEXT, PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) VALUES (?, ?, ?, "
@@ -26,54 +51,59 @@ const char kDeleteByUserId[] = "DELETE FROM TEXT_MESSAGE WHERE USER_ID = ?";
 const char kDeleteByRoomId[] = "DELETE FROM TEXT_MESSAGE WHERE ROOM_ID = ?";
 const char kDeleteByRoomIdAndRange[] =
     "DELETE FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID >= ? AND TEXT_MESSAGE_ID <= ?";
-const char kSelectById[] = "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ?";
+const char kSelectById[] = "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ? AND" TESMAR_NOT_CLEARED;
 const char kSelectLatestByUserIdAndRoomId[] =
     "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = (SELECT MAX(TEXT_MESSAGE_ID) FROM TEXT_MESSAGE WHERE "
-    "USER_ID = ? AND ROOM_ID = ?)";
+    "USER_ID = ? AND ROOM_ID = ? AND" TESMAR_NOT_CLEARED ")";
 const char kSelectLatestTopLevelByRoomId[] =
-    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND +PARENT_TEXT_MESSAGE_ID < 1 ORDER BY TEXT_MESSAGE_ID DESC "
-    "LIMIT 1";
-const char kSelectAllIds[] = "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE ORDER BY TEXT_MESSAGE_ID ASC";
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND +PARENT_TEXT_MESSAGE_ID < 1 AND" TESMAR_NOT_CLEARED
+    "ORDER BY TEXT_MESSAGE_ID DESC LIMIT 1";
+const char kSelectAllIds[] =
+    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
 const char kSelectIdsByUserId[] =
-    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ? ORDER BY TEXT_MESSAGE_ID ASC";
+    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
 const char kSelectIdsByUserIdAndRoomId[] =
-    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ? AND ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID ASC";
+    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ? AND ROOM_ID = ? AND" TESMAR_NOT_CLEARED
+    "ORDER BY TEXT_MESSAGE_ID ASC";
 const char kSelectIdToLastModified[] =
-    "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID "
-    "DESC";
+    "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND" TESMAR_NOT_CLEARED
+    "ORDER BY TEXT_MESSAGE_ID DESC";
 const char kSelectIdToLastModifiedInRange[] =
     "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND ? <= TEXT_MESSAGE_ID "
-    "AND TEXT_MESSAGE_ID <= ? ORDER BY TEXT_MESSAGE_ID ASC";
+    "AND TEXT_MESSAGE_ID <= ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
 const char kSelectAfter[] =
-    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? AND" TESMAR_NOT_CLEARED
+    "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
 const char kSelectBetween[] =
-    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? AND TEXT_MESSAGE_ID < ? ORDER BY "
-    "TEXT_MESSAGE_ID DESC LIMIT ?";
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? AND TEXT_MESSAGE_ID < ? AND"
+    TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
 const char kSelectDiscussionBefore[] =
-    "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID < ? AND ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = ? ORDER BY "
-    "TEXT_MESSAGE_ID DESC LIMIT ?";
+    "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID < ? AND ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = ? AND"
+    TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
 const char kSelectDiscussionAfter[] =
-    "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID > ? AND ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = ? ORDER BY "
-    "TEXT_MESSAGE_ID ASC LIMIT ?";
+    "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID > ? AND ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = ? AND"
+    TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC LIMIT ?";
 const char kSelectUnreadCandidates[] =
     "SELECT TEXT_MESSAGE_ID, ROOM_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID IN (SELECT ROOM_ID FROM "
-    "USER_TO_ROOM_RELATION WHERE USER_ID = ?) ORDER BY TEXT_MESSAGE_ID ASC";
-const char kSelectProperties[] = "SELECT PROPERTIES FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ?";
+    "USER_TO_ROOM_RELATION WHERE USER_ID = ?) AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
+const char kSelectProperties[] =
+    "SELECT PROPERTIES FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ? AND" TESMAR_NOT_CLEARED;
 const char kUpdateProperties[] = "UPDATE TEXT_MESSAGE SET PROPERTIES = ? WHERE TEXT_MESSAGE_ID = ?";
 const char kSelectRoomProperties[] =
-    "SELECT TEXT_MESSAGE_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY TEXT_MESSAGE_ID ASC";
+    "SELECT TEXT_MESSAGE_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND" TESMAR_NOT_CLEARED
+    "ORDER BY TEXT_MESSAGE_ID ASC";
 const char kSelectDistinctUserIds[] =
-    "SELECT DISTINCT USER_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY USER_ID ASC";
+    "SELECT DISTINCT USER_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND" TESMAR_NOT_CLEARED "ORDER BY USER_ID ASC";
 const char kSelectDiscussionChartRows[] =
-    "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? ORDER BY "
-    "TEXT_MESSAGE_ID ASC";
-const char kSelectCount[] = "SELECT COUNT (*) FROM TEXT_MESSAGE";
+    "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND"
+    TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
+const char kSelectCount[] = "SELECT COUNT (*) FROM TEXT_MESSAGE WHERE" TESMAR_NOT_CLEARED;
 const char kSelectFirstTopLevelCreatedFrom[] =
     "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
-    "CREATED_UTC_MILLIS >= ? ORDER BY TEXT_MESSAGE_ID ASC";
+    "CREATED_UTC_MILLIS >= ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
 const char kSelectLastTopLevelCreatedBefore[] =
     "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
-    "CREATED_UTC_MILLIS < ? ORDER BY TEXT_MESSAGE_ID DESC";
+    "CREATED_UTC_MILLIS < ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID DESC";
 
 // The key of the read marks in the properties record of a text message.
 constexpr qint16 kReadTimestampsKey = 3;
@@ -108,6 +138,8 @@ TextMessageDaoImpl::TextMessageDaoImpl(DaoContext *context)
     : m_context(context)
 {
     m_context->exec(StorageSchema::kCreateTextMessageTable);
+    // Added to databases of every version when they are opened; no other table changes for it.
+    m_context->exec(kCreateClearingTable);
     m_context->createIndexes(QStringLiteral("TEXT_MESSAGE"), {QStringLiteral("USER_ID"), QStringLiteral("ROOM_ID")});
     // A discussion's pages are read by room and parent; by room alone every older message of a long history would
     // be visited for the few of one discussion. (The newest top-level message keeps to the room's index, in id
@@ -189,7 +221,8 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdsAndTextMessageType
     QList<TextMessage> textMessages;
     SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID IN (")
                                      + DaoUtil::joinIds(roomIds) + QStringLiteral(") AND TEXT_MESSAGE_TYPE = ")
-                                     + QString::number(type.toInt()) + QStringLiteral(" ORDER BY TEXT_MESSAGE_ID ASC"),
+                                     + QString::number(type.toInt())
+                                     + QStringLiteral(" AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC"),
                                  m_context->database());
     while (cursor.nextRow())
         textMessages.append(fromRow(cursor));
@@ -198,7 +231,8 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdsAndTextMessageType
 
 IssueChart TextMessageDaoImpl::selectIssueChartByIssueFilter(const IssueFilter &filter)
 {
-    QString condition = QStringLiteral("WHERE TEXT_MESSAGE_TYPE = ") + QString::number(int(TextMessageType::Issue));
+    QString condition = QStringLiteral("WHERE TEXT_MESSAGE_TYPE = ") + QString::number(int(TextMessageType::Issue))
+        + QStringLiteral(" AND" TESMAR_NOT_CLEARED);
     if (!filter.roomIds().isEmpty())
         condition += QStringLiteral(" AND ROOM_ID IN (") + DaoUtil::joinIds(filter.roomIds().values())
             + QStringLiteral(") ");
@@ -253,7 +287,7 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByTextMessageIds(const QLis
     QList<TextMessage> textMessages;
     SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID IN (")
                                      + DaoUtil::joinIds(textMessageIds)
-                                     + QStringLiteral(") ORDER BY TEXT_MESSAGE_ID ASC"),
+                                     + QStringLiteral(") AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC"),
                                  m_context->database());
     while (cursor.nextRow())
         textMessages.append(fromRow(cursor));
@@ -480,6 +514,63 @@ EntityIdRange TextMessageDaoImpl::selectTopLevelTextMessageIdsByRoomIdAndCreated
     if (!cursor.nextRow())
         return EntityIdRange();
     return EntityIdRange(first, cursor.readNextInt64());
+}
+
+void TextMessageDaoImpl::insertChatHistoryClearing(qint64 roomId, const EntityIdRange &range)
+{
+    execWithRange(kInsertClearing, roomId, range);
+}
+
+ChatHistoryClearingList TextMessageDaoImpl::selectChatHistoryClearings()
+{
+    ChatHistoryClearingList clearings;
+    SQLiteStatementCursor cursor(m_context->statement(kSelectClearings));
+    while (cursor.nextRow()) {
+        ChatHistoryClearing clearing;
+        clearing.roomId = cursor.readNextInt64();
+        const qint64 first = cursor.readNextInt64();
+        clearing.range = EntityIdRange(first, cursor.readNextInt64());
+        clearings.append(clearing);
+    }
+    return clearings;
+}
+
+void TextMessageDaoImpl::deleteChatHistoryClearing(qint64 roomId, const EntityIdRange &range)
+{
+    execWithRange(kDeleteClearing, roomId, range);
+}
+
+QList<qint64> TextMessageDaoImpl::selectClearedTextMessageIds(qint64 roomId, const EntityIdRange &range, int limit)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectCleared));
+    cursor.bindNextInt64(roomId);
+    cursor.bindNextInt64(range.firstEntityId());
+    cursor.bindNextInt64(range.firstEntityId());
+    cursor.bindNextInt64(range.lastEntityId());
+    cursor.bindNextInt(limit);
+    QList<qint64> ids;
+    while (cursor.nextRow())
+        ids.append(cursor.readNextInt64());
+    return ids;
+}
+
+void TextMessageDaoImpl::deleteTextMessagesByTextMessageIds(const QList<qint64> &textMessageIds)
+{
+    if (textMessageIds.isEmpty())
+        return;
+    SQLiteStatementCursor cursor(QStringLiteral("DELETE FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID IN (")
+                                     + DaoUtil::joinIds(textMessageIds) + QLatin1Char(')'),
+                                 m_context->database());
+    cursor.exec();
+}
+
+void TextMessageDaoImpl::execWithRange(const char *sql, qint64 roomId, const EntityIdRange &range)
+{
+    SQLiteStatementCursor cursor(m_context->statement(sql));
+    cursor.bindNextInt64(roomId);
+    cursor.bindNextInt64(range.firstEntityId());
+    cursor.bindNextInt64(range.lastEntityId());
+    cursor.exec();
 }
 
 TextMessage TextMessageDaoImpl::fromRow(SQLiteStatementCursor &cursor)

@@ -19,6 +19,7 @@ public:
 
 private:
     void execWithId(const char *sql, qint64 id);
+    void execWithRange(const char *sql, qint64 roomId, const EntityIdRange &range);
     TextMessage selectOne(SQLiteStatementCursor &cursor);
     static FlatSet<qint64> readIds(SQLiteStatementCursor &cursor);
     // Rows that arrive newest first, as an ascending set.

@@ -98,13 +98,13 @@ TEST_F(StorageImplOpeningTest, DatabaseFileIsReadableByItsOwnerOnly)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(StorageImplOpeningTest, CreatesThirteenTablesAndTheirIndexes)
+TEST_F(StorageImplOpeningTest, CreatesFourteenTablesAndTheirIndexes)
 {
     close();
     EXPECT_EQ(query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
-              QStringList({"ATTACHMENT", "ATTACHMENT_DOWNLOAD_TASK", "ATTACHMENT_UPLOAD_TASK", "ID_COUNTER",
-                           "LOCAL_DATA_ITEM", "ROOM", "ROOM_PICTURE", "SERVER_PROPERTY", "TEXT_MESSAGE", "USER",
-                           "USER_PICTURE", "USER_SESSION_SNAPSHOT", "USER_TO_ROOM_RELATION"}));
+              QStringList({"ATTACHMENT", "ATTACHMENT_DOWNLOAD_TASK", "ATTACHMENT_UPLOAD_TASK", "CHAT_HISTORY_CLEARING",
+                           "ID_COUNTER", "LOCAL_DATA_ITEM", "ROOM", "ROOM_PICTURE", "SERVER_PROPERTY", "TEXT_MESSAGE",
+                           "USER", "USER_PICTURE", "USER_SESSION_SNAPSHOT", "USER_TO_ROOM_RELATION"}));
     EXPECT_EQ(query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                    "ORDER BY name"),
                     2),

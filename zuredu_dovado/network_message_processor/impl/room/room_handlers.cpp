@@ -227,10 +227,10 @@ Response *ClearChatHistoryRequestHandler::handle()
                                             ResponseError(QStringLiteral("Time range to clear is empty.")));
     }
 
-    // The rows go in the request's own turn, so the success answer, held until that turn commits, never tells of a
-    // clearing that a stop or a failed commit could still take back. Only the files of the cleared attachments are
-    // removed later: after the commit, or by the start's sweep when the process ended first. The room's rule has
-    // found the room in this turn.
+    // The clearing is stored in the request's own turn, so the success answer, held until that turn commits, never
+    // tells of a clearing that a stop or a failed commit could still take back; the range is hidden from that commit
+    // on. Its rows and files go in later turns, taken up again by the next start when the process ended first. The
+    // room's rule has found the room in this turn.
     m_server->engine()->roomEngine()->clearChatHistory(m_request.roomId(), range);
     return new ClearChatHistoryResponse(m_request.requestId(), ResponseError());
 }

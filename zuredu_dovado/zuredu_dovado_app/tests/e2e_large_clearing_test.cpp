@@ -1,0 +1,221 @@
+// Clearing the history of a room of 100,000 messages: the clearing is answered at once, the others are served
+// while its rows go, and a kill before they are all gone neither brings a message back nor leaves the rest behind.
+
+#include "e2e_client.h"
+#include "e2e_figures.h"
+#include "e2e_fixture.h"
+#include "own_server.h"
+#include "process_helpers.h"
+#include "test_timing.h"
+
+#include "clear_chat_history_request.h"
+#include "create_text_message_request.h"
+#include "create_text_message_response.h"
+#include "create_user_request.h"
+#include "create_user_response.h"
+#include "latest_text_messages_in_room_request.h"
+#include "latest_text_messages_in_room_response.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtEndian>
+
+#include <iostream>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using namespace client_server_protocol;
+
+namespace e2e_large_clearing {
+
+constexpr int kMessages = 100000;
+// The clearing's own answer: it stores a mark, whatever the size of the room (46 to 58 s in the sanitizer build
+// while it deleted message by message in its turn, and every connection was closed meanwhile).
+constexpr qint64 kAnswerBoundMsec = 1000;
+// Another user's pings while the rows go, a batch a turn.
+constexpr qint64 kPingP99BoundMsec = 250;
+
+class E2eLargeClearingTest : public ::testing::Test
+{
+protected:
+    // A room of the admin and carol with one message written through the server; the rest are written into the
+    // killed server's database as copies of it, ids after its own.
+    void makeLargeRoom()
+    {
+        ASSERT_TRUE(own.start()) << own.output().toStdString();
+        {
+            const auto admin = own.loginAsAdmin();
+            ASSERT_TRUE(admin);
+            if (carolId == 0) {
+                const auto created = admin->call<CreateUserResponse>(CreateUserRequest(
+                    admin->nextRequestId(), QStringLiteral("carol"), kCarolPassword, UserProperties()));
+                ASSERT_TRUE(created);
+                ASSERT_EQ(created->error().errorCode(), 0) << created->error().errorText().toStdString();
+                carolId = created->createdUser().userId();
+            }
+            roomId = E2eFixture::createPublicRoom(*admin, QStringLiteral("Large %1").arg(++rooms), {carolId});
+            ASSERT_GT(roomId, 0);
+            const auto written = admin->call<CreateTextMessageResponse>(
+                CreateTextMessageRequest(admin->nextRequestId(), roomId, 0, TextMessageType::Regular,
+                                         TextMarkupType::TextPlain, QStringLiteral("the first"), QByteArray()));
+            ASSERT_TRUE(written);
+            ASSERT_EQ(written->error().errorCode(), 0);
+        }
+        // A kill leaves no snapshot of the caches that would not know the copies.
+        own.kill();
+        ASSERT_EQ(sqlite3(own.database(),
+                          QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                         "INSERT INTO TEXT_MESSAGE SELECT m.TEXT_MESSAGE_ID + n.i, m.USER_ID, "
+                                         "m.ROOM_ID, 0, m.TEXT_MESSAGE_TYPE, m.TEXT_MARKUP_TYPE, m.TEXT_MESSAGE_TEXT, "
+                                         "m.PROPERTIES, m.CREATED_UTC_MILLIS, m.LAST_MODIFIED_UTC_MILLIS FROM n, "
+                                         "(SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = %2) m; "
+                                         "UPDATE ID_COUNTER SET NEXT_ENTITY_ID = (SELECT MAX(TEXT_MESSAGE_ID) + 1 "
+                                         "FROM TEXT_MESSAGE) WHERE ENTITY_TYPE = 3; SELECT COUNT(*) FROM TEXT_MESSAGE "
+                                         "WHERE ROOM_ID = %2;")
+                              .arg(kMessages - 1)
+                              .arg(roomId)),
+                  QString::number(kMessages));
+        ASSERT_TRUE(own.start()) << own.output().toStdString();
+    }
+
+    // The room's rows still stored, and the clearings not finished.
+    QString storedRowsAndMarks() const
+    {
+        return sqlite3(own.database(),
+                       QStringLiteral("SELECT (SELECT COUNT(*) FROM TEXT_MESSAGE WHERE ROOM_ID = %1) || ' ' || "
+                                      "(SELECT COUNT(*) FROM CHAT_HISTORY_CLEARING);")
+                           .arg(roomId));
+    }
+
+    // The clearing of everything written until now, and how long its answer took.
+    qint64 clear(E2eClient &client)
+    {
+        QElapsedTimer answered;
+        answered.start();
+        const auto cleared = client.call<ClearChatHistoryResponse>(
+            ClearChatHistoryRequest(client.nextRequestId(), roomId, 0, TimeRange()));
+        EXPECT_TRUE(cleared) << own.output().toStdString();
+        if (!cleared)
+            return -1;
+        EXPECT_EQ(cleared->error().errorCode(), 0) << cleared->error().errorText().toStdString();
+        return answered.elapsed();
+    }
+
+    int pageSize(E2eClient &client) const
+    {
+        const auto page = client.call<LatestTextMessagesInRoomResponse>(
+            LatestTextMessagesInRoomRequest(client.nextRequestId(), roomId, 0, 1000));
+        EXPECT_TRUE(page);
+        return page ? int(page->textMessages().textMessages().size()) : -1;
+    }
+
+    // Where the attachment store keeps the file of an attachment.
+    QString attachmentFilePath(qint64 attachmentId) const
+    {
+        uchar idBytes[8];
+        qToLittleEndian<qint64>(attachmentId, idBytes);
+        const QString hex = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArrayView(idBytes, sizeof(idBytes)), QCryptographicHash::Sha1).toHex());
+        return own.attachmentsDir() + QLatin1Char('/') + hex.left(2) + QLatin1Char('/') + hex.mid(2, 2)
+            + QLatin1Char('/') + hex.mid(4);
+    }
+
+    // The files in the folder where the start sets aside what no attachment names.
+    QStringList setAsideFiles() const
+    {
+        QStringList files;
+        for (QDirIterator it(own.attachmentsDir() + QStringLiteral("/set-aside"), QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            files.append(it.next());
+        return files;
+    }
+
+    static inline const QString kCarolPassword = QStringLiteral("carols-Secret-1");
+    OwnServer own;
+    qint64 carolId = 0;
+    qint64 roomId = 0;
+    int rooms = 0;
+};
+
+TEST_F(E2eLargeClearingTest, IsAnsweredAtOnceAndTheOthersAreServedWhileItsRowsGo)
+{
+    ASSERT_NO_FATAL_FAILURE(makeLargeRoom());
+    const auto admin = own.loginAsAdmin();
+    ASSERT_GT(pageSize(*admin), 1);
+    PingerThread carol(own.port(), QStringLiteral("carol"), kCarolPassword);
+    ASSERT_TRUE(carol.waitUntilPinging());
+    const PingFigures before = carol.takeFigures(100);
+
+    const qint64 answerMsec = clear(*admin);
+    EXPECT_EQ(pageSize(*admin), 0);
+    EXPECT_TRUE(E2eClient::waitFor([&] { return storedRowsAndMarks() == QStringLiteral("0 0"); },
+                                   waitCeilingMs(120000)))
+        << storedRowsAndMarks().toStdString();
+    bool allAnswered = false;
+    const PingFigures during = carol.stop(&allAnswered);
+    printFigures("clearing 100,000 messages", during, -1, -1);
+    std::cout << "clearing answered after " << answerMsec << " ms" << std::endl;
+
+    EXPECT_GE(answerMsec, 0);
+    EXPECT_LE(answerMsec, boundMsec(kAnswerBoundMsec));
+    EXPECT_TRUE(allAnswered);
+    EXPECT_TRUE(latencyHeld(before, during, {kPingP99BoundMsec}));
+}
+
+TEST_F(E2eLargeClearingTest, AKillBeforeItsRowsAreGoneKeepsTheRangeClearedAndTheStartFinishesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(makeLargeRoom());
+    {
+        const auto admin = own.loginAsAdmin();
+        ASSERT_GE(clear(*admin), 0);
+        own.kill();
+    }
+    // Killed mid-way: the mark and some of the rows are stored.
+    const QStringList left = storedRowsAndMarks().split(QLatin1Char(' '));
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_GT(left.at(0).toInt(), 0);
+    EXPECT_EQ(left.at(1), QStringLiteral("1"));
+    // The newest cleared message (its rows go last) has an attachment whose file is stored: the start neither
+    // takes it for a file that no attachment names nor keeps it once its row is gone.
+    constexpr qint64 kAttachmentId = 900000001;
+    ASSERT_EQ(sqlite3(own.database(),
+                      QStringLiteral("INSERT INTO ATTACHMENT SELECT %1, MAX(TEXT_MESSAGE_ID), ROOM_ID, 15, 'a.txt', 7, "
+                                     "NULL, NULL, 0, 0 FROM TEXT_MESSAGE WHERE ROOM_ID = %2; SELECT COUNT(*) FROM "
+                                     "ATTACHMENT WHERE ATTACHMENT_ID = %1;")
+                          .arg(kAttachmentId)
+                          .arg(roomId)),
+              QStringLiteral("1"));
+    const QString filePath = attachmentFilePath(kAttachmentId);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(filePath).absolutePath()));
+    {
+        QFile file(filePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("cleared"), 7);
+    }
+
+    ASSERT_TRUE(own.start()) << own.output().toStdString();
+    auto carol = std::make_unique<E2eClient>(own.port());
+    ASSERT_TRUE(carol->waitForEncrypted());
+    ASSERT_TRUE(carol->handshake());
+    ASSERT_EQ(carol->login(QStringLiteral("carol"), kCarolPassword).status(), LoginResponseStatus::Success);
+    EXPECT_EQ(pageSize(*carol), 0);
+    EXPECT_TRUE(E2eClient::waitFor([&] { return storedRowsAndMarks() == QStringLiteral("0 0"); },
+                                   waitCeilingMs(120000)))
+        << storedRowsAndMarks().toStdString();
+    EXPECT_TRUE(setAsideFiles().isEmpty()) << setAsideFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(E2eClient::waitFor([&] { return !QFileInfo::exists(filePath); }, waitCeilingMs(10000)));
+    // The room goes on: a message written now is the only one.
+    const auto written = carol->call<CreateTextMessageResponse>(
+        CreateTextMessageRequest(carol->nextRequestId(), roomId, 0, TextMessageType::Regular,
+                                 TextMarkupType::TextPlain, QStringLiteral("after"), QByteArray()));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->error().errorCode(), 0);
+    EXPECT_EQ(pageSize(*carol), 1);
+}
+
+} // namespace e2e_large_clearing
