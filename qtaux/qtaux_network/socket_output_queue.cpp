@@ -86,8 +86,10 @@ void SocketOutputQueue::queueShared(const QByteArray &frame, QSharedPointer<cons
         return;
     m_entries.push_back({frame, std::move(owner), latestKey});
     m_queuedBytes += frame.size();
-    if (latestKey)
+    if (latestKey) {
         m_waitingLatest.insert(*latestKey, &m_entries.back());
+        m_waitingLatestBytes += frame.size();
+    }
     publishPendingBytes();
 }
 
@@ -98,6 +100,7 @@ void SocketOutputQueue::appendLatest(const QByteArray &frame, QSharedPointer<con
         return;
     if (Entry *waiting = m_waitingLatest.value(key)) {
         m_queuedBytes += frame.size() - waiting->bytes.size();
+        m_waitingLatestBytes += frame.size() - waiting->bytes.size();
         waiting->bytes = frame;
         waiting->owner = std::move(owner);
         publishPendingBytes();
@@ -136,8 +139,10 @@ void SocketOutputQueue::forgetLatest(const Entry &entry)
     if (!entry.latestKey)
         return;
     const auto waiting = m_waitingLatest.constFind(*entry.latestKey);
-    if (waiting != m_waitingLatest.cend() && waiting.value() == &entry)
+    if (waiting != m_waitingLatest.cend() && waiting.value() == &entry) {
         m_waitingLatest.erase(waiting);
+        m_waitingLatestBytes -= entry.bytes.size();
+    }
 }
 
 void SocketOutputQueue::popFront()

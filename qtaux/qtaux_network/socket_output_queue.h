@@ -93,6 +93,9 @@ public:
     // Everything not yet taken by the system: queued here and held by the socket, plain and encrypted.
     qint64 pendingBytes() const;
     bool isEmpty() const { return m_queuedBytes == 0; }
+    // Of those queued bytes, the frames of a key that wait and have not begun: each stands only until a newer one of
+    // its key takes its place, so they are at most one a key however long the peer takes.
+    qint64 waitingLatestBytes() const { return m_waitingLatestBytes; }
     // Bytes the connection holds aside for this queue and has not queued yet (behind a frame still being made): they
     // count in the figure the budget reads.
     void setHeldAside(qint64 bytes);
@@ -133,6 +136,7 @@ private:
     // How far the front entry has gone into the socket.
     qint64 m_frontOffset = 0;
     qint64 m_queuedBytes = 0;
+    qint64 m_waitingLatestBytes = 0;
     qint64 m_countedSocketBytes = 0;
     qint64 m_heldAsideBytes = 0;
     std::function<void()> m_pause;

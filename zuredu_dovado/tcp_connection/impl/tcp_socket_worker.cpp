@@ -20,7 +20,9 @@
 #include <algorithm>
 
 #include <netinet/in.h>
+#include <linux/sockios.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 using client_server_protocol::HandshakeRequest;
@@ -39,6 +41,9 @@ constexpr int kReadsPerTurn = 8;
 // The kinds of line about a peer that the log limits.
 constexpr char kDecodingLines[] = "decoding";
 constexpr char kClosingLines[] = "closing";
+// The least pace at which a client whose output waits still counts as taking it: a slow line does better, a client
+// that has stopped reading takes nothing.
+constexpr qint64 kSteadyPaceBytesPerSecond = 1024;
 
 // Requests answered by a page of messages, which may fill a frame: nothing behind one is taken before its answer is
 // weighed against the output marks, so a client that asks for pages ahead and does not read has one built for it,
@@ -535,7 +540,7 @@ void TcpSocketWorker::takeEncodedOutput()
         if (wasCaughtUp) {
             m_excusedBytes += released;
             if (m_stalledOutputTimer->isActive())
-                m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
+                restartStalledOutputTimer();
             m_sinceSignOfLife.start();
         }
         onOutputQueued();
@@ -559,14 +564,34 @@ void TcpSocketWorker::onOutputQueued()
         abortConnection();
         return;
     }
-    // Nothing more is read from a client that does not take what it asked for.
-    if (pending > m_limits.inputPauseOutBytes) {
+    // Nothing more is read from a client that does not take what it asked for. A camera's snapshots waiting to be
+    // replaced by newer ones are not its asking: they keep no client's requests unread.
+    if (backlogBytes() > m_limits.inputPauseOutBytes)
         m_isOutputBacklogged = true;
-        if (!m_stalledOutputTimer->isActive())
-            m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
-    }
+    // From now on the client is judged by what it takes of its output, however much waits.
+    if (isOutputWaiting() && !m_stalledOutputTimer->isActive())
+        restartStalledOutputTimer();
     m_lastPendingOutBytes = pending;
     scheduleFlush();
+}
+
+void TcpSocketWorker::restartStalledOutputTimer()
+{
+    m_takenAtStalledOutputStart = takenBytes();
+    m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
+}
+
+qint64 TcpSocketWorker::takenBytes() const
+{
+    // What the socket and the system still hold was given, not taken. The system's send queue takes a backlog at
+    // once, seconds of a slow client's reading: counted as taken, it would hide a client that has stopped, and
+    // while it drains nothing more is given, so a client that reads would look stalled. (The system's bytes are
+    // encrypted and the rest plain: the figure is a measure of progress, not an exact count.)
+    int systemBytes = 0;
+    const qintptr descriptor = m_socket->socketDescriptor();
+    if (descriptor < 0 || ::ioctl(static_cast<int>(descriptor), SIOCOUTQ, &systemBytes) != 0)
+        systemBytes = 0;
+    return m_givenBytes - (m_output.pendingBytes() - m_output.queuedBytes()) - systemBytes;
 }
 
 void TcpSocketWorker::onFeedTurn()
@@ -587,8 +612,8 @@ void TcpSocketWorker::onOutputBudgetPause()
                    << "bytes of queued output; peer:" << m_trafficStatistics.peerAddress();
     m_isPausedForBudget = true;
     m_isOutputBacklogged = true;
-    if (!m_stalledOutputTimer->isActive())
-        m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
+    // Its time to take its output down to the resume mark starts now.
+    restartStalledOutputTimer();
 }
 
 void TcpSocketWorker::onOutputWritten()
@@ -605,6 +630,7 @@ void TcpSocketWorker::onOutputWritten()
     }
     if (workerThread != nullptr)
         workerThread->addFedBytes(given);
+    m_givenBytes += given;
     m_trafficStatistics.addSentBytes(static_cast<quint64>(given));
     // A socket that took the slice at once gets the next one on a later turn, after the thread's other events.
     if (!m_isFeedPosted && m_output.canTakeMore()) {
@@ -615,16 +641,16 @@ void TcpSocketWorker::onOutputWritten()
     if (!m_isOutputBacklogged && !m_stalledOutputTimer->isActive())
         return;
     const qint64 pending = pendingOutBytes();
-    if (pending <= m_limits.inputPauseOutBytes && !m_isPausedForBudget)
+    if (!isOutputWaiting() && !m_isPausedForBudget)
         m_stalledOutputTimer->stop();
     // A client whose input waits shows it is alive by taking its output; one that takes nothing goes at the ping
     // time-out, as a silent one does.
-    if (m_isOutputBacklogged && pending < m_lastPendingOutBytes) {
+    if (m_isOutputBacklogged && (given > 0 || pending < m_lastPendingOutBytes)) {
         m_sinceSignOfLife.start();
         m_pingTimer->start(m_limits.pingTimeoutMsec);
     }
     m_lastPendingOutBytes = pending;
-    if (m_isOutputBacklogged && pending < m_limits.inputResumeOutBytes) {
+    if (m_isOutputBacklogged && backlogBytes() < m_limits.inputResumeOutBytes) {
         m_isOutputBacklogged = false;
         m_isPausedForBudget = false;
         m_stalledOutputTimer->stop();
@@ -672,13 +698,25 @@ void TcpSocketWorker::onPingTimeout()
 
 void TcpSocketWorker::onStalledOutputTimeout()
 {
-    // One paused for the process's bound has had its time to take its output down to the resume mark.
     const qint64 pending = pendingOutBytes();
-    if (pending <= (m_isPausedForBudget ? m_limits.inputResumeOutBytes : m_limits.inputPauseOutBytes))
-        return;
+    if (m_isPausedForBudget) {
+        // One paused for the process's bound has had its time to take its output down to the resume mark.
+        if (pending <= m_limits.inputResumeOutBytes)
+            return;
+    } else {
+        if (!isOutputWaiting())
+            return;
+        // A client is stalled by what it takes, not by what waits: one that took a kilobyte a second meanwhile is
+        // reading, at its own pace, however much more came for it.
+        if (takenBytes() - m_takenAtStalledOutputStart
+            >= std::max<qint64>(1, m_limits.stalledOutputTimeoutMsec * kSteadyPaceBytesPerSecond / 1000)) {
+            restartStalledOutputTimer();
+            return;
+        }
+    }
     // Held behind a message still being encoded, the output is not the client's to take yet.
     if (isWaitingOnServer()) {
-        m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
+        restartStalledOutputTimer();
         return;
     }
     if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))

@@ -83,7 +83,8 @@ public:
         // Queued output above which input is no longer read, and below which it is read again.
         qint64 inputPauseOutBytes = 4194304;
         qint64 inputResumeOutBytes = 1048576;
-        // How long queued output may stay above inputPauseOutBytes before the connection is closed.
+        // How long output may wait for a client that takes less than a slice of it meanwhile before the connection
+        // is closed; one paused for the process's bound must take its output down to the resume mark in that time.
         qint64 stalledOutputTimeoutMsec = 60000;
         // Before the connection has logged in: the largest frame payload, and how far compressed arguments inflate.
         qint32 preLoginMaxPayloadSize = 65536;
@@ -194,6 +195,15 @@ private:
     // Everything sent to the connection and not yet on the wire: the output held aside, our queue and the socket's
     // own buffers (plain and encrypted).
     qint64 pendingOutBytes() const { return m_output.pendingBytes() + m_heldBytes; }
+    // What the marks weigh: the pending output less the frames of a key that wait in the queue, of which only the
+    // newest stands and which a client that reads at its own pace would otherwise never get below the pause mark.
+    qint64 backlogBytes() const { return pendingOutBytes() - m_output.waitingLatestBytes(); }
+    // Output of ours waits for the client to take it: queued, or held aside.
+    bool isOutputWaiting() const { return m_output.queuedBytes() > 0 || !m_heldOutput.empty(); }
+    // (Re)starts the stalled-output timer; the client's progress counts from now.
+    void restartStalledOutputTimer();
+    // How much of its output the client has taken so far: given to the socket and gone from the system's queue.
+    qint64 takenBytes() const;
     // Holds the message aside behind the ones there; one of a key takes the place of the held one of its key.
     void holdOutput(const QSharedPointer<const SharedOutgoingMessage> &message);
     // Counts the held message's frame once it exists.
@@ -238,7 +248,12 @@ private:
     // the output limit does not count it against the client.
     qint64 m_excusedBytes = 0;
     GreenTimer *m_pingTimer = nullptr;
+    // Runs while output waits for the client; when it fires, the client must have taken some of it since it started.
     GreenTimer *m_stalledOutputTimer = nullptr;
+    // Every byte the socket has taken from the queue, and what the client had taken when the stalled-output timer
+    // last started.
+    qint64 m_givenBytes = 0;
+    qint64 m_takenAtStalledOutputStart = 0;
     GreenTimer *m_loginTimer = nullptr;
     GreenTimer *m_frameTimer = nullptr;
     // Since the client's last sign of life: its last bytes, or while its input waits for its output, the output it

@@ -5,7 +5,11 @@
 #include "server_error_event.h"
 #include "test_timing.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,7 @@ FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize)
 
 void FramedTestClient::setReading(bool reading)
 {
+    m_paceTimer.reset();
     if (reading == bool(m_readConnection))
         return;
     if (!reading) {
@@ -44,6 +49,31 @@ void FramedTestClient::setReading(bool reading)
     m_readConnection =
         QObject::connect(m_socket.get(), &QIODevice::readyRead, m_socket.get(), [this] { onReadyRead(); });
     onReadyRead();
+}
+
+void FramedTestClient::setPace(qint64 bytesPerSecond)
+{
+    QObject::disconnect(m_readConnection);
+    m_readConnection = {};
+    constexpr int kReceiveBuffer = 8192;
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBuffer);
+    m_socket->setReadBufferSize(kReceiveBuffer);
+    m_paceTimer = std::make_unique<QTimer>();
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    auto allowance = std::make_shared<double>(0);
+    QObject::connect(m_paceTimer.get(), &QTimer::timeout, m_socket.get(), [this, since, allowance, bytesPerSecond] {
+        // What the pace allows since the last tick, never saved up for more than a tick's worth of a late timer.
+        *allowance = std::min<double>(*allowance + double(since->restart()) * double(bytesPerSecond) / 1000.0,
+                                      double(bytesPerSecond) / 10.0);
+        const qint64 bytes = std::min<qint64>(qint64(*allowance), m_socket->bytesAvailable());
+        if (bytes <= 0)
+            return;
+        *allowance -= double(bytes);
+        m_inBuffer.append(m_socket->read(bytes));
+        takeFrames();
+    });
+    m_paceTimer->start(10);
 }
 
 bool FramedTestClient::waitForEncrypted()
@@ -101,6 +131,11 @@ QString FramedTestClient::explanationAt(qsizetype i) const
 void FramedTestClient::onReadyRead()
 {
     m_inBuffer.append(m_socket->readAll());
+    takeFrames();
+}
+
+void FramedTestClient::takeFrames()
+{
     for (;;) {
         const DataFrame frame = DataFrame::readNextFrom(&m_inBuffer, DataFrame::MaxDataLength);
         if (frame.isNull())

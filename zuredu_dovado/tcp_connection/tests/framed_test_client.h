@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QSslSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -38,6 +39,9 @@ public:
     // Stops or resumes reading: a client that stops keeps at most a kilobyte, the system's buffers the rest; one
     // that resumes takes what waits and everything that follows.
     void setReading(bool reading);
+    // Reads at a steady pace of at most bytesPerSecond through a receive buffer of 8 KiB, as a client on a slow line
+    // does; setReading ends it.
+    void setPace(qint64 bytesPerSecond);
 
     // The payloads of the frames received so far.
     const QList<QByteArray> &payloads() const { return m_payloads; }
@@ -49,9 +53,12 @@ public:
 
 private:
     void onReadyRead();
+    // Takes the payloads of the whole frames read so far.
+    void takeFrames();
 
     std::unique_ptr<QSslSocket> m_socket;
     QMetaObject::Connection m_readConnection;
+    std::unique_ptr<QTimer> m_paceTimer;
     DataFrameBuffer m_inBuffer;
     QList<QByteArray> m_payloads;
 };

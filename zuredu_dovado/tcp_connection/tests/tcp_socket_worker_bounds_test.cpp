@@ -11,8 +11,10 @@
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
 #include "tcp_connection_list.h"
+#include "tcp_ping_response.h"
 #include "test_timing.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
 #include <QThreadPool>
@@ -23,6 +25,7 @@
 
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::ServerErrorEvent;
+using client_server_protocol::TcpPingResponse;
 using tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads;
 using tcp_connection_impl::TcpSocketWorker;
 
@@ -494,4 +497,97 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatDoesNotReadIsCutOffAtTheLimitThough
         handlePostedEventsOfSocketWorkerThreads();
     }
     EXPECT_TRUE(waitFor(isCutOff));
+}
+
+// A client is judged by what it takes, not by what waits for it. One that reads at a steady pace, slower than the
+// cameras of a call send, always has a snapshot of each camera waiting; those are replaced, never added up, so they
+// keep neither its requests unread nor the connection from going on: each of its pings is answered behind at most
+// the snapshot going out, and it stays however long that lasts. A client that takes nothing of the same output is
+// still cut off.
+TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServedAndKeptBehindSnapshots)
+{
+    TcpSocketWorker::Limits limits;
+    limits.inputPauseOutBytes = 256 * 1024;
+    limits.inputResumeOutBytes = 64 * 1024;
+    limits.stalledOutputTimeoutMsec = 1000;
+    TcpSocketWorker::setLimits(limits);
+    constexpr int kCameras = 3;
+    constexpr qint64 kPace = 256 * 1000;
+    constexpr int kPings = 10;
+    const QString picture(128 * 1024, QChar('c'));
+
+    m_onMessage = [](const NetworkMessage &message, TcpConnection *connection) {
+        const QString explanation = message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
+            ? static_cast<const ServerErrorEvent &>(message).explanation()
+            : QString();
+        if (explanation.startsWith(QStringLiteral("ping ")))
+            connection->sendToClient(TcpPingResponse(explanation.mid(5).toUInt(), 10, 20));
+    };
+    FramedTestClient *reader = connectClient();
+    QPointer<TcpConnection> readerConnection = m_connections.last();
+    FramedTestClient *silent = connectClient(1024);
+    QPointer<TcpConnection> silentConnection = m_connections.last();
+    TcpConnectionList call;
+    for (const QPointer<TcpConnection> &connection : {readerConnection, silentConnection}) {
+        connection->setUserSessionId(QByteArray(16, 's'));
+        connection->setClientProtocolVersion(1);
+        call.append(connection.data());
+    }
+    reader->setPace(kPace);
+    auto log = std::make_unique<LogCapture>();
+
+    // Each camera sends a snapshot every 100 ms: far more than the reader takes.
+    int round = 0;
+    QTimer cameras;
+    QObject::connect(&cameras, &QTimer::timeout, &cameras, [&] {
+        TcpConnectionList present;
+        for (TcpConnection *connection : std::as_const(call)) {
+            if (connection == readerConnection.data() || connection == silentConnection.data())
+                present.append(connection);
+        }
+        call = present;
+        for (int camera = 0; camera < kCameras; ++camera)
+            call.sendLatestToClients(ServerErrorEvent(QString::number(round) + picture), {51, camera});
+        ++round;
+    });
+    cameras.start(100);
+
+    const auto answered = [&](quint32 id) {
+        for (const QByteArray &payload : reader->payloads()) {
+            std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
+            if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get());
+                answer != nullptr && answer->requestId() == id)
+                return true;
+        }
+        return false;
+    };
+    // Back to back, for several times the stalled-output time-out and until the silent client is gone: a client
+    // that pings is not silent.
+    qint64 slowestMsec = 0;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    for (quint32 id = 1; id <= kPings || silentConnection; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_LT(id, 50 * kPings) << log->text().toStdString();
+        QElapsedTimer sinceSent;
+        sinceSent.start();
+        reader->send(ServerErrorEvent(QStringLiteral("ping %1").arg(id)));
+        ASSERT_TRUE(waitFor([&] { return answered(id); })) << log->text().toStdString();
+        slowestMsec = std::max(slowestMsec, sinceSent.elapsed());
+        ASSERT_TRUE(readerConnection) << log->text().toStdString();
+    }
+    cameras.stop();
+    EXPECT_TRUE(reader->isConnected());
+    // The pace the reader kept on this machine: an answer waits behind at most the snapshot going out, and the one
+    // the system's buffers held when it was sent.
+    qint64 readBytes = 0;
+    for (const QByteArray &payload : reader->payloads())
+        readBytes += payload.size();
+    const qint64 snapshotMsec = frameOf(ServerErrorEvent(picture)).size() * sinceStart.elapsed() / std::max<qint64>(readBytes, 1);
+    EXPECT_LE(slowestMsec, waitCeilingMs(2 * snapshotMsec + 100)) << "one snapshot takes " << snapshotMsec << " ms";
+    // The silent client's line alone.
+    EXPECT_EQ(log->count(QtWarningMsg, "bytes of queued output for 1000 ms; closing"), 1) << log->text().toStdString();
+    silent->setReading(true);
+    EXPECT_TRUE(silent->waitForDisconnected());
+    reader->setReading(false);
 }
