@@ -347,12 +347,16 @@ void EngineEventHandler::endUserSessionsLater(qint64 userId)
     }
     if (sessions.isEmpty())
         return;
+    UserSessionPool *pool = m_server->userSessionPool();
     CommitGate::afterCommit(
-        [sessions] {
-            // The session as the timer's context: a session that ends meanwhile is skipped.
+        [sessions, pool] {
+            // The session as the timer's context: a session that ends meanwhile is skipped. Its media stop now:
+            // the delay is for the change's answer on the TCP connections, and a call has none to wait for.
             for (const QPointer<UserSession> &session : sessions) {
-                if (session)
-                    QTimer::singleShot(kUserSessionEndDelayMsec, session.data(), &QObject::deleteLater);
+                if (!session)
+                    continue;
+                emit pool->userSessionEndingCommitted(session.data());
+                QTimer::singleShot(kUserSessionEndDelayMsec, session.data(), &QObject::deleteLater);
             }
         },
         [sessions] {

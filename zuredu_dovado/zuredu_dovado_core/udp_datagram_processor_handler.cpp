@@ -23,6 +23,8 @@ UdpDatagramProcessorHandler::UdpDatagramProcessorHandler(UdpDatagramProcessor *u
 
     UserSessionPool *pool = server->userSessionPool();
     connect(pool, &UserSessionPool::userSessionCreated, this, &UdpDatagramProcessorHandler::onUserSessionCreated);
+    connect(pool, &UserSessionPool::userSessionEndingCommitted, this,
+            &UdpDatagramProcessorHandler::onUserSessionEndingCommitted);
     connect(pool, &UserSessionPool::userSessionIsAboutToBeDestroyed, this,
             &UdpDatagramProcessorHandler::onUserSessionIsAboutToBeDestroyed);
     connect(pool, &UserSessionPool::userSessionUserIntercomSummaryChanged, this,
@@ -41,9 +43,19 @@ void UdpDatagramProcessorHandler::onUserSessionCreated(UserSession *session)
                                                 session->userSessionIdHash());
 }
 
+void UdpDatagramProcessorHandler::onUserSessionEndingCommitted(UserSession *session)
+{
+    // A call's media stop with the commit: the session waits only for the change's answer on its connections.
+    if (!m_endedUserSessionIds.contains(session->userSessionId())) {
+        m_endedUserSessionIds.insert(session->userSessionId());
+        m_udpDatagramProcessor->deleteUdpConnectionByUserSessionId(session->userSessionId());
+    }
+}
+
 void UdpDatagramProcessorHandler::onUserSessionIsAboutToBeDestroyed(UserSession *session)
 {
-    m_udpDatagramProcessor->deleteUdpConnectionByUserSessionId(session->userSessionId());
+    if (!m_endedUserSessionIds.remove(session->userSessionId()))
+        m_udpDatagramProcessor->deleteUdpConnectionByUserSessionId(session->userSessionId());
 }
 
 void UdpDatagramProcessorHandler::onUserSessionUserIntercomSummaryChanged(UserSession *session)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
+#include <QSet>
 
 class EngineEvent;
 class UdpDatagramProcessor;
@@ -19,6 +21,7 @@ public:
 
 private:
     void onUserSessionCreated(UserSession *session);
+    void onUserSessionEndingCommitted(UserSession *session);
     void onUserSessionIsAboutToBeDestroyed(UserSession *session);
     void onUserSessionUserIntercomSummaryChanged(UserSession *session);
     void onUserSessionDiagnosticSettingsChanged(UserSession *session);
@@ -30,4 +33,6 @@ private:
     UdpDatagramProcessor *m_udpDatagramProcessor;
     ZureduDovado *m_server;
     bool m_isPushScheduled = false;
+    // The sessions whose UDP connection went with the commit that ends them, before the sessions themselves.
+    QSet<QByteArray> m_endedUserSessionIds;
 };

@@ -51,6 +51,9 @@ public:
 signals:
     void userSessionCreated(UserSession *);
     void userSessionIsAboutToBeDestroyed(UserSession *);
+    // The change that ends the session (its user's suspension, say) is committed; the session itself goes a moment
+    // later, once the change's answer is out. Emitted by whoever ends it.
+    void userSessionEndingCommitted(UserSession *);
     void userSessionIdleStateChanged(UserSession *);
     void userSessionUserIntercomSummaryChanged(UserSession *);
     void userSessionDiagnosticSettingsChanged(UserSession *);

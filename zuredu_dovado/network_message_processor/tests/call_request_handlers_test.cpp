@@ -8,6 +8,7 @@
 #include "intercom_summary_manager.h"
 #include "log_capture.h"
 #include "nudge_event.h"
+#include "push_notification_sender.h"
 #include "send_nudge_request.h"
 #include "set_user_intercom_summary_request.h"
 #include "set_voip_device_token_request.h"
@@ -81,7 +82,8 @@ TEST_F(CallRequestHandlersTest, SessionsWithoutConnectionAreRungByPush)
 {
     const LoggedInClient ann = listeningClient(m_ann);
     const LoggedInClient bobDesk = listeningClient(m_bob);
-    createSession(m_bob, ClientType::iOS)->setVoIpDeviceToken(QStringLiteral("voip-token"));
+    UserSession *bobPhone = createSession(m_bob, ClientType::iOS);
+    bobPhone->setVoIpDeviceToken(QStringLiteral("voip-token"));
     createSession(m_bob, ClientType::Android, QStringLiteral("device-token"));
     createSession(m_bob, ClientType::iOS, QStringLiteral("device-token-without-voip"));
     UserSession *cidPhone = createSession(m_cid, ClientType::iOS);
@@ -108,6 +110,13 @@ TEST_F(CallRequestHandlersTest, SessionsWithoutConnectionAreRungByPush)
         answer<SetVoIPDeviceTokenResponse>(m_cid, cidPhone->userSessionId(), SetVoIPDeviceTokenRequest(2, QString()));
     ASSERT_NE(cleared, nullptr);
     EXPECT_EQ(ring(3), QStringList({bob, bob}));
+
+    // Sessions that are ending (their user's suspension, say) ring neither on a connection nor by push: the desk,
+    // whose connection no longer counts, is not pushed in its place.
+    bobDesk.session->setVoIpDeviceToken(QStringLiteral("desk-voip-token"));
+    bobDesk.session->markEnding();
+    bobPhone->markEnding();
+    EXPECT_EQ(ring(4), QStringList({bob}));
 }
 
 TEST_F(CallRequestHandlersTest, ARequesterWithoutSessionRingsNobody)
@@ -196,6 +205,36 @@ TEST_F(CallRequestHandlersTest, ANudgeReachesTheListedMembersOnly)
     }
     for (const Client *quiet : {&ann, &cid, &dan})
         EXPECT_TRUE(eventsOf<NudgeEvent>(*quiet).isEmpty());
+}
+
+// Records whom nudges are pushed to.
+class NudgePushRecorder : public PushNotificationSender
+{
+public:
+    NudgePushRecorder() : PushNotificationSender(nullptr) {}
+    void sendTextMessagePushNotification(const TextMessage &, const PushNotificationRecipient &) override {}
+    void sendNudgePushNotification(qint64, qint64, const PushNotificationRecipient &recipient) override
+    {
+        m_nudged.append(recipient.recipientUserId());
+    }
+    void sendVoIPPushNotification(qint64, qint64, const PushNotificationRecipient &) override {}
+    void sendTestPushNotification(const PushNotificationRecipient &) override {}
+
+    QList<qint64> m_nudged;
+};
+
+TEST_F(CallRequestHandlersTest, ANudgeIsPushedToTheListedMembersPhonesButNotToAnEndingSession)
+{
+    auto *sender = new NudgePushRecorder;
+    server()->setPushNotificationSender(sender);
+    const LoggedInClient ann = listeningClient(m_ann);
+    createSession(m_bob, ClientType::Android, QStringLiteral("bob-phone"));
+    createSession(m_cid, ClientType::Android, QStringLiteral("cid-phone"));
+    UserSession *ending = createSession(m_bob, ClientType::iOS, QStringLiteral("bob-tablet"));
+    ending->markEnding();
+
+    ASSERT_NE(call<SendNudgeResponse>(ann, SendNudgeRequest(5, m_talk, FlatSet<qint64>({m_bob}))), nullptr);
+    EXPECT_EQ(sender->m_nudged, QList<qint64>{m_bob});
 }
 
 TEST_F(CallRequestHandlersTest, AnIntercomSummaryKeepsOnlyThePermittedRoomsAndIsAnnouncedWhenItChanges)

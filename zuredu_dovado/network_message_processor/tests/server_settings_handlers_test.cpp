@@ -116,6 +116,13 @@ TEST_F(ServerSettingsHandlersTest, TestPushesGoToTheRequestersOrEverySession)
     ASSERT_NE(all, nullptr);
     EXPECT_EQ(sender->m_testPushes.size(), 3);
 
+    // A session that is ending is pushed nothing.
+    sender->m_testPushes.clear();
+    createSession(m_ann, ClientType::Android, QStringLiteral("ann-ending-phone"))->markEnding();
+    ASSERT_NE(call<TestPushNotificationResponse>(root, TestPushNotificationRequest(23, TestPushNotificationRequest::AllUsers)),
+              nullptr);
+    EXPECT_EQ(sender->m_testPushes.size(), 3);
+
     // A target without a name, as only a caller inside the server can build it.
     sender->m_testPushes.clear();
     const auto unknown = answer<TestPushNotificationResponse>(root, TestPushNotificationRequest(22, 7));

@@ -91,6 +91,10 @@ TEST_F(UserSelfRegistrationTest, UserNamesAreToldApartOnlyWhileRegistrationIsOn)
     const QByteArray rootsConnection = root.connection->id();
     EXPECT_FALSE(isAvailable(QStringLiteral("carol")));
     EXPECT_TRUE(isAvailable(QStringLiteral("carol"), rootsConnection));
+    // A connection whose session is ending (its user suspended, say) asks as one outside.
+    root.session->markEnding();
+    EXPECT_FALSE(isAvailable(QStringLiteral("carol"), rootsConnection));
+    root.session->unmarkEnding();
 
     setOptions(true, false);
     EXPECT_TRUE(isAvailable(QStringLiteral("carol")));

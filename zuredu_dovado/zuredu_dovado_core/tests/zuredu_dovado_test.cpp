@@ -12,6 +12,8 @@
 #include "udp_datagram_processor.h"
 #include "udp_ping_request.h"
 #include "udp_test_peer.h"
+#include "user.h"
+#include "user_engine.h"
 #include "user_session.h"
 
 #include "file_watcher.h"
@@ -112,6 +114,41 @@ TEST_F(ZureduDovadoTest, UdpSharesThePortAndAnswersASessionsPingUnderTheKeyItsCl
         udp.send(clientDatagram(udpSession, client_server_protocol::UdpPingRequest(requestId++)), port());
         return udp.receiveMessage(udpSession, 200) == nullptr;
     }));
+}
+
+// A call's media ends with the change that ends the session (its user's suspension), not with the session itself a
+// moment later: from the commit on, its datagrams find nobody while the session is still there.
+TEST_F(ZureduDovadoTest, AnEndingSessionsDatagramsFindNobodyFromTheCommitOn)
+{
+    ASSERT_TRUE(waitFor([&] { return server()->udpDatagramProcessor()->boundPort() == port(); }));
+    const User user = insertUser(QStringLiteral("ann"));
+    const Client client = connectClient();
+    const QPointer<UserSession> session = createSession(user.userId());
+    client.connection->setUserSessionId(session->userSessionId());
+    ASSERT_TRUE(waitForReceived(client, 1));
+    const auto keyEvents = received(client);
+    ASSERT_EQ(keyEvents.size(), 1);
+    TestSession udpSession{user.userId(), session->userSessionId(), session->userSessionIdHash(),
+                           static_cast<const client_server_protocol::UdpCryptKeyChangedEvent &>(*keyEvents.first())
+                               .udpCryptKey()};
+    UdpTestClient udp;
+    udp.send(clientDatagram(udpSession, client_server_protocol::UdpPingRequest(1)), port());
+    ASSERT_NE(udp.receiveMessage(udpSession), nullptr);
+
+    ASSERT_FALSE(engine()
+                     ->userEngine()
+                     ->updateUser(User(user.userId(), user.userName(), user.passwordHash(), UserStatus::Suspended,
+                                       user.isAdmin(), user.properties(), 1, 2))
+                     .isRefused());
+    processEvents();
+    ASSERT_TRUE(session);
+    quint32 requestId = 2;
+    // Each ping waits briefly: the end reaches the UDP thread at once, well before the session goes.
+    ASSERT_TRUE(waitFor([&] {
+        udp.send(clientDatagram(udpSession, client_server_protocol::UdpPingRequest(requestId++)), port());
+        return udp.receiveMessage(udpSession, 100) == nullptr;
+    }));
+    EXPECT_TRUE(session) << "the datagrams were answered until the session itself went";
 }
 
 // The subject of the certificate that `openssl s_client` is served on the port; the event loop runs meanwhile.

@@ -56,6 +56,9 @@ Response *StartCallRequestHandler::handle()
 bool StartCallRequestHandler::ringSession(qint64 roomId, const UserSession *callerSession,
                                           const UserSession *calleeSession, TcpConnectionList *ringingConnections)
 {
+    // A session that is ending rings nowhere: it has no connection to ring, and its device is not pushed either.
+    if (calleeSession->isEnding())
+        return false;
     TcpConnection *connection =
         TcpConnectionFinder(m_server).firstConnectionOfUserSession(calleeSession->userSessionId());
     if (!connection)

@@ -35,7 +35,8 @@ Response *SendNudgeRequestHandler::handle()
     // Phones are pushed whether or not they are connected: a connected app in the background shows nothing.
     const QList<UserSession *> sessions = m_server->userSessionPool()->allByRoomIds({roomId});
     for (const UserSession *session : sessions) {
-        if (!session->clientDeviceToken().isEmpty() && m_request.userIds().contains(session->userId())) {
+        if (!session->isEnding() && !session->clientDeviceToken().isEmpty()
+            && m_request.userIds().contains(session->userId())) {
             m_server->pushNotificationSender()->sendNudgePushNotification(m_userId, roomId,
                                                                           session->pushNotificationRecipient());
         }

@@ -49,7 +49,7 @@ Response *IsUserNameAvailableRequestHandler::handle()
     Engine *engine = m_server->engine();
     const TcpConnection *tcpConnection = connection();
     const bool isLoggedIn = tcpConnection && !tcpConnection->userSessionId().isEmpty()
-        && m_server->userSessionPool()->findByUserSessionId(tcpConnection->userSessionId());
+        && m_server->userSessionPool()->findServingByUserSessionId(tcpConnection->userSessionId());
     if (!isLoggedIn && !engine->serverPropertyEngine()->userSelfRegistrationOptions().isUserSelfRegistrationEnabled())
         return new IsUserNameAvailableResponse(m_request.requestId(), false);
     const QString &userName = m_request.userName();

@@ -125,8 +125,11 @@ Response *TestPushNotificationRequestHandler::handle()
     UserSessionPool *pool = m_server->userSessionPool();
     const QList<UserSession *> sessions =
         target == TestPushNotificationRequest::AllUsers ? pool->allUserSessions() : pool->allByUserId(m_userId);
-    for (const UserSession *session : sessions)
-        m_server->pushNotificationSender()->sendTestPushNotification(session->pushNotificationRecipient());
+    // A session that is ending is pushed nothing.
+    for (const UserSession *session : sessions) {
+        if (!session->isEnding())
+            m_server->pushNotificationSender()->sendTestPushNotification(session->pushNotificationRecipient());
+    }
     return new TestPushNotificationResponse(m_request.requestId(), ResponseError());
 }
 
