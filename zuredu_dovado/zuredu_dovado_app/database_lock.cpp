@@ -2,6 +2,8 @@
 
 #include "storage_diagnostics.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +41,38 @@ LockHolder holderOf(const QLockFile &lockFile)
     const bool isThisHost = holder.hostName.isEmpty() || holder.hostName == QSysInfo::machineHostName();
     holder.runs = !isThisHost || (holder.pid > 0 && (::kill(pid_t(holder.pid), 0) == 0 || errno == EPERM));
     return holder;
+}
+
+// How long a holder may take from making its lock file to writing its process into it: a lock file that names no
+// process and is younger than this may be one being written.
+constexpr qint64 kLockFileWritingMsec = 10 * 1000;
+
+// Removes a lock file that names no process (empty, as a crash between making and writing it or a power loss leaves
+// it, or overwritten), unless a process holds it open under its lock, as every live holder does once it has written
+// it, or it may still be being written. True when it was removed.
+bool removeUnreadableLockFile(const QString &lockFilePath)
+{
+    const QByteArray path = QFile::encodeName(lockFilePath);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    bool isRemoved = false;
+    struct stat opened = {};
+    struct stat named = {};
+    // Under its lock, and still the file the path names: one who removed it first and made a new one is left alone.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &named) == 0
+        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+        const qint64 modifiedMsec = qint64(opened.st_mtim.tv_sec) * 1000 + opened.st_mtim.tv_nsec / 1000000;
+        if (qAbs(QDateTime::currentMSecsSinceEpoch() - modifiedMsec) >= kLockFileWritingMsec) {
+            isRemoved = ::unlink(path.constData()) == 0;
+            if (isRemoved) {
+                qWarning().noquote() << "The lock file" << lockFilePath
+                                     << "named no process and nothing held it: it is replaced";
+            }
+        }
+    }
+    ::close(fd);
+    return isRemoved;
 }
 
 // Writes and removes a small file beside the lock file, as taking the lock does: 0 when that works, else the
@@ -138,8 +174,14 @@ std::unique_ptr<QLockFile> DatabaseLock::tryLock(const QString &databaseFilePath
     if (lockFile->tryLock(0))
         return lockFile;
     // The file may be unreadable for a moment while its holder writes it: a holder not named is taken to run.
-    const bool isHeld = lockFile->error() == QLockFile::LockFailedError;
-    const LockHolder holder = isHeld ? holderOf(*lockFile) : LockHolder();
+    bool isHeld = lockFile->error() == QLockFile::LockFailedError;
+    LockHolder holder = isHeld ? holderOf(*lockFile) : LockHolder();
+    if (isHeld && !holder.isKnown && removeUnreadableLockFile(path)) {
+        if (lockFile->tryLock(0))
+            return lockFile;
+        isHeld = lockFile->error() == QLockFile::LockFailedError;
+        holder = isHeld ? holderOf(*lockFile) : LockHolder();
+    }
     if (failureText)
         *failureText = lockFailureText(*lockFile, path, holder);
     if (heldByAnother)

@@ -1,6 +1,8 @@
 #include "database_lock.h"
 #include "small_file_system.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -8,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/wait.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -95,4 +100,49 @@ TEST(DatabaseLock, AFailureSaysWhatFailed)
                                                           fileSystem.path()}),
               0);
     EXPECT_TRUE(DatabaseLock::tryLock(databaseFilePath));
+}
+
+// A lock file whose holder cannot be read (empty, as a crash between creating and writing it or a power loss
+// leaves it, or overwritten) names no process: once nothing holds it open under its lock and it is older than a
+// holder takes to write it, it is replaced; held open, or just made, it still keeps a second server away.
+TEST(DatabaseLock, AnUnreadableLockFileIsReplacedOnlyWhenNothingHoldsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString databaseFilePath = DatabaseLock::databaseFilePath(dir.path());
+    const QString lockPath = DatabaseLock::lockFilePath(databaseFilePath);
+    const auto leave = [&](const QByteArray &content, bool isOld) {
+        QFile file(lockPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(content), content.size());
+        ASSERT_TRUE(file.flush());
+        if (isOld)
+            ASSERT_TRUE(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    };
+    for (const QByteArray &content : {QByteArray(), QByteArray("garbage"), QByteArray("\n\n\n")}) {
+        SCOPED_TRACE(content.toStdString());
+        leave(content, true);
+        QString text;
+        bool heldByAnother = true;
+        auto lock = DatabaseLock::tryLock(databaseFilePath, &text, &heldByAnother);
+        EXPECT_TRUE(lock) << text.toStdString();
+        lock.reset();
+
+        // Held open under its lock, as a live holder keeps it.
+        leave(content, true);
+        const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        EXPECT_FALSE(DatabaseLock::tryLock(databaseFilePath, &text, &heldByAnother));
+        EXPECT_TRUE(heldByAnother);
+        ::close(fd);
+
+        // Just made: a holder may be about to lock and write it.
+        leave(content, false);
+        EXPECT_FALSE(DatabaseLock::tryLock(databaseFilePath, &text, &heldByAnother));
+        EXPECT_TRUE(heldByAnother);
+        EXPECT_TRUE(QFileInfo::exists(lockPath));
+        ASSERT_TRUE(QFile::remove(lockPath));
+    }
 }

@@ -40,7 +40,12 @@ protected:
 
     // Two seconds on a quick machine, stretched like the waits: a slow machine must not let a pause of the test
     // itself look idle, nor a check come late enough to meet an expiry it was not meant to see.
-    static int idleSeconds() { return 2 * testTimeFactor(); }
+    // Taken once: the factor follows the load, and the server keeps the idle time it was started with.
+    static int idleSeconds()
+    {
+        static const int seconds = 2 * testTimeFactor();
+        return seconds;
+    }
     static int idleMsec() { return idleSeconds() * 1000; }
 
     // Lets the given time pass with the event loop running. Not a guess at how long something takes: the cases

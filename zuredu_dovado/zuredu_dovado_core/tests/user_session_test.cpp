@@ -28,8 +28,12 @@ protected:
     }
 
     // Web sessions expire after a second, stretched like the waits: a slow machine must not let a pause of the test
-    // itself look idle.
-    static int webTimeoutSec() { return testTimeFactor(); }
+    // itself look idle. Taken once: the factor follows the load, and the server keeps the timeout it was given.
+    static int webTimeoutSec()
+    {
+        static const int seconds = testTimeFactor();
+        return seconds;
+    }
     // Starts the server with that timeout; a web session of ann's.
     QPointer<UserSession> startWithShortWebTimeout()
     {

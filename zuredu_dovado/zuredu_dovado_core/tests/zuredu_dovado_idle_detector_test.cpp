@@ -27,7 +27,9 @@ int waitMsec()
 // it runs out.
 int idleSeconds()
 {
-    return testTimeFactor();
+    // Taken once: the factor follows the load, and a detector keeps the time-out it was made with.
+    static const int seconds = testTimeFactor();
+    return seconds;
 }
 
 // A pool fed by a plain local listener, and clients that come and go.
