@@ -231,8 +231,9 @@ bool AttachmentFileStorageImpl::removeAttachmentFile(qint64 attachmentId)
     m_uploads->forget(attachmentId);
     if (m_unplacedCopies.contains(attachmentId))
         dropUnplacedCopy(attachmentId, true);
-    return removeFiles(attachmentId, {attachmentFilePath(attachmentId),
-                                      AttachmentFileLayout::thumbnailPath(m_attachmentsDir, attachmentId)});
+    return removeFiles(
+        attachmentId,
+        {attachmentFilePath(attachmentId), AttachmentFileLayout::thumbnailPath(m_attachmentsDir, attachmentId)});
 }
 
 bool AttachmentFileStorageImpl::removeUploadedPart(qint64 attachmentId)
@@ -278,7 +279,8 @@ AttachmentChunkResponse AttachmentFileStorageImpl::readAttachmentChunk(const Att
     QByteArray data;
     if (!m_filePool->attachmentFile(request.attachmentId())
              ->readAttachmentChunk(request.dataChunkOffset(), request.dataChunkLength(), &data)) {
-        return AttachmentChunkResponse(request.requestId(), ResponseError(QStringLiteral("Cannot read attachment chunk")),
+        return AttachmentChunkResponse(request.requestId(),
+                                       ResponseError(QStringLiteral("Cannot read attachment chunk")),
                                        request.attachmentId(), request.dataChunkOffset(), QByteArray());
     }
     return AttachmentChunkResponse(request.requestId(), ResponseError(), request.attachmentId(),
@@ -513,6 +515,9 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                                                    "%1 holds files already: they are left as they are.")
                                         .arg(m_attachmentsDir);
         }
+        // Known before the first upload asks: new attachments keep clear of what earlier starts set aside.
+        StartFiles unused;
+        countEarlierSetAsideAtStart(&unused);
         m_uploads->startIdleChecks();
         return;
     }
@@ -615,18 +620,23 @@ void AttachmentFileStorageImpl::checkReadyFileAtStart(const Attachment &attachme
         files->mismatched.append(attachment.attachmentId());
 }
 
-void AttachmentFileStorageImpl::countEarlierSetAsideAtStart(StartFiles *files) const
+void AttachmentFileStorageImpl::countEarlierSetAsideAtStart(StartFiles *files)
 {
     for (const QString &dir : m_earlierSetAsideDirs) {
+        const QDir root(dir);
         for (QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
              it.hasNext();) {
+            const QString path = it.next();
+            // Whatever lies there, a link too, keeps its id from new attachments.
+            m_setAsidePaths.insert(root.relativeFilePath(path));
             struct stat status { };
-            if (::lstat(QFile::encodeName(it.next()).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+            if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
                 continue;
             ++files->earlierSetAside;
             files->earlierSetAsideBytes += status.st_size;
         }
     }
+    m_isSetAsideIndexed = true;
 }
 
 void AttachmentFileStorageImpl::settleStagedFilesAtStart(StartFiles *files)
@@ -738,6 +748,7 @@ bool AttachmentFileStorageImpl::setAside(const QString &path, StartFiles *files)
         qCritical() << "Cannot set aside the attachment file" << path << "in" << m_setAsideDir;
         return false;
     }
+    m_setAsidePaths.insert(QDir(m_attachmentsDir).relativeFilePath(path));
     if (files) {
         ++files->setAside;
         files->setAsideBytes += size;
@@ -761,31 +772,49 @@ void AttachmentFileStorageImpl::setAsideFilesInTheWay(qint64 attachmentId)
     }
 }
 
-QStringList AttachmentFileStorageImpl::setAsideDirs() const
-{
-    QStringList dirs = m_earlierSetAsideDirs;
-    if (!m_setAsideDir.isEmpty())
-        dirs.append(m_setAsideDir);
-    return dirs;
-}
-
-bool AttachmentFileStorageImpl::isFreeForNewAttachment(qint64 attachmentId) const
+bool AttachmentFileStorageImpl::isFreeForNewAttachment(qint64 attachmentId)
 {
     if (QDir::isRelativePath(m_attachmentsDir))
         return true;
+    // The set-aside folders change only at a start, and by this server: what they hold is known once, not looked
+    // up again for every new attachment.
+    if (!m_isSetAsideIndexed) {
+        StartFiles ignored;
+        countEarlierSetAsideAtStart(&ignored);
+    }
     const QString file = attachmentFilePath(attachmentId).mid(m_attachmentsDir.size() + 1);
     const QStringList relativePaths{file, file + QLatin1String("_thumb.png"),
                                     QStringLiteral("staging/") + QString::number(attachmentId)};
-    const QStringList roots = QStringList{m_attachmentsDir} + setAsideDirs();
-    for (const QString &root : roots) {
-        for (const QString &relative : relativePaths) {
-            const QString path = root + QLatin1Char('/') + relative;
-            if (lexists(path)) {
-                qWarning() << "The attachment id" << attachmentId
-                           << "is not given to a new attachment: a file lies where its file would go:" << path;
-                return false;
-            }
+    QString taken;
+    for (const QString &relative : relativePaths) {
+        const QString path = m_attachmentsDir + QLatin1Char('/') + relative;
+        if (lexists(path)) {
+            taken = path;
+            break;
         }
+        if (m_setAsidePaths.contains(relative)) {
+            taken = m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName) + QStringLiteral("/…/")
+                + relative;
+            break;
+        }
+    }
+    if (!taken.isEmpty()) {
+        // The ids refused one after another are named in one line, once a free one is found: a restore may leave
+        // thousands of them.
+        if (m_refusedIds == 0) {
+            m_firstRefusedId = attachmentId;
+            m_firstRefusedPath = taken;
+        }
+        ++m_refusedIds;
+        return false;
+    }
+    if (m_refusedIds > 0) {
+        qWarning().noquote() << QStringLiteral("Attachment ids %1 to %2 are not given to new attachments: files lie "
+                                               "where their files would go (%3 the first)")
+                                    .arg(m_firstRefusedId)
+                                    .arg(m_firstRefusedId + m_refusedIds - 1)
+                                    .arg(m_firstRefusedPath);
+        m_refusedIds = 0;
     }
     return true;
 }

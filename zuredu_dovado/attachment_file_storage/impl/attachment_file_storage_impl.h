@@ -90,8 +90,7 @@ private:
     void dropUnplacedCopy(qint64 attachmentId, bool attachmentDeleted);
 
     // What a start did with the files a previous run left.
-    struct StartFiles
-    {
+    struct StartFiles {
         int placed = 0;
         int waiting = 0;
         int removed = 0;
@@ -114,17 +113,15 @@ private:
     void setAsideUnnamedFilesAtStart(const QSet<QString> &namedPaths, StartFiles *files);
     // At start: a ready attachment whose file is missing, or is not a file of its size, is named.
     void checkReadyFileAtStart(const Attachment &attachment, StartFiles *files);
-    // At start: what the set-aside folders of earlier starts hold.
-    void countEarlierSetAsideAtStart(StartFiles *files) const;
+    // At start: what the set-aside folders of earlier starts hold, counted and kept in m_setAsidePaths.
+    void countEarlierSetAsideAtStart(StartFiles *files);
     // Moves the file into this start's set-aside folder under its path relative to the attachments directory.
     bool setAside(const QString &path, StartFiles *files);
     // A new attachment's paths (its file, thumbnail and claimed copy) are its own: files found there are set aside.
     void setAsideFilesInTheWay(qint64 attachmentId);
     // Whether a new attachment may take the id: none of its paths holds a file, in place or in any set-aside
     // folder, so that no file put back later can be taken for the new row's.
-    bool isFreeForNewAttachment(qint64 attachmentId) const;
-    // The set-aside folders of every start, this one's included once made.
-    QStringList setAsideDirs() const;
+    bool isFreeForNewAttachment(qint64 attachmentId);
     void onEngineEvent(const EngineEvent &event);
     // The files of deleted attachments go once the deletion is committed: a deletion rolled back keeps its files.
     void onCommittedEngineEvent(const EngineEvent &event);
@@ -148,6 +145,13 @@ private:
     QString m_setAsideDir;
     // The set-aside folders that earlier starts made, as this start found them.
     QStringList m_earlierSetAsideDirs;
+    // What every set-aside folder holds, by path relative to it (so to the attachments folder), once walked.
+    QSet<QString> m_setAsidePaths;
+    bool m_isSetAsideIndexed = false;
+    // The ids refused one after another so far, named in one line once a free one comes.
+    qint64 m_firstRefusedId = 0;
+    qint64 m_refusedIds = 0;
+    QString m_firstRefusedPath;
     // At most one running verification per attachment.
     QHash<qint64, AttachmentChecksumCalculator *> m_verifications;
     // Destroyed before the Qt children: the routines it deletes still name the pool.

@@ -6,6 +6,7 @@
 #include "attachment_engine.h"
 #include "commit_gate.h"
 #include "impl/attachment_file_storage_impl.h"
+#include "log_capture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -91,8 +92,7 @@ protected:
     }
 };
 
-struct StartCase
-{
+struct StartCase {
     const char *name;
     Database database;
     // The row's state; none: the id has no row.
@@ -346,6 +346,30 @@ TEST_F(StartLeftoversFixture, ANewAttachmentTakesNoIdWhoseRestoredFilesAreThere)
     }
     for (const QByteArray &content : std::as_const(restored))
         EXPECT_TRUE(kept.contains(content)) << content.toStdString();
+}
+
+// Ids whose files lie in place or in an earlier start's set-aside folder are passed over in one run, named in one
+// line however many there are.
+TEST_F(StartLeftoversFixture, TheIdsPassedOverForFilesInTheWayAreNamedInOneLine)
+{
+    deleteStorage();
+    for (qint64 id = 1; id <= 20; ++id)
+        ASSERT_TRUE(plant(filePath(id), "restored"));
+    const QString earlier = m_attachmentsDir + QStringLiteral("/set-aside/2026-01-01T00-00-00.000Z/");
+    for (qint64 id = 21; id <= 25; ++id)
+        ASSERT_TRUE(plant(earlier + filePath(id).mid(m_attachmentsDir.size() + 1), "set aside"));
+    ASSERT_TRUE(plant(earlier + thumbnailPath(26).mid(m_attachmentsDir.size() + 1), "thumbnail"));
+    ASSERT_TRUE(plant(earlier + QStringLiteral("staging/27"), "claimed"));
+    createStorage(Database::MadeNow);
+    processEvents();
+
+    LogCapture log(QtWarningMsg);
+    EXPECT_EQ(uploadingAttachment(5, sha1Of("fresh")).attachmentId(), 28);
+    EXPECT_EQ(uploadingAttachment(5, sha1Of("fresh")).attachmentId(), 29);
+    const QStringList warnings = log.messages(QtWarningMsg);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("Attachment ids 1 to 27 are not given to new attachments")))
+        << warnings.first().toStdString();
 }
 
 } // namespace

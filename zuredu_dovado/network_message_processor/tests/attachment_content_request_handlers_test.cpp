@@ -224,6 +224,40 @@ TEST_F(AttachmentContentRequestHandlersTest, AChunkRequestGetsAtMostFourMebibyte
     }
 }
 
+// A ready attachment serves only a file of its own size: another upload's bytes, put at its place by a restore, are
+// refused as the web download refuses them; its own bytes are served.
+TEST_F(AttachmentContentRequestHandlersTest, AReadyAttachmentWhoseFileIsNotItsSizeIsNotServed)
+{
+    const QByteArray file = content(300);
+    const qint64 id = uploadingAttachment(file).attachmentId();
+    ASSERT_EQ(append(id, 0, file), AppendAttachmentChunkError::NoError);
+    ASSERT_TRUE(waitForState(id, AttachmentState::ReadyForDownloadFromServerToClient));
+    struct Case {
+        QByteArray onDisk;
+        QString error;
+    };
+    const Case cases[] = {
+        {content(500),
+         QStringLiteral("The attachment's file does not match it: the file has 500 bytes, the attachment 300")},
+        {file.left(200),
+         QStringLiteral("The attachment's file does not match it: the file has 200 bytes, the attachment 300")},
+        {file, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.onDisk.size());
+        QFile onDisk(fileStorage()->attachmentFilePath(id));
+        ASSERT_TRUE(onDisk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(onDisk.write(c.onDisk), c.onDisk.size());
+        onDisk.close();
+        const auto response = handle<AttachmentChunkResponse>(m_bob, AttachmentChunkRequest(9, id, 0, 4096));
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->requestId(), 9u);
+        EXPECT_EQ(response->attachmentId(), id);
+        EXPECT_EQ(response->error().errorText(), c.error);
+        EXPECT_EQ(response->data(), c.error.isEmpty() ? file : QByteArray());
+    }
+}
+
 TEST_F(AttachmentContentRequestHandlersTest, OnlyMembersOfTheRoomLearnHowMuchOfAFileIsStored)
 {
     const QByteArray file = content(300);

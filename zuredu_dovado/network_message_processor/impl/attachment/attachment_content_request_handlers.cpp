@@ -57,6 +57,22 @@ Response *AttachmentFileInfoRequestHandler::handle()
 
 Response *AttachmentChunkRequestHandler::handle()
 {
+    // A ready attachment's file of another size is not its own (another upload's, put at its place by a restore):
+    // its bytes would pass for the attachment's, so it is refused as the web download refuses it.
+    const Attachment attachment =
+        m_server->engine()->attachmentEngine()->attachmentByAttachmentId(m_request.attachmentId());
+    if (attachment.attachmentState() == AttachmentState::ReadyForDownloadFromServerToClient) {
+        const QFileInfo file(m_server->attachmentFileStorage()->attachmentFilePath(attachment.attachmentId()));
+        if (file.isFile() && file.size() != attachment.fileSize()) {
+            return new AttachmentChunkResponse(
+                m_request.requestId(),
+                ResponseError(QStringLiteral("The attachment's file does not match it: the file has %1 bytes, the "
+                                             "attachment %2")
+                                  .arg(file.size())
+                                  .arg(attachment.fileSize())),
+                m_request.attachmentId(), m_request.dataChunkOffset(), QByteArray());
+        }
+    }
     const AttachmentChunkRequest request(
         m_request.requestId(), m_request.attachmentId(), m_request.dataChunkOffset(),
         qMin(m_request.dataChunkLength(), AttachmentHandlerUtil::MaxDownloadChunkLength));
