@@ -19,8 +19,8 @@
 #include "user_to_room_relation_engine.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QPointer>
 
 namespace engine_impl {
