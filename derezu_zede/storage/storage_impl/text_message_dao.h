@@ -85,7 +85,7 @@ using ChatHistoryClearingList = QList<ChatHistoryClearing>;
     X(void, insertChatHistoryClearing, (qint64 roomId, const EntityIdRange &range), (roomId, range))                   \
     X(ChatHistoryClearingList, selectChatHistoryClearings, (), ())                                                     \
     X(void, deleteChatHistoryClearing, (qint64 roomId, const EntityIdRange &range), (roomId, range))                   \
-    /* The first `limit` ids, ascending, of the rows that the clearing hides. */                                        \
+    /* Up to `limit` ids of the rows that the clearing hides (its top-level messages first). */                        \
     X(QList<qint64>, selectClearedTextMessageIds, (qint64 roomId, const EntityIdRange &range, int limit),              \
       (roomId, range, limit))                                                                                          \
     X(void, deleteTextMessagesByTextMessageIds, (const QList<qint64> &textMessageIds), (textMessageIds))

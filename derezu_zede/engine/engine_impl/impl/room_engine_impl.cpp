@@ -3,6 +3,7 @@
 #include "attachment_dao.h"
 #include "attachment_download_task_engine.h"
 #include "attachment_upload_task_engine.h"
+#include "commit_gate.h"
 #include "data_layer_exception.h"
 #include "engine.h"
 #include "engine_text.h"
@@ -18,8 +19,9 @@
 #include "user_to_room_relation_engine.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QPointer>
 
 namespace engine_impl {
 
@@ -210,7 +212,7 @@ void RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRange &range)
         m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(roomId).userIds().values();
     const ChatHistoryClearedEngineEvent event(roomId, QList<qint64>(), usersToNotify);
     emit engineEvent(event);
-    m_clearingTimer.start();
+    startClearingBatchesAfterCommit();
 }
 
 void RoomEngineImpl::resumeChatHistoryClearings()
@@ -259,11 +261,23 @@ void RoomEngineImpl::removeNextClearedBatch()
             }
         } while (slice.elapsed() < kClearingSliceBudgetMsec);
     } catch (const DataLayerException &exception) {
-        // The mark stays and keeps hiding the rows; the next start takes the batches up again.
+        // None of the turn's deletions stays behind (a batch's attachments gone and their messages not, files whose
+        // rows come back). The mark stays and keeps hiding the rows; the next start takes the batches up again.
+        CommitGate::rollBack();
         qCritical().noquote() << "Removing the rows of a cleared chat history stopped:" << exception.toString();
         return;
     }
-    m_clearingTimer.start();
+    startClearingBatchesAfterCommit();
+}
+
+void RoomEngineImpl::startClearingBatchesAfterCommit()
+{
+    // A turn whose commit fails is rolled back, and its batch would only fail again in the next turn, and the next:
+    // the batches stop instead, as after a write that fails.
+    CommitGate::afterCommit([engine = QPointer<RoomEngineImpl>(this)] {
+        if (engine)
+            engine->m_clearingTimer.start();
+    });
 }
 
 void RoomEngineImpl::deleteAttachmentTransferTasks(const FlatSet<qint64> &attachmentIds)

@@ -47,6 +47,8 @@ private:
     // One turn's batches of the rows that stored clearings hide, until the turn's budget is spent; a clearing's
     // mark goes when none of its rows is left.
     void removeNextClearedBatch();
+    // The next turn's batches, once this turn's writes are committed; none when they are rolled back.
+    void startClearingBatchesAfterCommit();
 
     // A turn removes batches of rows while it has spent less than its budget: however large the cleared range,
     // the others' requests wait for one turn of a few milliseconds at most.

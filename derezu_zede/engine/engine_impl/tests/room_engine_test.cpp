@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -379,6 +380,65 @@ TEST_F(RoomEngineTest, DeletingARoomWhoseClearingIsNotFinishedTakesTheHiddenRows
     EXPECT_EQ(count(QStringLiteral("CHAT_HISTORY_CLEARING")), 0);
     EXPECT_EQ(count(QStringLiteral("TEXT_MESSAGE")), 0);
     EXPECT_EQ(count(QStringLiteral("ATTACHMENT")), 0);
+}
+
+// A batch turn whose write or commit fails leaves none of its deletions behind and does not run again and again:
+// the mark keeps hiding the rows, and a later start of the batches finishes them.
+TEST_F(RoomEngineTest, ABatchTurnThatCannotBeStoredUndoesItselfAndStops)
+{
+    const struct {
+        const char *name;
+        QByteArrayList fault;
+    } cases[] = {
+        {"a write that fails",
+         {"CREATE TRIGGER FAULT BEFORE DELETE ON TEXT_MESSAGE BEGIN SELECT RAISE(ABORT, 'refused'); END"}},
+        // Checked only when the turn commits.
+        {"a commit that fails",
+         {"CREATE TABLE FAULT_ROW (ROOM_ID INTEGER REFERENCES ROOM (ROOM_ID) DEFERRABLE INITIALLY DEFERRED)",
+          "CREATE TRIGGER FAULT AFTER DELETE ON TEXT_MESSAGE BEGIN INSERT INTO FAULT_ROW VALUES (-1); END"}},
+    };
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 roomId = insertRoom().roomId();
+        addMember(ann, roomId);
+        const qint64 cleared = insertTextMessage(ann, roomId, 0, 1000).textMessageId();
+        insertTextMessage(ann, roomId, cleared, 1500);
+        const qint64 attachmentId = insertAttachmentInRoom(cleared, roomId).attachmentId();
+        addTransferTasks(attachmentId);
+        finishTurn();
+        for (const QByteArray &statement : c.fault)
+            execDirect(statement);
+        QSignalSpy rolledBack(m_storage, &Storage::transactionRolledBack);
+        LogCapture log(QtCriticalMsg);
+
+        rooms()->clearChatHistory(roomId, TimeRange(0, 2000));
+        for (int turn = 0; turn < 1000 && rolledBack.isEmpty(); ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(rolledBack.count(), 1);
+        // Further turns: no batch runs again while nothing changes.
+        for (int turn = 0; turn < 2000 && rolledBack.count() < 2; ++turn)
+            QCoreApplication::processEvents();
+        finishTurn();
+        EXPECT_EQ(rolledBack.count(), 1);
+        EXPECT_FALSE(log.isEmpty());
+
+        const QString inRoom = QStringLiteral(" WHERE ROOM_ID = %1").arg(roomId);
+        EXPECT_EQ(queryInt("SELECT COUNT(*) FROM TEXT_MESSAGE" + inRoom), 2);
+        EXPECT_EQ(queryInt("SELECT COUNT(*) FROM ATTACHMENT" + inRoom), 1);
+        EXPECT_EQ(queryInt("SELECT COUNT(*) FROM ATTACHMENT_UPLOAD_TASK"), 1);
+        EXPECT_EQ(queryInt("SELECT COUNT(*) FROM CHAT_HISTORY_CLEARING" + inRoom), 1);
+        EXPECT_TRUE(m_cache->textMessageDao()->selectTextMessageByTextMessageId(cleared).isNull());
+
+        execDirect("DROP TRIGGER FAULT");
+        rooms()->resumeChatHistoryClearings();
+        for (int turn = 0; turn < 1000 && count(QStringLiteral("CHAT_HISTORY_CLEARING")) > 0; ++turn)
+            QCoreApplication::processEvents();
+        finishTurn();
+        EXPECT_EQ(queryInt("SELECT COUNT(*) FROM TEXT_MESSAGE" + inRoom), 0);
+        EXPECT_EQ(queryInt("SELECT COUNT(*) FROM ATTACHMENT" + inRoom), 0);
+        EXPECT_EQ(queryInt("SELECT COUNT(*) FROM ATTACHMENT_UPLOAD_TASK"), 0);
+    }
 }
 
 TEST_F(RoomEngineTest, ClearingNothingOrWithABadRangeChangesNothing)

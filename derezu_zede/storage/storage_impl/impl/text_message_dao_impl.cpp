@@ -33,10 +33,13 @@ const char kSelectClearings[] = "SELECT ROOM_ID, FIRST_TEXT_MESSAGE_ID, LAST_TEX
                                 "CHAT_HISTORY_CLEARING ORDER BY ROOM_ID, FIRST_TEXT_MESSAGE_ID, LAST_TEXT_MESSAGE_ID";
 const char kDeleteClearing[] = "DELETE FROM CHAT_HISTORY_CLEARING WHERE ROOM_ID = ? AND FIRST_TEXT_MESSAGE_ID = ? "
                                "AND LAST_TEXT_MESSAGE_ID = ?";
-// Every hidden row has an id not below the range's first: a discussion message is younger than its top-level one.
+// The top-level messages of the range by the room's index, then the discussion messages under them by the index of
+// room and parent: a batch visits the room's rows of the range and the hidden rows, never every later message of
+// the database as a search by the key itself would.
 const char kSelectCleared[] =
-    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID >= ? AND ? <= " TESMAR_CLEARING_KEY
-    " AND " TESMAR_CLEARING_KEY " <= ? ORDER BY TEXT_MESSAGE_ID ASC LIMIT ?";
+    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE INDEXED BY IDX_TEXT_MESSAGE_ROOM_ID WHERE ROOM_ID = ? AND "
+    "TEXT_MESSAGE_ID BETWEEN ? AND ? AND PARENT_TEXT_MESSAGE_ID <= 0 UNION ALL SELECT TEXT_MESSAGE_ID FROM "
+    "TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID > 0 AND PARENT_TEXT_MESSAGE_ID BETWEEN ? AND ? LIMIT ?";
 
 const char kInsert[] =
     "INSERT INTO TEXT_MESSAGE (TEXT_MESSAGE_ID, USER_ID, ROOM_ID, PARENT_TEXT_MESSAGE_ID, TEXT_MESSAGE_TYPE, "
@@ -543,10 +546,11 @@ void TextMessageDaoImpl::deleteChatHistoryClearing(qint64 roomId, const EntityId
 QList<qint64> TextMessageDaoImpl::selectClearedTextMessageIds(qint64 roomId, const EntityIdRange &range, int limit)
 {
     SQLiteStatementCursor cursor(m_context->statement(kSelectCleared));
-    cursor.bindNextInt64(roomId);
-    cursor.bindNextInt64(range.firstEntityId());
-    cursor.bindNextInt64(range.firstEntityId());
-    cursor.bindNextInt64(range.lastEntityId());
+    for (int arm = 0; arm < 2; ++arm) {
+        cursor.bindNextInt64(roomId);
+        cursor.bindNextInt64(range.firstEntityId());
+        cursor.bindNextInt64(range.lastEntityId());
+    }
     cursor.bindNextInt(limit);
     QList<qint64> ids;
     while (cursor.nextRow())

@@ -261,3 +261,30 @@ TEST_F(StorageImplTextMessageTableTest, IssueChartHoldsOnlyMatchingIssues)
 }
 
 } // namespace
+
+// The rows a stored clearing hides, as its batches take them: the top-level messages of the range with their whole
+// discussions, nothing of the messages around them or of another room whose ids fall in the range.
+TEST_F(StorageImplTextMessageTableTest, AClearingsBatchesTakeItsTopLevelMessagesWithTheirDiscussionsOnly)
+{
+    const qint64 before = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 first = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 keptReply = insertTextMessage(m_bert, m_room, before).textMessageId();
+    const qint64 otherRoom = insertTextMessage(m_anna, m_otherRoom).textMessageId();
+    const qint64 last = insertTextMessage(m_bert, m_room).textMessageId();
+    const qint64 after = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 lateReply = insertTextMessage(m_bert, m_room, first).textMessageId();
+    insertTextMessage(m_bert, m_room, after);
+    const EntityIdRange range(first, last);
+    dao()->insertChatHistoryClearing(m_room, range);
+
+    const QList<qint64> hidden = dao()->selectClearedTextMessageIds(m_room, range, 100);
+    EXPECT_EQ(FlatSet<qint64>(hidden), (FlatSet<qint64>{first, last, lateReply}));
+    EXPECT_EQ(dao()->selectClearedTextMessageIds(m_room, range, 2).size(), 2);
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100)).size(), 4);
+    EXPECT_FALSE(dao()->selectTextMessageByTextMessageId(keptReply).isNull());
+    EXPECT_FALSE(dao()->selectTextMessageByTextMessageId(otherRoom).isNull());
+
+    dao()->deleteTextMessagesByTextMessageIds(hidden);
+    EXPECT_TRUE(dao()->selectClearedTextMessageIds(m_room, range, 100).isEmpty());
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100)).size(), 4);
+}
