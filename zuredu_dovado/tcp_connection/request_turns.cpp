@@ -64,25 +64,36 @@ void RequestTurns::takeTurn()
         const QPointer<TcpConnection> connection = found->connections.front();
         found->connections.pop_front();
         m_levelNsec = std::max(m_levelNsec, found->usedNsec);
-        // A connection closed meanwhile has dropped what it had waiting.
-        qint64 tookNsec = 0;
-        if (connection) {
-            // The connection enlists again (under the owner it has by then: a login binds it) when more waits.
-            QElapsedTimer took;
-            took.start();
-            connection->handleNextMessage();
-            tookNsec = took.nsecsElapsed();
-        }
         // The handling may have enlisted the connection again, under this owner or another: look the owner up anew.
-        const auto owner = m_ownersByName.find(name);
-        if (owner != m_ownersByName.end()) {
+        const auto settleOwner = [this, &name](qint64 tookNsec) {
+            const auto owner = m_ownersByName.find(name);
+            if (owner == m_ownersByName.end())
+                return;
             if (owner->connections.empty()) {
                 m_ownersByName.erase(owner);
             } else {
                 owner->usedNsec += tookNsec;
                 m_owners.emplace(owner->usedNsec, name);
             }
+        };
+        // A connection closed meanwhile has dropped what it had waiting.
+        qint64 tookNsec = 0;
+        if (connection) {
+            // The connection enlists again (under the owner it has by then: a login binds it) when more waits.
+            QElapsedTimer took;
+            took.start();
+            try {
+                connection->handleNextMessage();
+            } catch (...) {
+                // A failure the event loop's caller logs (a database that failed): the owner keeps his place and
+                // the others their turns.
+                settleOwner(took.nsecsElapsed());
+                postTurn();
+                throw;
+            }
+            tookNsec = took.nsecsElapsed();
         }
+        settleOwner(tookNsec);
     }
     postTurn();
 }

@@ -192,7 +192,16 @@ void TcpConnection::handleNextMessage()
     const QSharedPointer<NetworkMessage> message = m_waitingMessages.front();
     m_waitingMessages.pop_front();
     const QPointer<TcpConnection> alive(this);
-    onNetworkMessageCreated(message);
+    try {
+        onNetworkMessageCreated(message);
+    } catch (...) {
+        // The next messages still wait for their turns.
+        if (alive && !m_waitingMessages.empty() && !m_isInTurnLine) {
+            m_isInTurnLine = true;
+            RequestTurns::instance()->enlist(this);
+        }
+        throw;
+    }
     if (!alive)
         return;
     if (!m_waitingMessages.empty()) {
@@ -213,8 +222,20 @@ void TcpConnection::onNetworkMessageCreated(const QSharedPointer<NetworkMessage>
     m_isHandlingMessage = true;
     m_isMessageKeptInFlight = false;
     // The one hand-over to the receiver (the request processor): no relay of signals in between.
-    if (*m_messageReceiver)
-        (*m_messageReceiver)(*networkMessage, this);
+    try {
+        if (*m_messageReceiver)
+            (*m_messageReceiver)(*networkMessage, this);
+    } catch (...) {
+        // Its failure is logged by the event loop's caller; the message is done with all the same, so that the
+        // worker reads the client's next one.
+        TsanAnnotations::release(networkMessage.data());
+        if (alive) {
+            m_isHandlingMessage = false;
+            if (!m_isMessageKeptInFlight)
+                markMessageHandled();
+        }
+        throw;
+    }
     // Handled: the worker's thread may be the one that deletes the message.
     TsanAnnotations::release(networkMessage.data());
     if (alive) {
