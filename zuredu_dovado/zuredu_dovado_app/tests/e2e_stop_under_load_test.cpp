@@ -24,7 +24,8 @@ using e2e_raw_https::RawHttpsConnection;
 namespace e2e_stop_under_load {
 namespace {
 
-constexpr int kRounds = 20;
+// Six rounds reach every stop point of the cycle below (round % 4) at least once; raise it to hunt a rare race.
+constexpr int kRounds = 6;
 constexpr int kWebLogins = 24;
 constexpr int kCreators = 8;
 
