@@ -8,11 +8,18 @@
 
 #include "create_user_request.h"
 #include "create_user_response.h"
+#include "send_email_address_verification_code_request.h"
+#include "set_smtp_server_options_request.h"
+#include "set_user_self_registration_options_request.h"
+#include "smtp_server_options.h"
+#include "user_self_registration_options.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <iostream>
 #include <memory>
@@ -24,7 +31,8 @@ using e2e_raw_https::RawHttpsConnection;
 namespace e2e_stop_under_load {
 namespace {
 
-constexpr int kRounds = 20;
+// Six rounds reach every stop point of the cycle below (round % 4) at least once; raise it to hunt a rare race.
+constexpr int kRounds = 6;
 constexpr int kWebLogins = 24;
 constexpr int kCreators = 8;
 
@@ -169,6 +177,52 @@ TEST(E2eStopUnderLoadTest, AStopWhileLoginsAndCreationsWaitOnThePasswordPoolEnds
     }
     std::cout << "[figures] " << cleanRounds << " of " << kRounds << " stops clean; " << storedCreations
               << " creations answered and stored" << std::endl;
+}
+
+// The mail server accepts and then says nothing: each code request waits on it when the stop comes, and the peer
+// greets only once the server has been told to stop.
+TEST(E2eStopUnderLoadTest, AStopWhileMailsWaitOnTheMailServerEndsCleanly)
+{
+    QTcpServer mailPeer;
+    ASSERT_TRUE(mailPeer.listen(QHostAddress::LocalHost));
+    OwnServer server;
+    ASSERT_TRUE(server.start());
+    const auto admin = server.loginAsAdmin();
+    ASSERT_TRUE(admin);
+    const SmtpServerOptions options(QStringLiteral("127.0.0.1"), mailPeer.serverPort(), QString(), QString(),
+                                    QStringLiteral("server@tesmar.test"), QStringLiteral("Tesmar"), false, true);
+    const auto stored =
+        admin->call<SetSmtpServerOptionsResponse>(SetSmtpServerOptionsRequest(admin->nextRequestId(), options));
+    ASSERT_TRUE(stored && stored->error().errorCode() == 0) << admin->describeReceived();
+    const auto on = admin->call<SetUserSelfRegistrationOptionsResponse>(
+        SetUserSelfRegistrationOptionsRequest(admin->nextRequestId(), UserSelfRegistrationOptions(true, true)));
+    ASSERT_TRUE(on && on->error().errorCode() == 0) << admin->describeReceived();
+
+    constexpr int kGuests = 4;
+    std::vector<std::unique_ptr<E2eClient>> guests;
+    for (int i = 0; i < kGuests; ++i) {
+        auto guest = std::make_unique<E2eClient>(server.port());
+        ASSERT_TRUE(guest->waitForEncrypted());
+        ASSERT_TRUE(guest->handshake());
+        guest->send(SendEmailAddressVerificationCodeRequest(guest->nextRequestId(), QStringLiteral("guest%1").arg(i),
+                                                            QStringLiteral("guest%1@example.test").arg(i)));
+        guests.push_back(std::move(guest));
+    }
+    std::vector<QTcpSocket *> sessions;
+    ASSERT_TRUE(E2eClient::waitFor(
+        [&] {
+            while (QTcpSocket *session = mailPeer.nextPendingConnection())
+                sessions.push_back(session);
+            return !sessions.empty();
+        },
+        waitCeilingMs(30000)));
+
+    const bool stopped = server.stop();
+    const QString output = server.lastOutput();
+    for (QTcpSocket *session : sessions)
+        session->write("220 mail.example.test ESMTP\r\n");
+    EXPECT_TRUE(stopped) << output.right(4000).toStdString();
+    EXPECT_FALSE(hasSanitizerLine(output)) << output.right(6000).toStdString();
 }
 
 } // namespace
