@@ -51,6 +51,9 @@ public:
 
 protected:
     client_server_protocol::Response *handle() override;
+    // The failure repeats the request's user id, as every answer does.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
 
 private:
     RequestType m_request;
@@ -66,6 +69,11 @@ public:
     using RequestType = client_server_protocol::SetUserPasswordRequest;
     explicit SetUserPasswordRequestHandler(const RequestType &request);
     void startAndDeleteLater() override;
+
+protected:
+    // The failure repeats the request's user id, as every answer does.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
 
 private:
     void setNewPassword(const QString &checkedStoredForm);
