@@ -31,7 +31,8 @@ public:
     // with, this covers every request whose response can tell a failure.
     static QSharedPointer<Response> createFailureResponse(NetworkMessageType requestType, quint32 requestId,
                                                           const ResponseError &error);
-    // This answer's failure form: a response of its type to the same request, carrying the error and no data.
+    // This answer's failure form: a response of its type to the same request, carrying the error and no data (but
+    // the user id that a user's name and password answers repeat in every form).
     QSharedPointer<Response> withError(const ResponseError &error) const;
 
 protected:

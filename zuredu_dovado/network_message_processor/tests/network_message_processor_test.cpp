@@ -12,6 +12,10 @@
 #include "peer_log_limiter.h"
 #include "ping_times_request.h"
 #include "send_invite_request.h"
+#include "set_user_name_request.h"
+#include "set_user_name_response.h"
+#include "set_user_password_request.h"
+#include "set_user_password_response.h"
 #include "server_error_event.h"
 #include "simulate_server_crash_request.h"
 #include "svc_video_frame_event_confirmation_command.h"
@@ -326,6 +330,35 @@ TEST_F(NetworkMessageProcessorTest, AChunkWhoseWorkFailsIsAnsweredByItsResponseW
     EXPECT_EQ(response->requestId(), 9u);
     EXPECT_EQ(response->attachmentId(), 1234);
     EXPECT_EQ(response->chunkError(), AppendAttachmentChunkError::UnknownError);
+    processEvents();
+}
+
+// A user's name and password answers repeat the request's user id in every form, failures included.
+TEST_F(NetworkMessageProcessorTest, AUserNameOrPasswordWhoseWorkFailsIsAnsweredWithTheRequestsUser)
+{
+    const SetUserNameRequest name(11, m_ann, QStringLiteral("newname"));
+    const SetUserPasswordRequest password(12, m_ann, QStringLiteral("old"), QStringLiteral("new"));
+    const struct {
+        const char *name;
+        const Request &request;
+    } cases[] = {{"name", name}, {"password", password}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RequestHandler *handler = m_processor->createLoggedInRequestHandler(c.request, m_ann, QByteArray("session"));
+        ASSERT_NE(handler, nullptr);
+        handler->setRequest(c.request);
+        FailureAnswer answer;
+        QObject::connect(handler, &RequestHandler::responseCreated, handler,
+                         [&answer](Response *response) { answer.response.reset(response); });
+        handler->answerStorageFailure(DataLayerException(QStringLiteral("test"), QStringLiteral("the disk is gone")));
+        ASSERT_TRUE(answer.response);
+        EXPECT_EQ(answer.response->requestId(), c.request.requestId());
+        EXPECT_EQ(answer.response->error().errorText(), ResponseError::storageFailure().errorText());
+        const qint64 userId = c.request.type() == NetworkMessageType::SetUserNameRequest
+                                  ? static_cast<const SetUserNameResponse &>(*answer.response).userId()
+                                  : static_cast<const SetUserPasswordResponse &>(*answer.response).userId();
+        EXPECT_EQ(userId, m_ann);
+    }
     processEvents();
 }
 

@@ -2,16 +2,23 @@
 // request's own response carrying the failure, so that a client waiting for it by its id hears of it.
 
 #include "append_attachment_chunk_response.h"
+#include "create_user_response.h"
 #include "set_user_name_response.h"
+#include "set_user_password_response.h"
 #include "shared_outgoing_message.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using client_server_protocol::AppendAttachmentChunkResponse;
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
+using client_server_protocol::CreateUserResponse;
+using client_server_protocol::Response;
 using client_server_protocol::ResponseError;
 using client_server_protocol::SetUserNameResponse;
+using client_server_protocol::SetUserPasswordResponse;
 
 namespace {
 
@@ -41,19 +48,30 @@ TEST(FailureFormTest, AChunkAnswerIsToldByItsOwnOutcome)
     }
 }
 
-// A response that carries an error is sent with the storage failure in it, and nothing else of what it held.
+// A response that carries an error is sent with the storage failure in it; one that repeats the request's user
+// keeps that user, as its refusals do.
 TEST(FailureFormTest, AResponseThatCarriesAnErrorIsSentWithTheFailure)
 {
-    const QSharedPointer<const NetworkMessage> form =
-        SharedOutgoingMessage::failureFormOf(SetUserNameResponse(7, ResponseError(), 99));
-    ASSERT_FALSE(form.isNull());
-    ASSERT_EQ(form->type(), NetworkMessageType::SetUserNameResponse);
-    const auto &answer = static_cast<const SetUserNameResponse &>(*form);
-    EXPECT_EQ(answer.requestId(), 7u);
-    EXPECT_EQ(answer.error().errorText(), ResponseError::storageFailure().errorText());
-    // The bytes of the form a refusal of the same request is sent in, with user id 0.
-    EXPECT_EQ(form->toByteArray(false),
-              SetUserNameResponse(7, ResponseError::storageFailure(), 0).toByteArray(false));
+    const ResponseError failure = ResponseError::storageFailure();
+    const struct {
+        const char *name;
+        std::shared_ptr<Response> held;
+        std::shared_ptr<Response> sent;
+    } cases[] = {
+        {"user name", std::make_shared<SetUserNameResponse>(7, ResponseError(), 99),
+         std::make_shared<SetUserNameResponse>(7, failure, 99)},
+        {"user password", std::make_shared<SetUserPasswordResponse>(8, ResponseError(), 98),
+         std::make_shared<SetUserPasswordResponse>(8, failure, 98)},
+        {"created user", std::make_shared<CreateUserResponse>(9, ResponseError(), User(5, QStringLiteral("u"), QString(), UserStatus::Active, false, UserProperties(), 1, 2)),
+         std::make_shared<CreateUserResponse>(9, failure, User())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QSharedPointer<const NetworkMessage> form = SharedOutgoingMessage::failureFormOf(*c.held);
+        ASSERT_FALSE(form.isNull());
+        EXPECT_EQ(form->type(), c.sent->type());
+        EXPECT_EQ(form->toByteArray(false), c.sent->toByteArray(false)) << form->toString().toStdString();
+    }
 }
 
 } // namespace

@@ -18,7 +18,6 @@
 #include "create_text_message_response.h"
 #include "rooms_by_room_ids_request.h"
 #include "rooms_by_room_ids_response.h"
-#include "server_error_event.h"
 #include "set_attachment_file_checksum_request.h"
 
 #include <QCryptographicHash>
@@ -102,29 +101,14 @@ TEST_F(E2eResultsTest, AChunkTheDiskHasNoRoomForIsAFileWriteError)
     };
     EXPECT_EQ(append(0), AppendAttachmentChunkError::NoError);
     // The second chunk: its answer is the file write error, unless the commit of the upload's record fails on the
-    // full disk too (the log must grow for it, where it has no copied pages to reuse). Then the answer, which has no
-    // error field of its own, becomes the general storage failure: either way the client hears of the failure.
-    const quint32 requestId = admin->nextRequestId();
-    const qsizetype seen = admin->messages().size();
-    admin->send(AppendAttachmentChunkRequest(requestId, attachmentId, 40000, content.mid(40000, 40000)));
-    std::shared_ptr<AppendAttachmentChunkResponse> answer;
-    std::shared_ptr<ServerErrorEvent> generalFailure;
-    ASSERT_TRUE(E2eClient::waitFor([&] {
-        const auto &messages = admin->messages();
-        for (qsizetype i = seen; i < messages.size(); ++i) {
-            if (const auto response = std::dynamic_pointer_cast<AppendAttachmentChunkResponse>(messages[i]);
-                response && response->requestId() == requestId)
-                answer = response;
-            if (const auto event = std::dynamic_pointer_cast<ServerErrorEvent>(messages[i]))
-                generalFailure = event;
-        }
-        return answer || generalFailure;
-    })) << admin->describeReceived();
-    if (answer) {
-        EXPECT_EQ(answer->chunkError(), AppendAttachmentChunkError::FileWriteError) << admin->describeReceived();
-    } else {
-        EXPECT_EQ(generalFailure->explanation(), ResponseError::storageFailure().errorText());
-    }
+    // full disk too (the log must grow for it, where it has no copied pages to reuse) and the chunk's failed
+    // writes are answered as an unknown error. Either way its own response tells the client, never a stored chunk.
+    const auto second = admin->call<AppendAttachmentChunkResponse>(
+        AppendAttachmentChunkRequest(admin->nextRequestId(), attachmentId, 40000, content.mid(40000, 40000)));
+    ASSERT_TRUE(second) << admin->describeReceived();
+    EXPECT_TRUE(second->chunkError() == AppendAttachmentChunkError::FileWriteError
+                || second->chunkError() == AppendAttachmentChunkError::UnknownError)
+        << second->chunkError().name().toStdString();
     const auto info =
         admin->call<AttachmentFileInfoResponse>(AttachmentFileInfoRequest(admin->nextRequestId(), attachmentId));
     ASSERT_TRUE(info);

@@ -112,6 +112,11 @@ SetUserNameRequestHandler::SetUserNameRequestHandler(const RequestType &request)
 {
 }
 
+Response *SetUserNameRequestHandler::failureResponse(const ResponseError &failure) const
+{
+    return new SetUserNameResponse(m_request.requestId(), failure, m_request.userId());
+}
+
 Response *SetUserNameRequestHandler::handle()
 {
     Engine *engine = m_server->engine();
@@ -271,6 +276,11 @@ void SetUserPasswordRequestHandler::store(const QString &checkedStoredForm, cons
     }
     qInfo() << "Password of userId=" << m_request.userId() << "changed by userId=" << m_userId;
     answer();
+}
+
+Response *SetUserPasswordRequestHandler::failureResponse(const ResponseError &failure) const
+{
+    return new SetUserPasswordResponse(m_request.requestId(), failure, m_request.userId());
 }
 
 void SetUserPasswordRequestHandler::answer(const QString &errorText)

@@ -55,6 +55,9 @@ public:
 
 protected:
     client_server_protocol::Response *handle() override;
+    // The failure repeats the request's user id, as every answer does.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
 
 private:
     RequestType m_request;
@@ -71,6 +74,11 @@ public:
     explicit SetUserPasswordRequestHandler(const RequestType &request);
     ~SetUserPasswordRequestHandler() override;
     void startAndDeleteLater() override;
+
+protected:
+    // The failure repeats the request's user id, as every answer does.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
 
 private:
     // The current password is a password guessed as a login's is: its check waits for, and counts in, the login

@@ -12,7 +12,8 @@ class SetUserPasswordResponse : public Response
     TESMAR_RESPONSE_FIELDS(SetUserPasswordResponse)
 
 public:
-    // The failure form of a request whose work failed: user id 0.
+    // A failure with user id 0, for a request that is not known. Every answer to a known request repeats its user
+    // id, failures too: its handler and withError give that.
     SetUserPasswordResponse(quint32 requestId, const ResponseError &error)
         : Response(NetworkMessageType::SetUserPasswordResponse, requestId, error)
     {
