@@ -166,13 +166,13 @@ std::shared_ptr<Job> nextJob()
     return nullptr;
 }
 
-void finish(const std::shared_ptr<Job> &job, const std::optional<QByteArray> &thumbnail)
+void finish(const std::shared_ptr<Job> &job, const std::optional<QByteArray> &thumbnail, bool asSeen = true)
 {
     Jobs &state = jobs();
     const JobKey key{job->engine.data(), job->userId};
     if (state.byUser.value(key) == job)
         state.byUser.remove(key);
-    if (thumbnail && job->engine)
+    if (thumbnail && asSeen && job->engine)
         job->engine->holdUserThumbnail(job->source, *thumbnail);
     // A waiter whose answer throws answers its own request; the others still get theirs.
     for (const std::shared_ptr<Asker> &asker : std::as_const(job->waiters)) {
@@ -185,7 +185,7 @@ void finish(const std::shared_ptr<Job> &job, const std::optional<QByteArray> &th
     scheduleStart();
 }
 
-// Starts one job: its picture is read here, on the main thread, in a turn of its own, and decoded on the pool.
+// Starts one job in a turn of its own: its picture is read and decoded on the pool, away from the main thread.
 void start(const std::shared_ptr<Job> &job)
 {
     Jobs &state = jobs();
@@ -203,16 +203,18 @@ void start(const std::shared_ptr<Job> &job)
         return;
     }
     ++state.running;
-    PoolCall::run<std::optional<QByteArray>>(
+    PoolCall::run<std::pair<std::optional<QByteArray>, bool>>(
         &thumbnailPool(), state.host,
-        [source = job->source]() -> std::optional<QByteArray> {
+        [source = job->source]() -> std::pair<std::optional<QByteArray>, bool> {
             if (s_stopping.load())
-                return std::nullopt;
-            return source.make();
+                return {std::nullopt, false};
+            bool asSeen = true;
+            QByteArray made = source.make(&asSeen);
+            return {std::move(made), asSeen};
         },
-        [job](const std::optional<QByteArray> &made) {
+        [job](const std::pair<std::optional<QByteArray>, bool> &made) {
             --jobs().running;
-            finish(job, made);
+            finish(job, made.first, made.second);
         },
         [job] {
             --jobs().running;

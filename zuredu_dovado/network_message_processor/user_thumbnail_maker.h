@@ -14,7 +14,7 @@ class UserPictureEngine;
 // never on the main thread: one large picture takes a third of a second there. Each picture still to make is one
 // job, whoever asks for it: the requests that wait for the same user's picture share its one read and its one
 // decoding, and a request that comes while the job runs joins it unless the picture changed since it was read.
-// The jobs start a few at a time (kMaxThreads), one picture read in a turn of its own, taking the askers in turn:
+// The jobs start a few at a time (kMaxThreads), each picture read and decoded on the pool, taking the askers in turn:
 // a request naming many users waits for its own pictures, not others before theirs, and what is held in memory is
 // the few pictures under way, however many requests and connections wait. What was made is held by the engine for
 // the next asker unless a picture changed meanwhile. Main thread only.

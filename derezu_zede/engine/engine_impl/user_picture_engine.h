@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class UserPictureEngine : public QObject
@@ -38,13 +39,22 @@ public:
 
     // What a user's thumbnail is made from, for a caller that makes it away from the main thread: the thumbnail
     // itself when it is held or needs no picture (empty for a missing user or picture); else the picture to make
-    // it from, which make() decodes and scales on any thread, and the cache's mark of when it was read.
+    // it from, or where the database is a file the reading of it (the picture is not read on the main thread: a
+    // large one takes a quarter of a second there), which make() reads, decodes and scales on any thread; and the
+    // cache's mark of when it was asked for.
     struct ThumbnailSource {
+        qint64 userId = 0;
         std::optional<QByteArray> thumbnail;
         UserPicture picture;
+        std::function<UserPicture()> readPicture;
+        // The last modification of the picture to read, as the main thread saw it.
+        qint64 lastModified = -1;
         quint64 mark = 0;
-        // The thumbnail of the picture, as userThumbnailByUserId gives it. Touches nothing but the picture.
-        QByteArray make() const;
+        // The thumbnail of the picture, as userThumbnailByUserId gives it. Touches nothing but the picture and the
+        // database file; throws when the picture cannot be read. *asSeen, when given, is false when the picture
+        // read is not the one the main thread saw (a change not yet committed when it was read): the thumbnail is
+        // then not to be held.
+        QByteArray make(bool *asSeen = nullptr) const;
     };
     virtual ThumbnailSource userThumbnailSourceByUserId(qint64 userId) = 0;
     // The thumbnail when it is at hand without reading the picture: held, or empty for an id without a user;

@@ -1,5 +1,7 @@
 #include "storage.h"
 
+#include "user_picture.h"
+
 Storage::Storage(QObject *parent)
     : QObject(parent)
 {
@@ -13,4 +15,9 @@ void Storage::clearCache()
 
 void Storage::saveCache()
 {
+}
+
+std::function<UserPicture()> Storage::userPictureReader(qint64) const
+{
+    return nullptr;
 }

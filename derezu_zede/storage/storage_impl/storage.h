@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class AttachmentDao;
 class AttachmentDownloadTaskDao;
 class AttachmentUploadTaskDao;
@@ -12,6 +14,7 @@ class RoomPictureDao;
 class ServerPropertyDao;
 class TextMessageDao;
 class UserDao;
+class UserPicture;
 class UserPictureDao;
 class UserSessionSnapshotDao;
 class UserToRoomRelationDao;
@@ -40,6 +43,12 @@ public:
     virtual ServerPropertyDao *serverPropertyDao() = 0;
     virtual UserSessionSnapshotDao *userSessionSnapshotDao() = 0;
     virtual const QString &databaseFilePathName() const = 0;
+
+    // A reading of the user's stored picture (the null picture when there is none) that may run on any thread, on
+    // a connection of its own opened for it: with the write-ahead log it waits for no writer and sees what was last
+    // committed. For a picture too large to read in a turn of the main thread. Null (read it here) while this turn
+    // holds writes not yet committed, which another connection would not see; null by default.
+    virtual std::function<UserPicture()> userPictureReader(qint64 userId) const;
 
     // Drops whatever a caching storage holds in memory; nothing by default.
     virtual void clearCache();

@@ -5,6 +5,7 @@
 #include "impl/dao_context.h"
 #include "impl/id_counter.h"
 #include "impl/local_data_item_dao_impl.h"
+#include "impl/picture_table.h"
 #include "impl/room_dao_impl.h"
 #include "impl/room_picture_dao_impl.h"
 #include "impl/server_property_dao_impl.h"
@@ -161,6 +162,16 @@ UserSessionSnapshotDao *StorageImpl::userSessionSnapshotDao() { return m_userSes
 const QString &StorageImpl::databaseFilePathName() const
 {
     return m_databaseFilePathName;
+}
+
+std::function<UserPicture()> StorageImpl::userPictureReader(qint64 userId) const
+{
+    if (m_statementCache->transactionAutomator()->isTransactionOpen())
+        return nullptr;
+    return [path = m_databaseFilePathName, userId] {
+        SQLiteDatabase connection(path);
+        return PictureTable<UserPictureTable>::selectByOwnerIdOn(&connection, userId);
+    };
 }
 
 } // namespace storage_impl

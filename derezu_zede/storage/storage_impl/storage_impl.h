@@ -52,6 +52,7 @@ public:
     ServerPropertyDao *serverPropertyDao() override;
     UserSessionSnapshotDao *userSessionSnapshotDao() override;
     const QString &databaseFilePathName() const override;
+    std::function<UserPicture()> userPictureReader(qint64 userId) const override;
 
     // The machinery under the data-access objects, for the storage's own tools and tests.
     DaoContext *daoContext() const { return m_daoContext.get(); }

@@ -84,9 +84,12 @@ UserPicture UserPictureEngineImpl::userPictureByUserId(qint64 userId)
 
 QByteArray UserPictureEngineImpl::userThumbnailByUserId(qint64 userId)
 {
-    const ThumbnailSource source = userThumbnailSourceByUserId(userId);
+    ThumbnailSource source = userThumbnailSourceByUserId(userId);
     if (source.thumbnail)
         return *source.thumbnail;
+    // Read in this turn, with what the turn wrote.
+    if (source.picture.isNull())
+        source.picture = userPictureByUserId(userId);
     const QByteArray thumbnail = source.make();
     holdUserThumbnail(source, thumbnail);
     return thumbnail;
@@ -95,10 +98,22 @@ QByteArray UserPictureEngineImpl::userThumbnailByUserId(qint64 userId)
 UserPictureEngine::ThumbnailSource UserPictureEngineImpl::userThumbnailSourceByUserId(qint64 userId)
 {
     ThumbnailSource source;
+    source.userId = userId;
     source.mark = m_thumbnailMark;
     source.thumbnail = heldUserThumbnail(userId);
     if (source.thumbnail)
         return source;
+    // A picture stored in this turn is at hand; any other is read where the thumbnail is made, once it is known
+    // to be there.
+    if (m_announced.isNull() || m_announced.userId() != userId) {
+        source.readPicture = m_storage->userPictureReader(userId);
+        if (source.readPicture) {
+            source.lastModified = userPictureLastModifiedByUserId(userId);
+            if (source.lastModified >= 0)
+                return source;
+            source.readPicture = nullptr;
+        }
+    }
     source.picture = userPictureByUserId(userId);
     if (source.picture.isNull()) {
         m_thumbnailCache.insert(userId, QByteArray());
@@ -120,14 +135,13 @@ std::optional<QByteArray> UserPictureEngineImpl::heldUserThumbnail(qint64 userId
 
 bool UserPictureEngineImpl::isUserThumbnailSourceCurrent(const ThumbnailSource &source) const
 {
-    const qint64 userId = source.picture.userId();
-    return source.mark >= std::max(m_everyThumbnailForgottenAt, m_thumbnailForgottenAt.value(userId, 0));
+    return source.mark >= std::max(m_everyThumbnailForgottenAt, m_thumbnailForgottenAt.value(source.userId, 0));
 }
 
 void UserPictureEngineImpl::holdUserThumbnail(const ThumbnailSource &source, const QByteArray &thumbnail)
 {
-    if (!source.picture.isNull() && isUserThumbnailSourceCurrent(source))
-        m_thumbnailCache.insert(source.picture.userId(), thumbnail);
+    if ((!source.picture.isNull() || source.readPicture) && isUserThumbnailSourceCurrent(source))
+        m_thumbnailCache.insert(source.userId, thumbnail);
 }
 
 QMap<qint64, qint64> UserPictureEngineImpl::userPictureLastModifiedByUserIds(const FlatSet<qint64> &userIds)
@@ -168,8 +182,10 @@ bool UserPictureEngineImpl::userExists(qint64 userId) const
 
 } // namespace engine_impl
 
-QByteArray UserPictureEngine::ThumbnailSource::make() const
+QByteArray UserPictureEngine::ThumbnailSource::make(bool *asSeen) const
 {
-    return picture.isNull() ? QByteArray()
-                            : engine_impl::UserThumbnail::fromImageData(picture.userId(), picture.imageData());
+    const UserPicture read = picture.isNull() && readPicture ? readPicture() : picture;
+    if (asSeen)
+        *asSeen = !readPicture || !picture.isNull() || read.lastModifiedUtcMillis() == lastModified;
+    return read.isNull() ? QByteArray() : engine_impl::UserThumbnail::fromImageData(read.userId(), read.imageData());
 }

@@ -136,6 +136,11 @@ const QString &StorageCacheImpl::databaseFilePathName() const
     return m_storage->databaseFilePathName();
 }
 
+std::function<UserPicture()> StorageCacheImpl::userPictureReader(qint64 userId) const
+{
+    return m_storage->userPictureReader(userId);
+}
+
 void StorageCacheImpl::clearCache()
 {
     m_userCache->clear();

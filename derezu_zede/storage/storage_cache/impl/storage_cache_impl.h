@@ -46,6 +46,7 @@ public:
     ServerPropertyDao *serverPropertyDao() override;
     UserSessionSnapshotDao *userSessionSnapshotDao() override;
     const QString &databaseFilePathName() const override;
+    std::function<UserPicture()> userPictureReader(qint64 userId) const override;
 
     void clearCache() override;
     void saveCache() override;

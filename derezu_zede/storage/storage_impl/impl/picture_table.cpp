@@ -40,6 +40,21 @@ typename PictureTable<Table>::Picture PictureTable<Table>::selectByOwnerId(qint6
 {
     SQLiteStatementCursor cursor(m_context->statement(kSelectById.data()));
     cursor.bindNextInt64(ownerId);
+    return readPicture(cursor);
+}
+
+template <typename Table>
+typename PictureTable<Table>::Picture PictureTable<Table>::selectByOwnerIdOn(SQLiteDatabase *connection,
+                                                                              qint64 ownerId)
+{
+    SQLiteStatementCursor cursor(QLatin1String(kSelectById.data()), connection);
+    cursor.bindNextInt64(ownerId);
+    return readPicture(cursor);
+}
+
+template <typename Table>
+typename PictureTable<Table>::Picture PictureTable<Table>::readPicture(SQLiteStatementCursor &cursor)
+{
     if (!cursor.nextRow())
         return Picture();
     const qint64 id = cursor.readNextInt64();

@@ -14,6 +14,9 @@
 #include <array>
 #include <cstddef>
 
+class SQLiteDatabase;
+class SQLiteStatementCursor;
+
 namespace storage_impl {
 
 class DaoContext;
@@ -62,6 +65,8 @@ public:
     void deleteByOwnerId(qint64 ownerId);
     // The null picture when the owner has none.
     Picture selectByOwnerId(qint64 ownerId);
+    // The same on a connection of the caller's, which this does not keep.
+    static Picture selectByOwnerIdOn(SQLiteDatabase *connection, qint64 ownerId);
     QByteArray selectChecksumByOwnerIds(const QList<qint64> &ownerIds);
     // The (owner id, last modified) pairs that the checksum covers.
     LastModifiedById selectLastModifiedByOwnerIds(const QList<qint64> &ownerIds);
@@ -84,6 +89,7 @@ private:
     static constexpr auto kChecksumTail = joinSql(") ORDER BY ", Table::kKeyColumn, " ASC");
 
     static QString idsQuery(const QList<qint64> &ownerIds);
+    static Picture readPicture(SQLiteStatementCursor &cursor);
 
     DaoContext *m_context;
 };
