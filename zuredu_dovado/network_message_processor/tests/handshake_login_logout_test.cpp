@@ -707,11 +707,25 @@ TEST_F(HandshakeLoginLogoutTest, ARenewedTokenReplacesTheUsersPreviousOne)
     EXPECT_EQ(engine()->serverPropertyEngine()->webApiAccessTokens().toByteArray(), tokens.toByteArray());
 
     // An end that has already come gets no token, and the user's token stays.
-    LogCapture log(QtWarningMsg);
-    const auto past = renew(m_bob, QDateTime::currentMSecsSinceEpoch() - 1);
-    ASSERT_NE(past, nullptr);
-    EXPECT_TRUE(past->webApiAccessToken().isEmpty());
-    EXPECT_EQ(engine()->serverPropertyEngine()->webApiAccessTokens().toByteArray(), tokens.toByteArray());
+    {
+        LogCapture log(QtWarningMsg);
+        const auto past = renew(m_bob, QDateTime::currentMSecsSinceEpoch() - 1);
+        ASSERT_NE(past, nullptr);
+        EXPECT_TRUE(past->webApiAccessToken().isEmpty());
+        EXPECT_EQ(engine()->serverPropertyEngine()->webApiAccessTokens().toByteArray(), tokens.toByteArray());
+    }
+
+    // No end asked for (zero or less, as clients that never asked for one send) gets a token without an end.
+    for (const qint64 noEnd : {qint64(0), qint64(-1)}) {
+        SCOPED_TRACE(noEnd);
+        const auto endless = renew(m_bob, noEnd);
+        ASSERT_NE(endless, nullptr);
+        EXPECT_EQ(endless->webApiAccessToken().size(), 16);
+        const WebApiAccessToken stored =
+            engine()->serverPropertyEngine()->webApiAccessTokens().userIdToTokenMap().value(m_bob);
+        EXPECT_EQ(stored.reservedValue(), -1);
+        EXPECT_FALSE(stored.isExpiredAt(QDateTime::currentMSecsSinceEpoch()));
+    }
 }
 
 } // namespace

@@ -32,9 +32,12 @@ Response *RenewWebApiAccessTokenRequestHandler::handle()
     }
 
     // A token lasts until the end its renewal asks for, the next renewal for its user or its user's next password,
-    // whichever comes first. An end that has already come gets no token, and the user's token stays as it was.
+    // whichever comes first. An end that has already come gets no token, and the user's token stays as it was. No
+    // end at all (zero or less, as clients that never asked for one send) leaves the token to the other two, with
+    // the record's value for no end.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (m_request.expireUtcInMillis() <= now) {
+    const qint64 end = m_request.expireUtcInMillis() > 0 ? m_request.expireUtcInMillis() : qint64(-1);
+    if (end > 0 && end <= now) {
         if (admitLogLine())
             qWarning().noquote()
                 << QStringLiteral("No Web API access token for userId=%1: its end has already come").arg(user.userId());
@@ -48,7 +51,7 @@ Response *RenewWebApiAccessTokenRequestHandler::handle()
             tokens.remove(stored.userId());
     }
     const QByteArray token = RandomUtil::randomBytes(kTokenSize);
-    tokens.insert(WebApiAccessToken(user.userId(), m_request.expireUtcInMillis(),
+    tokens.insert(WebApiAccessToken(user.userId(), end,
                                     QCryptographicHash::hash(token, QCryptographicHash::Sha1)));
     engine->serverPropertyEngine()->setWebApiAccessTokens(tokens);
     return new RenewWebApiAccessTokenResponse(m_request.requestId(), token);
