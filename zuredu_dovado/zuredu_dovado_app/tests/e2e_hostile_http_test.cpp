@@ -268,7 +268,8 @@ TEST_F(E2eHostileHttpTest, CookieRequestsFromOtherSitesAreRefused)
         SCOPED_TRACE(c.text);
         const QByteArray body =
             QJsonDocument(QJsonObject{{QStringLiteral("content"), QLatin1String(c.text)}}).toJson(QJsonDocument::Compact);
-        const Answer answer = exchange(post(messagesPath(), c.headers + "Content-Type: text/plain\r\n", body));
+        // Typed as JSON: a form's text/plain body is refused whatever its origin (415), and here the origin decides.
+        const Answer answer = exchange(post(messagesPath(), c.headers + "Content-Type: application/json\r\n", body));
         EXPECT_EQ(answer.status, c.status) << answer.describe();
     }
     // Reading is no change: a cookie GET from another site's page is served.
