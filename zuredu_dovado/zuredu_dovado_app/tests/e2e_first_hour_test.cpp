@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -306,8 +307,9 @@ TEST_F(E2eFirstHourTest, ThePasswordFileGoesWithThePassword)
         ASSERT_TRUE(changed);
         EXPECT_EQ(changed->error().errorCode(), 0) << changed->error().errorText().toStdString();
         EXPECT_TRUE(server.isRunning());
-        ASSERT_TRUE(admin->roundTrip());
-        EXPECT_FALSE(QFileInfo::exists(passwordFile()));
+        // The change ends the administrator's own sessions from its commit, so the file's removal with it is waited
+        // for here rather than behind another request.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(passwordFile()); }, waitCeilingMs(10000)));
         EXPECT_TRUE(server.stop());
         EXPECT_TRUE(server.lastOutput().contains(QStringLiteral("Deleted the initial password file ") + passwordFile()
                                                  + QStringLiteral(": the password of the administrator account "
