@@ -38,45 +38,33 @@ namespace http_request_processor_impl {
 
 namespace {
 
-// The threads that build large answers. Few, whatever the core count: a client that asks for many large pages at
-// once makes them queue here instead of taking every core (and the global pool's other work) from everyone else.
-constexpr int kMaxWebAnswerThreads = 2;
-
-class WebAnswerPool : public QThreadPool
+// A pool of a few threads of its own, named for what they do.
+class SmallPool : public QThreadPool
 {
 public:
-    WebAnswerPool()
+    SmallPool(const QString &name, int threads)
     {
-        setObjectName(QStringLiteral("WebAnswers"));
-        setMaxThreadCount(kMaxWebAnswerThreads);
+        setObjectName(name);
+        setMaxThreadCount(threads);
     }
 };
 
+// The threads that build large answers. Few, whatever the core count: a client that asks for many large pages at
+// once makes them queue here instead of taking every core (and the global pool's other work) from everyone else.
 QThreadPool &webAnswerPool()
 {
-    static WebAnswerPool pool;
+    static SmallPool pool(QStringLiteral("WebAnswers"), 2);
     return pool;
 }
 
 // The threads that parse the long bodies (a message's text of up to megabytes, escaped): a few, apart from those
 // of the answers, so that neither the main thread nor a page being built waits for a body being parsed. A body no
 // longer than the fields of a route take is parsed where it is read.
-constexpr int kMaxWebBodyThreads = 2;
 constexpr qint64 kMaxBodyParsedInPlace = 65536;
-
-class WebBodyPool : public QThreadPool
-{
-public:
-    WebBodyPool()
-    {
-        setObjectName(QStringLiteral("WebBodies"));
-        setMaxThreadCount(kMaxWebBodyThreads);
-    }
-};
 
 QThreadPool &webBodyPool()
 {
-    static WebBodyPool pool;
+    static SmallPool pool(QStringLiteral("WebBodies"), 2);
     return pool;
 }
 
