@@ -511,7 +511,8 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     TcpSocketWorker::Limits limits;
     limits.inputPauseOutBytes = 256 * 1024;
     limits.inputResumeOutBytes = 64 * 1024;
-    limits.stalledOutputTimeoutMsec = 1000;
+    // The reader's time to take a kilobyte: a busy machine may hold its reading thread a while.
+    limits.stalledOutputTimeoutMsec = waitCeilingMs(1000);
     TcpSocketWorker::setLimits(limits);
     constexpr int kCameras = 3;
     constexpr qint64 kPace = 256 * 1000;
@@ -588,7 +589,10 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     const qint64 snapshotMsec = frameOf(ServerErrorEvent(picture)).size() * sinceStart.elapsed() / std::max<qint64>(readBytes, 1);
     EXPECT_LE(slowestMsec, waitCeilingMs(2 * snapshotMsec + 100)) << "one snapshot takes " << snapshotMsec << " ms";
     // The silent client's line alone.
-    EXPECT_EQ(log->count(QtWarningMsg, "bytes of queued output for 1000 ms; closing"), 1) << log->text().toStdString();
+    EXPECT_EQ(log->count(QtWarningMsg, QStringLiteral("bytes of queued output for %1 ms; closing")
+                                           .arg(limits.stalledOutputTimeoutMsec)),
+              1)
+        << log->text().toStdString();
     silent->setReading(true);
     EXPECT_TRUE(silent->waitForDisconnected());
     reader->setReading(false);
