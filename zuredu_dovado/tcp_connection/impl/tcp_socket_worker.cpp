@@ -509,6 +509,9 @@ void TcpSocketWorker::takeEncodedOutput()
     // Only a client that had taken what it could is excused what waited: one already behind is judged as ever, or
     // asking again and again while it reads nothing would carry it past the limit and its timers for good.
     const bool wasCaughtUp = m_output.pendingBytes() <= m_limits.inputPauseOutBytes;
+    // Its time to take what it is given starts again only if it had nothing of ours to take: one that had leaves
+    // its time running, or frames of a key replaced while it takes none of them would keep it for good.
+    const bool hadNothingQueued = m_output.queuedBytes() == 0;
     while (!m_heldOutput.empty() && m_heldOutput.front().message->isEncoded()) {
         const HeldOutput held = std::move(m_heldOutput.front());
         m_heldOutput.pop_front();
@@ -539,7 +542,7 @@ void TcpSocketWorker::takeEncodedOutput()
         // The client could take none of it while it waited: its time for it, and its share of the limit, start now.
         if (wasCaughtUp) {
             m_excusedBytes += released;
-            if (m_stalledOutputTimer->isActive())
+            if (m_stalledOutputTimer->isActive() && hadNothingQueued)
                 restartStalledOutputTimer();
             m_sinceSignOfLife.start();
         }

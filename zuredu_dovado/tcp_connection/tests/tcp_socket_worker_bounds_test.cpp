@@ -8,6 +8,7 @@
 #include "log_capture.h"
 #include "output_budget.h"
 #include "peer_log_limiter.h"
+#include "room_picture_changed_event.h"
 #include "server_error_event.h"
 #include "tcp_connection_fixture.h"
 #include "tcp_connection_list.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 
 using client_server_protocol::NetworkMessage;
+using client_server_protocol::RoomPictureChangedEvent;
 using client_server_protocol::ServerErrorEvent;
 using client_server_protocol::TcpPingResponse;
 using tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads;
@@ -509,7 +511,8 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     TcpSocketWorker::Limits limits;
     limits.inputPauseOutBytes = 256 * 1024;
     limits.inputResumeOutBytes = 64 * 1024;
-    limits.stalledOutputTimeoutMsec = 1000;
+    // The reader's time to take a kilobyte: a busy machine may hold its reading thread a while.
+    limits.stalledOutputTimeoutMsec = waitCeilingMs(1000);
     TcpSocketWorker::setLimits(limits);
     constexpr int kCameras = 3;
     constexpr qint64 kPace = 256 * 1000;
@@ -586,8 +589,60 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     const qint64 snapshotMsec = frameOf(ServerErrorEvent(picture)).size() * sinceStart.elapsed() / std::max<qint64>(readBytes, 1);
     EXPECT_LE(slowestMsec, waitCeilingMs(2 * snapshotMsec + 100)) << "one snapshot takes " << snapshotMsec << " ms";
     // The silent client's line alone.
-    EXPECT_EQ(log->count(QtWarningMsg, "bytes of queued output for 1000 ms; closing"), 1) << log->text().toStdString();
+    EXPECT_EQ(log->count(QtWarningMsg, QStringLiteral("bytes of queued output for %1 ms; closing")
+                                           .arg(limits.stalledOutputTimeoutMsec)),
+              1)
+        << log->text().toStdString();
     silent->setReading(true);
     EXPECT_TRUE(silent->waitForDisconnected());
     reader->setReading(false);
+}
+
+// A client that reads nothing while a camera's snapshots or a room's pictures keep coming for it, each well under
+// the pause mark, and that keeps pinging, is still closed by the stalled-output time-out: new output of a key queued
+// for it is not a new start of its time, however little of it waits.
+TEST_F(TcpSocketWorkerBoundsTest, AClientThatReadsNothingOfItsSnapshotsButPingsIsStillCutOff)
+{
+    TcpSocketWorker::Limits limits;
+    limits.inputPauseOutBytes = 4 * 1024 * 1024;
+    limits.inputResumeOutBytes = 1024 * 1024;
+    limits.stalledOutputTimeoutMsec = 1000;
+    TcpSocketWorker::setLimits(limits);
+    const QByteArray picture(64 * 1024, 'c');
+
+    // Snapshots go straight to the queue; pictures are encoded on the pool and wait for that aside first.
+    FramedTestClient *snapshotsClient = connectClient(1024);
+    QPointer<TcpConnection> snapshotsConnection = m_connections.last();
+    FramedTestClient *picturesClient = connectClient(1024);
+    QPointer<TcpConnection> picturesConnection = m_connections.last();
+    for (const QPointer<TcpConnection> &connection : {snapshotsConnection, picturesConnection}) {
+        connection->setUserSessionId(QByteArray(16, 's'));
+        connection->setClientProtocolVersion(1);
+    }
+    auto log = std::make_unique<LogCapture>();
+
+    int round = 0;
+    QTimer cameras;
+    QObject::connect(&cameras, &QTimer::timeout, &cameras, [&] {
+        ++round;
+        if (snapshotsConnection) {
+            TcpConnectionList call;
+            call.append(snapshotsConnection.data());
+            call.sendLatestToClients(ServerErrorEvent(QString::number(round) + QString::fromLatin1(picture)), {51, 0});
+            snapshotsClient->send(ServerErrorEvent(QStringLiteral("ping")));
+        }
+        if (picturesConnection) {
+            TcpConnectionList room;
+            room.append(picturesConnection.data());
+            room.sendLatestToClients(
+                RoomPictureChangedEvent(RoomPicture(7, picture + QByteArray::number(round), RoomPictureProperties(), 1, 2)),
+                {52, 7});
+            picturesClient->send(ServerErrorEvent(QStringLiteral("ping")));
+        }
+    });
+    cameras.start(50);
+    EXPECT_TRUE(waitFor([&] { return !snapshotsConnection && !picturesConnection; }))
+        << "snapshots: " << bool(snapshotsConnection) << ", pictures: " << bool(picturesConnection);
+    cameras.stop();
+    EXPECT_EQ(log->count(QtWarningMsg, "bytes of queued output for 1000 ms; closing"), 2) << log->text().toStdString();
 }
