@@ -116,9 +116,10 @@ TEST(DatabaseLock, AnUnreadableLockFileIsReplacedOnlyWhenNothingHoldsIt)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(file.write(content), content.size());
         ASSERT_TRUE(file.flush());
-        if (isOld)
+        if (isOld) {
             ASSERT_TRUE(
                 file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
     };
     for (const QByteArray &content : {QByteArray(), QByteArray("garbage"), QByteArray("\n\n\n")}) {
         SCOPED_TRACE(content.toStdString());

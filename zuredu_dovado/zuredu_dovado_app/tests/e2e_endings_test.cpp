@@ -281,8 +281,9 @@ TEST(E2eTokenEndingsTest, ATokenEndsAtItsEndAndWithItsUsersPasswordAcrossARestar
         const QByteArray token = renewToken(*tina, end);
         ASSERT_EQ(token.size(), 16);
         const int before = status(token);
-        if (QDateTime::currentMSecsSinceEpoch() < end)
+        if (QDateTime::currentMSecsSinceEpoch() < end) {
             EXPECT_EQ(before, 200);
+        }
         EXPECT_TRUE(E2eClient::waitFor([&] { return status(token) == 401; }));
         EXPECT_GE(QDateTime::currentMSecsSinceEpoch(), end);
         ended.append({QStringLiteral("the end"), token});

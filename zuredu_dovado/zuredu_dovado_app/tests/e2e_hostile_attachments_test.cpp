@@ -79,16 +79,6 @@ QString attachmentFilePath(const QString &attachmentsDir, qint64 attachmentId)
     return attachmentsDir + u'/' + hex.left(2) + u'/' + hex.mid(2, 2) + u'/' + hex.mid(4);
 }
 
-// The bytes of all files below the folder.
-qint64 bytesBelow(const QString &dir)
-{
-    qint64 total = 0;
-    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        total += it.nextFileInfo().size();
-    return total;
-}
-
 // What a client does to upload: a message with an attachment, the checksum, the chunks.
 class Uploader
 {
@@ -311,9 +301,9 @@ TEST_F(E2eHostileAttachmentsTest, AnInterruptedWebUploadWithoutChecksumIsReadyAf
     EXPECT_EQ(after.download(id, content.size()), content);
 }
 
-// Uploads broken off (one still in progress, one refused halfway) are found a day later at the next start: their
-// partial files go and their messages show them as failed. An upload that made progress recently stays.
-TEST_F(E2eHostileAttachmentsTest, UploadsWithoutProgressForADayAreRemovedWithTheirPartialFiles)
+// Uploads broken off (one still in progress, one refused halfway) whose last progress was a day before the next
+// start: the time the server was stopped is not counted against their clients, so the start keeps them.
+TEST_F(E2eHostileAttachmentsTest, UploadsBrokenOffADayBeforeAStartAreKeptThroughIt)
 {
     OwnServer own;
     std::unique_ptr<E2eClient> admin;
@@ -337,7 +327,6 @@ TEST_F(E2eHostileAttachmentsTest, UploadsWithoutProgressForADayAreRemovedWithThe
     admin.reset();
 
     ASSERT_TRUE(own.stop()) << own.lastOutput().toStdString();
-    const qint64 leftBefore = bytesBelow(own.attachmentsDir());
     // A day and an hour ago for the two old ones: their records and their files.
     const qint64 longAgo = QDateTime::currentMSecsSinceEpoch() - kDayMsec - 3600 * 1000;
     ASSERT_EQ(sqlite3(own.database(),
@@ -356,31 +345,21 @@ TEST_F(E2eHostileAttachmentsTest, UploadsWithoutProgressForADayAreRemovedWithThe
     ASSERT_TRUE(own.start()) << own.output().toStdString();
     admin = own.loginAsAdmin();
     Uploader after(*admin);
-    EXPECT_TRUE(E2eClient::waitFor(
-        [&] {
-            return after.fetch(brokenOff).attachmentState() == AttachmentState::UploadFromClientToServerFailed
-                && !QFile::exists(attachmentFilePath(own.attachmentsDir(), brokenOff))
-                && !QFile::exists(attachmentFilePath(own.attachmentsDir(), refused));
-        },
-        waitCeilingMs(30000)));
-    const qint64 leftAfter = bytesBelow(own.attachmentsDir());
-    printFigure(QStringLiteral("uploads without progress for a day: %1 bytes of partial files before the next start, "
-                               "%2 after it")
-                    .arg(leftBefore)
-                    .arg(leftAfter));
+    // The day the server was stopped is no idleness of the clients': the upload in progress keeps its partial file
+    // through the start, and the refused one stays failed.
     EXPECT_EQ(after.fetch(brokenOff).attachmentState().name().toStdString(),
-              AttachmentState(AttachmentState::UploadFromClientToServerFailed).name().toStdString());
+              AttachmentState(AttachmentState::UploadFromClientToServerInProgress).name().toStdString());
+    EXPECT_TRUE(QFile::exists(attachmentFilePath(own.attachmentsDir(), brokenOff)));
     EXPECT_EQ(after.fetch(refused).attachmentState().name().toStdString(),
               AttachmentState(AttachmentState::UploadFromClientToServerFailed).name().toStdString());
-    EXPECT_FALSE(QFile::exists(attachmentFilePath(own.attachmentsDir(), brokenOff)));
-    EXPECT_FALSE(QFile::exists(attachmentFilePath(own.attachmentsDir(), refused)));
-    EXPECT_EQ(leftAfter, 3 * kMiB) << "only the recent upload's part stays";
+    EXPECT_FALSE(own.output().contains(QStringLiteral("uploads without progress"))) << own.output().toStdString();
 
-    // The recent upload goes on where it stopped and ends ready.
-    EXPECT_EQ(after.fetch(recent).attachmentState().name().toStdString(),
-              AttachmentState(AttachmentState::UploadFromClientToServerInProgress).name().toStdString());
-    ASSERT_TRUE(after.appendAll(recent, 3 * kMiB, content.mid(3 * kMiB), kMiB));
-    EXPECT_TRUE(after.waitForState(recent, AttachmentState::ReadyForDownloadFromServerToClient));
+    // Both uploads in progress go on where they stopped and end ready.
+    for (const qint64 id : {brokenOff, recent}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(after.appendAll(id, 3 * kMiB, content.mid(3 * kMiB), kMiB));
+        EXPECT_TRUE(after.waitForState(id, AttachmentState::ReadyForDownloadFromServerToClient));
+    }
 }
 
 // One user's unfinished uploads hold at most 4 GiB together. The first upload's partial file is made large while
