@@ -131,6 +131,10 @@ TEST_F(E2eHostileThumbnailsTest, LargePicturesAreScaledOffTheMainThread)
 // another user's thumbnail waited behind all 80 decodings (45-56 s), and every request in flight kept 8 MB.
 TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAndDecoding)
 {
+    // The case bounds the server's own memory; under ThreadSanitizer every decoded picture has shadow memory on top,
+    // several times its size. There the sharing is covered by the picture handlers' tests.
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "the hostile thumbnail flood runs in the ASan build";
     constexpr int kConnections = 20;
     constexpr int kRequestsEach = 4;
     const QByteArray largest = noisyPng(kSide, 8 * 1024 * 1024 - 4096);
