@@ -347,7 +347,17 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     picture.start();
     const qint64 mainThreadUsecBefore = mainThreadCpuUsecOf(server().processId());
     post();
-    E2eClient::waitFor([&] { return !answerAmong<SetUserPictureResponse>(*poster, postedRequestId).isEmpty(); });
+    // The server closes a client that takes none of its queued output for its own fixed time (45 s without a sign
+    // of life), which no time factor stretches: on a busy machine the answer may come later than that, so the
+    // readers hold off for at most 30 s from their stop, well within it, and then take the picture while the answer
+    // is still awaited.
+    constexpr qint64 kHoldOffMsec = 30000;
+    const auto isPictureAnswered = [&] { return !answerAmong<SetUserPictureResponse>(*poster, postedRequestId).isEmpty(); };
+    E2eClient::waitFor([&] { return isPictureAnswered() || quiet.elapsed() >= kHoldOffMsec; });
+    if (!isPictureAnswered()) {
+        ASSERT_TRUE(readers.setReading(true));
+        E2eClient::waitFor(isPictureAnswered);
+    }
     const qint64 mainThreadUsec = mainThreadCpuUsecOf(server().processId()) - mainThreadUsecBefore;
     const qint64 otherWorkUsec = qint64(quietUsecPerMsec * double(picture.elapsed()));
     const qint64 mainThreadMsec = std::max<qint64>(0, mainThreadUsec - otherWorkUsec) / 1000;
