@@ -537,6 +537,23 @@ TEST_F(WebApiFilesUploadTest, ARoomThatFailsAfterAnotherWasServedIsAnsweredWithT
     EXPECT_TRUE(latestOfAnn(m_three).isNull());
 }
 
+// An attachment whose record cannot be written is a failure of the server, not a refusal of the file: the answer
+// says "not carried out", and no file is left for it.
+TEST_F(WebApiFilesUploadTest, AFileWhoseRecordCannotBeWrittenIsAnsweredAsAFailureNotARefusal)
+{
+    finishTurn();
+    execDirect("CREATE TRIGGER REFUSE_ATTACHMENT BEFORE INSERT ON ATTACHMENT "
+               "BEGIN SELECT RAISE(ABORT, 'the disk is gone'); END");
+    const Reply reply = upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
+                               {jsonPart(R"({"content":"with a file"})"), filePart("f.txt", "x")}, m_annSession);
+    execDirect("DROP TRIGGER REFUSE_ATTACHMENT");
+    finishTurn();
+    EXPECT_EQ(reply.status, 503) << reply.body.constData();
+    const TextMessage latest = latestOfAnn(m_one);
+    if (!latest.isNull())
+        EXPECT_TRUE(attachmentsOf(latest.textMessageId()).isEmpty());
+}
+
 // The message and its files are committed; the write that marks the second file ready fails. That file is stored
 // but not ready, the others are ready, and the answer says so instead of "not carried out".
 TEST_F(WebApiFilesUploadTest, AFileWhoseVerificationCannotBeWrittenIsAnsweredAsStoredButNotReady)
