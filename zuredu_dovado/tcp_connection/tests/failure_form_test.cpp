@@ -4,8 +4,11 @@
 #include "append_attachment_chunk_response.h"
 #include "attachment_chunk_response.h"
 #include "attachment_thumbnail_response.h"
+#include "create_attachment_response.h"
 #include "create_user_response.h"
 #include "force_user_to_change_its_password_response.h"
+#include "send_email_address_verification_code_response.h"
+#include "send_test_email_response.h"
 #include "set_user_name_response.h"
 #include "set_user_password_response.h"
 #include "shared_outgoing_message.h"
@@ -20,12 +23,16 @@
 using client_server_protocol::AppendAttachmentChunkResponse;
 using client_server_protocol::AttachmentChunkResponse;
 using client_server_protocol::AttachmentThumbnailResponse;
+using client_server_protocol::CreateAttachmentResponse;
 using client_server_protocol::ForceUserToChangeItsPasswordResponse;
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
 using client_server_protocol::CreateUserResponse;
 using client_server_protocol::Response;
 using client_server_protocol::ResponseError;
+using client_server_protocol::SendEmailAddressVerificationCodeError;
+using client_server_protocol::SendEmailAddressVerificationCodeResponse;
+using client_server_protocol::SendTestEmailResponse;
 using client_server_protocol::SetUserNameResponse;
 using client_server_protocol::SetUserPasswordResponse;
 using client_server_protocol::UserSelfRegistrationError;
@@ -100,6 +107,25 @@ TEST(FailureFormTest, AResponseThatCarriesAnErrorIsSentWithTheFailure)
         {"registration refused",
          std::make_shared<UserSelfRegistrationResponse>(16, UserSelfRegistrationError::InvalidPassword),
          std::make_shared<UserSelfRegistrationResponse>(16, UserSelfRegistrationError::InvalidPassword)},
+        {"created attachment",
+         std::make_shared<CreateAttachmentResponse>(
+             17, Attachment(5, 6, 7, AttachmentState(AttachmentState::Initial), QStringLiteral("a.txt"), 10,
+                            QByteArray(), AttachmentProperties(), 1, 2)),
+         std::make_shared<CreateAttachmentResponse>(17, Attachment())},
+        {"test mail sent", std::make_shared<SendTestEmailResponse>(18, QString()),
+         std::make_shared<SendTestEmailResponse>(18, failure.errorText())},
+        {"test mail refused", std::make_shared<SendTestEmailResponse>(19, QStringLiteral("Timed out")),
+         std::make_shared<SendTestEmailResponse>(19, QStringLiteral("Timed out"))},
+        {"verification mail sent",
+         std::make_shared<SendEmailAddressVerificationCodeResponse>(20, SendEmailAddressVerificationCodeError::NoError,
+                                                                    QString()),
+         std::make_shared<SendEmailAddressVerificationCodeResponse>(
+             20, SendEmailAddressVerificationCodeError::UnspecifiedError, failure.errorText())},
+        {"verification mail refused",
+         std::make_shared<SendEmailAddressVerificationCodeResponse>(
+             21, SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse, QString()),
+         std::make_shared<SendEmailAddressVerificationCodeResponse>(
+             21, SendEmailAddressVerificationCodeError::UsernameIsAlreadyInUse, QString())},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
