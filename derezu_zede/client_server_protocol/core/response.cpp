@@ -2,8 +2,6 @@
 
 #include "network_message_dispatch.h"
 #include "request.h"
-#include "set_user_name_response.h"
-#include "set_user_password_response.h"
 #include "to_string_builder.h"
 
 namespace client_server_protocol {
@@ -62,15 +60,6 @@ QSharedPointer<Response> Response::createFailureResponse(NetworkMessageType requ
 
 QSharedPointer<Response> Response::withError(const ResponseError &error) const
 {
-    // These repeat the request's user in every answer, failures included.
-    if (type() == NetworkMessageType::SetUserNameResponse) {
-        return QSharedPointer<Response>(
-            new SetUserNameResponse(m_requestId, error, static_cast<const SetUserNameResponse *>(this)->userId()));
-    }
-    if (type() == NetworkMessageType::SetUserPasswordResponse) {
-        return QSharedPointer<Response>(new SetUserPasswordResponse(
-            m_requestId, error, static_cast<const SetUserPasswordResponse *>(this)->userId()));
-    }
     return client_server_protocol_impl::NetworkMessageDispatch::errorResponseOfType(type(), m_requestId, error);
 }
 

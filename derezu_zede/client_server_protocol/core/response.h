@@ -32,8 +32,9 @@ public:
     static QSharedPointer<Response> createFailureResponse(NetworkMessageType requestType, quint32 requestId,
                                                           const ResponseError &error);
     // This answer's failure form: a response of its type to the same request, carrying the error and no data (but
-    // the user id that a user's name and password answers repeat in every form).
-    QSharedPointer<Response> withError(const ResponseError &error) const;
+    // what a class repeats in every form of its answer, such as a user's or an attachment's id, which it keeps in
+    // its own override); null when the type carries no error.
+    virtual QSharedPointer<Response> withError(const ResponseError &error) const;
 
 protected:
     // The null response.

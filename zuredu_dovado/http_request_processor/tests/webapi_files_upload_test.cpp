@@ -537,6 +537,69 @@ TEST_F(WebApiFilesUploadTest, ARoomThatFailsAfterAnotherWasServedIsAnsweredWithT
     EXPECT_TRUE(latestOfAnn(m_three).isNull());
 }
 
+// An attachment whose record cannot be written is a failure of the server, not a refusal of the file: the answer
+// says "not carried out", and no file is left for it.
+TEST_F(WebApiFilesUploadTest, AFileWhoseRecordCannotBeWrittenIsAnsweredAsAFailureNotARefusal)
+{
+    finishTurn();
+    execDirect("CREATE TRIGGER REFUSE_ATTACHMENT BEFORE INSERT ON ATTACHMENT "
+               "BEGIN SELECT RAISE(ABORT, 'the disk is gone'); END");
+    const Reply reply = upload(sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
+                               {jsonPart(R"({"content":"with a file"})"), filePart("f.txt", "x")}, m_annSession);
+    execDirect("DROP TRIGGER REFUSE_ATTACHMENT");
+    finishTurn();
+    EXPECT_EQ(reply.status, 503) << reply.body.constData();
+    const TextMessage latest = latestOfAnn(m_one);
+    if (!latest.isNull())
+        EXPECT_TRUE(attachmentsOf(latest.textMessageId()).isEmpty());
+}
+
+// A record refused while several files are created: within one room the message and the files before it go with
+// the turn, and the answer says nothing was done; in a second room, the first room's message and file are
+// committed already, and the answer names that room.
+TEST_F(WebApiFilesUploadTest, AFileRecordThatFailsAmongOthersIsAnsweredByWhatIsStored)
+{
+    const qint64 before = engine()->attachmentEngine()->attachmentCount();
+    const struct {
+        const char *name;
+        QString refused; // the trigger's condition on the new attachment row
+        QString path;
+        QList<Part> parts;
+        int status;
+        QJsonArray storedRoomIds;
+    } cases[] = {
+        {"second file of a shared message", QStringLiteral("NEW.FILE_NAME = 'b.txt'"), sharePath(QStringLiteral("?roomId=%1").arg(m_one)),
+         {jsonPart(R"({"content":"one room"})"), filePart("a.txt", "a"), filePart("b.txt", "b")}, 503, {}},
+        {"second file attached to a message", QStringLiteral("NEW.FILE_NAME = 'b.txt'"), attachPath(m_message),
+         {filePart("a.txt", "a"), filePart("b.txt", "b")}, 503, {}},
+        {"the file of the second room", QStringLiteral("NEW.ROOM_ID = %1").arg(m_three),
+         sharePath(QStringLiteral("?roomId=%1&roomId=%2").arg(m_one).arg(m_three)),
+         {jsonPart(R"({"content":"two rooms"})"), filePart("a.txt", "a")}, 202, QJsonArray({m_one})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        finishTurn();
+        execDirect(QStringLiteral("CREATE TRIGGER REFUSE_ATTACHMENT BEFORE INSERT ON ATTACHMENT WHEN %1 "
+                                  "BEGIN SELECT RAISE(ABORT, 'the disk is gone'); END")
+                       .arg(c.refused)
+                       .toUtf8());
+        const Reply reply = upload(c.path, c.parts, m_annSession);
+        execDirect("DROP TRIGGER REFUSE_ATTACHMENT");
+        finishTurn();
+        EXPECT_EQ(reply.status, c.status) << reply.body.constData();
+        EXPECT_EQ(reply.json.value(QStringLiteral("storedRoomIds")).toArray(), c.storedRoomIds);
+        EXPECT_TRUE(latestOfAnn(m_three).isNull());
+    }
+    // Only the first room's file of the last case is stored, whole and ready; nothing of the failed ones is.
+    EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("two rooms"));
+    EXPECT_TRUE(attachmentsOf(m_message).isEmpty());
+    ASSERT_EQ(engine()->attachmentEngine()->attachmentCount() - before, 1);
+    const QList<Attachment> stored = attachmentsOf(latestOfAnn(m_one).textMessageId());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().attachmentState().value(), AttachmentState::ReadyForDownloadFromServerToClient);
+    EXPECT_EQ(storedFile(stored.first().attachmentId()), QByteArray("a"));
+}
+
 // The message and its files are committed; the write that marks the second file ready fails. That file is stored
 // but not ready, the others are ready, and the answer says so instead of "not carried out".
 TEST_F(WebApiFilesUploadTest, AFileWhoseVerificationCannotBeWrittenIsAnsweredAsStoredButNotReady)

@@ -4,25 +4,43 @@
 
 #include "append_attachment_chunk_request.h"
 #include "append_attachment_chunk_response.h"
+#include "attachment_chunk_request.h"
+#include "attachment_chunk_response.h"
+#include "attachment_thumbnail_request.h"
+#include "attachment_thumbnail_response.h"
 #include "clear_storage_cache_request.h"
 #include "clear_storage_cache_response.h"
+#include "create_attachment_request.h"
+#include "create_attachment_response.h"
 #include "data_layer_exception.h"
+#include "force_user_to_change_its_password_request.h"
+#include "force_user_to_change_its_password_response.h"
 #include "log_capture.h"
 #include "network_message_type.h"
 #include "peer_log_limiter.h"
 #include "ping_times_request.h"
+#include "send_email_address_verification_code_request.h"
+#include "send_email_address_verification_code_response.h"
 #include "send_invite_request.h"
+#include "send_test_email_request.h"
+#include "send_test_email_response.h"
 #include "set_user_name_request.h"
 #include "set_user_name_response.h"
 #include "set_user_password_request.h"
 #include "set_user_password_response.h"
 #include "server_error_event.h"
 #include "simulate_server_crash_request.h"
+#include "smtp_server_options_request.h"
+#include "smtp_server_options_response.h"
 #include "svc_video_frame_event_confirmation_command.h"
 #include "tcp_connection.h"
 #include "tcp_ping_request.h"
+#include "user_self_registration_request.h"
+#include "user_self_registration_response.h"
 #include "user_session.h"
 #include "user_session_expirer.h"
+#include "user_session_infos_request.h"
+#include "user_session_infos_response.h"
 
 #include <QHash>
 #include <QPointer>
@@ -245,37 +263,36 @@ FailureAnswer failureAnswerOf(RequestHandler *handler, const Request &request)
 // added later whose response cannot tell a failure fails this table until it is looked at.
 TEST_F(NetworkMessageProcessorTest, ARequestWhoseWorkFailsIsAnsweredByItsOwnResponseWhereThatCanCarryAnError)
 {
-    // Their responses have no form that carries an error without their data (most are reads, which the client asks
-    // again), or, for the chunk, none at all: its own handler answers by the chunk's outcome (see below).
+    // Their responses have no error slot on the wire (most are reads, which the client asks again). The uploaded
+    // chunk, the two mails and the self-registration tell their outcome in a field of their own: their handlers
+    // answer a failure there (see below).
     const QSet<NetworkMessageType::Value> answeredByTheEvent = {
         NetworkMessageType::PresenceStatusesRequest, NetworkMessageType::UserPicturesChecksumRequest,
         NetworkMessageType::UserPictureRequest, NetworkMessageType::AppendAttachmentChunkRequest,
-        NetworkMessageType::AttachmentChunkRequest, NetworkMessageType::TextMessageSummaryChecksumsRequest,
+        NetworkMessageType::TextMessageSummaryChecksumsRequest,
         NetworkMessageType::TextMessagePagesRequest, NetworkMessageType::TextMessageIdToLastModifiedRequest,
         NetworkMessageType::AttachmentSummaryChecksumsRequest, NetworkMessageType::AttachmentPagesRequest,
         NetworkMessageType::AttachmentIdToLastModifiedRequest, NetworkMessageType::AttachmentFileInfoRequest,
         NetworkMessageType::UsersToRoomsChartRequest, NetworkMessageType::RoomsByRoomIdsRequest,
-        NetworkMessageType::UsersByUserIdsRequest, NetworkMessageType::AttachmentThumbnailRequest,
-        NetworkMessageType::CreateAttachmentRequest, NetworkMessageType::AttachmentsRequest,
+        NetworkMessageType::UsersByUserIdsRequest,
+        NetworkMessageType::AttachmentsRequest,
         NetworkMessageType::TextMessagesRequest, NetworkMessageType::ServerHealthRequest,
         NetworkMessageType::UserIntercomSummariesRequest, NetworkMessageType::PingScoresRequest,
         NetworkMessageType::PingTimesRequest, NetworkMessageType::TransmitSvcVideoFrameRequest,
         NetworkMessageType::LatestTextMessagesInRoomRequest, NetworkMessageType::SearchUserRequest,
         NetworkMessageType::UserThumbnailsRequest, NetworkMessageType::IsUserNameAvailableRequest,
         NetworkMessageType::BasicGlobalPermissionsRequest, NetworkMessageType::RenewWebApiAccessTokenRequest,
-        NetworkMessageType::ServerCrashReportsRequest, NetworkMessageType::UserSessionInfosRequest,
+        NetworkMessageType::ServerCrashReportsRequest,
         NetworkMessageType::BasicPublicRoomPermissionsRequest,
-        NetworkMessageType::ForceUserToChangeItsPasswordRequest,
-        NetworkMessageType::BasicPrivateRoomPermissionsRequest, NetworkMessageType::DirectoryServerOptionsRequest,
-        NetworkMessageType::ServerPushNotificationOptionsRequest, NetworkMessageType::SmtpServerOptionsRequest,
-        NetworkMessageType::SendTestEmailRequest, NetworkMessageType::UserSelfRegistrationOptionsRequest,
+        NetworkMessageType::BasicPrivateRoomPermissionsRequest,
+        NetworkMessageType::SendTestEmailRequest,
         NetworkMessageType::UserSelfRegistrationRequirementsRequest, NetworkMessageType::UserSelfRegistrationRequest,
         NetworkMessageType::SendEmailAddressVerificationCodeRequest,
         NetworkMessageType::CheckEmailAddressVerificationCodeRequest, NetworkMessageType::TextMessagesInRoomRequest,
         NetworkMessageType::TransmitVideoFrameRequest, NetworkMessageType::ClearStorageCacheRequest,
         NetworkMessageType::TextMessageBundleRequest, NetworkMessageType::TelemetrySnapshotsRequest,
         NetworkMessageType::FirebaseOptionsRequest, NetworkMessageType::RoomPicturesChecksumRequest,
-        NetworkMessageType::RoomPictureRequest, NetworkMessageType::WebClientOptionsRequest,
+        NetworkMessageType::RoomPictureRequest,
         NetworkMessageType::StartCallRequest,
     };
     QHash<QString, NetworkMessageType> byName;
@@ -333,31 +350,62 @@ TEST_F(NetworkMessageProcessorTest, AChunkWhoseWorkFailsIsAnsweredByItsResponseW
     processEvents();
 }
 
-// A user's name and password answers repeat the request's user id in every form, failures included.
-TEST_F(NetworkMessageProcessorTest, AUserNameOrPasswordWhoseWorkFailsIsAnsweredWithTheRequestsUser)
+// The answers that repeat what the request named (a user, an attachment and its offset) repeat it in their failure
+// too, with their data empty: the same bytes as a refusal of that request. Those that tell their outcome in a field
+// of their own say the failure there.
+TEST_F(NetworkMessageProcessorTest, AFailureRepeatsWhatTheRequestNamed)
 {
-    const SetUserNameRequest name(11, m_ann, QStringLiteral("newname"));
-    const SetUserPasswordRequest password(12, m_ann, QStringLiteral("old"), QStringLiteral("new"));
+    const ResponseError failure = ResponseError::storageFailure();
     const struct {
         const char *name;
-        const Request &request;
-    } cases[] = {{"name", name}, {"password", password}};
+        std::shared_ptr<Request> request;
+        std::shared_ptr<Response> expected;
+    } cases[] = {
+        {"user name", std::make_shared<SetUserNameRequest>(11, m_ann, QStringLiteral("newname")),
+         std::make_shared<SetUserNameResponse>(11, failure, m_ann)},
+        {"user password",
+         std::make_shared<SetUserPasswordRequest>(12, m_ann, QStringLiteral("old"), QStringLiteral("new")),
+         std::make_shared<SetUserPasswordResponse>(12, failure, m_ann)},
+        {"forced password", std::make_shared<ForceUserToChangeItsPasswordRequest>(13, m_ann),
+         std::make_shared<ForceUserToChangeItsPasswordResponse>(13, failure, m_ann, QString())},
+        {"sessions", std::make_shared<UserSessionInfosRequest>(14, m_ann),
+         std::make_shared<UserSessionInfosResponse>(14, failure, m_ann, UserSessionInfoList())},
+        {"chunk", std::make_shared<AttachmentChunkRequest>(15, 4321, 2048000, 1024000),
+         std::make_shared<AttachmentChunkResponse>(15, failure, 4321, 2048000, QByteArray())},
+        {"thumbnail", std::make_shared<AttachmentThumbnailRequest>(16, 4321),
+         std::make_shared<AttachmentThumbnailResponse>(16, failure, 4321, QByteArray())},
+        {"options", std::make_shared<SmtpServerOptionsRequest>(17),
+         std::make_shared<SmtpServerOptionsResponse>(17, failure, SmtpServerOptions())},
+        {"test mail", std::make_shared<SendTestEmailRequest>(18, QStringLiteral("ann@example.com")),
+         std::make_shared<SendTestEmailResponse>(18, failure.errorText())},
+        {"verification mail",
+         std::make_shared<SendEmailAddressVerificationCodeRequest>(19, QStringLiteral("newname"),
+                                                                   QStringLiteral("new@example.com")),
+         std::make_shared<SendEmailAddressVerificationCodeResponse>(
+             19, SendEmailAddressVerificationCodeError::UnspecifiedError, failure.errorText())},
+        {"self-registration",
+         std::make_shared<UserSelfRegistrationRequest>(20, QStringLiteral("newname"), QStringLiteral("password"),
+                                                       QStringLiteral("new@example.com"), QStringLiteral("123456")),
+         std::make_shared<UserSelfRegistrationResponse>(20, UserSelfRegistrationError::CannotCreateUserInDatabase)},
+        {"attachment", std::make_shared<CreateAttachmentRequest>(21, 1, -1, QStringLiteral("a.txt"), 10),
+         std::make_shared<CreateAttachmentResponse>(21, Attachment())},
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        RequestHandler *handler = m_processor->createLoggedInRequestHandler(c.request, m_ann, QByteArray("session"));
+        // Self-registration and its mail are asked before a login.
+        RequestHandler *handler = m_processor->createLoggedInRequestHandler(*c.request, m_ann, QByteArray("session"));
+        if (!handler)
+            handler = m_processor->createPreLoginRequestHandler(*c.request);
         ASSERT_NE(handler, nullptr);
-        handler->setRequest(c.request);
+        handler->setRequest(*c.request);
         FailureAnswer answer;
         QObject::connect(handler, &RequestHandler::responseCreated, handler,
                          [&answer](Response *response) { answer.response.reset(response); });
         handler->answerStorageFailure(DataLayerException(QStringLiteral("test"), QStringLiteral("the disk is gone")));
         ASSERT_TRUE(answer.response);
-        EXPECT_EQ(answer.response->requestId(), c.request.requestId());
-        EXPECT_EQ(answer.response->error().errorText(), ResponseError::storageFailure().errorText());
-        const qint64 userId = c.request.type() == NetworkMessageType::SetUserNameRequest
-                                  ? static_cast<const SetUserNameResponse &>(*answer.response).userId()
-                                  : static_cast<const SetUserPasswordResponse &>(*answer.response).userId();
-        EXPECT_EQ(userId, m_ann);
+        EXPECT_EQ(answer.response->type(), c.expected->type());
+        EXPECT_EQ(answer.response->toByteArray(false), c.expected->toByteArray(false))
+            << answer.response->toString().toStdString();
     }
     processEvents();
 }

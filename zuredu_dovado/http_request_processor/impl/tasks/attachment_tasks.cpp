@@ -412,6 +412,11 @@ void AddAttachmentTask::onResponseCreated(Response *response)
         finish(JsonResponse::internalError(QStringLiteral("CreateAttachmentResponse is null")));
         return;
     }
+    // Nothing was stored: the failure is answered as such, not as a refusal of the file.
+    if (created->error().isStorageFailure()) {
+        finish(JsonResponse::refusal(created->error()));
+        return;
+    }
     // A refused attachment is the null record, whose id 0 names no file: nothing is stored for it.
     const Attachment &attachment = created->attachment();
     if (attachment.isNull()) {

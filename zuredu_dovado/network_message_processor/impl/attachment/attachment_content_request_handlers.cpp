@@ -79,6 +79,12 @@ Response *AttachmentChunkRequestHandler::handle()
     return new AttachmentChunkResponse(m_server->attachmentFileStorage()->readAttachmentChunk(request));
 }
 
+Response *AttachmentChunkRequestHandler::failureResponse(const ResponseError &failure) const
+{
+    return new AttachmentChunkResponse(m_request.requestId(), failure, m_request.attachmentId(),
+                                       m_request.dataChunkOffset(), QByteArray());
+}
+
 Response *SetAttachmentThumbnailRequestHandler::handle()
 {
     const qint64 attachmentId = m_request.attachmentId();
@@ -104,6 +110,11 @@ Response *AttachmentThumbnailRequestHandler::handle()
                                                attachmentId, QByteArray());
     }
     return new AttachmentThumbnailResponse(m_request.requestId(), ResponseError(), attachmentId, data);
+}
+
+Response *AttachmentThumbnailRequestHandler::failureResponse(const ResponseError &failure) const
+{
+    return new AttachmentThumbnailResponse(m_request.requestId(), failure, m_request.attachmentId(), QByteArray());
 }
 
 } // namespace network_message_processor_impl

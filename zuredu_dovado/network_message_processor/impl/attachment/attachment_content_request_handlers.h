@@ -63,6 +63,9 @@ public:
 
 protected:
     client_server_protocol::Response *handle() override;
+    // The failure repeats the request's attachment and offset, as every answer does.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
 
 private:
     RequestType m_request;
@@ -98,6 +101,9 @@ public:
 
 protected:
     client_server_protocol::Response *handle() override;
+    // The failure repeats the request's attachment, as every answer does.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
 
 private:
     RequestType m_request;

@@ -92,6 +92,12 @@ void SendEmailAddressVerificationCodeRequestHandler::onMailFinished(const QStrin
                QLatin1String("SmtpClient::ErrorCode: ") + QString::number(error.toInt()));
 }
 
+Response *SendEmailAddressVerificationCodeRequestHandler::failureResponse(const ResponseError &failure) const
+{
+    return new SendEmailAddressVerificationCodeResponse(
+        m_request.requestId(), SendEmailAddressVerificationCodeError::UnspecifiedError, failure.errorText());
+}
+
 void SendEmailAddressVerificationCodeRequestHandler::answer(const SendEmailAddressVerificationCodeError &error,
                                                             const QString &errorString)
 {
@@ -121,6 +127,11 @@ void SendTestEmailRequestHandler::startAndDeleteLater()
             [this](const QString &, const SmtpClientError &error) { answer(error.errorText()); });
     if (!client->send(mail, QString()))
         answer(QStringLiteral("SmtpClient::send failed"));
+}
+
+Response *SendTestEmailRequestHandler::failureResponse(const ResponseError &failure) const
+{
+    return new SendTestEmailResponse(m_request.requestId(), failure.errorText());
 }
 
 void SendTestEmailRequestHandler::answer(const QString &errorText)

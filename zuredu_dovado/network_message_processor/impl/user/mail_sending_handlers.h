@@ -34,6 +34,11 @@ public:
     explicit SendEmailAddressVerificationCodeRequestHandler(const RequestType &request);
     void startAndDeleteLater() override;
 
+protected:
+    // Its answer tells the outcome in its own error value: a failure is UnspecifiedError with the failure's text.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
+
 private:
     void onMailFinished(const QString &mailTag, const SmtpClientError &error);
     void answer(const client_server_protocol::SendEmailAddressVerificationCodeError &error,
@@ -50,6 +55,11 @@ public:
     using RequestType = client_server_protocol::SendTestEmailRequest;
     explicit SendTestEmailRequestHandler(const RequestType &request);
     void startAndDeleteLater() override;
+
+protected:
+    // Its answer tells the outcome in its error text: a failure gives the failure's text.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
 
 private:
     void answer(const QString &errorText);

@@ -135,6 +135,12 @@ void UserSelfRegistrationRequestHandler::create(const QString &storedPassword)
     answer(UserSelfRegistrationError::NoError);
 }
 
+Response *UserSelfRegistrationRequestHandler::failureResponse(const ResponseError &) const
+{
+    return new UserSelfRegistrationResponse(m_request.requestId(),
+                                            UserSelfRegistrationError::CannotCreateUserInDatabase);
+}
+
 void UserSelfRegistrationRequestHandler::answer(const UserSelfRegistrationError &error)
 {
     finalize(new UserSelfRegistrationResponse(m_request.requestId(), error));

@@ -73,6 +73,11 @@ public:
     explicit UserSelfRegistrationRequestHandler(const RequestType &request);
     void startAndDeleteLater() override;
 
+protected:
+    // Its answer tells the outcome in its own error value: no account was stored.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
+
 private:
     // The first refusal of the request as things stand, or NoError.
     client_server_protocol::UserSelfRegistrationError check(UserProperties *properties) const;

@@ -299,6 +299,11 @@ ForceUserToChangeItsPasswordRequestHandler::ForceUserToChangeItsPasswordRequestH
 {
 }
 
+Response *ForceUserToChangeItsPasswordRequestHandler::failureResponse(const ResponseError &failure) const
+{
+    return new ForceUserToChangeItsPasswordResponse(m_request.requestId(), failure, m_request.userId(), QString());
+}
+
 void ForceUserToChangeItsPasswordRequestHandler::startAndDeleteLater()
 {
     const User target = m_server->engine()->userEngine()->userByUserId(m_request.userId());

@@ -109,6 +109,11 @@ public:
     explicit ForceUserToChangeItsPasswordRequestHandler(const RequestType &request);
     void startAndDeleteLater() override;
 
+protected:
+    // The failure repeats the request's user id with an empty password, as every refusal does.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
+
 private:
     void answer(const QString &errorText, const QString &temporaryPassword = QString());
 

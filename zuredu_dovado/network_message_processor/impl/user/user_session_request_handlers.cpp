@@ -32,6 +32,11 @@ Response *UserSessionInfosRequestHandler::handle()
                                         UserSessionInfoList(infos));
 }
 
+Response *UserSessionInfosRequestHandler::failureResponse(const ResponseError &failure) const
+{
+    return new UserSessionInfosResponse(m_request.requestId(), failure, m_request.userId(), UserSessionInfoList());
+}
+
 DeleteUserSessionRequestHandler::DeleteUserSessionRequestHandler(const RequestType &request)
     : m_request(request)
 {

@@ -21,6 +21,9 @@ public:
 
 protected:
     client_server_protocol::Response *handle() override;
+    // The failure repeats the request's user id, as every answer does.
+    client_server_protocol::Response *failureResponse(
+        const client_server_protocol::ResponseError &failure) const override;
 
 private:
     RequestType m_request;

@@ -12,6 +12,14 @@ class CreateAttachmentResponse : public Response
 {
 #define CreateAttachmentResponse_FIELDS(F) F(Attachment, attachment, {}, Text, Required, ErrorSlotAndAttachmentWire)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(CreateAttachmentResponse)
+
+public:
+    // The failure form: the null record, as every create not carried out is answered. The error stays on this
+    // side (its slot travels empty), for the server's own callers to tell a failure from a refusal.
+    CreateAttachmentResponse(quint32 requestId, const ResponseError &error)
+        : Response(NetworkMessageType::CreateAttachmentResponse, requestId, error)
+    {
+    }
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(CreateAttachmentResponse)

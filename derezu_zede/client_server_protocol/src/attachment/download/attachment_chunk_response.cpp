@@ -6,4 +6,10 @@ namespace client_server_protocol {
 
 TESMAR_MESSAGE_CODEC_FROM_FIELDS(AttachmentChunkResponse)
 
+QSharedPointer<Response> AttachmentChunkResponse::withError(const ResponseError &error) const
+{
+    return QSharedPointer<Response>(
+        new AttachmentChunkResponse(requestId(), error, m_attachmentId, m_offset, QByteArray()));
+}
+
 } // namespace client_server_protocol

@@ -17,6 +17,15 @@ class AttachmentChunkResponse : public Response
     F(qint64, offset, {}, Value)                                                                                       \
     F(QByteArray, data, {}, Size)
     TESMAR_RESPONSE_FIELDS(AttachmentChunkResponse)
+
+public:
+    // The failure form: the error, no bytes, attachment id and offset 0, for a request that is not known. The answer
+    // to a known request repeats its attachment and offset, failures too: its handler and withError give that.
+    AttachmentChunkResponse(quint32 requestId, const ResponseError &error)
+        : Response(NetworkMessageType::AttachmentChunkResponse, requestId, error)
+    {
+    }
+    QSharedPointer<Response> withError(const ResponseError &error) const override;
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentChunkResponse)

@@ -15,6 +15,15 @@ class AttachmentThumbnailResponse : public Response
     F(qint64, attachmentId, {}, Value)                                                                                 \
     F(QByteArray, thumbnailImageData, {}, Length)
     TESMAR_RESPONSE_FIELDS(AttachmentThumbnailResponse)
+
+public:
+    // The failure form: the error, no image and attachment id 0, for a request that is not known. The answer to a
+    // known request repeats its attachment, failures too: its handler and withError give that.
+    AttachmentThumbnailResponse(quint32 requestId, const ResponseError &error)
+        : Response(NetworkMessageType::AttachmentThumbnailResponse, requestId, error)
+    {
+    }
+    QSharedPointer<Response> withError(const ResponseError &error) const override;
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(AttachmentThumbnailResponse)

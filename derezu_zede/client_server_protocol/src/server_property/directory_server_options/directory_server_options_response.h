@@ -12,6 +12,13 @@ class DirectoryServerOptionsResponse : public Response
 #define DirectoryServerOptionsResponse_FIELDS(F)                                                                       \
     F(DirectoryServerOptions, directoryServerOptions, {}, Value, Required, PackedWire<DirectoryServerOptions>)
     TESMAR_RESPONSE_FIELDS(DirectoryServerOptionsResponse)
+
+public:
+    // The failure form: the error, no record.
+    DirectoryServerOptionsResponse(quint32 requestId, const ResponseError &error)
+        : Response(NetworkMessageType::DirectoryServerOptionsResponse, requestId, error)
+    {
+    }
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(DirectoryServerOptionsResponse)

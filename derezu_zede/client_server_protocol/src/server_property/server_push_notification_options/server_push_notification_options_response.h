@@ -13,6 +13,13 @@ class ServerPushNotificationOptionsResponse : public Response
     F(ServerPushNotificationOptions, serverPushNotificationOptions, {}, Value, Required,                               \
       PackedWire<ServerPushNotificationOptions>)
     TESMAR_RESPONSE_FIELDS(ServerPushNotificationOptionsResponse)
+
+public:
+    // The failure form: the error, no record.
+    ServerPushNotificationOptionsResponse(quint32 requestId, const ResponseError &error)
+        : Response(NetworkMessageType::ServerPushNotificationOptionsResponse, requestId, error)
+    {
+    }
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(ServerPushNotificationOptionsResponse)

@@ -13,6 +13,10 @@ class SendTestEmailResponse : public Response
 {
 #define SendTestEmailResponse_FIELDS(F) F(QString, errorText, {}, Value)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(SendTestEmailResponse)
+
+public:
+    // A mail that did not go out stays what it was; one answered as sent says the failure in its text.
+    QSharedPointer<Response> withError(const ResponseError &error) const override;
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendTestEmailResponse)

@@ -12,6 +12,13 @@ class SmtpServerOptionsResponse : public Response
 #define SmtpServerOptionsResponse_FIELDS(F)                                                                            \
     F(SmtpServerOptions, smtpServerOptions, {}, Value, Required, PackedWire<SmtpServerOptions>)
     TESMAR_RESPONSE_FIELDS(SmtpServerOptionsResponse)
+
+public:
+    // The failure form: the error, no record.
+    SmtpServerOptionsResponse(quint32 requestId, const ResponseError &error)
+        : Response(NetworkMessageType::SmtpServerOptionsResponse, requestId, error)
+    {
+    }
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SmtpServerOptionsResponse)

@@ -13,6 +13,13 @@ class UserSelfRegistrationOptionsResponse : public Response
     F(UserSelfRegistrationOptions, userSelfRegistrationOptions, {}, Value, Required,                                   \
       PackedWire<UserSelfRegistrationOptions>)
     TESMAR_RESPONSE_FIELDS(UserSelfRegistrationOptionsResponse)
+
+public:
+    // The failure form: the error, no record.
+    UserSelfRegistrationOptionsResponse(quint32 requestId, const ResponseError &error)
+        : Response(NetworkMessageType::UserSelfRegistrationOptionsResponse, requestId, error)
+    {
+    }
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserSelfRegistrationOptionsResponse)

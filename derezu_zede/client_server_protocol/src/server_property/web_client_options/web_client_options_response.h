@@ -13,6 +13,13 @@ class WebClientOptionsResponse : public Response
     F(WebClientOptions, webClientOptions, {}, Labelled(Value, "webClientOptions()"), Required,                         \
       PackedWire<WebClientOptions>)
     TESMAR_RESPONSE_FIELDS(WebClientOptionsResponse)
+
+public:
+    // The failure form: the error, no record.
+    WebClientOptionsResponse(quint32 requestId, const ResponseError &error)
+        : Response(NetworkMessageType::WebClientOptionsResponse, requestId, error)
+    {
+    }
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(WebClientOptionsResponse)

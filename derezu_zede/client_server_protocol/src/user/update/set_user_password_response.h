@@ -18,6 +18,7 @@ public:
         : Response(NetworkMessageType::SetUserPasswordResponse, requestId, error)
     {
     }
+    QSharedPointer<Response> withError(const ResponseError &error) const override;
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SetUserPasswordResponse)

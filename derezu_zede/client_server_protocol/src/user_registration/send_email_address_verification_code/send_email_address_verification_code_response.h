@@ -17,6 +17,10 @@ class SendEmailAddressVerificationCodeResponse : public Response
       {SendEmailAddressVerificationCodeError::NoError}, Name)                                                          \
     F(QString, errorString, {}, Value)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(SendEmailAddressVerificationCodeResponse)
+
+public:
+    // A refusal stays what it was; a code answered as mailed becomes UnspecifiedError with the error's text.
+    QSharedPointer<Response> withError(const ResponseError &error) const override;
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(SendEmailAddressVerificationCodeResponse)

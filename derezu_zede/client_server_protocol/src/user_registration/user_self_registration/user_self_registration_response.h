@@ -12,6 +12,10 @@ class UserSelfRegistrationResponse : public Response
 #define UserSelfRegistrationResponse_FIELDS(F)                                                                         \
     F(UserSelfRegistrationError, userSelfRegistrationError, {UserSelfRegistrationError::NoError}, Name)
     TESMAR_RESPONSE_FIELDS_WITHOUT_ERROR(UserSelfRegistrationResponse)
+
+public:
+    // A refusal stays what it was; an account answered as created but not stored is CannotCreateUserInDatabase.
+    QSharedPointer<Response> withError(const ResponseError &error) const override;
 };
 
 TESMAR_NETWORK_MESSAGE_CLASS(UserSelfRegistrationResponse)
