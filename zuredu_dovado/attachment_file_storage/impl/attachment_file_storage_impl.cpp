@@ -10,6 +10,7 @@
 #include "attachment_file_work_pool.h"
 #include "attachment_upload_progress_event_sender.h"
 #include "commit_gate.h"
+#include "data_layer_exception.h"
 #include "engine.h"
 #include "file_sync.h"
 #include "file_util.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace attachment_file_storage_impl {
@@ -90,6 +92,61 @@ bool isRealFolder(const QString &path)
 {
     struct stat status { };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// What a set-aside folder holds, walked without following any link: the paths of everything that is not a
+// folder, relative to root, and the folders that could not be read (their paths relative to root, "" for root).
+struct SetAsideWalk {
+    QStringList paths;
+    QStringList unreadable;
+    int files = 0;
+    qint64 bytes = 0;
+};
+
+void walkSetAside(const QString &root, const QString &relative, SetAsideWalk *walk)
+{
+    const QString folder = relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) {
+        walk->unreadable.append(relative);
+        return;
+    }
+    QStringList folders;
+    int listingError = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (entry == nullptr) {
+            listingError = errno;
+            break;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+        struct stat status { };
+        if (::lstat(QFile::encodeName(root + QLatin1Char('/') + path).constData(), &status) != 0) {
+            // Named in the folder yet not to be looked at: whatever it is keeps its place's ids.
+            walk->unreadable.append(path);
+            continue;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            folders.append(path);
+            continue;
+        }
+        // Whatever lies there, a link too, keeps its id from new attachments.
+        walk->paths.append(path);
+        if (S_ISREG(status.st_mode)) {
+            ++walk->files;
+            walk->bytes += status.st_size;
+        }
+    }
+    // A listing broken off is a folder not read whole.
+    if (listingError != 0)
+        walk->unreadable.append(relative);
+    ::closedir(dir);
+    for (const QString &path : std::as_const(folders))
+        walkSetAside(root, path, walk);
 }
 
 bool removeIfExists(const QString &path)
@@ -202,6 +259,13 @@ AttachmentFileStorageImpl::AttachmentFileStorageImpl(Engine *engine, const QStri
     if (!QDir::isRelativePath(m_attachmentsDir)
         && isRealFolder(m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName))) {
         const QDir setAsideParent(m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName));
+        // A folder that cannot be listed may hold any id's file.
+        if (DIR *dir = ::opendir(QFile::encodeName(setAsideParent.path()).constData()))
+            ::closedir(dir);
+        else {
+            m_unreadableSetAside.append(setAsideParent.path());
+            m_unreadablePrefixes.append(QString());
+        }
         for (const QFileInfo &entry :
              setAsideParent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
             if (!entry.isSymLink())
@@ -516,8 +580,9 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                                         .arg(m_attachmentsDir);
         }
         // Known before the first upload asks: new attachments keep clear of what earlier starts set aside.
-        StartFiles unused;
-        countEarlierSetAsideAtStart(&unused);
+        indexSetAside();
+        if (!m_unreadableSetAside.isEmpty())
+            qWarning().noquote() << QStringLiteral("Attachment files left by the previous run: ") + unreadableSetAsideText();
         m_uploads->startIdleChecks();
         return;
     }
@@ -582,9 +647,10 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         qWarning() << "Not every attachment was found in a room at start (" << seen << "of" << attachmentCount
                    << "): attachment files that no attachment names are left where they are";
     countEarlierSetAsideAtStart(&files);
+    const QString unreadable = unreadableSetAsideText();
     if (files.placed > 0 || files.waiting > 0 || files.removed > 0 || files.setAside > 0 || !files.missing.isEmpty()
-        || !files.mismatched.isEmpty() || files.earlierSetAside > 0) {
-        const bool unserved = !files.missing.isEmpty() || !files.mismatched.isEmpty();
+        || !files.mismatched.isEmpty() || files.earlierSetAside > 0 || !unreadable.isEmpty()) {
+        const bool unserved = !files.missing.isEmpty() || !files.mismatched.isEmpty() || !unreadable.isEmpty();
         (unserved ? qWarning() : qInfo()).nospace().noquote()
             << "Attachment files left by the previous run: " << files.placed << " uploaded file(s) put in place, "
             << files.waiting << " kept in staging until they can be, " << files.removed
@@ -603,7 +669,8 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                           .arg(files.earlierSetAside)
                           .arg(files.earlierSetAsideBytes)
                           .arg(m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName))
-                    : QString());
+                    : QString())
+            << (unreadable.isEmpty() ? QString() : QStringLiteral("; ") + unreadable);
     }
     m_uploads->startIdleChecks();
 }
@@ -622,21 +689,52 @@ void AttachmentFileStorageImpl::checkReadyFileAtStart(const Attachment &attachme
 
 void AttachmentFileStorageImpl::countEarlierSetAsideAtStart(StartFiles *files)
 {
+    indexSetAside();
+    files->earlierSetAside = m_earlierSetAsideFiles;
+    files->earlierSetAsideBytes = m_earlierSetAsideBytes;
+}
+
+void AttachmentFileStorageImpl::indexSetAside()
+{
+    if (m_isSetAsideIndexed)
+        return;
     for (const QString &dir : m_earlierSetAsideDirs) {
-        const QDir root(dir);
-        for (QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-             it.hasNext();) {
-            const QString path = it.next();
-            // Whatever lies there, a link too, keeps its id from new attachments.
-            m_setAsidePaths.insert(root.relativeFilePath(path));
-            struct stat status { };
-            if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-                continue;
-            ++files->earlierSetAside;
-            files->earlierSetAsideBytes += status.st_size;
+        SetAsideWalk walk;
+        walkSetAside(dir, QString(), &walk);
+        for (const QString &path : std::as_const(walk.paths))
+            m_setAsidePaths.insert(path);
+        for (const QString &folder : std::as_const(walk.unreadable)) {
+            m_unreadableSetAside.append(folder.isEmpty() ? dir : dir + QLatin1Char('/') + folder);
+            m_unreadablePrefixes.append(folder);
         }
+        m_earlierSetAsideFiles += walk.files;
+        m_earlierSetAsideBytes += walk.bytes;
     }
     m_isSetAsideIndexed = true;
+}
+
+bool AttachmentFileStorageImpl::unreadableSetAsideHoldsEveryId() const
+{
+    // Every id's claimed copy would lie under the root or its staging folder.
+    return std::any_of(m_unreadablePrefixes.cbegin(), m_unreadablePrefixes.cend(), [](const QString &prefix) {
+        return prefix.isEmpty() || prefix == QLatin1String("staging");
+    });
+}
+
+QString AttachmentFileStorageImpl::unreadableSetAsideText() const
+{
+    if (m_unreadableSetAside.isEmpty())
+        return QString();
+    QStringList named = m_unreadableSetAside.mid(0, 20);
+    if (m_unreadableSetAside.size() > named.size())
+        named.append(QStringLiteral("…"));
+    return QStringLiteral("%1 set-aside folder(s) cannot be read (%2): %3")
+        .arg(m_unreadableSetAside.size())
+        .arg(named.join(QStringLiteral(", ")))
+        .arg(unreadableSetAsideHoldsEveryId()
+                 ? QStringLiteral("any id's file may lie there, so no new attachment is made until a start can "
+                                  "read them")
+                 : QStringLiteral("the ids whose files may lie there are not given to new attachments"));
 }
 
 void AttachmentFileStorageImpl::settleStagedFilesAtStart(StartFiles *files)
@@ -778,9 +876,12 @@ bool AttachmentFileStorageImpl::isFreeForNewAttachment(qint64 attachmentId)
         return true;
     // The set-aside folders change only at a start, and by this server: what they hold is known once, not looked
     // up again for every new attachment.
-    if (!m_isSetAsideIndexed) {
-        StartFiles ignored;
-        countEarlierSetAsideAtStart(&ignored);
+    indexSetAside();
+    // Not knowing what lies there is no leave to hand an id out: the turn fails with its answer, and the start's
+    // line says which folders to make readable.
+    if (unreadableSetAsideHoldsEveryId()) {
+        throw DataLayerException::at(Q_FUNC_INFO, __LINE__,
+                                     QStringLiteral("No new attachment is made: %1").arg(unreadableSetAsideText()));
     }
     const QString file = attachmentFilePath(attachmentId).mid(m_attachmentsDir.size() + 1);
     const QStringList relativePaths{file, file + QLatin1String("_thumb.png"),
@@ -797,6 +898,13 @@ bool AttachmentFileStorageImpl::isFreeForNewAttachment(qint64 attachmentId)
                 + relative;
             break;
         }
+        for (qsizetype i = 0; i < m_unreadablePrefixes.size() && taken.isEmpty(); ++i) {
+            const QString &prefix = m_unreadablePrefixes.at(i);
+            if (relative == prefix || relative.startsWith(prefix + QLatin1Char('/')))
+                taken = m_unreadableSetAside.at(i);
+        }
+        if (!taken.isEmpty())
+            break;
     }
     if (!taken.isEmpty()) {
         // The ids refused one after another are named in one line, once a free one is found: a restore may leave

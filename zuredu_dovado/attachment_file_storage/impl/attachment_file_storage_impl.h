@@ -115,6 +115,13 @@ private:
     void checkReadyFileAtStart(const Attachment &attachment, StartFiles *files);
     // At start: what the set-aside folders of earlier starts hold, counted and kept in m_setAsidePaths.
     void countEarlierSetAsideAtStart(StartFiles *files);
+    // Walks the earlier set-aside folders once: what they hold, and the folders among them that cannot be read.
+    void indexSetAside();
+    // Whether a folder that cannot be read may hold the files of every id (a whole set-aside folder, or its
+    // staging folder), so that no id can be known free.
+    bool unreadableSetAsideHoldsEveryId() const;
+    // The set-aside folders that cannot be read and what that means for new attachments; empty when there are none.
+    QString unreadableSetAsideText() const;
     // Moves the file into this start's set-aside folder under its path relative to the attachments directory.
     bool setAside(const QString &path, StartFiles *files);
     // A new attachment's paths (its file, thumbnail and claimed copy) are its own: files found there are set aside.
@@ -148,6 +155,12 @@ private:
     // What every set-aside folder holds, by path relative to it (so to the attachments folder), once walked.
     QSet<QString> m_setAsidePaths;
     bool m_isSetAsideIndexed = false;
+    int m_earlierSetAsideFiles = 0;
+    qint64 m_earlierSetAsideBytes = 0;
+    // The set-aside folders that could not be read, and each one's path relative to its set-aside folder ("" for a
+    // whole one): an id whose file's, thumbnail's or claimed copy's path lies under one is not given out.
+    QStringList m_unreadableSetAside;
+    QStringList m_unreadablePrefixes;
     // The ids refused one after another so far, named in one line once a free one comes.
     qint64 m_firstRefusedId = 0;
     qint64 m_refusedIds = 0;

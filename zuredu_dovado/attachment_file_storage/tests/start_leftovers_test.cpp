@@ -5,6 +5,7 @@
 
 #include "attachment_engine.h"
 #include "commit_gate.h"
+#include "data_layer_exception.h"
 #include "impl/attachment_file_storage_impl.h"
 #include "log_capture.h"
 
@@ -16,9 +17,42 @@
 
 #include <optional>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
 using Database = AttachmentFileStorage::StartingDatabase;
+
+// While it lives, this thread reads folders as their modes say, also as root: the overrides of file access are
+// taken from its effective capabilities and given back at the end.
+class FolderModesHold
+{
+public:
+    FolderModesHold()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+        m_isReduced = ::syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~FolderModesHold()
+    {
+        if (m_isReduced)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    FolderModesHold(const FolderModesHold &) = delete;
+    FolderModesHold &operator=(const FolderModesHold &) = delete;
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_isReduced = false;
+};
 
 QByteArray sha1Of(const QByteArray &data)
 {
@@ -370,6 +404,52 @@ TEST_F(StartLeftoversFixture, TheIdsPassedOverForFilesInTheWayAreNamedInOneLine)
     ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("Attachment ids 1 to 27 are not given to new attachments")))
         << warnings.first().toStdString();
+}
+
+// A set-aside folder that cannot be read may hold any of the ids whose files would lie under it: those are never
+// handed out, and where that is every id (a whole set-aside folder) no attachment is made at all, with the start's
+// line naming the folder either way.
+TEST_F(StartLeftoversFixture, AnUnreadableSetAsideFolderKeepsItsIdsFromNewAttachments)
+{
+    const QString earlier = m_attachmentsDir + QStringLiteral("/set-aside/2026-01-01T00-00-00.000Z");
+    const QString hashFolder = filePath(3).mid(m_attachmentsDir.size() + 1, 2);
+    const struct {
+        const char *name;
+        Database database;
+        QString unreadable;
+        bool noneFree;
+    } cases[] = {
+        {"a hash folder, found by a start of an existing database", Database::Existing,
+         earlier + QLatin1Char('/') + hashFolder, false},
+        {"a whole set-aside folder, found by a start that made its database", Database::MadeNow, earlier, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        deleteStorage();
+        QDir(m_attachmentsDir + QStringLiteral("/set-aside")).removeRecursively();
+        ASSERT_TRUE(plant(earlier + QLatin1Char('/') + filePath(3).mid(m_attachmentsDir.size() + 1), "set aside"));
+        ASSERT_EQ(::chmod(QFile::encodeName(c.unreadable).constData(), 0), 0);
+        {
+            const FolderModesHold hold;
+            LogCapture log(QtWarningMsg);
+            createStorage(c.database);
+            processEvents();
+            const QStringList warnings = log.messages(QtWarningMsg);
+            const bool named = std::any_of(warnings.cbegin(), warnings.cend(), [&](const QString &line) {
+                return line.contains(QStringLiteral("cannot be read (%1)").arg(c.unreadable));
+            });
+            EXPECT_TRUE(named) << warnings.join(QLatin1Char('\n')).toStdString();
+            if (c.noneFree) {
+                EXPECT_THROW(uploadingAttachment(5, sha1Of("fresh")), DataLayerException);
+            } else {
+                for (int i = 0; i < 5; ++i) {
+                    const qint64 id = uploadingAttachment(5, sha1Of("fresh")).attachmentId();
+                    EXPECT_NE(filePath(id).mid(m_attachmentsDir.size() + 1, 2), hashFolder) << id;
+                }
+            }
+        }
+        ::chmod(QFile::encodeName(c.unreadable).constData(), 0700);
+    }
 }
 
 } // namespace
