@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
@@ -288,6 +289,116 @@ AttachmentFileStorageImpl::~AttachmentFileStorageImpl()
 QString AttachmentFileStorageImpl::attachmentFilePath(qint64 attachmentId) const
 {
     return AttachmentFileLayout::filePath(m_attachmentsDir, attachmentId);
+}
+
+QString AttachmentFileStorageImpl::fileRefusal(qint64 attachmentId) const
+{
+    if (m_putBackUnchecked.contains(attachmentId))
+        return QStringLiteral("The attachment's file was put back in place and is not yet compared with the "
+                              "attachment's checksum");
+    if (m_putBackMismatched.contains(attachmentId))
+        return QStringLiteral("The attachment's file does not match it: its bytes are not those of the "
+                              "attachment's checksum");
+    return QString();
+}
+
+QString AttachmentFileStorageImpl::setAsideRecordPath() const
+{
+    return m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName) + QStringLiteral("/recorded-paths");
+}
+
+QSet<QString> AttachmentFileStorageImpl::readSetAsideRecord() const
+{
+    static const QRegularExpression ownForm(QStringLiteral("^[0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{36}$"));
+    QSet<QString> paths;
+    if (QDir::isRelativePath(m_attachmentsDir) || !isRegularFile(setAsideRecordPath()))
+        return paths;
+    QFile file(setAsideRecordPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Cannot read the record of the set-aside attachment files" << file.fileName() << ":"
+                   << file.errorString();
+        return paths;
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QString path = QString::fromLatin1(line);
+        if (ownForm.match(path).hasMatch())
+            paths.insert(path);
+    }
+    return paths;
+}
+
+void AttachmentFileStorageImpl::writeSetAsideRecord()
+{
+    if (QDir::isRelativePath(m_attachmentsDir))
+        return;
+    static const QRegularExpression ownForm(QStringLiteral("^[0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{36}$"));
+    QStringList paths;
+    for (const QString &path : std::as_const(m_setAsidePaths)) {
+        if (ownForm.match(path).hasMatch())
+            paths.append(path);
+    }
+    for (const QString &path : std::as_const(m_recordedSetAside))
+        paths.append(path);
+    for (const QSet<qint64> *ids : {&m_putBackUnchecked, &m_putBackMismatched}) {
+        for (qint64 attachmentId : *ids)
+            paths.append(attachmentFilePath(attachmentId).mid(m_attachmentsDir.size() + 1));
+    }
+    const QString parent = m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName);
+    if (paths.isEmpty()) {
+        if (isRegularFile(setAsideRecordPath()))
+            QFile::remove(setAsideRecordPath());
+        return;
+    }
+    if (!isRealFolder(parent))
+        return;
+    paths.sort();
+    paths.removeDuplicates();
+    // Written whole beside it and renamed over it: a stop in between leaves the old record or the new one.
+    const QString temporary = setAsideRecordPath() + QStringLiteral(".new");
+    QFile file(temporary);
+    QString error;
+    bool diskFull = false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write((paths.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1()) < 0 || !file.flush()
+        || !FileSync::syncFile(file, &error, &diskFull) || !renameOver(temporary, setAsideRecordPath())) {
+        qWarning() << "Cannot write the record of the set-aside attachment files" << setAsideRecordPath() << ":"
+                   << (error.isEmpty() ? file.errorString() : error);
+        file.remove();
+    }
+}
+
+void AttachmentFileStorageImpl::checkPutBackFiles(const QList<Attachment> &attachments)
+{
+    for (const Attachment &attachment : attachments) {
+        const qint64 attachmentId = attachment.attachmentId();
+        const QString path = attachmentFilePath(attachmentId);
+        const QByteArray expected = attachment.fileChecksum();
+        PoolCall::run<QByteArray>(
+            AttachmentFileWorkPool::instance(), this,
+            [path] {
+                QFile file(path);
+                QCryptographicHash hash(QCryptographicHash::Sha1);
+                if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+                    return QByteArray();
+                return hash.result();
+            },
+            [this, attachmentId, expected, path](const QByteArray &actual) {
+                if (!m_putBackUnchecked.remove(attachmentId))
+                    return;
+                if (actual != expected) {
+                    m_putBackMismatched.insert(attachmentId);
+                    qWarning().noquote()
+                        << QStringLiteral("The file put back in place for the ready attachment %1 is not its own "
+                                          "(%2): its bytes do not match the attachment's checksum, and it is not "
+                                          "served")
+                               .arg(attachmentId)
+                               .arg(path);
+                }
+                if (m_putBackUnchecked.isEmpty())
+                    writeSetAsideRecord();
+            });
+    }
 }
 
 bool AttachmentFileStorageImpl::removeAttachmentFile(qint64 attachmentId)
@@ -581,6 +692,9 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         }
         // Known before the first upload asks: new attachments keep clear of what earlier starts set aside.
         indexSetAside();
+        // No row is checked by this start: what the record names waits for a start with the rows.
+        m_recordedSetAside = readSetAsideRecord();
+        writeSetAsideRecord();
         if (!m_unreadableSetAside.isEmpty())
             qWarning().noquote() << QStringLiteral("Attachment files left by the previous run: ") + unreadableSetAsideText();
         m_uploads->startIdleChecks();
@@ -600,6 +714,8 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         return;
     }
     StartFiles files;
+    m_recordedSetAside = readSetAsideRecord();
+    QList<Attachment> putBack;
     settleStagedFilesAtStart(&files);
     AttachmentEngine *attachments = m_engine->attachmentEngine();
     const qint64 attachmentCount = attachments->attachmentCount();
@@ -625,8 +741,19 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                         verifyChecksum(attachment.attachmentId(), nullptr, {});
                         ++resumed;
                     } else {
-                        if (attachment.attachmentState() == AttachmentState::ReadyForDownloadFromServerToClient)
+                        if (attachment.attachmentState() == AttachmentState::ReadyForDownloadFromServerToClient) {
+                            const qsizetype unserved = files.missing.size() + files.mismatched.size();
                             checkReadyFileAtStart(attachment, &files);
+                            // A file of its size put back from a set-aside folder may still be another upload's:
+                            // served once its bytes match the row's checksum.
+                            if (unserved == files.missing.size() + files.mismatched.size()
+                                && !attachment.fileChecksum().isEmpty()
+                                && m_recordedSetAside.contains(
+                                    attachmentFilePath(attachment.attachmentId()).mid(m_attachmentsDir.size() + 1))) {
+                                m_putBackUnchecked.insert(attachment.attachmentId());
+                                putBack.append(attachment);
+                            }
+                        }
                         m_uploads->trackAtStart(attachment);
                     }
                 }
@@ -647,9 +774,13 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         qWarning() << "Not every attachment was found in a room at start (" << seen << "of" << attachmentCount
                    << "): attachment files that no attachment names are left where they are";
     countEarlierSetAsideAtStart(&files);
+    // The record's files are judged: what is set aside now, and what stays unchecked, make the next record.
+    m_recordedSetAside.clear();
+    writeSetAsideRecord();
+    checkPutBackFiles(putBack);
     const QString unreadable = unreadableSetAsideText();
     if (files.placed > 0 || files.waiting > 0 || files.removed > 0 || files.setAside > 0 || !files.missing.isEmpty()
-        || !files.mismatched.isEmpty() || files.earlierSetAside > 0 || !unreadable.isEmpty()) {
+        || !files.mismatched.isEmpty() || files.earlierSetAside > 0 || !unreadable.isEmpty() || !putBack.isEmpty()) {
         const bool unserved = !files.missing.isEmpty() || !files.mismatched.isEmpty() || !unreadable.isEmpty();
         (unserved ? qWarning() : qInfo()).nospace().noquote()
             << "Attachment files left by the previous run: " << files.placed << " uploaded file(s) put in place, "
@@ -670,7 +801,11 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                           .arg(files.earlierSetAsideBytes)
                           .arg(m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName))
                     : QString())
-            << (unreadable.isEmpty() ? QString() : QStringLiteral("; ") + unreadable);
+            << (unreadable.isEmpty() ? QString() : QStringLiteral("; ") + unreadable)
+            << (putBack.isEmpty() ? QString()
+                                  : QStringLiteral("; %1 ready attachment file(s) put back from set-aside folders are "
+                                                   "served once their bytes match their checksums")
+                                        .arg(putBack.size()));
     }
     m_uploads->startIdleChecks();
 }
@@ -850,6 +985,9 @@ bool AttachmentFileStorageImpl::setAside(const QString &path, StartFiles *files)
     if (files) {
         ++files->setAside;
         files->setAsideBytes += size;
+    } else {
+        // Set aside while the server runs: the next start must know it, should it be put back.
+        writeSetAsideRecord();
     }
     return true;
 }

@@ -33,6 +33,7 @@ public:
     ~AttachmentFileStorageImpl() override;
 
     QString attachmentFilePath(qint64 attachmentId) const override;
+    QString fileRefusal(qint64 attachmentId) const override;
     bool removeAttachmentFile(qint64 attachmentId) override;
     void appendAttachmentChunk(const client_server_protocol::AppendAttachmentChunkRequest &request, QObject *context,
                                AppendChunkDone done) override;
@@ -115,6 +116,13 @@ private:
     void checkReadyFileAtStart(const Attachment &attachment, StartFiles *files);
     // At start: what the set-aside folders of earlier starts hold, counted and kept in m_setAsidePaths.
     void countEarlierSetAsideAtStart(StartFiles *files);
+    // The record, in the set-aside folder, of the files a start or a run set aside (and of those put back that are
+    // not found to be their rows' yet): the next start compares the files put back in place with their rows.
+    QString setAsideRecordPath() const;
+    QSet<QString> readSetAsideRecord() const;
+    void writeSetAsideRecord();
+    // At start: the ready attachments whose files were put back are hashed on a pool and served once they match.
+    void checkPutBackFiles(const QList<Attachment> &attachments);
     // Walks the earlier set-aside folders once: what they hold, and the folders among them that cannot be read.
     void indexSetAside();
     // Whether a folder that cannot be read may hold the files of every id (a whole set-aside folder, or its
@@ -161,6 +169,11 @@ private:
     // whole one): an id whose file's, thumbnail's or claimed copy's path lies under one is not given out.
     QStringList m_unreadableSetAside;
     QStringList m_unreadablePrefixes;
+    // What the previous run's record named; the ready attachments whose files were put back and are not checked
+    // yet, and those whose files were found to be other bytes.
+    QSet<QString> m_recordedSetAside;
+    QSet<qint64> m_putBackUnchecked;
+    QSet<qint64> m_putBackMismatched;
     // The ids refused one after another so far, named in one line once a free one comes.
     qint64 m_firstRefusedId = 0;
     qint64 m_refusedIds = 0;

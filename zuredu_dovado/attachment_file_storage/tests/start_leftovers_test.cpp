@@ -78,12 +78,15 @@ protected:
         return m_attachmentsDir + QLatin1Char('/')
             + QLatin1String(attachment_file_storage_impl::AttachmentFileStorageImpl::kSetAsideDirName);
     }
-    // The contents of every file set aside so far.
+    // The contents of every file set aside so far (in the start's folders, not the record beside them).
     QByteArrayList setAsideContents() const
     {
         QByteArrayList contents;
-        for (QDirIterator it(setAsideRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-            contents.append(fileContent(it.next()));
+        for (QDirIterator it(setAsideRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            if (QFileInfo(path).path() != setAsideRoot())
+                contents.append(fileContent(path));
+        }
         return contents;
     }
     // A regular file where the attachment's first hash folder must be: its file cannot be put in place.
