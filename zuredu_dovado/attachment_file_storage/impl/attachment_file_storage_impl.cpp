@@ -696,7 +696,8 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         m_recordedSetAside = readSetAsideRecord();
         writeSetAsideRecord();
         if (!m_unreadableSetAside.isEmpty())
-            qWarning().noquote() << QStringLiteral("Attachment files left by the previous run: ") + unreadableSetAsideText();
+            qWarning().noquote() << QStringLiteral("Attachment files left by the previous run: ")
+                    + unreadableSetAsideText();
         m_uploads->startIdleChecks();
         return;
     }
