@@ -307,30 +307,52 @@ QString AttachmentFileStorageImpl::setAsideRecordPath() const
     return m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName) + QStringLiteral("/recorded-paths");
 }
 
-QSet<QString> AttachmentFileStorageImpl::readSetAsideRecord() const
+QSet<QString> AttachmentFileStorageImpl::readSetAsideRecord(bool *isUsable) const
 {
     static const QRegularExpression ownForm(QStringLiteral("^[0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{36}$"));
+    // One path a line; a longer line is not the server's.
+    constexpr qint64 kLineLimit = 64;
+    *isUsable = true;
     QSet<QString> paths;
-    if (QDir::isRelativePath(m_attachmentsDir) || !isRegularFile(setAsideRecordPath()))
+    if (QDir::isRelativePath(m_attachmentsDir) || !lexists(setAsideRecordPath()))
         return paths;
     QFile file(setAsideRecordPath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Cannot read the record of the set-aside attachment files" << file.fileName() << ":"
-                   << file.errorString();
-        return paths;
+    QString fault;
+    if (!isRegularFile(setAsideRecordPath()))
+        fault = QStringLiteral("it is not a file of its own");
+    else if (!file.open(QIODevice::ReadOnly))
+        fault = file.errorString();
+    while (fault.isEmpty() && !file.atEnd()) {
+        QByteArray line = file.readLine(kLineLimit);
+        if (file.error() != QFileDevice::NoError) {
+            fault = file.errorString();
+        } else if (!line.endsWith('\n') && !file.atEnd()) {
+            fault = QStringLiteral("a line is longer than any path");
+        } else {
+            if (line.endsWith('\n'))
+                line.chop(1);
+            const QString path = QString::fromLatin1(line);
+            if (ownForm.match(path).hasMatch())
+                paths.insert(path);
+            else if (!line.isEmpty())
+                fault = QStringLiteral("a line is not a path");
+        }
     }
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        const QString path = QString::fromLatin1(line);
-        if (ownForm.match(path).hasMatch())
-            paths.insert(path);
+    if (!fault.isEmpty()) {
+        *isUsable = false;
+        qWarning().noquote() << QStringLiteral("The record of the set-aside attachment files %1 cannot be read (%2): "
+                                               "every ready attachment's file is compared with its checksum before "
+                                               "it is served")
+                                    .arg(setAsideRecordPath(), fault);
+        return QSet<QString>();
     }
     return paths;
 }
 
 void AttachmentFileStorageImpl::writeSetAsideRecord()
 {
-    if (QDir::isRelativePath(m_attachmentsDir))
+    // A record that names nothing for certain stays until a start with the rows has compared every ready file.
+    if (QDir::isRelativePath(m_attachmentsDir) || m_isRecordUnusable)
         return;
     static const QRegularExpression ownForm(QStringLiteral("^[0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{36}$"));
     QStringList paths;
@@ -680,6 +702,7 @@ void AttachmentFileStorageImpl::setUploadLimits(const UploadLimits &limits)
 
 void AttachmentFileStorageImpl::scanAttachmentsAtStart()
 {
+    bool isRecordUsable = true;
     if (m_startingDatabase == StartingDatabase::MadeNow) {
         // No row names a file yet: what the folder holds is somebody's (a backup restored file by file), not a
         // leftover of this database's runs.
@@ -693,7 +716,8 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         // Known before the first upload asks: new attachments keep clear of what earlier starts set aside.
         indexSetAside();
         // No row is checked by this start: what the record names waits for a start with the rows.
-        m_recordedSetAside = readSetAsideRecord();
+        m_recordedSetAside = readSetAsideRecord(&isRecordUsable);
+        m_isRecordUnusable = !isRecordUsable;
         writeSetAsideRecord();
         if (!m_unreadableSetAside.isEmpty())
             qWarning().noquote() << QStringLiteral("Attachment files left by the previous run: ")
@@ -715,7 +739,7 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         return;
     }
     StartFiles files;
-    m_recordedSetAside = readSetAsideRecord();
+    m_recordedSetAside = readSetAsideRecord(&isRecordUsable);
     QList<Attachment> putBack;
     settleStagedFilesAtStart(&files);
     AttachmentEngine *attachments = m_engine->attachmentEngine();
@@ -749,8 +773,9 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                             // served once its bytes match the row's checksum.
                             if (unserved == files.missing.size() + files.mismatched.size()
                                 && !attachment.fileChecksum().isEmpty()
-                                && m_recordedSetAside.contains(
-                                    attachmentFilePath(attachment.attachmentId()).mid(m_attachmentsDir.size() + 1))) {
+                                && (!isRecordUsable
+                                    || m_recordedSetAside.contains(attachmentFilePath(attachment.attachmentId())
+                                                                       .mid(m_attachmentsDir.size() + 1)))) {
                                 m_putBackUnchecked.insert(attachment.attachmentId());
                                 putBack.append(attachment);
                             }
@@ -777,6 +802,7 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
     countEarlierSetAsideAtStart(&files);
     // The record's files are judged: what is set aside now, and what stays unchecked, make the next record.
     m_recordedSetAside.clear();
+    m_isRecordUnusable = false;
     writeSetAsideRecord();
     checkPutBackFiles(putBack);
     const QString unreadable = unreadableSetAsideText();

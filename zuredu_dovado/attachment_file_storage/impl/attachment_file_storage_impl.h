@@ -119,7 +119,9 @@ private:
     // The record, in the set-aside folder, of the files a start or a run set aside (and of those put back that are
     // not found to be their rows' yet): the next start compares the files put back in place with their rows.
     QString setAsideRecordPath() const;
-    QSet<QString> readSetAsideRecord() const;
+    // *isUsable is false where a record lies there that cannot be taken as the server's own: not a file of its own,
+    // unreadable, or holding other lines than paths. Such a record names nothing for certain.
+    QSet<QString> readSetAsideRecord(bool *isUsable) const;
     void writeSetAsideRecord();
     // At start: the ready attachments whose files were put back are hashed on a pool and served once they match.
     void checkPutBackFiles(const QList<Attachment> &attachments);
@@ -172,6 +174,9 @@ private:
     // What the previous run's record named; the ready attachments whose files were put back and are not checked
     // yet, and those whose files were found to be other bytes.
     QSet<QString> m_recordedSetAside;
+    // The record could not be read: every ready file is compared with its checksum by the next start with rows, and
+    // until then the record is left as it is.
+    bool m_isRecordUnusable = false;
     QSet<qint64> m_putBackUnchecked;
     QSet<qint64> m_putBackMismatched;
     // The ids refused one after another so far, named in one line once a free one comes.

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <optional>
 
 #include <linux/capability.h>
@@ -452,6 +453,60 @@ TEST_F(StartLeftoversFixture, AnUnreadableSetAsideFolderKeepsItsIdsFromNewAttach
             }
         }
         ::chmod(QFile::encodeName(c.unreadable).constData(), 0700);
+    }
+}
+
+// The record of the set-aside paths is the start's only word on which files were put back. One that lies there yet
+// cannot be taken as the server's own (unreadable, a link, a folder, other lines than paths) says nothing either way:
+// every ready file is then compared with its checksum before it is served, a stranger's bytes of the right size
+// are refused, and the attachment's own bytes are served once checked.
+TEST_F(StartLeftoversFixture, ARecordOfSetAsidePathsThatCannotBeReadLeavesNoPutBackFileUnchecked)
+{
+    const QByteArray own("the attachment's own bytes");
+    const QByteArray stranger("another upload's bytes....");
+    ASSERT_EQ(own.size(), stranger.size());
+    const qint64 putBack = uploadingAttachment(own.size(), sha1Of(own)).attachmentId();
+    const qint64 untouched = uploadingAttachment(own.size(), sha1Of(own)).attachmentId();
+    for (qint64 id : {putBack, untouched})
+        engine()->attachmentEngine()->updateAttachmentState(id, AttachmentState::ReadyForDownloadFromServerToClient);
+    ASSERT_TRUE(settle());
+    const QString record = setAsideRoot() + QStringLiteral("/recorded-paths");
+    const QByteArray naming = filePath(putBack).mid(m_attachmentsDir.size() + 1).toLatin1() + '\n';
+    const QString elsewhere = m_dir.filePath(QStringLiteral("record-elsewhere"));
+    const struct {
+        const char *name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"unreadable", [&] { return plant(record, naming) && ::chmod(QFile::encodeName(record).constData(), 0) == 0; }},
+        {"a link to a record elsewhere",
+         [&] { return QDir().mkpath(setAsideRoot()) && plant(elsewhere, "") && QFile::link(elsewhere, record); }},
+        {"a folder", [&] { return QDir().mkpath(record); }},
+        {"other lines than paths", [&] { return plant(record, "garbage\n"); }},
+        {"a line past any path's length", [&] { return plant(record, QByteArray(1 << 20, 'a') + '\n' + naming); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        deleteStorage();
+        QDir(setAsideRoot()).removeRecursively();
+        ASSERT_TRUE(plant(filePath(putBack), stranger));
+        ASSERT_TRUE(plant(filePath(untouched), own));
+        ASSERT_TRUE(c.make());
+        {
+            const FolderModesHold hold;
+            LogCapture log(QtWarningMsg);
+            createStorage();
+            processEvents();
+            ASSERT_TRUE(settle());
+            EXPECT_FALSE(m_storage->fileRefusal(putBack).isEmpty());
+            ASSERT_TRUE(waitFor([&] { return m_storage->fileRefusal(untouched).isEmpty(); }));
+            EXPECT_TRUE(m_storage->fileRefusal(putBack).contains(QStringLiteral("does not match")))
+                << m_storage->fileRefusal(putBack).toStdString();
+            const QStringList warnings = log.messages(QtWarningMsg);
+            EXPECT_TRUE(std::any_of(warnings.cbegin(), warnings.cend(), [&](const QString &line) {
+                return line.contains(record);
+            })) << warnings.join(QLatin1Char('\n')).toStdString();
+        }
+        ::chmod(QFile::encodeName(record).constData(), 0600);
     }
 }
 
