@@ -23,7 +23,7 @@ set(tesmar_seconds_E2eHostileWideFramesTest 240)
 set(tesmar_seconds_EveryList/E2eHostileIdListTableTest 360)
 # A dozen starts of their own servers each, with restores and links between them (about 100 s at the factor 6 of
 # a machine at load 30).
-set(tesmar_seconds_E2eRestoreOrderTest 240)
+set(tesmar_seconds_E2eRestoreOrderTest 300)
 set(tesmar_seconds_E2eStorageAccessTest 240)
 set(tesmar_seconds_E2eHostileThumbnailsTest 240)
 set(tesmar_seconds_E2eHostileLargePagesTest 240)

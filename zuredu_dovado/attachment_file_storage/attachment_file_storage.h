@@ -78,6 +78,14 @@ public:
 
     // The path of the attachment's file (no file-system access).
     virtual QString attachmentFilePath(qint64 attachmentId) const = 0;
+    // Why the file in the attachment's place is not served as the ready attachment's: put back from a set-aside
+    // folder and not yet compared with the attachment's checksum, or found to be other bytes. Empty when nothing
+    // stands against it.
+    virtual QString fileRefusal(qint64 attachmentId) const
+    {
+        Q_UNUSED(attachmentId);
+        return QString();
+    }
     // Removes the file, its thumbnail and the directories they leave empty. True when nothing is left.
     virtual bool removeAttachmentFile(qint64 attachmentId) = 0;
     // Writes one uploaded chunk after those of the same attachment that came before it. done runs exactly once

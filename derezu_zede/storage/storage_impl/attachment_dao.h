@@ -10,6 +10,8 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <functional>
+
 // The ATTACHMENT table: the metadata of files attached to text messages.
 class AttachmentDao
 {
@@ -17,6 +19,8 @@ public:
     virtual ~AttachmentDao() = default;
 
     virtual qint64 nextAttachmentId() = 0;
+    // The first next id that isFree takes; the ids passed over are never handed out, with one write of the counter.
+    virtual qint64 nextAttachmentId(const std::function<bool(qint64)> &isFree) = 0;
     // A plain insert: an id already stored is an error.
     virtual void insertAttachment(const Attachment &attachment) = 0;
     // An id that is not stored changes nothing.

@@ -10,6 +10,7 @@
 #include "attachment_file_work_pool.h"
 #include "attachment_upload_progress_event_sender.h"
 #include "commit_gate.h"
+#include "data_layer_exception.h"
 #include "engine.h"
 #include "file_sync.h"
 #include "file_util.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
@@ -36,6 +38,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace attachment_file_storage_impl {
@@ -90,6 +93,61 @@ bool isRealFolder(const QString &path)
 {
     struct stat status { };
     return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// What a set-aside folder holds, walked without following any link: the paths of everything that is not a
+// folder, relative to root, and the folders that could not be read (their paths relative to root, "" for root).
+struct SetAsideWalk {
+    QStringList paths;
+    QStringList unreadable;
+    int files = 0;
+    qint64 bytes = 0;
+};
+
+void walkSetAside(const QString &root, const QString &relative, SetAsideWalk *walk)
+{
+    const QString folder = relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) {
+        walk->unreadable.append(relative);
+        return;
+    }
+    QStringList folders;
+    int listingError = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (entry == nullptr) {
+            listingError = errno;
+            break;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        const QString path = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+        struct stat status { };
+        if (::lstat(QFile::encodeName(root + QLatin1Char('/') + path).constData(), &status) != 0) {
+            // Named in the folder yet not to be looked at: whatever it is keeps its place's ids.
+            walk->unreadable.append(path);
+            continue;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            folders.append(path);
+            continue;
+        }
+        // Whatever lies there, a link too, keeps its id from new attachments.
+        walk->paths.append(path);
+        if (S_ISREG(status.st_mode)) {
+            ++walk->files;
+            walk->bytes += status.st_size;
+        }
+    }
+    // A listing broken off is a folder not read whole.
+    if (listingError != 0)
+        walk->unreadable.append(relative);
+    ::closedir(dir);
+    for (const QString &path : std::as_const(folders))
+        walkSetAside(root, path, walk);
 }
 
 bool removeIfExists(const QString &path)
@@ -202,6 +260,13 @@ AttachmentFileStorageImpl::AttachmentFileStorageImpl(Engine *engine, const QStri
     if (!QDir::isRelativePath(m_attachmentsDir)
         && isRealFolder(m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName))) {
         const QDir setAsideParent(m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName));
+        // A folder that cannot be listed may hold any id's file.
+        if (DIR *dir = ::opendir(QFile::encodeName(setAsideParent.path()).constData()))
+            ::closedir(dir);
+        else {
+            m_unreadableSetAside.append(setAsideParent.path());
+            m_unreadablePrefixes.append(QString());
+        }
         for (const QFileInfo &entry :
              setAsideParent.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
             if (!entry.isSymLink())
@@ -224,6 +289,138 @@ AttachmentFileStorageImpl::~AttachmentFileStorageImpl()
 QString AttachmentFileStorageImpl::attachmentFilePath(qint64 attachmentId) const
 {
     return AttachmentFileLayout::filePath(m_attachmentsDir, attachmentId);
+}
+
+QString AttachmentFileStorageImpl::fileRefusal(qint64 attachmentId) const
+{
+    if (m_putBackUnchecked.contains(attachmentId))
+        return QStringLiteral("The attachment's file was put back in place and is not yet compared with the "
+                              "attachment's checksum");
+    if (m_putBackMismatched.contains(attachmentId))
+        return QStringLiteral("The attachment's file does not match it: its bytes are not those of the "
+                              "attachment's checksum");
+    return QString();
+}
+
+QString AttachmentFileStorageImpl::setAsideRecordPath() const
+{
+    return m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName) + QStringLiteral("/recorded-paths");
+}
+
+QSet<QString> AttachmentFileStorageImpl::readSetAsideRecord(bool *isUsable) const
+{
+    static const QRegularExpression ownForm(QStringLiteral("^[0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{36}$"));
+    // One path a line; a longer line is not the server's.
+    constexpr qint64 kLineLimit = 64;
+    *isUsable = true;
+    QSet<QString> paths;
+    if (QDir::isRelativePath(m_attachmentsDir) || !lexists(setAsideRecordPath()))
+        return paths;
+    QFile file(setAsideRecordPath());
+    QString fault;
+    if (!isRegularFile(setAsideRecordPath()))
+        fault = QStringLiteral("it is not a file of its own");
+    else if (!file.open(QIODevice::ReadOnly))
+        fault = file.errorString();
+    while (fault.isEmpty() && !file.atEnd()) {
+        QByteArray line = file.readLine(kLineLimit);
+        if (file.error() != QFileDevice::NoError) {
+            fault = file.errorString();
+        } else if (!line.endsWith('\n') && !file.atEnd()) {
+            fault = QStringLiteral("a line is longer than any path");
+        } else {
+            if (line.endsWith('\n'))
+                line.chop(1);
+            const QString path = QString::fromLatin1(line);
+            if (ownForm.match(path).hasMatch())
+                paths.insert(path);
+            else if (!line.isEmpty())
+                fault = QStringLiteral("a line is not a path");
+        }
+    }
+    if (!fault.isEmpty()) {
+        *isUsable = false;
+        qWarning().noquote() << QStringLiteral("The record of the set-aside attachment files %1 cannot be read (%2): "
+                                               "every ready attachment's file is compared with its checksum before "
+                                               "it is served")
+                                    .arg(setAsideRecordPath(), fault);
+        return QSet<QString>();
+    }
+    return paths;
+}
+
+void AttachmentFileStorageImpl::writeSetAsideRecord()
+{
+    // A record that names nothing for certain stays until a start with the rows has compared every ready file.
+    if (QDir::isRelativePath(m_attachmentsDir) || m_isRecordUnusable)
+        return;
+    static const QRegularExpression ownForm(QStringLiteral("^[0-9a-f]{2}/[0-9a-f]{2}/[0-9a-f]{36}$"));
+    QStringList paths;
+    for (const QString &path : std::as_const(m_setAsidePaths)) {
+        if (ownForm.match(path).hasMatch())
+            paths.append(path);
+    }
+    for (const QString &path : std::as_const(m_recordedSetAside))
+        paths.append(path);
+    for (const QSet<qint64> *ids : {&m_putBackUnchecked, &m_putBackMismatched}) {
+        for (qint64 attachmentId : *ids)
+            paths.append(attachmentFilePath(attachmentId).mid(m_attachmentsDir.size() + 1));
+    }
+    const QString parent = m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName);
+    if (paths.isEmpty()) {
+        if (isRegularFile(setAsideRecordPath()))
+            QFile::remove(setAsideRecordPath());
+        return;
+    }
+    if (!isRealFolder(parent))
+        return;
+    paths.sort();
+    paths.removeDuplicates();
+    // Written whole beside it and renamed over it: a stop in between leaves the old record or the new one.
+    const QString temporary = setAsideRecordPath() + QStringLiteral(".new");
+    QFile file(temporary);
+    QString error;
+    bool diskFull = false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write((paths.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLatin1()) < 0 || !file.flush()
+        || !FileSync::syncFile(file, &error, &diskFull) || !renameOver(temporary, setAsideRecordPath())) {
+        qWarning() << "Cannot write the record of the set-aside attachment files" << setAsideRecordPath() << ":"
+                   << (error.isEmpty() ? file.errorString() : error);
+        file.remove();
+    }
+}
+
+void AttachmentFileStorageImpl::checkPutBackFiles(const QList<Attachment> &attachments)
+{
+    for (const Attachment &attachment : attachments) {
+        const qint64 attachmentId = attachment.attachmentId();
+        const QString path = attachmentFilePath(attachmentId);
+        const QByteArray expected = attachment.fileChecksum();
+        PoolCall::run<QByteArray>(
+            AttachmentFileWorkPool::instance(), this,
+            [path] {
+                QFile file(path);
+                QCryptographicHash hash(QCryptographicHash::Sha1);
+                if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+                    return QByteArray();
+                return hash.result();
+            },
+            [this, attachmentId, expected, path](const QByteArray &actual) {
+                if (!m_putBackUnchecked.remove(attachmentId))
+                    return;
+                if (actual != expected) {
+                    m_putBackMismatched.insert(attachmentId);
+                    qWarning().noquote()
+                        << QStringLiteral("The file put back in place for the ready attachment %1 is not its own "
+                                          "(%2): its bytes do not match the attachment's checksum, and it is not "
+                                          "served")
+                               .arg(attachmentId)
+                               .arg(path);
+                }
+                if (m_putBackUnchecked.isEmpty())
+                    writeSetAsideRecord();
+            });
+    }
 }
 
 bool AttachmentFileStorageImpl::removeAttachmentFile(qint64 attachmentId)
@@ -505,6 +702,7 @@ void AttachmentFileStorageImpl::setUploadLimits(const UploadLimits &limits)
 
 void AttachmentFileStorageImpl::scanAttachmentsAtStart()
 {
+    bool isRecordUsable = true;
     if (m_startingDatabase == StartingDatabase::MadeNow) {
         // No row names a file yet: what the folder holds is somebody's (a backup restored file by file), not a
         // leftover of this database's runs.
@@ -516,8 +714,14 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                                         .arg(m_attachmentsDir);
         }
         // Known before the first upload asks: new attachments keep clear of what earlier starts set aside.
-        StartFiles unused;
-        countEarlierSetAsideAtStart(&unused);
+        indexSetAside();
+        // No row is checked by this start: what the record names waits for a start with the rows.
+        m_recordedSetAside = readSetAsideRecord(&isRecordUsable);
+        m_isRecordUnusable = !isRecordUsable;
+        writeSetAsideRecord();
+        if (!m_unreadableSetAside.isEmpty())
+            qWarning().noquote() << QStringLiteral("Attachment files left by the previous run: ")
+                    + unreadableSetAsideText();
         m_uploads->startIdleChecks();
         return;
     }
@@ -535,6 +739,8 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         return;
     }
     StartFiles files;
+    m_recordedSetAside = readSetAsideRecord(&isRecordUsable);
+    QList<Attachment> putBack;
     settleStagedFilesAtStart(&files);
     AttachmentEngine *attachments = m_engine->attachmentEngine();
     const qint64 attachmentCount = attachments->attachmentCount();
@@ -560,8 +766,20 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                         verifyChecksum(attachment.attachmentId(), nullptr, {});
                         ++resumed;
                     } else {
-                        if (attachment.attachmentState() == AttachmentState::ReadyForDownloadFromServerToClient)
+                        if (attachment.attachmentState() == AttachmentState::ReadyForDownloadFromServerToClient) {
+                            const qsizetype unserved = files.missing.size() + files.mismatched.size();
                             checkReadyFileAtStart(attachment, &files);
+                            // A file of its size put back from a set-aside folder may still be another upload's:
+                            // served once its bytes match the row's checksum.
+                            if (unserved == files.missing.size() + files.mismatched.size()
+                                && !attachment.fileChecksum().isEmpty()
+                                && (!isRecordUsable
+                                    || m_recordedSetAside.contains(attachmentFilePath(attachment.attachmentId())
+                                                                       .mid(m_attachmentsDir.size() + 1)))) {
+                                m_putBackUnchecked.insert(attachment.attachmentId());
+                                putBack.append(attachment);
+                            }
+                        }
                         m_uploads->trackAtStart(attachment);
                     }
                 }
@@ -582,9 +800,15 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
         qWarning() << "Not every attachment was found in a room at start (" << seen << "of" << attachmentCount
                    << "): attachment files that no attachment names are left where they are";
     countEarlierSetAsideAtStart(&files);
+    // The record's files are judged: what is set aside now, and what stays unchecked, make the next record.
+    m_recordedSetAside.clear();
+    m_isRecordUnusable = false;
+    writeSetAsideRecord();
+    checkPutBackFiles(putBack);
+    const QString unreadable = unreadableSetAsideText();
     if (files.placed > 0 || files.waiting > 0 || files.removed > 0 || files.setAside > 0 || !files.missing.isEmpty()
-        || !files.mismatched.isEmpty() || files.earlierSetAside > 0) {
-        const bool unserved = !files.missing.isEmpty() || !files.mismatched.isEmpty();
+        || !files.mismatched.isEmpty() || files.earlierSetAside > 0 || !unreadable.isEmpty() || !putBack.isEmpty()) {
+        const bool unserved = !files.missing.isEmpty() || !files.mismatched.isEmpty() || !unreadable.isEmpty();
         (unserved ? qWarning() : qInfo()).nospace().noquote()
             << "Attachment files left by the previous run: " << files.placed << " uploaded file(s) put in place, "
             << files.waiting << " kept in staging until they can be, " << files.removed
@@ -603,7 +827,12 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                           .arg(files.earlierSetAside)
                           .arg(files.earlierSetAsideBytes)
                           .arg(m_attachmentsDir + QLatin1Char('/') + QLatin1String(kSetAsideDirName))
-                    : QString());
+                    : QString())
+            << (unreadable.isEmpty() ? QString() : QStringLiteral("; ") + unreadable)
+            << (putBack.isEmpty() ? QString()
+                                  : QStringLiteral("; %1 ready attachment file(s) put back from set-aside folders are "
+                                                   "served once their bytes match their checksums")
+                                        .arg(putBack.size()));
     }
     m_uploads->startIdleChecks();
 }
@@ -622,21 +851,52 @@ void AttachmentFileStorageImpl::checkReadyFileAtStart(const Attachment &attachme
 
 void AttachmentFileStorageImpl::countEarlierSetAsideAtStart(StartFiles *files)
 {
+    indexSetAside();
+    files->earlierSetAside = m_earlierSetAsideFiles;
+    files->earlierSetAsideBytes = m_earlierSetAsideBytes;
+}
+
+void AttachmentFileStorageImpl::indexSetAside()
+{
+    if (m_isSetAsideIndexed)
+        return;
     for (const QString &dir : m_earlierSetAsideDirs) {
-        const QDir root(dir);
-        for (QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-             it.hasNext();) {
-            const QString path = it.next();
-            // Whatever lies there, a link too, keeps its id from new attachments.
-            m_setAsidePaths.insert(root.relativeFilePath(path));
-            struct stat status { };
-            if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
-                continue;
-            ++files->earlierSetAside;
-            files->earlierSetAsideBytes += status.st_size;
+        SetAsideWalk walk;
+        walkSetAside(dir, QString(), &walk);
+        for (const QString &path : std::as_const(walk.paths))
+            m_setAsidePaths.insert(path);
+        for (const QString &folder : std::as_const(walk.unreadable)) {
+            m_unreadableSetAside.append(folder.isEmpty() ? dir : dir + QLatin1Char('/') + folder);
+            m_unreadablePrefixes.append(folder);
         }
+        m_earlierSetAsideFiles += walk.files;
+        m_earlierSetAsideBytes += walk.bytes;
     }
     m_isSetAsideIndexed = true;
+}
+
+bool AttachmentFileStorageImpl::unreadableSetAsideHoldsEveryId() const
+{
+    // Every id's claimed copy would lie under the root or its staging folder.
+    return std::any_of(m_unreadablePrefixes.cbegin(), m_unreadablePrefixes.cend(), [](const QString &prefix) {
+        return prefix.isEmpty() || prefix == QLatin1String("staging");
+    });
+}
+
+QString AttachmentFileStorageImpl::unreadableSetAsideText() const
+{
+    if (m_unreadableSetAside.isEmpty())
+        return QString();
+    QStringList named = m_unreadableSetAside.mid(0, 20);
+    if (m_unreadableSetAside.size() > named.size())
+        named.append(QStringLiteral("…"));
+    return QStringLiteral("%1 set-aside folder(s) cannot be read (%2): %3")
+        .arg(m_unreadableSetAside.size())
+        .arg(named.join(QStringLiteral(", ")))
+        .arg(unreadableSetAsideHoldsEveryId()
+                 ? QStringLiteral("any id's file may lie there, so no new attachment is made until a start can "
+                                  "read them")
+                 : QStringLiteral("the ids whose files may lie there are not given to new attachments"));
 }
 
 void AttachmentFileStorageImpl::settleStagedFilesAtStart(StartFiles *files)
@@ -752,6 +1012,9 @@ bool AttachmentFileStorageImpl::setAside(const QString &path, StartFiles *files)
     if (files) {
         ++files->setAside;
         files->setAsideBytes += size;
+    } else {
+        // Set aside while the server runs: the next start must know it, should it be put back.
+        writeSetAsideRecord();
     }
     return true;
 }
@@ -778,9 +1041,12 @@ bool AttachmentFileStorageImpl::isFreeForNewAttachment(qint64 attachmentId)
         return true;
     // The set-aside folders change only at a start, and by this server: what they hold is known once, not looked
     // up again for every new attachment.
-    if (!m_isSetAsideIndexed) {
-        StartFiles ignored;
-        countEarlierSetAsideAtStart(&ignored);
+    indexSetAside();
+    // Not knowing what lies there is no leave to hand an id out: the turn fails with its answer, and the start's
+    // line says which folders to make readable.
+    if (unreadableSetAsideHoldsEveryId()) {
+        throw DataLayerException::at(Q_FUNC_INFO, __LINE__,
+                                     QStringLiteral("No new attachment is made: %1").arg(unreadableSetAsideText()));
     }
     const QString file = attachmentFilePath(attachmentId).mid(m_attachmentsDir.size() + 1);
     const QStringList relativePaths{file, file + QLatin1String("_thumb.png"),
@@ -797,6 +1063,13 @@ bool AttachmentFileStorageImpl::isFreeForNewAttachment(qint64 attachmentId)
                 + relative;
             break;
         }
+        for (qsizetype i = 0; i < m_unreadablePrefixes.size() && taken.isEmpty(); ++i) {
+            const QString &prefix = m_unreadablePrefixes.at(i);
+            if (relative == prefix || relative.startsWith(prefix + QLatin1Char('/')))
+                taken = m_unreadableSetAside.at(i);
+        }
+        if (!taken.isEmpty())
+            break;
     }
     if (!taken.isEmpty()) {
         // The ids refused one after another are named in one line, once a free one is found: a restore may leave

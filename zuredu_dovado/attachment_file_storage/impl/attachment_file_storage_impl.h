@@ -33,6 +33,7 @@ public:
     ~AttachmentFileStorageImpl() override;
 
     QString attachmentFilePath(qint64 attachmentId) const override;
+    QString fileRefusal(qint64 attachmentId) const override;
     bool removeAttachmentFile(qint64 attachmentId) override;
     void appendAttachmentChunk(const client_server_protocol::AppendAttachmentChunkRequest &request, QObject *context,
                                AppendChunkDone done) override;
@@ -115,6 +116,22 @@ private:
     void checkReadyFileAtStart(const Attachment &attachment, StartFiles *files);
     // At start: what the set-aside folders of earlier starts hold, counted and kept in m_setAsidePaths.
     void countEarlierSetAsideAtStart(StartFiles *files);
+    // The record, in the set-aside folder, of the files a start or a run set aside (and of those put back that are
+    // not found to be their rows' yet): the next start compares the files put back in place with their rows.
+    QString setAsideRecordPath() const;
+    // *isUsable is false where a record lies there that cannot be taken as the server's own: not a file of its own,
+    // unreadable, or holding other lines than paths. Such a record names nothing for certain.
+    QSet<QString> readSetAsideRecord(bool *isUsable) const;
+    void writeSetAsideRecord();
+    // At start: the ready attachments whose files were put back are hashed on a pool and served once they match.
+    void checkPutBackFiles(const QList<Attachment> &attachments);
+    // Walks the earlier set-aside folders once: what they hold, and the folders among them that cannot be read.
+    void indexSetAside();
+    // Whether a folder that cannot be read may hold the files of every id (a whole set-aside folder, or its
+    // staging folder), so that no id can be known free.
+    bool unreadableSetAsideHoldsEveryId() const;
+    // The set-aside folders that cannot be read and what that means for new attachments; empty when there are none.
+    QString unreadableSetAsideText() const;
     // Moves the file into this start's set-aside folder under its path relative to the attachments directory.
     bool setAside(const QString &path, StartFiles *files);
     // A new attachment's paths (its file, thumbnail and claimed copy) are its own: files found there are set aside.
@@ -148,6 +165,20 @@ private:
     // What every set-aside folder holds, by path relative to it (so to the attachments folder), once walked.
     QSet<QString> m_setAsidePaths;
     bool m_isSetAsideIndexed = false;
+    int m_earlierSetAsideFiles = 0;
+    qint64 m_earlierSetAsideBytes = 0;
+    // The set-aside folders that could not be read, and each one's path relative to its set-aside folder ("" for a
+    // whole one): an id whose file's, thumbnail's or claimed copy's path lies under one is not given out.
+    QStringList m_unreadableSetAside;
+    QStringList m_unreadablePrefixes;
+    // What the previous run's record named; the ready attachments whose files were put back and are not checked
+    // yet, and those whose files were found to be other bytes.
+    QSet<QString> m_recordedSetAside;
+    // The record could not be read: every ready file is compared with its checksum by the next start with rows, and
+    // until then the record is left as it is.
+    bool m_isRecordUnusable = false;
+    QSet<qint64> m_putBackUnchecked;
+    QSet<qint64> m_putBackMismatched;
     // The ids refused one after another so far, named in one line once a free one comes.
     qint64 m_firstRefusedId = 0;
     qint64 m_refusedIds = 0;

@@ -5,6 +5,7 @@
 
 #include "attachment_engine.h"
 #include "commit_gate.h"
+#include "data_layer_exception.h"
 #include "impl/attachment_file_storage_impl.h"
 #include "log_capture.h"
 
@@ -14,11 +15,45 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <optional>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
 using Database = AttachmentFileStorage::StartingDatabase;
+
+// While it lives, this thread reads folders as their modes say, also as root: the overrides of file access are
+// taken from its effective capabilities and given back at the end.
+class FolderModesHold
+{
+public:
+    FolderModesHold()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+        m_isReduced = ::syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~FolderModesHold()
+    {
+        if (m_isReduced)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    FolderModesHold(const FolderModesHold &) = delete;
+    FolderModesHold &operator=(const FolderModesHold &) = delete;
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_isReduced = false;
+};
 
 QByteArray sha1Of(const QByteArray &data)
 {
@@ -44,12 +79,15 @@ protected:
         return m_attachmentsDir + QLatin1Char('/')
             + QLatin1String(attachment_file_storage_impl::AttachmentFileStorageImpl::kSetAsideDirName);
     }
-    // The contents of every file set aside so far.
+    // The contents of every file set aside so far (in the start's folders, not the record beside them).
     QByteArrayList setAsideContents() const
     {
         QByteArrayList contents;
-        for (QDirIterator it(setAsideRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-            contents.append(fileContent(it.next()));
+        for (QDirIterator it(setAsideRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            if (QFileInfo(path).path() != setAsideRoot())
+                contents.append(fileContent(path));
+        }
         return contents;
     }
     // A regular file where the attachment's first hash folder must be: its file cannot be put in place.
@@ -370,6 +408,106 @@ TEST_F(StartLeftoversFixture, TheIdsPassedOverForFilesInTheWayAreNamedInOneLine)
     ASSERT_EQ(warnings.size(), 1) << warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(warnings.first().startsWith(QStringLiteral("Attachment ids 1 to 27 are not given to new attachments")))
         << warnings.first().toStdString();
+}
+
+// A set-aside folder that cannot be read may hold any of the ids whose files would lie under it: those are never
+// handed out, and where that is every id (a whole set-aside folder) no attachment is made at all, with the start's
+// line naming the folder either way.
+TEST_F(StartLeftoversFixture, AnUnreadableSetAsideFolderKeepsItsIdsFromNewAttachments)
+{
+    const QString earlier = m_attachmentsDir + QStringLiteral("/set-aside/2026-01-01T00-00-00.000Z");
+    const QString hashFolder = filePath(3).mid(m_attachmentsDir.size() + 1, 2);
+    const struct {
+        const char *name;
+        Database database;
+        QString unreadable;
+        bool noneFree;
+    } cases[] = {
+        {"a hash folder, found by a start of an existing database", Database::Existing,
+         earlier + QLatin1Char('/') + hashFolder, false},
+        {"a whole set-aside folder, found by a start that made its database", Database::MadeNow, earlier, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        deleteStorage();
+        QDir(m_attachmentsDir + QStringLiteral("/set-aside")).removeRecursively();
+        ASSERT_TRUE(plant(earlier + QLatin1Char('/') + filePath(3).mid(m_attachmentsDir.size() + 1), "set aside"));
+        ASSERT_EQ(::chmod(QFile::encodeName(c.unreadable).constData(), 0), 0);
+        {
+            const FolderModesHold hold;
+            LogCapture log(QtWarningMsg);
+            createStorage(c.database);
+            processEvents();
+            const QStringList warnings = log.messages(QtWarningMsg);
+            const bool named = std::any_of(warnings.cbegin(), warnings.cend(), [&](const QString &line) {
+                return line.contains(QStringLiteral("cannot be read (%1)").arg(c.unreadable));
+            });
+            EXPECT_TRUE(named) << warnings.join(QLatin1Char('\n')).toStdString();
+            if (c.noneFree) {
+                EXPECT_THROW(uploadingAttachment(5, sha1Of("fresh")), DataLayerException);
+            } else {
+                for (int i = 0; i < 5; ++i) {
+                    const qint64 id = uploadingAttachment(5, sha1Of("fresh")).attachmentId();
+                    EXPECT_NE(filePath(id).mid(m_attachmentsDir.size() + 1, 2), hashFolder) << id;
+                }
+            }
+        }
+        ::chmod(QFile::encodeName(c.unreadable).constData(), 0700);
+    }
+}
+
+// The record of the set-aside paths is the start's only word on which files were put back. One that lies there yet
+// cannot be taken as the server's own (unreadable, a link, a folder, other lines than paths) says nothing either way:
+// every ready file is then compared with its checksum before it is served, a stranger's bytes of the right size
+// are refused, and the attachment's own bytes are served once checked.
+TEST_F(StartLeftoversFixture, ARecordOfSetAsidePathsThatCannotBeReadLeavesNoPutBackFileUnchecked)
+{
+    const QByteArray own("the attachment's own bytes");
+    const QByteArray stranger("another upload's bytes....");
+    ASSERT_EQ(own.size(), stranger.size());
+    const qint64 putBack = uploadingAttachment(own.size(), sha1Of(own)).attachmentId();
+    const qint64 untouched = uploadingAttachment(own.size(), sha1Of(own)).attachmentId();
+    for (qint64 id : {putBack, untouched})
+        engine()->attachmentEngine()->updateAttachmentState(id, AttachmentState::ReadyForDownloadFromServerToClient);
+    ASSERT_TRUE(settle());
+    const QString record = setAsideRoot() + QStringLiteral("/recorded-paths");
+    const QByteArray naming = filePath(putBack).mid(m_attachmentsDir.size() + 1).toLatin1() + '\n';
+    const QString elsewhere = m_dir.filePath(QStringLiteral("record-elsewhere"));
+    const struct {
+        const char *name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"unreadable", [&] { return plant(record, naming) && ::chmod(QFile::encodeName(record).constData(), 0) == 0; }},
+        {"a link to a record elsewhere",
+         [&] { return QDir().mkpath(setAsideRoot()) && plant(elsewhere, "") && QFile::link(elsewhere, record); }},
+        {"a folder", [&] { return QDir().mkpath(record); }},
+        {"other lines than paths", [&] { return plant(record, "garbage\n"); }},
+        {"a line past any path's length", [&] { return plant(record, QByteArray(1 << 20, 'a') + '\n' + naming); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        deleteStorage();
+        QDir(setAsideRoot()).removeRecursively();
+        ASSERT_TRUE(plant(filePath(putBack), stranger));
+        ASSERT_TRUE(plant(filePath(untouched), own));
+        ASSERT_TRUE(c.make());
+        {
+            const FolderModesHold hold;
+            LogCapture log(QtWarningMsg);
+            createStorage();
+            processEvents();
+            ASSERT_TRUE(settle());
+            EXPECT_FALSE(m_storage->fileRefusal(putBack).isEmpty());
+            ASSERT_TRUE(waitFor([&] { return m_storage->fileRefusal(untouched).isEmpty(); }));
+            EXPECT_TRUE(m_storage->fileRefusal(putBack).contains(QStringLiteral("does not match")))
+                << m_storage->fileRefusal(putBack).toStdString();
+            const QStringList warnings = log.messages(QtWarningMsg);
+            EXPECT_TRUE(std::any_of(warnings.cbegin(), warnings.cend(), [&](const QString &line) {
+                return line.contains(record);
+            })) << warnings.join(QLatin1Char('\n')).toStdString();
+        }
+        ::chmod(QFile::encodeName(record).constData(), 0600);
+    }
 }
 
 } // namespace

@@ -20,6 +20,49 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dlfcn.h>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+namespace webapi_files_upload_test {
+
+// The syncs of copies in this staging folder (its real path, ending in "/"), after the first `syncsBeforeFull`,
+// fail as a full disk fails them.
+std::mutex g_fullDiskLock;
+std::string g_fullStaging;
+int g_syncsBeforeFull = 0;
+
+bool isFullDiskSync(int fd)
+{
+    char link[64];
+    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t length = ::readlink(link, target, sizeof(target));
+    const std::lock_guard<std::mutex> lock(g_fullDiskLock);
+    if (g_fullStaging.empty() || length <= 0 || std::string(target, size_t(length)).rfind(g_fullStaging, 0) != 0)
+        return false;
+    return g_syncsBeforeFull-- <= 0;
+}
+
+} // namespace webapi_files_upload_test
+
+// Every fsync of the test program passes here, on whichever thread; all but the chosen ones go to the system.
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const auto system = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    if (webapi_files_upload_test::isFullDiskSync(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return system(fd);
+}
 
 using namespace http_request_processor_impl;
 
@@ -598,6 +641,57 @@ TEST_F(WebApiFilesUploadTest, AFileRecordThatFailsAmongOthersIsAnsweredByWhatIsS
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().attachmentState().value(), AttachmentState::ReadyForDownloadFromServerToClient);
     EXPECT_EQ(storedFile(stored.first().attachmentId()), QByteArray("a"));
+}
+
+// The second room's copies find the disk full once the first room's message and files are committed: the answer
+// is the 202 that names the room stored, not the 507 that would have the browser post both again, and nothing is
+// stored twice or in the second room.
+TEST_F(WebApiFilesUploadTest, ASecondRoomThatFindsTheDiskFullIsAnsweredWithTheRoomStored)
+{
+    using namespace webapi_files_upload_test;
+    finishTurn();
+    // The attachments folder holds the hash folders, two levels above each file.
+    const QString attachments =
+        server()->attachmentFileStorage()->attachmentFilePath(1).section(QLatin1Char('/'), 0, -4);
+    ASSERT_TRUE(QDir().mkpath(attachments));
+    ASSERT_EQ(QFileInfo(attachments).canonicalFilePath(), attachments);
+    {
+        const std::lock_guard<std::mutex> lock(g_fullDiskLock);
+        g_fullStaging = QFile::encodeName(attachments + QStringLiteral("/staging/")).toStdString();
+        g_syncsBeforeFull = 2;
+    }
+    const auto diskBack = [] {
+        const std::lock_guard<std::mutex> lock(g_fullDiskLock);
+        g_fullStaging.clear();
+    };
+    const auto diskBackAtTheEnd = qScopeGuard(diskBack);
+    LogCapture log(QtWarningMsg);
+    const Reply reply =
+        upload(sharePath(QStringLiteral("?roomId=%1&roomId=%2").arg(m_one).arg(m_three)),
+               {jsonPart(R"({"content":"full disk"})"), filePart("a.txt", "first"), filePart("b.txt", "second")},
+               m_annSession);
+    diskBack();
+    EXPECT_EQ(reply.status, 202) << reply.body.constData();
+    EXPECT_EQ(reply.json.value(QStringLiteral("storedRoomIds")).toArray(), QJsonArray({m_one}));
+    EXPECT_TRUE(reply.json.value(QStringLiteral("notReadyFileNames")).toArray().isEmpty());
+    EXPECT_TRUE(log.messages(QtWarningMsg).join(QLatin1Char('\n')).contains(QStringLiteral("The disk is full")));
+    finishTurn();
+    const TextMessage stored = latestOfAnn(m_one);
+    EXPECT_EQ(stored.text(), QStringLiteral("full disk"));
+    EXPECT_TRUE(latestOfAnn(m_three).isNull());
+    const QList<Attachment> files = attachmentsOf(stored.textMessageId());
+    ASSERT_EQ(files.size(), 2);
+    for (const Attachment &file : files) {
+        EXPECT_EQ(file.attachmentState().value(), AttachmentState::ReadyForDownloadFromServerToClient);
+        EXPECT_EQ(storedFile(file.attachmentId()), file.fileName() == QStringLiteral("a.txt") ? "first" : "second");
+    }
+    // One message of the upload, with its two files: nothing of it stored twice, and no copy left in staging.
+    const QList<TextMessage> messages =
+        engine()->textMessageEngine()->textMessagesByRoomIdAfterTextMessageId(m_one, 0, 1000).textMessages();
+    EXPECT_EQ(std::count_if(messages.cbegin(), messages.cend(),
+                            [](const TextMessage &m) { return m.text() == QStringLiteral("full disk"); }),
+              1);
+    EXPECT_TRUE(QDir(attachments + QStringLiteral("/staging")).isEmpty(QDir::Files | QDir::Hidden));
 }
 
 // The message and its files are committed; the write that marks the second file ready fails. That file is stored

@@ -8,6 +8,7 @@
 #include "own_server.h"
 #include "test_timing.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include <QtEndian>
 
 namespace e2e_restore_order {
 namespace {
@@ -243,7 +246,9 @@ TEST(E2eRestoreOrderTest, UploadsBetweenTheTwoCopiesKeepTheirIdsThroughARestoreA
     rows[6] = QByteArray(6000, 'x');
     rows[7] = QByteArray(7000, 'x');
     EXPECT_EQ(rowsServingOthers(server, rows), QString()) << server.output().toStdString();
-    EXPECT_EQ(webDownload(server, 6).first, 200);
+    // Put back, it is served once its bytes are found to be its row's.
+    EXPECT_TRUE(E2eClient::waitFor([&] { return webDownload(server, 6).first == 200; }, waitCeilingMs(20000)))
+        << server.output().toStdString();
     // A new upload on the later database takes no id whose file was set aside.
     const QList<qint64> later = postFiles(server, 1, {QByteArray(100, 'n')});
     ASSERT_EQ(later.size(), 1);
@@ -361,6 +366,78 @@ TEST(E2eRestoreOrderTest, ReadyRowsWhoseFileIsMissingOrNotTheirsAreNamedAndNotSe
     EXPECT_EQ(webDownload(server, 2).first, 409);
     EXPECT_EQ(webDownload(server, 3), std::make_pair(200, QByteArray("third")));
     EXPECT_TRUE(server.stop()) << server.lastOutput().toStdString();
+}
+
+} // namespace
+} // namespace e2e_restore_order
+
+namespace e2e_restore_order {
+namespace {
+
+// Where the storage keeps the file of an attachment, relative to its attachments folder.
+QString placeOf(qint64 attachmentId)
+{
+    uchar idBytes[8];
+    qToLittleEndian<qint64>(attachmentId, idBytes);
+    const QString hex = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArrayView(idBytes, sizeof(idBytes)), QCryptographicHash::Sha1).toHex());
+    return hex.left(2) + QLatin1Char('/') + hex.mid(2, 2) + QLatin1Char('/') + hex.mid(4);
+}
+
+// A restore sets aside the files of rows 2 and 3, which its database does not have; with the later database back,
+// row 2's own file is put back and another file of row 3's size lies at row 3's place. Each start after that serves
+// row 2 once its bytes match its checksum and never serves row 3's other bytes.
+TEST(E2eRestoreOrderTest, AFilePutBackFromSetAsideIsServedOnlyOnceItsBytesMatchItsRow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString storage = dir.filePath(QStringLiteral("storage"));
+    OwnServer server(storage);
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    ASSERT_EQ(postFiles(server, 0, {"aaaaa"}), QList<qint64>{1});
+    ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
+    ASSERT_TRUE(shell(QStringLiteral("cp '%1' '%2/backup.db'").arg(server.database(), storage)));
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    ASSERT_EQ(postFiles(server, 1, {"bbbbb", "ccccc"}), (QList<qint64>{2, 3}));
+    ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
+
+    // The restored database, which has row 1 only: the start sets the files of rows 2 and 3 aside.
+    ASSERT_TRUE(shell(QStringLiteral("cd '%1' && mv zuredu_dovado_database_v9.db later.db && mv backup.db "
+                                     "zuredu_dovado_database_v9.db && rm -f zuredu_dovado_database_v9.db-wal "
+                                     "zuredu_dovado_database_v9.db-shm")
+                          .arg(storage)));
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    EXPECT_TRUE(E2eClient::waitFor(
+        [&] { return server.output().contains(QStringLiteral("2 file(s) of 10 bytes that no attachment names")); },
+        waitCeilingMs(20000)))
+        << server.output().toStdString();
+    ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
+
+    // The later database back; row 2's file put back, and five other bytes at row 3's place.
+    const QString attachments = server.attachmentsDir();
+    ASSERT_TRUE(shell(QStringLiteral("cd '%1' && mv later.db zuredu_dovado_database_v9.db && cd attachments && "
+                                     "mv set-aside/*/%2 %2")
+                          .arg(storage, placeOf(2))));
+    ASSERT_TRUE(plant(attachments + QLatin1Char('/') + placeOf(3), "zzzzz"));
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(server.start()) << server.output().toStdString();
+        EXPECT_TRUE(E2eClient::waitFor(
+            [&] {
+                return server.output().contains(
+                    QStringLiteral("The file put back in place for the ready attachment 3 is not its own"));
+            },
+            waitCeilingMs(20000)))
+            << server.output().toStdString();
+        EXPECT_TRUE(server.output().contains(QStringLiteral("ready attachment file(s) put back from set-aside")))
+            << server.output().toStdString();
+        EXPECT_TRUE(E2eClient::waitFor([&] { return webDownload(server, 2).first == 200; }, waitCeilingMs(20000)));
+        EXPECT_EQ(webDownload(server, 2), std::make_pair(200, QByteArray("bbbbb")));
+        EXPECT_EQ(webDownload(server, 3).first, 409);
+        EXPECT_EQ(webDownload(server, 1), std::make_pair(200, QByteArray("aaaaa")));
+        ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
+    }
 }
 
 } // namespace

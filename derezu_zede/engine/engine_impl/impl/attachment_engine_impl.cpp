@@ -70,9 +70,8 @@ Attachment AttachmentEngineImpl::createAttachment(qint64 textMessageId, const QS
     }
     AttachmentDao *dao = m_storage->attachmentDao();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    qint64 attachmentId = dao->nextAttachmentId();
-    while (!isFreeForNewAttachment(attachmentId))
-        attachmentId = dao->nextAttachmentId();
+    const qint64 attachmentId =
+        dao->nextAttachmentId([this](qint64 candidate) { return isFreeForNewAttachment(candidate); });
     const Attachment attachment(attachmentId, textMessage.textMessageId(), textMessage.roomId(),
                                 AttachmentState::Initial, fileName, fileSize, QByteArray(), AttachmentProperties(), now,
                                 now);

@@ -23,6 +23,11 @@ qint64 AttachmentCache::nextAttachmentId()
     return m_wrapped->nextAttachmentId();
 }
 
+qint64 AttachmentCache::nextAttachmentId(const std::function<bool(qint64)> &isFree)
+{
+    return m_wrapped->nextAttachmentId(isFree);
+}
+
 void AttachmentCache::insertAttachment(const Attachment &attachment)
 {
     m_wrapped->insertAttachment(attachment);

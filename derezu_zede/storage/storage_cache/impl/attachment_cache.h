@@ -19,6 +19,7 @@ public:
     ~AttachmentCache() override;
 
     qint64 nextAttachmentId() override;
+    qint64 nextAttachmentId(const std::function<bool(qint64)> &isFree) override;
     void insertAttachment(const Attachment &attachment) override;
     void updateAttachment(const Attachment &attachment) override;
     void deleteAttachmentByAttachmentId(qint64 attachmentId) override;

@@ -70,6 +70,11 @@ qint64 AttachmentDaoImpl::nextAttachmentId()
     return m_context->nextId(EntityType::Attachment);
 }
 
+qint64 AttachmentDaoImpl::nextAttachmentId(const std::function<bool(qint64)> &isFree)
+{
+    return m_context->nextId(EntityType::Attachment, isFree);
+}
+
 void AttachmentDaoImpl::insertAttachment(const Attachment &attachment)
 {
     SQLiteStatementCursor cursor(m_context->statement(kInsert));

@@ -14,6 +14,7 @@ public:
     explicit AttachmentDaoImpl(DaoContext *context);
 
     qint64 nextAttachmentId() override;
+    qint64 nextAttachmentId(const std::function<bool(qint64)> &isFree) override;
     void insertAttachment(const Attachment &attachment) override;
     void updateAttachment(const Attachment &attachment) override;
     void deleteAttachmentByAttachmentId(qint64 attachmentId) override;

@@ -50,6 +50,11 @@ qint64 DaoContext::nextId(EntityType entityType)
     return m_idCounter->nextId(entityType);
 }
 
+qint64 DaoContext::nextId(EntityType entityType, const std::function<bool(qint64)> &isFree)
+{
+    return m_idCounter->nextId(entityType, isFree);
+}
+
 AtomicWrite::AtomicWrite(DaoContext *context)
     : m_context(context)
     , m_isOutermost(context->m_atomicWriteDepth == 0)

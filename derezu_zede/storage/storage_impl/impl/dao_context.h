@@ -27,6 +27,7 @@ public:
     // One index per column: IDX_<table>_<column>.
     void createIndexes(const QString &tableName, const QStringList &columnNames);
     qint64 nextId(EntityType entityType);
+    qint64 nextId(EntityType entityType, const std::function<bool(qint64)> &isFree);
 
 private:
     friend class AtomicWrite;

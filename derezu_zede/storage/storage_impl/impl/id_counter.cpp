@@ -21,6 +21,11 @@ IdCounter::IdCounter(StatementCache *statementCache)
 
 qint64 IdCounter::nextId(EntityType entityType)
 {
+    return nextId(entityType, {});
+}
+
+qint64 IdCounter::nextId(EntityType entityType, const std::function<bool(qint64)> &isFree)
+{
     const qint32 type = qint32(entityType);
     qint64 nextId = 0;
     bool found = false;
@@ -32,6 +37,12 @@ qint64 IdCounter::nextId(EntityType entityType)
             found = true;
         }
     }
+    if (!found)
+        nextId = 1;
+    if (isFree) {
+        while (!isFree(nextId))
+            ++nextId;
+    }
     if (found) {
         SQLiteStatementCursor cursor(m_statementCache->statement(kUpdateNextId));
         cursor.bindNextInt64(nextId + 1);
@@ -41,9 +52,9 @@ qint64 IdCounter::nextId(EntityType entityType)
     }
     SQLiteStatementCursor cursor(m_statementCache->statement(kInsertNextId));
     cursor.bindNextInt(type);
-    cursor.bindNextInt64(2);
+    cursor.bindNextInt64(nextId + 1);
     cursor.exec();
-    return 1;
+    return nextId;
 }
 
 } // namespace storage_impl

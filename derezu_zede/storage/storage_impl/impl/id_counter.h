@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <functional>
+
 namespace storage_impl {
 
 class StatementCache;
@@ -24,6 +26,9 @@ public:
     explicit IdCounter(StatementCache *statementCache);
 
     qint64 nextId(EntityType entityType);
+    // The first id from the counter on that isFree takes; the ids it passes over are never handed out, and the
+    // counter is written once however many they are.
+    qint64 nextId(EntityType entityType, const std::function<bool(qint64)> &isFree);
 
 private:
     StatementCache *m_statementCache;

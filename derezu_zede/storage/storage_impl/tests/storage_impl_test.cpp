@@ -184,6 +184,39 @@ TEST_F(StorageImplIdCounterTest, KindsCountIndependentlyFromOneAndNeverRepeat)
               QStringList({"1|4", "2|2", "3|2", "5|2", "6|2"}));
 }
 
+// Ids refused one after another (files in their places after a restore) cost one write of the counter, not one
+// each, and are never handed out again.
+TEST_F(StorageImplIdCounterTest, IdsPassedOverAreSkippedWithOneWriteOfTheCounter)
+{
+    execDirect("CREATE TABLE COUNTER_WRITES (N INTEGER)");
+    execDirect("CREATE TRIGGER COUNTED_UPDATE AFTER UPDATE ON ID_COUNTER BEGIN "
+               "INSERT INTO COUNTER_WRITES VALUES (1); END");
+    execDirect("CREATE TRIGGER COUNTED_INSERT AFTER INSERT ON ID_COUNTER BEGIN "
+               "INSERT INTO COUNTER_WRITES VALUES (1); END");
+    // The counter's first id (no row for it yet), then an id from its stored row.
+    const struct {
+        qint64 first;
+        qint64 free;
+    } cases[] = {{1, 5001}, {5002, 7000}};
+    qint64 writes = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        QList<qint64> asked;
+        const qint64 id = m_storage->attachmentDao()->nextAttachmentId([&](qint64 candidate) {
+            asked.append(candidate);
+            return candidate >= c.free;
+        });
+        finishTurn();
+        EXPECT_EQ(id, c.free);
+        EXPECT_EQ(asked.size(), c.free - c.first + 1);
+        EXPECT_EQ(asked.value(0), c.first);
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM COUNTER_WRITES")), ++writes);
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT NEXT_ENTITY_ID FROM ID_COUNTER WHERE ENTITY_TYPE = 5")), c.free + 1);
+    }
+    EXPECT_EQ(m_storage->attachmentDao()->nextAttachmentId(), 7001);
+    finishTurn();
+}
+
 using StorageImplTransactionTest = StorageFixture;
 
 TEST_F(StorageImplTransactionTest, WritesOfOneTurnShareOneTransactionAndReadsOpenNone)

@@ -136,6 +136,11 @@ void GetAttachmentJsonRequestHandler::sendAttachmentFile(const Attachment &attac
                                        .arg(attachment.fileSize())));
         return;
     }
+    const QString refusal = server()->attachmentFileStorage()->fileRefusal(attachment.attachmentId());
+    if (!refusal.isEmpty()) {
+        sendAndFinish(JsonResponse(409, refusal));
+        return;
+    }
     HttpResponse *response = finishWithOwnAnswer();
     if (!response)
         return;

@@ -72,6 +72,11 @@ Response *AttachmentChunkRequestHandler::handle()
                                   .arg(attachment.fileSize())),
                 m_request.attachmentId(), m_request.dataChunkOffset(), QByteArray());
         }
+        const QString refusal = m_server->attachmentFileStorage()->fileRefusal(attachment.attachmentId());
+        if (!refusal.isEmpty()) {
+            return new AttachmentChunkResponse(m_request.requestId(), ResponseError(refusal), m_request.attachmentId(),
+                                               m_request.dataChunkOffset(), QByteArray());
+        }
     }
     const AttachmentChunkRequest request(
         m_request.requestId(), m_request.attachmentId(), m_request.dataChunkOffset(),
