@@ -14,9 +14,12 @@ void PendingClearings::load(qint64 roomId, qint64 firstTextMessageId, qint64 las
 void PendingClearings::onStored(qint64 roomId, qint64 firstTextMessageId, qint64 lastTextMessageId)
 {
     const Mark mark(roomId, firstTextMessageId, lastTextMessageId);
-    if (!m_marks->insert(mark).second)
-        return;
-    CommitGate::afterCommit([] {}, [marks = m_marks, mark] { marks->erase(mark); });
+    // The held steps replay the turn's storings and removals in order at its commit, so a clearing removed and
+    // stored again in one turn is there after it. A rollback takes away only one that was not there before.
+    const bool isNew = m_marks->insert(mark).second;
+    CommitGate::afterCommit([marks = m_marks, mark] { marks->insert(mark); },
+                            isNew ? CommitGate::Action([marks = m_marks, mark] { marks->erase(mark); })
+                                  : CommitGate::Action());
 }
 
 void PendingClearings::onRemoved(qint64 roomId, qint64 firstTextMessageId, qint64 lastTextMessageId)

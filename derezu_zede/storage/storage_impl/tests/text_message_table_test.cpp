@@ -321,3 +321,19 @@ TEST_F(StorageImplTextMessageTableTest, AClearingHidesItsRangeFromItsStoringToIt
     finishTurn();
     EXPECT_EQ(seenInRoom(), QList<qint64>{cleared});
 }
+
+// A clearing removed and stored again within one turn is stored when the turn commits: its range stays hidden.
+TEST_F(StorageImplTextMessageTableTest, AClearingRemovedAndStoredAgainInOneTurnKeepsHidingItsRange)
+{
+    const qint64 cleared = insertTextMessage(m_anna, m_room).textMessageId();
+    const EntityIdRange range(cleared, cleared);
+    dao()->insertChatHistoryClearing(m_room, range);
+    finishTurn();
+
+    dao()->deleteChatHistoryClearing(m_room, range);
+    dao()->insertChatHistoryClearing(m_room, range);
+    finishTurn();
+    ASSERT_EQ(dao()->selectChatHistoryClearings().size(), 1);
+    EXPECT_TRUE(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100).isEmpty());
+    EXPECT_TRUE(dao()->selectTextMessagesByTextMessageIds({cleared}).isEmpty());
+}
