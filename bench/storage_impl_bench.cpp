@@ -110,6 +110,37 @@ void BM_PageLargeRoom(benchmark::State &state)
 }
 BENCHMARK(BM_PageLargeRoom)->Unit(benchmark::kMicrosecond);
 
+// Reads that visit every message of a large room and keep little of each (its authors; the count of all messages),
+// while a stored clearing is pending: state.range(0) 0: nowhere, 1: in another room, 2: of this room's first 100
+// messages.
+void BM_ReadLargeRoomWhileAClearingIsPending(benchmark::State &state)
+{
+    const int messages = roomMessageCount();
+    BenchStorage bench;
+    TextMessageDao *dao = bench.storage->textMessageDao();
+    qint64 firstId = 0;
+    for (int i = 0; i < messages; ++i) {
+        const TextMessage message = bench.nextMessage();
+        if (i == 0)
+            firstId = message.textMessageId();
+        dao->insertTextMessage(message);
+        if (i % 10000 == 9999)
+            bench_support::finishTurn();
+    }
+    if (state.range(0) == 1)
+        dao->insertChatHistoryClearing(bench.roomId + 1000, EntityIdRange(firstId, firstId + 99));
+    else if (state.range(0) == 2)
+        dao->insertChatHistoryClearing(bench.roomId, EntityIdRange(firstId, firstId + 99));
+    bench_support::finishTurn();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dao->selectDistinctUserIdsByRoomId(bench.roomId));
+        benchmark::DoNotOptimize(dao->selectTextMessageCount());
+    }
+    state.SetItemsProcessed(state.iterations() * messages);
+    state.counters["room_messages"] = messages;
+}
+BENCHMARK(BM_ReadLargeRoomWhileAClearingIsPending)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // Marking a room as read for one more member, where each of its 100 messages was read by 10,000 members.
 void BM_MarkRoomAsReadAmong10000Readers(benchmark::State &state)
 {

@@ -38,6 +38,8 @@ constexpr int kMessages = 100000;
 constexpr qint64 kAnswerBoundMsec = 1000;
 // Another user's pings while the rows go, a batch a turn.
 constexpr qint64 kPingP99BoundMsec = 250;
+// The rule: another user's round trip within 100 ms of his own just before the clearing.
+constexpr qint64 kLatencyBoundMsec = 100;
 
 class E2eLargeClearingTest : public ::testing::Test
 {
@@ -165,6 +167,7 @@ TEST_F(E2eLargeClearingTest, IsAnsweredAtOnceAndTheOthersAreServedWhileItsRowsGo
     EXPECT_LE(answerMsec, boundMsec(kAnswerBoundMsec));
     EXPECT_TRUE(allAnswered);
     EXPECT_TRUE(latencyHeld(before, during, {kPingP99BoundMsec}));
+    EXPECT_LE(during.p99Msec, before.p99Msec + boundMsec(kLatencyBoundMsec));
 }
 
 TEST_F(E2eLargeClearingTest, AKillBeforeItsRowsAreGoneKeepsTheRangeClearedAndTheStartFinishesIt)

@@ -194,6 +194,8 @@ void RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRange &range)
         return;
     }
     qDebug() << "Start clearing chat history in:" << room.toString();
+    QElapsedTimer turn;
+    turn.start();
 
     TextMessageDao *textMessageDao = m_storage->textMessageDao();
     const EntityIdRange idRange = textMessageDao->selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(roomId, range);
@@ -212,7 +214,7 @@ void RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRange &range)
         m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(roomId).userIds().values();
     const ChatHistoryClearedEngineEvent event(roomId, QList<qint64>(), usersToNotify);
     emit engineEvent(event);
-    startClearingBatchesAfterCommit();
+    startClearingBatchesAfterCommit(turn);
 }
 
 void RoomEngineImpl::resumeChatHistoryClearings()
@@ -267,16 +269,16 @@ void RoomEngineImpl::removeNextClearedBatch()
         qCritical().noquote() << "Removing the rows of a cleared chat history stopped:" << exception.toString();
         return;
     }
-    startClearingBatchesAfterCommit();
+    startClearingBatchesAfterCommit(slice);
 }
 
-void RoomEngineImpl::startClearingBatchesAfterCommit()
+void RoomEngineImpl::startClearingBatchesAfterCommit(const QElapsedTimer &turn)
 {
     // A turn whose commit fails is rolled back, and its batch would only fail again in the next turn, and the next:
     // the batches stop instead, as after a write that fails.
-    CommitGate::afterCommit([engine = QPointer<RoomEngineImpl>(this)] {
+    CommitGate::afterCommit([engine = QPointer<RoomEngineImpl>(this), turn] {
         if (engine)
-            engine->m_clearingTimer.start();
+            engine->m_clearingTimer.start(int(qMin(turn.elapsed(), kClearingPauseCapMsec)));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "room_engine.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 class Engine;
@@ -47,13 +48,17 @@ private:
     // One turn's batches of the rows that stored clearings hide, until the turn's budget is spent; a clearing's
     // mark goes when none of its rows is left.
     void removeNextClearedBatch();
-    // The next turn's batches, once this turn's writes are committed; none when they are rolled back.
-    void startClearingBatchesAfterCommit();
+    // The next turn's batches, once this turn's writes are committed; none when they are rolled back. turn: since
+    // when this turn has been running.
+    void startClearingBatchesAfterCommit(const QElapsedTimer &turn);
 
     // A turn removes batches of rows while it has spent less than its budget: however large the cleared range,
-    // the others' requests wait for one turn of a few milliseconds at most.
-    static constexpr int kClearedRowsPerBatch = 100;
-    static constexpr qint64 kClearingSliceBudgetMsec = 10;
+    // the others' requests wait for one turn of a few milliseconds at most. Between two turns the main thread is
+    // left to the others for as long as the last one took with its commit, so the removal takes at most half of it
+    // whatever the machine's speed, and requests that came meanwhile are all served before the next turn.
+    static constexpr int kClearedRowsPerBatch = 50;
+    static constexpr qint64 kClearingSliceBudgetMsec = 5;
+    static constexpr qint64 kClearingPauseCapMsec = 200;
 
     Storage *m_storage;
     Engine *m_engine;

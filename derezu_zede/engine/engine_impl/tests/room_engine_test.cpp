@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 #include "log_capture.h"
+#include "test_timing.h"
 
 #include "attachment_engine_events.h"
 #include "engine_text.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,15 @@
 #include <functional>
 
 namespace {
+// Runs the event loop until done holds: the removal of a cleared range comes in turns with pauses between them.
+bool runTurnsUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < waitCeilingMs(10000))
+        processEventsOrSleep(10);
+    return done();
+}
 
 class RoomEngineTest : public EngineFixture
 {
@@ -336,8 +347,7 @@ TEST_F(RoomEngineTest, ClearingHistoryTakesTheTopLevelMessagesOfTheRangeWithThei
 
     // The rows, tasks and files go in later turns.
     events().clear();
-    for (int turn = 0; turn < 100 && count(QStringLiteral("CHAT_HISTORY_CLEARING")) > 0; ++turn)
-        QCoreApplication::processEvents();
+    runTurnsUntil([&] { return count(QStringLiteral("CHAT_HISTORY_CLEARING")) == 0; });
     EXPECT_EQ(count(QStringLiteral("CHAT_HISTORY_CLEARING")), 0);
     EXPECT_EQ(events().names(),
               (QStringList{"AttachmentUploadTaskDeletedEngineEvent", "AttachmentDownloadTaskDeletedEngineEvent",
@@ -413,8 +423,7 @@ TEST_F(RoomEngineTest, ABatchTurnThatCannotBeStoredUndoesItselfAndStops)
         LogCapture log(QtCriticalMsg);
 
         rooms()->clearChatHistory(roomId, TimeRange(0, 2000));
-        for (int turn = 0; turn < 1000 && rolledBack.isEmpty(); ++turn)
-            QCoreApplication::processEvents();
+        runTurnsUntil([&] { return !rolledBack.isEmpty(); });
         EXPECT_EQ(rolledBack.count(), 1);
         // Further turns: no batch runs again while nothing changes.
         for (int turn = 0; turn < 2000 && rolledBack.count() < 2; ++turn)
@@ -432,8 +441,7 @@ TEST_F(RoomEngineTest, ABatchTurnThatCannotBeStoredUndoesItselfAndStops)
 
         execDirect("DROP TRIGGER FAULT");
         rooms()->resumeChatHistoryClearings();
-        for (int turn = 0; turn < 1000 && count(QStringLiteral("CHAT_HISTORY_CLEARING")) > 0; ++turn)
-            QCoreApplication::processEvents();
+        runTurnsUntil([&] { return count(QStringLiteral("CHAT_HISTORY_CLEARING")) == 0; });
         finishTurn();
         EXPECT_EQ(queryInt("SELECT COUNT(*) FROM TEXT_MESSAGE" + inRoom), 0);
         EXPECT_EQ(queryInt("SELECT COUNT(*) FROM ATTACHMENT" + inRoom), 0);

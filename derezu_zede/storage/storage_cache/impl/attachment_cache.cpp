@@ -116,8 +116,18 @@ FlatSet<qint64> AttachmentCache::selectAllAttachmentIdsByTextMessageIds(const QL
 
 void AttachmentCache::deleteAttachmentsByTextMessageIds(const QList<qint64> &textMessageIds)
 {
-    clear();
+    // Only what goes is dropped: the removal of a cleared history's rows comes a batch a turn, and emptying the
+    // whole cache at each would make every other room's reads go to the database meanwhile. The rooms' maps and
+    // checksums hold only attachments that reads see; those that a clearing hides are in none of them.
+    const FlatSet<qint64> attachmentIds = m_wrapped->selectAllAttachmentIdsByTextMessageIds(textMessageIds);
+    const AttachmentSet seen =
+        attachmentIds.isEmpty() ? AttachmentSet() : m_wrapped->selectAttachmentsByAttachmentIds(attachmentIds.values());
     m_wrapped->deleteAttachmentsByTextMessageIds(textMessageIds);
+    for (const Attachment &attachment : seen.attachments()) {
+        m_attachmentIdToLastModifiedCache.onDeleted(attachment);
+        m_attachmentSummaryChecksumCache.onDeleted(attachment);
+    }
+    m_attachmentHash.forget(attachmentIds, textMessageIds);
 }
 
 QByteArray AttachmentCache::selectAttachmentPagesChecksumByRoomId(qint64 roomId, int attachmentsPerPage)

@@ -53,6 +53,14 @@ void AttachmentHash::invalidate(const Attachment &attachment)
     m_textMessageIdToAttachmentIdsMap.remove(attachment.textMessageId());
 }
 
+void AttachmentHash::forget(const FlatSet<qint64> &attachmentIds, const QList<qint64> &textMessageIds)
+{
+    for (qint64 attachmentId : attachmentIds)
+        m_hash.remove(attachmentId);
+    for (qint64 textMessageId : textMessageIds)
+        m_textMessageIdToAttachmentIdsMap.remove(textMessageId);
+}
+
 void AttachmentHash::clear()
 {
     m_hash.clear();

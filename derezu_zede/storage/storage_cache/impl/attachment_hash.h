@@ -36,6 +36,8 @@ public:
         invalidate(newAttachment);
     }
     void onDeleted(const Attachment &attachment) { invalidate(attachment); }
+    // Drops these attachments and the attachment lists of these text messages, whatever reads saw of them.
+    void forget(const FlatSet<qint64> &attachmentIds, const QList<qint64> &textMessageIds);
 
     void clear();
 

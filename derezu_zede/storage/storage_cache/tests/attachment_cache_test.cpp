@@ -112,4 +112,29 @@ TEST_F(AttachmentCacheTest, BulkDeletesEmptyEveryMember)
     EXPECT_EQ(dao()->selectAttachmentIdToLastModifiedByRoomId(m_room).keys(), QList<qint64>{kept.attachmentId()});
 }
 
+// The removal of a cleared history's rows comes a batch a turn: each drops what it deletes and keeps every other
+// room's answers (an attachment written behind the cache shows whether the other room was read again).
+TEST_F(AttachmentCacheTest, DeletingTheAttachmentsOfMessagesDropsTheirEntriesOnly)
+{
+    const Attachment gone = insertAttachment(m_message, m_room);
+    const Attachment other = insertAttachment(m_otherMessage, m_otherRoom);
+    for (const qint64 message : {m_message, m_otherMessage})
+        dao()->selectAttachmentsByTextMessageId(message);
+    for (const qint64 room : {m_room, m_otherRoom}) {
+        dao()->selectAttachmentIdToLastModifiedByRoomId(room);
+        dao()->selectAttachmentPagesChecksumByRoomId(room, 5);
+    }
+    table()->insertAttachment(newAttachment(m_otherMessage, m_otherRoom));
+
+    dao()->deleteAttachmentsByTextMessageIds({m_message});
+    EXPECT_TRUE(dao()->selectAttachmentByAttachmentId(gone.attachmentId()).isNull());
+    EXPECT_TRUE(dao()->selectAttachmentsByTextMessageId(m_message).isEmpty());
+    EXPECT_TRUE(dao()->selectAttachmentIdToLastModifiedByRoomId(m_room).isEmpty());
+    EXPECT_EQ(dao()->selectAttachmentPagesChecksumByRoomId(m_room, 5),
+              table()->selectAttachmentPagesChecksumByRoomId(m_room, 5));
+    EXPECT_EQ(dao()->selectAttachmentsByTextMessageId(m_otherMessage).attachmentIds(),
+              FlatSet<qint64>{other.attachmentId()});
+    EXPECT_EQ(dao()->selectAttachmentIdToLastModifiedByRoomId(m_otherRoom).keys(), QList<qint64>{other.attachmentId()});
+}
+
 } // namespace

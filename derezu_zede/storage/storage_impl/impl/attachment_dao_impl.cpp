@@ -18,6 +18,12 @@ namespace {
 #define TESMAR_ATTACHMENT_CLEARING_KEY                                                                                 \
     "(CASE WHEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID > 0 THEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID ELSE "              \
     "TEXT_MESSAGE.TEXT_MESSAGE_ID END)"
+// A read with the condition, and the same read without it for when no clearing is pending (head ends in WHERE or
+// AND).
+#define TESMAR_CLEARABLE(head, tail)                                                                                   \
+    {                                                                                                                  \
+        head TESMAR_ATTACHMENT_NOT_CLEARED tail, head " 1 " tail                                                       \
+    }
 
 const char kInsert[] =
     "INSERT INTO ATTACHMENT (ATTACHMENT_ID, TEXT_MESSAGE_ID, ROOM_ID, ATTACHMENT_STATE, FILE_NAME, FILE_SIZE, "
@@ -27,21 +33,22 @@ const char kUpdate[] =
     "FILE_CHECKSUM = ?, PROPERTIES = ?, CREATED_UTC_MILLIS = ?, LAST_MODIFIED_UTC_MILLIS = ? WHERE ATTACHMENT_ID = ?";
 const char kDeleteById[] = "DELETE FROM ATTACHMENT WHERE ATTACHMENT_ID = ?";
 const char kDeleteByRoomId[] = "DELETE FROM ATTACHMENT WHERE ROOM_ID = ?";
-const char kSelectById[] = "SELECT * FROM ATTACHMENT WHERE ATTACHMENT_ID = ? AND" TESMAR_ATTACHMENT_NOT_CLEARED;
-const char kSelectByTextMessageId[] =
-    "SELECT * FROM ATTACHMENT WHERE TEXT_MESSAGE_ID = ? AND" TESMAR_ATTACHMENT_NOT_CLEARED "ORDER BY ATTACHMENT_ID ASC";
-const char kSelectIdToLastModifiedInRange[] =
+const ClearableQuery kSelectById = TESMAR_CLEARABLE("SELECT * FROM ATTACHMENT WHERE ATTACHMENT_ID = ? AND", "");
+const ClearableQuery kSelectByTextMessageId =
+    TESMAR_CLEARABLE("SELECT * FROM ATTACHMENT WHERE TEXT_MESSAGE_ID = ? AND", "ORDER BY ATTACHMENT_ID ASC");
+const ClearableQuery kSelectIdToLastModifiedInRange = TESMAR_CLEARABLE(
     "SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? AND ? <= ATTACHMENT_ID AND "
-    "ATTACHMENT_ID <= ? AND" TESMAR_ATTACHMENT_NOT_CLEARED;
-const char kSelectIdToLastModified[] =
-    "SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? AND" TESMAR_ATTACHMENT_NOT_CLEARED;
+    "ATTACHMENT_ID <= ? AND",
+    "");
+const ClearableQuery kSelectIdToLastModified =
+    TESMAR_CLEARABLE("SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? AND", "");
 const char kSelectIdsByUserId[] =
     "SELECT ATTACHMENT_ID FROM ATTACHMENT WHERE TEXT_MESSAGE_ID IN(SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE "
     "USER_ID = ?) ORDER BY ATTACHMENT_ID ASC";
 const char kDeleteByTextMessageId[] = "DELETE FROM ATTACHMENT WHERE TEXT_MESSAGE_ID = ?";
 const char kDeleteByUserId[] =
     "DELETE FROM ATTACHMENT WHERE TEXT_MESSAGE_ID IN(SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ?)";
-const char kSelectCount[] = "SELECT COUNT (*) FROM ATTACHMENT WHERE" TESMAR_ATTACHMENT_NOT_CLEARED;
+const ClearableQuery kSelectCount = TESMAR_CLEARABLE("SELECT COUNT (*) FROM ATTACHMENT WHERE", "");
 
 void bindAttachmentFields(SQLiteStatementCursor &cursor, const Attachment &attachment)
 {
@@ -54,6 +61,13 @@ void bindAttachmentFields(SQLiteStatementCursor &cursor, const Attachment &attac
     cursor.bindNextByteArray(attachment.properties().toByteArray());
     cursor.bindNextInt64(attachment.createdUtcMillis());
     cursor.bindNextInt64(attachment.lastModifiedUtcMillis());
+}
+
+// The condition for a read built at run time (after a condition of its own), nothing while no clearing is pending.
+QString notClearedCondition(DaoContext *context)
+{
+    return context->pendingClearings().isEmpty() ? QStringLiteral(" ")
+                                                 : QStringLiteral(" AND" TESMAR_ATTACHMENT_NOT_CLEARED);
 }
 } // namespace
 
@@ -122,8 +136,8 @@ AttachmentSet AttachmentDaoImpl::selectAttachmentsByAttachmentIds(const QList<qi
 {
     QList<Attachment> attachments;
     SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM ATTACHMENT WHERE ATTACHMENT_ID IN (")
-                                     + DaoUtil::joinIds(attachmentIds)
-                                     + QStringLiteral(") AND" TESMAR_ATTACHMENT_NOT_CLEARED "ORDER BY ATTACHMENT_ID ASC"),
+                                     + DaoUtil::joinIds(attachmentIds) + QStringLiteral(")")
+                                     + notClearedCondition(m_context) + QStringLiteral("ORDER BY ATTACHMENT_ID ASC"),
                                  m_context->database());
     while (cursor.nextRow())
         attachments.append(fromRow(cursor));
@@ -133,7 +147,7 @@ AttachmentSet AttachmentDaoImpl::selectAttachmentsByAttachmentIds(const QList<qi
 EntityIdToLastModifiedMap AttachmentDaoImpl::selectAttachmentIdToLastModifiedByRoomIdAndRange(qint64 roomId,
                                                                                              const EntityIdRange &range)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModifiedInRange));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModifiedInRange, roomId));
     cursor.bindNextInt64(roomId);
     cursor.bindNextInt64(range.firstEntityId());
     cursor.bindNextInt64(range.lastEntityId());
@@ -142,7 +156,7 @@ EntityIdToLastModifiedMap AttachmentDaoImpl::selectAttachmentIdToLastModifiedByR
 
 EntityIdToLastModifiedMap AttachmentDaoImpl::selectAttachmentIdToLastModifiedByRoomId(qint64 roomId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModified));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModified, roomId));
     cursor.bindNextInt64(roomId);
     return readIdToLastModified(cursor);
 }

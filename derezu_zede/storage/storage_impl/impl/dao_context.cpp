@@ -26,6 +26,16 @@ SQLiteStatement *DaoContext::statement(const char *sql)
     return m_statementCache->statement(sql);
 }
 
+SQLiteStatement *DaoContext::statement(const ClearableQuery &query, qint64 roomId)
+{
+    return statement(m_pendingClearings.hasRoom(roomId) ? query.hiding : query.plain);
+}
+
+SQLiteStatement *DaoContext::statement(const ClearableQuery &query)
+{
+    return statement(m_pendingClearings.isEmpty() ? query.plain : query.hiding);
+}
+
 SQLiteDatabase *DaoContext::database()
 {
     return m_statementCache->database();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "id_counter.h"
+#include "pending_clearings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +14,14 @@ namespace storage_impl {
 
 class StatementCache;
 
+// A read whose rows a stored clearing of a room's history may hide: the statement with the condition that leaves
+// the cleared rows out, and the same statement without it for when no clearing is pending. Both are string
+// constants of the program.
+struct ClearableQuery {
+    const char *hiding;
+    const char *plain;
+};
+
 // What every data-access object works with: the statement cache, the database and the identifier counter.
 class DaoContext
 {
@@ -21,6 +30,10 @@ public:
 
     // sql must be a string constant of the program (the cache is keyed by its address).
     SQLiteStatement *statement(const char *sql);
+    // The form of query for a read of one room's rows, and for a read that may reach any room's.
+    SQLiteStatement *statement(const ClearableQuery &query, qint64 roomId);
+    SQLiteStatement *statement(const ClearableQuery &query);
+    PendingClearings &pendingClearings() { return m_pendingClearings; }
     SQLiteDatabase *database();
     // Runs one statement directly on the connection, outside the statement cache (schema statements).
     void exec(const QByteArray &sql);
@@ -35,6 +48,7 @@ private:
     StatementCache *m_statementCache;
     IdCounter *m_idCounter;
     int m_atomicWriteDepth = 0;
+    PendingClearings m_pendingClearings;
 };
 
 // Makes a data-access operation of several statements all or nothing: a savepoint inside the turn's

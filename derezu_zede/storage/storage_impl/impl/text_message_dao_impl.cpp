@@ -23,6 +23,12 @@ namespace {
 #define TESMAR_CLEARING_KEY                                                                                            \
     "(CASE WHEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID > 0 THEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID ELSE "              \
     "TEXT_MESSAGE.TEXT_MESSAGE_ID END)"
+// A read with the condition, and the same read without it for when no clearing is pending (head ends in WHERE or
+// AND).
+#define TESMAR_CLEARABLE(head, tail)                                                                                   \
+    {                                                                                                                  \
+        head TESMAR_NOT_CLEARED tail, head " 1 " tail                                                                  \
+    }
 
 const char kCreateClearingTable[] =
     "CREATE TABLE IF NOT EXISTS CHAT_HISTORY_CLEARING (ROOM_ID INTEGER NOT NULL, FIRST_TEXT_MESSAGE_ID INTEGER NOT "
@@ -54,59 +60,62 @@ const char kDeleteByUserId[] = "DELETE FROM TEXT_MESSAGE WHERE USER_ID = ?";
 const char kDeleteByRoomId[] = "DELETE FROM TEXT_MESSAGE WHERE ROOM_ID = ?";
 const char kDeleteByRoomIdAndRange[] =
     "DELETE FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID >= ? AND TEXT_MESSAGE_ID <= ?";
-const char kSelectById[] = "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ? AND" TESMAR_NOT_CLEARED;
-const char kSelectLatestByUserIdAndRoomId[] =
+const ClearableQuery kSelectById = TESMAR_CLEARABLE("SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ? AND", "");
+const ClearableQuery kSelectLatestByUserIdAndRoomId = TESMAR_CLEARABLE(
     "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = (SELECT MAX(TEXT_MESSAGE_ID) FROM TEXT_MESSAGE WHERE "
-    "USER_ID = ? AND ROOM_ID = ? AND" TESMAR_NOT_CLEARED ")";
-const char kSelectLatestTopLevelByRoomId[] =
-    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND +PARENT_TEXT_MESSAGE_ID < 1 AND" TESMAR_NOT_CLEARED
-    "ORDER BY TEXT_MESSAGE_ID DESC LIMIT 1";
-const char kSelectAllIds[] =
-    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
-const char kSelectIdsByUserId[] =
-    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
-const char kSelectIdsByUserIdAndRoomId[] =
-    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ? AND ROOM_ID = ? AND" TESMAR_NOT_CLEARED
-    "ORDER BY TEXT_MESSAGE_ID ASC";
-const char kSelectIdToLastModified[] =
-    "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND" TESMAR_NOT_CLEARED
-    "ORDER BY TEXT_MESSAGE_ID DESC";
-const char kSelectIdToLastModifiedInRange[] =
+    "USER_ID = ? AND ROOM_ID = ? AND",
+    ")");
+const ClearableQuery kSelectLatestTopLevelByRoomId =
+    TESMAR_CLEARABLE("SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND +PARENT_TEXT_MESSAGE_ID < 1 AND",
+                     "ORDER BY TEXT_MESSAGE_ID DESC LIMIT 1");
+const ClearableQuery kSelectAllIds =
+    TESMAR_CLEARABLE("SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE", "ORDER BY TEXT_MESSAGE_ID ASC");
+const ClearableQuery kSelectIdsByUserId =
+    TESMAR_CLEARABLE("SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ? AND", "ORDER BY TEXT_MESSAGE_ID ASC");
+const ClearableQuery kSelectIdsByUserIdAndRoomId = TESMAR_CLEARABLE(
+    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ? AND ROOM_ID = ? AND", "ORDER BY TEXT_MESSAGE_ID ASC");
+const ClearableQuery kSelectIdToLastModified =
+    TESMAR_CLEARABLE("SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND",
+                     "ORDER BY TEXT_MESSAGE_ID DESC");
+const ClearableQuery kSelectIdToLastModifiedInRange = TESMAR_CLEARABLE(
     "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND ? <= TEXT_MESSAGE_ID "
-    "AND TEXT_MESSAGE_ID <= ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
-const char kSelectAfter[] =
-    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? AND" TESMAR_NOT_CLEARED
-    "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
-const char kSelectBetween[] =
-    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? AND TEXT_MESSAGE_ID < ? AND"
-    TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
-const char kSelectDiscussionBefore[] =
-    "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID < ? AND ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = ? AND"
-    TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
-const char kSelectDiscussionAfter[] =
-    "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID > ? AND ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = ? AND"
-    TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC LIMIT ?";
-const char kSelectUnreadCandidates[] =
+    "AND TEXT_MESSAGE_ID <= ? AND",
+    "ORDER BY TEXT_MESSAGE_ID ASC");
+const ClearableQuery kSelectAfter =
+    TESMAR_CLEARABLE("SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? AND",
+                     "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?");
+const ClearableQuery kSelectBetween =
+    TESMAR_CLEARABLE("SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID > ? AND TEXT_MESSAGE_ID < ? AND",
+                     "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?");
+const ClearableQuery kSelectDiscussionBefore = TESMAR_CLEARABLE(
+    "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID < ? AND ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = ? AND",
+    "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?");
+const ClearableQuery kSelectDiscussionAfter = TESMAR_CLEARABLE(
+    "SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID > ? AND ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = ? AND",
+    "ORDER BY TEXT_MESSAGE_ID ASC LIMIT ?");
+const ClearableQuery kSelectUnreadCandidates = TESMAR_CLEARABLE(
     "SELECT TEXT_MESSAGE_ID, ROOM_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID IN (SELECT ROOM_ID FROM "
-    "USER_TO_ROOM_RELATION WHERE USER_ID = ?) AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
-const char kSelectProperties[] =
-    "SELECT PROPERTIES FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ? AND" TESMAR_NOT_CLEARED;
+    "USER_TO_ROOM_RELATION WHERE USER_ID = ?) AND",
+    "ORDER BY TEXT_MESSAGE_ID ASC");
+const ClearableQuery kSelectProperties =
+    TESMAR_CLEARABLE("SELECT PROPERTIES FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID = ? AND", "");
 const char kUpdateProperties[] = "UPDATE TEXT_MESSAGE SET PROPERTIES = ? WHERE TEXT_MESSAGE_ID = ?";
-const char kSelectRoomProperties[] =
-    "SELECT TEXT_MESSAGE_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND" TESMAR_NOT_CLEARED
-    "ORDER BY TEXT_MESSAGE_ID ASC";
-const char kSelectDistinctUserIds[] =
-    "SELECT DISTINCT USER_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND" TESMAR_NOT_CLEARED "ORDER BY USER_ID ASC";
-const char kSelectDiscussionChartRows[] =
-    "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND"
-    TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
-const char kSelectCount[] = "SELECT COUNT (*) FROM TEXT_MESSAGE WHERE" TESMAR_NOT_CLEARED;
-const char kSelectFirstTopLevelCreatedFrom[] =
-    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
-    "CREATED_UTC_MILLIS >= ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
-const char kSelectLastTopLevelCreatedBefore[] =
-    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
-    "CREATED_UTC_MILLIS < ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID DESC";
+const ClearableQuery kSelectRoomProperties = TESMAR_CLEARABLE(
+    "SELECT TEXT_MESSAGE_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND", "ORDER BY TEXT_MESSAGE_ID ASC");
+const ClearableQuery kSelectDistinctUserIds =
+    TESMAR_CLEARABLE("SELECT DISTINCT USER_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND", "ORDER BY USER_ID ASC");
+const ClearableQuery kSelectDiscussionChartRows = TESMAR_CLEARABLE(
+    "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND",
+    "ORDER BY TEXT_MESSAGE_ID ASC");
+const ClearableQuery kSelectCount = TESMAR_CLEARABLE("SELECT COUNT (*) FROM TEXT_MESSAGE WHERE", "");
+const ClearableQuery kSelectFirstTopLevelCreatedFrom =
+    TESMAR_CLEARABLE("SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
+                     "CREATED_UTC_MILLIS >= ? AND",
+                     "ORDER BY TEXT_MESSAGE_ID ASC");
+const ClearableQuery kSelectLastTopLevelCreatedBefore =
+    TESMAR_CLEARABLE("SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
+                     "CREATED_UTC_MILLIS < ? AND",
+                     "ORDER BY TEXT_MESSAGE_ID DESC");
 
 // The key of the read marks in the properties record of a text message.
 constexpr qint16 kReadTimestampsKey = 3;
@@ -135,6 +144,12 @@ Map<Key, FlatSet<qint64>> toIdSets(const Map<Key, QList<qint64>> &idLists)
         idSets.insert(it.key(), FlatSet<qint64>(it.value()));
     return idSets;
 }
+
+// The condition for a read built at run time (after a condition of its own), nothing while no clearing is pending.
+QString notClearedCondition(DaoContext *context)
+{
+    return context->pendingClearings().isEmpty() ? QStringLiteral(" ") : QStringLiteral(" AND" TESMAR_NOT_CLEARED);
+}
 } // namespace
 
 TextMessageDaoImpl::TextMessageDaoImpl(DaoContext *context)
@@ -143,6 +158,9 @@ TextMessageDaoImpl::TextMessageDaoImpl(DaoContext *context)
     m_context->exec(StorageSchema::kCreateTextMessageTable);
     // Added to databases of every version when they are opened; no other table changes for it.
     m_context->exec(kCreateClearingTable);
+    for (const ChatHistoryClearing &clearing : selectChatHistoryClearings())
+        m_context->pendingClearings().load(clearing.roomId, clearing.range.firstEntityId(),
+                                           clearing.range.lastEntityId());
     m_context->createIndexes(QStringLiteral("TEXT_MESSAGE"), {QStringLiteral("USER_ID"), QStringLiteral("ROOM_ID")});
     // A discussion's pages are read by room and parent; by room alone every older message of a long history would
     // be visited for the few of one discussion. (The newest top-level message keeps to the room's index, in id
@@ -205,7 +223,7 @@ TextMessage TextMessageDaoImpl::selectTextMessageByTextMessageId(qint64 textMess
 
 TextMessage TextMessageDaoImpl::selectLatestTextMessageByUserIdAndRoomId(qint64 userId, qint64 roomId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectLatestByUserIdAndRoomId));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectLatestByUserIdAndRoomId, roomId));
     cursor.bindNextInt64(userId);
     cursor.bindNextInt64(roomId);
     return selectOne(cursor);
@@ -213,7 +231,7 @@ TextMessage TextMessageDaoImpl::selectLatestTextMessageByUserIdAndRoomId(qint64 
 
 TextMessage TextMessageDaoImpl::selectLatestTopLevelTextMessageByRoomId(qint64 roomId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectLatestTopLevelByRoomId));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectLatestTopLevelByRoomId, roomId));
     cursor.bindNextInt64(roomId);
     return selectOne(cursor);
 }
@@ -224,8 +242,8 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdsAndTextMessageType
     QList<TextMessage> textMessages;
     SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID IN (")
                                      + DaoUtil::joinIds(roomIds) + QStringLiteral(") AND TEXT_MESSAGE_TYPE = ")
-                                     + QString::number(type.toInt())
-                                     + QStringLiteral(" AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC"),
+                                     + QString::number(type.toInt()) + notClearedCondition(m_context)
+                                     + QStringLiteral("ORDER BY TEXT_MESSAGE_ID ASC"),
                                  m_context->database());
     while (cursor.nextRow())
         textMessages.append(fromRow(cursor));
@@ -235,7 +253,7 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdsAndTextMessageType
 IssueChart TextMessageDaoImpl::selectIssueChartByIssueFilter(const IssueFilter &filter)
 {
     QString condition = QStringLiteral("WHERE TEXT_MESSAGE_TYPE = ") + QString::number(int(TextMessageType::Issue))
-        + QStringLiteral(" AND" TESMAR_NOT_CLEARED);
+        + notClearedCondition(m_context);
     if (!filter.roomIds().isEmpty())
         condition += QStringLiteral(" AND ROOM_ID IN (") + DaoUtil::joinIds(filter.roomIds().values())
             + QStringLiteral(") ");
@@ -279,7 +297,7 @@ FlatSet<qint64> TextMessageDaoImpl::selectTextMessageIdsByUserId(qint64 userId)
 
 FlatSet<qint64> TextMessageDaoImpl::selectTextMessageIdsByUserIdAndRoomId(qint64 userId, qint64 roomId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectIdsByUserIdAndRoomId));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdsByUserIdAndRoomId, roomId));
     cursor.bindNextInt64(userId);
     cursor.bindNextInt64(roomId);
     return readIds(cursor);
@@ -289,8 +307,8 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByTextMessageIds(const QLis
 {
     QList<TextMessage> textMessages;
     SQLiteStatementCursor cursor(QStringLiteral("SELECT * FROM TEXT_MESSAGE WHERE TEXT_MESSAGE_ID IN (")
-                                     + DaoUtil::joinIds(textMessageIds)
-                                     + QStringLiteral(") AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC"),
+                                     + DaoUtil::joinIds(textMessageIds) + QStringLiteral(")")
+                                     + notClearedCondition(m_context) + QStringLiteral("ORDER BY TEXT_MESSAGE_ID ASC"),
                                  m_context->database());
     while (cursor.nextRow())
         textMessages.append(fromRow(cursor));
@@ -300,7 +318,7 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByTextMessageIds(const QLis
 EntityIdToLastModifiedMap TextMessageDaoImpl::selectTextMessageIdToLastModifiedByRoomId(qint64 roomId)
 {
     EntityIdToLastModifiedMap map;
-    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModified));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModified, roomId));
     cursor.bindNextInt64(roomId);
     while (cursor.nextRow()) {
         const qint64 id = cursor.readNextInt64();
@@ -314,7 +332,7 @@ EntityIdToLastModifiedMap TextMessageDaoImpl::selectTextMessageIdToLastModifiedB
     qint64 roomId, const EntityIdRange &range)
 {
     EntityIdToLastModifiedMap map;
-    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModifiedInRange));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModifiedInRange, roomId));
     cursor.bindNextInt64(roomId);
     cursor.bindNextInt64(range.firstEntityId());
     cursor.bindNextInt64(range.lastEntityId());
@@ -335,7 +353,7 @@ QByteArray TextMessageDaoImpl::selectTextMessagePagesChecksumByRoomId(qint64 roo
 TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdAfterTextMessageId(qint64 roomId, qint64 textMessageId,
                                                                                 int limit)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectAfter));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectAfter, roomId));
     cursor.bindNextInt64(roomId);
     cursor.bindNextInt64(textMessageId);
     cursor.bindNextInt(clampedPageLimit(limit));
@@ -347,7 +365,7 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdBetweenTextMessageI
                                                                                    qint64 beforeTextMessageId,
                                                                                    int limit)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectBetween));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectBetween, roomId));
     cursor.bindNextInt64(roomId);
     cursor.bindNextInt64(afterTextMessageId);
     cursor.bindNextInt64(beforeTextMessageId);
@@ -358,7 +376,7 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdBetweenTextMessageI
 TextMessageSet TextMessageDaoImpl::selectDiscussionTextMessagesBefore(qint64 roomId, qint64 topLevelTextMessageId,
                                                                       qint64 textMessageId, int limit)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionBefore));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionBefore, roomId));
     cursor.bindNextInt64(textMessageId);
     cursor.bindNextInt64(roomId);
     cursor.bindNextInt64(topLevelTextMessageId);
@@ -370,7 +388,7 @@ TextMessageSet TextMessageDaoImpl::selectDiscussionTextMessagesAfter(qint64 room
                                                                      qint64 textMessageId, int limit)
 {
     QList<TextMessage> textMessages;
-    SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionAfter));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionAfter, roomId));
     cursor.bindNextInt64(textMessageId);
     cursor.bindNextInt64(roomId);
     cursor.bindNextInt64(topLevelTextMessageId);
@@ -441,7 +459,7 @@ FlatSet<qint64> TextMessageDaoImpl::markTextMessagesInRoomAsRead(qint64 roomId, 
 {
     QList<qint64> unreadTextMessageIds;
     {
-        SQLiteStatementCursor cursor(m_context->statement(kSelectRoomProperties));
+        SQLiteStatementCursor cursor(m_context->statement(kSelectRoomProperties, roomId));
         cursor.bindNextInt64(roomId);
         while (cursor.nextRow()) {
             const qint64 textMessageId = cursor.readNextInt64();
@@ -466,7 +484,7 @@ FlatSet<qint64> TextMessageDaoImpl::markTextMessagesInRoomAsRead(qint64 roomId, 
 
 FlatSet<qint64> TextMessageDaoImpl::selectDistinctUserIdsByRoomId(qint64 roomId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kSelectDistinctUserIds));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectDistinctUserIds, roomId));
     cursor.bindNextInt64(roomId);
     return readIds(cursor);
 }
@@ -476,7 +494,7 @@ DiscussionChart TextMessageDaoImpl::selectDiscussionChartRowsByRoomId(qint64 roo
     QList<qint64> topLevelTextMessageIds;
     QMap<qint64, QList<qint64>> discussions;
     QMap<qint64, qint64> createdUtcMillisByTextMessageId;
-    SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionChartRows));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionChartRows, roomId));
     cursor.bindNextInt64(roomId);
     while (cursor.nextRow()) {
         const qint64 textMessageId = cursor.readNextInt64();
@@ -504,14 +522,14 @@ EntityIdRange TextMessageDaoImpl::selectTopLevelTextMessageIdsByRoomIdAndCreated
 {
     qint64 first = 0;
     {
-        SQLiteStatementCursor cursor(m_context->statement(kSelectFirstTopLevelCreatedFrom));
+        SQLiteStatementCursor cursor(m_context->statement(kSelectFirstTopLevelCreatedFrom, roomId));
         cursor.bindNextInt64(roomId);
         cursor.bindNextInt64(range.start());
         if (!cursor.nextRow())
             return EntityIdRange();
         first = cursor.readNextInt64();
     }
-    SQLiteStatementCursor cursor(m_context->statement(kSelectLastTopLevelCreatedBefore));
+    SQLiteStatementCursor cursor(m_context->statement(kSelectLastTopLevelCreatedBefore, roomId));
     cursor.bindNextInt64(roomId);
     cursor.bindNextInt64(range.end());
     if (!cursor.nextRow())
@@ -522,6 +540,7 @@ EntityIdRange TextMessageDaoImpl::selectTopLevelTextMessageIdsByRoomIdAndCreated
 void TextMessageDaoImpl::insertChatHistoryClearing(qint64 roomId, const EntityIdRange &range)
 {
     execWithRange(kInsertClearing, roomId, range);
+    m_context->pendingClearings().onStored(roomId, range.firstEntityId(), range.lastEntityId());
 }
 
 ChatHistoryClearingList TextMessageDaoImpl::selectChatHistoryClearings()
@@ -541,6 +560,7 @@ ChatHistoryClearingList TextMessageDaoImpl::selectChatHistoryClearings()
 void TextMessageDaoImpl::deleteChatHistoryClearing(qint64 roomId, const EntityIdRange &range)
 {
     execWithRange(kDeleteClearing, roomId, range);
+    m_context->pendingClearings().onRemoved(roomId, range.firstEntityId(), range.lastEntityId());
 }
 
 QList<qint64> TextMessageDaoImpl::selectClearedTextMessageIds(qint64 roomId, const EntityIdRange &range, int limit)

@@ -1,6 +1,7 @@
 #include "storage_fixture.h"
 
 #include "arg_map.h"
+#include "commit_gate.h"
 #include "data_layer_exception.h"
 
 #include <QCryptographicHash>
@@ -287,4 +288,52 @@ TEST_F(StorageImplTextMessageTableTest, AClearingsBatchesTakeItsTopLevelMessages
     dao()->deleteTextMessagesByTextMessageIds(hidden);
     EXPECT_TRUE(dao()->selectClearedTextMessageIds(m_room, range, 100).isEmpty());
     EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100)).size(), 4);
+}
+
+// A clearing hides its range from the moment it is stored until its removal is committed: a removal that is rolled
+// back keeps hiding it, a storing that is rolled back hides nothing, and a start knows the stored ones.
+TEST_F(StorageImplTextMessageTableTest, AClearingHidesItsRangeFromItsStoringToItsCommittedRemoval)
+{
+    const qint64 cleared = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 kept = insertTextMessage(m_anna, m_otherRoom).textMessageId();
+    finishTurn();
+    const EntityIdRange range(cleared, cleared);
+    const auto seenInRoom = [&] { return idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100)); };
+
+    dao()->insertChatHistoryClearing(m_room, range);
+    CommitGate::rollBack();
+    EXPECT_EQ(seenInRoom(), QList<qint64>{cleared});
+
+    dao()->insertChatHistoryClearing(m_room, range);
+    EXPECT_TRUE(seenInRoom().isEmpty());
+    finishTurn();
+    reopen();
+    EXPECT_TRUE(seenInRoom().isEmpty());
+    EXPECT_TRUE(dao()->selectTextMessageByTextMessageId(cleared).isNull());
+    EXPECT_FALSE(dao()->selectTextMessageByTextMessageId(kept).isNull());
+
+    dao()->deleteChatHistoryClearing(m_room, range);
+    CommitGate::rollBack();
+    EXPECT_TRUE(seenInRoom().isEmpty());
+    EXPECT_TRUE(dao()->selectTextMessagesByTextMessageIds({cleared, kept}).size() == 1);
+
+    dao()->deleteChatHistoryClearing(m_room, range);
+    finishTurn();
+    EXPECT_EQ(seenInRoom(), QList<qint64>{cleared});
+}
+
+// A clearing removed and stored again within one turn is stored when the turn commits: its range stays hidden.
+TEST_F(StorageImplTextMessageTableTest, AClearingRemovedAndStoredAgainInOneTurnKeepsHidingItsRange)
+{
+    const qint64 cleared = insertTextMessage(m_anna, m_room).textMessageId();
+    const EntityIdRange range(cleared, cleared);
+    dao()->insertChatHistoryClearing(m_room, range);
+    finishTurn();
+
+    dao()->deleteChatHistoryClearing(m_room, range);
+    dao()->insertChatHistoryClearing(m_room, range);
+    finishTurn();
+    ASSERT_EQ(dao()->selectChatHistoryClearings().size(), 1);
+    EXPECT_TRUE(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100).isEmpty());
+    EXPECT_TRUE(dao()->selectTextMessagesByTextMessageIds({cleared}).isEmpty());
 }
