@@ -1,6 +1,6 @@
 #include "request_turns.h"
 
-#include "pool_call.h"
+#include "pool_turns.h"
 #include "tcp_connection.h"
 
 #include <QCoreApplication>
@@ -85,7 +85,7 @@ void RequestTurns::takeTurn()
             took.start();
             try {
                 // What the message starts on a pool takes the owner's turn there too.
-                const PoolCall::OwnerScope poolOwner(name);
+                const PoolTurns::OwnerScope poolOwner(name);
                 connection->handleNextMessage();
             } catch (...) {
                 // A failure the event loop's caller logs (a database that failed): the owner keeps his place and

@@ -2,24 +2,20 @@
 
 #include "data_layer_exception.h"
 #include "failure_answerer.h"
+#include "pool_turns.h"
 #include "smart_runnable.h"
 #include "tsan_annotations.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
-#include <QHash>
 #include <QPointer>
-#include <QThreadPool>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
-#include <utility>
 
 namespace {
 
@@ -41,76 +37,24 @@ PostWake &postWake()
     return *wake;
 }
 
-// The owner of the calls made on this thread (OwnerScope).
-thread_local QByteArray t_owner;
-
-// The works of one pool not begun yet, by owner, and the owners in turn. The works run on the pool's threads in a
-// few runners, no more than the pool has threads: each takes the next owner's oldest work until none is left.
-struct PoolLine {
-    std::mutex mutex;
-    QHash<QByteArray, std::deque<std::function<void()>>> queued;
-    std::deque<QByteArray> turns;
-    int runners = 0;
-
-    // The next work to begin, taking the owners in turn; false, with the runner counted out, when none waits.
-    bool takeNext(std::function<void()> &next)
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (turns.empty()) {
-            --runners;
-            return false;
-        }
-        const QByteArray owner = turns.front();
-        turns.pop_front();
-        const auto found = queued.find(owner);
-        next = std::move(found->front());
-        found->pop_front();
-        if (found->empty())
-            queued.erase(found);
-        else
-            turns.push_back(owner);
-        return true;
-    }
-};
-
-// The lines by pool. A line is never destroyed: its runners hold it while they work, and a pool made later at the
-// same address finds it empty (a pool waits for its runners as it goes).
-PoolLine &poolLine(QThreadPool *pool)
-{
-    static auto *mutex = new std::mutex;
-    static auto *lines = new QHash<QThreadPool *, PoolLine *>;
-    const std::lock_guard<std::mutex> lock(*mutex);
-    PoolLine *&line = (*lines)[pool];
-    if (!line)
-        line = new PoolLine;
-    return *line;
-}
-
-class PoolLineRunner : public SmartRunnable
-{
-public:
-    explicit PoolLineRunner(PoolLine *line)
-        : m_line(line)
-    {
-    }
-    void execute() override
-    {
-        std::function<void()> next;
-        while (m_line->takeNext(next)) {
-            next();
-            next = nullptr;
-        }
-    }
-
-private:
-    PoolLine *m_line;
-};
-
 // The event a relay is handed its result with (tests that roll a hand-over's turn back pick these out by it).
 QEvent::Type deliverEventType()
 {
     return QEvent::User;
 }
+
+class PoolCallTask : public SmartRunnable
+{
+public:
+    explicit PoolCallTask(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+    }
+    void execute() override { m_work(); }
+
+private:
+    std::function<void()> m_work;
+};
 
 // Carries one result from the pool to the context's thread. It lives on that thread from its creation until it
 // has delivered. The delivery runs under the failure answer of the request whose work started the call: a
@@ -124,7 +68,7 @@ public:
     PoolCallRelay(QObject *context, std::function<void()> deliver, std::function<void()> failed)
         : m_context(context)
         , m_startedBy(FailureAnswerer::inCharge())
-        , m_owner(t_owner)
+        , m_owner(PoolTurns::owner())
         , m_deliver(std::move(deliver))
         , m_failed(std::move(failed))
     {
@@ -165,7 +109,7 @@ protected:
         if (!m_context || m_outcome == Outcome::Dropped)
             return true;
         const FailureAnswerer::Scope scope(m_startedBy);
-        const PoolCall::OwnerScope owner(m_owner);
+        const PoolTurns::OwnerScope owner(m_owner);
         try {
             if (m_outcome == Outcome::Done)
                 m_deliver();
@@ -211,46 +155,16 @@ void PoolCall::run(QThreadPool *pool, QObject *context, std::function<void()> wo
     if (s_stopping.load())
         return;
     auto *relay = new PoolCallRelay(context, std::move(deliver), std::move(failed));
-    // The result is posted whatever the work did: the execution monitor around the runner would catch an exception
+    // The result is posted whatever the work did: the execution monitor around the task would catch an exception
     // too, but then nothing would be posted, and the caller would wait for ever. A work still queued when the stop
     // comes is not run, and its relay goes without delivering.
-    std::function<void()> task = [relay, work = std::move(work)] {
-        if (s_stopping.load()) {
-            relay->post(PoolCallRelay::Outcome::Dropped);
-            return;
-        }
-        relay->post(runWork(work) ? PoolCallRelay::Outcome::Done : PoolCallRelay::Outcome::Failed);
-    };
-    PoolLine &line = poolLine(pool);
-    bool startsRunner = false;
-    {
-        const std::lock_guard<std::mutex> lock(line.mutex);
-        std::deque<std::function<void()>> &queue = line.queued[t_owner];
-        if (queue.empty())
-            line.turns.push_back(t_owner);
-        queue.push_back(std::move(task));
-        if (line.runners < std::max(1, pool->maxThreadCount())) {
-            ++line.runners;
-            startsRunner = true;
-        }
-    }
-    if (startsRunner)
-        SmartRunnable::start(pool, new PoolLineRunner(&line));
-}
-
-PoolCall::OwnerScope::OwnerScope(const QByteArray &owner)
-    : m_previous(std::exchange(t_owner, owner))
-{
-}
-
-PoolCall::OwnerScope::~OwnerScope()
-{
-    t_owner = std::move(m_previous);
-}
-
-QByteArray PoolCall::owner()
-{
-    return t_owner;
+    SmartRunnable::start(pool, new PoolCallTask([relay, work = std::move(work)] {
+                             if (s_stopping.load()) {
+                                 relay->post(PoolCallRelay::Outcome::Dropped);
+                                 return;
+                             }
+                             relay->post(runWork(work) ? PoolCallRelay::Outcome::Done : PoolCallRelay::Outcome::Failed);
+                         }));
 }
 
 void PoolCall::finishAtStop()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 
 #include <functional>
@@ -19,11 +18,8 @@ class QThreadPool;
 // the context, else the one in charge when the call was made (FailureAnswerer::inCharge), which it keeps in charge
 // while it runs.
 //
-// Each pool takes its callers' work in turn by owner (the user a request is served for, else the peer's address;
-// work started outside a request has an owner of its own): at most as many works run at once as the pool has
-// threads, and the next one to begin is the next owner's oldest, so that one owner's queued works never stand before
-// another owner's next one. A result's delivery runs under the owner of the call, so that what it starts in turn
-// takes the same owner's place.
+// The works take their turns on the pool by owner (PoolTurns); a result's delivery runs under the owner of its call,
+// so that what it starts next takes the same owner's place.
 //
 // The stop ends what the pools hold with finishAtStop: from then on no work begins (a call made later and a work
 // still queued are dropped, their results never delivered), and the results of the work under way are delivered on
@@ -35,21 +31,6 @@ public:
     // a failure then ends with its log line.
     static void run(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> deliver,
                     std::function<void()> failed = {});
-
-    // While it lives, the calls made on this thread are the owner's (the request being handled is his).
-    class OwnerScope
-    {
-    public:
-        explicit OwnerScope(const QByteArray &owner);
-        ~OwnerScope();
-        OwnerScope(const OwnerScope &) = delete;
-        OwnerScope &operator=(const OwnerScope &) = delete;
-
-    private:
-        QByteArray m_previous;
-    };
-    // The owner of the calls made now on this thread; empty outside any request.
-    static QByteArray owner();
 
     // On the main thread, once the event loop has ended and before anything the deliveries reach goes: drops the
     // work not begun, waits for the work under way on every pool and delivers its results to the contexts of this

@@ -4,6 +4,7 @@
 #include "data_layer_exception.h"
 #include "failure_answerer.h"
 #include "log_capture.h"
+#include "pool_turns.h"
 #include "test_timing.h"
 
 #include <QCoreApplication>
@@ -188,7 +189,7 @@ TEST(PoolCallTest, APoolTakesItsOwnersWorksInTurn)
     };
     // The one thread is held until every call is queued.
     {
-        const PoolCall::OwnerScope owner("holder");
+        const PoolTurns::OwnerScope owner("holder");
         PoolCall::run(
             &pool, &context,
             [&] {
@@ -199,21 +200,21 @@ TEST(PoolCallTest, APoolTakesItsOwnersWorksInTurn)
     }
     QByteArray followUpOwner;
     {
-        const PoolCall::OwnerScope owner("flooder");
+        const PoolTurns::OwnerScope owner("flooder");
         for (int i = 1; i <= 4; ++i)
             call(QStringLiteral("flooder %1").arg(i), i == 1 ? std::function<void()>([&] {
-                followUpOwner = PoolCall::owner();
+                followUpOwner = PoolTurns::owner();
                 call(QStringLiteral("flooder's follow-up"));
             })
                                                               : std::function<void()>());
     }
     {
-        const PoolCall::OwnerScope owner("other");
+        const PoolTurns::OwnerScope owner("other");
         call(QStringLiteral("other 1"));
         call(QStringLiteral("other 2"));
     }
     call(QStringLiteral("server"));
-    EXPECT_TRUE(PoolCall::owner().isEmpty());
+    EXPECT_TRUE(PoolTurns::owner().isEmpty());
     {
         const std::lock_guard<std::mutex> lock(mutex);
         isReleased = true;
