@@ -1,5 +1,6 @@
 #include "request_turns.h"
 
+#include "pool_turns.h"
 #include "tcp_connection.h"
 
 #include <QCoreApplication>
@@ -83,6 +84,8 @@ void RequestTurns::takeTurn()
             QElapsedTimer took;
             took.start();
             try {
+                // What the message starts on a pool takes the owner's turn there too.
+                const PoolTurns::OwnerScope poolOwner(name);
                 connection->handleNextMessage();
             } catch (...) {
                 // A failure the event loop's caller logs (a database that failed): the owner keeps his place and

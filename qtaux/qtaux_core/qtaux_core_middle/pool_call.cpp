@@ -2,6 +2,7 @@
 
 #include "data_layer_exception.h"
 #include "failure_answerer.h"
+#include "pool_turns.h"
 #include "smart_runnable.h"
 #include "tsan_annotations.h"
 
@@ -67,6 +68,7 @@ public:
     PoolCallRelay(QObject *context, std::function<void()> deliver, std::function<void()> failed)
         : m_context(context)
         , m_startedBy(FailureAnswerer::inCharge())
+        , m_owner(PoolTurns::owner())
         , m_deliver(std::move(deliver))
         , m_failed(std::move(failed))
     {
@@ -107,6 +109,7 @@ protected:
         if (!m_context || m_outcome == Outcome::Dropped)
             return true;
         const FailureAnswerer::Scope scope(m_startedBy);
+        const PoolTurns::OwnerScope owner(m_owner);
         try {
             if (m_outcome == Outcome::Done)
                 m_deliver();
@@ -122,6 +125,7 @@ protected:
 private:
     QPointer<QObject> m_context;
     QPointer<QObject> m_startedBy;
+    const QByteArray m_owner;
     std::function<void()> m_deliver;
     std::function<void()> m_failed;
     // Written on the worker before the post, read here after it.

@@ -18,6 +18,9 @@ class QThreadPool;
 // the context, else the one in charge when the call was made (FailureAnswerer::inCharge), which it keeps in charge
 // while it runs.
 //
+// The works take their turns on the pool by owner (PoolTurns); a result's delivery runs under the owner of its call,
+// so that what it starts next takes the same owner's place.
+//
 // The stop ends what the pools hold with finishAtStop: from then on no work begins (a call made later and a work
 // still queued are dropped, their results never delivered), and the results of the work under way are delivered on
 // the calling thread before it returns, while everything they reach still exists.

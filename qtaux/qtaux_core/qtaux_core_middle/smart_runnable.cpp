@@ -1,6 +1,7 @@
 #include "smart_runnable.h"
 
 #include "execution_monitor.h"
+#include "pool_turns.h"
 #include "smart_runnable_registry.h"
 #include "tsan_annotations.h"
 
@@ -34,7 +35,7 @@ void SmartRunnable::cancel(quint64 token)
 void SmartRunnable::start(QThreadPool *pool, SmartRunnable *task)
 {
     TsanAnnotations::release(task);
-    pool->start(task);
+    PoolTurns::start(pool, task);
 }
 
 void SmartRunnable::run()

@@ -23,8 +23,8 @@ public:
     static void cancel(quint64 token);
 
     // Hands the task to the pool, which deletes it after it has run. Use this rather than
-    // QThreadPool::start: it also tells the thread sanitizer that the task's construction comes before
-    // its run, which the pool orders through locks the sanitizer cannot see.
+    // QThreadPool::start: the task takes its owner's turn on the pool (PoolTurns), and the thread sanitizer is
+    // told that the task's construction comes before its run, which the pool orders through locks it cannot see.
     static void start(QThreadPool *pool, SmartRunnable *task);
 
     void run() override;

@@ -149,9 +149,24 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
             SetUserPictureRequest(m_admin->nextRequestId(), userId, picture, UserPictureProperties()), 120000);
         ASSERT_EQ(stored, QString()) << stored.toStdString();
     }
-    // Another user's thumbnail alone, made from its picture: the baseline of the one asked for under the flood.
+    // Another user's thumbnail alone, made from its picture: the baseline of the one asked for under the flood, in
+    // time and in the server's processor time; and one making of the flood's picture, for a user of its own.
+    const qint64 serverId = server().processId();
+    qint64 cpuBefore = processCpuUsecOf(serverId);
     const qint64 aloneMsec = thumbnailMsec(*m_alice, adminId);
     ASSERT_GT(aloneMsec, -1);
+    const qint64 aloneCpuUsec = processCpuUsecOf(serverId) - cpuBefore;
+    const auto carol = m_admin->call<CreateUserResponse>(CreateUserRequest(
+        m_admin->nextRequestId(), QStringLiteral("carol"), QStringLiteral("a-Secret-1"), UserProperties()));
+    ASSERT_TRUE(carol);
+    ASSERT_EQ(carol->error().errorCode(), 0) << carol->error().errorText().toStdString();
+    const qint64 carolId = carol->createdUser().userId();
+    const QString carolStored = m_admin->refusalOf(
+        SetUserPictureRequest(m_admin->nextRequestId(), carolId, largest, UserPictureProperties()), 120000);
+    ASSERT_EQ(carolStored, QString()) << carolStored.toStdString();
+    cpuBefore = processCpuUsecOf(serverId);
+    ASSERT_GT(thumbnailMsec(*m_alice, carolId), -1);
+    const qint64 floodPictureCpuUsec = processCpuUsecOf(serverId) - cpuBefore;
 
     std::vector<std::unique_ptr<E2eClient>> bobs;
     for (int i = 0; i < kConnections; ++i)
@@ -160,6 +175,7 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
         ASSERT_TRUE(bob && bob->isConnected());
 
     qint64 othersMsec = -1;
+    qint64 othersCpuUsec = -1;
     const qint64 rssBefore = serverRssKib();
     qint64 rssPeak = rssBefore;
     int answered = 0;
@@ -172,7 +188,9 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
                               .toByteArray();
             bob->sendRaw(frames);
         }
+        const qint64 othersCpuBefore = processCpuUsecOf(serverId);
         othersMsec = thumbnailMsec(*m_alice, aliceId);
+        othersCpuUsec = processCpuUsecOf(serverId) - othersCpuBefore;
         E2eClient::waitFor(
             [&] {
                 rssPeak = std::max(rssPeak, serverRssKib());
@@ -189,16 +207,105 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
     figures.print("before the flood", "during 80 thumbnails of one 8 MB picture in flight");
     std::cout << "another user's thumbnail alone " << aloneMsec << " ms, under the flood " << othersMsec
               << " ms; server memory +" << (rssPeak - rssBefore) / 1024 << " MiB" << std::endl;
+    std::cout << "[figures] the server's processor time for another user's thumbnail: alone " << aloneCpuUsec / 1000
+              << " ms, under the flood " << othersCpuUsec / 1000 << " ms; one making of the flood's picture "
+              << floodPictureCpuUsec / 1000 << " ms" << std::endl;
 
     EXPECT_EQ(answered, kConnections * kRequestsEach);
     EXPECT_TRUE(figures.aliceAllAnswered);
     EXPECT_TRUE(figures.adminAllAnswered);
     EXPECT_TRUE(latencyHeld(figures.aliceBefore, figures.aliceDuring, {100}));
     EXPECT_TRUE(latencyHeld(figures.adminBefore, figures.adminDuring, {100}));
-    // Behind one decoding of the flood's picture at most, never behind the flood's requests.
-    EXPECT_TRUE(latencyHeld(aloneMsec, othersMsec, {100, 3}));
+    // Behind one decoding of the flood's picture at most, never behind the flood's requests. Counted in the server's
+    // processor time, so that other work on the machine, which stretches the wall time of both, does not count:
+    // what the server did while the other user waited is his own thumbnail and one making of the flood's picture,
+    // with the bystanders' pings and the flood's requests read beside them.
+    EXPECT_GT(othersMsec, -1);
+    EXPECT_LT(othersCpuUsec, aloneCpuUsec + floodPictureCpuUsec + boundMsec(100) * 1000)
+        << "the other user's thumbnail took the server's processor " << othersCpuUsec / 1000 << " ms";
     // The picture read once and decoded once (64 MB of pixels), not once a request.
     EXPECT_LT(rssPeak - rssBefore, 200 * 1024);
+}
+
+// One user asks for the thumbnails of many users at once, none held yet: 300 users with 1 MB pictures on one
+// request, or 100 users with 8 MB pictures (4000 x 4000) on four requests of one connection. The pictures are read
+// and decoded on the pool a few at a time, so what the server holds does not grow with the users named, and the
+// others' pings go on. One job held a pool thread for 4-5 minutes and 700 MB for the first; the second took 4 GB.
+TEST_F(E2eHostileThumbnailsTest, RequestsNamingManyLargePicturesHoldAFewAtATime)
+{
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "the hostile thumbnail flood runs in the ASan build";
+    struct Case {
+        const char *name;
+        int users;
+        int side;
+        qsizetype pictureBytes;
+        int requests;
+    };
+    const Case cases[] = {
+        {"300 users with 1 MB pictures, one request", 300, 2000, 1024 * 1024, 1},
+        {"100 users with 8 MB pictures, four requests", 100, kSide, 8 * 1024 * 1024 - 4096, 4},
+    };
+    int made = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray picture = noisyPng(c.side, c.pictureBytes);
+        ASSERT_GT(picture.size(), c.pictureBytes * 7 / 8);
+        QList<qint64> userIds;
+        for (int i = 0; i < c.users; ++i, ++made) {
+            const auto created = m_admin->call<CreateUserResponse>(
+                CreateUserRequest(m_admin->nextRequestId(), QStringLiteral("sitter%1").arg(made),
+                                  QStringLiteral("a-Secret-1"), UserProperties()));
+            ASSERT_TRUE(created);
+            ASSERT_EQ(created->error().errorCode(), 0) << created->error().errorText().toStdString();
+            const qint64 userId = created->createdUser().userId();
+            const QString stored = m_admin->refusalOf(
+                SetUserPictureRequest(m_admin->nextRequestId(), userId, picture, UserPictureProperties()), 120000);
+            ASSERT_EQ(stored, QString()) << stored.toStdString();
+            userIds.append(userId);
+        }
+        std::vector<quint32> requestIds;
+        const qint64 rssBefore = serverRssKib();
+        qint64 rssPeak = rssBefore;
+        int answered = 0;
+        const BystanderFigures figures = whileBystandersPing([&] {
+            QByteArray frames;
+            for (int i = 0; i < c.requests; ++i) {
+                requestIds.push_back(m_bob->nextRequestId());
+                frames +=
+                    DataFrame(UserThumbnailsRequest(requestIds.back(), FlatSet<qint64>(userIds)).toByteArray(false))
+                        .toByteArray();
+            }
+            m_bob->sendRaw(frames);
+            E2eClient::waitFor(
+                [&] {
+                    rssPeak = std::max(rssPeak, serverRssKib());
+                    answered = 0;
+                    for (const auto &thumbnails : m_bob->received<UserThumbnailsResponse>()) {
+                        const bool whole = std::all_of(userIds.cbegin(), userIds.cend(), [&](qint64 userId) {
+                            return !thumbnails->userThumbnails().value(userId).isEmpty();
+                        });
+                        answered += whole ? 1 : 0;
+                    }
+                    return answered == c.requests;
+                },
+                600000);
+        });
+        m_bob->forgetReceived();
+        ASSERT_TRUE(figures.pinging);
+        figures.print("before the flood", c.name);
+        std::cout << "[figures] " << c.name << ": server memory +" << (rssPeak - rssBefore) / 1024 << " MiB"
+                  << std::endl;
+
+        EXPECT_EQ(answered, c.requests);
+        EXPECT_TRUE(figures.aliceAllAnswered);
+        EXPECT_TRUE(figures.adminAllAnswered);
+        EXPECT_TRUE(latencyHeld(figures.aliceBefore, figures.aliceDuring, {100}));
+        EXPECT_TRUE(latencyHeld(figures.adminBefore, figures.adminDuring, {100}));
+        // Two pictures decoded at once (64 MB of pixels each at the largest) and what is read for them, however
+        // many are named.
+        EXPECT_LT(rssPeak - rssBefore, 256 * 1024);
+    }
 }
 
 // A server told to stop while its pool has many large pictures still to make ends after the ones under way, not

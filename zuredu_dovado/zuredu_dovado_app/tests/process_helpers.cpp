@@ -15,6 +15,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,23 @@ qint64 mainThreadCpuUsecOf(qint64 processId)
     bool isNumber = false;
     const qint64 nanoseconds = schedstat.readAll().split(' ').value(0).toLongLong(&isNumber);
     return isNumber ? nanoseconds / 1000 : -1;
+}
+
+qint64 processCpuUsecOf(qint64 processId)
+{
+    // The fields after the command's name, which ends at the last parenthesis: utime and stime are the 12th and 13th.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    bool isUser = false;
+    bool isSystem = false;
+    const qint64 ticks = fields.value(11).toLongLong(&isUser) + fields.value(12).toLongLong(&isSystem);
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (!isUser || !isSystem || ticksPerSecond <= 0)
+        return -1;
+    return ticks * 1000000 / ticksPerSecond;
 }
 
 QProcessEnvironment serverEnvironment()

@@ -46,6 +46,9 @@ qint64 residentKiBOf(qint64 processId);
 int openDescriptorsOf(qint64 processId);
 // The time a running process's main thread has run so far, in microseconds; -1 when it cannot be read.
 qint64 mainThreadCpuUsecOf(qint64 processId);
+// The time all threads of a running process have run so far, the ended ones too, in microseconds (to the system's
+// clock tick); -1 when it cannot be read.
+qint64 processCpuUsecOf(qint64 processId);
 
 // The server program running in the background, as a person starts and stops it on a console.
 class ServerProcess

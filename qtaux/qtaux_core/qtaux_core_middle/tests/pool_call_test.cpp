@@ -4,17 +4,21 @@
 #include "data_layer_exception.h"
 #include "failure_answerer.h"
 #include "log_capture.h"
+#include "pool_turns.h"
 #include "test_timing.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QStringList>
 #include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -155,4 +159,70 @@ TEST(PoolCallTest, ADatabaseFailureInADeliveryAnswersTheRequestThatStartedTheCal
         // Unanswered, the failure is logged at least.
         EXPECT_EQ(log.contains(QStringLiteral("disk I/O error")), c.expectedAnswers == 0);
     }
+}
+
+// A pool takes its callers' works in turn by owner: one owner's queue of works does not stand before another's next
+// one, the calls made outside any owner's scope take a turn of their own, and a delivery starts its follow-up under
+// the owner of the call it continues.
+TEST(PoolCallTest, APoolTakesItsOwnersWorksInTurn)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    QObject context;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool isReleased = false;
+    QStringList begun;
+    const auto record = [&](const QString &what) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        begun.append(what);
+    };
+    int delivered = 0;
+    const auto call = [&](const QString &what, std::function<void()> deliver = {}) {
+        PoolCall::run(
+            &pool, &context, [&record, what] { record(what); },
+            [&delivered, deliver = std::move(deliver)] {
+                ++delivered;
+                if (deliver)
+                    deliver();
+            });
+    };
+    // The one thread is held until every call is queued.
+    {
+        const PoolTurns::OwnerScope owner("holder");
+        PoolCall::run(
+            &pool, &context,
+            [&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                released.wait(lock, [&] { return isReleased; });
+            },
+            [&delivered] { ++delivered; });
+    }
+    QByteArray followUpOwner;
+    {
+        const PoolTurns::OwnerScope owner("flooder");
+        for (int i = 1; i <= 4; ++i)
+            call(QStringLiteral("flooder %1").arg(i), i == 1 ? std::function<void()>([&] {
+                followUpOwner = PoolTurns::owner();
+                call(QStringLiteral("flooder's follow-up"));
+            })
+                                                              : std::function<void()>());
+    }
+    {
+        const PoolTurns::OwnerScope owner("other");
+        call(QStringLiteral("other 1"));
+        call(QStringLiteral("other 2"));
+    }
+    call(QStringLiteral("server"));
+    EXPECT_TRUE(PoolTurns::owner().isEmpty());
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        isReleased = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(waitFor([&] { return delivered == 9; }));
+    EXPECT_EQ(followUpOwner, QByteArray("flooder"));
+    // The follow-up is queued behind the flooder's own works, after the other owners' turns.
+    EXPECT_EQ(begun, QStringList({"flooder 1", "other 1", "server", "flooder 2", "other 2", "flooder 3", "flooder 4",
+                                  "flooder's follow-up"}));
 }

@@ -15,6 +15,7 @@
 #include "http_request_body.h"
 #include "network_message_processor.h"
 #include "pool_call.h"
+#include "pool_turns.h"
 #include "request.h"
 #include "request_handler.h"
 #include "response.h"
@@ -213,8 +214,18 @@ bool JsonRequestHandler::parseLongBodyOnPool()
     return true;
 }
 
+QByteArray JsonRequestHandler::poolOwner() const
+{
+    if (m_userId >= 0)
+        return QByteArray("u") + QByteArray::number(m_userId);
+    HttpRequest *request = this->request();
+    QTcpSocket *socket = request ? request->tcpSocket() : nullptr;
+    return socket ? QByteArray("a") + socket->peerAddress().toString().toUtf8() : QByteArray();
+}
+
 void JsonRequestHandler::run()
 {
+    const PoolTurns::OwnerScope poolOwner(this->poolOwner());
     if (parseLongBodyOnPool())
         return;
     if (pooledJson() && !m_holdsLargeAnswerPlace) {
@@ -338,6 +349,7 @@ void JsonRequestHandler::buildOnPoolAndFinish(std::unique_ptr<Response> response
 {
     // The response goes to the pool whole and ends there with the JSON made of it: the main thread neither builds
     // nor frees the page's texts. The handler itself is the context: an answer built after it has gone is dropped.
+    const PoolTurns::OwnerScope poolOwner(this->poolOwner());
     PoolCall::run<JsonResponse>(
         &webAnswerPool(), this,
         [taken = std::shared_ptr<Response>(std::move(response)), json = std::move(json)]() mutable {

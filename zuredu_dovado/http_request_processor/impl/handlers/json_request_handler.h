@@ -135,6 +135,8 @@ private:
     // Parses a body longer than the fields of a route take on the web bodies' pool, then runs the handler; false
     // when the body is short (parsed by jsonBody where it is read) or parsed already.
     bool parseLongBodyOnPool();
+    // Whose turn the request's work on the pools takes: its user's, as his framed requests', else its peer's address.
+    QByteArray poolOwner() const;
     // Whether the request only reads (GET or HEAD).
     bool isRead() const;
     // Whether the request only reads and read rows of a turn that was rolled back since.
