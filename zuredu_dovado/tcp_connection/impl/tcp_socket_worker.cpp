@@ -461,6 +461,8 @@ void TcpSocketWorker::queueShared(const QSharedPointer<const SharedOutgoingMessa
         m_output.appendLatest(frame, message, *key);
     else if (message->isAnswer() && frame.size() <= SocketOutputQueue::SliceSize)
         m_output.appendAheadOfLatest(frame, message);
+    else if (message->isPictureEvent() && frame.size() > SocketOutputQueue::SliceSize)
+        m_output.appendBulk(frame, message);
     else
         m_output.appendShared(frame, message);
 }
@@ -568,8 +570,8 @@ void TcpSocketWorker::onOutputQueued()
         return;
     }
     // Nothing more is read from a client that does not take what it asked for. A camera's snapshots waiting to be
-    // replaced by newer ones are not its asking: they keep no client's requests unread.
-    if (backlogBytes() > m_limits.inputPauseOutBytes)
+    // replaced by newer ones, and room mates' pictures, are not its asking: they keep no client's requests unread.
+    if (askedBytes() > m_limits.inputPauseOutBytes)
         m_isOutputBacklogged = true;
     // From now on the client is judged by what it takes of its output, however much waits.
     if (isOutputWaiting() && !m_stalledOutputTimer->isActive())
@@ -653,7 +655,9 @@ void TcpSocketWorker::onOutputWritten()
         m_pingTimer->start(m_limits.pingTimeoutMsec);
     }
     m_lastPendingOutBytes = pending;
-    if (m_isOutputBacklogged && backlogBytes() < m_limits.inputResumeOutBytes) {
+    // One paused for the process's bound weighs its pictures too: they are what it holds of the bound.
+    if (m_isOutputBacklogged
+        && (m_isPausedForBudget ? backlogBytes() : askedBytes()) < m_limits.inputResumeOutBytes) {
         m_isOutputBacklogged = false;
         m_isPausedForBudget = false;
         m_stalledOutputTimer->stop();

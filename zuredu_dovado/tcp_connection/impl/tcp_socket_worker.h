@@ -198,6 +198,11 @@ private:
     // What the marks weigh: the pending output less the frames of a key that wait in the queue, of which only the
     // newest stands and which a client that reads at its own pace would otherwise never get below the pause mark.
     qint64 backlogBytes() const { return pendingOutBytes() - m_output.waitingLatestBytes(); }
+    // What the marks weigh while the process's bound holds: the backlog less the pictures queued for the client.
+    // Those go to many and none of them asked for them; the client's answers go ahead of the ones that wait, so
+    // its requests are read and answered while it takes megabytes of them at its own pace. They count in the
+    // output limit and the stalled-output time-out as ever, so a client that does not take them is still cut off.
+    qint64 askedBytes() const { return backlogBytes() - m_output.bulkBytes(); }
     // Output of ours waits for the client to take it: queued, or held aside.
     bool isOutputWaiting() const { return m_output.queuedBytes() > 0 || !m_heldOutput.empty(); }
     // (Re)starts the stalled-output timer; the client's progress counts from now.
