@@ -647,6 +647,46 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatReadsNothingOfItsSnapshotsButPingsI
     EXPECT_EQ(log->count(QtWarningMsg, "bytes of queued output for 1000 ms; closing"), 2) << log->text().toStdString();
 }
 
+// A small answer goes ahead of the pictures that wait and have not begun, never ahead of the one going out, of a
+// small event or of what came before that: the pictures come whole and in their order, the event keeps its place
+// before the answer.
+TEST_F(TcpSocketWorkerBoundsTest, ASmallAnswerGoesAheadOfTheWaitingPicturesAndOfNothingElse)
+{
+    FramedTestClient *client = connectClient(1024);
+    TcpConnectionList room;
+    room.append(m_connections.last().data());
+    room.first()->setClientProtocolVersion(1);
+    const QByteArray picture(1024 * 1024, 'p');
+    const auto sendPicture = [&](qint64 roomId) {
+        room.sendToClients(RoomPictureChangedEvent(RoomPicture(roomId, picture, RoomPictureProperties(), 1, 2)));
+    };
+    sendPicture(0);
+    sendPicture(1);
+    room.sendToClients(ServerErrorEvent(QStringLiteral("event")));
+    sendPicture(2);
+    room.first()->sendToClient(TcpPingResponse(1, 10, 20));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    handlePostedEventsOfSocketWorkerThreads();
+
+    client->setReading(true);
+    ASSERT_TRUE(client->waitForPayloads(5));
+    QStringList order;
+    for (const QByteArray &payload : client->payloads()) {
+        std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
+        if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get()))
+            order.append(QStringLiteral("answer %1").arg(answer->requestId()));
+        else if (const auto *event = dynamic_cast<const ServerErrorEvent *>(message.get()))
+            order.append(event->explanation());
+        else if (const auto *changed = dynamic_cast<const RoomPictureChangedEvent *>(message.get()))
+            order.append(QStringLiteral("picture %1 of %2 bytes")
+                             .arg(changed->roomPicture().roomId())
+                             .arg(changed->roomPicture().imageData().size()));
+    }
+    const QString whole = QStringLiteral(" of %1 bytes").arg(picture.size());
+    EXPECT_EQ(order, QStringList({"picture 0" + whole, "picture 1" + whole, "event", "answer 1", "picture 2" + whole}));
+}
+
 // Room mates' new pictures go to a slow reader whole, one after another, and none replaces another: megabytes it
 // did not ask for. They keep neither its requests unread nor its answers behind the pictures that wait: a reader at
 // a steady pace has each ping answered behind at most the picture going out and what the system's buffers held,
