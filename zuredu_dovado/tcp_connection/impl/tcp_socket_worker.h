@@ -58,7 +58,9 @@ private:
 //
 // Every connection is bounded. Input is read only while the client takes its output: above a mark of queued
 // output nothing more is read or decoded, so the main thread builds nothing for a client that does not read,
-// and a backlog that stays above the mark too long ends the connection. Only a few decoded messages wait for the
+// and a backlog that stays above the mark too long ends the connection. The mark weighs what the client asked for:
+// a camera's snapshots waiting to be replaced and the pictures that go to many are not, and its small answers go
+// ahead of those that wait. Only a few decoded messages wait for the
 // main thread at a time, and a request answered by a page of messages (up to a frame) waits alone: nothing behind it
 // is taken until its answer is queued and weighed against the marks, so a client that asks for pages ahead and does
 // not read has one page built and encoded for it, not one for each message in flight. Output is held in the
