@@ -626,6 +626,7 @@ void TcpSocketWorker::onOutputWritten()
     // The socket has taken bytes: the next slice goes in, or a few while the thread's turn has not given its share.
     auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread());
     const bool isTurnSpent = workerThread != nullptr && workerThread->isTurnFeedSpent();
+    const bool wasTakingPictures = m_output.bulkBytes() > 0;
     const qint64 given =
         m_output.feed(SocketOutputQueue::SliceSize, isTurnSpent ? 1 : SocketOutputQueue::SlicesPerFeed);
     if (given < 0) {
@@ -648,9 +649,9 @@ void TcpSocketWorker::onOutputWritten()
     const qint64 pending = pendingOutBytes();
     if (!isOutputWaiting() && !m_isPausedForBudget)
         m_stalledOutputTimer->stop();
-    // A client whose input waits shows it is alive by taking its output; one that takes nothing goes at the ping
-    // time-out, as a silent one does.
-    if (m_isOutputBacklogged && (given > 0 || pending < m_lastPendingOutBytes)) {
+    // A client whose input waits, or that takes megabytes of pictures for minutes, shows it is alive by taking its
+    // output; one that takes nothing goes at the ping time-out, as a silent one does.
+    if ((m_isOutputBacklogged || wasTakingPictures) && (given > 0 || pending < m_lastPendingOutBytes)) {
         m_sinceSignOfLife.start();
         m_pingTimer->start(m_limits.pingTimeoutMsec);
     }

@@ -690,13 +690,15 @@ TEST_F(TcpSocketWorkerBoundsTest, ASmallAnswerGoesAheadOfTheWaitingPicturesAndOf
 // Room mates' new pictures go to a slow reader whole, one after another, and none replaces another: megabytes it
 // did not ask for. They keep neither its requests unread nor its answers behind the pictures that wait: a reader at
 // a steady pace has each ping answered behind at most the picture going out and what the system's buffers held,
-// and stays. A client that takes nothing of the same pictures is still cut off.
+// and stays, also while it says nothing for longer than the ping time-out. A client that takes nothing of the same
+// pictures is still cut off.
 TEST_F(TcpSocketWorkerBoundsTest, PicturesThatKeepComingForASteadyReaderLeaveItsPingsReadAndAnsweredAheadOfThem)
 {
     TcpSocketWorker::Limits limits;
     limits.inputPauseOutBytes = 256 * 1024;
     limits.inputResumeOutBytes = 64 * 1024;
     limits.stalledOutputTimeoutMsec = waitCeilingMs(1000);
+    limits.pingTimeoutMsec = waitCeilingMs(1000);
     TcpSocketWorker::setLimits(limits);
     constexpr int kPings = 5;
     // Pictures on their way to the reader at any time, as two room mates keep changing theirs: far above the pause
@@ -772,12 +774,18 @@ TEST_F(TcpSocketWorkerBoundsTest, PicturesThatKeepComingForASteadyReaderLeaveIts
         EXPECT_LE(bytesBeforeAnswer(id) - bytesAtPing, aheadBound);
         ASSERT_TRUE(readerConnection) << log->text().toStdString();
     }
+    // Taking its pictures without a word, for twice the ping time-out.
+    QElapsedTimer quiet;
+    quiet.start();
+    static_cast<void>(waitFor([&] { return !readerConnection || quiet.elapsed() > 2 * limits.pingTimeoutMsec; }));
     roomMates.stop();
+    EXPECT_TRUE(readerConnection) << log->text().toStdString();
     EXPECT_TRUE(reader->isConnected());
     EXPECT_GT(sent, kPicturesAhead);
-    // The silent client's line alone.
+    // The silent client's line alone: whichever of its time-outs came first.
     EXPECT_EQ(log->count(QtWarningMsg, QStringLiteral("bytes of queued output for %1 ms; closing")
-                                           .arg(limits.stalledOutputTimeoutMsec)),
+                                           .arg(limits.stalledOutputTimeoutMsec))
+                  + log->count(QtDebugMsg, "Ping timeout; timeout:"),
               1)
         << log->text().toStdString();
     silent->setReading(true);
