@@ -79,13 +79,20 @@ void SocketOutputQueue::appendShared(const QByteArray &frame, QSharedPointer<con
     queueShared(frame, std::move(owner), std::nullopt);
 }
 
+void SocketOutputQueue::appendBulk(const QByteArray &frame, QSharedPointer<const FrameOwner> owner)
+{
+    queueShared(frame, std::move(owner), std::nullopt, true);
+}
+
 void SocketOutputQueue::queueShared(const QByteArray &frame, QSharedPointer<const FrameOwner> owner,
-                                    const std::optional<LatestKey> &latestKey)
+                                    const std::optional<LatestKey> &latestKey, bool isBulk)
 {
     if (frame.isEmpty())
         return;
-    m_entries.push_back({frame, std::move(owner), latestKey});
+    m_entries.push_back({frame, std::move(owner), latestKey, isBulk});
     m_queuedBytes += frame.size();
+    if (isBulk)
+        m_bulkBytes += frame.size();
     if (latestKey) {
         m_waitingLatest.insert(*latestKey, &m_entries.back());
         m_waitingLatestBytes += frame.size();
@@ -113,22 +120,27 @@ void SocketOutputQueue::appendAheadOfLatest(const QByteArray &frame, QSharedPoin
 {
     if (frame.isEmpty())
         return;
-    // The frames of a key at the back that have not begun step aside and come back behind the answer: a deque's
-    // elements stay where they are as it grows and shrinks at its ends, so the other entries' places hold.
+    // The frames of a key and the bulk frames at the back that have not begun step aside and come back behind the
+    // answer: a deque's elements stay where they are as it grows and shrinks at its ends, so the other entries'
+    // places hold. Each of them is large or one of its key, so few step aside however long the queue.
     std::vector<Entry> stepped;
-    while (!m_entries.empty() && m_entries.back().latestKey && !(m_entries.size() == 1 && m_frontOffset > 0)) {
+    while (!m_entries.empty() && (m_entries.back().latestKey || m_entries.back().isBulk)
+           && !(m_entries.size() == 1 && m_frontOffset > 0)) {
         Entry &back = m_entries.back();
-        const auto waiting = m_waitingLatest.constFind(*back.latestKey);
-        if (waiting == m_waitingLatest.cend() || waiting.value() != &back)
-            break; // begun: only what waits steps aside
-        m_waitingLatest.erase(waiting);
+        if (back.latestKey) {
+            const auto waiting = m_waitingLatest.constFind(*back.latestKey);
+            if (waiting == m_waitingLatest.cend() || waiting.value() != &back)
+                break; // begun: only what waits steps aside
+            m_waitingLatest.erase(waiting);
+        }
         stepped.push_back(std::move(back));
         m_entries.pop_back();
     }
     m_entries.push_back({frame, std::move(owner), std::nullopt});
     for (auto entry = stepped.rbegin(); entry != stepped.rend(); ++entry) {
         m_entries.push_back(std::move(*entry));
-        m_waitingLatest.insert(*m_entries.back().latestKey, &m_entries.back());
+        if (m_entries.back().latestKey)
+            m_waitingLatest.insert(*m_entries.back().latestKey, &m_entries.back());
     }
     m_queuedBytes += frame.size();
     publishPendingBytes();
@@ -153,6 +165,8 @@ void SocketOutputQueue::popFront()
         OutputBudget::release(front.bytes.size() - m_frontOffset);
     }
     m_queuedBytes -= front.bytes.size() - m_frontOffset;
+    if (front.isBulk)
+        m_bulkBytes -= front.bytes.size() - m_frontOffset;
     m_frontOffset = 0;
     m_entries.pop_front();
 }
@@ -220,6 +234,8 @@ qint64 SocketOutputQueue::feed(qint64 maxAhead, int maxSlices)
             if (front.owner.isNull())
                 OutputBudget::release(written);
             m_queuedBytes -= written;
+            if (front.isBulk)
+                m_bulkBytes -= written;
             m_frontOffset += written;
             if (m_frontOffset == front.bytes.size()) {
                 m_frontOffset = 0;

@@ -73,9 +73,13 @@ public:
     // newest frame instead of a queue of old ones, and the queue holds at most two of a key: one going out and one
     // waiting.
     void appendLatest(const QByteArray &frame, QSharedPointer<const FrameOwner> owner, const LatestKey &key);
-    // As appendShared, for a small answer: it goes ahead of the frames of a key that wait at the back of the queue
-    // and have not begun. Only the newest of a key matters and each takes the place of the one before, so where one
-    // goes among the rest means nothing; an answer behind them would wait for a megabyte of snapshots.
+    // As appendShared, for a large frame that goes to many and that none of them asked for (a new picture of a room
+    // mate): it counts in bulkBytes while queued, and a small answer may go ahead of it while it waits.
+    void appendBulk(const QByteArray &frame, QSharedPointer<const FrameOwner> owner);
+    // As appendShared, for a small answer: it goes ahead of the frames of a key and the bulk frames that wait at the
+    // back of the queue and have not begun. Only the newest of a key matters and each takes the place of the one
+    // before, so where one goes among the rest means nothing; a bulk frame was asked for by nobody, and comes whole
+    // a little later. An answer behind them would wait for megabytes of snapshots or pictures.
     void appendAheadOfLatest(const QByteArray &frame, QSharedPointer<const FrameOwner> owner);
 
     // Writes into the socket what it takes up to maxAhead bytes held (whole pieces, each at most one beyond), and
@@ -96,6 +100,8 @@ public:
     // Of those queued bytes, the frames of a key that wait and have not begun: each stands only until a newer one of
     // its key takes its place, so they are at most one a key however long the peer takes.
     qint64 waitingLatestBytes() const { return m_waitingLatestBytes; }
+    // Of those queued bytes, the bulk frames' (appendBulk), the rest of one going out included.
+    qint64 bulkBytes() const { return m_bulkBytes; }
     // Bytes the connection holds aside for this queue and has not queued yet (behind a frame still being made): they
     // count in the figure the budget reads.
     void setHeldAside(qint64 bytes);
@@ -108,6 +114,7 @@ private:
         // Null for the connection's own frames, which this queue counts.
         QSharedPointer<const FrameOwner> owner;
         std::optional<LatestKey> latestKey;
+        bool isBulk = false;
     };
 
     // OutputBudget::Holder.
@@ -120,7 +127,7 @@ private:
     // Brings the socket's share of the account up to what it holds now.
     void accountSocketBytes();
     void queueShared(const QByteArray &frame, QSharedPointer<const FrameOwner> owner,
-                     const std::optional<LatestKey> &latestKey);
+                     const std::optional<LatestKey> &latestKey, bool isBulk = false);
     void popFront();
     // The entry begins to go out or leaves the queue: no newer frame of its key takes its place any more.
     void forgetLatest(const Entry &entry);
@@ -137,6 +144,7 @@ private:
     qint64 m_frontOffset = 0;
     qint64 m_queuedBytes = 0;
     qint64 m_waitingLatestBytes = 0;
+    qint64 m_bulkBytes = 0;
     qint64 m_countedSocketBytes = 0;
     qint64 m_heldAsideBytes = 0;
     std::function<void()> m_pause;

@@ -134,6 +134,11 @@ bool SharedOutgoingMessage::isAnswer() const
     return m_message && m_message->isResponse();
 }
 
+bool SharedOutgoingMessage::isPictureEvent() const
+{
+    return m_message && !m_message->isResponse() && isEncodedOnPool(*m_message);
+}
+
 const QByteArray &SharedOutgoingMessage::frame(bool allowCompression) const
 {
     Form &form = formFor(allowCompression);

@@ -45,6 +45,9 @@ public:
     const std::optional<SocketOutputQueue::LatestKey> &latestKey() const { return m_latestKey; }
     // Whether it answers a request; read once isEncoded says so. Any thread.
     bool isAnswer() const;
+    // Whether it is an event that takes a whole picture to many clients, none of which asked for it; read once
+    // isEncoded says so. Any thread.
+    bool isPictureEvent() const;
 
     // Whether the message is one to encode on the pool: the events that take a whole picture to many clients, and
     // the answers that are pages of messages, each up to a frame.

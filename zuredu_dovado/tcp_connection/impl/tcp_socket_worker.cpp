@@ -461,6 +461,8 @@ void TcpSocketWorker::queueShared(const QSharedPointer<const SharedOutgoingMessa
         m_output.appendLatest(frame, message, *key);
     else if (message->isAnswer() && frame.size() <= SocketOutputQueue::SliceSize)
         m_output.appendAheadOfLatest(frame, message);
+    else if (message->isPictureEvent() && frame.size() > SocketOutputQueue::SliceSize)
+        m_output.appendBulk(frame, message);
     else
         m_output.appendShared(frame, message);
 }
@@ -568,8 +570,8 @@ void TcpSocketWorker::onOutputQueued()
         return;
     }
     // Nothing more is read from a client that does not take what it asked for. A camera's snapshots waiting to be
-    // replaced by newer ones are not its asking: they keep no client's requests unread.
-    if (backlogBytes() > m_limits.inputPauseOutBytes)
+    // replaced by newer ones, and room mates' pictures, are not its asking: they keep no client's requests unread.
+    if (askedBytes() > m_limits.inputPauseOutBytes)
         m_isOutputBacklogged = true;
     // From now on the client is judged by what it takes of its output, however much waits.
     if (isOutputWaiting() && !m_stalledOutputTimer->isActive())
@@ -624,6 +626,7 @@ void TcpSocketWorker::onOutputWritten()
     // The socket has taken bytes: the next slice goes in, or a few while the thread's turn has not given its share.
     auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread());
     const bool isTurnSpent = workerThread != nullptr && workerThread->isTurnFeedSpent();
+    const bool wasTakingPictures = m_output.bulkBytes() > 0;
     const qint64 given =
         m_output.feed(SocketOutputQueue::SliceSize, isTurnSpent ? 1 : SocketOutputQueue::SlicesPerFeed);
     if (given < 0) {
@@ -646,14 +649,16 @@ void TcpSocketWorker::onOutputWritten()
     const qint64 pending = pendingOutBytes();
     if (!isOutputWaiting() && !m_isPausedForBudget)
         m_stalledOutputTimer->stop();
-    // A client whose input waits shows it is alive by taking its output; one that takes nothing goes at the ping
-    // time-out, as a silent one does.
-    if (m_isOutputBacklogged && (given > 0 || pending < m_lastPendingOutBytes)) {
+    // A client whose input waits, or that takes megabytes of pictures for minutes, shows it is alive by taking its
+    // output; one that takes nothing goes at the ping time-out, as a silent one does.
+    if ((m_isOutputBacklogged || wasTakingPictures) && (given > 0 || pending < m_lastPendingOutBytes)) {
         m_sinceSignOfLife.start();
         m_pingTimer->start(m_limits.pingTimeoutMsec);
     }
     m_lastPendingOutBytes = pending;
-    if (m_isOutputBacklogged && backlogBytes() < m_limits.inputResumeOutBytes) {
+    // One paused for the process's bound weighs its pictures too: they are what it holds of the bound.
+    if (m_isOutputBacklogged
+        && (m_isPausedForBudget ? backlogBytes() : askedBytes()) < m_limits.inputResumeOutBytes) {
         m_isOutputBacklogged = false;
         m_isPausedForBudget = false;
         m_stalledOutputTimer->stop();

@@ -58,7 +58,9 @@ private:
 //
 // Every connection is bounded. Input is read only while the client takes its output: above a mark of queued
 // output nothing more is read or decoded, so the main thread builds nothing for a client that does not read,
-// and a backlog that stays above the mark too long ends the connection. Only a few decoded messages wait for the
+// and a backlog that stays above the mark too long ends the connection. The mark weighs what the client asked for:
+// a camera's snapshots waiting to be replaced and the pictures that go to many are not, and its small answers go
+// ahead of those that wait. Only a few decoded messages wait for the
 // main thread at a time, and a request answered by a page of messages (up to a frame) waits alone: nothing behind it
 // is taken until its answer is queued and weighed against the marks, so a client that asks for pages ahead and does
 // not read has one page built and encoded for it, not one for each message in flight. Output is held in the
@@ -198,6 +200,11 @@ private:
     // What the marks weigh: the pending output less the frames of a key that wait in the queue, of which only the
     // newest stands and which a client that reads at its own pace would otherwise never get below the pause mark.
     qint64 backlogBytes() const { return pendingOutBytes() - m_output.waitingLatestBytes(); }
+    // What the marks weigh while the process's bound holds: the backlog less the pictures queued for the client.
+    // Those go to many and none of them asked for them; the client's answers go ahead of the ones that wait, so
+    // its requests are read and answered while it takes megabytes of them at its own pace. They count in the
+    // output limit and the stalled-output time-out as ever, so a client that does not take them is still cut off.
+    qint64 askedBytes() const { return backlogBytes() - m_output.bulkBytes(); }
     // Output of ours waits for the client to take it: queued, or held aside.
     bool isOutputWaiting() const { return m_output.queuedBytes() > 0 || !m_heldOutput.empty(); }
     // (Re)starts the stalled-output timer; the client's progress counts from now.

@@ -646,3 +646,149 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatReadsNothingOfItsSnapshotsButPingsI
     cameras.stop();
     EXPECT_EQ(log->count(QtWarningMsg, "bytes of queued output for 1000 ms; closing"), 2) << log->text().toStdString();
 }
+
+// A small answer goes ahead of the pictures that wait and have not begun, never ahead of the one going out, of a
+// small event or of what came before that: the pictures come whole and in their order, the event keeps its place
+// before the answer.
+TEST_F(TcpSocketWorkerBoundsTest, ASmallAnswerGoesAheadOfTheWaitingPicturesAndOfNothingElse)
+{
+    FramedTestClient *client = connectClient(1024);
+    TcpConnectionList room;
+    room.append(m_connections.last().data());
+    room.first()->setClientProtocolVersion(1);
+    const QByteArray picture(1024 * 1024, 'p');
+    const auto sendPicture = [&](qint64 roomId) {
+        room.sendToClients(RoomPictureChangedEvent(RoomPicture(roomId, picture, RoomPictureProperties(), 1, 2)));
+    };
+    sendPicture(0);
+    sendPicture(1);
+    room.sendToClients(ServerErrorEvent(QStringLiteral("event")));
+    sendPicture(2);
+    room.first()->sendToClient(TcpPingResponse(1, 10, 20));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    handlePostedEventsOfSocketWorkerThreads();
+
+    client->setReading(true);
+    ASSERT_TRUE(client->waitForPayloads(5));
+    QStringList order;
+    for (const QByteArray &payload : client->payloads()) {
+        std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
+        if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get()))
+            order.append(QStringLiteral("answer %1").arg(answer->requestId()));
+        else if (const auto *event = dynamic_cast<const ServerErrorEvent *>(message.get()))
+            order.append(event->explanation());
+        else if (const auto *changed = dynamic_cast<const RoomPictureChangedEvent *>(message.get()))
+            order.append(QStringLiteral("picture %1 of %2 bytes")
+                             .arg(changed->roomPicture().roomId())
+                             .arg(changed->roomPicture().imageData().size()));
+    }
+    const QString whole = QStringLiteral(" of %1 bytes").arg(picture.size());
+    EXPECT_EQ(order, QStringList({"picture 0" + whole, "picture 1" + whole, "event", "answer 1", "picture 2" + whole}));
+}
+
+// Room mates' new pictures go to a slow reader whole, one after another, and none replaces another: megabytes it
+// did not ask for. They keep neither its requests unread nor its answers behind the pictures that wait: a reader at
+// a steady pace has each ping answered behind at most the picture going out and what the system's buffers held,
+// and stays, also while it says nothing for longer than the ping time-out. A client that takes nothing of the same
+// pictures is still cut off.
+TEST_F(TcpSocketWorkerBoundsTest, PicturesThatKeepComingForASteadyReaderLeaveItsPingsReadAndAnsweredAheadOfThem)
+{
+    TcpSocketWorker::Limits limits;
+    limits.inputPauseOutBytes = 256 * 1024;
+    limits.inputResumeOutBytes = 64 * 1024;
+    limits.stalledOutputTimeoutMsec = waitCeilingMs(1000);
+    limits.pingTimeoutMsec = waitCeilingMs(1000);
+    TcpSocketWorker::setLimits(limits);
+    constexpr int kPings = 5;
+    // Pictures on their way to the reader at any time, as two room mates keep changing theirs: far above the pause
+    // mark however much of them the reader has taken.
+    constexpr int kPicturesAhead = 6;
+    const QByteArray picture(128 * 1024, 'p');
+    const auto isPicture = [](const QByteArray &payload) { return payload.size() > 64 * 1024; };
+    // Ahead of an answer: the picture going out, and what the socket and the system had taken of the next ones.
+    const qint64 aheadBound = frameOf(RoomPictureChangedEvent(RoomPicture(7, picture, RoomPictureProperties(), 1, 2)))
+                                  .size()
+        + 2 * SocketOutputQueue::SliceSize + TcpSocketWorker::SystemUnsentBytes + 16 * 1024;
+
+    m_onMessage = [](const NetworkMessage &message, TcpConnection *connection) {
+        const QString explanation = message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
+            ? static_cast<const ServerErrorEvent &>(message).explanation()
+            : QString();
+        if (explanation.startsWith(QStringLiteral("ping ")))
+            connection->sendToClient(TcpPingResponse(explanation.mid(5).toUInt(), 10, 20));
+    };
+    FramedTestClient *reader = connectClient();
+    QPointer<TcpConnection> readerConnection = m_connections.last();
+    FramedTestClient *silent = connectClient(1024);
+    QPointer<TcpConnection> silentConnection = m_connections.last();
+    for (const QPointer<TcpConnection> &connection : {readerConnection, silentConnection}) {
+        connection->setUserSessionId(QByteArray(16, 's'));
+        connection->setClientProtocolVersion(1);
+    }
+    reader->setPace(512 * 1000);
+    auto log = std::make_unique<LogCapture>();
+
+    int sent = 0;
+    QTimer roomMates;
+    QObject::connect(&roomMates, &QTimer::timeout, &roomMates, [&] {
+        const auto received = std::count_if(reader->payloads().cbegin(), reader->payloads().cend(), isPicture);
+        TcpConnectionList room;
+        for (const QPointer<TcpConnection> &connection : {readerConnection, silentConnection}) {
+            if (connection)
+                room.append(connection.data());
+        }
+        for (; sent - received < kPicturesAhead; ++sent)
+            room.sendToClients(RoomPictureChangedEvent(
+                RoomPicture(7 + sent % 2, picture + QByteArray::number(sent), RoomPictureProperties(), 1, 2)));
+    });
+    roomMates.start(20);
+
+    // The bytes of the first payloads up to count, or up to the answer to ping id (-1 while it has none).
+    const auto bytesBefore = [&](qsizetype count) {
+        qint64 bytes = 0;
+        for (qsizetype i = 0; i < count; ++i)
+            bytes += reader->payloads().at(i).size();
+        return bytes;
+    };
+    const auto bytesBeforeAnswer = [&](quint32 id) -> qint64 {
+        for (qsizetype i = 0; i < reader->payloads().size(); ++i) {
+            if (isPicture(reader->payloads().at(i)))
+                continue;
+            std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(reader->payloads().at(i)));
+            if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get());
+                answer != nullptr && answer->requestId() == id)
+                return bytesBefore(i);
+        }
+        return -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return sent >= kPicturesAhead; }));
+    // Back to back, for several times the stalled-output time-out and until the silent client is gone.
+    for (quint32 id = 1; id <= kPings || silentConnection; ++id) {
+        SCOPED_TRACE(id);
+        ASSERT_LT(id, 50 * kPings) << log->text().toStdString();
+        const qint64 bytesAtPing = bytesBefore(reader->payloads().size());
+        reader->send(ServerErrorEvent(QStringLiteral("ping %1").arg(id)));
+        ASSERT_TRUE(waitFor([&] { return bytesBeforeAnswer(id) >= 0; }))
+            << "pictures sent " << sent << ", bytes taken " << bytesAtPing << "; " << log->text().toStdString();
+        EXPECT_LE(bytesBeforeAnswer(id) - bytesAtPing, aheadBound);
+        ASSERT_TRUE(readerConnection) << log->text().toStdString();
+    }
+    // Taking its pictures without a word, for twice the ping time-out.
+    QElapsedTimer quiet;
+    quiet.start();
+    static_cast<void>(waitFor([&] { return !readerConnection || quiet.elapsed() > 2 * limits.pingTimeoutMsec; }));
+    roomMates.stop();
+    EXPECT_TRUE(readerConnection) << log->text().toStdString();
+    EXPECT_TRUE(reader->isConnected());
+    EXPECT_GT(sent, kPicturesAhead);
+    // The silent client's line alone: whichever of its time-outs came first.
+    EXPECT_EQ(log->count(QtWarningMsg, QStringLiteral("bytes of queued output for %1 ms; closing")
+                                           .arg(limits.stalledOutputTimeoutMsec))
+                  + log->count(QtDebugMsg, "Ping timeout; timeout:"),
+              1)
+        << log->text().toStdString();
+    silent->setReading(true);
+    EXPECT_TRUE(silent->waitForDisconnected());
+    reader->setReading(false);
+}
