@@ -29,13 +29,14 @@ set(tesmar_seconds_E2eStorageAccessTest 240)
 set(tesmar_seconds_E2eHostileThumbnailsTest 900)
 set(tesmar_seconds_E2eHostileLargePagesTest 240)
 set(tesmar_seconds_E2eLargeClearingTest 240)
+set(tesmar_seconds_E2eHostileLongBodiesTest 240)
 # The end-to-end suites that hold another user's latency against a bound while they attack: each takes half of the
 # processors ctest may use, so that the other suites running beside it leave the server and its bystanders room (a
 # run of every suite at once on eight cores made the picture fan-out and the snapshot flood miss their bounds).
 set(tesmar_latency_suites E2eHostileDirectoryPeersTest E2eHostileFanOutTest E2eHostileFramedTest
   E2eHostileSnapshotsTest E2eHostileWebDoorsTest E2eHostileWideFramesTest E2eHostilePageAttachmentsTest
   E2eLongLoginNamesTest EveryList/E2eHostileIdListTableTest E2eHostileThumbnailsTest E2eHostileLargePagesTest
-  E2eLargeClearingTest)
+  E2eLargeClearingTest E2eHostileLongBodiesTest)
 
 get_filename_component(tesmar_program_name "${tesmar_program}" NAME)
 if(NOT EXISTS "${tesmar_program}")

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
 
 RequestTurns *RequestTurns::instance()
 {
@@ -22,14 +23,33 @@ RequestTurns::RequestTurns(QObject *parent)
 
 void RequestTurns::enlist(TcpConnection *connection)
 {
-    const QByteArray name = connection->turnOwner();
+    enlistWaiter(connection->turnOwner(), connection, [connection] { connection->handleNextMessage(); });
+}
+
+void RequestTurns::enlist(const QByteArray &owner, QObject *guard, std::function<void()> step)
+{
+    enlistWaiter(owner, guard, std::move(step));
+}
+
+QByteArray RequestTurns::userOwner(qint64 userId)
+{
+    return QByteArray("u") + QByteArray::number(userId);
+}
+
+QByteArray RequestTurns::addressOwner(const QHostAddress &address)
+{
+    return QByteArray("a") + address.toString().toUtf8();
+}
+
+void RequestTurns::enlistWaiter(const QByteArray &name, QObject *guard, std::function<void()> step)
+{
     auto found = m_ownersByName.find(name);
     if (found == m_ownersByName.end()) {
         found = m_ownersByName.insert(name, Owner());
         found->usedNsec = m_levelNsec;
         m_owners.emplace(found->usedNsec, name);
     }
-    found->connections.push_back(connection);
+    found->connections.push_back(Waiter{guard, std::move(step)});
     postTurn();
 }
 
@@ -62,7 +82,7 @@ void RequestTurns::takeTurn()
         const auto found = m_ownersByName.find(name);
         if (found == m_ownersByName.end())
             continue;
-        const QPointer<TcpConnection> connection = found->connections.front();
+        const Waiter waiter = found->connections.front();
         found->connections.pop_front();
         m_levelNsec = std::max(m_levelNsec, found->usedNsec);
         // The handling may have enlisted the connection again, under this owner or another: look the owner up anew.
@@ -77,16 +97,17 @@ void RequestTurns::takeTurn()
                 m_owners.emplace(owner->usedNsec, name);
             }
         };
-        // A connection closed meanwhile has dropped what it had waiting.
+        // A connection closed meanwhile has dropped what it had waiting; a web request gone meanwhile has nobody
+        // to answer.
         qint64 tookNsec = 0;
-        if (connection) {
+        if (waiter.guard) {
             // The connection enlists again (under the owner it has by then: a login binds it) when more waits.
             QElapsedTimer took;
             took.start();
             try {
                 // What the message starts on a pool takes the owner's turn there too.
                 const PoolTurns::OwnerScope poolOwner(name);
-                connection->handleNextMessage();
+                waiter.step();
             } catch (...) {
                 // A failure the event loop's caller logs (a database that failed): the owner keeps his place and
                 // the others their turns.

@@ -180,8 +180,8 @@ bool TcpConnection::event(QEvent *event)
 QByteArray TcpConnection::turnOwner() const
 {
     if (m_turnUserId >= 0)
-        return QByteArray("u") + QByteArray::number(m_turnUserId);
-    return QByteArray("a") + m_peerAddress.toString().toUtf8();
+        return RequestTurns::userOwner(m_turnUserId);
+    return RequestTurns::addressOwner(m_peerAddress);
 }
 
 void TcpConnection::handleNextMessage()

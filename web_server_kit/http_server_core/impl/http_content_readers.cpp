@@ -143,10 +143,8 @@ bool HttpContentDefinedSizeBodyReader::read(QIODevice *device)
     if (!m_body)
         return false;
     while (!m_body->isComplete() && device->bytesAvailable() > 0) {
-        const QByteArray bytes = device->read(qMin(m_body->missingSize(), device->bytesAvailable()));
-        if (bytes.isEmpty())
+        if (m_body->readFrom(device, device->bytesAvailable()) <= 0)
             return fail(400);
-        m_body->append(bytes);
     }
     return false;
 }

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace http_server_core_impl;
@@ -140,6 +142,67 @@ TEST(HttpRequestReaderTest, LimitsAreInclusive)
     EXPECT_FALSE(raw->isComplete());
     EXPECT_EQ(raw->missingSize(), 209715200 - 3);
     EXPECT_LT(raw->capacity(), 4096);
+}
+
+// A device that gives at most a piece per read, as a socket gives what has arrived, and notes where each read
+// went: a read that does not continue the one before it went into a buffer of its own, to be copied again.
+class PiecewiseDevice : public QBuffer
+{
+public:
+    static constexpr qint64 kPiece = 16384;
+    // Where the body starts; the head's lines are read a byte at a time into a buffer of their own.
+    qint64 bodyStart = 0;
+    int readsElsewhere = 0;
+
+    qint64 bytesAvailable() const override { return qMin(QBuffer::bytesAvailable(), kPiece); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (pos() >= bodyStart && data != m_nextTarget)
+            ++readsElsewhere;
+        const qint64 read = QBuffer::readData(data, qMin(maxSize, kPiece));
+        m_nextTarget = data + qMax(read, qint64(0));
+        return read;
+    }
+
+private:
+    char *m_nextTarget = nullptr;
+};
+
+// A long body is read straight into its own buffer, which doubles up to the declared length and no further: its
+// bytes are copied a bounded number of times per byte, not once more for every piece that arrived.
+TEST(HttpRequestReaderTest, ALongBodyIsReadIntoItsOwnBufferOfItsLength)
+{
+    constexpr qint64 kBodySize = 6000000;
+    const QByteArray body(kBodySize, 'n');
+    PiecewiseDevice device;
+    const QByteArray head = "POST / HTTP/1.1\r\nContent-Length: " + QByteArray::number(kBodySize) + "\r\n\r\n";
+    device.setData(head + body);
+    device.bodyStart = head.size();
+    // Unbuffered, as a socket's own buffer is the only one between the network and the reader.
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QObject owner;
+    HttpRequestReaderLimits limits;
+    limits.maxBodySize = 209715200;
+    HttpRequestStreamReader reader(&device, limits, nullptr);
+    QList<HttpRequest *> requests;
+    QObject::connect(&reader, &HttpRequestStreamReader::httpRequestReady, &reader, [&](HttpRequest *request) {
+        request->setParent(&owner);
+        requests.append(request);
+    });
+    for (int i = 0; i < 20 && (requests.isEmpty() || !requests.first()->body()->isComplete()); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_EQ(requests.size(), 1);
+    auto *raw = qobject_cast<HttpRequestRawBody *>(requests.first()->body());
+    ASSERT_NE(raw, nullptr);
+    ASSERT_TRUE(raw->isComplete());
+    EXPECT_EQ(raw->data(), body);
+    EXPECT_EQ(raw->capacity(), kBodySize);
+    // The first piece, then one more each time the buffer doubles: 10 for 367 pieces of 16 KiB (every one of them
+    // when each piece was read into an array of its own and appended).
+    const int pieces = int((kBodySize + PiecewiseDevice::kPiece - 1) / PiecewiseDevice::kPiece);
+    EXPECT_LE(device.readsElsewhere, 1 + int(std::ceil(std::log2(pieces)))) << "of " << pieces << " pieces";
 }
 
 TEST(HttpRequestReaderTest, RequestsInOnePacketAreReadOneAfterTheOther)

@@ -10,8 +10,10 @@
 #include "commit_gate.h"
 #include "engine.h"
 #include "http_request_context.h"
+#include "request_turns.h"
 #include "response_error.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 
 #include <functional>
@@ -32,6 +34,9 @@ protected:
             if (m_writeInTurn)
                 m_writeInTurn();
             m_dispatcher->dispatch(context);
+            // The request waits for its user's turn of the main thread; here that turn is taken behind the write,
+            // within the same turn, as the line does when both come in one slice.
+            QCoreApplication::sendPostedEvents(RequestTurns::instance(), QEvent::MetaCall);
             if (m_rollBackTurn)
                 CommitGate::rollBack();
         });

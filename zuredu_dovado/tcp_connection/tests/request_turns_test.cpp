@@ -2,9 +2,12 @@
 #include "request_turns.h"
 #include "tcp_connection_fixture.h"
 #include "tcp_listener.h"
+#include "test_timing.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -59,4 +62,29 @@ TEST_F(RequestTurnsTest, AHandlingThatThrowsLeavesTheOwnersLaterMessagesTheirTur
     second->send(handshake());
     EXPECT_TRUE(waitForReceived(4)) << m_received.size();
     EXPECT_EQ(RequestTurns::instance()->waitingConnectionCount(), 0);
+}
+
+// Another door's requests (the web's) wait in the same line as framed messages: an owner who joins while another
+// has many steps waiting is served after that owner's next one, not after all of them; a step whose guard went
+// meanwhile is passed over.
+TEST(RequestTurnsStepsTest, AnOwnerWhoJoinsIsServedBeforeTheOthersQueuedStepsAndAGoneGuardIsPassedOver)
+{
+    RequestTurns *turns = RequestTurns::instance();
+    QStringList taken;
+    QObject guard;
+    const QByteArray flooder = RequestTurns::userOwner(1);
+    for (int i = 0; i < 4; ++i)
+        turns->enlist(flooder, &guard, [&taken, i] { taken.append(QStringLiteral("flood %1").arg(i)); });
+    auto *gone = new QObject;
+    turns->enlist(RequestTurns::addressOwner(QHostAddress::LocalHost), gone,
+                  [&taken] { taken.append(QStringLiteral("gone")); });
+    delete gone;
+    turns->enlist(RequestTurns::userOwner(2), &guard, [&taken] { taken.append(QStringLiteral("other")); });
+
+    QDeadlineTimer deadline(waitCeilingMs(10000));
+    while (taken.size() < 5 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(taken, QStringList({QStringLiteral("flood 0"), QStringLiteral("other"), QStringLiteral("flood 1"),
+                                  QStringLiteral("flood 2"), QStringLiteral("flood 3")}));
+    EXPECT_EQ(turns->waitingConnectionCount(), 0);
 }

@@ -139,9 +139,7 @@ constexpr qsizetype kLongBodyBytes = 6000000;
 class E2eHostileLongBodiesTest : public E2eTeamFixture
 { };
 
-// Disabled: the bodies are parsed on a pool now, but the posts are closed unanswered in this case (status 0), and
-// the bystanders still wait seconds while the megabytes are read; not yet found where.
-TEST_F(E2eHostileLongBodiesTest, DISABLED_LongJsonBodiesOfOneUserHoldNobodyElse)
+TEST_F(E2eHostileLongBodiesTest, LongJsonBodiesOfOneUserHoldNobodyElse)
 {
     using e2e_raw_https::Answer;
     using e2e_raw_https::RawHttpsConnection;
@@ -172,15 +170,18 @@ TEST_F(E2eHostileLongBodiesTest, DISABLED_LongJsonBodiesOfOneUserHoldNobodyElse)
     const QByteArray request = post("/api/v1/rooms/" + QByteArray::number(roomId) + "/messages",
                                     "Authorization: Bearer " + session + "\r\n", body);
 
-    std::vector<std::unique_ptr<RawHttpsConnection>> connections;
-    for (int i = 0; i < kLongBodies; ++i) {
-        connections.push_back(std::make_unique<RawHttpsConnection>(port()));
-        ASSERT_TRUE(connections.back()->waitForEncrypted());
-    }
     QList<int> statuses;
     const BystanderFigures figures = whileBystandersPing([&] {
-        for (const auto &connection : connections)
-            connection->write(request);
+        // Each connection sends as soon as it is open, as a client does: the server closes one that says nothing
+        // for its first seconds (its handshake's included), and on a loaded machine the bystanders' baseline and
+        // the other handshakes take longer than that.
+        std::vector<std::unique_ptr<RawHttpsConnection>> connections;
+        for (int i = 0; i < kLongBodies; ++i) {
+            connections.push_back(std::make_unique<RawHttpsConnection>(port()));
+            if (!connections.back()->waitForEncrypted())
+                return;
+            connections.back()->write(request);
+        }
         for (const auto &connection : connections)
             statuses.append(connection->waitForAnswer(waitCeilingMs(300000)).status);
     });
@@ -189,8 +190,9 @@ TEST_F(E2eHostileLongBodiesTest, DISABLED_LongJsonBodiesOfOneUserHoldNobodyElse)
                   QStringLiteral("during %1 web posts of %2 bytes of JSON numbers").arg(kLongBodies).arg(body.size())
                       .toStdString());
 
-    for (const int status : statuses)
-        EXPECT_GT(status, 0);
+    ASSERT_EQ(statuses.size(), kLongBodies);
+    for (int i = 0; i < kLongBodies; ++i)
+        EXPECT_GT(statuses.at(i), 0) << "post " << i;
     EXPECT_TRUE(figures.aliceAllAnswered);
     EXPECT_TRUE(figures.adminAllAnswered);
     EXPECT_LE(figures.aliceDuring.p99Msec, figures.aliceBefore.p99Msec + boundMsec(kLatencyBoundMsec));

@@ -18,6 +18,7 @@
 #include "pool_turns.h"
 #include "request.h"
 #include "request_handler.h"
+#include "request_turns.h"
 #include "response.h"
 #include "response_error.h"
 #include "self_owned_objects.h"
@@ -63,10 +64,21 @@ QThreadPool &webAnswerPool()
 // longer than the fields of a route take is parsed where it is read.
 constexpr qint64 kMaxBodyParsedInPlace = 65536;
 
+constexpr int kWebBodyThreads = 2;
+
 QThreadPool &webBodyPool()
 {
-    static SmallPool pool(QStringLiteral("WebBodies"), 2);
+    static SmallPool pool(QStringLiteral("WebBodies"), kWebBodyThreads);
     return pool;
+}
+
+// The long bodies given to the pool: no more than it has threads, so that nothing queues there in the order the
+// bodies came. The others wait here, each user's behind his own, and a free thread goes to the user who has the
+// fewest bodies being parsed: one user's many posts never stand before another user's next one. Main thread only.
+FairPlaceLine &bodyParseLine()
+{
+    static FairPlaceLine line(kWebBodyThreads);
+    return line;
 }
 
 // The body as a JSON object; none for a body that is no JSON object.
@@ -110,10 +122,34 @@ JsonRequestHandler::JsonRequestHandler()
 JsonRequestHandler::~JsonRequestHandler()
 {
     SelfOwnedObjects::remove(this);
+    releaseBodyParsePlace();
     if (!m_holdsLargeAnswerPlace)
         return;
     largeAnswerLine().release(m_userId);
     scheduleWaitingLargeAnswer();
+}
+
+void JsonRequestHandler::releaseBodyParsePlace()
+{
+    if (!m_holdsBodyParsePlace)
+        return;
+    m_holdsBodyParsePlace = false;
+    bodyParseLine().release(m_userId);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        QTimer::singleShot(0, application, &JsonRequestHandler::startWaitingBodyParse);
+}
+
+void JsonRequestHandler::startWaitingBodyParse()
+{
+    FairPlaceLine &line = bodyParseLine();
+    while (auto *next = static_cast<JsonRequestHandler *>(line.takeNext())) {
+        next->m_holdsBodyParsePlace = true;
+        // A request whose client went away meanwhile needs no parse: its handler ends the usual way.
+        if (!next->parseLongBodyOnPool()) {
+            next->releaseBodyParsePlace();
+            next->run();
+        }
+    }
 }
 
 void JsonRequestHandler::scheduleWaitingLargeAnswer()
@@ -191,6 +227,9 @@ void JsonRequestHandler::settleLargeAnswers()
     // built on the pool were delivered by the stop (PoolCall::finishAtStop) before the web layer goes.
     for (QObject *handler : largeAnswerLine().dropWaiting())
         delete handler;
+    // So do those whose long body waits for the pool.
+    for (QObject *handler : bodyParseLine().dropWaiting())
+        delete handler;
 }
 
 bool JsonRequestHandler::parseLongBodyOnPool()
@@ -200,6 +239,14 @@ bool JsonRequestHandler::parseLongBodyOnPool()
     HttpRequest *request = this->request();
     if (!request || request->body()->data().size() <= kMaxBodyParsedInPlace)
         return false;
+    if (!m_holdsBodyParsePlace) {
+        FairPlaceLine &line = bodyParseLine();
+        if (!line.tryTake(m_userId)) {
+            line.wait(m_userId, this);
+            return true;
+        }
+        m_holdsBodyParsePlace = true;
+    }
     using Parsed = std::optional<QJsonObject>;
     // A parse not begun at the stop is dropped, and this handler deleted with the others still waiting; one under
     // way delivers here while everything it reaches still lives (PoolCall::finishAtStop).
@@ -208,19 +255,23 @@ bool JsonRequestHandler::parseLongBodyOnPool()
         [this](const Parsed &parsed) {
             m_isBodyParsed = true;
             m_parsedBody = parsed;
+            releaseBodyParsePlace();
             run();
         },
-        [this] { sendAndFinish(JsonResponse::internalError(QStringLiteral("Cannot parse the request's body"))); });
+        [this] {
+            releaseBodyParsePlace();
+            sendAndFinish(JsonResponse::internalError(QStringLiteral("Cannot parse the request's body")));
+        });
     return true;
 }
 
 QByteArray JsonRequestHandler::poolOwner() const
 {
     if (m_userId >= 0)
-        return QByteArray("u") + QByteArray::number(m_userId);
+        return RequestTurns::userOwner(m_userId);
     HttpRequest *request = this->request();
     QTcpSocket *socket = request ? request->tcpSocket() : nullptr;
-    return socket ? QByteArray("a") + socket->peerAddress().toString().toUtf8() : QByteArray();
+    return socket ? RequestTurns::addressOwner(socket->peerAddress()) : QByteArray();
 }
 
 void JsonRequestHandler::run()

@@ -60,7 +60,7 @@ public:
     virtual void start();
     // The common road's second half, once the request is built: its handler through the dispatch, run.
     virtual void startRequest(const client_server_protocol::Request &request);
-    // Deletes the handlers waiting to build a large answer: called when the web layer goes, so that nothing is left
+    // Deletes the handlers waiting to build a large answer or for their long body's parse: called when the web layer goes, so that nothing is left
     // waiting for an event loop that no longer runs.
     static void settleLargeAnswers();
     // start, with a failure of the database answered as 503. A handler with a large answer (pooledJson) may first
@@ -137,6 +137,10 @@ private:
     bool parseLongBodyOnPool();
     // Whose turn the request's work on the pools takes: its user's, as his framed requests', else its peer's address.
     QByteArray poolOwner() const;
+    // Gives the body pool's place back, and the next waiter its turn.
+    void releaseBodyParsePlace();
+    // Hands the pool's free places to the long bodies whose turn it is.
+    static void startWaitingBodyParse();
     // Whether the request only reads (GET or HEAD).
     bool isRead() const;
     // Whether the request only reads and read rows of a turn that was rolled back since.
@@ -157,6 +161,8 @@ private:
     bool m_holdsLargeAnswerPlace = false;
     // A long body parsed on the pool: the object, or an empty optional for a body that is no JSON object.
     bool m_isBodyParsed = false;
+    // A place among the long bodies given to the pool, held until its parse is delivered.
+    bool m_holdsBodyParsePlace = false;
     std::optional<QJsonObject> m_parsedBody;
     // Why the request could not be built from the body, when a member was refused.
     JsonResponse m_bodyRefusal;

@@ -9,6 +9,7 @@
 #include "http_request.h"
 #include "http_request_context.h"
 #include "http_response.h"
+#include "request_turns.h"
 #include "server_property_engine.h"
 #include "user_engine.h"
 #include "user_session.h"
@@ -17,6 +18,7 @@
 #include "zuredu_dovado.h"
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
 
@@ -61,7 +63,8 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
     if (!route->requiresAuthentication()) {
         handler->setParent(nullptr);
         handler->setRequestContext(-1, QByteArray(), context);
-        handler->run();
+        QTcpSocket *socket = request->tcpSocket();
+        runInTurn(handler, RequestTurns::addressOwner(socket ? socket->peerAddress() : QHostAddress()));
         return;
     }
     if (headCallerStands(headFinding)) {
@@ -116,7 +119,21 @@ void WebApiDispatcher::runAuthenticated(JsonRequestHandler *handler, const UserA
 {
     handler->setParent(nullptr);
     handler->setRequestContext(caller.user().userId(), caller.userSessionId(), context);
-    handler->run();
+    runInTurn(handler, RequestTurns::userOwner(caller.user().userId()));
+}
+
+void WebApiDispatcher::runInTurn(JsonRequestHandler *handler, const QByteArray &owner)
+{
+    // The main thread takes the web requests in turn by user together with his framed messages, so that one
+    // user's many posts never stand before another user's next request. A request whose client went away while
+    // it waited is not run.
+    RequestTurns::instance()->enlist(owner, handler, [handler] {
+        if (!handler->request()) {
+            handler->deleteLater();
+            return;
+        }
+        handler->run();
+    });
 }
 
 void WebApiDispatcher::checkHead(HttpRequest *request, HttpServer::HeadVerdictCallback decide)

@@ -68,6 +68,8 @@ private:
     bool headCallerStands(const HeadFinding &finding) const;
     void runAuthenticated(JsonRequestHandler *handler, const UserAuthenticationResult &caller,
                           HttpRequestContext *context) const;
+    // Runs the handler in its owner's turn of the main thread's line.
+    static void runInTurn(JsonRequestHandler *handler, const QByteArray &owner);
 
     ZureduDovado *m_server;
     UserAuthenticator *m_authenticator;
