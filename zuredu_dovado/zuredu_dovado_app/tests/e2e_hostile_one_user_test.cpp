@@ -67,9 +67,10 @@ const FloodCase kFloodCases[] = {
 class E2eHostileOneUserTest : public E2eTeamFixture, public ::testing::WithParamInterface<FloodCase>
 { };
 
-// Disabled: the look-ups of the ids are done together now (a request of 10,000 made-up ids holds the main thread
-// 50 to 280 ms in the sanitizer build at a load of 50 to 70, against up to 730 ms before), but the bystanders' p99
-// still reaches 3 to 5 s there (19 to 166 s before), most of it not on the main thread: the connections' worker
+// Disabled: the look-ups of the ids are done together now, but in the sanitizer build at a load of 50 to 70 a
+// request of 10,000 made-up ids still holds the main thread up to 280 ms (a bundle) or 530 ms (thumbnails: its
+// answer names every id), and the bystanders' p99 reaches 3 to 5 s for the users and the bundles (19 to 166 s
+// before) and 22 s for the thumbnails (152 s before), much of it off the main thread: the connections' worker
 // threads framing and decoding his eighty lists, on a machine whose every core is taken.
 TEST_P(E2eHostileOneUserTest, DISABLED_OneUsersRequestsInFlightHoldNobodyElse)
 {
