@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flat_set.h"
 #include "user.h"
 
 #include <QList>
@@ -19,6 +20,18 @@ public:
     virtual void deleteUserByUserId(qint64 userId) = 0;
     // The null user when there is no row.
     virtual User selectUserByUserId(qint64 userId) = 0;
+    // The users of these ids that have a row, ascending by user id. One look-up per id unless the table's keeper
+    // does better.
+    virtual QList<User> selectUsersByUserIds(const FlatSet<qint64> &userIds)
+    {
+        QList<User> users;
+        for (const qint64 userId : userIds) {
+            User user = selectUserByUserId(userId);
+            if (!user.isNull())
+                users.append(std::move(user));
+        }
+        return users;
+    }
     // Compared byte for byte: letter case matters.
     virtual User selectUserByUserName(const QString &userName) = 0;
     // The user with the lowest id whose first e-mail address equals the argument, letter case aside (both

@@ -13,6 +13,7 @@
 
 #include "response.h"
 #include "text_message_bundle_request.h"
+#include "user_thumbnails_request.h"
 #include "users_by_user_ids_request.h"
 
 #include <QJsonDocument>
@@ -57,14 +58,20 @@ const FloodCase kFloodCases[] = {
              fromStart.insert(fromStart.cend(), id, 0);
          return std::make_unique<TextMessageBundleRequest>(r, fromStart);
      }},
+    {"UserThumbnails",
+     [](quint32 r, const QList<qint64> &ids) {
+         return std::make_unique<UserThumbnailsRequest>(r, FlatSet<qint64>(ids));
+     }},
 };
 
 class E2eHostileOneUserTest : public E2eTeamFixture, public ::testing::WithParamInterface<FloodCase>
 { };
 
-// Disabled: each of the requests still looks its 10,000 ids up one by one on the main thread, so that on a loaded
-// machine a single one holds a bystander's ping past the bound (p99 6 to 18 s in the sanitizer build at a load of
-// 40, against 22 to 39 s while the main thread took the messages in the order they came).
+// Disabled: the look-ups of the ids are done together now, but in the sanitizer build at a load of 50 to 70 a
+// request of 10,000 made-up ids still holds the main thread up to 280 ms (a bundle) or 530 ms (thumbnails: its
+// answer names every id), and the bystanders' p99 reaches 3 to 5 s for the users and the bundles (19 to 166 s
+// before) and 22 s for the thumbnails (152 s before), much of it off the main thread: the connections' worker
+// threads framing and decoding his eighty lists, on a machine whose every core is taken.
 TEST_P(E2eHostileOneUserTest, DISABLED_OneUsersRequestsInFlightHoldNobodyElse)
 {
     const FloodCase &flood = GetParam();

@@ -272,16 +272,7 @@ User UserEngineImpl::userByEmailAddress(const QString &emailAddress)
 
 UserSet UserEngineImpl::usersByUserIds(const FlatSet<qint64> &userIds)
 {
-    // One lookup per id rather than a filter over every user: the same set, ascending as the ids are.
-    UserDao *userDao = m_storage->userDao();
-    QList<User> users;
-    users.reserve(userIds.size());
-    for (qint64 userId : userIds) {
-        User user = userDao->selectUserByUserId(userId);
-        if (!user.isNull())
-            users.append(std::move(user));
-    }
-    return UserSet(users);
+    return UserSet(m_storage->userDao()->selectUsersByUserIds(userIds));
 }
 
 UserSet UserEngineImpl::usersByRoomId(qint64 roomId)

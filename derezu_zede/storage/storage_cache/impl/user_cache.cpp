@@ -1,5 +1,7 @@
 #include "user_cache.h"
 
+#include <algorithm>
+
 namespace storage_cache_impl {
 
 User UserCollection::findByUserName(const QString &userName) const
@@ -98,6 +100,24 @@ void UserCache::deleteUserByUserId(qint64 userId)
 User UserCache::selectUserByUserId(qint64 userId)
 {
     return users().findByUserId(userId);
+}
+
+QList<User> UserCache::selectUsersByUserIds(const FlatSet<qint64> &userIds)
+{
+    // Both lists ascend: each id is searched for past the last one found, and the search ends with the last user,
+    // so ids beyond every user cost nothing however many a request names.
+    const QList<User> &all = users().userSet().users();
+    QList<User> found;
+    auto user = all.cbegin();
+    for (const qint64 userId : userIds) {
+        user = std::lower_bound(user, all.cend(), userId,
+                                [](const User &candidate, qint64 id) { return candidate.userId() < id; });
+        if (user == all.cend())
+            break;
+        if (user->userId() == userId)
+            found.append(*user);
+    }
+    return found;
 }
 
 User UserCache::selectUserByUserName(const QString &userName)

@@ -49,6 +49,7 @@ public:
     void insertOrReplaceUser(const User &user) override;
     void deleteUserByUserId(qint64 userId) override;
     User selectUserByUserId(qint64 userId) override;
+    QList<User> selectUsersByUserIds(const FlatSet<qint64> &userIds) override;
     User selectUserByUserName(const QString &userName) override;
     User selectUserByEmailAddress(const QString &emailAddress) override;
     QList<User> selectAllUsers() override;

@@ -51,6 +51,40 @@ TEST_F(TableCachesTest, UsersAreFoundByIdAndExactCurrentName)
     EXPECT_TRUE(users->selectUserByUserId(ann.userId()).isNull());
 }
 
+// A list of ids is answered as the table answers it id by id: the users that exist, ascending, whether the ids lie
+// below, among or beyond the users, and whether they name a user twice over the walk or none at all.
+TEST_F(TableCachesTest, UsersOfAListOfIdsAreThoseTheTableHolds)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 bea = insertUser(QStringLiteral("bea")).userId();
+    const qint64 cid = insertUser(QStringLiteral("cid")).userId();
+    insertUser(QStringLiteral("dan"));
+    const auto ids = [](const QList<User> &list) {
+        QList<qint64> result;
+        for (const User &user : list)
+            result.append(user.userId());
+        return result;
+    };
+    const QList<QList<qint64>> cases = {
+        {},
+        {ann, bea, cid},
+        {-5, 0, ann, cid},
+        {bea},
+        {ann, cid + 1000, cid + 2000},
+        {cid + 1000},
+        {ann - 1, bea, bea + 1000000000},
+    };
+    for (const QList<qint64> &wanted : cases) {
+        const FlatSet<qint64> set(wanted);
+        const QList<qint64> expected = ids(raw()->userDao()->selectUsersByUserIds(set));
+        EXPECT_EQ(ids(cache()->userDao()->selectUsersByUserIds(set)), expected) << wanted.size();
+        for (const qint64 id : expected)
+            EXPECT_TRUE(set.contains(id));
+    }
+    EXPECT_EQ(ids(cache()->userDao()->selectUsersByUserIds(FlatSet<qint64>{-5, ann, cid, cid + 7})),
+              (QList<qint64>{ann, cid}));
+}
+
 TEST_F(TableCachesTest, UsersAreFoundByTheirFirstEmailAddressInBothLayers)
 {
     const auto withAddresses = [](const User &user, const QStringList &addresses) {

@@ -86,10 +86,20 @@ void UserThumbnailsRequestHandler::startAndDeleteLater()
     // The answer keeps its place: a change of a picture committed while its thumbnail is made reaches the client
     // after this answer.
     takeAnswerPlace();
+    // The ids are looked up together: those of no user are answered without a picture at once, and only the users
+    // found go on to their thumbnails, so a list of made-up ids costs one walk of the users.
+    Engine *engine = m_server->engine();
+    const FlatSet<qint64> &wanted = m_request.userIds();
+    const FlatSet<qint64> found = engine->userEngine()->usersByUserIds(wanted).userIds();
     UserThumbnailMaker::make(
-        this, m_server->engine()->userPictureEngine(), userId(), m_request.userIds().values(),
-        [this](const QMap<qint64, QByteArray> &thumbnails) {
-            finalize(new UserThumbnailsResponse(m_request.requestId(), thumbnails));
+        this, engine->userPictureEngine(), userId(), found.values(),
+        [this, found](const QMap<qint64, QByteArray> &thumbnails) {
+            QMap<qint64, QByteArray> answered = thumbnails;
+            for (const qint64 id : m_request.userIds()) {
+                if (!found.contains(id))
+                    answered.insert(id, QByteArray());
+            }
+            finalize(new UserThumbnailsResponse(m_request.requestId(), answered));
         },
         [this] { answerFailedWork(); });
 }

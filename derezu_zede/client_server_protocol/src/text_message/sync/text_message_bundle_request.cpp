@@ -31,8 +31,10 @@ struct RoomIdPairsWire {
             reader.refuse();
             return map;
         }
+        // Clients send the rooms ascending: each goes in at the end without a search (a room named twice keeps
+        // its last pair, as before).
         for (qsizetype i = 0; i < values.size(); i += 2)
-            map.insert(values.at(i), values.at(i + 1));
+            map.insert(map.cend(), values.at(i), values.at(i + 1));
         return map;
     }
     static QString text(const Map &map)

@@ -26,15 +26,25 @@ void TextMessageBundleRequestHandler::startAndDeleteLater()
     // Rooms come in ascending id and each room's messages in ascending id: the lists grow in order.
     TextMessagePageBudget bundle(engine->attachmentEngine());
     const QMap<qint64, qint64> &wanted = m_request.roomIdToMinTextMessageIdMap();
+    // Rooms not his own are left out and told in one line, whatever their number.
+    qint64 firstNotOwnRoomId = -1;
+    qsizetype notOwnRooms = 0;
     for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
         if (bundle.textMessages().size() >= MaxBundleSize || bundle.isFull())
             break;
         if (!ownRoomIds.contains(it.key())) {
-            if (admitLogLine())
-                qWarning() << "Attempt to retrieve TextMessage-s from not own room:" << it.key();
+            if (notOwnRooms++ == 0)
+                firstNotOwnRoomId = it.key();
             continue;
         }
         textMessagesWithTheirAttachments(it.key(), it.value(), &bundle);
+    }
+    if (notOwnRooms > 0 && admitLogLine()) {
+        if (notOwnRooms == 1)
+            qWarning() << "Attempt to retrieve TextMessage-s from not own room:" << firstNotOwnRoomId;
+        else
+            qWarning() << "Attempt to retrieve TextMessage-s from not own room:" << firstNotOwnRoomId << "and"
+                       << notOwnRooms - 1 << "more";
     }
     finalize(new TextMessageBundleResponse(m_request.requestId(), bundle.textMessageSet(), bundle.attachmentSet()));
 }
