@@ -390,6 +390,14 @@ void AttachmentFileStorageImpl::writeSetAsideRecord()
     }
 }
 
+bool AttachmentFileStorageImpl::isPutBack(qint64 attachmentId, bool isRecordUsable) const
+{
+    if (!isRecordUsable)
+        return true;
+    const QString relative = attachmentFilePath(attachmentId).mid(m_attachmentsDir.size() + 1);
+    return m_recordedSetAside.contains(relative) || m_setAsidePaths.contains(relative);
+}
+
 void AttachmentFileStorageImpl::checkPutBackFiles(const QList<Attachment> &attachments)
 {
     for (const Attachment &attachment : attachments) {
@@ -740,6 +748,9 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
     }
     StartFiles files;
     m_recordedSetAside = readSetAsideRecord(&isRecordUsable);
+    // What the set-aside folders hold counts as set aside too: a start stopped before its record was written left
+    // them there unrecorded.
+    indexSetAside();
     QList<Attachment> putBack;
     settleStagedFilesAtStart(&files);
     AttachmentEngine *attachments = m_engine->attachmentEngine();
@@ -773,9 +784,7 @@ void AttachmentFileStorageImpl::scanAttachmentsAtStart()
                             // served once its bytes match the row's checksum.
                             if (unserved == files.missing.size() + files.mismatched.size()
                                 && !attachment.fileChecksum().isEmpty()
-                                && (!isRecordUsable
-                                    || m_recordedSetAside.contains(attachmentFilePath(attachment.attachmentId())
-                                                                       .mid(m_attachmentsDir.size() + 1)))) {
+                                && isPutBack(attachment.attachmentId(), isRecordUsable)) {
                                 m_putBackUnchecked.insert(attachment.attachmentId());
                                 putBack.append(attachment);
                             }

@@ -125,6 +125,9 @@ private:
     void writeSetAsideRecord();
     // At start: the ready attachments whose files were put back are hashed on a pool and served once they match.
     void checkPutBackFiles(const QList<Attachment> &attachments);
+    // Whether a file at the attachment's place may have been put back: the record names its path, a set-aside
+    // folder holds one there, or the record could not be read.
+    bool isPutBack(qint64 attachmentId, bool isRecordUsable) const;
     // Walks the earlier set-aside folders once: what they hold, and the folders among them that cannot be read.
     void indexSetAside();
     // Whether a folder that cannot be read may hold the files of every id (a whole set-aside folder, or its

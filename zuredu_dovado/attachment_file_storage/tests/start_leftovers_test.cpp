@@ -510,4 +510,31 @@ TEST_F(StartLeftoversFixture, ARecordOfSetAsidePathsThatCannotBeReadLeavesNoPutB
     }
 }
 
+// A start stopped (killed) after setting files aside and before writing its record leaves them in its folder,
+// unrecorded. A ready attachment whose path such a folder holds may have had its file put back, or another file put
+// in its place: it is compared with its checksum before it is served, and the record then names the path.
+TEST_F(StartLeftoversFixture, AFileSetAsideByAStartStoppedBeforeItsRecordIsCheckedWhenPutBack)
+{
+    const QByteArray own("the attachment's own bytes");
+    const QByteArray stranger("another upload's bytes....");
+    ASSERT_EQ(own.size(), stranger.size());
+    const qint64 id = uploadingAttachment(own.size(), sha1Of(own)).attachmentId();
+    engine()->attachmentEngine()->updateAttachmentState(id, AttachmentState::ReadyForDownloadFromServerToClient);
+    ASSERT_TRUE(settle());
+    deleteStorage();
+    const QString relative = filePath(id).mid(m_attachmentsDir.size() + 1);
+    ASSERT_TRUE(plant(setAsideRoot() + QStringLiteral("/2026-01-01T00-00-00.000Z/") + relative, own));
+    ASSERT_TRUE(plant(filePath(id), stranger));
+    ASSERT_FALSE(QFileInfo::exists(setAsideRoot() + QStringLiteral("/recorded-paths")));
+
+    createStorage();
+    processEvents();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(m_storage->fileRefusal(id).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !m_storage->fileRefusal(id).contains(QStringLiteral("not yet")); }));
+    EXPECT_TRUE(m_storage->fileRefusal(id).contains(QStringLiteral("does not match")))
+        << m_storage->fileRefusal(id).toStdString();
+    EXPECT_TRUE(fileContent(setAsideRoot() + QStringLiteral("/recorded-paths")).contains(relative.toLatin1()));
+}
+
 } // namespace
