@@ -632,6 +632,8 @@ TEST_F(WebApiFilesUploadTest, AFileRecordThatFailsAmongOthersIsAnsweredByWhatIsS
         EXPECT_EQ(reply.status, c.status) << reply.body.constData();
         EXPECT_EQ(reply.json.value(QStringLiteral("storedRoomIds")).toArray(), c.storedRoomIds);
         EXPECT_TRUE(latestOfAnn(m_three).isNull());
+        if (c.status == 503)
+            EXPECT_NE(latestOfAnn(m_one).text(), QStringLiteral("one room"));
     }
     // Only the first room's file of the last case is stored, whole and ready; nothing of the failed ones is.
     EXPECT_EQ(latestOfAnn(m_one).text(), QStringLiteral("two rooms"));

@@ -176,6 +176,23 @@ TEST_F(UserSelfRegistrationTest, RegistrationChecksSettingsNameAndPasswordThenCr
     EXPECT_TRUE(hasPassword(carol.userId(), QStringLiteral("pw")));
 }
 
+// An account whose row cannot be written is answered as not created, and leaves nothing behind: its name is free
+// again for the next try, which succeeds.
+TEST_F(UserSelfRegistrationTest, ARegistrationThatCannotBeStoredIsAnsweredAsNotCreatedAndCanBeRepeated)
+{
+    setOptions(true, false);
+    finishTurn();
+    execDirect("CREATE TRIGGER REFUSE_USER BEFORE INSERT ON USER BEGIN SELECT RAISE(ABORT, 'the disk is gone'); END");
+    EXPECT_EQ(registration(QStringLiteral("carol"), QStringLiteral("pw")),
+              UserSelfRegistrationError::CannotCreateUserInDatabase);
+    execDirect("DROP TRIGGER REFUSE_USER");
+    finishTurn();
+    EXPECT_TRUE(engine()->userEngine()->userByUserName(QStringLiteral("carol")).isNull());
+    EXPECT_EQ(registration(QStringLiteral("carol"), QStringLiteral("pw")), UserSelfRegistrationError::NoError);
+    finishTurn();
+    EXPECT_FALSE(engine()->userEngine()->userByUserName(QStringLiteral("carol")).isNull());
+}
+
 TEST_F(UserSelfRegistrationTest, WithVerificationOnlyTheRightCodeRegistersAndItsAddressIsKept)
 {
     setOptions(true, true);
