@@ -21,6 +21,9 @@ namespace {
 // What the socket reads ahead of the reader. A client may send its body right behind its head, before the head's
 // credentials are checked: the connection then holds no more than this of a body that may yet be refused.
 constexpr qint64 kSocketBufferSize = 262144;
+// What the socket decrypts and hands over at a time of a body held in memory: a long body is taken a piece at a
+// time between what else waits on the main thread.
+constexpr qint64 kBodySocketBufferSize = 65536;
 // Multipart bodies are not held in memory; the socket holds at most this much of them.
 constexpr qint64 kMultipartSocketBufferSize = 1048576;
 // What a stopped reader lets the socket buffer before the client is slowed down.
@@ -394,6 +397,8 @@ std::unique_ptr<HttpContentAbstractReader> HttpRequestStreamReader::createBodyRe
         m_request->setBody(body);
         return std::make_unique<HttpContentMultipartFormBodyReader>(body, length, m_limits.maxMultipartParts);
     }
+    if (auto *socket = qobject_cast<QAbstractSocket *>(m_device.data()); socket && length > kBodySocketBufferSize)
+        socket->setReadBufferSize(kBodySocketBufferSize);
     // A declared body is framed by its length whatever the method, so its bytes are never read as a request.
     auto *body = new HttpRequestRawBody(length);
     m_request->setBody(body);

@@ -12,8 +12,12 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -45,6 +49,49 @@ protected:
 
     qint64 m_dan = 0, m_first = 0, m_second = 0;
 };
+
+// Long bodies are parsed on a pool of few threads, each user's waiting behind his own: a body that is no JSON object
+// gives its place back as it is refused, and every long post sent beside it, the same user's and another's, is
+// answered.
+TEST_F(WebApiHandlersTest, LongBodiesThatAreNoObjectGiveTheirParsingPlacesBack)
+{
+    const QByteArray good = QJsonDocument(QJsonObject{{QStringLiteral("content"), QString(70000, QLatin1Char('x'))}})
+                                .toJson(QJsonDocument::Compact);
+    QByteArray array = "[0";
+    while (array.size() < 70000)
+        array += ",0";
+    array += "]";
+    const Headers bobSession = cookie(newSessionId(m_bob));
+    struct Sent {
+        QNetworkReply *reply;
+        int expected;
+    };
+    QList<Sent> sent;
+    const auto send = [&](const QByteArray &body, const Headers &headers, int expected) {
+        QNetworkRequest request(QUrl(baseUrl() + roomPath()));
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        for (const auto &header : headers)
+            request.setRawHeader(header.first, header.second);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        QNetworkReply *reply = m_network->post(request, body);
+        QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply] { reply->ignoreSslErrors(); });
+        sent.append({reply, expected});
+    };
+    for (int i = 0; i < 4; ++i)
+        send(array, m_annSession, 400);
+    send(good, m_annSession, 200);
+    send(good, bobSession, 200);
+    send(array, bobSession, 400);
+    send(good, bobSession, 200);
+    EXPECT_TRUE(waitFor([&] {
+        return std::all_of(sent.begin(), sent.end(), [](const Sent &s) { return s.reply->isFinished(); });
+    }));
+    for (int i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent.at(i).reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), sent.at(i).expected)
+            << "post " << i << ": " << sent.at(i).reply->readAll().left(200).constData();
+        sent.at(i).reply->deleteLater();
+    }
+}
 
 TEST_F(WebApiHandlersTest, ALoginSetsTheSessionCookieAndARefusedOneSetsNone)
 {
