@@ -67,11 +67,14 @@ const FloodCase kFloodCases[] = {
 class E2eHostileOneUserTest : public E2eTeamFixture, public ::testing::WithParamInterface<FloodCase>
 { };
 
-// Disabled: the look-ups of the ids are done together now, but in the sanitizer build at a load of 50 to 70 a
-// request of 10,000 made-up ids still holds the main thread up to 280 ms (a bundle) or 530 ms (thumbnails: its
-// answer names every id), and the bystanders' p99 reaches 3 to 5 s for the users and the bundles (19 to 166 s
-// before) and 22 s for the thumbnails (152 s before), much of it off the main thread: the connections' worker
-// threads framing and decoding his eighty lists, on a machine whose every core is taken.
+// Disabled: the look-ups of the ids are done together now and the thumbnails' answer of 10,000 entries is built on a
+// pool, but in the sanitizer build one of the two bystanders still goes past the bound. At a load of 40 to 70 their p99
+// reaches 3 to 5 s for the users and the bundles (19 to 166 s before) and 3.7 to 5 s for the thumbnails (152 s
+// before; their p50 went from 2 to 8 s to 16 to 42 ms), while no request holds the main thread past 160 ms and the
+// main thread runs an eighth of the time. At a load of 3 to 20 the users' row passes (p99 56 to 381 ms), and one
+// bystander's p99 is 777 ms for the bundles and 919 ms for the thumbnails against a bound of about 630 ms (the other's
+// 286 and 105 ms): the rest is waited for off the main thread, likely in a connections' worker thread that the
+// bystander shares with some of the flooder's connections, and on a machine whose every core is taken.
 TEST_P(E2eHostileOneUserTest, DISABLED_OneUsersRequestsInFlightHoldNobodyElse)
 {
     const FloodCase &flood = GetParam();

@@ -11,6 +11,8 @@
 #include "user_to_room_relation_dao.h"
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 
 namespace {
 
@@ -58,7 +60,10 @@ TEST_F(TableCachesTest, UsersOfAListOfIdsAreThoseTheTableHolds)
     const qint64 ann = insertUser(QStringLiteral("ann")).userId();
     const qint64 bea = insertUser(QStringLiteral("bea")).userId();
     const qint64 cid = insertUser(QStringLiteral("cid")).userId();
-    insertUser(QStringLiteral("dan"));
+    const qint64 dan = insertUser(QStringLiteral("dan")).userId();
+    const qint64 eve = insertUser(QStringLiteral("eve")).userId();
+    // Deleted through the cache: gone from both layers' answers.
+    cache()->userDao()->deleteUserByUserId(eve);
     const auto ids = [](const QList<User> &list) {
         QList<qint64> result;
         for (const User &user : list)
@@ -73,6 +78,8 @@ TEST_F(TableCachesTest, UsersOfAListOfIdsAreThoseTheTableHolds)
         {ann, cid + 1000, cid + 2000},
         {cid + 1000},
         {ann - 1, bea, bea + 1000000000},
+        {dan, eve},
+        {cid, eve, qint64(INT_MAX) + ann, qint64(UINT_MAX) + bea, std::numeric_limits<qint64>::max()},
     };
     for (const QList<qint64> &wanted : cases) {
         const FlatSet<qint64> set(wanted);

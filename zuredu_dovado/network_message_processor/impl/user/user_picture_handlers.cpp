@@ -6,6 +6,7 @@
 #include "user_thumbnail_maker.h"
 
 #include "engine.h"
+#include "pool_call.h"
 #include "user_admin_permission_watchers.h"
 #include "user_engine.h"
 #include "user_picture_engine.h"
@@ -18,6 +19,7 @@
 #include "zuredu_dovado.h"
 
 #include <QDebug>
+#include <QThreadPool>
 
 using namespace client_server_protocol;
 
@@ -29,6 +31,23 @@ namespace {
 QByteArray userPicturesChecksum(Engine *engine, const FlatSet<qint64> &userIds)
 {
     return roomPicturesChecksum(engine->userPictureEngine()->userPictureLastModifiedByUserIds(userIds));
+}
+
+// Every id asked for, with its thumbnail where one was made and without a picture otherwise. Both lists ascend: the
+// answer is built in one walk, each id put at its end.
+QMap<qint64, QByteArray> thumbnailsAnswer(const FlatSet<qint64> &userIds, const QMap<qint64, QByteArray> &thumbnails)
+{
+    QMap<qint64, QByteArray> answer;
+    auto made = thumbnails.cbegin();
+    for (const qint64 id : userIds) {
+        if (made != thumbnails.cend() && made.key() == id) {
+            answer.insert(answer.cend(), id, made.value());
+            ++made;
+        } else {
+            answer.insert(answer.cend(), id, QByteArray());
+        }
+    }
+    return answer;
 }
 
 } // namespace
@@ -93,13 +112,16 @@ void UserThumbnailsRequestHandler::startAndDeleteLater()
     const FlatSet<qint64> found = engine->userEngine()->usersByUserIds(wanted).userIds();
     UserThumbnailMaker::make(
         this, engine->userPictureEngine(), userId(), found.values(),
-        [this, found](const QMap<qint64, QByteArray> &thumbnails) {
-            QMap<qint64, QByteArray> answered = thumbnails;
-            for (const qint64 id : m_request.userIds()) {
-                if (!found.contains(id))
-                    answered.insert(id, QByteArray());
-            }
-            finalize(new UserThumbnailsResponse(m_request.requestId(), answered));
+        [this](const QMap<qint64, QByteArray> &thumbnails) {
+            // The answer names every id asked for: it is built on a pool, so that a list at its cap does not hold the
+            // main thread while its entries are made (its place among the answers is kept meanwhile).
+            PoolCall::run<QMap<qint64, QByteArray>>(
+                QThreadPool::globalInstance(), this,
+                [userIds = m_request.userIds(), thumbnails] { return thumbnailsAnswer(userIds, thumbnails); },
+                [this](const QMap<qint64, QByteArray> &answered) {
+                    finalize(new UserThumbnailsResponse(m_request.requestId(), answered));
+                },
+                [this] { answerFailedWork(); });
         },
         [this] { answerFailedWork(); });
 }
