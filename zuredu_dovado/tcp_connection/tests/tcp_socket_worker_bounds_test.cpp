@@ -511,8 +511,10 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     TcpSocketWorker::Limits limits;
     limits.inputPauseOutBytes = 256 * 1024;
     limits.inputResumeOutBytes = 64 * 1024;
-    // The reader's time to take a kilobyte: a busy machine may hold its reading thread a while.
+    // The reader's time to take a kilobyte: a busy machine may hold its reading thread a while. It says nothing
+    // between an answer and its next ping, which waits behind a snapshot: that silence stretches as much.
     limits.stalledOutputTimeoutMsec = waitCeilingMs(1000);
+    limits.pingTimeoutMsec = waitCeilingMs(static_cast<int>(limits.pingTimeoutMsec));
     TcpSocketWorker::setLimits(limits);
     constexpr int kCameras = 3;
     constexpr qint64 kPace = 256 * 1000;
