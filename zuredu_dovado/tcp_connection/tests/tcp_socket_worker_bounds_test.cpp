@@ -175,6 +175,8 @@ TEST_F(TcpSocketWorkerBoundsTest, PastTheBoundOfAllOutputTheLargestHolderIsPause
     limits.outBufferLimit = 512 * 1024 * 1024;
     limits.inputResumeOutBytes = 64 * 1024;
     limits.stalledOutputTimeoutMsec = 1000;
+    // The reader says nothing until the hoarder is gone, which a busy machine may stretch.
+    limits.pingTimeoutMsec = waitCeilingMs(static_cast<int>(limits.pingTimeoutMsec));
     TcpSocketWorker::setLimits(limits);
     const qint64 limitBefore = OutputBudget::limit();
     const auto restore = qScopeGuard([limitBefore] { OutputBudget::setLimit(limitBefore); });
@@ -211,6 +213,8 @@ TEST_F(TcpSocketWorkerBoundsTest, ClientsCutPastTheOutputLimitDuringABroadcastLe
     limits.outBufferLimit = 3 * 1024 * 1024;
     limits.inputPauseOutBytes = 1024 * 1024;
     limits.inputResumeOutBytes = 256 * 1024;
+    // Each hoarder goes at the output limit, not at the ping time-out of a round that a busy machine stretched.
+    limits.pingTimeoutMsec = waitCeilingMs(static_cast<int>(limits.pingTimeoutMsec));
     TcpSocketWorker::setLimits(limits);
     const qint64 heldBefore = OutputBudget::held();
     constexpr int kHoarders = 24;
