@@ -175,6 +175,8 @@ TEST_F(TcpSocketWorkerBoundsTest, PastTheBoundOfAllOutputTheLargestHolderIsPause
     limits.outBufferLimit = 512 * 1024 * 1024;
     limits.inputResumeOutBytes = 64 * 1024;
     limits.stalledOutputTimeoutMsec = 1000;
+    // The reader says nothing until the hoarder is gone, which a busy machine may stretch.
+    limits.pingTimeoutMsec = waitCeilingMs(static_cast<int>(limits.pingTimeoutMsec));
     TcpSocketWorker::setLimits(limits);
     const qint64 limitBefore = OutputBudget::limit();
     const auto restore = qScopeGuard([limitBefore] { OutputBudget::setLimit(limitBefore); });
@@ -211,6 +213,8 @@ TEST_F(TcpSocketWorkerBoundsTest, ClientsCutPastTheOutputLimitDuringABroadcastLe
     limits.outBufferLimit = 3 * 1024 * 1024;
     limits.inputPauseOutBytes = 1024 * 1024;
     limits.inputResumeOutBytes = 256 * 1024;
+    // Each hoarder goes at the output limit, not at the ping time-out of a round that a busy machine stretched.
+    limits.pingTimeoutMsec = waitCeilingMs(static_cast<int>(limits.pingTimeoutMsec));
     TcpSocketWorker::setLimits(limits);
     const qint64 heldBefore = OutputBudget::held();
     constexpr int kHoarders = 24;
@@ -511,8 +515,10 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     TcpSocketWorker::Limits limits;
     limits.inputPauseOutBytes = 256 * 1024;
     limits.inputResumeOutBytes = 64 * 1024;
-    // The reader's time to take a kilobyte: a busy machine may hold its reading thread a while.
+    // The reader's time to take a kilobyte: a busy machine may hold its reading thread a while. It says nothing
+    // between an answer and its next ping, which waits behind a snapshot: that silence stretches as much.
     limits.stalledOutputTimeoutMsec = waitCeilingMs(1000);
+    limits.pingTimeoutMsec = waitCeilingMs(static_cast<int>(limits.pingTimeoutMsec));
     TcpSocketWorker::setLimits(limits);
     constexpr int kCameras = 3;
     constexpr qint64 kPace = 256 * 1000;
@@ -685,6 +691,43 @@ TEST_F(TcpSocketWorkerBoundsTest, ASmallAnswerGoesAheadOfTheWaitingPicturesAndOf
     }
     const QString whole = QStringLiteral(" of %1 bytes").arg(picture.size());
     EXPECT_EQ(order, QStringList({"picture 0" + whole, "picture 1" + whole, "event", "answer 1", "picture 2" + whole}));
+
+    // Pictures alone, the first of them partly in the socket when the answer comes: that one goes on whole before
+    // the answer, the ones that wait come whole behind it.
+    FramedTestClient *behind = connectClient(1024);
+    TcpConnectionList alone;
+    alone.append(m_connections.last().data());
+    alone.first()->setClientProtocolVersion(1);
+    constexpr int kPictures = 6;
+    for (int roomId = 0; roomId < kPictures; ++roomId)
+        alone.sendToClients(RoomPictureChangedEvent(RoomPicture(roomId, picture, RoomPictureProperties(), 1, 2)));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    handlePostedEventsOfSocketWorkerThreads();
+    alone.first()->sendToClient(TcpPingResponse(2, 10, 20));
+    QCoreApplication::sendPostedEvents();
+    handlePostedEventsOfSocketWorkerThreads();
+
+    behind->setReading(true);
+    ASSERT_TRUE(behind->waitForPayloads(kPictures + 1));
+    QStringList pictures;
+    qsizetype answerAt = -1;
+    for (const QByteArray &payload : behind->payloads()) {
+        std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
+        ASSERT_NE(message, nullptr) << payload.size();
+        if (dynamic_cast<const TcpPingResponse *>(message.get()) != nullptr)
+            answerAt = pictures.size();
+        else if (const auto *changed = dynamic_cast<const RoomPictureChangedEvent *>(message.get()))
+            pictures.append(QStringLiteral("picture %1 of %2 bytes")
+                                .arg(changed->roomPicture().roomId())
+                                .arg(changed->roomPicture().imageData().size()));
+    }
+    QStringList inOrder;
+    for (int roomId = 0; roomId < kPictures; ++roomId)
+        inOrder.append(QStringLiteral("picture %1").arg(roomId) + whole);
+    EXPECT_EQ(pictures, inOrder);
+    EXPECT_GE(answerAt, 1) << "the begun picture goes on whole";
+    EXPECT_LT(answerAt, kPictures) << "the waiting pictures come behind the answer";
 }
 
 // Room mates' new pictures go to a slow reader whole, one after another, and none replaces another: megabytes it
