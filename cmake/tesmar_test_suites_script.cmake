@@ -25,7 +25,7 @@ set(tesmar_seconds_EveryList/E2eHostileIdListTableTest 360)
 # a machine at load 30).
 set(tesmar_seconds_E2eRestoreOrderTest 240)
 set(tesmar_seconds_E2eStorageAccessTest 240)
-# The thumbnails suite sets the pictures of 300 users of its own for its flood.
+# The thumbnails suite sets the pictures of 400 users of its own for its floods.
 set(tesmar_seconds_E2eHostileThumbnailsTest 900)
 set(tesmar_seconds_E2eHostileLargePagesTest 240)
 set(tesmar_seconds_E2eLargeClearingTest 240)

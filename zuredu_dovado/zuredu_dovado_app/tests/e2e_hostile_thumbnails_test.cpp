@@ -229,11 +229,9 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
 }
 
 // One user asks for the thumbnails of many users at once, none held yet: 300 users with 1 MB pictures on one
-// request. The pictures are read and decoded on the pool a few at a time, so what the server holds does not grow
-// with the users named, and the others' pings go on. One job held a pool thread for 4-5 minutes and 700 MB for it.
-// (A hundred users with 8 MB pictures, 4000 x 4000, named four times on one connection, is no case here: setting
-// the hundred pictures alone takes over eight minutes under the address sanitizer on a busy machine, and making
-// their thumbnails as long again.)
+// request, or 100 users with 8 MB pictures (4000 x 4000) on four requests of one connection. The pictures are read
+// and decoded on the pool a few at a time, so what the server holds does not grow with the users named, and the
+// others' pings go on. One job held a pool thread for 4-5 minutes and 700 MB for the first; the second took 4 GB.
 TEST_F(E2eHostileThumbnailsTest, RequestsNamingManyLargePicturesHoldAFewAtATime)
 {
     if (TsanAnnotations::kEnabled)
@@ -247,6 +245,7 @@ TEST_F(E2eHostileThumbnailsTest, RequestsNamingManyLargePicturesHoldAFewAtATime)
     };
     const Case cases[] = {
         {"300 users with 1 MB pictures, one request", 300, 2000, 1024 * 1024, 1},
+        {"100 users with 8 MB pictures, four requests", 100, kSide, 8 * 1024 * 1024 - 4096, 4},
     };
     int made = 0;
     for (const Case &c : cases) {
