@@ -18,6 +18,21 @@ thread_local QByteArray t_owner;
 // The tasks of one pool not begun yet, by owner, and the owners in turn. They run in a few runners on the pool's
 // threads, no more than it has: each takes the next owner's oldest task until none is left.
 struct PoolLine {
+    // The ordering the mutex gives, said to the thread sanitizer again while it is held: in the socket workers' tests
+    // the sanitizer misses the main thread's taking of it (it names the mutex as first taken by a runner) and shows
+    // the line's queues, only ever read and written under it, as raced.
+    struct Held {
+        explicit Held(PoolLine *line)
+            : m_line(line)
+        {
+            TsanAnnotations::acquire(&m_line->turns);
+        }
+        ~Held() { TsanAnnotations::release(&m_line->turns); }
+        Held(const Held &) = delete;
+        Held &operator=(const Held &) = delete;
+        PoolLine *m_line;
+    };
+
     std::mutex mutex;
     QHash<QByteArray, std::deque<QRunnable *>> queued;
     std::deque<QByteArray> turns;
@@ -27,6 +42,7 @@ struct PoolLine {
     QRunnable *takeNext()
     {
         const std::lock_guard<std::mutex> lock(mutex);
+        const Held held(this);
         if (turns.empty()) {
             --runners;
             return nullptr;
@@ -103,6 +119,7 @@ void PoolTurns::start(QThreadPool *pool, QRunnable *task)
     PoolLineRunner *runner = nullptr;
     {
         const std::lock_guard<std::mutex> lock(line.mutex);
+        const PoolLine::Held held(&line);
         std::deque<QRunnable *> &queue = line.queued[t_owner];
         if (queue.empty())
             line.turns.push_back(t_owner);

@@ -17,6 +17,7 @@
 #include "user_thumbnails_response.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -251,18 +252,51 @@ TEST_F(E2eHostileThumbnailsTest, RequestsNamingManyLargePicturesHoldAFewAtATime)
         SCOPED_TRACE(c.name);
         const QByteArray picture = noisyPng(c.side, c.pictureBytes);
         ASSERT_GT(picture.size(), c.pictureBytes * 7 / 8);
+        // The users are made and their pictures set eight at a time on the administrator's connection: a
+        // password's hashing and a picture's checks run on the pools, which take the eight side by side.
+        const auto answersOf = [&](const QList<std::shared_ptr<Request>> &requests) {
+            for (const auto &request : requests)
+                m_admin->send(*request);
+            QHash<quint32, std::shared_ptr<Response>> answers;
+            E2eClient::waitFor(
+                [&] {
+                    for (const auto &response : m_admin->received<Response>()) {
+                        const bool asked = std::any_of(requests.cbegin(), requests.cend(), [&](const auto &request) {
+                            return request->requestId() == response->requestId();
+                        });
+                        if (asked)
+                            answers.insert(response->requestId(), response);
+                    }
+                    return answers.size() == requests.size() || !m_admin->isConnected();
+                },
+                120000);
+            m_admin->forgetReceived();
+            QList<std::shared_ptr<Response>> inOrder;
+            for (const auto &request : requests)
+                inOrder.append(answers.value(request->requestId()));
+            return inOrder;
+        };
         QList<qint64> userIds;
-        for (int i = 0; i < c.users; ++i, ++made) {
-            const auto created = m_admin->call<CreateUserResponse>(
-                CreateUserRequest(m_admin->nextRequestId(), QStringLiteral("sitter%1").arg(made),
-                                  QStringLiteral("a-Secret-1"), UserProperties()));
-            ASSERT_TRUE(created);
-            ASSERT_EQ(created->error().errorCode(), 0) << created->error().errorText().toStdString();
-            const qint64 userId = created->createdUser().userId();
-            const QString stored = m_admin->refusalOf(
-                SetUserPictureRequest(m_admin->nextRequestId(), userId, picture, UserPictureProperties()), 120000);
-            ASSERT_EQ(stored, QString()) << stored.toStdString();
-            userIds.append(userId);
+        for (int first = 0; first < c.users; first += 8) {
+            const int count = std::min(8, c.users - first);
+            QList<std::shared_ptr<Request>> creations;
+            for (int i = 0; i < count; ++i, ++made)
+                creations.append(std::make_shared<CreateUserRequest>(m_admin->nextRequestId(),
+                                                                     QStringLiteral("sitter%1").arg(made),
+                                                                     QStringLiteral("a-Secret-1"), UserProperties()));
+            QList<std::shared_ptr<Request>> pictures;
+            for (const auto &answer : answersOf(creations)) {
+                const auto created = std::dynamic_pointer_cast<CreateUserResponse>(answer);
+                ASSERT_TRUE(created);
+                ASSERT_EQ(created->error().errorCode(), 0) << created->error().errorText().toStdString();
+                userIds.append(created->createdUser().userId());
+                pictures.append(std::make_shared<SetUserPictureRequest>(
+                    m_admin->nextRequestId(), userIds.last(), picture, UserPictureProperties()));
+            }
+            for (const auto &answer : answersOf(pictures)) {
+                ASSERT_TRUE(answer);
+                ASSERT_EQ(answer->error().errorText(), QString()) << answer->error().errorText().toStdString();
+            }
         }
         std::vector<quint32> requestIds;
         const qint64 rssBefore = serverRssKib();
