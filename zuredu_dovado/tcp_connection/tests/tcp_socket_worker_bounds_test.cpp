@@ -70,6 +70,34 @@ protected:
         return QTest::qWaitFor(condition, waitCeilingMs(15000));
     }
 
+    // A reader whose "ping N" is answered by a ping response, beside a client that reads nothing; both logged in.
+    struct ReaderBesideSilent {
+        FramedTestClient *reader;
+        QPointer<TcpConnection> readerConnection;
+        FramedTestClient *silent;
+        QPointer<TcpConnection> silentConnection;
+    };
+    ReaderBesideSilent connectPingingReaderBesideSilent()
+    {
+        m_onMessage = [](const NetworkMessage &message, TcpConnection *connection) {
+            const QString explanation = message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
+                ? static_cast<const ServerErrorEvent &>(message).explanation()
+                : QString();
+            if (explanation.startsWith(QStringLiteral("ping ")))
+                connection->sendToClient(TcpPingResponse(explanation.mid(5).toUInt(), 10, 20));
+        };
+        ReaderBesideSilent clients;
+        clients.reader = connectClient();
+        clients.readerConnection = m_connections.last();
+        clients.silent = connectClient(1024);
+        clients.silentConnection = m_connections.last();
+        for (const QPointer<TcpConnection> &connection : {clients.readerConnection, clients.silentConnection}) {
+            connection->setUserSessionId(QByteArray(16, 's'));
+            connection->setClientProtocolVersion(1);
+        }
+        return clients;
+    }
+
     // Small bounds for the cases of output that waits behind an answer's place: a pause at 256 KiB, a cut at 1 MiB.
     static void setPlaceCaseLimits()
     {
@@ -525,23 +553,14 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     constexpr int kPings = 10;
     const QString picture(128 * 1024, QChar('c'));
 
-    m_onMessage = [](const NetworkMessage &message, TcpConnection *connection) {
-        const QString explanation = message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
-            ? static_cast<const ServerErrorEvent &>(message).explanation()
-            : QString();
-        if (explanation.startsWith(QStringLiteral("ping ")))
-            connection->sendToClient(TcpPingResponse(explanation.mid(5).toUInt(), 10, 20));
-    };
-    FramedTestClient *reader = connectClient();
-    QPointer<TcpConnection> readerConnection = m_connections.last();
-    FramedTestClient *silent = connectClient(1024);
-    QPointer<TcpConnection> silentConnection = m_connections.last();
+    const ReaderBesideSilent clients = connectPingingReaderBesideSilent();
+    FramedTestClient *reader = clients.reader;
+    const QPointer<TcpConnection> readerConnection = clients.readerConnection;
+    FramedTestClient *silent = clients.silent;
+    const QPointer<TcpConnection> silentConnection = clients.silentConnection;
     TcpConnectionList call;
-    for (const QPointer<TcpConnection> &connection : {readerConnection, silentConnection}) {
-        connection->setUserSessionId(QByteArray(16, 's'));
-        connection->setClientProtocolVersion(1);
+    for (const QPointer<TcpConnection> &connection : {readerConnection, silentConnection})
         call.append(connection.data());
-    }
     reader->setPace(kPace);
     auto log = std::make_unique<LogCapture>();
 
@@ -754,21 +773,11 @@ TEST_F(TcpSocketWorkerBoundsTest, PicturesThatKeepComingForASteadyReaderLeaveIts
                                   .size()
         + 2 * SocketOutputQueue::SliceSize + TcpSocketWorker::SystemUnsentBytes + 16 * 1024;
 
-    m_onMessage = [](const NetworkMessage &message, TcpConnection *connection) {
-        const QString explanation = message.type() == client_server_protocol::NetworkMessageType::ServerErrorEvent
-            ? static_cast<const ServerErrorEvent &>(message).explanation()
-            : QString();
-        if (explanation.startsWith(QStringLiteral("ping ")))
-            connection->sendToClient(TcpPingResponse(explanation.mid(5).toUInt(), 10, 20));
-    };
-    FramedTestClient *reader = connectClient();
-    QPointer<TcpConnection> readerConnection = m_connections.last();
-    FramedTestClient *silent = connectClient(1024);
-    QPointer<TcpConnection> silentConnection = m_connections.last();
-    for (const QPointer<TcpConnection> &connection : {readerConnection, silentConnection}) {
-        connection->setUserSessionId(QByteArray(16, 's'));
-        connection->setClientProtocolVersion(1);
-    }
+    const ReaderBesideSilent clients = connectPingingReaderBesideSilent();
+    FramedTestClient *reader = clients.reader;
+    const QPointer<TcpConnection> readerConnection = clients.readerConnection;
+    FramedTestClient *silent = clients.silent;
+    const QPointer<TcpConnection> silentConnection = clients.silentConnection;
     reader->setPace(512 * 1000);
     auto log = std::make_unique<LogCapture>();
 
