@@ -2,6 +2,7 @@
 
 #include "impl/tcp_socket_worker.h"
 #include "openssl_tool.h"
+#include "output_budget.h"
 #include "peer_log_limiter.h"
 #include "server_error_event.h"
 #include "ssl_certificate.h"
@@ -38,6 +39,7 @@ void TcpConnectionFixture::SetUp()
 {
     // Every client of these tests is 127.0.0.1: each test starts with the full allowance of lines about its input.
     PeerLogLimiter::instance().reset();
+    m_heldAtSetUp = OutputBudget::held();
     m_pool = new TcpConnectionPool(nullptr);
     m_listener =
         new TcpListener(HostPort("127.0.0.1", 0), s_certificate->certificate(), s_certificate->privateKey(), nullptr);
@@ -64,6 +66,10 @@ void TcpConnectionFixture::TearDown()
     delete m_pool;
     // The workers end on their own threads.
     EXPECT_TRUE(QTest::qWaitFor([] { return TcpSocketWorker::liveCount() == 0; }, waitMsec()));
+    // The frames the test's connections shared are let go once the events that still name them are taken: the next
+    // test starts from the output budget this one found, whatever order the tests run in.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return OutputBudget::held() == m_heldAtSetUp; }, waitMsec()))
+        << OutputBudget::held() - m_heldAtSetUp;
     TcpSocketWorker::setLimits(TcpSocketWorker::Limits());
 }
 

@@ -53,6 +53,7 @@ protected:
     // Called after each message is recorded, with it, as the pool's receiver would be.
     TcpConnection::MessageReceiver m_onMessage;
     int m_destroyedCount = 0;
+    qint64 m_heldAtSetUp = 0; // the output budget held when the test began
 
 private:
     static OpensslTool *s_tool;
