@@ -13,17 +13,10 @@ namespace {
 #define TESMAR_ATTACHMENT_NOT_CLEARED                                                                                  \
     " NOT EXISTS (SELECT 1 FROM CHAT_HISTORY_CLEARING, TEXT_MESSAGE WHERE CHAT_HISTORY_CLEARING.ROOM_ID = "           \
     "ATTACHMENT.ROOM_ID AND TEXT_MESSAGE.TEXT_MESSAGE_ID = ATTACHMENT.TEXT_MESSAGE_ID AND "                         \
-    "CHAT_HISTORY_CLEARING.FIRST_TEXT_MESSAGE_ID <= " TESMAR_ATTACHMENT_CLEARING_KEY " AND "                          \
-    TESMAR_ATTACHMENT_CLEARING_KEY " <= CHAT_HISTORY_CLEARING.LAST_TEXT_MESSAGE_ID) "
-#define TESMAR_ATTACHMENT_CLEARING_KEY                                                                                 \
-    "(CASE WHEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID > 0 THEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID ELSE "              \
-    "TEXT_MESSAGE.TEXT_MESSAGE_ID END)"
-// A read with the condition, and the same read without it for when no clearing is pending (head ends in WHERE or
-// AND).
-#define TESMAR_CLEARABLE(head, tail)                                                                                   \
-    {                                                                                                                  \
-        head TESMAR_ATTACHMENT_NOT_CLEARED tail, head " 1 " tail                                                       \
-    }
+    "CHAT_HISTORY_CLEARING.FIRST_TEXT_MESSAGE_ID <= " TESMAR_CLEARING_KEY " AND "                          \
+    TESMAR_CLEARING_KEY " <= CHAT_HISTORY_CLEARING.LAST_TEXT_MESSAGE_ID) "
+// A read with the condition, and the same read without it.
+#define TESMAR_ATTACHMENT_CLEARABLE(head, tail) TESMAR_CLEARABLE_WITH(TESMAR_ATTACHMENT_NOT_CLEARED, head, tail)
 
 const char kInsert[] =
     "INSERT INTO ATTACHMENT (ATTACHMENT_ID, TEXT_MESSAGE_ID, ROOM_ID, ATTACHMENT_STATE, FILE_NAME, FILE_SIZE, "
@@ -33,22 +26,22 @@ const char kUpdate[] =
     "FILE_CHECKSUM = ?, PROPERTIES = ?, CREATED_UTC_MILLIS = ?, LAST_MODIFIED_UTC_MILLIS = ? WHERE ATTACHMENT_ID = ?";
 const char kDeleteById[] = "DELETE FROM ATTACHMENT WHERE ATTACHMENT_ID = ?";
 const char kDeleteByRoomId[] = "DELETE FROM ATTACHMENT WHERE ROOM_ID = ?";
-const ClearableQuery kSelectById = TESMAR_CLEARABLE("SELECT * FROM ATTACHMENT WHERE ATTACHMENT_ID = ? AND", "");
+const ClearableQuery kSelectById = TESMAR_ATTACHMENT_CLEARABLE("SELECT * FROM ATTACHMENT WHERE ATTACHMENT_ID = ? AND", "");
 const ClearableQuery kSelectByTextMessageId =
-    TESMAR_CLEARABLE("SELECT * FROM ATTACHMENT WHERE TEXT_MESSAGE_ID = ? AND", "ORDER BY ATTACHMENT_ID ASC");
-const ClearableQuery kSelectIdToLastModifiedInRange = TESMAR_CLEARABLE(
+    TESMAR_ATTACHMENT_CLEARABLE("SELECT * FROM ATTACHMENT WHERE TEXT_MESSAGE_ID = ? AND", "ORDER BY ATTACHMENT_ID ASC");
+const ClearableQuery kSelectIdToLastModifiedInRange = TESMAR_ATTACHMENT_CLEARABLE(
     "SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? AND ? <= ATTACHMENT_ID AND "
     "ATTACHMENT_ID <= ? AND",
     "");
 const ClearableQuery kSelectIdToLastModified =
-    TESMAR_CLEARABLE("SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? AND", "");
+    TESMAR_ATTACHMENT_CLEARABLE("SELECT ATTACHMENT_ID, LAST_MODIFIED_UTC_MILLIS FROM ATTACHMENT WHERE ROOM_ID = ? AND", "");
 const char kSelectIdsByUserId[] =
     "SELECT ATTACHMENT_ID FROM ATTACHMENT WHERE TEXT_MESSAGE_ID IN(SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE "
     "USER_ID = ?) ORDER BY ATTACHMENT_ID ASC";
 const char kDeleteByTextMessageId[] = "DELETE FROM ATTACHMENT WHERE TEXT_MESSAGE_ID = ?";
 const char kDeleteByUserId[] =
     "DELETE FROM ATTACHMENT WHERE TEXT_MESSAGE_ID IN(SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE USER_ID = ?)";
-const ClearableQuery kSelectCount = TESMAR_CLEARABLE("SELECT COUNT (*) FROM ATTACHMENT WHERE", "");
+const ClearableQuery kSelectCount = TESMAR_ATTACHMENT_CLEARABLE("SELECT COUNT (*) FROM ATTACHMENT WHERE", "");
 
 void bindAttachmentFields(SQLiteStatementCursor &cursor, const Attachment &attachment)
 {

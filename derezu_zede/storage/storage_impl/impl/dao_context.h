@@ -17,6 +17,18 @@ class StatementCache;
 // A read whose rows a stored clearing of a room's history may hide: the statement with the condition that leaves
 // the cleared rows out, and the same statement without it for when no clearing is pending. Both are string
 // constants of the program.
+// The top-level message a row of TEXT_MESSAGE belongs to: a top-level message by its own id, a discussion message by
+// its top-level message's id. A stored clearing of a room's history hides the rows whose key lies in its range.
+#define TESMAR_CLEARING_KEY                                                                                            \
+    "(CASE WHEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID > 0 THEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID ELSE "              \
+    "TEXT_MESSAGE.TEXT_MESSAGE_ID END)"
+// A read with a hiding condition, and the same read without it for when no clearing is pending (head ends in WHERE
+// or AND).
+#define TESMAR_CLEARABLE_WITH(condition, head, tail)                                                                   \
+    {                                                                                                                  \
+        head condition tail, head " 1 " tail                                                                           \
+    }
+
 struct ClearableQuery {
     const char *hiding;
     const char *plain;

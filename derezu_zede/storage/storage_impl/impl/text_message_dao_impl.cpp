@@ -13,22 +13,14 @@
 namespace storage_impl {
 
 namespace {
-// The condition that a row of TEXT_MESSAGE is not hidden by a stored clearing of its room's history: a top-level
-// message by its own id, a discussion message by its top-level message's id. It names the table TEXT_MESSAGE of the
-// innermost query it stands in.
+// The condition that a row of TEXT_MESSAGE is not hidden by a stored clearing of its room's history, judged by its
+// key. It names the table TEXT_MESSAGE of the innermost query it stands in.
 #define TESMAR_NOT_CLEARED                                                                                             \
     " NOT EXISTS (SELECT 1 FROM CHAT_HISTORY_CLEARING WHERE CHAT_HISTORY_CLEARING.ROOM_ID = TEXT_MESSAGE.ROOM_ID "   \
     "AND CHAT_HISTORY_CLEARING.FIRST_TEXT_MESSAGE_ID <= " TESMAR_CLEARING_KEY " AND " TESMAR_CLEARING_KEY             \
     " <= CHAT_HISTORY_CLEARING.LAST_TEXT_MESSAGE_ID) "
-#define TESMAR_CLEARING_KEY                                                                                            \
-    "(CASE WHEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID > 0 THEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID ELSE "              \
-    "TEXT_MESSAGE.TEXT_MESSAGE_ID END)"
-// A read with the condition, and the same read without it for when no clearing is pending (head ends in WHERE or
-// AND).
-#define TESMAR_CLEARABLE(head, tail)                                                                                   \
-    {                                                                                                                  \
-        head TESMAR_NOT_CLEARED tail, head " 1 " tail                                                                  \
-    }
+// A read with the condition, and the same read without it.
+#define TESMAR_CLEARABLE(head, tail) TESMAR_CLEARABLE_WITH(TESMAR_NOT_CLEARED, head, tail)
 
 const char kCreateClearingTable[] =
     "CREATE TABLE IF NOT EXISTS CHAT_HISTORY_CLEARING (ROOM_ID INTEGER NOT NULL, FIRST_TEXT_MESSAGE_ID INTEGER NOT "
