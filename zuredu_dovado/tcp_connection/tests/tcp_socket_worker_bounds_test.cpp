@@ -14,6 +14,7 @@
 #include "tcp_connection_list.h"
 #include "tcp_ping_response.h"
 #include "test_timing.h"
+#include "tsan_annotations.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -540,6 +541,10 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatDoesNotReadIsCutOffAtTheLimitThough
 // still cut off.
 TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServedAndKeptBehindSnapshots)
 {
+    // A pace in bytes a second against the server's judgement of progress: under ThreadSanitizer the server sends
+    // many times slower than the reader takes, which the case does not measure; it runs in the ASan build.
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "the steady reader's pace runs in the ASan build";
     TcpSocketWorker::Limits limits;
     limits.inputPauseOutBytes = 256 * 1024;
     limits.inputResumeOutBytes = 64 * 1024;
