@@ -41,7 +41,9 @@ DirectoryServerSynchronizer::DirectoryServerSynchronizer(Engine *engine, QObject
     auto *first = new GreenTimer(this);
     first->setSingleShot(true);
     connect(first, &GreenTimer::timeout, this, [this, first] {
-        restart();
+        // Options committed in the meantime have started the first run already: a second would repeat it.
+        if (m_runSerial == 0)
+            restart();
         first->deleteLater();
     });
     first->start(0);
