@@ -2,6 +2,7 @@
 
 #include "commit_gate.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace storage_impl {
@@ -35,6 +36,25 @@ bool PendingClearings::hasRoom(qint64 roomId) const
     const auto it =
         m_marks->lower_bound(Mark(roomId, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::min()));
     return it != m_marks->end() && std::get<0>(*it) == roomId;
+}
+
+QList<std::pair<qint64, qint64>> PendingClearings::rangesOfRoom(qint64 roomId) const
+{
+    QList<std::pair<qint64, qint64>> ranges;
+    for (auto it =
+             m_marks->lower_bound(Mark(roomId, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::min()));
+         it != m_marks->end() && std::get<0>(*it) == roomId; ++it) {
+        const qint64 first = std::get<1>(*it);
+        const qint64 last = std::get<2>(*it);
+        if (first > last)
+            continue;
+        // The marks come by their first key, so a range either joins the last one or starts after it.
+        if (!ranges.isEmpty() && (first <= ranges.last().second || first - 1 == ranges.last().second))
+            ranges.last().second = std::max(ranges.last().second, last);
+        else
+            ranges.append({first, last});
+    }
+    return ranges;
 }
 
 } // namespace storage_impl

@@ -2,9 +2,12 @@
 
 #include <QtGlobal>
 
+#include <QList>
+
 #include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace storage_impl {
 
@@ -23,6 +26,8 @@ public:
 
     bool isEmpty() const { return m_marks->empty(); }
     bool hasRoom(qint64 roomId) const;
+    // The ranges of keys that the room's clearings hide, lowest first, those that overlap or touch joined into one.
+    QList<std::pair<qint64, qint64>> rangesOfRoom(qint64 roomId) const;
 
 private:
     using Mark = std::tuple<qint64, qint64, qint64>;

@@ -9,6 +9,8 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace storage_impl {
 
@@ -108,6 +110,63 @@ const ClearableQuery kSelectLastTopLevelCreatedBefore =
     TESMAR_CLEARABLE("SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
                      "CREATED_UTC_MILLIS < ? AND",
                      "ORDER BY TEXT_MESSAGE_ID DESC");
+
+// The pieces of a page read in a room with a pending clearing, each within [from, to]: outside the clearings' ranges
+// by the room's index, as any page; inside a range only the discussion messages under a message outside it can be
+// visible, and they are read by the index of room and parent, so the page never steps over the hidden rows that the
+// batches have not deleted yet.
+const char kSelectSpanNewestFirst[] =
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID >= ? AND TEXT_MESSAGE_ID <= ? "
+    "AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
+const char kSelectLevelSpanNewestFirst[] =
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND TEXT_MESSAGE_ID >= ? "
+    "AND TEXT_MESSAGE_ID <= ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
+const char kSelectLevelSpanOldestFirst[] =
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND TEXT_MESSAGE_ID >= ? "
+    "AND TEXT_MESSAGE_ID <= ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC LIMIT ?";
+// Binds: room, range's first key, span's first and last id; room, range's last key, span's first and last id; limit.
+#define TESMAR_VISIBLE_IN_RANGE_HEAD                                                                                   \
+    "SELECT * FROM TEXT_MESSAGE INDEXED BY IDX_TEXT_MESSAGE_ROOM_ID_PARENT_TEXT_MESSAGE_ID WHERE ROOM_ID = ? AND "
+#define TESMAR_VISIBLE_IN_RANGE_TAIL " AND TEXT_MESSAGE_ID >= ? AND TEXT_MESSAGE_ID <= ? AND" TESMAR_NOT_CLEARED
+const char kSelectVisibleInRangeNewestFirst[] = TESMAR_VISIBLE_IN_RANGE_HEAD
+    "PARENT_TEXT_MESSAGE_ID > 0 AND PARENT_TEXT_MESSAGE_ID < ?" TESMAR_VISIBLE_IN_RANGE_TAIL
+    "UNION ALL " TESMAR_VISIBLE_IN_RANGE_HEAD "PARENT_TEXT_MESSAGE_ID > ?" TESMAR_VISIBLE_IN_RANGE_TAIL
+    "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
+
+// A stretch of a page's ids, [first, last], and the clearing's range it lies in, if any.
+struct PageSpan {
+    qint64 first;
+    qint64 last;
+    bool inRange = false;
+    qint64 rangeFirst = 0;
+    qint64 rangeLast = 0;
+};
+
+// [from, to] cut at the bounds of the ranges (lowest first, apart from each other), in the order a page reads it.
+QList<PageSpan> pageSpans(const QList<std::pair<qint64, qint64>> &ranges, qint64 from, qint64 to, bool newestFirst)
+{
+    QList<PageSpan> spans;
+    qint64 next = from;
+    bool isDone = from > to;
+    for (const auto &[first, last] : ranges) {
+        if (isDone || first > to)
+            break;
+        if (last < next)
+            continue;
+        if (first > next)
+            spans.append({next, first - 1});
+        spans.append({std::max(next, first), std::min(to, last), true, first, last});
+        if (last >= to)
+            isDone = true;
+        else
+            next = last + 1;
+    }
+    if (!isDone)
+        spans.append({next, to});
+    if (newestFirst)
+        std::reverse(spans.begin(), spans.end());
+    return spans;
+}
 
 // The key of the read marks in the properties record of a text message.
 constexpr qint16 kReadTimestampsKey = 3;
@@ -345,6 +404,14 @@ QByteArray TextMessageDaoImpl::selectTextMessagePagesChecksumByRoomId(qint64 roo
 TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdAfterTextMessageId(qint64 roomId, qint64 textMessageId,
                                                                                 int limit)
 {
+    if (m_context->pendingClearings().hasRoom(roomId)) {
+        if (textMessageId == std::numeric_limits<qint64>::max())
+            return TextMessageSet();
+        QList<TextMessage> page =
+            readPageAroundClearings(roomId, false, textMessageId + 1, std::numeric_limits<qint64>::max(), true, limit);
+        std::reverse(page.begin(), page.end());
+        return TextMessageSet(page);
+    }
     SQLiteStatementCursor cursor(m_context->statement(kSelectAfter, roomId));
     cursor.bindNextInt64(roomId);
     cursor.bindNextInt64(textMessageId);
@@ -357,6 +424,15 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdBetweenTextMessageI
                                                                                    qint64 beforeTextMessageId,
                                                                                    int limit)
 {
+    if (m_context->pendingClearings().hasRoom(roomId)) {
+        if (afterTextMessageId == std::numeric_limits<qint64>::max()
+            || beforeTextMessageId == std::numeric_limits<qint64>::min())
+            return TextMessageSet();
+        QList<TextMessage> page =
+            readPageAroundClearings(roomId, false, afterTextMessageId + 1, beforeTextMessageId - 1, true, limit);
+        std::reverse(page.begin(), page.end());
+        return TextMessageSet(page);
+    }
     SQLiteStatementCursor cursor(m_context->statement(kSelectBetween, roomId));
     cursor.bindNextInt64(roomId);
     cursor.bindNextInt64(afterTextMessageId);
@@ -368,6 +444,12 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByRoomIdBetweenTextMessageI
 TextMessageSet TextMessageDaoImpl::selectDiscussionTextMessagesBefore(qint64 roomId, qint64 topLevelTextMessageId,
                                                                       qint64 textMessageId, int limit)
 {
+    if (m_context->pendingClearings().hasRoom(roomId)) {
+        std::optional<TextMessageSet> page =
+            discussionPageAroundClearings(roomId, topLevelTextMessageId, textMessageId, true, limit);
+        if (page)
+            return *page;
+    }
     SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionBefore, roomId));
     cursor.bindNextInt64(textMessageId);
     cursor.bindNextInt64(roomId);
@@ -379,6 +461,12 @@ TextMessageSet TextMessageDaoImpl::selectDiscussionTextMessagesBefore(qint64 roo
 TextMessageSet TextMessageDaoImpl::selectDiscussionTextMessagesAfter(qint64 roomId, qint64 topLevelTextMessageId,
                                                                      qint64 textMessageId, int limit)
 {
+    if (m_context->pendingClearings().hasRoom(roomId)) {
+        std::optional<TextMessageSet> page =
+            discussionPageAroundClearings(roomId, topLevelTextMessageId, textMessageId, false, limit);
+        if (page)
+            return *page;
+    }
     QList<TextMessage> textMessages;
     SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionAfter, roomId));
     cursor.bindNextInt64(textMessageId);
@@ -623,6 +711,69 @@ FlatSet<qint64> TextMessageDaoImpl::readIds(SQLiteStatementCursor &cursor)
     while (cursor.nextRow())
         ids.append(cursor.readNextInt64());
     return FlatSet<qint64>(ids);
+}
+
+QList<TextMessage> TextMessageDaoImpl::readPageAroundClearings(qint64 roomId, bool topLevelOnly, qint64 from, qint64 to,
+                                                               bool newestFirst, int limit)
+{
+    const int pageLimit = clampedPageLimit(limit);
+    QList<TextMessage> page;
+    for (const PageSpan &span : pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), from, to, newestFirst)) {
+        if (page.size() >= pageLimit)
+            break;
+        const bool inRange = span.inRange;
+        // A top-level message in a range is keyed by its own id: every one there is hidden.
+        if (inRange && topLevelOnly)
+            continue;
+        const char *sql = inRange ? kSelectVisibleInRangeNewestFirst
+            : !topLevelOnly       ? kSelectSpanNewestFirst
+            : newestFirst         ? kSelectLevelSpanNewestFirst
+                                  : kSelectLevelSpanOldestFirst;
+        SQLiteStatementCursor cursor(m_context->statement(sql));
+        cursor.bindNextInt64(roomId);
+        if (inRange)
+            cursor.bindNextInt64(span.rangeFirst);
+        cursor.bindNextInt64(span.first);
+        cursor.bindNextInt64(span.last);
+        if (inRange) {
+            cursor.bindNextInt64(roomId);
+            cursor.bindNextInt64(span.rangeLast);
+            cursor.bindNextInt64(span.first);
+            cursor.bindNextInt64(span.last);
+        }
+        cursor.bindNextInt(int(pageLimit - page.size()));
+        while (cursor.nextRow())
+            page.append(fromRow(cursor));
+    }
+    return page;
+}
+
+std::optional<TextMessageSet> TextMessageDaoImpl::discussionPageAroundClearings(qint64 roomId, qint64 parentId,
+                                                                                qint64 textMessageId, bool newestFirst,
+                                                                                int limit)
+{
+    if (parentId > 0) {
+        // A discussion is hidden whole or not at all: its messages are keyed by the message they discuss.
+        for (const auto &[first, last] : m_context->pendingClearings().rangesOfRoom(roomId)) {
+            if (first <= parentId && parentId <= last)
+                return TextMessageSet();
+        }
+        return std::nullopt;
+    }
+    if (parentId < 0)
+        return std::nullopt;
+    if (newestFirst) {
+        if (textMessageId == std::numeric_limits<qint64>::min())
+            return TextMessageSet();
+        QList<TextMessage> page =
+            readPageAroundClearings(roomId, true, std::numeric_limits<qint64>::min(), textMessageId - 1, true, limit);
+        std::reverse(page.begin(), page.end());
+        return TextMessageSet(page);
+    }
+    if (textMessageId == std::numeric_limits<qint64>::max())
+        return TextMessageSet();
+    return TextMessageSet(
+        readPageAroundClearings(roomId, true, textMessageId + 1, std::numeric_limits<qint64>::max(), false, limit));
 }
 
 TextMessageSet TextMessageDaoImpl::readNewestFirst(SQLiteStatementCursor &cursor)

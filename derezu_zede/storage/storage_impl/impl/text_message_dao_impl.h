@@ -2,6 +2,8 @@
 
 #include "text_message_dao.h"
 
+#include <optional>
+
 class SQLiteStatementCursor;
 
 namespace storage_impl {
@@ -24,6 +26,14 @@ private:
     static FlatSet<qint64> readIds(SQLiteStatementCursor &cursor);
     // Rows that arrive newest first, as an ascending set.
     static TextMessageSet readNewestFirst(SQLiteStatementCursor &cursor);
+    // A page of the room's messages whose ids lie in [from, to] (of its top-level messages only when topLevelOnly),
+    // at most limit, newest or oldest first, in a room with a pending clearing; in reading order.
+    QList<TextMessage> readPageAroundClearings(qint64 roomId, bool topLevelOnly, qint64 from, qint64 to,
+                                               bool newestFirst, int limit);
+    // A page of one discussion's messages (parentId > 0) or of the room's top-level ones (parentId 0) before or after
+    // textMessageId in a room with a pending clearing; none where the read needs no splitting.
+    std::optional<TextMessageSet> discussionPageAroundClearings(qint64 roomId, qint64 parentId, qint64 textMessageId,
+                                                                bool newestFirst, int limit);
     // Sets the user's read mark in the stored properties of one message and leaves every other property
     // byte as it is. False when the message is missing or its properties cannot be read.
     bool setReadMark(qint64 textMessageId, qint64 userId, qint64 readUtcMillis);

@@ -3,8 +3,16 @@
 #include "arg_map.h"
 #include "commit_gate.h"
 #include "data_layer_exception.h"
+#include "impl/dao_context.h"
+#include "sqlite_database.h"
 
 #include <QCryptographicHash>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
 
 namespace {
 
@@ -336,4 +344,83 @@ TEST_F(StorageImplTextMessageTableTest, AClearingRemovedAndStoredAgainInOneTurnK
     ASSERT_EQ(dao()->selectChatHistoryClearings().size(), 1);
     EXPECT_TRUE(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100).isEmpty());
     EXPECT_TRUE(dao()->selectTextMessagesByTextMessageIds({cleared}).isEmpty());
+}
+
+// A page whose window meets a pending clearing's range costs what its visible rows cost: it seeks past the hidden
+// rows by the index instead of stepping over each of them until the batches have deleted them. Each read is
+// counted in the database's program steps, fewer than one per hidden row, and answers what it answered before.
+TEST_F(StorageImplTextMessageTableTest, APageMeetingAPendingClearingSeeksPastItsHiddenRows)
+{
+    constexpr int kHidden = 10000;
+    const qint64 before0 = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 before1 = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 first = insertTextMessage(m_anna, m_room).textMessageId();
+    qint64 keptReply = 0;
+    qint64 last = first;
+    for (int i = 1; i < kHidden; ++i) {
+        last = insertTextMessage(m_bert, m_room).textMessageId();
+        if (i == kHidden / 2)
+            keptReply = insertTextMessage(m_bert, m_room, before1).textMessageId();
+    }
+    const qint64 after1 = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 lateReply = insertTextMessage(m_bert, m_room, first).textMessageId();
+    const qint64 after2 = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 afterReply = insertTextMessage(m_bert, m_room, after1).textMessageId();
+    insertTextMessage(m_anna, m_otherRoom);
+    dao()->insertChatHistoryClearing(m_room, EntityIdRange(first, last));
+    finishTurn();
+    ASSERT_LT(keptReply, last);
+    ASSERT_GT(lateReply, last);
+
+    sqlite3_stmt *probe = m_storage->daoContext()->database()->prepareStmt(QStringLiteral("SELECT 1"));
+    sqlite3 *connection = sqlite3_db_handle(probe);
+    sqlite3_finalize(probe);
+    qint64 steps = 0;
+    sqlite3_progress_handler(
+        connection, 1,
+        [](void *counter) {
+            ++*static_cast<qint64 *>(counter);
+            return 0;
+        },
+        &steps);
+
+    const qint64 max = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char *name;
+        std::function<TextMessageSet()> read;
+        QList<qint64> expected;
+    };
+    const Case cases[] = {
+        {"latest of the room",
+         [&] { return dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 4); },
+         {keptReply, after1, after2, afterReply}},
+        {"latest of the room, a page reaching past the range",
+         [&] { return dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100); },
+         {before0, before1, keptReply, after1, after2, afterReply}},
+        {"between two ids across the range",
+         [&] { return dao()->selectTextMessagesByRoomIdBetweenTextMessageIds(m_room, before1, after2, 100); },
+         {keptReply, after1}},
+        {"within the range",
+         [&] { return dao()->selectTextMessagesByRoomIdBetweenTextMessageIds(m_room, first, last, 100); },
+         {keptReply}},
+        {"top-level messages before an id",
+         [&] { return dao()->selectDiscussionTextMessagesBefore(m_room, 0, max, 100); },
+         {before0, before1, after1, after2}},
+        {"top-level messages after an id",
+         [&] { return dao()->selectDiscussionTextMessagesAfter(m_room, 0, before0, 2); },
+         {before1, after1}},
+        {"a discussion outside the range",
+         [&] { return dao()->selectDiscussionTextMessagesBefore(m_room, before1, max, 100); },
+         {keptReply}},
+        {"a discussion of a hidden message",
+         [&] { return dao()->selectDiscussionTextMessagesAfter(m_room, first, 0, 100); },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        steps = 0;
+        EXPECT_EQ(idsOf(c.read()), c.expected);
+        EXPECT_LT(steps, kHidden);
+    }
+    sqlite3_progress_handler(connection, 0, nullptr, nullptr);
 }
