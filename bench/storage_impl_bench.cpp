@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -140,6 +141,44 @@ void BM_ReadLargeRoomWhileAClearingIsPending(benchmark::State &state)
     state.counters["room_messages"] = messages;
 }
 BENCHMARK(BM_ReadLargeRoomWhileAClearingIsPending)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The newest page of a large room and the web's first page of its top-level messages, while a clearing of all but
+// its newest 50 messages is pending: state.range(0) 0: the batches have deleted the hidden rows (what the visible
+// rows cost); 1: every hidden row is still there.
+void BM_PageOfARoomWhoseClearingIsPending(benchmark::State &state)
+{
+    const int messages = roomMessageCount();
+    BenchStorage bench;
+    TextMessageDao *dao = bench.storage->textMessageDao();
+    QList<qint64> ids;
+    for (int i = 0; i < messages; ++i) {
+        const TextMessage message = bench.nextMessage();
+        ids.append(message.textMessageId());
+        dao->insertTextMessage(message);
+        if (i % 10000 == 9999)
+            bench_support::finishTurn();
+    }
+    const EntityIdRange cleared(ids.first(), ids.at(messages - 51));
+    dao->insertChatHistoryClearing(bench.roomId, cleared);
+    if (state.range(0) == 0) {
+        dao->deleteTextMessagesByTextMessageIds(ids.first(messages - 50));
+        dao->deleteChatHistoryClearing(bench.roomId, cleared);
+    }
+    bench_support::finishTurn();
+    qint64 returned = 0;
+    for (auto _ : state) {
+        const TextMessageSet latest = dao->selectTextMessagesByRoomIdAfterTextMessageId(bench.roomId, 0, 100);
+        const TextMessageSet topLevel =
+            dao->selectDiscussionTextMessagesBefore(bench.roomId, 0, std::numeric_limits<qint64>::max(), 100);
+        returned += latest.size() + topLevel.size();
+        benchmark::DoNotOptimize(topLevel);
+    }
+    if (returned != state.iterations() * 100)
+        state.SkipWithError("a page did not hold the 50 visible messages");
+    state.SetItemsProcessed(returned);
+    state.counters["room_messages"] = messages;
+}
+BENCHMARK(BM_PageOfARoomWhoseClearingIsPending)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Marking a room as read for one more member, where each of its 100 messages was read by 10,000 members.
 void BM_MarkRoomAsReadAmong10000Readers(benchmark::State &state)
