@@ -15,7 +15,9 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class RoomEngine : public QObject
 {
@@ -53,6 +55,11 @@ public:
     virtual void resumeChatHistoryClearings() = 0;
     // Whether a stored clearing still hides rows that are not removed yet (their attachments' files are still theirs).
     virtual bool hasUnfinishedChatHistoryClearings() = 0;
+    // The ranges of top-level message ids that the clearings of the room's history committed from now on hide, each
+    // added as its clearing commits (ahead of whatever that commit lets out): for an answer read now and finished
+    // turns later, which must not show what a clearing committed meanwhile hides. Main thread only.
+    using ClearedRanges = QList<std::pair<qint64, qint64>>;
+    virtual std::shared_ptr<const ClearedRanges> watchChatHistoryClearings(qint64 roomId) = 0;
     // The null room when absent.
     virtual Room roomByRoomId(qint64 roomId) = 0;
     // The private chat the two users share (the lowest id when there are several); the null room when none.

@@ -12,6 +12,8 @@
 #include "http_request_context.h"
 #include "request_turns.h"
 #include "response_error.h"
+#include "room_engine.h"
+#include "time_range.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -141,6 +143,84 @@ TEST_F(WebApiRolledBackReadsTest, APageReadFromCommittedRowsStandsWhenTheTurnItI
     EXPECT_EQ(reply.status, 200) << reply.body.constData();
     EXPECT_FALSE(texts(reply).isEmpty());
     EXPECT_FALSE(reply.body.contains(ghost.toUtf8())) << reply.body.constData();
+}
+
+// Runs a clearing of the room's history in the turn of the chosen hand-over (a pool's result coming back to this
+// thread), ahead of it: committed before the hand-over runs, or left open to commit at the end of that turn.
+class ClearingAtHandOver : public QObject
+{
+public:
+    ClearingAtHandOver(int handOver, bool commitsFirst, std::function<void()> clear)
+        : m_handOver(handOver)
+        , m_commitsFirst(commitsFirst)
+        , m_clear(std::move(clear))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ClearingAtHandOver() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool hasCleared = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::User || ++m_handOvers != m_handOver)
+            return false;
+        m_clear();
+        hasCleared = true;
+        if (m_commitsFirst)
+            CommitGate::commitNow();
+        return false;
+    }
+
+private:
+    int m_handOver;
+    bool m_commitsFirst;
+    std::function<void()> m_clear;
+    int m_handOvers = 0;
+};
+
+// A clearing of the room committed after a page's rows were read and before its answer is written: the answer shows
+// none of the messages the clearing hides, whether it commits before the page goes to be built, while it is built,
+// or in the very turn that hands the built page over; the others it shows as they were read.
+TEST_F(WebApiRolledBackReadsTest, APageReadBeforeAClearingCommitsShowsNoneOfItsRange)
+{
+    struct Case {
+        const char *name;
+        int handOver;
+        bool commitsFirst;
+    };
+    // The page's rows are counted on one pool and its answer built on another: the second hand-over is the answer's.
+    const Case cases[] = {
+        {"committed before the page is built", 1, true},
+        {"committed while the page is built", 2, true},
+        {"committed in the turn that hands the page over", 2, false},
+    };
+    qint64 createdFrom = 100000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        createdFrom += 100000;
+        const QStringList cleared = {QStringLiteral("cleared %1 a").arg(createdFrom),
+                                     QStringLiteral("cleared %1 b").arg(createdFrom)};
+        for (int i = 0; i < cleared.size(); ++i)
+            insertTextMessage(m_bob, m_room, 0, createdFrom + i, cleared.at(i));
+        const QString kept = QStringLiteral("written after the range %1").arg(createdFrom);
+        insertTextMessage(m_bob, m_room, 0, createdFrom + 50, kept);
+        processEvents();
+        Reply reply;
+        {
+            ClearingAtHandOver clearing(c.handOver, c.commitsFirst, [&] {
+                engine()->roomEngine()->clearChatHistory(m_room, TimeRange(createdFrom, createdFrom + 10));
+            });
+            reply = get(QStringLiteral("/api/v1/rooms/%1/messages").arg(m_room), m_annSession);
+            ASSERT_TRUE(clearing.hasCleared);
+        }
+        ASSERT_EQ(reply.status, 200) << reply.body.constData();
+        const QStringList texts = this->texts(reply);
+        EXPECT_TRUE(texts.contains(kept)) << reply.body.constData();
+        for (const QString &text : cleared)
+            EXPECT_FALSE(texts.contains(text)) << reply.body.constData();
+    }
 }
 
 // A login whose turn (the session it makes) rolls back is answered as the storage failure, and sets no cookie: the

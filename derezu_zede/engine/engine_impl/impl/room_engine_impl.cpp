@@ -207,6 +207,21 @@ void RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRange &range)
     // the top-level messages of the range out with their whole discussions (also their messages written after
     // the range) and attachments. The rows, transfer tasks and files go in batches in later turns.
     textMessageDao->insertChatHistoryClearing(roomId, idRange);
+    // The answers read before and still under way learn of it ahead of anything the commit lets out after them.
+    CommitGate::afterCommitFirst([engine = QPointer<RoomEngineImpl>(this), roomId,
+                                  range = std::make_pair(idRange.firstEntityId(), idRange.lastEntityId())] {
+        if (!engine)
+            return;
+        for (auto it = engine->m_clearingWatches.find(roomId);
+             it != engine->m_clearingWatches.end() && it.key() == roomId;) {
+            if (const std::shared_ptr<ClearedRanges> watch = it.value().lock()) {
+                watch->append(range);
+                ++it;
+            } else {
+                it = engine->m_clearingWatches.erase(it);
+            }
+        }
+    });
     // What the caches derived from the rows before is dropped; they fill again from what reads still see.
     m_storage->clearCache();
 
@@ -226,6 +241,15 @@ void RoomEngineImpl::resumeChatHistoryClearings()
 bool RoomEngineImpl::hasUnfinishedChatHistoryClearings()
 {
     return !m_storage->textMessageDao()->selectChatHistoryClearings().isEmpty();
+}
+
+std::shared_ptr<const RoomEngine::ClearedRanges> RoomEngineImpl::watchChatHistoryClearings(qint64 roomId)
+{
+    for (auto it = m_clearingWatches.find(roomId); it != m_clearingWatches.end() && it.key() == roomId;)
+        it = it.value().expired() ? m_clearingWatches.erase(it) : std::next(it);
+    auto watch = std::make_shared<ClearedRanges>();
+    m_clearingWatches.insert(roomId, watch);
+    return watch;
 }
 
 void RoomEngineImpl::removeNextClearedBatch()

@@ -3,6 +3,7 @@
 #include "room_engine.h"
 
 #include <QElapsedTimer>
+#include <QMultiHash>
 #include <QTimer>
 
 class Engine;
@@ -28,6 +29,7 @@ public:
     void clearChatHistory(qint64 roomId, const TimeRange &range) override;
     void resumeChatHistoryClearings() override;
     bool hasUnfinishedChatHistoryClearings() override;
+    std::shared_ptr<const ClearedRanges> watchChatHistoryClearings(qint64 roomId) override;
     Room roomByRoomId(qint64 roomId) override;
     Room findPrivateRoomByUserIds(qint64 userId, qint64 otherUserId) const override;
     RoomSet roomsByRoomIds(const QList<qint64> &roomIds) override;
@@ -63,6 +65,9 @@ private:
     Storage *m_storage;
     Engine *m_engine;
     QTimer m_clearingTimer;
+    // The answers under way that watch a room's clearings; those gone are dropped as the room's next watch is made
+    // or its next clearing commits.
+    QMultiHash<qint64, std::weak_ptr<ClearedRanges>> m_clearingWatches;
 };
 
 } // namespace engine_impl

@@ -389,28 +389,63 @@ void JsonRequestHandler::onResponseCreated(Response *response)
     }
     if (owned->error().errorCode() == 0) {
         if (PooledJson json = pooledJson()) {
-            buildOnPoolAndFinish(std::move(owned), std::move(json));
+            m_pooledResponse = std::move(owned);
+            buildOnPoolAndFinish(std::move(json));
             return;
         }
     }
     sendAndFinish(handleResponse(*owned));
 }
 
-void JsonRequestHandler::buildOnPoolAndFinish(std::unique_ptr<Response> response, PooledJson json)
+void JsonRequestHandler::buildOnPoolAndFinish(PooledJson json)
 {
-    // The response goes to the pool whole and ends there with the JSON made of it: the main thread neither builds
-    // nor frees the page's texts. The handler itself is the context: an answer built after it has gone is dropped.
+    // The response goes to the pool and the JSON is made of it there: the main thread neither builds nor frees the
+    // page's texts. The handler itself is the context: an answer built after it has gone is dropped.
     const PoolTurns::OwnerScope poolOwner(this->poolOwner());
+    const int changes = changesSinceRead();
     PoolCall::run<JsonResponse>(
         &webAnswerPool(), this,
-        [taken = std::shared_ptr<Response>(std::move(response)), json = std::move(json)]() mutable {
+        [taken = m_pooledResponse, json = std::move(json)]() mutable {
             const JsonResponse built = JsonResponse(json(*taken)).withBuiltBody();
             taken.reset();
             return built;
         },
-        [this](const JsonResponse &built) { sendAndFinish(built); },
+        [this, changes](const JsonResponse &built) { finishPooled(built, changes); },
         // A page that could not be built (no memory for its text, say) is answered, as the storage failure.
-        [this] { sendAndFinish(JsonResponse::refusal(ResponseError::storageFailure())); });
+        [this] {
+            dropPooledResponse();
+            sendAndFinish(JsonResponse::refusal(ResponseError::storageFailure()));
+        });
+}
+
+void JsonRequestHandler::finishPooled(const JsonResponse &built, int changes)
+{
+    if (m_hasAnswered) {
+        dropPooledResponse();
+        return;
+    }
+    if (CommitGate::isHolding()) {
+        // The open writes may hold a change that bears on the answer (they commit ahead of it).
+        CommitGate::afterSettled([handler = QPointer<JsonRequestHandler>(this), built, changes] {
+            if (handler)
+                handler->finishPooled(built, changes);
+        });
+        return;
+    }
+    if (changesSinceRead() != changes) {
+        buildOnPoolAndFinish(pooledJson());
+        return;
+    }
+    dropPooledResponse();
+    sendAndFinish(built);
+}
+
+void JsonRequestHandler::dropPooledResponse()
+{
+    if (!m_pooledResponse)
+        return;
+    PoolCall::run(
+        &webAnswerPool(), this, [taken = std::move(m_pooledResponse)]() mutable { taken.reset(); }, [] {});
 }
 
 void JsonRequestHandler::sendAndFinish(const JsonResponse &response)

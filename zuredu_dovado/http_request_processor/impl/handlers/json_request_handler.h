@@ -108,6 +108,10 @@ protected:
     // writes answers in request order. Null (the default) builds the answer here with handleResponse.
     using PooledJson = std::function<QJsonObject(const client_server_protocol::Response &response)>;
     virtual PooledJson pooledJson() const { return nullptr; }
+    // For a pooled answer: how many changes committed since its rows were read bear on what it may show (a
+    // clearing of its room's history, say), asked on the main thread. A pooled answer is built with those known
+    // when it goes to the pool, and built again when one more was committed before it is written. 0 by default.
+    virtual int changesSinceRead() const { return 0; }
 
     // Inputs as every handler reads them.
     // The number of the path element at index 3 (after "api", "v1" and the collection).
@@ -148,8 +152,13 @@ private:
     // The answer, or the storage failure for a read whose rows were rolled back; nothing once the context is gone.
     static void writeAnswer(HttpRequestContext *context, const JsonResponse &response, bool isRead,
                             const CommitGate::ReadMark &startRead, const CommitGate::ReadMark &responseRead);
-    // Sends the answer that json makes of the response once the pool has built it.
-    void buildOnPoolAndFinish(std::unique_ptr<client_server_protocol::Response> response, PooledJson json);
+    // Sends the answer that json makes of the pooled response once the pool has built it.
+    void buildOnPoolAndFinish(PooledJson json);
+    // Sends the answer built on the pool once the turn's writes are settled, unless a change committed since it was
+    // built bears on it: it is built again then.
+    void finishPooled(const JsonResponse &built, int changes);
+    // Lets go of the pooled response on the pool.
+    void dropPooledResponse();
 
     qint64 m_userId = -1;
     QByteArray m_userSessionId;
@@ -169,6 +178,8 @@ private:
     // The turns in which the answer's rows were read: the request's start and its response's making.
     CommitGate::ReadMark m_startRead;
     CommitGate::ReadMark m_responseRead;
+    // The response of a pooled answer, kept until its answer is written, in case it must be built again.
+    std::shared_ptr<client_server_protocol::Response> m_pooledResponse;
 };
 
 } // namespace http_request_processor_impl

@@ -5,15 +5,18 @@
 #include "create_text_message_request.h"
 #include "delete_attachment_request.h"
 #include "delete_text_message_request.h"
+#include "engine.h"
 #include "http_query_items.h"
 #include "http_request.h"
 #include "number_util.h"
 #include "set_text_messages_read_timestamps_request.h"
 #include "text_messages_in_room_request.h"
 #include "text_messages_in_room_response.h"
+#include "zuredu_dovado.h"
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <limits>
 
 using client_server_protocol::CreateTextMessageRequest;
@@ -83,15 +86,22 @@ TextMessagePageJsonRequestHandler::Paging TextMessagePageJsonRequestHandler::pag
     return paging;
 }
 
-QJsonObject TextMessagePageJsonRequestHandler::pageToJson(const Response &response, bool comments)
+QJsonObject TextMessagePageJsonRequestHandler::pageToJson(const Response &response, bool comments,
+                                                          const RoomEngine::ClearedRanges &cleared)
 {
+    const auto isCleared = [&cleared](const TextMessage &textMessage) {
+        const qint64 key =
+            textMessage.isDiscussionTextMessage() ? textMessage.parentTextMessageId() : textMessage.textMessageId();
+        return std::any_of(cleared.cbegin(), cleared.cend(),
+                           [key](const auto &range) { return range.first <= key && key <= range.second; });
+    };
     const auto *page = dynamic_cast<const TextMessagesInRoomResponse *>(&response);
     if (!page)
         return {};
     const QList<Attachment> &attachments = page->attachments().attachments();
     QJsonArray messages;
     for (const TextMessage &textMessage : page->textMessages().textMessages()) {
-        if (textMessage.isDiscussionTextMessage() != comments)
+        if (textMessage.isDiscussionTextMessage() != comments || isCleared(textMessage))
             continue;
         messages.append(textMessageToJson(textMessage, attachments,
                                           page->commentCountByMessageId().value(textMessage.textMessageId(), 0)));
@@ -107,7 +117,22 @@ QJsonObject TextMessagePageJsonRequestHandler::pageToJson(const Response &respon
 
 JsonRequestHandler::PooledJson TextMessagePageJsonRequestHandler::pooledJson() const
 {
-    return [comments = listsComments()](const Response &response) { return pageToJson(response, comments); };
+    // The clearings committed so far, copied here on the main thread for the pool.
+    RoomEngine::ClearedRanges cleared = m_clearedSinceRead ? *m_clearedSinceRead : RoomEngine::ClearedRanges();
+    return [comments = listsComments(), cleared = std::move(cleared)](const Response &response) {
+        return pageToJson(response, comments, cleared);
+    };
+}
+
+int TextMessagePageJsonRequestHandler::changesSinceRead() const
+{
+    return m_clearedSinceRead ? int(m_clearedSinceRead->size()) : 0;
+}
+
+void TextMessagePageJsonRequestHandler::watchClearings(qint64 roomId)
+{
+    if (ZureduDovado *server = this->server())
+        m_clearedSinceRead = server->engine()->roomEngine()->watchChatHistoryClearings(roomId);
 }
 
 const WebApiRoute &GetTextMessagesJsonRequestHandler::route()
@@ -122,6 +147,7 @@ std::unique_ptr<Request> GetTextMessagesJsonRequestHandler::createRequest()
     if (!pathId(&roomId))
         return nullptr;
     const Paging paging = this->paging();
+    watchClearings(roomId);
     return std::make_unique<TextMessagesInRoomRequest>(
         0, roomId, paging.parentTextMessageId, paging.boundaryTextMessageId, paging.limit,
         paging.isNext ? TextMessagesInRoomRequest::Next : TextMessagesInRoomRequest::Previous);
@@ -139,8 +165,10 @@ std::unique_ptr<Request> GetCommentsJsonRequestHandler::createRequest()
     if (!pathId(&parentTextMessageId))
         return nullptr;
     const Paging paging = this->paging();
+    const qint64 roomId = roomOfTextMessage(parentTextMessageId);
+    watchClearings(roomId);
     return std::make_unique<TextMessagesInRoomRequest>(
-        0, roomOfTextMessage(parentTextMessageId), parentTextMessageId, paging.boundaryTextMessageId, paging.limit,
+        0, roomId, parentTextMessageId, paging.boundaryTextMessageId, paging.limit,
         paging.isNext ? TextMessagesInRoomRequest::Next : TextMessagesInRoomRequest::Previous);
 }
 

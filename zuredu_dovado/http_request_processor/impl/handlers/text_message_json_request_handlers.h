@@ -1,6 +1,8 @@
 #pragma once
 
 #include "handlers/json_request_handler.h"
+
+#include "room_engine.h"
 #include "routes/web_api_route.h"
 
 #include <QJsonArray>
@@ -28,7 +30,10 @@ class TextMessagePageJsonRequestHandler : public JsonRequestHandler
 public:
     // The page's JSON: its room, the parent message when it lists comments, and those of its messages that are
     // comments (or, with false, top-level ones). A function of the response alone, for any thread.
-    static QJsonObject pageToJson(const client_server_protocol::Response &response, bool comments);
+    // Messages whose key (their own id, a comment's parent's) lies in one of cleared are left out: what a clearing
+    // committed after the page was read hides.
+    static QJsonObject pageToJson(const client_server_protocol::Response &response, bool comments,
+                                  const RoomEngine::ClearedRanges &cleared = {});
 
 protected:
     struct Paging
@@ -42,6 +47,12 @@ protected:
     // Whether the page lists the comments under a message rather than a room's top-level messages.
     virtual bool listsComments() const = 0;
     PooledJson pooledJson() const override;
+    int changesSinceRead() const override;
+    // Watches the clearings of the page's room from now on, before its rows are read in this turn.
+    void watchClearings(qint64 roomId);
+
+private:
+    std::shared_ptr<const RoomEngine::ClearedRanges> m_clearedSinceRead;
 };
 
 // GET rooms/{id}/messages.
