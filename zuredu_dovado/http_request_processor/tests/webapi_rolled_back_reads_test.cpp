@@ -221,6 +221,22 @@ TEST_F(WebApiRolledBackReadsTest, APageReadBeforeAClearingCommitsShowsNoneOfItsR
         for (const QString &text : cleared)
             EXPECT_FALSE(texts.contains(text)) << reply.body.constData();
     }
+    // The comments under a message of the range go with it.
+    createdFrom += 100000;
+    const qint64 parent = insertTextMessage(m_bob, m_room, 0, createdFrom).textMessageId();
+    const QString comment = QStringLiteral("a comment under a cleared message");
+    insertTextMessage(m_ann, m_room, parent, createdFrom + 100, comment);
+    processEvents();
+    Reply reply;
+    {
+        ClearingAtHandOver clearing(2, true, [&] {
+            engine()->roomEngine()->clearChatHistory(m_room, TimeRange(createdFrom, createdFrom + 10));
+        });
+        reply = get(QStringLiteral("/api/v1/messages/%1/comments").arg(parent), m_annSession);
+        ASSERT_TRUE(clearing.hasCleared);
+    }
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    EXPECT_FALSE(reply.body.contains(comment.toUtf8())) << reply.body.constData();
 }
 
 // A login whose turn (the session it makes) rolls back is answered as the storage failure, and sets no cookie: the
