@@ -133,6 +133,18 @@ const char kSelectVisibleInRangeNewestFirst[] = TESMAR_VISIBLE_IN_RANGE_HEAD
     "UNION ALL " TESMAR_VISIBLE_IN_RANGE_HEAD "PARENT_TEXT_MESSAGE_ID > ?" TESMAR_VISIBLE_IN_RANGE_TAIL
     "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
 
+// The same pieces of the rows of a room's discussion chart, in id order.
+const char kSelectChartSpan[] =
+    "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND "
+    "TEXT_MESSAGE_ID >= ? AND TEXT_MESSAGE_ID <= ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
+#define TESMAR_CHART_IN_RANGE_HEAD                                                                                     \
+    "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE INDEXED BY "                 \
+    "IDX_TEXT_MESSAGE_ROOM_ID_PARENT_TEXT_MESSAGE_ID WHERE ROOM_ID = ? AND "
+const char kSelectChartVisibleInRange[] =
+    TESMAR_CHART_IN_RANGE_HEAD "PARENT_TEXT_MESSAGE_ID > 0 AND PARENT_TEXT_MESSAGE_ID < ?" TESMAR_VISIBLE_IN_RANGE_TAIL
+                               "UNION ALL " TESMAR_CHART_IN_RANGE_HEAD
+                               "PARENT_TEXT_MESSAGE_ID > ?" TESMAR_VISIBLE_IN_RANGE_TAIL "ORDER BY TEXT_MESSAGE_ID ASC";
+
 // A stretch of a page's ids, [first, last], and the clearing's range it lies in, if any.
 struct PageSpan {
     qint64 first;
@@ -574,18 +586,43 @@ DiscussionChart TextMessageDaoImpl::selectDiscussionChartRowsByRoomId(qint64 roo
     QList<qint64> topLevelTextMessageIds;
     QMap<qint64, QList<qint64>> discussions;
     QMap<qint64, qint64> createdUtcMillisByTextMessageId;
-    SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionChartRows, roomId));
-    cursor.bindNextInt64(roomId);
-    while (cursor.nextRow()) {
-        const qint64 textMessageId = cursor.readNextInt64();
-        const qint64 parentTextMessageId = cursor.readNextInt64();
-        const qint64 createdUtcMillis = cursor.readNextInt64();
-        if (parentTextMessageId < 1)
-            topLevelTextMessageIds.append(textMessageId);
-        else
-            discussions[parentTextMessageId].append(textMessageId);
-        createdUtcMillisByTextMessageId.insert(createdUtcMillisByTextMessageId.constEnd(), textMessageId,
-                                               createdUtcMillis);
+    const auto take = [&](SQLiteStatementCursor &cursor) {
+        while (cursor.nextRow()) {
+            const qint64 textMessageId = cursor.readNextInt64();
+            const qint64 parentTextMessageId = cursor.readNextInt64();
+            const qint64 createdUtcMillis = cursor.readNextInt64();
+            if (parentTextMessageId < 1)
+                topLevelTextMessageIds.append(textMessageId);
+            else
+                discussions[parentTextMessageId].append(textMessageId);
+            createdUtcMillisByTextMessageId.insert(createdUtcMillisByTextMessageId.constEnd(), textMessageId,
+                                                   createdUtcMillis);
+        }
+    };
+    if (!m_context->pendingClearings().hasRoom(roomId)) {
+        SQLiteStatementCursor cursor(m_context->statement(kSelectDiscussionChartRows, roomId));
+        cursor.bindNextInt64(roomId);
+        take(cursor);
+    } else {
+        // In pieces cut at the pending clearings' ranges, in id order, as a page is read.
+        for (const PageSpan &span :
+             pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), std::numeric_limits<qint64>::min(),
+                       std::numeric_limits<qint64>::max(), false)) {
+            SQLiteStatementCursor cursor(
+                m_context->statement(span.inRange ? kSelectChartVisibleInRange : kSelectChartSpan));
+            cursor.bindNextInt64(roomId);
+            if (span.inRange)
+                cursor.bindNextInt64(span.rangeFirst);
+            cursor.bindNextInt64(span.first);
+            cursor.bindNextInt64(span.last);
+            if (span.inRange) {
+                cursor.bindNextInt64(roomId);
+                cursor.bindNextInt64(span.rangeLast);
+                cursor.bindNextInt64(span.first);
+                cursor.bindNextInt64(span.last);
+            }
+            take(cursor);
+        }
     }
     return DiscussionChart(roomId, FlatSet<qint64>(topLevelTextMessageIds), toIdSets(discussions),
                            createdUtcMillisByTextMessageId);

@@ -347,8 +347,9 @@ TEST_F(StorageImplTextMessageTableTest, AClearingRemovedAndStoredAgainInOneTurnK
 }
 
 // A page whose window meets a pending clearing's range costs what its visible rows cost: it seeks past the hidden
-// rows by the index instead of stepping over each of them until the batches have deleted them. Each read is
-// counted in the database's program steps, fewer than one per hidden row, and answers what it answered before.
+// rows by the index instead of stepping over each of them until the batches have deleted them. Each read (and the
+// room's discussion chart) is counted in the database's program steps, fewer than one per hidden row, and answers
+// what it answered before.
 TEST_F(StorageImplTextMessageTableTest, APageMeetingAPendingClearingSeeksPastItsHiddenRows)
 {
     constexpr int kHidden = 10000;
@@ -422,5 +423,13 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAPendingClearingSeeksPastIts
         EXPECT_EQ(idsOf(c.read()), c.expected);
         EXPECT_LT(steps, kHidden);
     }
+    // The room's discussion chart, read whole, is read in the same pieces.
+    steps = 0;
+    const DiscussionChart chart = dao()->selectDiscussionChartRowsByRoomId(m_room);
+    EXPECT_LT(steps, kHidden);
+    EXPECT_EQ(chart.topLevelTextMessageIds(), (FlatSet<qint64>{before0, before1, after1, after2}));
+    EXPECT_EQ(chart.discussionTextMessageIdsByTopLevelTextMessageId(),
+              (QMap<qint64, FlatSet<qint64>>{{before1, {keptReply}}, {after1, {afterReply}}}));
+    EXPECT_EQ(chart.createdUtcMillisByTextMessageId().size(), 6);
     sqlite3_progress_handler(connection, 0, nullptr, nullptr);
 }
