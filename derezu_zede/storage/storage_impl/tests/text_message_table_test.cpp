@@ -433,3 +433,121 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAPendingClearingSeeksPastIts
     EXPECT_EQ(chart.createdUtcMillisByTextMessageId().size(), 6);
     sqlite3_progress_handler(connection, 0, nullptr, nullptr);
 }
+
+// The pieces a page is read in while a clearing is pending answer exactly what one read with the hiding condition
+// answers: every window of ids (at and inside each range's bounds), order and limit, top-level and discussion pages,
+// with ranges that touch, overlap or hold a single id, another room's clearing over the same ids, a clearing stored
+// and rolled back within the read's turn, and ids past 32 bits and near 2^53. The expected rows come from the rule
+// itself: a row is hidden when its key (a discussion message's parent, else its own id) lies in a range of its room.
+TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingConditionAnswers)
+{
+    struct Row {
+        qint64 id;
+        qint64 parentId;
+    };
+    constexpr int kCount = 40;
+    // Replies by their offset: the offset of the message each discusses.
+    const QMap<int, int> parentOf = {{7, 2},   {8, 6},   {12, 11}, {13, 1},  {14, 3},  {24, 22},
+                                     {27, 21}, {28, 20}, {33, 6},  {35, 3},  {38, 33}, {39, 26}};
+    const QList<std::pair<int, int>> ranges = {{5, 9}, {10, 12}, {11, 15}, {20, 20}, {25, 30}};
+    for (const qint64 base : {qint64(1) << 20, (qint64(1) << 32) - 17, (qint64(1) << 53) - 23}) {
+        SCOPED_TRACE(base);
+        // Rooms of their own, so that a page of one holds only its rows.
+        const qint64 room = insertRoom().roomId();
+        const qint64 otherRoom = insertRoom().roomId();
+        addMember(m_anna, room);
+        addMember(m_anna, otherRoom);
+        QList<Row> rows;
+        for (int i = 0; i < kCount; ++i) {
+            const qint64 id = base + i;
+            // One id inside the first range and one after all of them belong to the other room.
+            const qint64 roomId = i == 9 || i == 31 ? otherRoom : room;
+            const qint64 parentId = parentOf.contains(i) ? base + parentOf.value(i) : 0;
+            dao()->insertTextMessage(TextMessage(id, m_anna, roomId, parentId, TextMessageType::Regular,
+                                                 TextMarkupType::TextPlain, QStringLiteral("m"), TextMessageProperties(),
+                                                 1000 + i, 1001 + i));
+            if (roomId == room)
+                rows.append({id, parentId});
+        }
+        for (const auto &[first, last] : ranges)
+            dao()->insertChatHistoryClearing(room, EntityIdRange(base + first, base + last));
+        dao()->insertChatHistoryClearing(otherRoom, EntityIdRange(base, base + kCount));
+        finishTurn();
+
+        const auto check = [&](const QList<std::pair<int, int>> &hiding) {
+            const auto isVisible = [&](const Row &row) {
+                const qint64 key = row.parentId > 0 ? row.parentId : row.id;
+                return std::none_of(hiding.cbegin(), hiding.cend(), [&](const auto &range) {
+                    return base + range.first <= key && key <= base + range.second;
+                });
+            };
+            // The newest `limit` (or oldest) of the visible rows that pass, ascending.
+            const auto expected = [&](const std::function<bool(const Row &)> &passes, int limit, bool newest) {
+                QList<qint64> ids;
+                for (const Row &row : rows) {
+                    if (isVisible(row) && passes(row))
+                        ids.append(row.id);
+                }
+                return newest ? ids.mid(std::max<qsizetype>(0, ids.size() - limit)) : ids.mid(0, limit);
+            };
+            for (int from = -1; from <= kCount; ++from) {
+                const qint64 after = base + from;
+                for (const int limit : {1, 3, 100}) {
+                    SCOPED_TRACE(testing::Message() << "from " << from << " limit " << limit);
+                    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(room, after, limit)),
+                              expected([&](const Row &row) { return row.id > after; }, limit, true));
+                    for (const int to : {from + 1, from + 2, from + 6, kCount + 1}) {
+                        const qint64 before = base + to;
+                        EXPECT_EQ(
+                            idsOf(dao()->selectTextMessagesByRoomIdBetweenTextMessageIds(room, after, before, limit)),
+                            expected([&](const Row &row) { return row.id > after && row.id < before; }, limit, true))
+                            << "to " << to;
+                    }
+                    for (const int parent : {0, 3, 6, 20, 22, 33}) {
+                        const qint64 parentId = parent == 0 ? 0 : base + parent;
+                        const auto inDiscussion = [&](const Row &row) { return row.parentId == parentId; };
+                        EXPECT_EQ(idsOf(dao()->selectDiscussionTextMessagesBefore(room, parentId, after, limit)),
+                                  expected([&](const Row &row) { return inDiscussion(row) && row.id < after; },
+                                           limit, true))
+                            << "before, parent " << parent;
+                        EXPECT_EQ(idsOf(dao()->selectDiscussionTextMessagesAfter(room, parentId, after, limit)),
+                                  expected([&](const Row &row) { return inDiscussion(row) && row.id > after; },
+                                           limit, false))
+                            << "after, parent " << parent;
+                    }
+                }
+            }
+            const DiscussionChart chart = dao()->selectDiscussionChartRowsByRoomId(room);
+            QList<qint64> topLevel;
+            QMap<qint64, FlatSet<qint64>> discussions;
+            for (const Row &row : rows) {
+                if (!isVisible(row))
+                    continue;
+                if (row.parentId > 0) {
+                    discussions[row.parentId].insert(row.id);
+                } else {
+                    topLevel.append(row.id);
+                }
+            }
+            EXPECT_EQ(chart.topLevelTextMessageIds(), FlatSet<qint64>(topLevel));
+            EXPECT_EQ(chart.discussionTextMessageIdsByTopLevelTextMessageId(), discussions);
+        };
+        {
+            SCOPED_TRACE("committed clearings");
+            check(ranges);
+        }
+        {
+            SCOPED_TRACE("a clearing stored in the read's turn");
+            dao()->insertChatHistoryClearing(room, EntityIdRange(base + 16, base + 19));
+            QList<std::pair<int, int>> more = ranges;
+            more.append({16, 19});
+            check(more);
+            CommitGate::rollBack();
+        }
+        {
+            SCOPED_TRACE("the same clearing rolled back");
+            check(ranges);
+        }
+        finishTurn();
+    }
+}
