@@ -239,6 +239,52 @@ TEST_F(WebApiRolledBackReadsTest, APageReadBeforeAClearingCommitsShowsNoneOfItsR
     EXPECT_FALSE(reply.body.contains(comment.toUtf8())) << reply.body.constData();
 }
 
+// A clearing rolled back in the turn that hands a page over leaves the page as it was read. A page built again because
+// a clearing committed while it was built, and a second clearing committed while it is built again: it is built once
+// more, and its answer shows the messages of neither range.
+TEST_F(WebApiRolledBackReadsTest, APageBuiltAgainForAClearingShowsNoneOfASecondOneCommittedMeanwhile)
+{
+    const qint64 createdFrom = 900000;
+    const QString first = QStringLiteral("cleared first");
+    const QString second = QStringLiteral("cleared second");
+    const QString kept = QStringLiteral("kept between the ranges");
+    insertTextMessage(m_bob, m_room, 0, createdFrom, first);
+    insertTextMessage(m_bob, m_room, 0, createdFrom + 50, kept);
+    insertTextMessage(m_bob, m_room, 0, createdFrom + 100, second);
+    processEvents();
+    Reply reply;
+    {
+        // A clearing rolled back in the turn that hands the page over hides nothing.
+        ClearingAtHandOver rolledBack(2, false, [&] {
+            engine()->roomEngine()->clearChatHistory(m_room, TimeRange(createdFrom, createdFrom + 110));
+            CommitGate::rollBack();
+        });
+        reply = get(QStringLiteral("/api/v1/rooms/%1/messages").arg(m_room), m_annSession);
+        ASSERT_TRUE(rolledBack.hasCleared);
+    }
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    EXPECT_TRUE(texts(reply).contains(first)) << reply.body.constData();
+    EXPECT_TRUE(texts(reply).contains(second)) << reply.body.constData();
+    {
+        // The rows' count, the page's first building, its second: the third hand-over comes only if it is built
+        // again.
+        ClearingAtHandOver clearFirst(2, true, [&] {
+            engine()->roomEngine()->clearChatHistory(m_room, TimeRange(createdFrom, createdFrom + 10));
+        });
+        ClearingAtHandOver clearSecond(3, true, [&] {
+            engine()->roomEngine()->clearChatHistory(m_room, TimeRange(createdFrom + 100, createdFrom + 110));
+        });
+        reply = get(QStringLiteral("/api/v1/rooms/%1/messages").arg(m_room), m_annSession);
+        ASSERT_TRUE(clearFirst.hasCleared);
+        ASSERT_TRUE(clearSecond.hasCleared);
+    }
+    ASSERT_EQ(reply.status, 200) << reply.body.constData();
+    const QStringList texts = this->texts(reply);
+    EXPECT_TRUE(texts.contains(kept)) << reply.body.constData();
+    EXPECT_FALSE(texts.contains(first)) << reply.body.constData();
+    EXPECT_FALSE(texts.contains(second)) << reply.body.constData();
+}
+
 // A login whose turn (the session it makes) rolls back is answered as the storage failure, and sets no cookie: the
 // session does not exist, and the browser keeps the one it had.
 TEST_F(WebApiRolledBackReadsTest, ALoginWhoseTurnRollsBackSetsNoCookie)
