@@ -133,6 +133,17 @@ const char kSelectVisibleInRangeNewestFirst[] = TESMAR_VISIBLE_IN_RANGE_HEAD
     "UNION ALL " TESMAR_VISIBLE_IN_RANGE_HEAD "PARENT_TEXT_MESSAGE_ID > ?" TESMAR_VISIBLE_IN_RANGE_TAIL
     "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
 
+// What each way of reading a range's piece visits, counted up to a cap: the room's rows in the piece, and the
+// discussion rows under messages before and after the range wherever they lie in the room.
+const char kCountSpanRows[] =
+    "SELECT COUNT(*) FROM (SELECT 1 FROM TEXT_MESSAGE INDEXED BY IDX_TEXT_MESSAGE_ROOM_ID WHERE ROOM_ID = ? AND "
+    "TEXT_MESSAGE_ID >= ? AND TEXT_MESSAGE_ID <= ? LIMIT ?)";
+const char kCountByParent[] =
+    "SELECT COUNT(*) FROM (SELECT 1 FROM TEXT_MESSAGE INDEXED BY IDX_TEXT_MESSAGE_ROOM_ID_PARENT_TEXT_MESSAGE_ID "
+    "WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID > 0 AND PARENT_TEXT_MESSAGE_ID < ? UNION ALL SELECT 1 FROM "
+    "TEXT_MESSAGE INDEXED BY IDX_TEXT_MESSAGE_ROOM_ID_PARENT_TEXT_MESSAGE_ID WHERE ROOM_ID = ? AND "
+    "PARENT_TEXT_MESSAGE_ID > ? LIMIT ?)";
+
 // The same pieces of the rows of a room's discussion chart, in id order.
 const char kSelectChartSpan[] =
     "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND "
@@ -213,6 +224,27 @@ QString notClearedCondition(DaoContext *context)
 {
     return context->pendingClearings().isEmpty() ? QStringLiteral(" ") : QStringLiteral(" AND" TESMAR_NOT_CLEARED);
 }
+
+// Whether a piece of a clearing's range is read more cheaply row by row than by the parents outside the range.
+bool isSpanTheCheaperRead(DaoContext *context, qint64 roomId, const PageSpan &span)
+{
+    // Both counted up to a cap that grows until one of them stays under it: the count costs no more than a few
+    // times the cheaper read.
+    const auto countUpTo = [context](const char *sql, const QList<qint64> &binds, qint64 cap) {
+        SQLiteStatementCursor cursor(context->statement(sql));
+        for (const qint64 bind : binds)
+            cursor.bindNextInt64(bind);
+        cursor.bindNextInt64(cap);
+        return cursor.nextRow() ? cursor.readNextInt64() : 0;
+    };
+    for (qint64 cap = 256;; cap *= 4) {
+        if (countUpTo(kCountSpanRows, {roomId, span.first, span.last}, cap) < cap)
+            return true;
+        if (countUpTo(kCountByParent, {roomId, span.rangeFirst, roomId, span.rangeLast}, cap) < cap)
+            return false;
+    }
+}
+
 } // namespace
 
 TextMessageDaoImpl::TextMessageDaoImpl(DaoContext *context)
@@ -758,10 +790,12 @@ QList<TextMessage> TextMessageDaoImpl::readPageAroundClearings(qint64 roomId, bo
     for (const PageSpan &span : pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), from, to, newestFirst)) {
         if (page.size() >= pageLimit)
             break;
-        const bool inRange = span.inRange;
         // A top-level message in a range is keyed by its own id: every one there is hidden.
-        if (inRange && topLevelOnly)
+        if (span.inRange && topLevelOnly)
             continue;
+        // A piece of a range whose rows are fewer than the discussion rows its reading by parent would visit (a
+        // room with long discussions) is read as any other piece, with the hiding condition row by row.
+        const bool inRange = span.inRange && !isSpanTheCheaperRead(m_context, roomId, span);
         const char *sql = inRange ? kSelectVisibleInRangeNewestFirst
             : !topLevelOnly       ? kSelectSpanNewestFirst
             : newestFirst         ? kSelectLevelSpanNewestFirst

@@ -434,6 +434,43 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAPendingClearingSeeksPastIts
     sqlite3_progress_handler(connection, 0, nullptr, nullptr);
 }
 
+// A page reaching into a short pending range of a room with long discussions before and after it costs no more than
+// stepping over the range's rows: it does not visit every discussion row of the room to find the few in the range.
+TEST_F(StorageImplTextMessageTableTest, APageMeetingAShortRangeOfARoomWithLongDiscussionsStepsOverTheRangeOnly)
+{
+    constexpr int kDiscussionRows = 10000;
+    const qint64 early = insertTextMessage(m_anna, m_room).textMessageId();
+    for (int i = 0; i < kDiscussionRows / 2; ++i)
+        insertTextMessage(m_bert, m_room, early);
+    const qint64 before = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 first = insertTextMessage(m_anna, m_room).textMessageId();
+    for (int i = 0; i < 100; ++i)
+        insertTextMessage(m_bert, m_room);
+    // A discussion row inside the range under a message before it: the range's one visible row.
+    const qint64 kept = insertTextMessage(m_bert, m_room, early).textMessageId();
+    const qint64 after = insertTextMessage(m_anna, m_room).textMessageId();
+    for (int i = 0; i < kDiscussionRows / 2; ++i)
+        insertTextMessage(m_bert, m_room, after);
+    dao()->insertChatHistoryClearing(m_room, EntityIdRange(first, kept));
+    finishTurn();
+
+    sqlite3_stmt *probe = m_storage->daoContext()->database()->prepareStmt(QStringLiteral("SELECT 1"));
+    sqlite3 *connection = sqlite3_db_handle(probe);
+    sqlite3_finalize(probe);
+    qint64 steps = 0;
+    sqlite3_progress_handler(
+        connection, 1,
+        [](void *counter) {
+            ++*static_cast<qint64 *>(counter);
+            return 0;
+        },
+        &steps);
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdBetweenTextMessageIds(m_room, before - 1, after + 1, 100)),
+              (QList<qint64>{before, kept, after}));
+    EXPECT_LT(steps, kDiscussionRows);
+    sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+}
+
 // The pieces a page is read in while a clearing is pending answer exactly what one read with the hiding condition
 // answers: every window of ids (at and inside each range's bounds), order and limit, top-level and discussion pages,
 // with ranges that touch, overlap or hold a single id, another room's clearing over the same ids, a clearing stored
