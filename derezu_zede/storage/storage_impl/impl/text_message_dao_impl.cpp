@@ -133,6 +133,18 @@ const char kSelectVisibleInRangeNewestFirst[] = TESMAR_VISIBLE_IN_RANGE_HEAD
     "UNION ALL " TESMAR_VISIBLE_IN_RANGE_HEAD "PARENT_TEXT_MESSAGE_ID > ?" TESMAR_VISIBLE_IN_RANGE_TAIL
     "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?";
 
+// The same pieces of a room's ids and modification times, in id order.
+const char kSelectIdToLastModifiedSpan[] =
+    "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID >= ? AND "
+    "TEXT_MESSAGE_ID <= ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
+#define TESMAR_ID_TO_LAST_MODIFIED_IN_RANGE_HEAD                                                                       \
+    "SELECT TEXT_MESSAGE_ID, LAST_MODIFIED_UTC_MILLIS FROM TEXT_MESSAGE INDEXED BY "                                   \
+    "IDX_TEXT_MESSAGE_ROOM_ID_PARENT_TEXT_MESSAGE_ID WHERE ROOM_ID = ? AND "
+const char kSelectIdToLastModifiedVisibleInRange[] = TESMAR_ID_TO_LAST_MODIFIED_IN_RANGE_HEAD
+    "PARENT_TEXT_MESSAGE_ID > 0 AND PARENT_TEXT_MESSAGE_ID < ?" TESMAR_VISIBLE_IN_RANGE_TAIL
+    "UNION ALL " TESMAR_ID_TO_LAST_MODIFIED_IN_RANGE_HEAD "PARENT_TEXT_MESSAGE_ID > ?" TESMAR_VISIBLE_IN_RANGE_TAIL
+    "ORDER BY TEXT_MESSAGE_ID ASC";
+
 // What each way of reading a range's piece visits, counted up to a cap: the room's rows in the piece, and the
 // discussion rows under messages before and after the range wherever they lie in the room.
 const char kCountSpanRows[] =
@@ -412,6 +424,10 @@ TextMessageSet TextMessageDaoImpl::selectTextMessagesByTextMessageIds(const QLis
 
 EntityIdToLastModifiedMap TextMessageDaoImpl::selectTextMessageIdToLastModifiedByRoomId(qint64 roomId)
 {
+    if (m_context->pendingClearings().hasRoom(roomId)) {
+        return idToLastModifiedAroundClearings(roomId, std::numeric_limits<qint64>::min(),
+                                               std::numeric_limits<qint64>::max());
+    }
     EntityIdToLastModifiedMap map;
     SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModified, roomId));
     cursor.bindNextInt64(roomId);
@@ -426,6 +442,8 @@ EntityIdToLastModifiedMap TextMessageDaoImpl::selectTextMessageIdToLastModifiedB
 EntityIdToLastModifiedMap TextMessageDaoImpl::selectTextMessageIdToLastModifiedByRoomIdAndRange(
     qint64 roomId, const EntityIdRange &range)
 {
+    if (m_context->pendingClearings().hasRoom(roomId))
+        return idToLastModifiedAroundClearings(roomId, range.firstEntityId(), range.lastEntityId());
     EntityIdToLastModifiedMap map;
     SQLiteStatementCursor cursor(m_context->statement(kSelectIdToLastModifiedInRange, roomId));
     cursor.bindNextInt64(roomId);
@@ -817,6 +835,32 @@ QList<TextMessage> TextMessageDaoImpl::readPageAroundClearings(qint64 roomId, bo
             page.append(fromRow(cursor));
     }
     return page;
+}
+
+EntityIdToLastModifiedMap TextMessageDaoImpl::idToLastModifiedAroundClearings(qint64 roomId, qint64 from, qint64 to)
+{
+    EntityIdToLastModifiedMap map;
+    for (const PageSpan &span : pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), from, to, false)) {
+        const bool inRange = span.inRange && !isSpanTheCheaperRead(m_context, roomId, span);
+        SQLiteStatementCursor cursor(
+            m_context->statement(inRange ? kSelectIdToLastModifiedVisibleInRange : kSelectIdToLastModifiedSpan));
+        cursor.bindNextInt64(roomId);
+        if (inRange)
+            cursor.bindNextInt64(span.rangeFirst);
+        cursor.bindNextInt64(span.first);
+        cursor.bindNextInt64(span.last);
+        if (inRange) {
+            cursor.bindNextInt64(roomId);
+            cursor.bindNextInt64(span.rangeLast);
+            cursor.bindNextInt64(span.first);
+            cursor.bindNextInt64(span.last);
+        }
+        while (cursor.nextRow()) {
+            const qint64 id = cursor.readNextInt64();
+            map.insert(map.constEnd(), id, cursor.readNextInt64());
+        }
+    }
+    return map;
 }
 
 std::optional<TextMessageSet> TextMessageDaoImpl::discussionPageAroundClearings(qint64 roomId, qint64 parentId,

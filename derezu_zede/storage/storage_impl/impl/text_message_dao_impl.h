@@ -30,6 +30,8 @@ private:
     // at most limit, newest or oldest first, in a room with a pending clearing; in reading order.
     QList<TextMessage> readPageAroundClearings(qint64 roomId, bool topLevelOnly, qint64 from, qint64 to,
                                                bool newestFirst, int limit);
+    // The ids and modification times of the room's messages in [from, to], in a room with a pending clearing.
+    EntityIdToLastModifiedMap idToLastModifiedAroundClearings(qint64 roomId, qint64 from, qint64 to);
     // A page of one discussion's messages (parentId > 0) or of the room's top-level ones (parentId 0) before or after
     // textMessageId in a room with a pending clearing; none where the read needs no splitting.
     std::optional<TextMessageSet> discussionPageAroundClearings(qint64 roomId, qint64 parentId, qint64 textMessageId,

@@ -431,6 +431,15 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAPendingClearingSeeksPastIts
     EXPECT_EQ(chart.discussionTextMessageIdsByTopLevelTextMessageId(),
               (QMap<qint64, FlatSet<qint64>>{{before1, {keptReply}}, {after1, {afterReply}}}));
     EXPECT_EQ(chart.createdUtcMillisByTextMessageId().size(), 6);
+    // So are the room's ids and modification times that a client's sync compares, whole and by a range of ids.
+    steps = 0;
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).keys(),
+              (QList<qint64>{before0, before1, keptReply, after1, after2, afterReply}));
+    EXPECT_LT(steps, kHidden);
+    steps = 0;
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomIdAndRange(m_room, EntityIdRange(before1, after1)).keys(),
+              (QList<qint64>{before1, keptReply, after1}));
+    EXPECT_LT(steps, kHidden);
     sqlite3_progress_handler(connection, 0, nullptr, nullptr);
 }
 
@@ -535,6 +544,15 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
                               expected([&](const Row &row) { return row.id > after; }, limit, true));
                     for (const int to : {from + 1, from + 2, from + 6, kCount + 1}) {
                         const qint64 before = base + to;
+                        if (limit == 1) {
+                            EXPECT_EQ(dao()
+                                          ->selectTextMessageIdToLastModifiedByRoomIdAndRange(
+                                              room, EntityIdRange(after, before))
+                                          .keys(),
+                                      expected([&](const Row &row) { return row.id >= after && row.id <= before; },
+                                               kCount, true))
+                                << "ids and modification times to " << to;
+                        }
                         EXPECT_EQ(
                             idsOf(dao()->selectTextMessagesByRoomIdBetweenTextMessageIds(room, after, before, limit)),
                             expected([&](const Row &row) { return row.id > after && row.id < before; }, limit, true))
@@ -566,6 +584,8 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
                     topLevel.append(row.id);
                 }
             }
+            EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(room).keys(),
+                      expected([](const Row &) { return true; }, kCount, true));
             EXPECT_EQ(chart.topLevelTextMessageIds(), FlatSet<qint64>(topLevel));
             EXPECT_EQ(chart.discussionTextMessageIdsByTopLevelTextMessageId(), discussions);
         };
