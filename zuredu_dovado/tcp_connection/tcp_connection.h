@@ -69,8 +69,8 @@ public:
     void setUserSessionId(const QByteArray &userSessionId);
 
     // Whose turn the connection's messages take on the main thread (RequestTurns): the user it is bound to from
-    // then on; until then its peer's address.
-    void setTurnUser(qint64 userId) { m_turnUserId = userId; }
+    // then on; until then its peer's address. Its worker decodes its long frames on the pool in the same turns.
+    void setTurnUser(qint64 userId);
     QByteArray turnOwner() const;
     // Handles the first of the decoded messages that wait for the connection's turn (RequestTurns only).
     void handleNextMessage();

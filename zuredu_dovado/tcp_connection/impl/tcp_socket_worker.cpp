@@ -8,6 +8,9 @@
 #include "handshake_request.h"
 #include "network_message.h"
 #include "peer_log_limiter.h"
+#include "pool_call.h"
+#include "pool_turns.h"
+#include "request_turns.h"
 #include "shared_outgoing_message.h"
 #include "tsan_annotations.h"
 
@@ -16,6 +19,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSslSocket>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -209,7 +213,7 @@ bool TcpSocketWorker::isOpen() const
 
 bool TcpSocketWorker::isInputPaused()
 {
-    if (m_isOutputBacklogged)
+    if (m_isOutputBacklogged || m_isPayloadDecoding)
         return true;
     // A page's answer held aside while the pool encodes it is not weighed yet (takeEncodedOutput wakes the input).
     if (m_isPageAnswerAwaited && !m_heldOutput.empty())
@@ -364,6 +368,10 @@ bool TcpSocketWorker::noteRefusedFrame()
 
 bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn)
 {
+    if (isLoggedIn && payload.size() > DecodedOnPoolPayloadSize) {
+        decodeOnPool(payload);
+        return true;
+    }
     NetworkMessage *message = NetworkMessage::createFromByteArray(
         payload, isLoggedIn ? MaxIncomingPayloadSize : m_limits.preLoginMaxInflatedSize);
     if (message == nullptr) {
@@ -371,6 +379,50 @@ bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
             qCritical() << "Cannot create NetworkMessage from DataFrame.";
         return false;
     }
+    m_messagesInFlight.fetch_add(1, std::memory_order_acq_rel);
+    handOver(message);
+    return true;
+}
+
+void TcpSocketWorker::decodeOnPool(const QByteArray &payload)
+{
+    // Counted in flight from now: the connection takes no frame behind it until it is decoded and handed over (so
+    // its messages keep their order), and the thread's other connections go on meanwhile. The decoding takes its
+    // owner's turn on the pool, at the pool's lower weight.
+    m_isPayloadDecoding = true;
+    m_messagesInFlight.fetch_add(1, std::memory_order_acq_rel);
+    const qint64 owner = m_turnUser.load(std::memory_order_acquire);
+    const PoolTurns::OwnerScope scope(owner >= 0 ? RequestTurns::userOwner(owner)
+                                                 : RequestTurns::addressOwner(m_socket->peerAddress()));
+    auto decoded = std::make_shared<std::unique_ptr<NetworkMessage>>();
+    PoolCall::run(
+        QThreadPool::globalInstance(), this,
+        [payload, decoded, peer = m_peerText] {
+            // The decoding code logs through the limiter of this peer's lines, as on the worker's thread.
+            const PeerLogLimiter::Scope logScope(peer);
+            decoded->reset(NetworkMessage::createFromByteArray(payload, MaxIncomingPayloadSize));
+        },
+        [this, decoded] { onDecodedOnPool(decoded->release()); }, [this] { onDecodedOnPool(nullptr); });
+}
+
+void TcpSocketWorker::onDecodedOnPool(NetworkMessage *message)
+{
+    m_isPayloadDecoding = false;
+    if (message != nullptr) {
+        handOver(message);
+    } else {
+        m_messagesInFlight.fetch_sub(1, std::memory_order_acq_rel);
+        if (PeerLogLimiter::instance().admit(m_peerText, kDecodingLines))
+            qCritical() << "Cannot create NetworkMessage from DataFrame.";
+        if (!noteRefusedFrame())
+            return;
+    }
+    if (isOpen())
+        processInput();
+}
+
+void TcpSocketWorker::handOver(NetworkMessage *message)
+{
     // The main thread may let go of the message before this thread does: whichever thread deletes it, the other's
     // use of it came first (the main thread releases it once it has handled it).
     QSharedPointer<NetworkMessage> pointer(message, [](NetworkMessage *handled) {
@@ -386,7 +438,6 @@ bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
     }
     if (isPageRequest(message->type()))
         m_isPageAnswerAwaited = true;
-    m_messagesInFlight.fetch_add(1, std::memory_order_acq_rel);
     TsanAnnotations::release(message); // it and its shared pointer are read on the main thread from here on
     {
         const QMutexLocker locker(&m_messageReceiverMutex);
@@ -396,7 +447,6 @@ bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
             QCoreApplication::postEvent(m_messageReceiver, event);
         }
     }
-    return true;
 }
 
 void TcpSocketWorker::setMessageReceiver(QObject *receiver)
