@@ -404,6 +404,37 @@ TEST_F(TcpSocketWorkerTest, CompressedArgumentsInflateFurtherOnceLoggedIn)
     EXPECT_EQ(m_received.last().explanation, large);
 }
 
+// A long frame of a connection that has logged in is decoded on the pool, off the worker's thread: the frames behind
+// it wait for it, so the messages keep their order, and one that cannot be decoded is refused as on the thread.
+TEST_F(TcpSocketWorkerTest, ALongFrameDecodedOffTheThreadKeepsItsPlaceAndIsRefusedLikeAnyOther)
+{
+    FramedTestClient *client = connectClient();
+    connectionAt(0)->setUserSessionId(QByteArray(16, 's'));
+    client->send(handshake(true));
+    ASSERT_TRUE(waitForReceived(1));
+    const QString longText(20000, QChar('L')); // 40 KB of arguments, sent uncompressed
+    // Compressed arguments that do not inflate, behind a declared length of 100 bytes.
+    QByteArray undecodable(8, '\0');
+    qToLittleEndian<quint16>(quint16(kMark), undecodable.data());
+    qToLittleEndian<quint16>(quint16(NetworkMessageType::ServerErrorEvent), undecodable.data() + 2);
+    qToBigEndian<quint32>(100, undecodable.data() + 4);
+    undecodable += QByteArray(30000, 'x');
+    ASSERT_GT(undecodable.size(), TcpSocketWorker::DecodedOnPoolPayloadSize);
+
+    auto log = capture(QtCriticalMsg);
+    client->send(ServerErrorEvent(longText));
+    client->send(ServerErrorEvent("after the long one"));
+    client->sendRaw(DataFrame(undecodable).toByteArray());
+    client->send(ServerErrorEvent("after the undecodable one"));
+    ASSERT_TRUE(waitForReceived(4));
+    QStringList explanations;
+    for (const Received &received : std::as_const(m_received).mid(1))
+        explanations.append(received.explanation);
+    EXPECT_EQ(explanations, (QStringList{longText, "after the long one", "after the undecodable one"}));
+    EXPECT_TRUE(log->contains(QtCriticalMsg, "Cannot create NetworkMessage from DataFrame.")) << log->text().toStdString();
+    EXPECT_TRUE(client->isConnected());
+}
+
 TEST_F(TcpSocketWorkerTest, CompressionBombIsRefusedAndTheConnectionGoesOn)
 {
     // Zeros behind a declared length of 100 bytes, inflating one byte past the connection's bound: the bound of a
