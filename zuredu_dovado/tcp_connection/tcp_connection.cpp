@@ -183,6 +183,11 @@ void TcpConnection::setTurnUser(qint64 userId)
     m_worker->setTurnUser(userId);
 }
 
+QThreadPool *TcpConnection::frameDecodingPool()
+{
+    return tcp_connection_impl::TcpSocketWorker::decodingPool();
+}
+
 QByteArray TcpConnection::turnOwner() const
 {
     if (m_turnUserId >= 0)

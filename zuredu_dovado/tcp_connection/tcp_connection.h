@@ -13,6 +13,7 @@
 #include <memory>
 
 class QTcpSocket;
+class QThreadPool;
 
 namespace client_server_protocol {
 class NetworkMessage;
@@ -47,6 +48,10 @@ public:
     const QHostAddress &peerAddress() const { return m_peerAddress; }
     // The port's record of the connection (a null handle for one no listener admitted).
     const TrackedConnection &trackedConnection() const { return m_tracked; }
+
+    // The pool on which the connections' long frames are decoded, off their socket threads; the program starts its
+    // threads and waits for it at its stop, as for its other pools.
+    static QThreadPool *frameDecodingPool();
 
     // How long a connection made from now on may stay silent, and may stay without logging in (process-wide: the
     // benchmarks that hold idle connections lengthen them).

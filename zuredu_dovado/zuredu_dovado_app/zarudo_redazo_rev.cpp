@@ -179,6 +179,9 @@ void prepareDescriptorsAndThreads()
     // not slow everyone else's round trips on a machine short of processors.
     if (!PoolThreads::startAllAndKeep(QThreadPool::globalInstance(), PoolThreads::Priority::LongWork))
         qWarning() << "Not every thread of the global thread pool has started.";
+    if (!PoolThreads::startAllAndKeep(TcpConnection::frameDecodingPool(),
+                                      PoolThreads::Priority::LongWork))
+        qWarning() << "Not every thread of the frame decoding pool has started.";
     PasswordStore::startThreads();
     AttachmentFileStorage::startThreads();
 }
@@ -316,6 +319,7 @@ void ZarudoRedazoRev::closeServerAndStorage()
     // else posted is delivered: what it would reach is gone.
     AttachmentFileStorage::stopThreads();
     QThreadPool::globalInstance()->waitForDone();
+    TcpConnection::frameDecodingPool()->waitForDone();
     PasswordStore::waitForBackgroundWork();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -19,6 +19,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSslSocket>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -396,13 +397,24 @@ void TcpSocketWorker::decodeOnPool(const QByteArray &payload)
                                                  : RequestTurns::addressOwner(m_socket->peerAddress()));
     auto decoded = std::make_shared<std::unique_ptr<NetworkMessage>>();
     PoolCall::run(
-        QThreadPool::globalInstance(), this,
+        decodingPool(), this,
         [payload, decoded, peer = m_peerText] {
             // The decoding code logs through the limiter of this peer's lines, as on the worker's thread.
             const PeerLogLimiter::Scope logScope(peer);
             decoded->reset(NetworkMessage::createFromByteArray(payload, MaxIncomingPayloadSize));
         },
         [this, decoded] { onDecodedOnPool(decoded->release()); }, [this] { onDecodedOnPool(nullptr); });
+}
+
+QThreadPool *TcpSocketWorker::decodingPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool; // never deleted: a worker may post to it until the process ends
+        made->setObjectName(QStringLiteral("FrameDecoding"));
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        return made;
+    }();
+    return pool;
 }
 
 void TcpSocketWorker::onDecodedOnPool(NetworkMessage *message)

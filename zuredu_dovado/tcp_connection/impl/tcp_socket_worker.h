@@ -20,6 +20,7 @@
 #include <deque>
 
 class GreenTimer;
+class QThreadPool;
 class QTcpSocket;
 class SharedOutgoingMessage;
 
@@ -99,10 +100,15 @@ public:
     };
 
     static constexpr qint32 MaxIncomingPayloadSize = 8388608;
-    // A frame of a connection that has logged in whose payload is longer than this is decoded on the global pool, not
-    // on this thread: a list at its cap (10,000 ids, a payload of 80 to 160 KB) takes tens of milliseconds to decode
-    // under load, for which every other connection of the thread would wait.
+    // A frame of a connection that has logged in whose payload is longer than this is decoded on the decoding pool,
+    // not on this thread: a list at its cap (10,000 ids, a payload of 80 to 160 KB) takes tens of milliseconds to
+    // decode under load, for which every other connection of the thread would wait.
     static constexpr qint32 DecodedOnPoolPayloadSize = 16384;
+    // The pool of those decodings: its own, so that they never wait behind the long work of the global pool (a
+    // picture's decoding takes seconds), with half as many threads as there are processors (at least two), which
+    // take the users in turn (PoolTurns). The program starts its threads at its start, at the lower weight of long
+    // work, and waits for it at its stop.
+    static QThreadPool *decodingPool();
     // Decoded messages handed to the main thread and not yet handled there; the next frame waits beyond. Before
     // login it waits for each message to be handled: a frame sent right behind a login is read with the limits
     // of a connection that has logged in.
