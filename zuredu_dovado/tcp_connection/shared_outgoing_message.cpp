@@ -51,6 +51,10 @@ bool SharedOutgoingMessage::isEncodedOnPool(const NetworkMessage &message)
     case NetworkMessageType::TextMessagesInRoomResponse:
     case NetworkMessageType::TextMessagesResponse:
     case NetworkMessageType::TextMessageBundleResponse:
+    // Answers to lists at their cap name up to 10,000 users each: tens of milliseconds of a worker thread to encode
+    // under load, which its other connections would wait for.
+    case NetworkMessageType::UserThumbnailsResponse:
+    case NetworkMessageType::UsersByUserIdsResponse:
         return true;
     default:
         return false;
