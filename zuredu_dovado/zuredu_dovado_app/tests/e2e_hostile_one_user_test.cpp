@@ -116,15 +116,15 @@ class E2eHostileOneUserTest : public E2eTeamFixture, public ::testing::WithParam
 // this one), the threads that carry them wait for a processor much of the time, before the flood as during it. That
 // wait is taken out of either figure by the share of the time those threads ran while they could; the round trips
 // as they were measured are printed beside.
-// Two things held them before. The flood's answers kept the global pool's eight threads runnable at once, at the
-// weight of the main thread: at a load of 31 the main thread waited 27 s for a processor in the 70 s of the
-// thumbnails' flood (it ran 9.5 s) and the bystanders' p99 was 4.1 and 5.1 s against 54 ms before it (about 0.8
-// and 1 s by the measure above). And a worker thread decoded each list at its cap itself, tens of milliseconds
-// under the sanitizer, while its other connections waited, before a ping was read and again before its answer was
-// written: with the pool at its lower weight, the bundles' flood still held the bystanders' p99 at 3.2 s at a
-// load of 46, 914 and 895 ms by the measure above against a bound of 726 and 725 ms. With both mended, at a load
-// of 29 to 33: users' lists 99 and 93 ms (17 and 24 before; 439 and 412 ms as measured), bundles 104 and 115 ms
-// (25 and 19; 297 and 329 ms as measured).
+// What held them before: the flood's answers kept the global pool's eight threads runnable at once, at the weight
+// of the main thread: at a load of 31 the main thread waited 27 s for a processor in the 70 s of the thumbnails'
+// flood (it ran 9.5 s) and the bystanders' p99 was 4.1 and 5.1 s against 54 ms before it (about 0.8 and 1 s by the
+// measure above). And a connections' thread decoded each list at its cap, and encoded each answer naming 10,000
+// users, itself, tens of milliseconds each under the sanitizer, while its other connections waited: with the pool
+// at its lower weight, the bundles' flood still held the bystanders' p99 at 3.2 s at a load of 46, 914 and 895 ms
+// by the measure above against a bound of 726 and 725 ms. With the decoding and encoding on pools, at a load of 37:
+// users' lists 120 and 113 ms (25 and 21 before), bundles 140 and 122 ms (61 and 34), thumbnails 506 and 504 ms (59
+// and 45); as measured, 323 / 304, 375 / 326 and 1,762 / 1,752 ms.
 TEST_P(E2eHostileOneUserTest, OneUsersRequestsInFlightHoldNobodyElse)
 {
     const FloodCase &flood = GetParam();
