@@ -13,6 +13,8 @@
 #include "request_turns.h"
 #include "shared_outgoing_message.h"
 #include "tsan_annotations.h"
+#include "user_thumbnails_request.h"
+#include "users_by_user_ids_request.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -33,6 +35,8 @@
 using client_server_protocol::HandshakeRequest;
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
+using client_server_protocol::UserThumbnailsRequest;
+using client_server_protocol::UsersByUserIdsRequest;
 
 namespace tcp_connection_impl {
 
@@ -50,17 +54,23 @@ constexpr char kClosingLines[] = "closing";
 // that has stopped reading takes nothing.
 constexpr qint64 kSteadyPaceBytesPerSecond = 1024;
 
-// Requests answered by a page of messages, which may fill a frame: nothing behind one is taken before its answer is
-// weighed against the output marks, so a client that asks for pages ahead and does not read has one built for it,
-// not one for each message in flight.
-bool isPageRequest(NetworkMessageType type)
+// Requests answered by a page of messages, which may fill a frame, or by a long list of users: their answers are
+// encoded on the pool, and nothing behind one is taken before its answer is weighed against the output marks, so a
+// client that asks for pages ahead and does not read has one built for it, not one for each message in flight.
+bool isPageRequest(const NetworkMessage &message)
 {
-    switch (type.value()) {
+    switch (message.type().value()) {
     case NetworkMessageType::LatestTextMessagesInRoomRequest:
     case NetworkMessageType::TextMessagesInRoomRequest:
     case NetworkMessageType::TextMessagesRequest:
     case NetworkMessageType::TextMessageBundleRequest:
         return true;
+    case NetworkMessageType::UserThumbnailsRequest:
+        return static_cast<const UserThumbnailsRequest &>(message).userIds().size()
+               > SharedOutgoingMessage::ListEncodedOnPoolEntries;
+    case NetworkMessageType::UsersByUserIdsRequest:
+        return static_cast<const UsersByUserIdsRequest &>(message).userIds().size()
+               > SharedOutgoingMessage::ListEncodedOnPoolEntries;
     default:
         return false;
     }
@@ -448,7 +458,7 @@ void TcpSocketWorker::handOver(NetworkMessage *message)
                                NetworkMessageType(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark)),
             std::memory_order_release);
     }
-    if (isPageRequest(message->type()))
+    if (isPageRequest(*message))
         m_isPageAnswerAwaited = true;
     TsanAnnotations::release(message); // it and its shared pointer are read on the main thread from here on
     {
