@@ -23,6 +23,7 @@
 #include <QSslSocket>
 #include <QThread>
 #include <QThreadPool>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -74,6 +75,14 @@ bool isPageRequest(const NetworkMessage &message)
     default:
         return false;
     }
+}
+
+// Whether decoding the payload only copies its bytes: an upload's chunk, not compressed. It is decoded at once
+// whatever its length, so that an upload, chunk after chunk, never waits for the decoding pool.
+bool isDecodedByACopy(const QByteArray &payload)
+{
+    return payload.size() >= 2
+        && qFromLittleEndian<quint16>(payload.constData()) == NetworkMessageType::AppendAttachmentChunkRequest;
 }
 
 QMutex g_tcpSocketWorkerLimitsMutex;
@@ -379,7 +388,7 @@ bool TcpSocketWorker::noteRefusedFrame()
 
 bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn)
 {
-    if (isLoggedIn && payload.size() > DecodedOnPoolPayloadSize) {
+    if (isLoggedIn && payload.size() > DecodedOnPoolPayloadSize && !isDecodedByACopy(payload)) {
         decodeOnPool(payload);
         return true;
     }

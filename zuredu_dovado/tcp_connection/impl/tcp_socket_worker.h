@@ -102,7 +102,8 @@ public:
     static constexpr qint32 MaxIncomingPayloadSize = 8388608;
     // A frame of a connection that has logged in whose payload is longer than this is decoded on the decoding pool,
     // not on this thread: a list at its cap (10,000 ids, a payload of 80 to 160 KB) takes tens of milliseconds to
-    // decode under load, for which every other connection of the thread would wait.
+    // decode under load, for which every other connection of the thread would wait. An upload's chunk, not
+    // compressed, is decoded here at once: its decoding copies its bytes.
     static constexpr qint32 DecodedOnPoolPayloadSize = 16384;
     // The pool of those decodings: its own, so that they never wait behind the long work of the global pool (a
     // picture's decoding takes seconds), with half as many threads as there are processors (at least two), which
