@@ -36,7 +36,7 @@ set(tesmar_seconds_E2eHostileLongBodiesTest 240)
 set(tesmar_latency_suites E2eHostileDirectoryPeersTest E2eHostileFanOutTest E2eHostileFramedTest
   E2eHostileSnapshotsTest E2eHostileWebDoorsTest E2eHostileWideFramesTest E2eHostilePageAttachmentsTest
   E2eLongLoginNamesTest EveryList/E2eHostileIdListTableTest E2eHostileThumbnailsTest E2eHostileLargePagesTest
-  E2eLargeClearingTest E2eHostileLongBodiesTest)
+  E2eLargeClearingTest E2eHostileLongBodiesTest Floods/E2eHostileOneUserTest)
 
 get_filename_component(tesmar_program_name "${tesmar_program}" NAME)
 if(NOT EXISTS "${tesmar_program}")

@@ -8,6 +8,8 @@
 #include "response.h"
 #include "server_error_event.h"
 #include "tsan_annotations.h"
+#include "user_thumbnails_response.h"
+#include "users_by_user_ids_response.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -52,6 +54,15 @@ bool SharedOutgoingMessage::isEncodedOnPool(const NetworkMessage &message)
     case NetworkMessageType::TextMessagesResponse:
     case NetworkMessageType::TextMessageBundleResponse:
         return true;
+    // Answers to long lists name up to 10,000 users each: tens of milliseconds of a worker thread to encode under
+    // load, which its other connections would wait for. A short one is encoded at once, never waiting for a pool
+    // that is busy with others' long work.
+    case NetworkMessageType::UserThumbnailsResponse:
+        return static_cast<const client_server_protocol::UserThumbnailsResponse &>(message).userThumbnails().size()
+               > ListEncodedOnPoolEntries;
+    case NetworkMessageType::UsersByUserIdsResponse:
+        return static_cast<const client_server_protocol::UsersByUserIdsResponse &>(message).users().size()
+               > ListEncodedOnPoolEntries;
     default:
         return false;
     }

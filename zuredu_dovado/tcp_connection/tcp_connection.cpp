@@ -177,6 +177,17 @@ bool TcpConnection::event(QEvent *event)
     return QObject::event(event);
 }
 
+void TcpConnection::setTurnUser(qint64 userId)
+{
+    m_turnUserId = userId;
+    m_worker->setTurnUser(userId);
+}
+
+QThreadPool *TcpConnection::frameDecodingPool()
+{
+    return tcp_connection_impl::TcpSocketWorker::decodingPool();
+}
+
 QByteArray TcpConnection::turnOwner() const
 {
     if (m_turnUserId >= 0)

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QTcpSocket;
+class QThreadPool;
 
 namespace client_server_protocol {
 class NetworkMessage;
@@ -48,6 +49,10 @@ public:
     // The port's record of the connection (a null handle for one no listener admitted).
     const TrackedConnection &trackedConnection() const { return m_tracked; }
 
+    // The pool on which the connections' long frames are decoded, off their socket threads; the program starts its
+    // threads and waits for it at its stop, as for its other pools.
+    static QThreadPool *frameDecodingPool();
+
     // How long a connection made from now on may stay silent, and may stay without logging in (process-wide: the
     // benchmarks that hold idle connections lengthen them).
     static void setPingTimeout(qint64 msec);
@@ -69,8 +74,8 @@ public:
     void setUserSessionId(const QByteArray &userSessionId);
 
     // Whose turn the connection's messages take on the main thread (RequestTurns): the user it is bound to from
-    // then on; until then its peer's address.
-    void setTurnUser(qint64 userId) { m_turnUserId = userId; }
+    // then on; until then its peer's address. Its worker decodes its long frames on the pool in the same turns.
+    void setTurnUser(qint64 userId);
     QByteArray turnOwner() const;
     // Handles the first of the decoded messages that wait for the connection's turn (RequestTurns only).
     void handleNextMessage();

@@ -174,8 +174,14 @@ void prepareDescriptorsAndThreads()
     } else {
         qInfo().noquote() << QStringLiteral("The limit of open files is %1.").arg(limit);
     }
-    if (!PoolThreads::startAllAndKeep(QThreadPool::globalInstance()))
+    // The global pool does the long work of requests (answers of many entries, thumbnails, pages to compress): at
+    // a lower weight than the main thread and the connections' threads, so that one user who keeps it busy does
+    // not slow everyone else's round trips on a machine short of processors.
+    if (!PoolThreads::startAllAndKeep(QThreadPool::globalInstance(), PoolThreads::Priority::LongWork))
         qWarning() << "Not every thread of the global thread pool has started.";
+    if (!PoolThreads::startAllAndKeep(TcpConnection::frameDecodingPool(),
+                                      PoolThreads::Priority::LongWork))
+        qWarning() << "Not every thread of the frame decoding pool has started.";
     PasswordStore::startThreads();
     AttachmentFileStorage::startThreads();
 }
@@ -313,6 +319,7 @@ void ZarudoRedazoRev::closeServerAndStorage()
     // else posted is delivered: what it would reach is gone.
     AttachmentFileStorage::stopThreads();
     QThreadPool::globalInstance()->waitForDone();
+    TcpConnection::frameDecodingPool()->waitForDone();
     PasswordStore::waitForBackgroundWork();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

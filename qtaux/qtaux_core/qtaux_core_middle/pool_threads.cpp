@@ -34,6 +34,8 @@ bool PoolThreads::startAllAndKeep(QThreadPool *pool, Priority priority, int wait
             TsanAnnotations::acquire(&g_poolThreadsHandOver);
             if (priority == Priority::Lowest)
                 ThreadPriority::lowerCurrentThread();
+            else if (priority == Priority::LongWork)
+                ThreadPriority::lowerCurrentThreadForLongWork();
             gate->started.release();
             gate->release.acquire();
         });

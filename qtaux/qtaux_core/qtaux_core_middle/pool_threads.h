@@ -12,10 +12,10 @@ class QThreadPool;
 class PoolThreads
 {
 public:
-    enum class Priority { Normal, Lowest };
+    enum class Priority { Normal, LongWork, Lowest };
 
     // Makes the pool keep its threads and starts as many as it may run at once, waiting until they all run (at
-    // most waitMsec). False when not all of them came up in that time. Lowest: each thread takes the lowest
-    // weight as it starts (ThreadPriority).
+    // most waitMsec). False when not all of them came up in that time. LongWork and Lowest: each thread takes that
+    // lower weight as it starts (ThreadPriority).
     static bool startAllAndKeep(QThreadPool *pool, Priority priority = Priority::Normal, int waitMsec = 30000);
 };

@@ -8,14 +8,22 @@
 #include "handshake_request.h"
 #include "network_message.h"
 #include "peer_log_limiter.h"
+#include "pool_call.h"
+#include "pool_turns.h"
+#include "request_turns.h"
 #include "shared_outgoing_message.h"
 #include "tsan_annotations.h"
+#include "user_thumbnails_request.h"
+#include "users_by_user_ids_request.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSslSocket>
+#include <QThread>
+#include <QThreadPool>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -28,6 +36,8 @@
 using client_server_protocol::HandshakeRequest;
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
+using client_server_protocol::UserThumbnailsRequest;
+using client_server_protocol::UsersByUserIdsRequest;
 
 namespace tcp_connection_impl {
 
@@ -45,20 +55,34 @@ constexpr char kClosingLines[] = "closing";
 // that has stopped reading takes nothing.
 constexpr qint64 kSteadyPaceBytesPerSecond = 1024;
 
-// Requests answered by a page of messages, which may fill a frame: nothing behind one is taken before its answer is
-// weighed against the output marks, so a client that asks for pages ahead and does not read has one built for it,
-// not one for each message in flight.
-bool isPageRequest(NetworkMessageType type)
+// Requests answered by a page of messages, which may fill a frame, or by a long list of users: their answers are
+// encoded on the pool, and nothing behind one is taken before its answer is weighed against the output marks, so a
+// client that asks for pages ahead and does not read has one built for it, not one for each message in flight.
+bool isPageRequest(const NetworkMessage &message)
 {
-    switch (type.value()) {
+    switch (message.type().value()) {
     case NetworkMessageType::LatestTextMessagesInRoomRequest:
     case NetworkMessageType::TextMessagesInRoomRequest:
     case NetworkMessageType::TextMessagesRequest:
     case NetworkMessageType::TextMessageBundleRequest:
         return true;
+    case NetworkMessageType::UserThumbnailsRequest:
+        return static_cast<const UserThumbnailsRequest &>(message).userIds().size()
+               > SharedOutgoingMessage::ListEncodedOnPoolEntries;
+    case NetworkMessageType::UsersByUserIdsRequest:
+        return static_cast<const UsersByUserIdsRequest &>(message).userIds().size()
+               > SharedOutgoingMessage::ListEncodedOnPoolEntries;
     default:
         return false;
     }
+}
+
+// Whether decoding the payload only copies its bytes: an upload's chunk, not compressed. It is decoded at once
+// whatever its length, so that an upload, chunk after chunk, never waits for the decoding pool.
+bool isDecodedByACopy(const QByteArray &payload)
+{
+    return payload.size() >= 2
+        && qFromLittleEndian<quint16>(payload.constData()) == NetworkMessageType::AppendAttachmentChunkRequest;
 }
 
 QMutex g_tcpSocketWorkerLimitsMutex;
@@ -209,7 +233,7 @@ bool TcpSocketWorker::isOpen() const
 
 bool TcpSocketWorker::isInputPaused()
 {
-    if (m_isOutputBacklogged)
+    if (m_isOutputBacklogged || m_isPayloadDecoding)
         return true;
     // A page's answer held aside while the pool encodes it is not weighed yet (takeEncodedOutput wakes the input).
     if (m_isPageAnswerAwaited && !m_heldOutput.empty())
@@ -364,6 +388,10 @@ bool TcpSocketWorker::noteRefusedFrame()
 
 bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn)
 {
+    if (isLoggedIn && payload.size() > DecodedOnPoolPayloadSize && !isDecodedByACopy(payload)) {
+        decodeOnPool(payload);
+        return true;
+    }
     NetworkMessage *message = NetworkMessage::createFromByteArray(
         payload, isLoggedIn ? MaxIncomingPayloadSize : m_limits.preLoginMaxInflatedSize);
     if (message == nullptr) {
@@ -371,6 +399,61 @@ bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
             qCritical() << "Cannot create NetworkMessage from DataFrame.";
         return false;
     }
+    m_messagesInFlight.fetch_add(1, std::memory_order_acq_rel);
+    handOver(message);
+    return true;
+}
+
+void TcpSocketWorker::decodeOnPool(const QByteArray &payload)
+{
+    // Counted in flight from now: the connection takes no frame behind it until it is decoded and handed over (so
+    // its messages keep their order), and the thread's other connections go on meanwhile. The decoding takes its
+    // owner's turn on the pool, at the pool's lower weight.
+    m_isPayloadDecoding = true;
+    m_messagesInFlight.fetch_add(1, std::memory_order_acq_rel);
+    const qint64 owner = m_turnUser.load(std::memory_order_acquire);
+    const PoolTurns::OwnerScope scope(owner >= 0 ? RequestTurns::userOwner(owner)
+                                                 : RequestTurns::addressOwner(m_socket->peerAddress()));
+    auto decoded = std::make_shared<std::unique_ptr<NetworkMessage>>();
+    PoolCall::run(
+        decodingPool(), this,
+        [payload, decoded, peer = m_peerText] {
+            // The decoding code logs through the limiter of this peer's lines, as on the worker's thread.
+            const PeerLogLimiter::Scope logScope(peer);
+            decoded->reset(NetworkMessage::createFromByteArray(payload, MaxIncomingPayloadSize));
+        },
+        [this, decoded] { onDecodedOnPool(decoded->release()); }, [this] { onDecodedOnPool(nullptr); });
+}
+
+QThreadPool *TcpSocketWorker::decodingPool()
+{
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool; // never deleted: a worker may post to it until the process ends
+        made->setObjectName(QStringLiteral("FrameDecoding"));
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+        return made;
+    }();
+    return pool;
+}
+
+void TcpSocketWorker::onDecodedOnPool(NetworkMessage *message)
+{
+    m_isPayloadDecoding = false;
+    if (message != nullptr) {
+        handOver(message);
+    } else {
+        m_messagesInFlight.fetch_sub(1, std::memory_order_acq_rel);
+        if (PeerLogLimiter::instance().admit(m_peerText, kDecodingLines))
+            qCritical() << "Cannot create NetworkMessage from DataFrame.";
+        if (!noteRefusedFrame())
+            return;
+    }
+    if (isOpen())
+        processInput();
+}
+
+void TcpSocketWorker::handOver(NetworkMessage *message)
+{
     // The main thread may let go of the message before this thread does: whichever thread deletes it, the other's
     // use of it came first (the main thread releases it once it has handled it).
     QSharedPointer<NetworkMessage> pointer(message, [](NetworkMessage *handled) {
@@ -384,9 +467,8 @@ bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
                                NetworkMessageType(NetworkMessageType::NetworkMessageWithCompressedArgsDataMark)),
             std::memory_order_release);
     }
-    if (isPageRequest(message->type()))
+    if (isPageRequest(*message))
         m_isPageAnswerAwaited = true;
-    m_messagesInFlight.fetch_add(1, std::memory_order_acq_rel);
     TsanAnnotations::release(message); // it and its shared pointer are read on the main thread from here on
     {
         const QMutexLocker locker(&m_messageReceiverMutex);
@@ -396,7 +478,6 @@ bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn
             QCoreApplication::postEvent(m_messageReceiver, event);
         }
     }
-    return true;
 }
 
 void TcpSocketWorker::setMessageReceiver(QObject *receiver)

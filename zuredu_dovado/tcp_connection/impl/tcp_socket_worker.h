@@ -20,6 +20,7 @@
 #include <deque>
 
 class GreenTimer;
+class QThreadPool;
 class QTcpSocket;
 class SharedOutgoingMessage;
 
@@ -99,6 +100,16 @@ public:
     };
 
     static constexpr qint32 MaxIncomingPayloadSize = 8388608;
+    // A frame of a connection that has logged in whose payload is longer than this is decoded on the decoding pool,
+    // not on this thread: a list at its cap (10,000 ids, a payload of 80 to 160 KB) takes tens of milliseconds to
+    // decode under load, for which every other connection of the thread would wait. An upload's chunk, not
+    // compressed, is decoded here at once: its decoding copies its bytes.
+    static constexpr qint32 DecodedOnPoolPayloadSize = 16384;
+    // The pool of those decodings: its own, so that they never wait behind the long work of the global pool (a
+    // picture's decoding takes seconds), with half as many threads as there are processors (at least two), which
+    // take the users in turn (PoolTurns). The program starts its threads at its start, at the lower weight of long
+    // work, and waits for it at its stop.
+    static QThreadPool *decodingPool();
     // Decoded messages handed to the main thread and not yet handled there; the next frame waits beyond. Before
     // login it waits for each message to be handled: a frame sent right behind a login is read with the limits
     // of a connection that has logged in.
@@ -144,6 +155,9 @@ public:
     // Called on the main thread once the connection has logged in or bound a session: the limits of a
     // connection that has not are lifted for the frames read from now on.
     void markLoggedIn() { m_isLoggedIn.store(true, std::memory_order_release); }
+    // Called on the main thread with the user the connection is bound to: its long payloads take that user's turn
+    // on the pool (PoolTurns) from then on, as his requests do; until then its peer's address.
+    void setTurnUser(qint64 userId) { m_turnUser.store(userId, std::memory_order_release); }
     // Queued by the main thread when it has handled a message this worker emitted, behind the answers it sent, so
     // that it runs once they are in this worker's output: a message counts as in flight until its answers count as
     // queued output, and no read in between takes more requests than the output bounds allow.
@@ -183,8 +197,15 @@ private:
     quint64 currentTurn();
     // Counts a refused frame; closes the connection at the last one the window allows, and then returns false.
     bool noteRefusedFrame();
-    // Whether the payload became a message handed to the main thread (false: refused as undecodable).
+    // Whether the payload became a message handed to the main thread, or went to the pool to be decoded (false:
+    // refused as undecodable).
     bool dispatchPayload(const QByteArray &payload, bool isLoggedIn);
+    // Decodes a long payload on the pool; the connection's input waits for it, and onDecodedOnPool hands the message
+    // over (or counts the frame refused) on this thread and takes the input again.
+    void decodeOnPool(const QByteArray &payload);
+    void onDecodedOnPool(client_server_protocol::NetworkMessage *message);
+    // Posts a decoded message, already counted in flight, to the main thread.
+    void handOver(client_server_protocol::NetworkMessage *message);
     bool isInputPaused();
     void pauseInput();
     // Looks at the output just queued against the connection's marks and the process's bound, and has it written at
@@ -275,6 +296,10 @@ private:
     bool m_isFeedPosted = false;
     // This turn's frame has been taken and more input is there: it waits for a later turn.
     bool m_isTurnSpent = false;
+    // A long payload is being decoded on the pool: no frame is taken meanwhile.
+    bool m_isPayloadDecoding = false;
+    // The user the connection is bound to; -1 before.
+    std::atomic<qint64> m_turnUser{-1};
     // The thread's turn in which the last frame was taken. The socket may announce several reads in one turn: they
     // share the turn's one frame.
     quint64 m_frameTurn = std::numeric_limits<quint64>::max();

@@ -2,6 +2,8 @@
 // (a bad_alloc on a page of megabytes) answers the request as a storage failure (a page carries no error, so it is
 // the server error event with the storage failure's text), and the connection goes on.
 
+#include "data_frame.h"
+#include "impl/tcp_socket_worker_thread.h"
 #include "latest_text_messages_in_room_request.h"
 #include "latest_text_messages_in_room_response.h"
 #include "random_util.h"
@@ -11,8 +13,13 @@
 #include "test_timing.h"
 #include "text_message.h"
 #include "text_message_set.h"
+#include "user_thumbnails_request.h"
+#include "user_thumbnails_response.h"
 
+#include <QCoreApplication>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <new>
 
@@ -22,6 +29,8 @@ using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
 using client_server_protocol::ResponseError;
 using client_server_protocol::ServerErrorEvent;
+using client_server_protocol::UserThumbnailsRequest;
+using client_server_protocol::UserThumbnailsResponse;
 
 namespace {
 
@@ -56,6 +65,55 @@ protected:
     {
         return QTest::qWaitFor(condition, waitCeilingMs(15000));
     }
+
+    // Answers a thumbnails request with an empty thumbnail for each user it names, and a "ping" with a "pong".
+    void answerThumbnails()
+    {
+        m_onMessage = [](const NetworkMessage &message, TcpConnection *connection) {
+            if (message.type() == NetworkMessageType::UserThumbnailsRequest) {
+                const auto &request = static_cast<const UserThumbnailsRequest &>(message);
+                UserThumbnailsResponse::UserThumbnails thumbnails;
+                for (const qint64 userId : request.userIds())
+                    thumbnails.insert(userId, QByteArray());
+                connection->sendToClientWithDeletion(new UserThumbnailsResponse(request.requestId(), thumbnails));
+            } else if (message.type() == NetworkMessageType::ServerErrorEvent) {
+                connection->sendToClient(ServerErrorEvent(QStringLiteral("pong")));
+            }
+        };
+    }
+
+    static UserThumbnailsRequest thumbnailsRequest(quint32 requestId, qint64 userCount)
+    {
+        QList<qint64> userIds;
+        for (qint64 userId = 1; userId <= userCount; ++userId)
+            userIds.append(userId);
+        return UserThumbnailsRequest(requestId, FlatSet<qint64>(userIds));
+    }
+
+    // Every thread of the global pool taken by a task that waits until the test lets it go (at the latest at its
+    // end): what is given to the pool meanwhile waits.
+    void holdTheGlobalPool()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        m_heldThreads = pool->maxThreadCount();
+        for (int i = 0; i < m_heldThreads; ++i) {
+            pool->start([this] {
+                m_poolHeld.release();
+                m_poolRelease.acquire();
+            });
+        }
+        ASSERT_TRUE(m_poolHeld.tryAcquire(m_heldThreads, waitMsec()));
+    }
+    void releaseTheGlobalPool() { m_poolRelease.release(std::exchange(m_heldThreads, 0)); }
+    void TearDown() override
+    {
+        releaseTheGlobalPool();
+        TcpConnectionFixture::TearDown();
+    }
+
+    int m_heldThreads = 0;
+    QSemaphore m_poolHeld;
+    QSemaphore m_poolRelease;
 };
 
 } // namespace
@@ -98,4 +156,44 @@ TEST_F(PoolEncodedAnswerTest, APageIsEncodedOnlyInTheFormItsConnectionTakes)
     const qint64 frameBytes = client->payloads().at(0).size();
     ASSERT_GT(frameBytes, 600 * 1024);
     EXPECT_LT(SharedOutgoingMessage::totalEncodedBytes() - before, frameBytes * 3 / 2);
+}
+
+// A short list's answer is encoded on the connection's thread as any small answer: it does not wait for a pool that
+// is busy with other users' long work (pictures, pages).
+TEST_F(PoolEncodedAnswerTest, AShortListsAnswerDoesNotWaitForABusyPool)
+{
+    answerThumbnails();
+    FramedTestClient *client = connectClient();
+    m_connections.last()->setUserSessionId(QByteArray(16, 's'));
+    holdTheGlobalPool();
+    client->send(thumbnailsRequest(9, 3));
+    EXPECT_TRUE(client->waitForPayloads(1));
+}
+
+// A list at its cap is answered as a page is: its answer is encoded on the pool, and the connection takes nothing
+// behind the request before the answer is weighed against the output's marks, so a client that asks for lists ahead
+// and reads nothing has one answer built for it, not one for each request it sends.
+TEST_F(PoolEncodedAnswerTest, NothingBehindAListAtItsCapIsTakenBeforeItsAnswerIsEncoded)
+{
+    answerThumbnails();
+    FramedTestClient *client = connectClient();
+    m_connections.last()->setUserSessionId(QByteArray(16, 's'));
+    holdTheGlobalPool();
+    const qint64 listed = SharedOutgoingMessage::ListEncodedOnPoolEntries + 1;
+    client->sendRaw(DataFrame(thumbnailsRequest(10, listed).toByteArray(false)).toByteArray()
+                    + DataFrame(ServerErrorEvent(QStringLiteral("ping")).toByteArray(false)).toByteArray());
+    ASSERT_TRUE(waitForReceived(1));
+    // The answer goes to the worker, which hears that the request was handled: were the ping taken then, it would be
+    // on the main thread once the worker has handled what was posted to it.
+    for (int round = 0; round < 3; ++round) {
+        tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(m_received.size(), 1);
+    EXPECT_TRUE(client->payloads().isEmpty());
+
+    releaseTheGlobalPool();
+    ASSERT_TRUE(client->waitForPayloads(2));
+    EXPECT_EQ(client->payloads().size(), 2);
+    EXPECT_EQ(client->explanationAt(1), QStringLiteral("pong"));
 }

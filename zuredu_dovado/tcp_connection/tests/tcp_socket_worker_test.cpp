@@ -1,3 +1,4 @@
+#include "append_attachment_chunk_request.h"
 #include "commit_gate.h"
 #include "data_frame.h"
 #include "handshake_request.h"
@@ -15,13 +16,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <algorithm>
 
 #include <zlib.h>
 
+using client_server_protocol::AppendAttachmentChunkRequest;
 using client_server_protocol::HandshakeRequest;
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
@@ -402,6 +406,65 @@ TEST_F(TcpSocketWorkerTest, CompressedArgumentsInflateFurtherOnceLoggedIn)
     client->send(ServerErrorEvent(large), true);
     ASSERT_TRUE(waitForReceived(4));
     EXPECT_EQ(m_received.last().explanation, large);
+}
+
+// A long frame of a connection that has logged in is decoded on the pool, off the worker's thread: the frames behind
+// it wait for it, so the messages keep their order, and one that cannot be decoded is refused as on the thread.
+TEST_F(TcpSocketWorkerTest, ALongFrameDecodedOffTheThreadKeepsItsPlaceAndIsRefusedLikeAnyOther)
+{
+    FramedTestClient *client = connectClient();
+    connectionAt(0)->setUserSessionId(QByteArray(16, 's'));
+    client->send(handshake(true));
+    ASSERT_TRUE(waitForReceived(1));
+    const QString longText(20000, QChar('L')); // 40 KB of arguments, sent uncompressed
+    // Compressed arguments that do not inflate, behind a declared length of 100 bytes.
+    QByteArray undecodable(8, '\0');
+    qToLittleEndian<quint16>(quint16(kMark), undecodable.data());
+    qToLittleEndian<quint16>(quint16(NetworkMessageType::ServerErrorEvent), undecodable.data() + 2);
+    qToBigEndian<quint32>(100, undecodable.data() + 4);
+    undecodable += QByteArray(30000, 'x');
+    ASSERT_GT(undecodable.size(), TcpSocketWorker::DecodedOnPoolPayloadSize);
+
+    auto log = capture(QtCriticalMsg);
+    client->send(ServerErrorEvent(longText));
+    client->send(ServerErrorEvent("after the long one"));
+    client->sendRaw(DataFrame(undecodable).toByteArray());
+    client->send(ServerErrorEvent("after the undecodable one"));
+    ASSERT_TRUE(waitForReceived(4));
+    QStringList explanations;
+    for (const Received &received : std::as_const(m_received).mid(1))
+        explanations.append(received.explanation);
+    EXPECT_EQ(explanations, (QStringList{longText, "after the long one", "after the undecodable one"}));
+    EXPECT_TRUE(log->contains(QtCriticalMsg, "Cannot create NetworkMessage from DataFrame.")) << log->text().toStdString();
+    EXPECT_TRUE(client->isConnected());
+}
+
+// An upload's chunk is decoded on the connection's thread whatever its length (its decoding copies its bytes): it
+// does not wait for the decoding pool, which other users' long lists may keep busy, chunk after chunk.
+TEST_F(TcpSocketWorkerTest, AnUploadsLongChunkDoesNotWaitForTheDecodingPool)
+{
+    FramedTestClient *client = connectClient();
+    connectionAt(0)->setUserSessionId(QByteArray(16, 's'));
+    client->send(handshake(true));
+    ASSERT_TRUE(waitForReceived(1));
+    QThreadPool *pool = TcpSocketWorker::decodingPool();
+    const int threads = pool->maxThreadCount();
+    QSemaphore held;
+    QSemaphore release;
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            held.release();
+            release.acquire();
+        });
+    }
+    ASSERT_TRUE(held.tryAcquire(threads, waitMsec()));
+    const AppendAttachmentChunkRequest chunk(2, 3, 0, QByteArray(64 * 1024, 'c'));
+    ASSERT_GT(chunk.toByteArray(false).size(), TcpSocketWorker::DecodedOnPoolPayloadSize);
+    client->send(chunk);
+    const bool received = waitForReceived(2);
+    release.release(threads);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(m_received.at(1).type, int(NetworkMessageType::AppendAttachmentChunkRequest));
 }
 
 TEST_F(TcpSocketWorkerTest, CompressionBombIsRefusedAndTheConnectionGoesOn)

@@ -229,6 +229,10 @@ TEST_F(E2eHostileLoginsTest, TheThreadsOfNewcomersRunBelowTheSessionsAlreadyIn)
     const QByteArray inherited = QByteArray::number(getpriority(PRIO_PROCESS, 0));
     EXPECT_EQ(niceOf(QStringLiteral("zuredu_dovado")), QSet<QByteArray>{inherited});
     EXPECT_EQ(niceOf(QStringLiteral("TcpSocketWorker")), QSet<QByteArray>{inherited});
+    // The pools of the requests' long work run at a tenth of those threads' weight (or lower, when started so).
+    const QByteArray longWork = QByteArray::number(std::max(10, getpriority(PRIO_PROCESS, 0)));
+    EXPECT_EQ(niceOf(QStringLiteral("Thread (pooled)")), QSet<QByteArray>{longWork});
+    EXPECT_EQ(niceOf(QStringLiteral("FrameDecoding")), QSet<QByteArray>{longWork});
 }
 
 // The socket worker threads, one per CPU of the server, each keep to a CPU of their own, so that no two of them
