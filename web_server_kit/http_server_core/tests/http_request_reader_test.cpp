@@ -225,3 +225,34 @@ TEST(HttpRequestReaderTest, NothingIsReadAfterARequestThatCloses)
                    "GET /3 HTTP/1.1\r\n\r\n");
     EXPECT_EQ(kept.requests.size(), 2);
 }
+
+// A body's bytes come back in their order whatever its length beside the mebibyte its pieces stop growing at and
+// however the network cut them: data() joined once, pieces() as they arrived, and no piece reaching past the body.
+TEST(HttpRequestReaderTest, ABodyAtAndPastThePieceSizeIsKeptInItsOrder)
+{
+    constexpr qint64 kPiece = HttpRequestRawBody::kPieceSize;
+    for (const qint64 size : {kPiece - 1, kPiece, kPiece + 1, 2 * kPiece, 3 * kPiece + 7}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = char(i * 131 % 251);
+        for (const qint64 readSize : {qint64(7777), qint64(65536), kPiece + 1, size}) {
+            QBuffer device(&bytes);
+            device.open(QIODevice::ReadOnly);
+            HttpRequestRawBody body(size);
+            while (!body.isComplete())
+                ASSERT_GT(body.readFrom(&device, qMin(readSize, device.bytesAvailable())), 0);
+            const QList<QByteArray> pieces = body.pieces();
+            QByteArray joined;
+            for (const QByteArray &piece : pieces) {
+                EXPECT_LE(piece.size(), kPiece);
+                joined += piece;
+            }
+            EXPECT_EQ(joined, bytes) << size << " bytes read " << readSize << " at a time";
+            EXPECT_EQ(body.size(), size);
+            EXPECT_EQ(body.capacity(), size);
+            EXPECT_EQ(body.data(), bytes);
+            EXPECT_EQ(body.pieces().size(), 1);
+            EXPECT_EQ(body.readFrom(&device, 1), 0);
+        }
+    }
+}
