@@ -240,7 +240,9 @@ private:
 // and its buffer copied each time it doubled, 0.7 to 2.0 s at a load of 21 to 37 on 8 cores (0.2 to 0.5 s in the
 // quieter runs), where the slowest ping's 428 ms were 105 ms of the main thread's run and 247 ms of its wait for a
 // core; in main-thread time the p99 was 20 to 60 ms then, and is 15 to 22 ms now (0.2 to 0.6 s in wall time at a
-// load of 41 to 45).
+// load of 41 to 45). Those holds were within the rule in main-thread time; what the figure catches is a body
+// handled on the main thread: with the bodies parsed there, 1,361 ms against a bound of 611 ms at a load of 30
+// (8,891 ms of the main thread's run for the 8 bodies; 17 ms and 1,288 ms as they are parsed now).
 TEST_F(E2eHostileLongBodiesTest, LongJsonBodiesOfOneUserHoldNobodyElse)
 {
     using e2e_raw_https::Answer;
