@@ -22,6 +22,7 @@
 #include "response.h"
 #include "response_error.h"
 #include "self_owned_objects.h"
+#include "smart_runnable.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -106,6 +107,21 @@ QByteArray joined(const QList<QByteArray> &pieces)
     return bytes;
 }
 
+// Lets a long body's parsed object go on the pool. Started as every task of the pools is (SmartRunnable::start): in
+// its owner's turn there, and with the hand-over of the object ordered for the thread sanitizer.
+class ParsedBodyRelease : public SmartRunnable
+{
+public:
+    explicit ParsedBodyRelease(QJsonObject parsed)
+        : m_parsed(std::move(parsed))
+    {
+    }
+    void execute() override { m_parsed = QJsonObject(); }
+
+private:
+    QJsonObject m_parsed;
+};
+
 // The large answers under way: read from the database, waiting for the pool or being built there, not yet sent.
 // Only so many at once, whoever asks: each holds its page's texts in memory, and a client that pipelines its
 // requests would otherwise have all its pages read at once, waiting for the pool, each twice the size of its
@@ -141,7 +157,7 @@ JsonRequestHandler::~JsonRequestHandler()
     // A long body's parsed object may hold millions of values, and letting them go is a long hold of its own: it is
     // let go on the pool that parsed it, not on the thread every connection shares.
     if (m_isBodyParsed && m_parsedBody)
-        webBodyPool().start([parsed = std::move(m_parsedBody)]() mutable { parsed.reset(); });
+        SmartRunnable::start(&webBodyPool(), new ParsedBodyRelease(std::move(*m_parsedBody)));
     if (!m_holdsLargeAnswerPlace)
         return;
     largeAnswerLine().release(m_userId);
