@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
-#include <cmath>
-
 #include <gtest/gtest.h>
 
 using namespace http_server_core_impl;
@@ -170,8 +168,9 @@ private:
     char *m_nextTarget = nullptr;
 };
 
-// A long body is read straight into its own buffer, which doubles up to the declared length and no further: its
-// bytes are copied a bounded number of times per byte, not once more for every piece that arrived.
+// A long body is read straight into pieces of its own, made as its bytes arrive and never grown, up to the declared
+// length and no further: its bytes are copied once on the way in (and once more where they are joined), not once
+// more for every network piece that arrived or every time a single buffer doubled.
 TEST(HttpRequestReaderTest, ALongBodyIsReadIntoItsOwnBufferOfItsLength)
 {
     constexpr qint64 kBodySize = 6000000;
@@ -199,10 +198,10 @@ TEST(HttpRequestReaderTest, ALongBodyIsReadIntoItsOwnBufferOfItsLength)
     ASSERT_TRUE(raw->isComplete());
     EXPECT_EQ(raw->data(), body);
     EXPECT_EQ(raw->capacity(), kBodySize);
-    // The first piece, then one more each time the buffer doubles: 10 for 367 pieces of 16 KiB (every one of them
-    // when each piece was read into an array of its own and appended).
+    // One read elsewhere for each of the body's pieces, which double from the first read up to a mebibyte: 11 for
+    // 367 network pieces of 16 KiB (every one of them when each was read into an array of its own and appended).
     const int pieces = int((kBodySize + PiecewiseDevice::kPiece - 1) / PiecewiseDevice::kPiece);
-    EXPECT_LE(device.readsElsewhere, 1 + int(std::ceil(std::log2(pieces)))) << "of " << pieces << " pieces";
+    EXPECT_LE(device.readsElsewhere, 11) << "of " << pieces << " pieces";
 }
 
 TEST(HttpRequestReaderTest, RequestsInOnePacketAreReadOneAfterTheOther)
@@ -225,4 +224,35 @@ TEST(HttpRequestReaderTest, NothingIsReadAfterARequestThatCloses)
     ReaderRun kept("GET /1 HTTP/1.0\r\nConnection: keep-alive\r\n\r\nGET /2 HTTP/1.1\r\nConnection: close\r\n\r\n"
                    "GET /3 HTTP/1.1\r\n\r\n");
     EXPECT_EQ(kept.requests.size(), 2);
+}
+
+// A body's bytes come back in their order whatever its length beside the mebibyte its pieces stop growing at and
+// however the network cut them: data() joined once, pieces() as they arrived, and no piece reaching past the body.
+TEST(HttpRequestReaderTest, ABodyAtAndPastThePieceSizeIsKeptInItsOrder)
+{
+    constexpr qint64 kPiece = HttpRequestRawBody::kPieceSize;
+    for (const qint64 size : {kPiece - 1, kPiece, kPiece + 1, 2 * kPiece, 3 * kPiece + 7}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qint64 i = 0; i < size; ++i)
+            bytes[i] = char(i * 131 % 251);
+        for (const qint64 readSize : {qint64(7777), qint64(65536), kPiece + 1, size}) {
+            QBuffer device(&bytes);
+            device.open(QIODevice::ReadOnly);
+            HttpRequestRawBody body(size);
+            while (!body.isComplete())
+                ASSERT_GT(body.readFrom(&device, qMin(readSize, device.bytesAvailable())), 0);
+            const QList<QByteArray> pieces = body.pieces();
+            QByteArray joined;
+            for (const QByteArray &piece : pieces) {
+                EXPECT_LE(piece.size(), kPiece);
+                joined += piece;
+            }
+            EXPECT_EQ(joined, bytes) << size << " bytes read " << readSize << " at a time";
+            EXPECT_EQ(body.size(), size);
+            EXPECT_EQ(body.capacity(), size);
+            EXPECT_EQ(body.data(), bytes);
+            EXPECT_EQ(body.pieces().size(), 1);
+            EXPECT_EQ(body.readFrom(&device, 1), 0);
+        }
+    }
 }

@@ -11,20 +11,28 @@
 #include "e2e_raw_https_connection.h"
 #include "own_server.h"
 
+#include "login_response.h"
 #include "response.h"
+#include "tcp_ping_request.h"
+#include "tcp_ping_response.h"
 #include "text_message_bundle_request.h"
 #include "user_thumbnails_request.h"
 #include "users_by_user_ids_request.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace client_server_protocol;
@@ -231,14 +239,91 @@ constexpr qsizetype kLongBodyBytes = 6000000;
 class E2eHostileLongBodiesTest : public E2eTeamFixture
 { };
 
-// Disabled: every post is answered, but the bystanders' p99 does not keep within the bound on a busy machine. The
-// bodies are read straight into their buffers, 64 KiB per turn of the event loop, and parsed on the pool; what is
-// left on the main thread is the TLS decryption and the one copy out of the socket's buffer, 48 MB in all, under
-// the sanitizer, where each large buffer is mapped afresh (page faults are a sixth of the samples). At load 33 to
-// 66 on 8 cores the pings' p99 went from 26-123 ms before to 1.0-14 s during (12 s with 256 KiB pieces at load 63).
-// The main thread's own share (as the fan-out case measures it, less what it does meanwhile at its quiet rate) is
-// not measured here yet.
-TEST_F(E2eHostileLongBodiesTest, DISABLED_LongJsonBodiesOfOneUserHoldNobodyElse)
+// A bystander's pings, one after the other on a thread of their own, each measured in the time the server's main
+// thread ran while it was under way: what that thread did before answering it, however long it waited meanwhile for a
+// core. On a shared machine that wait stretches a round trip's wall time many times over (at a load of 20 to 60 on 8
+// cores the main thread waits three times as long as it runs); it is no work of the server's and does not count here.
+class MainThreadTimePinger
+{
+public:
+    MainThreadTimePinger(quint16 port, qint64 serverProcessId, const QString &userName, const QString &password)
+    {
+        m_thread.reset(QThread::create([this, port, serverProcessId, userName, password] {
+            E2eClient client(port);
+            if (!client.waitForEncrypted() || !client.handshake()
+                || client.login(userName, password).status() != LoginResponseStatus::Success) {
+                m_state = -1;
+                return;
+            }
+            m_state = 1;
+            while (!m_isStopping.load() && client.isConnected()) {
+                client.forgetReceived();
+                const qint64 before = mainThreadCpuUsecOf(serverProcessId);
+                client.send(TcpPingRequest(client.nextRequestId(), QDateTime::currentMSecsSinceEpoch(), 0));
+                if (!E2eClient::waitFor([&] { return !client.received<TcpPingResponse>().isEmpty(); }))
+                    break;
+                const QMutexLocker locker(&m_mutex);
+                m_usec.append(mainThreadCpuUsecOf(serverProcessId) - before);
+            }
+            m_allAnswered = client.isConnected() && m_isStopping.load();
+        }));
+        m_thread->start();
+    }
+    ~MainThreadTimePinger() { stop(); }
+
+    bool waitUntilPinging()
+    {
+        E2eClient::waitFor([&] { return m_state.load() != 0; });
+        return m_state.load() == 1;
+    }
+    // The p99 in milliseconds of the pings answered since the last call, once there are `count` of them.
+    qint64 takeP99Msec(int count)
+    {
+        E2eClient::waitFor([&] {
+            const QMutexLocker locker(&m_mutex);
+            return m_usec.size() >= count || m_state.load() != 1;
+        });
+        const QMutexLocker locker(&m_mutex);
+        return p99Msec(std::exchange(m_usec, {}));
+    }
+    // Ends the pings; the p99 of those answered since the last take, and whether each ping sent was answered.
+    qint64 stop(bool *allAnswered = nullptr)
+    {
+        m_isStopping = true;
+        m_thread->wait();
+        if (allAnswered)
+            *allAnswered = m_allAnswered;
+        return p99Msec(std::exchange(m_usec, {}));
+    }
+
+private:
+    static qint64 p99Msec(QList<qint64> usec)
+    {
+        if (usec.isEmpty())
+            return -1;
+        std::sort(usec.begin(), usec.end());
+        return usec.at(std::min<qsizetype>(usec.size() - 1, usec.size() * 99 / 100)) / 1000;
+    }
+
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_isStopping{false};
+    std::atomic<int> m_state{0}; // 0 starting, 1 pinging, -1 failed to log in
+    bool m_allAnswered = false;
+    QMutex m_mutex;
+    QList<qint64> m_usec;
+};
+
+// The bodies are read into pieces of their own and joined and parsed on a pool, and their parsed objects let go of
+// there: what is left on the main thread is the decryption and one copy of each piece out of the socket, 64 KiB per
+// turn. The bystanders' pings are judged in the main thread's own time (above). In wall time their p99 swings with
+// the machine's load, whatever the server does: while a body's parsed object was still let go on the main thread
+// and its buffer copied each time it doubled, 0.7 to 2.0 s at a load of 21 to 37 on 8 cores (0.2 to 0.5 s in the
+// quieter runs), where the slowest ping's 428 ms were 105 ms of the main thread's run and 247 ms of its wait for a
+// core; in main-thread time the p99 was 20 to 60 ms then, and is 15 to 22 ms now (0.2 to 0.6 s in wall time at a
+// load of 41 to 45). Those holds were within the rule in main-thread time; what the figure catches is a body
+// handled on the main thread: with the bodies parsed there, 1,361 ms against a bound of 611 ms at a load of 30
+// (8,891 ms of the main thread's run for the 8 bodies; 17 ms and 1,288 ms as they are parsed now).
+TEST_F(E2eHostileLongBodiesTest, LongJsonBodiesOfOneUserHoldNobodyElse)
 {
     using e2e_raw_https::Answer;
     using e2e_raw_https::RawHttpsConnection;
@@ -270,7 +355,27 @@ TEST_F(E2eHostileLongBodiesTest, DISABLED_LongJsonBodiesOfOneUserHoldNobodyElse)
                                     "Authorization: Bearer " + session + "\r\n", body);
 
     QList<int> statuses;
+    bool measuring = false;
+    qint64 mainThreadBeforeP99Msec = -1;
+    qint64 mainThreadDuringP99Msec = -1;
+    bool mainThreadPingsAnswered = false;
+    qint64 floodMainThreadMsec = -1;
     const BystanderFigures figures = whileBystandersPing([&] {
+        MainThreadTimePinger bystander(port(), server().processId(), QStringLiteral("alice"),
+                                       password(QStringLiteral("alice")));
+        if (!bystander.waitUntilPinging())
+            return;
+        measuring = true;
+        // What the main thread runs without the flood (the pings, its timers), at its rate: on a busy machine the
+        // flood lasts longer and takes more of it in, which is no share of the flood's and is taken out.
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 quietUsecBefore = mainThreadCpuUsecOf(server().processId());
+        mainThreadBeforeP99Msec = bystander.takeP99Msec(100);
+        const double quietUsecPerMsec = double(mainThreadCpuUsecOf(server().processId()) - quietUsecBefore)
+                                        / double(std::max<qint64>(1, clock.elapsed()));
+        clock.restart();
+        const qint64 floodUsecBefore = mainThreadCpuUsecOf(server().processId());
         // Each connection sends as soon as it is open, as a client does: the server closes one that says nothing
         // for its first seconds (its handshake's included), and on a loaded machine the bystanders' baseline and
         // the other handshakes take longer than that.
@@ -283,21 +388,33 @@ TEST_F(E2eHostileLongBodiesTest, DISABLED_LongJsonBodiesOfOneUserHoldNobodyElse)
         }
         for (const auto &connection : connections)
             statuses.append(connection->waitForAnswer(waitCeilingMs(300000)).status);
+        const qint64 floodUsec = mainThreadCpuUsecOf(server().processId()) - floodUsecBefore;
+        floodMainThreadMsec =
+            std::max<qint64>(0, floodUsec - qint64(quietUsecPerMsec * double(clock.elapsed()))) / 1000;
+        mainThreadDuringP99Msec = bystander.stop(&mainThreadPingsAnswered);
     });
     ASSERT_TRUE(figures.pinging);
+    ASSERT_TRUE(measuring);
     figures.print("before the long bodies",
                   QStringLiteral("during %1 web posts of %2 bytes of JSON numbers").arg(kLongBodies).arg(body.size())
                       .toStdString());
+    std::cout << "[figures] alice's pings in the server's main-thread time: p99 " << mainThreadBeforeP99Msec
+              << " ms before the long bodies, " << mainThreadDuringP99Msec << " ms during them; the main thread ran "
+              << floodMainThreadMsec << " ms for the " << kLongBodies << " bodies beyond its rate without them"
+              << std::endl;
 
     ASSERT_EQ(statuses.size(), kLongBodies);
     for (int i = 0; i < kLongBodies; ++i)
         EXPECT_GT(statuses.at(i), 0) << "post " << i;
     EXPECT_TRUE(figures.aliceAllAnswered);
     EXPECT_TRUE(figures.adminAllAnswered);
-    EXPECT_LE(figures.aliceDuring.p99Msec, figures.aliceBefore.p99Msec + boundMsec(kLatencyBoundMsec));
-    EXPECT_LE(figures.adminDuring.p99Msec, figures.adminBefore.p99Msec + boundMsec(kLatencyBoundMsec));
+    EXPECT_TRUE(mainThreadPingsAnswered);
+    EXPECT_GE(mainThreadBeforeP99Msec, 0);
+    EXPECT_GE(mainThreadDuringP99Msec, 0);
+    // The rule's 100 ms of the bystander's own baseline, in the main thread's time (stretched by the time factor as
+    // every bound is).
+    EXPECT_LE(mainThreadDuringP99Msec, mainThreadBeforeP99Msec + boundMsec(kLatencyBoundMsec));
 }
-
 
 // A stop while long bodies are still being parsed: the bodies parsed meanwhile start no request of a server that is
 // going (whose sessions have ended), and the program ends cleanly.

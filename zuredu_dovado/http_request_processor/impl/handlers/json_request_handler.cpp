@@ -22,6 +22,7 @@
 #include "response.h"
 #include "response_error.h"
 #include "self_owned_objects.h"
+#include "smart_runnable.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -91,6 +92,36 @@ std::optional<QJsonObject> parsedObject(const QByteArray &body)
     return document.object();
 }
 
+// The pieces a long body arrived in as one array: joined on the pool that parses it, not where it was read.
+QByteArray joined(const QList<QByteArray> &pieces)
+{
+    if (pieces.size() == 1)
+        return pieces.constFirst();
+    qsizetype size = 0;
+    for (const QByteArray &piece : pieces)
+        size += piece.size();
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const QByteArray &piece : pieces)
+        bytes.append(piece);
+    return bytes;
+}
+
+// Lets a long body's parsed object go on the pool. Started as every task of the pools is (SmartRunnable::start): in
+// its owner's turn there, and with the hand-over of the object ordered for the thread sanitizer.
+class ParsedBodyRelease : public SmartRunnable
+{
+public:
+    explicit ParsedBodyRelease(QJsonObject parsed)
+        : m_parsed(std::move(parsed))
+    {
+    }
+    void execute() override { m_parsed = QJsonObject(); }
+
+private:
+    QJsonObject m_parsed;
+};
+
 // The large answers under way: read from the database, waiting for the pool or being built there, not yet sent.
 // Only so many at once, whoever asks: each holds its page's texts in memory, and a client that pipelines its
 // requests would otherwise have all its pages read at once, waiting for the pool, each twice the size of its
@@ -123,6 +154,10 @@ JsonRequestHandler::~JsonRequestHandler()
 {
     SelfOwnedObjects::remove(this);
     releaseBodyParsePlace();
+    // A long body's parsed object may hold millions of values, and letting them go is a long hold of its own: it is
+    // let go on the pool that parsed it, not on the thread every connection shares.
+    if (m_isBodyParsed && m_parsedBody)
+        SmartRunnable::start(&webBodyPool(), new ParsedBodyRelease(std::move(*m_parsedBody)));
     if (!m_holdsLargeAnswerPlace)
         return;
     largeAnswerLine().release(m_userId);
@@ -237,7 +272,7 @@ bool JsonRequestHandler::parseLongBodyOnPool()
     if (m_isBodyParsed)
         return false;
     HttpRequest *request = this->request();
-    if (!request || request->body()->data().size() <= kMaxBodyParsedInPlace)
+    if (!request || request->body()->size() <= kMaxBodyParsedInPlace)
         return false;
     if (!m_holdsBodyParsePlace) {
         FairPlaceLine &line = bodyParseLine();
@@ -251,7 +286,7 @@ bool JsonRequestHandler::parseLongBodyOnPool()
     // A parse not begun at the stop is dropped, and this handler deleted with the others still waiting; one under
     // way delivers here while everything it reaches still lives (PoolCall::finishAtStop).
     PoolCall::run<Parsed>(
-        &webBodyPool(), this, [body = request->body()->data()] { return parsedObject(body); },
+        &webBodyPool(), this, [pieces = request->body()->pieces()] { return parsedObject(joined(pieces)); },
         [this](const Parsed &parsed) {
             m_isBodyParsed = true;
             m_parsedBody = parsed;
