@@ -107,7 +107,9 @@ protected:
     void releaseTheGlobalPool() { m_poolRelease.release(std::exchange(m_heldThreads, 0)); }
     void TearDown() override
     {
+        // The holding tasks reach the fixture's semaphores until they return: waited for before those go.
         releaseTheGlobalPool();
+        QThreadPool::globalInstance()->waitForDone();
         TcpConnectionFixture::TearDown();
     }
 

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
@@ -451,6 +452,12 @@ TEST_F(TcpSocketWorkerTest, AnUploadsLongChunkDoesNotWaitForTheDecodingPool)
     const int threads = pool->maxThreadCount();
     QSemaphore held;
     QSemaphore release;
+    // The holding tasks reach both semaphores until they return: they are let go and waited for before these go,
+    // however the test ends.
+    const auto freeThePool = qScopeGuard([&] {
+        release.release(threads);
+        pool->waitForDone();
+    });
     for (int i = 0; i < threads; ++i) {
         pool->start([&] {
             held.release();
@@ -461,9 +468,7 @@ TEST_F(TcpSocketWorkerTest, AnUploadsLongChunkDoesNotWaitForTheDecodingPool)
     const AppendAttachmentChunkRequest chunk(2, 3, 0, QByteArray(64 * 1024, 'c'));
     ASSERT_GT(chunk.toByteArray(false).size(), TcpSocketWorker::DecodedOnPoolPayloadSize);
     client->send(chunk);
-    const bool received = waitForReceived(2);
-    release.release(threads);
-    ASSERT_TRUE(received);
+    ASSERT_TRUE(waitForReceived(2));
     EXPECT_EQ(m_received.at(1).type, int(NetworkMessageType::AppendAttachmentChunkRequest));
 }
 
