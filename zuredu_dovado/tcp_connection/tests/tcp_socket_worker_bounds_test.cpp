@@ -14,10 +14,10 @@
 #include "tcp_connection_list.h"
 #include "tcp_ping_response.h"
 #include "test_timing.h"
-#include "tsan_annotations.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -541,10 +541,6 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatDoesNotReadIsCutOffAtTheLimitThough
 // still cut off.
 TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServedAndKeptBehindSnapshots)
 {
-    // A pace in bytes a second against the server's judgement of progress: under ThreadSanitizer the server sends
-    // many times slower than the reader takes, which the case does not measure; it runs in the ASan build.
-    if (TsanAnnotations::kEnabled)
-        GTEST_SKIP() << "the steady reader's pace runs in the ASan build";
     TcpSocketWorker::Limits limits;
     limits.inputPauseOutBytes = 256 * 1024;
     limits.inputResumeOutBytes = 64 * 1024;
@@ -585,14 +581,19 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     });
     cameras.start(100);
 
+    // Each payload is decoded once, as it comes, and let go once counted: the reader's own thread keeps its pace
+    // however many snapshots it took, or the case would measure its own decoding rather than the server's sending.
+    qint64 readBytes = 0;
+    QSet<quint32> answeredIds;
     const auto answered = [&](quint32 id) {
         for (const QByteArray &payload : reader->payloads()) {
+            readBytes += payload.size();
             std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
-            if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get());
-                answer != nullptr && answer->requestId() == id)
-                return true;
+            if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get()))
+                answeredIds.insert(answer->requestId());
         }
-        return false;
+        reader->clearPayloads();
+        return answeredIds.contains(id);
     };
     // Back to back, for several times the stalled-output time-out and until the silent client is gone: a client
     // that pings is not silent.
@@ -613,9 +614,7 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     EXPECT_TRUE(reader->isConnected());
     // The pace the reader kept on this machine: an answer waits behind at most the snapshot going out, and the one
     // the system's buffers held when it was sent.
-    qint64 readBytes = 0;
-    for (const QByteArray &payload : reader->payloads())
-        readBytes += payload.size();
+    answered(0); // counts what came last
     const qint64 snapshotMsec = frameOf(ServerErrorEvent(picture)).size() * sinceStart.elapsed() / std::max<qint64>(readBytes, 1);
     EXPECT_LE(slowestMsec, waitCeilingMs(2 * snapshotMsec + 100)) << "one snapshot takes " << snapshotMsec << " ms";
     // The silent client's line alone.
