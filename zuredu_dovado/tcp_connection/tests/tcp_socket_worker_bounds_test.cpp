@@ -2,6 +2,7 @@
 // logged in, the time a frame may take and the log lines about a peer's bad input.
 
 #include "answer_place.h"
+#include "camera_snapshot_broadcast.h"
 #include "data_frame.h"
 #include "impl/tcp_socket_worker.h"
 #include "impl/tcp_socket_worker_thread.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 
+using client_server_protocol::CameraSnapshotBroadcast;
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::RoomPictureChangedEvent;
 using client_server_protocol::ServerErrorEvent;
@@ -552,7 +554,8 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     constexpr int kCameras = 3;
     constexpr qint64 kPace = 256 * 1000;
     constexpr int kPings = 10;
-    const QString picture(128 * 1024, QChar('c'));
+    // A camera's still picture, relayed as it came: its frame is a copy of its bytes.
+    const QByteArray picture(128 * 1024, 'c');
 
     const ReaderBesideSilent clients = connectPingingReaderBesideSilent();
     FramedTestClient *reader = clients.reader;
@@ -576,7 +579,7 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
         }
         call = present;
         for (int camera = 0; camera < kCameras; ++camera)
-            call.sendLatestToClients(ServerErrorEvent(QString::number(round) + picture), {51, camera});
+            call.sendLatestToClients(CameraSnapshotBroadcast(round, picture), {51, camera});
         ++round;
     });
     cameras.start(100);
@@ -615,7 +618,7 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     // The pace the reader kept on this machine: an answer waits behind at most the snapshot going out, and the one
     // the system's buffers held when it was sent.
     answered(0); // counts what came last
-    const qint64 snapshotMsec = frameOf(ServerErrorEvent(picture)).size() * sinceStart.elapsed() / std::max<qint64>(readBytes, 1);
+    const qint64 snapshotMsec = frameOf(CameraSnapshotBroadcast(round, picture)).size() * sinceStart.elapsed() / std::max<qint64>(readBytes, 1);
     EXPECT_LE(slowestMsec, waitCeilingMs(2 * snapshotMsec + 100)) << "one snapshot takes " << snapshotMsec << " ms";
     // The silent client's line alone.
     EXPECT_EQ(log->count(QtWarningMsg, QStringLiteral("bytes of queued output for %1 ms; closing")
