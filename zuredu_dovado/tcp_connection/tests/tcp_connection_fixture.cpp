@@ -80,7 +80,7 @@ FramedTestClient *TcpConnectionFixture::connectClient(qint64 readBufferSize)
     m_clients.append(client);
     EXPECT_TRUE(client->waitForEncrypted());
     // The listener hands the socket over once the first bytes show the framed protocol.
-    client->sendRaw("VIZIREV:");
+    client->sendSignature();
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_connections.size() > before; }, waitMsec()));
     return client.get();
 }
