@@ -340,8 +340,9 @@ TEST_F(TcpSocketWorkerBoundsTest, AFrameRightBehindTheLoginIsReadWithTheLimitsOf
     ASSERT_TRUE(waitForReceived(4)) << log->text().toStdString();
     EXPECT_EQ(m_received[2].explanation, large);
     EXPECT_EQ(m_received[3].explanation, "after");
-    // The probe of the connection's first bytes is the only thing skipped.
-    EXPECT_FALSE(log->contains(QtCriticalMsg, "Invalid dataLength:  200007")) << log->text().toStdString();
+    // Nothing of the stream is skipped: it holds whole frames only, the signature the connection was made with
+    // beginning the first.
+    EXPECT_FALSE(log->contains(QtCriticalMsg, "Invalid dataLength")) << log->text().toStdString();
     EXPECT_FALSE(log->contains(QtCriticalMsg, "found at index")) << log->text().toStdString();
 }
 
