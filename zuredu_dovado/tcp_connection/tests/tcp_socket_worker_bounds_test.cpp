@@ -619,7 +619,8 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     // The pace the reader kept on this machine: an answer waits behind at most the snapshot going out, and the one
     // the system's buffers held when it was sent.
     answered(0); // counts what came last
-    const qint64 snapshotMsec = frameOf(CameraSnapshotBroadcast(round, picture)).size() * sinceStart.elapsed() / std::max<qint64>(readBytes, 1);
+    const qint64 snapshotMsec =
+        frameOf(CameraSnapshotBroadcast(round, picture)).size() * sinceStart.elapsed() / std::max<qint64>(readBytes, 1);
     EXPECT_LE(slowestMsec, waitCeilingMs(2 * snapshotMsec + 100)) << "one snapshot takes " << snapshotMsec << " ms";
     // The silent client's line alone.
     EXPECT_EQ(log->count(QtWarningMsg, QStringLiteral("bytes of queued output for %1 ms; closing")
