@@ -569,7 +569,9 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     reader->setPace(kPace);
     auto log = std::make_unique<LogCapture>();
 
-    // Each camera sends a snapshot every 100 ms: far more than the reader takes.
+    // Each camera sends a snapshot every 100 ms, stretched like the waits: far more than the reader takes, and not
+    // more than a sanitizer build's socket thread encodes on a busy machine (each snapshot is encoded as it comes,
+    // whether it goes out or gives its place to the next).
     int round = 0;
     QTimer cameras;
     QObject::connect(&cameras, &QTimer::timeout, &cameras, [&] {
@@ -583,18 +585,33 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
             call.sendLatestToClients(CameraSnapshotBroadcast(round, picture), {51, camera});
         ++round;
     });
-    cameras.start(100);
+    cameras.start(100 * testTimeFactor());
 
     // Each payload is decoded once, as it comes, and let go once counted: the reader's own thread keeps its pace
     // however many snapshots it took, or the case would measure its own decoding rather than the server's sending.
     qint64 readBytes = 0;
     QSet<quint32> answeredIds;
+    // The round of snapshots the cameras were at when the main thread took the ping in flight, -1 before; and the
+    // snapshots of that round or later that came ahead of its answer.
+    int takenRound = -1;
+    int laterSnapshotsAhead = 0;
+    const TcpConnection::MessageReceiver answerPing = m_onMessage;
+    m_onMessage = [&, answerPing](const NetworkMessage &message, TcpConnection *connection) {
+        if (connection == readerConnection.data())
+            takenRound = round;
+        answerPing(message, connection);
+    };
+    const auto restoreReceiver = qScopeGuard([&] { m_onMessage = answerPing; });
     const auto answered = [&](quint32 id) {
         for (const QByteArray &payload : reader->payloads()) {
             readBytes += payload.size();
             std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
             if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get()))
                 answeredIds.insert(answer->requestId());
+            else if (const auto *snapshot = dynamic_cast<const CameraSnapshotBroadcast *>(message.get());
+                     snapshot != nullptr && takenRound >= 0 && snapshot->userId() >= takenRound
+                     && !answeredIds.contains(id))
+                ++laterSnapshotsAhead;
         }
         reader->clearPayloads();
         return answeredIds.contains(id);
@@ -609,6 +626,7 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
         ASSERT_LT(id, 50 * kPings) << log->text().toStdString();
         QElapsedTimer sinceSent;
         sinceSent.start();
+        takenRound = -1;
         reader->send(ServerErrorEvent(QStringLiteral("ping %1").arg(id)));
         ASSERT_TRUE(waitFor([&] { return answered(id); })) << log->text().toStdString();
         slowestMsec = std::max(slowestMsec, sinceSent.elapsed());
@@ -616,6 +634,9 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     }
     cameras.stop();
     EXPECT_TRUE(reader->isConnected());
+    // Whatever the machine's speed: each answer went ahead of every snapshot that waited, the other cameras' too, so
+    // none that the cameras sent after its ping was taken came before it.
+    EXPECT_EQ(laterSnapshotsAhead, 0);
     // The pace the reader kept on this machine: an answer waits behind at most the snapshot going out, and the one
     // the system's buffers held when it was sent.
     answered(0); // counts what came last
