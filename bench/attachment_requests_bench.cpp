@@ -79,8 +79,18 @@ public:
     {
         return spinUntil([this] { return m_socket.isEncrypted(); });
     }
-    void sendRaw(const QByteArray &bytes) { m_socket.write(bytes); }
-    void send(const NetworkMessage &message) { m_socket.write(DataFrame(message.toByteArray(false)).toByteArray()); }
+    // The signature alone, as the first bytes of the first frame: the listener hands the socket over on them.
+    void sendSignature()
+    {
+        m_socket.write(DataFrame::Signature, DataFrame::SignatureSize);
+        m_isSignatureSent = true;
+    }
+    void send(const NetworkMessage &message)
+    {
+        const QByteArray frame = DataFrame(message.toByteArray(false)).toByteArray();
+        // The first frame goes on after the signature that went ahead.
+        m_socket.write(std::exchange(m_isSignatureSent, false) ? frame.sliced(DataFrame::SignatureSize) : frame);
+    }
 
     // The responses received so far, taken over by the caller.
     std::vector<std::unique_ptr<Response>> takeResponses() { return std::exchange(m_responses, {}); }
@@ -106,6 +116,7 @@ private:
 
     QSslSocket m_socket;
     DataFrameBuffer m_inBuffer;
+    bool m_isSignatureSent = false;
     std::vector<std::unique_ptr<Response>> m_responses;
 };
 
@@ -162,7 +173,7 @@ Fixture &fixture()
         if (!f->client->waitForEncrypted())
             qFatal("no TLS connection");
         // The listener hands the socket over once the first bytes show the framed protocol.
-        f->client->sendRaw("VIZIREV:");
+        f->client->sendSignature();
         if (!spinUntil([&connection] { return connection != nullptr; }))
             qFatal("no framed-protocol connection");
         connection->setUserSessionId(session->userSessionId());

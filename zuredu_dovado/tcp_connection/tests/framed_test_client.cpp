@@ -95,16 +95,45 @@ void FramedTestClient::send(const NetworkMessage &message, bool allowCompression
     sendRaw(DataFrame(message.toByteArray(allowCompression)).toByteArray());
 }
 
+void FramedTestClient::sendSignature()
+{
+    m_socket->write(DataFrame::Signature, DataFrame::SignatureSize);
+    m_socket->flush();
+    m_signatureRepeated = 0;
+}
+
 void FramedTestClient::sendRaw(const QByteArray &bytes)
 {
-    m_socket->write(bytes);
+    m_socket->write(afterSignatureSent(bytes));
     m_socket->flush();
+}
+
+QByteArray FramedTestClient::afterSignatureSent(const QByteArray &bytes)
+{
+    if (m_signatureRepeated < 0)
+        return bytes;
+    // Writes that go on with the signature leave out what they repeat of it, however they are cut.
+    const QByteArrayView signature(DataFrame::Signature, DataFrame::SignatureSize);
+    const QByteArrayView rest = signature.sliced(m_signatureRepeated);
+    const qsizetype common = std::min(rest.size(), bytes.size());
+    if (QByteArrayView(bytes).first(common) == rest.first(common)) {
+        if (common < rest.size()) {
+            m_signatureRepeated += common;
+            return {};
+        }
+        m_signatureRepeated = -1;
+        return bytes.sliced(common);
+    }
+    // Something else follows the signature: what was left out of the writes before goes out after all.
+    const QByteArray leftOut = signature.first(m_signatureRepeated).toByteArray();
+    m_signatureRepeated = -1;
+    return leftOut + bytes;
 }
 
 void FramedTestClient::sendChunks(const QList<QByteArray> &chunks)
 {
     for (const QByteArray &chunk : chunks) {
-        m_socket->write(chunk);
+        m_socket->write(afterSignatureSent(chunk));
         EXPECT_TRUE(QTest::qWaitFor(
             [this] { return m_socket->encryptedBytesToWrite() == 0 && m_socket->bytesToWrite() == 0; }, waitMsec()));
         // A pause, not a wait for anything: it makes separate reads on the server likely, and the frames must come

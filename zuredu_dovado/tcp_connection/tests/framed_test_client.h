@@ -28,7 +28,11 @@ public:
     void abort() { m_socket->abort(); }
 
     void send(const client_server_protocol::NetworkMessage &message, bool allowCompression = false);
-    // Bytes as they are, in one write.
+    // The framed protocol's signature alone, as the first bytes of the first frame: the listener hands the socket over
+    // on them, and the writes that follow with a frame go on after its signature, so the stream holds whole frames
+    // only.
+    void sendSignature();
+    // Bytes as they are, in one write (but for a signature sent ahead, as above).
     void sendRaw(const QByteArray &bytes);
     // Each chunk in its own write, each flushed to the wire before the next.
     void sendChunks(const QList<QByteArray> &chunks);
@@ -55,10 +59,14 @@ private:
     void onReadyRead();
     // Takes the payloads of the whole frames read so far.
     void takeFrames();
+    // The bytes to write for these: without what they repeat of a signature that went ahead alone.
+    QByteArray afterSignatureSent(const QByteArray &bytes);
 
     std::unique_ptr<QSslSocket> m_socket;
     QMetaObject::Connection m_readConnection;
     std::unique_ptr<QTimer> m_paceTimer;
     DataFrameBuffer m_inBuffer;
     QList<QByteArray> m_payloads;
+    // After the signature went ahead alone: how much of it the writes since then began with; -1 otherwise.
+    qsizetype m_signatureRepeated = -1;
 };

@@ -10,6 +10,7 @@
 #include "tcp_listener.h"
 
 #include <QTest>
+#include <QThreadPool>
 
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
@@ -66,6 +67,9 @@ void TcpConnectionFixture::TearDown()
     delete m_pool;
     // The workers end on their own threads.
     EXPECT_TRUE(QTest::qWaitFor([] { return TcpSocketWorker::liveCount() == 0; }, waitMsec()));
+    // A picture still being encoded on the pool counts its frames once they are made, whenever that is: the budget
+    // is weighed once no encoding of the test's is under way.
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(waitMsec()));
     // The frames the test's connections shared are let go once the events that still name them are taken: the next
     // test starts from the output budget this one found, whatever order the tests run in.
     EXPECT_TRUE(QTest::qWaitFor([this] { return OutputBudget::held() == m_heldAtSetUp; }, waitMsec()))
@@ -80,7 +84,7 @@ FramedTestClient *TcpConnectionFixture::connectClient(qint64 readBufferSize)
     m_clients.append(client);
     EXPECT_TRUE(client->waitForEncrypted());
     // The listener hands the socket over once the first bytes show the framed protocol.
-    client->sendRaw("VIZIREV:");
+    client->sendSignature();
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_connections.size() > before; }, waitMsec()));
     return client.get();
 }

@@ -2,6 +2,7 @@
 // logged in, the time a frame may take and the log lines about a peer's bad input.
 
 #include "answer_place.h"
+#include "camera_snapshot_broadcast.h"
 #include "data_frame.h"
 #include "impl/tcp_socket_worker.h"
 #include "impl/tcp_socket_worker_thread.h"
@@ -14,10 +15,10 @@
 #include "tcp_connection_list.h"
 #include "tcp_ping_response.h"
 #include "test_timing.h"
-#include "tsan_annotations.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 
+using client_server_protocol::CameraSnapshotBroadcast;
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::RoomPictureChangedEvent;
 using client_server_protocol::ServerErrorEvent;
@@ -338,8 +340,9 @@ TEST_F(TcpSocketWorkerBoundsTest, AFrameRightBehindTheLoginIsReadWithTheLimitsOf
     ASSERT_TRUE(waitForReceived(4)) << log->text().toStdString();
     EXPECT_EQ(m_received[2].explanation, large);
     EXPECT_EQ(m_received[3].explanation, "after");
-    // The probe of the connection's first bytes is the only thing skipped.
-    EXPECT_FALSE(log->contains(QtCriticalMsg, "Invalid dataLength:  200007")) << log->text().toStdString();
+    // Nothing of the stream is skipped: it holds whole frames only, the signature the connection was made with
+    // beginning the first.
+    EXPECT_FALSE(log->contains(QtCriticalMsg, "Invalid dataLength")) << log->text().toStdString();
     EXPECT_FALSE(log->contains(QtCriticalMsg, "found at index")) << log->text().toStdString();
 }
 
@@ -541,10 +544,6 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatDoesNotReadIsCutOffAtTheLimitThough
 // still cut off.
 TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServedAndKeptBehindSnapshots)
 {
-    // A pace in bytes a second against the server's judgement of progress: under ThreadSanitizer the server sends
-    // many times slower than the reader takes, which the case does not measure; it runs in the ASan build.
-    if (TsanAnnotations::kEnabled)
-        GTEST_SKIP() << "the steady reader's pace runs in the ASan build";
     TcpSocketWorker::Limits limits;
     limits.inputPauseOutBytes = 256 * 1024;
     limits.inputResumeOutBytes = 64 * 1024;
@@ -556,7 +555,8 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     constexpr int kCameras = 3;
     constexpr qint64 kPace = 256 * 1000;
     constexpr int kPings = 10;
-    const QString picture(128 * 1024, QChar('c'));
+    // A camera's still picture, relayed as it came: its frame is a copy of its bytes.
+    const QByteArray picture(128 * 1024, 'c');
 
     const ReaderBesideSilent clients = connectPingingReaderBesideSilent();
     FramedTestClient *reader = clients.reader;
@@ -569,7 +569,9 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     reader->setPace(kPace);
     auto log = std::make_unique<LogCapture>();
 
-    // Each camera sends a snapshot every 100 ms: far more than the reader takes.
+    // Each camera sends a snapshot every 100 ms, stretched like the waits: far more than the reader takes, and not
+    // more than a sanitizer build's socket thread encodes on a busy machine (each snapshot is encoded as it comes,
+    // whether it goes out or gives its place to the next).
     int round = 0;
     QTimer cameras;
     QObject::connect(&cameras, &QTimer::timeout, &cameras, [&] {
@@ -580,19 +582,39 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
         }
         call = present;
         for (int camera = 0; camera < kCameras; ++camera)
-            call.sendLatestToClients(ServerErrorEvent(QString::number(round) + picture), {51, camera});
+            call.sendLatestToClients(CameraSnapshotBroadcast(round, picture), {51, camera});
         ++round;
     });
-    cameras.start(100);
+    cameras.start(100 * testTimeFactor());
 
+    // Each payload is decoded once, as it comes, and let go once counted: the reader's own thread keeps its pace
+    // however many snapshots it took, or the case would measure its own decoding rather than the server's sending.
+    qint64 readBytes = 0;
+    QSet<quint32> answeredIds;
+    // The round of snapshots the cameras were at when the main thread took the ping in flight, -1 before; and the
+    // snapshots of that round or later that came ahead of its answer.
+    int takenRound = -1;
+    int laterSnapshotsAhead = 0;
+    const TcpConnection::MessageReceiver answerPing = m_onMessage;
+    m_onMessage = [&, answerPing](const NetworkMessage &message, TcpConnection *connection) {
+        if (connection == readerConnection.data())
+            takenRound = round;
+        answerPing(message, connection);
+    };
+    const auto restoreReceiver = qScopeGuard([&] { m_onMessage = answerPing; });
     const auto answered = [&](quint32 id) {
         for (const QByteArray &payload : reader->payloads()) {
+            readBytes += payload.size();
             std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
-            if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get());
-                answer != nullptr && answer->requestId() == id)
-                return true;
+            if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get()))
+                answeredIds.insert(answer->requestId());
+            else if (const auto *snapshot = dynamic_cast<const CameraSnapshotBroadcast *>(message.get());
+                     snapshot != nullptr && takenRound >= 0 && snapshot->userId() >= takenRound
+                     && !answeredIds.contains(id))
+                ++laterSnapshotsAhead;
         }
-        return false;
+        reader->clearPayloads();
+        return answeredIds.contains(id);
     };
     // Back to back, for several times the stalled-output time-out and until the silent client is gone: a client
     // that pings is not silent.
@@ -604,6 +626,7 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
         ASSERT_LT(id, 50 * kPings) << log->text().toStdString();
         QElapsedTimer sinceSent;
         sinceSent.start();
+        takenRound = -1;
         reader->send(ServerErrorEvent(QStringLiteral("ping %1").arg(id)));
         ASSERT_TRUE(waitFor([&] { return answered(id); })) << log->text().toStdString();
         slowestMsec = std::max(slowestMsec, sinceSent.elapsed());
@@ -611,12 +634,14 @@ TEST_F(TcpSocketWorkerBoundsTest, AClientThatTakesItsOutputAtASteadyPaceIsServed
     }
     cameras.stop();
     EXPECT_TRUE(reader->isConnected());
+    // Whatever the machine's speed: each answer went ahead of every snapshot that waited, the other cameras' too, so
+    // none that the cameras sent after its ping was taken came before it.
+    EXPECT_EQ(laterSnapshotsAhead, 0);
     // The pace the reader kept on this machine: an answer waits behind at most the snapshot going out, and the one
     // the system's buffers held when it was sent.
-    qint64 readBytes = 0;
-    for (const QByteArray &payload : reader->payloads())
-        readBytes += payload.size();
-    const qint64 snapshotMsec = frameOf(ServerErrorEvent(picture)).size() * sinceStart.elapsed() / std::max<qint64>(readBytes, 1);
+    answered(0); // counts what came last
+    const qint64 snapshotMsec =
+        frameOf(CameraSnapshotBroadcast(round, picture)).size() * sinceStart.elapsed() / std::max<qint64>(readBytes, 1);
     EXPECT_LE(slowestMsec, waitCeilingMs(2 * snapshotMsec + 100)) << "one snapshot takes " << snapshotMsec << " ms";
     // The silent client's line alone.
     EXPECT_EQ(log->count(QtWarningMsg, QStringLiteral("bytes of queued output for %1 ms; closing")

@@ -346,37 +346,63 @@ TEST_F(TcpSocketWorkerTest, AClientThatIsBehindIsSentOnlyTheNewestMessageOfAKey)
     expectAllLetGoAfterAborting(clients, heldBefore);
 }
 
+// Each stream goes out as it is cut: as the connection's first bytes, on which the listener hands the socket over and
+// whose frame's signature may come in pieces, and behind a whole frame on a connection already handed over.
 TEST_F(TcpSocketWorkerTest, FramesAreCutFromAnyStream)
 {
     const QByteArray a = frame("a");
     const QByteArray b = frame("b");
     QByteArray damaged = frame("damaged");
     damaged[DataFrame::HeaderSize] = 'X'; // its checksum no longer fits
+    QList<QByteArray> byteByByte;
+    for (qsizetype i = 0; i < DataFrame::HeaderSize; ++i)
+        byteByByte.append(a.mid(i, 1));
+    byteByByte.append(a.mid(DataFrame::HeaderSize));
+    const QByteArray signature(DataFrame::Signature, DataFrame::SignatureSize);
     const struct {
         const char *name;
         QList<QByteArray> chunks;
         QStringList expected;
+        bool mayOpen; // the listener takes it for the framed protocol
     } cases[] = {
-        {"split frame", {a.left(3), a.mid(3, 10), a.mid(13)}, {"a"}},
-        {"two frames in one segment", {a + b}, {"a", "b"}},
-        {"garbage before the signature", {"garbage VIZIRE" + a}, {"a"}},
-        {"oversized length", {oversizedHeader() + a}, {"a"}},
-        {"damaged checksum", {damaged + b}, {"b"}},
+        {"split frame", {a.left(3), a.mid(3, 10), a.mid(13)}, {"a"}, true},
+        {"header byte by byte", byteByByte, {"a"}, true},
+        {"two frames in one segment", {a + b}, {"a", "b"}, true},
+        {"garbage before the signature", {"garbage VIZIRE" + a}, {"a"}, false},
+        {"oversized length", {oversizedHeader() + a}, {"a"}, true},
+        {"signature twice", {signature + a}, {"a"}, true},
+        {"signature twice, in pieces", {signature + a.left(4), a.mid(4, 8), a.mid(12)}, {"a"}, true},
+        {"damaged checksum", {damaged + b}, {"b"}, true},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        m_received.clear();
-        FramedTestClient *client = connectClient();
-        client->sendChunks(c.chunks);
-        // Every whole frame is taken without waiting for further bytes, those behind a damaged one too.
-        ASSERT_TRUE(waitForReceived(c.expected.size()));
-        client->send(ServerErrorEvent("end"));
-        ASSERT_TRUE(waitForReceived(c.expected.size() + 1));
-        QStringList explanations;
-        for (const Received &received : std::as_const(m_received))
-            explanations.append(received.explanation);
-        EXPECT_EQ(explanations, c.expected + QStringList{"end"});
-        EXPECT_TRUE(client->isConnected());
+    for (const bool first : {true, false}) {
+        for (const auto &c : cases) {
+            if (first && !c.mayOpen)
+                continue;
+            SCOPED_TRACE(testing::Message() << c.name << (first ? ", first bytes" : ", behind a frame"));
+            m_received.clear();
+            QStringList expected = c.expected;
+            FramedTestClient *client = nullptr;
+            if (first) {
+                m_clients.append(std::make_shared<FramedTestClient>(m_listener->serverPort()));
+                client = m_clients.last().get();
+                ASSERT_TRUE(client->waitForEncrypted());
+            } else {
+                client = connectClient();
+                client->send(ServerErrorEvent("before")); // goes on from the signature that opened the connection
+                expected.prepend("before");
+                ASSERT_TRUE(waitForReceived(1));
+            }
+            client->sendChunks(c.chunks);
+            // Every whole frame is taken without waiting for further bytes, those behind a damaged one too.
+            ASSERT_TRUE(waitForReceived(expected.size()));
+            client->send(ServerErrorEvent("end"));
+            ASSERT_TRUE(waitForReceived(expected.size() + 1));
+            QStringList explanations;
+            for (const Received &received : std::as_const(m_received))
+                explanations.append(received.explanation);
+            EXPECT_EQ(explanations, expected + QStringList{"end"});
+            EXPECT_TRUE(client->isConnected());
+        }
     }
 }
 

@@ -13,6 +13,8 @@
 #include "set_attachment_file_checksum_request.h"
 
 #include <QCryptographicHash>
+#include <QString>
+#include <QtEndian>
 
 namespace e2e_post_file {
 
@@ -42,6 +44,17 @@ inline qint64 postFile(E2eClient &client, qint64 roomId, const QByteArray &conte
             && event.attachment().attachmentState() == AttachmentState::ReadyForDownloadFromServerToClient;
     });
     return ready ? attachmentId : -1;
+}
+
+// Where the storage keeps the file of an attachment, relative to its attachments folder: the SHA-1 of the id's 8
+// little-endian bytes, in two levels.
+inline QString attachmentPlace(qint64 attachmentId)
+{
+    uchar idBytes[8];
+    qToLittleEndian<qint64>(attachmentId, idBytes);
+    const QString hex = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArrayView(idBytes, sizeof(idBytes)), QCryptographicHash::Sha1).toHex());
+    return hex.left(2) + QLatin1Char('/') + hex.mid(2, 2) + QLatin1Char('/') + hex.mid(4);
 }
 
 } // namespace e2e_post_file

@@ -8,7 +8,6 @@
 #include "own_server.h"
 #include "test_timing.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,8 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include <QtEndian>
 
 namespace e2e_restore_order {
 namespace {
@@ -374,16 +371,6 @@ TEST(E2eRestoreOrderTest, ReadyRowsWhoseFileIsMissingOrNotTheirsAreNamedAndNotSe
 namespace e2e_restore_order {
 namespace {
 
-// Where the storage keeps the file of an attachment, relative to its attachments folder.
-QString placeOf(qint64 attachmentId)
-{
-    uchar idBytes[8];
-    qToLittleEndian<qint64>(attachmentId, idBytes);
-    const QString hex = QString::fromLatin1(
-        QCryptographicHash::hash(QByteArrayView(idBytes, sizeof(idBytes)), QCryptographicHash::Sha1).toHex());
-    return hex.left(2) + QLatin1Char('/') + hex.mid(2, 2) + QLatin1Char('/') + hex.mid(4);
-}
-
 // A restore sets aside the files of rows 2 and 3, which its database does not have; with the later database back,
 // row 2's own file is put back and another file of row 3's size lies at row 3's place. Each start after that serves
 // row 2 once its bytes match its checksum and never serves row 3's other bytes.
@@ -417,8 +404,8 @@ TEST(E2eRestoreOrderTest, AFilePutBackFromSetAsideIsServedOnlyOnceItsBytesMatchI
     const QString attachments = server.attachmentsDir();
     ASSERT_TRUE(shell(QStringLiteral("cd '%1' && mv later.db zuredu_dovado_database_v9.db && cd attachments && "
                                      "mv set-aside/*/%2 %2")
-                          .arg(storage, placeOf(2))));
-    ASSERT_TRUE(plant(attachments + QLatin1Char('/') + placeOf(3), "zzzzz"));
+                          .arg(storage, e2e_post_file::attachmentPlace(2))));
+    ASSERT_TRUE(plant(attachments + QLatin1Char('/') + e2e_post_file::attachmentPlace(3), "zzzzz"));
 
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);

@@ -20,8 +20,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <QtEndian>
-
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -35,6 +33,8 @@ using namespace client_server_protocol;
 
 namespace e2e_storage_access {
 namespace {
+
+using e2e_post_file::attachmentPlace;
 
 // The storage folder and everything in it, symbolic links left out.
 QStringList entriesOf(const QString &folder)
@@ -223,16 +223,6 @@ QStringList filesIn(const QString &folder)
     return files;
 }
 
-// Where the attachment's file lies, relative to the attachments folder.
-QString attachmentPath(qint64 attachmentId)
-{
-    uchar idBytes[8];
-    qToLittleEndian<qint64>(attachmentId, idBytes);
-    const QString hex = QString::fromLatin1(
-        QCryptographicHash::hash(QByteArrayView(idBytes, sizeof(idBytes)), QCryptographicHash::Sha1).toHex());
-    return hex.left(2) + QLatin1Char('/') + hex.mid(2, 2) + QLatin1Char('/') + hex.mid(4);
-}
-
 // An attachment whose upload failed its checksum: the row names a file that the test takes away afterwards. The
 // checksum given is the one of `claimed`, which a link would bring.
 qint64 postMismatchedFile(OwnServer &server, const QByteArray &claimed)
@@ -339,7 +329,7 @@ TEST(E2eStorageAccessTest, TheStartFollowsNoLinkItDidNotChoose)
         {"the set-aside folder as a link", true,
          [](OwnServer &server, const QString &outside) {
              // A file of the storage's own form that no row names, which the start sets aside.
-             return plant(server.attachmentsDir() + QLatin1Char('/') + attachmentPath(77), "unnamed")
+             return plant(server.attachmentsDir() + QLatin1Char('/') + attachmentPlace(77), "unnamed")
                  && QDir().mkpath(outside) && link(outside, server.attachmentsDir() + QStringLiteral("/set-aside"));
          },
          [](OwnServer &, const QString &outside) {
@@ -348,12 +338,12 @@ TEST(E2eStorageAccessTest, TheStartFollowsNoLinkItDidNotChoose)
          }},
         {"the attachments folder linked to another account's folder", true,
          [](OwnServer &server, const QString &outside) {
-             return plant(outside + QLatin1Char('/') + attachmentPath(77), "theirs") && giveToNobody(outside)
+             return plant(outside + QLatin1Char('/') + attachmentPlace(77), "theirs") && giveToNobody(outside)
                  && QDir(server.attachmentsDir()).removeRecursively() && link(outside, server.attachmentsDir());
          },
          [](OwnServer &, const QString &outside) {
              const QStringList files = filesIn(outside);
-             return files == QStringList{attachmentPath(77)} ? QString() : QStringLiteral("now: ") + files.join(u' ');
+             return files == QStringList{attachmentPlace(77)} ? QString() : QStringLiteral("now: ") + files.join(u' ');
          }},
         {"a link in staging named like a waiting row's id", true,
          [&](OwnServer &server, const QString &outside) {
@@ -365,12 +355,12 @@ TEST(E2eStorageAccessTest, TheStartFollowsNoLinkItDidNotChoose)
              if (attachmentId <= 0 || !server.stop())
                  return false;
              return plant(outside + QStringLiteral("/secret"), secret, 0600)
-                 && QFile::remove(server.attachmentsDir() + QLatin1Char('/') + attachmentPath(attachmentId))
+                 && QFile::remove(server.attachmentsDir() + QLatin1Char('/') + attachmentPlace(attachmentId))
                  && link(outside + QStringLiteral("/secret"),
                          server.attachmentsDir() + QStringLiteral("/staging/") + QString::number(attachmentId));
          },
          [&](OwnServer &server, const QString &outside) {
-             const QString placed = server.attachmentsDir() + QLatin1Char('/') + attachmentPath(waitingId);
+             const QString placed = server.attachmentsDir() + QLatin1Char('/') + attachmentPlace(waitingId);
              if (QFileInfo(placed).isSymLink())
                  return QStringLiteral("the link was put in place");
              return filesIn(outside) == QStringList{QStringLiteral("secret")}

@@ -82,7 +82,7 @@ ServerFixture::Client ServerFixture::connectClient()
     client.client = std::make_shared<FramedTestClient>(port());
     EXPECT_TRUE(client.client->waitForEncrypted());
     // The listener hands the socket over once the first bytes show the framed protocol.
-    client.client->sendRaw("VIZIREV:");
+    client.client->sendSignature();
     EXPECT_TRUE(waitFor([&] { return created != nullptr; }));
     QObject::disconnect(watch);
     client.connection = created;
