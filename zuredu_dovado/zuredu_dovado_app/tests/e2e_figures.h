@@ -26,6 +26,10 @@ struct PingFigures {
     qint64 p50Msec = -1;
     qint64 p99Msec = -1;
     qint64 maxMsec = -1;
+    // The p99 of the round trips less the time that the pinger's thread and the server's threads on a ping's way
+    // waited for a processor meanwhile: the server's own share, which other work on the machine stretches no more
+    // than the server's threads' waits side by side (-1 when not measured).
+    qint64 ownP99Msec = -1;
 };
 
 // Sequential round trips of the client's pings; the answered count tells whether any went unanswered. Each
@@ -42,7 +46,10 @@ class PingerThread
 public:
     static constexpr qint64 kIntervalMsec = 10;
 
-    PingerThread(quint16 port, const QString &userName, const QString &password);
+    // With the server's process id, each round trip is also taken less the time that the pinger's thread and the
+    // server's thread that waited longest of its main thread and socket workers waited on a run queue while the
+    // ping was under way (PingFigures::ownP99Msec).
+    PingerThread(quint16 port, const QString &userName, const QString &password, qint64 serverProcessId = -1);
     ~PingerThread();
     PingerThread(const PingerThread &) = delete;
     PingerThread &operator=(const PingerThread &) = delete;
@@ -63,6 +70,7 @@ private:
     std::atomic<int> m_state{0}; // 0 starting, 1 pinging, -1 failed to log in
     QMutex m_timesMutex;
     QList<qint64> m_times; // the round trips not yet taken
+    QList<qint64> m_ownTimes; // and each less the waits for a processor, when measured
     bool m_allAnswered = false;
 };
 
