@@ -14,8 +14,9 @@
 #include <QThread>
 
 #include <algorithm>
-#include <optional>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -47,52 +48,86 @@ PingFigures figuresOf(QList<qint64> times, QList<qint64> ownTimes = {})
     return figures;
 }
 
-// The waits for a processor so far, in microseconds, of the pinger's own thread and of the server's threads that a
-// ping passes: its main thread and its socket workers.
+// The waits for a processor so far of the threads that a client's ping passes: the pinger's own thread, the
+// server's main thread and the socket worker that serves the client's connection.
 class RunQueueWaits
 {
 public:
     explicit RunQueueWaits(qint64 serverProcessId)
         : m_serverProcessId(serverProcessId)
-        , m_workerIds(threadIdsOf(serverProcessId, QStringLiteral("TcpSocketWorker")))
     {
     }
 
-    struct Sample {
-        qint64 ownThreadUsec = 0;
-        qint64 mainThreadUsec = 0;
-        QList<qint64> workerUsec;
-    };
-
-    Sample sample() const
+    // Finds the socket worker of the client's connection: the one that ran the most while a burst of the client's
+    // pings was answered, if it ran at least twice as long as any other. Only the pinger's own path may be taken
+    // out of its round trips: another worker busy with the attacker's connections waits for a processor too, and
+    // its wait would hide a stall on the ping's way. The pingers of a test look one after the other.
+    void findWorkerOf(E2eClient &client)
     {
-        Sample taken;
-        taken.ownThreadUsec = runQueueWaitUsecOf(getpid(), gettid());
-        taken.mainThreadUsec = runQueueWaitUsecOf(m_serverProcessId, m_serverProcessId);
-        for (const qint64 workerId : m_workerIds)
-            taken.workerUsec.append(runQueueWaitUsecOf(m_serverProcessId, workerId));
-        return taken;
+        static QMutex oneAtATime;
+        const QMutexLocker locker(&oneAtATime);
+        const QList<qint64> workerIds = threadIdsOf(m_serverProcessId, QStringLiteral("TcpSocketWorker"));
+        QList<qint64> ranBefore;
+        for (const qint64 workerId : workerIds)
+            ranBefore.append(threadCpuUsecOf(m_serverProcessId, workerId));
+        constexpr int kPings = 200;
+        for (int i = 0; i < kPings; ++i)
+            client.send(TcpPingRequest(client.nextRequestId(), QDateTime::currentMSecsSinceEpoch(), 0));
+        qsizetype answered = 0;
+        E2eClient::waitFor([&] {
+            answered += client.received<TcpPingResponse>().size();
+            client.forgetReceived();
+            return answered >= kPings || !client.isConnected();
+        });
+        m_workerId = workerOfBurst(workerIds, ranBefore);
+        if (m_workerId < 0)
+            std::cout << "[figures] the pinger's socket worker was not found: its waits stay in the round trips"
+                      << std::endl;
     }
 
-    // What the ping waited for a processor between the two samples, at the least: the pinger's thread's wait and
-    // the largest wait of one of the server's threads. The server's threads wait side by side, so their waits are
-    // not added up: the figure may leave some of the machine's other work in, and takes out no more than one of
-    // the server's threads waited. A thread that could not be read counts nothing.
-    static qint64 waitedUsec(const Sample &from, const Sample &to)
+    RunQueueWaitSample sample() const
     {
-        const auto delta = [](qint64 before, qint64 after) { return before >= 0 && after >= before ? after - before : 0; };
-        qint64 server = delta(from.mainThreadUsec, to.mainThreadUsec);
-        for (qsizetype i = 0; i < std::min(from.workerUsec.size(), to.workerUsec.size()); ++i)
-            server = std::max(server, delta(from.workerUsec.at(i), to.workerUsec.at(i)));
-        return delta(from.ownThreadUsec, to.ownThreadUsec) + server;
+        return {QDateTime::currentMSecsSinceEpoch(), runQueueWaitUsecOf(getpid(), gettid()),
+                runQueueWaitUsecOf(m_serverProcessId, m_serverProcessId),
+                m_workerId > 0 ? runQueueWaitUsecOf(m_serverProcessId, m_workerId) : -1};
     }
 
 private:
+    qint64 workerOfBurst(const QList<qint64> &workerIds, const QList<qint64> &ranBefore) const
+    {
+        qint64 most = 0;
+        qint64 second = 0;
+        qint64 found = -1;
+        for (qsizetype i = 0; i < workerIds.size(); ++i) {
+            const qint64 after = threadCpuUsecOf(m_serverProcessId, workerIds.at(i));
+            if (ranBefore.at(i) < 0 || after < ranBefore.at(i))
+                return -1; // a thread not read, or one that ended and another took its id: nothing is sure
+            const qint64 ran = after - ranBefore.at(i);
+            if (ran > most) {
+                second = most;
+                most = ran;
+                found = workerIds.at(i);
+            } else {
+                second = std::max(second, ran);
+            }
+        }
+        return most > 0 && most >= 2 * second ? found : -1;
+    }
+
     const qint64 m_serverProcessId;
-    const QList<qint64> m_workerIds;
+    qint64 m_workerId = -1;
 };
 
 } // namespace
+
+qint64 pingRunQueueWaitUsec(const RunQueueWaitSample &sent, const RunQueueWaitSample &lastBeforeHandled,
+                            const RunQueueWaitSample &firstAfterHandled, const RunQueueWaitSample &answered)
+{
+    const auto delta = [](qint64 before, qint64 after) { return before >= 0 && after >= before ? after - before : 0; };
+    return delta(sent.ownThreadUsec, answered.ownThreadUsec)
+        + delta(sent.mainThreadUsec, lastBeforeHandled.mainThreadUsec)
+        + delta(firstAfterHandled.workerUsec, answered.workerUsec);
+}
 
 PingFigures pingFigures(E2eClient &client, int count, const std::function<bool()> &betweenPings)
 {
@@ -120,20 +155,34 @@ PingerThread::PingerThread(quint16 port, const QString &userName, const QString 
             m_state = -1;
             return;
         }
+        std::optional<RunQueueWaits> waits =
+            serverProcessId > 0 ? std::optional<RunQueueWaits>(serverProcessId) : std::nullopt;
+        if (waits) // before the pinging, so that no attack runs beside the burst
+            waits->findWorkerOf(client);
         m_state = 1;
         // A ping every few milliseconds whether the last was answered or not, as a user's clicks come: a stall
         // delays every ping sent while it lasts, not only the one under way.
         QElapsedTimer clock;
         clock.start();
         QHash<quint32, qint64> sentAt;
-        const std::optional<RunQueueWaits> waits =
-            serverProcessId > 0 ? std::optional<RunQueueWaits>(serverProcessId) : std::nullopt;
-        QHash<quint32, RunQueueWaits::Sample> waitsAtSending;
+        QHash<quint32, RunQueueWaitSample> waitsAtSending;
+        // The waits sampled at each look for answers, oldest first, back to the sending of the oldest ping not yet
+        // answered: the samples on either side of the moment the server's main thread answered a ping split its
+        // way in two.
+        QList<RunQueueWaitSample> timeline;
         qint64 nextPingMsec = 0;
         const auto takeAnswers = [&] {
             const auto answers = client.received<TcpPingResponse>();
-            const RunQueueWaits::Sample waitsNow =
-                waits && !answers.isEmpty() ? waits->sample() : RunQueueWaits::Sample();
+            if (waits) {
+                const qint64 oldestMsec = waitsAtSending.isEmpty()
+                    ? std::numeric_limits<qint64>::max()
+                    : std::min_element(waitsAtSending.cbegin(), waitsAtSending.cend(), [](const auto &a, const auto &b) {
+                          return a.atMsec < b.atMsec;
+                      })->atMsec;
+                while (!timeline.isEmpty() && timeline.first().atMsec < oldestMsec)
+                    timeline.removeFirst();
+                timeline.append(waits->sample());
+            }
             for (const auto &answer : answers) {
                 const auto sent = sentAt.constFind(answer->requestId());
                 if (sent != sentAt.cend()) {
@@ -141,8 +190,23 @@ PingerThread::PingerThread(quint16 port, const QString &userName, const QString 
                     const QMutexLocker locker(&m_timesMutex);
                     m_times.append(roundTripMsec);
                     if (waits) {
+                        const RunQueueWaitSample atSending = waitsAtSending.take(answer->requestId());
+                        const qint64 handledMsec = answer->serverTimestampUtcInMillis();
+                        RunQueueWaitSample lastBefore;
+                        RunQueueWaitSample firstAfter;
+                        if (handledMsec >= atSending.atMsec && handledMsec <= timeline.last().atMsec) {
+                            lastBefore = atSending;
+                            for (const RunQueueWaitSample &sample : std::as_const(timeline)) {
+                                if (sample.atMsec < handledMsec && sample.atMsec >= atSending.atMsec)
+                                    lastBefore = sample;
+                                if (sample.atMsec > handledMsec) {
+                                    firstAfter = sample;
+                                    break;
+                                }
+                            }
+                        }
                         const qint64 waitedUsec =
-                            RunQueueWaits::waitedUsec(waitsAtSending.take(answer->requestId()), waitsNow);
+                            pingRunQueueWaitUsec(atSending, lastBefore, firstAfter, timeline.last());
                         m_ownTimes.append(std::max<qint64>(0, roundTripMsec - waitedUsec / 1000));
                     }
                     sentAt.erase(sent);

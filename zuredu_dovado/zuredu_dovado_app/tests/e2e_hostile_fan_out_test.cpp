@@ -422,7 +422,7 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     // thread is busy: the pinger's worker feeds two dozen readers besides, and its pings wait 0.2 to 0.7 s at the
     // time factor 2 (p99 under 15 ms before and after each picture).
     EXPECT_TRUE(allPingsAnswered);
-    // Judged less the waits for a processor of the pinger's thread and of the server's longest-waiting thread: the
+    // Judged less the waits for a processor of the threads on the pings' way (pingRunQueueWaitUsec): the
     // test's own readers decrypting 1.2 GB beside the pinger, and a busy machine's other work, stretched the round
     // trips to a p99 of 13-38 s at a load of 45, of which 117-498 ms were left without those waits.
     EXPECT_TRUE(latencyHeld(before.ownP99Msec, pings.ownP99Msec, {500}));

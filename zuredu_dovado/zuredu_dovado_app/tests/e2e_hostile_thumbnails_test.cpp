@@ -223,11 +223,11 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
     EXPECT_EQ(answered, kConnections * kRequestsEach);
     EXPECT_TRUE(figures.aliceAllAnswered);
     EXPECT_TRUE(figures.adminAllAnswered);
-    // The pings' own share, less their threads' waits for a processor: on a machine busy with other work every
-    // thread of the flood's server and the pinger's wait their turn on its cores, which stretched the bystanders'
-    // round trips past their bound at a load of 40 and more (p99 453 and 719 ms against 700 allowed at a load of
-    // 42; 17 and 24 ms less the waits) though the server held them for little of it. What is left is the server's:
-    // its threads' work, and their turns among themselves but for the longest wait of one of them.
+    // The pings' own share, less the waits for a processor of the threads on their way (pingRunQueueWaitUsec): on a
+    // machine busy with other work every thread of the flood's server and the pinger's wait their turn on its cores,
+    // which stretched the bystanders' round trips past their bound at a load of 40 and more (p99 453 and 719 ms
+    // against 700 allowed at a load of 42; 17 and 24 ms less the waits) though the server held them for little of
+    // it. What is left is the server's: its threads' work, and the waits of a thread while the ping was elsewhere.
     EXPECT_TRUE(latencyHeld(figures.aliceBefore.ownP99Msec, figures.aliceDuring.ownP99Msec, {100}));
     EXPECT_TRUE(latencyHeld(figures.adminBefore.ownP99Msec, figures.adminDuring.ownP99Msec, {100}));
     // Behind one decoding of the flood's picture at most, never behind the flood's requests. Counted in the server's
