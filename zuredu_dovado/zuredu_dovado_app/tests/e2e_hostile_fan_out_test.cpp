@@ -424,7 +424,9 @@ TEST_F(E2eHostileFanOutTest, APictureChangeToABigRoomIsHeldOnceAndStallsNobody)
     EXPECT_TRUE(allPingsAnswered);
     // Judged less the waits for a processor of the threads on the pings' way (pingRunQueueWaitUsec): the
     // test's own readers decrypting 1.2 GB beside the pinger, and a busy machine's other work, stretched the round
-    // trips to a p99 of 13-38 s at a load of 45, of which 117-498 ms were left without those waits.
+    // trips to a p99 of 13-38 s at a load of 45, of which 117-498 ms were left without the longest wait of any
+    // server thread. Less only the waits on the pings' own way, which another worker's wait does not stand in for,
+    // 2.4 s of 3.3 s were left at a load of 11: the pinger's worker sending the picture to its readers.
     EXPECT_TRUE(latencyHeld(before.ownP99Msec, pings.ownP99Msec, {500}));
     // The poster's answer comes behind its own copy of the picture, so as soon as the readers keep up: 1.3 to 5 s at
     // the time factor 2 (up to 53 s when the readers shared the test's thread and fell behind).
