@@ -45,10 +45,17 @@ void FramedTestClient::setReading(bool reading)
         m_socket->setReadBufferSize(1024);
         return;
     }
-    m_socket->setReadBufferSize(0);
+    m_socket->setReadBufferSize(m_readPerTurn);
     m_readConnection =
         QObject::connect(m_socket.get(), &QIODevice::readyRead, m_socket.get(), [this] { onReadyRead(); });
     onReadyRead();
+}
+
+void FramedTestClient::setReadPerTurn(qint64 bytes)
+{
+    m_readPerTurn = bytes;
+    if (m_readConnection && !m_paceTimer)
+        m_socket->setReadBufferSize(bytes);
 }
 
 void FramedTestClient::setPace(qint64 bytesPerSecond)

@@ -43,6 +43,9 @@ public:
     // Stops or resumes reading: a client that stops keeps at most a kilobyte, the system's buffers the rest; one
     // that resumes takes what waits and everything that follows.
     void setReading(bool reading);
+    // While reading, takes at most that many decrypted bytes a turn of its thread's event loop (0: all there is), so
+    // that a thread of many clients that read megabytes serves each of them, and its own timers, in turn.
+    void setReadPerTurn(qint64 bytes);
     // Reads at a steady pace of at most bytesPerSecond through a receive buffer of 8 KiB, as a client on a slow line
     // does; setReading ends it.
     void setPace(qint64 bytesPerSecond);
@@ -64,6 +67,7 @@ private:
 
     std::unique_ptr<QSslSocket> m_socket;
     QMetaObject::Connection m_readConnection;
+    qint64 m_readPerTurn = 0;
     std::unique_ptr<QTimer> m_paceTimer;
     DataFrameBuffer m_inBuffer;
     QList<QByteArray> m_payloads;

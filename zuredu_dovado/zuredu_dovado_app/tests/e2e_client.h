@@ -55,6 +55,8 @@ public:
 
     // Stops or resumes reading what the server sends, as a client that no longer reads its socket.
     void setReading(bool reading) { m_socket.setReading(reading); }
+    // Takes at most that many bytes a turn of the thread's event loop while reading (FramedTestClient).
+    void setReadPerTurn(qint64 bytes) { m_socket.setReadPerTurn(bytes); }
 
     void send(const client_server_protocol::NetworkMessage &message)
     {

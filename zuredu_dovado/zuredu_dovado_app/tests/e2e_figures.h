@@ -26,7 +26,29 @@ struct PingFigures {
     qint64 p50Msec = -1;
     qint64 p99Msec = -1;
     qint64 maxMsec = -1;
+    // The p99 of the round trips less the time that the pinger's thread and the server's threads on a ping's way
+    // waited for a processor meanwhile (-1 when not measured).
+    qint64 ownP99Msec = -1;
 };
+
+// The waits on a run queue so far, in microseconds, of the threads that a bystander's ping passes, sampled at a
+// moment of the system's clock: the pinger's own thread, the server's main thread and the socket worker of the
+// pinger's connection (-1: not read, or not known).
+struct RunQueueWaitSample {
+    qint64 atMsec = -1;
+    qint64 ownThreadUsec = -1;
+    qint64 mainThreadUsec = -1;
+    qint64 workerUsec = -1;
+};
+// What a ping waited for a processor, at the least, from the samples when it was sent and when its answer was
+// taken, and the last sample before and the first after the server's main thread answered it (by the time in the
+// answer): its pinger's thread's wait, the main thread's wait while the ping came to it, and the socket worker's wait
+// while the answer went out. A thread's wait counts only on the part of the way where the ping is with it: another
+// part's wait is of other work, and would hide a stall on the ping's way (the main thread held or blocked while the
+// worker waits with another user's output, or the worker held while the main thread waits). A thread not read at
+// either sample takes nothing out, so that without the statistics the figure is the round trip itself.
+qint64 pingRunQueueWaitUsec(const RunQueueWaitSample &sent, const RunQueueWaitSample &lastBeforeHandled,
+                            const RunQueueWaitSample &firstAfterHandled, const RunQueueWaitSample &answered);
 
 // Sequential round trips of the client's pings; the answered count tells whether any went unanswered. Each
 // round trip runs the test's event loop, so the other clients of the test read meanwhile; between two pings
@@ -42,7 +64,10 @@ class PingerThread
 public:
     static constexpr qint64 kIntervalMsec = 10;
 
-    PingerThread(quint16 port, const QString &userName, const QString &password);
+    // With the server's process id, each round trip is also taken less the time that the threads on the ping's way
+    // waited on a run queue while it was under way (pingRunQueueWaitUsec, PingFigures::ownP99Msec); the pinger's
+    // socket worker is found by a burst of pings before the pinging starts.
+    PingerThread(quint16 port, const QString &userName, const QString &password, qint64 serverProcessId = -1);
     ~PingerThread();
     PingerThread(const PingerThread &) = delete;
     PingerThread &operator=(const PingerThread &) = delete;
@@ -63,6 +88,7 @@ private:
     std::atomic<int> m_state{0}; // 0 starting, 1 pinging, -1 failed to log in
     QMutex m_timesMutex;
     QList<qint64> m_times; // the round trips not yet taken
+    QList<qint64> m_ownTimes; // and each less the waits for a processor, when measured
     bool m_allAnswered = false;
 };
 

@@ -286,8 +286,8 @@ void E2eTeamFixture::SetUp()
 BystanderFigures E2eTeamFixture::whileBystandersPing(const std::function<void()> &attack)
 {
     BystanderFigures figures;
-    PingerThread alice(port(), QStringLiteral("alice"), password(QStringLiteral("alice")));
-    PingerThread admin(port(), QStringLiteral("admin"), password(QStringLiteral("admin")));
+    PingerThread alice(port(), QStringLiteral("alice"), password(QStringLiteral("alice")), server().processId());
+    PingerThread admin(port(), QStringLiteral("admin"), password(QStringLiteral("admin")), server().processId());
     if (!alice.waitUntilPinging() || !admin.waitUntilPinging())
         return figures;
     figures.pinging = true;

@@ -181,6 +181,14 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
     qint64 rssPeak = rssBefore;
     int answered = 0;
     const BystanderFigures figures = whileBystandersPing([&] {
+        // The bystanders ping at a fixed pace, however long the other user's thumbnail takes: what the server does
+        // for them meanwhile is its processor time a millisecond while they ping alone, just before the flood.
+        QElapsedTimer pingsAlone;
+        pingsAlone.start();
+        const qint64 pingsCpuBefore = processCpuUsecOf(serverId);
+        E2eClient::waitFor([] { return false; }, 1000);
+        const double pingsUsecPerMsec =
+            double(processCpuUsecOf(serverId) - pingsCpuBefore) / double(std::max<qint64>(1, pingsAlone.elapsed()));
         for (const auto &bob : bobs) {
             QByteArray frames;
             for (int i = 0; i < kRequestsEach; ++i)
@@ -191,7 +199,7 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
         }
         const qint64 othersCpuBefore = processCpuUsecOf(serverId);
         othersMsec = thumbnailMsec(*m_alice, aliceId);
-        othersCpuUsec = processCpuUsecOf(serverId) - othersCpuBefore;
+        othersCpuUsec = processCpuUsecOf(serverId) - othersCpuBefore - qint64(pingsUsecPerMsec * double(othersMsec));
         E2eClient::waitFor(
             [&] {
                 rssPeak = std::max(rssPeak, serverRssKib());
@@ -215,12 +223,19 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
     EXPECT_EQ(answered, kConnections * kRequestsEach);
     EXPECT_TRUE(figures.aliceAllAnswered);
     EXPECT_TRUE(figures.adminAllAnswered);
-    EXPECT_TRUE(latencyHeld(figures.aliceBefore, figures.aliceDuring, {100}));
-    EXPECT_TRUE(latencyHeld(figures.adminBefore, figures.adminDuring, {100}));
+    // The pings' own share, less the waits for a processor of the threads on their way (pingRunQueueWaitUsec): on a
+    // machine busy with other work every thread of the flood's server and the pinger's wait their turn on its cores,
+    // which stretched the bystanders' round trips past their bound at a load of 40 and more (p99 453 and 719 ms
+    // against 700 allowed at a load of 42; 17 and 24 ms less the waits) though the server held them for little of
+    // it. What is left is the server's: its threads' work, and the waits of a thread while the ping was elsewhere.
+    EXPECT_TRUE(latencyHeld(figures.aliceBefore.ownP99Msec, figures.aliceDuring.ownP99Msec, {100}));
+    EXPECT_TRUE(latencyHeld(figures.adminBefore.ownP99Msec, figures.adminDuring.ownP99Msec, {100}));
     // Behind one decoding of the flood's picture at most, never behind the flood's requests. Counted in the server's
     // processor time, so that other work on the machine, which stretches the wall time of both, does not count:
     // what the server did while the other user waited is his own thumbnail and one making of the flood's picture,
-    // with the bystanders' pings and the flood's requests read beside them.
+    // with the flood's requests read beside them. The bystanders' pings, which the same machine's load stretches
+    // over more of the server's time, are taken out at their rate before the flood (at a load of 40, 2,720 ms
+    // against a bound of 2,680 with them in).
     EXPECT_GT(othersMsec, -1);
     EXPECT_LT(othersCpuUsec, aloneCpuUsec + floodPictureCpuUsec + boundMsec(100) * 1000)
         << "the other user's thumbnail took the server's processor " << othersCpuUsec / 1000 << " ms";

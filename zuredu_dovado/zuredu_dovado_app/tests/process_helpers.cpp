@@ -86,6 +86,44 @@ qint64 mainThreadCpuUsecOf(qint64 processId)
     return isNumber ? nanoseconds / 1000 : -1;
 }
 
+namespace {
+
+// A figure of a thread's scheduler statistics, in microseconds: 0 the time it ran, 1 the time it waited on a run
+// queue; -1 when it cannot be read (the thread ended, or the system keeps no such statistics).
+qint64 schedstatUsecOf(qint64 processId, qint64 threadId, int field)
+{
+    QFile schedstat(QStringLiteral("/proc/%1/task/%2/schedstat").arg(processId).arg(threadId));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return -1;
+    bool isNumber = false;
+    const qint64 nanoseconds = schedstat.readAll().trimmed().split(' ').value(field).toLongLong(&isNumber);
+    return isNumber && nanoseconds >= 0 ? nanoseconds / 1000 : -1;
+}
+
+} // namespace
+
+qint64 runQueueWaitUsecOf(qint64 processId, qint64 threadId)
+{
+    return schedstatUsecOf(processId, threadId, 1);
+}
+
+qint64 threadCpuUsecOf(qint64 processId, qint64 threadId)
+{
+    return schedstatUsecOf(processId, threadId, 0);
+}
+
+QList<qint64> threadIdsOf(qint64 processId, const QString &name)
+{
+    QList<qint64> ids;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(processId);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + u'/' + task + QStringLiteral("/comm"));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name.left(15))
+            ids.append(task.toLongLong());
+    }
+    return ids;
+}
+
 qint64 processCpuUsecOf(qint64 processId)
 {
     // The fields after the command's name, which ends at the last parenthesis: utime and stime are the 12th and 13th.

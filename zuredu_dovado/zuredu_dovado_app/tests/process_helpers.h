@@ -49,6 +49,13 @@ qint64 mainThreadCpuUsecOf(qint64 processId);
 // The time all threads of a running process have run so far, the ended ones too, in microseconds (to the system's
 // clock tick); -1 when it cannot be read.
 qint64 processCpuUsecOf(qint64 processId);
+// The time a thread has waited on a run queue for a processor so far, in microseconds (the second figure of the
+// scheduler's statistics); -1 when it cannot be read. The process's own threads are under /proc/self.
+qint64 runQueueWaitUsecOf(qint64 processId, qint64 threadId);
+// The time a thread has run so far, in microseconds (the first figure of the same statistics); -1 likewise.
+qint64 threadCpuUsecOf(qint64 processId, qint64 threadId);
+// The ids of a running process's threads whose name (as the system shows it, cut to 15 characters) is the name.
+QList<qint64> threadIdsOf(qint64 processId, const QString &name);
 
 // The server program running in the background, as a person starts and stops it on a console.
 class ServerProcess
