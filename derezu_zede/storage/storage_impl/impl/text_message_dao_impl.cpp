@@ -177,6 +177,23 @@ struct PageSpan {
     qint64 rangeLast = 0;
 };
 
+// The bounds of a piece's read: the room and the piece's ids; read by parent inside a range, also the range around it,
+// which the parents of the piece's visible rows lie outside of.
+void bindSpan(SQLiteStatementCursor &cursor, qint64 roomId, const PageSpan &span, bool byParentInRange)
+{
+    cursor.bindNextInt64(roomId);
+    if (byParentInRange)
+        cursor.bindNextInt64(span.rangeFirst);
+    cursor.bindNextInt64(span.first);
+    cursor.bindNextInt64(span.last);
+    if (byParentInRange) {
+        cursor.bindNextInt64(roomId);
+        cursor.bindNextInt64(span.rangeLast);
+        cursor.bindNextInt64(span.first);
+        cursor.bindNextInt64(span.last);
+    }
+}
+
 // [from, to] cut at the bounds of the ranges (lowest first, apart from each other), in the order a page reads it.
 QList<PageSpan> pageSpans(const QList<std::pair<qint64, qint64>> &ranges, qint64 from, qint64 to, bool newestFirst)
 {
@@ -660,17 +677,7 @@ DiscussionChart TextMessageDaoImpl::selectDiscussionChartRowsByRoomId(qint64 roo
                        std::numeric_limits<qint64>::max(), false)) {
             SQLiteStatementCursor cursor(
                 m_context->statement(span.inRange ? kSelectChartVisibleInRange : kSelectChartSpan));
-            cursor.bindNextInt64(roomId);
-            if (span.inRange)
-                cursor.bindNextInt64(span.rangeFirst);
-            cursor.bindNextInt64(span.first);
-            cursor.bindNextInt64(span.last);
-            if (span.inRange) {
-                cursor.bindNextInt64(roomId);
-                cursor.bindNextInt64(span.rangeLast);
-                cursor.bindNextInt64(span.first);
-                cursor.bindNextInt64(span.last);
-            }
+            bindSpan(cursor, roomId, span, span.inRange);
             take(cursor);
         }
     }
@@ -819,17 +826,7 @@ QList<TextMessage> TextMessageDaoImpl::readPageAroundClearings(qint64 roomId, bo
             : newestFirst         ? kSelectLevelSpanNewestFirst
                                   : kSelectLevelSpanOldestFirst;
         SQLiteStatementCursor cursor(m_context->statement(sql));
-        cursor.bindNextInt64(roomId);
-        if (inRange)
-            cursor.bindNextInt64(span.rangeFirst);
-        cursor.bindNextInt64(span.first);
-        cursor.bindNextInt64(span.last);
-        if (inRange) {
-            cursor.bindNextInt64(roomId);
-            cursor.bindNextInt64(span.rangeLast);
-            cursor.bindNextInt64(span.first);
-            cursor.bindNextInt64(span.last);
-        }
+        bindSpan(cursor, roomId, span, inRange);
         cursor.bindNextInt(int(pageLimit - page.size()));
         while (cursor.nextRow())
             page.append(fromRow(cursor));
@@ -844,17 +841,7 @@ EntityIdToLastModifiedMap TextMessageDaoImpl::idToLastModifiedAroundClearings(qi
         const bool inRange = span.inRange && !isSpanTheCheaperRead(m_context, roomId, span);
         SQLiteStatementCursor cursor(
             m_context->statement(inRange ? kSelectIdToLastModifiedVisibleInRange : kSelectIdToLastModifiedSpan));
-        cursor.bindNextInt64(roomId);
-        if (inRange)
-            cursor.bindNextInt64(span.rangeFirst);
-        cursor.bindNextInt64(span.first);
-        cursor.bindNextInt64(span.last);
-        if (inRange) {
-            cursor.bindNextInt64(roomId);
-            cursor.bindNextInt64(span.rangeLast);
-            cursor.bindNextInt64(span.first);
-            cursor.bindNextInt64(span.last);
-        }
+        bindSpan(cursor, roomId, span, inRange);
         while (cursor.nextRow()) {
             const qint64 id = cursor.readNextInt64();
             map.insert(map.constEnd(), id, cursor.readNextInt64());

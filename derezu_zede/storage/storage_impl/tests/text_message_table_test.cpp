@@ -269,6 +269,35 @@ TEST_F(StorageImplTextMessageTableTest, IssueChartHoldsOnlyMatchingIssues)
     EXPECT_EQ(dao()->selectTextMessagesByRoomIdsAndTextMessageType({m_room, m_otherRoom}, TextMessageType::Issue).size(), 3);
 }
 
+// The database's program steps from its making until it goes, or since reset(): what a read cost in rows visited.
+class StepCounter
+{
+public:
+    explicit StepCounter(SQLiteDatabase *database)
+    {
+        sqlite3_stmt *probe = database->prepareStmt(QStringLiteral("SELECT 1"));
+        m_connection = sqlite3_db_handle(probe);
+        sqlite3_finalize(probe);
+        sqlite3_progress_handler(
+            m_connection, 1,
+            [](void *counter) {
+                ++*static_cast<qint64 *>(counter);
+                return 0;
+            },
+            &m_steps);
+    }
+    ~StepCounter() { sqlite3_progress_handler(m_connection, 0, nullptr, nullptr); }
+    StepCounter(const StepCounter &) = delete;
+    StepCounter &operator=(const StepCounter &) = delete;
+
+    qint64 count() const { return m_steps; }
+    void reset() { m_steps = 0; }
+
+private:
+    sqlite3 *m_connection = nullptr;
+    qint64 m_steps = 0;
+};
+
 } // namespace
 
 // The rows a stored clearing hides, as its batches take them: the top-level messages of the range with their whole
@@ -373,17 +402,7 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAPendingClearingSeeksPastIts
     ASSERT_LT(keptReply, last);
     ASSERT_GT(lateReply, last);
 
-    sqlite3_stmt *probe = m_storage->daoContext()->database()->prepareStmt(QStringLiteral("SELECT 1"));
-    sqlite3 *connection = sqlite3_db_handle(probe);
-    sqlite3_finalize(probe);
-    qint64 steps = 0;
-    sqlite3_progress_handler(
-        connection, 1,
-        [](void *counter) {
-            ++*static_cast<qint64 *>(counter);
-            return 0;
-        },
-        &steps);
+    StepCounter steps(m_storage->daoContext()->database());
 
     const qint64 max = std::numeric_limits<qint64>::max();
     struct Case {
@@ -419,28 +438,27 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAPendingClearingSeeksPastIts
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        steps = 0;
+        steps.reset();
         EXPECT_EQ(idsOf(c.read()), c.expected);
-        EXPECT_LT(steps, kHidden);
+        EXPECT_LT(steps.count(), kHidden);
     }
     // The room's discussion chart, read whole, is read in the same pieces.
-    steps = 0;
+    steps.reset();
     const DiscussionChart chart = dao()->selectDiscussionChartRowsByRoomId(m_room);
-    EXPECT_LT(steps, kHidden);
+    EXPECT_LT(steps.count(), kHidden);
     EXPECT_EQ(chart.topLevelTextMessageIds(), (FlatSet<qint64>{before0, before1, after1, after2}));
     EXPECT_EQ(chart.discussionTextMessageIdsByTopLevelTextMessageId(),
               (QMap<qint64, FlatSet<qint64>>{{before1, {keptReply}}, {after1, {afterReply}}}));
     EXPECT_EQ(chart.createdUtcMillisByTextMessageId().size(), 6);
     // So are the room's ids and modification times that a client's sync compares, whole and by a range of ids.
-    steps = 0;
+    steps.reset();
     EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).keys(),
               (QList<qint64>{before0, before1, keptReply, after1, after2, afterReply}));
-    EXPECT_LT(steps, kHidden);
-    steps = 0;
+    EXPECT_LT(steps.count(), kHidden);
+    steps.reset();
     EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomIdAndRange(m_room, EntityIdRange(before1, after1)).keys(),
               (QList<qint64>{before1, keptReply, after1}));
-    EXPECT_LT(steps, kHidden);
-    sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+    EXPECT_LT(steps.count(), kHidden);
 }
 
 // A page reaching into a short pending range of a room with long discussions before and after it costs no more than
@@ -463,21 +481,10 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAShortRangeOfARoomWithLongDi
     dao()->insertChatHistoryClearing(m_room, EntityIdRange(first, kept));
     finishTurn();
 
-    sqlite3_stmt *probe = m_storage->daoContext()->database()->prepareStmt(QStringLiteral("SELECT 1"));
-    sqlite3 *connection = sqlite3_db_handle(probe);
-    sqlite3_finalize(probe);
-    qint64 steps = 0;
-    sqlite3_progress_handler(
-        connection, 1,
-        [](void *counter) {
-            ++*static_cast<qint64 *>(counter);
-            return 0;
-        },
-        &steps);
+    StepCounter steps(m_storage->daoContext()->database());
     EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdBetweenTextMessageIds(m_room, before - 1, after + 1, 100)),
               (QList<qint64>{before, kept, after}));
-    EXPECT_LT(steps, kDiscussionRows);
-    sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+    EXPECT_LT(steps.count(), kDiscussionRows);
 }
 
 // The pieces a page is read in while a clearing is pending answer exactly what one read with the hiding condition
