@@ -20,9 +20,7 @@
 #include "users_by_user_ids_request.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -87,18 +85,15 @@ struct RoundTripThreads {
 RoundTripThreads roundTripThreadsOf(qint64 processId)
 {
     RoundTripThreads threads;
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(processId);
-    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks + '/' + task + QStringLiteral("/comm"));
-        if (task != QString::number(processId) &&
-            !(name.open(QIODevice::ReadOnly) && name.readAll().startsWith("TcpSocketWorker")))
+    QList<qint64> ids = threadIdsOf(processId, QStringLiteral("TcpSocketWorker"));
+    ids.prepend(processId);
+    for (const qint64 id : std::as_const(ids)) {
+        const qint64 runUsec = threadCpuUsecOf(processId, id);
+        const qint64 waitUsec = runQueueWaitUsecOf(processId, id);
+        if (runUsec < 0 || waitUsec < 0)
             continue;
-        QFile schedstat(tasks + '/' + task + QStringLiteral("/schedstat"));
-        if (!schedstat.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> fields = schedstat.readAll().trimmed().split(' ');
-        threads.runNsec += fields.value(0).toLongLong();
-        threads.waitNsec += fields.value(1).toLongLong();
+        threads.runNsec += runUsec * 1000;
+        threads.waitNsec += waitUsec * 1000;
     }
     return threads;
 }
