@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include <unistd.h>
@@ -64,10 +65,12 @@ TEST(E2eFiguresTest, AThreadsRunQueueWaitIsReadWhileItRunsAndNotAfterItEnded)
         GTEST_SKIP() << "the system keeps no scheduler statistics";
     EXPECT_GE(runQueueWaitUsecOf(getpid(), gettid()), 0);
     EXPECT_GE(threadCpuUsecOf(getpid(), gettid()), 0);
-    qint64 endedId = 0;
-    std::unique_ptr<QThread> thread(QThread::create([&] { endedId = gettid(); }));
+    // Atomic: the thread's end as QThread::wait tells it is not seen by the race detector.
+    std::atomic<qint64> ended{0};
+    std::unique_ptr<QThread> thread(QThread::create([&] { ended = gettid(); }));
     thread->start();
     thread->wait();
+    const qint64 endedId = ended.load();
     ASSERT_GT(endedId, 0);
     // The system lets an ended thread go a moment after it has woken its waiter.
     ASSERT_TRUE(E2eClient::waitFor(
