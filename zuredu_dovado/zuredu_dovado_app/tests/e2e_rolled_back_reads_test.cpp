@@ -73,13 +73,28 @@ TEST(E2eRolledBackReadsTest, APageReadBehindAWriteThatTheFullDiskRollsBackNeverS
     // Pages read behind a write that was then rolled back, and the texts pages showed.
     int pagesOfRolledBackTurns = 0;
     QStringList shown;
+    const auto noteShown = [&shown](const Answer &page) {
+        for (const QString &text : pageTexts(page)) {
+            if (!shown.contains(text))
+                shown.append(text);
+        }
+    };
     for (int round = 0; round < kRounds && pagesOfRolledBackTurns < 4; ++round) {
         const QString text = QStringLiteral("posted on a full disk %1").arg(round);
-        // Both requests wait in the system while the server is stopped, so that it takes them in one turn, in the
+        // Both requests wait in the system while the server is stopped, so that it takes them in one event, in the
         // order of its connections: the connections take turns to post, and in every other round the post opens
-        // the write and the page is read behind it, before the write's commit fails.
+        // the write and the page is read behind it, before the write's commit at the end of the event fails.
         RawHttpsConnection &writer = round % 2 == 0 ? one : other;
         RawHttpsConnection &reader = round % 2 == 0 ? other : one;
+        // The server takes turns within one event for a few milliseconds only. A rolled-back write empties the
+        // storage's caches, and a post that reads what it needs from the file again takes longer than that under
+        // the sanitizers on a busy machine: the page is then taken in the next event, after the failed commit, and
+        // the case hardly ever happens. A page read first fills the caches again; it is read after the last
+        // round's rollback, so it must not show that round's message either.
+        writer.write(getPage);
+        const Answer before = writer.waitForAnswer();
+        ASSERT_EQ(before.status, 200) << before.describe();
+        noteShown(before);
         ASSERT_EQ(::kill(pid_t(own.processId()), SIGSTOP), 0);
         const bool written = writer.writeAll(post(text)) && reader.writeAll(getPage);
         ASSERT_EQ(::kill(pid_t(own.processId()), SIGCONT), 0);
@@ -94,12 +109,12 @@ TEST(E2eRolledBackReadsTest, APageReadBehindAWriteThatTheFullDiskRollsBackNeverS
             if (pageShowsIt || page.status == 503)
                 ++pagesOfRolledBackTurns;
         }
-        if (pageShowsIt)
-            shown.append(text);
+        if (page.status == 200)
+            noteShown(page);
     }
     // The disk refused writes, and pages were read behind them: the case happened.
     ASSERT_GT(failedPosts, 0) << own.output().right(4000).toStdString();
-    ASSERT_GT(pagesOfRolledBackTurns, 0);
+    ASSERT_GT(pagesOfRolledBackTurns, 0) << "of " << failedPosts << " failed posts, none had a page read behind it";
 
     ASSERT_TRUE(disk.release());
     one.write(getPage);
