@@ -635,8 +635,12 @@ TEST_F(TcpSocketWorkerTest, ASmallAnswerGoesAheadOfTheWaitingSnapshotsOfAKeyAndO
     QList<FramedTestClient *> clients;
     const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
     TcpConnection *connection = connections.first();
-    for (int i = 0; i < 3; ++i)
+    // The first is going out before the others come; they wait behind it, the newest in the place of the older.
+    for (int i = 0; i < 3; ++i) {
         connections.sendLatestToClients(snapshot(i), camera);
+        if (i == 0)
+            handlePostedEventsOfSocketWorkerThreads();
+    }
     connection->sendToClient(TcpPingResponse(1, 10, 20));
     connections.sendToClients(ServerErrorEvent(QStringLiteral("event")));
     connection->sendToClient(TcpPingResponse(2, 10, 20));
