@@ -533,8 +533,18 @@ void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoi
 
 void TcpSocketWorker::queueShared(const QSharedPointer<const SharedOutgoingMessage> &message)
 {
+    const bool allowCompression = m_isCompressionAllowed.load(std::memory_order_relaxed);
+    // A camera's snapshot waits as its message and is encoded when it begins to go out: one that a newer snapshot
+    // replaces meanwhile costs no encoding. It counts by the size its frame will have until then.
+    if (const std::optional<SocketOutputQueue::LatestKey> &key = message->latestKey();
+        key && message->expectedFrameSize() >= 0) {
+        m_output.appendLatestToMake(
+            message->expectedFrameSize(), [message, allowCompression] { return message->frame(allowCompression); },
+            message, *key);
+        return;
+    }
     // The frame's bytes are shared, not copied: the message counts them once, and stays while this queue holds them.
-    const QByteArray &frame = message->frame(m_isCompressionAllowed.load(std::memory_order_relaxed));
+    const QByteArray &frame = message->frame(allowCompression);
     // An answer's place given up, or an event that could not be encoded: nothing to write.
     if (frame.isEmpty())
         return;
@@ -575,7 +585,10 @@ void TcpSocketWorker::countHeld(const QSharedPointer<const SharedOutgoingMessage
 {
     if (*countedBytes >= 0 || !message->isEncoded())
         return;
-    *countedBytes = message->frame(m_isCompressionAllowed.load(std::memory_order_relaxed)).size();
+    // A snapshot held aside is not encoded for it: it may be replaced before it goes out.
+    *countedBytes = message->expectedFrameSize() >= 0
+        ? message->expectedFrameSize()
+        : message->frame(m_isCompressionAllowed.load(std::memory_order_relaxed)).size();
     m_heldBytes += *countedBytes;
     --m_uncountedHeld;
 }

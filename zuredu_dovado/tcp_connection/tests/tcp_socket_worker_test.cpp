@@ -1,4 +1,5 @@
 #include "append_attachment_chunk_request.h"
+#include "camera_snapshot_broadcast.h"
 #include "commit_gate.h"
 #include "data_frame.h"
 #include "handshake_request.h"
@@ -27,6 +28,7 @@
 #include <zlib.h>
 
 using client_server_protocol::AppendAttachmentChunkRequest;
+using client_server_protocol::CameraSnapshotBroadcast;
 using client_server_protocol::HandshakeRequest;
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
@@ -343,6 +345,45 @@ TEST_F(TcpSocketWorkerTest, AClientThatIsBehindIsSentOnlyTheNewestMessageOfAKey)
         EXPECT_TRUE(std::is_sorted(snapshots.begin(), snapshots.end()));
         EXPECT_LT(snapshots.size(), kSnapshots / 2) << snapshots.size();
     }
+    expectAllLetGoAfterAborting(clients, heldBefore);
+}
+
+// A camera's snapshot is encoded only when it begins to go out: one that a newer snapshot of its camera replaces while
+// it waits is never encoded, so a client that takes none of them costs its thread one encoding, not one a snapshot.
+// Once it reads, it gets the one that had begun and the newest, byte for byte as they were sent.
+TEST_F(TcpSocketWorkerTest, ASnapshotReplacedWhileItWaitsIsNeverEncoded)
+{
+    constexpr int kSnapshots = 20;
+    QByteArray picture(1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = char(i * 7919 % 251);
+    const auto snapshot = [&](int i) { return CameraSnapshotBroadcast(i, picture); };
+    const qint64 frameSize = DataFrame(snapshot(0).toByteArray(false)).toByteArray().size();
+    // Until it is encoded a snapshot counts by the size its frame will have.
+    EXPECT_EQ(SharedOutgoingMessage(QSharedPointer<const NetworkMessage>(snapshot(0).clone()), {{51, 7}})
+                  .expectedFrameSize(),
+              frameSize);
+    const qint64 heldBefore = OutputBudget::held();
+    QList<FramedTestClient *> clients;
+    const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
+    const qint64 encodedBefore = SharedOutgoingMessage::totalEncodedBytes();
+    for (int i = 0; i < kSnapshots; ++i) {
+        connections.sendLatestToClients(snapshot(i), {51, 7});
+        handlePostedEventsOfSocketWorkerThreads();
+    }
+    // The first one has begun to go out; the one waiting behind it is not encoded until it begins too.
+    EXPECT_EQ(SharedOutgoingMessage::totalEncodedBytes() - encodedBefore, frameSize);
+
+    connections.sendToClients(ServerErrorEvent(QStringLiteral("end")));
+    handlePostedEventsOfSocketWorkerThreads();
+    clients.first()->setReading(true);
+    ASSERT_TRUE(clients.first()->waitForPayloads(3));
+    ASSERT_EQ(clients.first()->payloads().size(), 3);
+    EXPECT_EQ(clients.first()->payloads().at(0), snapshot(0).toByteArray(false));
+    EXPECT_EQ(clients.first()->payloads().at(1), snapshot(kSnapshots - 1).toByteArray(false));
+    EXPECT_EQ(clients.first()->explanationAt(2), QStringLiteral("end"));
+    EXPECT_EQ(SharedOutgoingMessage::totalEncodedBytes() - encodedBefore,
+              2 * frameSize + frame(QStringLiteral("end")).size());
     expectAllLetGoAfterAborting(clients, heldBefore);
 }
 
