@@ -786,6 +786,10 @@ void TcpSocketWorker::flushOutput()
 
 void TcpSocketWorker::onPingTimeout()
 {
+    // Its time-outs fall due in one tick of the thread's timers: one that closed the connection leaves the others
+    // nothing to do, though they fire (a timer stopped by an earlier handler of the tick still fires).
+    if (!isOpen())
+        return;
     // A client that has taken all it could while the rest waits on us is not silent.
     if (isWaitingOnServer())
         m_sinceSignOfLife.start();
@@ -800,6 +804,8 @@ void TcpSocketWorker::onPingTimeout()
 
 void TcpSocketWorker::onStalledOutputTimeout()
 {
+    if (!isOpen())
+        return;
     const qint64 pending = pendingOutBytes();
     if (m_isPausedForBudget) {
         // One paused for the process's bound has had its time to take its output down to the resume mark.
@@ -829,6 +835,8 @@ void TcpSocketWorker::onStalledOutputTimeout()
 
 void TcpSocketWorker::onLoginTimeout()
 {
+    if (!isOpen())
+        return;
     if (m_isLoggedIn.load(std::memory_order_acquire))
         return;
     if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))
@@ -839,6 +847,8 @@ void TcpSocketWorker::onLoginTimeout()
 
 void TcpSocketWorker::onFrameCompletionTimeout()
 {
+    if (!isOpen())
+        return;
     if (isInputPaused() || m_inBuffer.isEmpty())
         return;
     if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))
