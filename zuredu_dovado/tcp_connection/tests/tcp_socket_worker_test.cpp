@@ -664,37 +664,48 @@ TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
 
 // A small answer goes ahead of the snapshots of a key that wait and have not begun, never ahead of the one going
 // out nor of anything else: a client behind on a camera hears its ping's answer after the snapshot it is being sent,
-// not after the next one too; an event keeps its place behind the snapshots, and the answer after it behind it.
+// not after the next one too; an event keeps its place behind the snapshots, and the answer after it behind it. The
+// same for frames of a key encoded as they come and for a camera's snapshots, which wait unencoded.
 TEST_F(TcpSocketWorkerTest, ASmallAnswerGoesAheadOfTheWaitingSnapshotsOfAKeyAndOfNothingElse)
 {
     const SocketOutputQueue::LatestKey camera{51, 7};
     QString text = letters(1024 * 1024);
-    const auto snapshot = [&](int i) {
-        text[0] = QChar(u'A' + i);
-        return ServerErrorEvent(text);
-    };
-    QList<FramedTestClient *> clients;
-    const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
-    TcpConnection *connection = connections.first();
-    for (int i = 0; i < 3; ++i)
-        connections.sendLatestToClients(snapshot(i), camera);
-    connection->sendToClient(TcpPingResponse(1, 10, 20));
-    connections.sendToClients(ServerErrorEvent(QStringLiteral("event")));
-    connection->sendToClient(TcpPingResponse(2, 10, 20));
-    handlePostedEventsOfSocketWorkerThreads();
+    const QByteArray picture = text.toLatin1();
+    for (const bool isCameraSnapshot : {false, true}) {
+        SCOPED_TRACE(isCameraSnapshot ? "camera snapshots" : "frames of a key");
+        const auto sendSnapshot = [&](const TcpConnectionList &connections, int i) {
+            text[0] = QChar(u'A' + i);
+            if (isCameraSnapshot)
+                connections.sendLatestToClients(CameraSnapshotBroadcast(i, picture), camera);
+            else
+                connections.sendLatestToClients(ServerErrorEvent(text), camera);
+        };
+        QList<FramedTestClient *> clients;
+        const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
+        TcpConnection *connection = connections.first();
+        for (int i = 0; i < 3; ++i)
+            sendSnapshot(connections, i);
+        connection->sendToClient(TcpPingResponse(1, 10, 20));
+        connections.sendToClients(ServerErrorEvent(QStringLiteral("event")));
+        connection->sendToClient(TcpPingResponse(2, 10, 20));
+        handlePostedEventsOfSocketWorkerThreads();
 
-    clients.first()->setReading(true);
-    ASSERT_TRUE(clients.first()->waitForPayloads(5));
-    QStringList order;
-    for (const QByteArray &payload : clients.first()->payloads()) {
-        std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
-        if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get()))
-            order.append(QStringLiteral("answer %1").arg(answer->requestId()));
-        else if (const auto *event = dynamic_cast<const ServerErrorEvent *>(message.get()))
-            order.append(event->explanation().size() == text.size() ? QString(event->explanation().at(0))
-                                                                    : event->explanation());
+        clients.first()->setReading(true);
+        ASSERT_TRUE(clients.first()->waitForPayloads(5));
+        QStringList order;
+        for (const QByteArray &payload : clients.first()->payloads()) {
+            std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
+            if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get()))
+                order.append(QStringLiteral("answer %1").arg(answer->requestId()));
+            else if (const auto *snapshot = dynamic_cast<const CameraSnapshotBroadcast *>(message.get()))
+                order.append(QChar(char16_t(u'A' + snapshot->userId())));
+            else if (const auto *event = dynamic_cast<const ServerErrorEvent *>(message.get()))
+                order.append(event->explanation().size() == text.size() ? QString(event->explanation().at(0))
+                                                                        : event->explanation());
+        }
+        EXPECT_EQ(order, QStringList({"A", "answer 1", "C", "event", "answer 2"}));
+        clients.first()->abort();
     }
-    EXPECT_EQ(order, QStringList({"A", "answer 1", "C", "event", "answer 2"}));
 }
 
 // The system keeps little of a connection's output that it has not sent: a client behind on a camera hears its
