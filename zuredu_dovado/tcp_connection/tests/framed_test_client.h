@@ -39,6 +39,8 @@ public:
     // What was written and has not yet gone to the system, plain and encrypted: a sender that keeps it small sends
     // as fast as the peer takes its bytes.
     qint64 bytesToWrite() const { return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite(); }
+    // Bytes come and not yet taken: what a client that does not read holds, up to its read buffer.
+    qint64 bytesWaiting() const { return m_socket->bytesAvailable(); }
 
     // Stops or resumes reading: a client that stops keeps at most a kilobyte, the system's buffers the rest; one
     // that resumes takes what waits and everything that follows.

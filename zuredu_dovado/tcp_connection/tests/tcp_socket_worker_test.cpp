@@ -367,7 +367,10 @@ TEST_F(TcpSocketWorkerTest, ASnapshotReplacedWhileItWaitsIsNeverEncoded)
     QList<FramedTestClient *> clients;
     const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
     const qint64 encodedBefore = SharedOutgoingMessage::totalEncodedBytes();
-    for (int i = 0; i < kSnapshots; ++i) {
+    // The first has begun to go out before the others come.
+    connections.sendLatestToClients(snapshot(0), {51, 7});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clients.first()->bytesWaiting() > 0; }, waitMsec()));
+    for (int i = 1; i < kSnapshots; ++i) {
         connections.sendLatestToClients(snapshot(i), {51, 7});
         handlePostedEventsOfSocketWorkerThreads();
     }
@@ -683,7 +686,10 @@ TEST_F(TcpSocketWorkerTest, ASmallAnswerGoesAheadOfTheWaitingSnapshotsOfAKeyAndO
         QList<FramedTestClient *> clients;
         const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
         TcpConnection *connection = connections.first();
-        for (int i = 0; i < 3; ++i)
+        // The first has begun to go out before the next come: they wait, and the last replaces the one before.
+        sendSnapshot(connections, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clients.first()->bytesWaiting() > 0; }, waitMsec()));
+        for (int i = 1; i < 3; ++i)
             sendSnapshot(connections, i);
         connection->sendToClient(TcpPingResponse(1, 10, 20));
         connections.sendToClients(ServerErrorEvent(QStringLiteral("event")));
