@@ -390,6 +390,41 @@ TEST_F(TcpSocketWorkerTest, ASnapshotReplacedWhileItWaitsIsNeverEncoded)
     expectAllLetGoAfterAborting(clients, heldBefore);
 }
 
+// Snapshots of many cameras wait unencoded behind the one going out; connections that end meanwhile, by their
+// clients or by the server (which writes the last of a connection's output as it closes), let each of them go with
+// the output budget's count of it, encoded or not.
+TEST_F(TcpSocketWorkerTest, SnapshotsWaitingUnencodedGoWithTheirConnection)
+{
+    constexpr int kClients = 3;
+    constexpr int kCameras = 4;
+    constexpr int kRounds = 5;
+    const QByteArray picture(1024 * 1024, 'p');
+    const auto camera = [](int c) { return SocketOutputQueue::LatestKey{51, 7 + c}; };
+    const qint64 frameSize = DataFrame(CameraSnapshotBroadcast(0, picture).toByteArray(false)).toByteArray().size();
+    const qint64 heldBefore = OutputBudget::held();
+    QList<FramedTestClient *> clients;
+    const TcpConnectionList connections = connectClientsThatDoNotRead(kClients, &clients);
+    const qint64 encodedBefore = SharedOutgoingMessage::totalEncodedBytes();
+    connections.sendLatestToClients(CameraSnapshotBroadcast(0, picture), camera(0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(clients.cbegin(), clients.cend(), [](auto *c) { return c->bytesWaiting() > 0; }); },
+        waitMsec()));
+    for (int round = 0; round < kRounds; ++round) {
+        for (int c = 0; c < kCameras; ++c) {
+            if (round > 0 || c > 0)
+                connections.sendLatestToClients(CameraSnapshotBroadcast(c, picture), camera(c));
+        }
+    }
+    handlePostedEventsOfSocketWorkerThreads();
+    // The one going out, its frame shared by the three; the others wait as they came.
+    EXPECT_EQ(SharedOutgoingMessage::totalEncodedBytes() - encodedBefore, frameSize);
+    EXPECT_GE(OutputBudget::held() - heldBefore, kCameras * frameSize);
+
+    clients.at(0)->abort();
+    connections.at(1)->deleteLater();
+    expectAllLetGoAfterAborting(clients, heldBefore);
+}
+
 // Each stream goes out as it is cut: as the connection's first bytes, on which the listener hands the socket over and
 // whose frame's signature may come in pieces, and behind a whole frame on a connection already handed over.
 TEST_F(TcpSocketWorkerTest, FramesAreCutFromAnyStream)
