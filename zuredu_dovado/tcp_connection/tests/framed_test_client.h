@@ -26,6 +26,8 @@ public:
     bool isConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
     // Drops the connection at once, as a client that goes away.
     void abort() { m_socket->abort(); }
+    // Says it will send nothing more (half-closes the connection) and stays, taking what it takes.
+    void shutdownOutput();
 
     void send(const client_server_protocol::NetworkMessage &message, bool allowCompression = false);
     // The framed protocol's signature alone, as the first bytes of the first frame: the listener hands the socket over

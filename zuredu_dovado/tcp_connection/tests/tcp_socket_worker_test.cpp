@@ -700,6 +700,23 @@ TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
     EXPECT_TRUE(talking->isConnected());
 }
 
+// A client that says it will send nothing more and takes none of its output does not keep its connection, though
+// the socket, closing, has output it could wait to write for ever.
+TEST_F(TcpSocketWorkerTest, AClientThatHalfClosesAndReadsNothingIsDropped)
+{
+    TcpSocketWorker::Limits limits;
+    limits.pingTimeoutMsec = waitCeilingMs(2000);
+    TcpSocketWorker::setLimits(limits);
+    QList<FramedTestClient *> clients;
+    const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
+    QPointer<TcpConnection> connection = connections.first();
+    connections.sendToClients(ServerErrorEvent(letters(1024 * 1024)));
+    handlePostedEventsOfSocketWorkerThreads();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clients.first()->bytesWaiting() > 0; }, waitMsec()));
+    clients.first()->shutdownOutput();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connection.isNull() && TcpSocketWorker::liveCount() == 0; }, waitMsec()));
+}
+
 // A small answer goes ahead of the snapshots of a key that wait and have not begun, never ahead of the one going
 // out nor of anything else: a client behind on a camera hears its ping's answer after the snapshot it is being sent,
 // not after the next one too; an event keeps its place behind the snapshots, and the answer after it behind it. The
