@@ -68,7 +68,7 @@ void SocketOutputQueue::append(const QByteArray &frame)
 {
     if (frame.isEmpty())
         return;
-    m_entries.push_back({frame, {}, std::nullopt});
+    m_entries.push_back({frame, {}, std::nullopt, false, frame.size(), {}});
     m_queuedBytes += frame.size();
     OutputBudget::add(frame.size());
     publishPendingBytes();
@@ -89,7 +89,7 @@ void SocketOutputQueue::queueShared(const QByteArray &frame, QSharedPointer<cons
 {
     if (frame.isEmpty())
         return;
-    m_entries.push_back({frame, std::move(owner), latestKey, isBulk});
+    m_entries.push_back({frame, std::move(owner), latestKey, isBulk, frame.size(), {}});
     m_queuedBytes += frame.size();
     if (isBulk)
         m_bulkBytes += frame.size();
@@ -106,14 +106,38 @@ void SocketOutputQueue::appendLatest(const QByteArray &frame, QSharedPointer<con
     if (frame.isEmpty())
         return;
     if (Entry *waiting = m_waitingLatest.value(key)) {
-        m_queuedBytes += frame.size() - waiting->bytes.size();
-        m_waitingLatestBytes += frame.size() - waiting->bytes.size();
+        m_queuedBytes += frame.size() - waiting->size;
+        m_waitingLatestBytes += frame.size() - waiting->size;
         waiting->bytes = frame;
+        waiting->size = frame.size();
+        waiting->make = {};
         waiting->owner = std::move(owner);
         publishPendingBytes();
         return;
     }
     queueShared(frame, std::move(owner), key);
+}
+
+void SocketOutputQueue::appendLatestToMake(qint64 expectedSize, FrameMaker make,
+                                           QSharedPointer<const FrameOwner> owner, const LatestKey &key)
+{
+    expectedSize = std::max<qint64>(expectedSize, 0);
+    if (Entry *waiting = m_waitingLatest.value(key)) {
+        // The one it replaces is let go as it is: never made if it was not.
+        m_queuedBytes += expectedSize - waiting->size;
+        m_waitingLatestBytes += expectedSize - waiting->size;
+        waiting->bytes.clear();
+        waiting->size = expectedSize;
+        waiting->make = std::move(make);
+        waiting->owner = std::move(owner);
+        publishPendingBytes();
+        return;
+    }
+    m_entries.push_back({QByteArray(), std::move(owner), key, false, expectedSize, std::move(make)});
+    m_queuedBytes += expectedSize;
+    m_waitingLatest.insert(key, &m_entries.back());
+    m_waitingLatestBytes += expectedSize;
+    publishPendingBytes();
 }
 
 void SocketOutputQueue::appendAheadOfLatest(const QByteArray &frame, QSharedPointer<const FrameOwner> owner)
@@ -136,7 +160,7 @@ void SocketOutputQueue::appendAheadOfLatest(const QByteArray &frame, QSharedPoin
         stepped.push_back(std::move(back));
         m_entries.pop_back();
     }
-    m_entries.push_back({frame, std::move(owner), std::nullopt});
+    m_entries.push_back({frame, std::move(owner), std::nullopt, false, frame.size(), {}});
     for (auto entry = stepped.rbegin(); entry != stepped.rend(); ++entry) {
         m_entries.push_back(std::move(*entry));
         if (m_entries.back().latestKey)
@@ -153,7 +177,7 @@ void SocketOutputQueue::forgetLatest(const Entry &entry)
     const auto waiting = m_waitingLatest.constFind(*entry.latestKey);
     if (waiting != m_waitingLatest.cend() && waiting.value() == &entry) {
         m_waitingLatest.erase(waiting);
-        m_waitingLatestBytes -= entry.bytes.size();
+        m_waitingLatestBytes -= entry.size;
     }
 }
 
@@ -162,13 +186,24 @@ void SocketOutputQueue::popFront()
     const Entry &front = m_entries.front();
     forgetLatest(front);
     if (front.owner.isNull()) {
-        OutputBudget::release(front.bytes.size() - m_frontOffset);
+        OutputBudget::release(front.size - m_frontOffset);
     }
-    m_queuedBytes -= front.bytes.size() - m_frontOffset;
+    m_queuedBytes -= front.size - m_frontOffset;
     if (front.isBulk)
-        m_bulkBytes -= front.bytes.size() - m_frontOffset;
+        m_bulkBytes -= front.size - m_frontOffset;
     m_frontOffset = 0;
     m_entries.pop_front();
+}
+
+void SocketOutputQueue::makeFront()
+{
+    Entry &front = m_entries.front();
+    // The maker is let go with what it holds before the bytes are counted: only the made frame stays.
+    FrameMaker make = std::move(front.make);
+    front.make = {};
+    front.bytes = make();
+    m_queuedBytes += front.bytes.size() - front.size;
+    front.size = front.bytes.size();
 }
 
 void SocketOutputQueue::clear()
@@ -217,9 +252,17 @@ qint64 SocketOutputQueue::feed(qint64 maxAhead, int maxSlices)
             break;
         qint64 givenNow = 0;
         while (givenNow < room && !m_entries.empty()) {
+            if (m_frontOffset == 0) {
+                forgetLatest(m_entries.front());
+                if (m_entries.front().make) {
+                    makeFront();
+                    if (m_entries.front().bytes.isEmpty()) {
+                        popFront(); // nothing to write in its place
+                        continue;
+                    }
+                }
+            }
             const Entry &front = m_entries.front();
-            if (m_frontOffset == 0)
-                forgetLatest(front);
             const qint64 length = m_pieceEnd != nullptr
                 ? std::clamp<qint64>(m_pieceEnd(front.bytes, m_frontOffset) - m_frontOffset, 1,
                                      front.bytes.size() - m_frontOffset)
@@ -237,7 +280,7 @@ qint64 SocketOutputQueue::feed(qint64 maxAhead, int maxSlices)
             if (front.isBulk)
                 m_bulkBytes -= written;
             m_frontOffset += written;
-            if (m_frontOffset == front.bytes.size()) {
+            if (m_frontOffset == front.size) {
                 m_frontOffset = 0;
                 m_entries.pop_front();
             } else if (written < length) {

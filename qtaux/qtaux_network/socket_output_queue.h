@@ -73,6 +73,14 @@ public:
     // newest frame instead of a queue of old ones, and the queue holds at most two of a key: one going out and one
     // waiting.
     void appendLatest(const QByteArray &frame, QSharedPointer<const FrameOwner> owner, const LatestKey &key);
+    // Makes the bytes of a frame that was queued before it was made: called on the queue's thread when the frame
+    // begins to go into the socket, in the order the frames are written.
+    using FrameMaker = std::function<QByteArray()>;
+    // As appendLatest, for a frame made only when it begins to go out: one that a newer frame of its key replaces
+    // while it waits is never made. Until it is made it counts in the queue's figures by expectedSize, the size its
+    // frame will have; the figures take the made frame's size when it is made. An empty made frame is skipped.
+    void appendLatestToMake(qint64 expectedSize, FrameMaker make, QSharedPointer<const FrameOwner> owner,
+                            const LatestKey &key);
     // As appendShared, for a large frame that goes to many and that none of them asked for (a new picture of a room
     // mate): it counts in bulkBytes while queued, and a small answer may go ahead of it while it waits.
     void appendBulk(const QByteArray &frame, QSharedPointer<const FrameOwner> owner);
@@ -115,6 +123,11 @@ private:
         QSharedPointer<const FrameOwner> owner;
         std::optional<LatestKey> latestKey;
         bool isBulk = false;
+        // What the entry counts in the queue's figures: the bytes' size, or before its frame is made the size it
+        // will have.
+        qint64 size = 0;
+        // Set while the frame is yet to be made (appendLatestToMake).
+        FrameMaker make;
     };
 
     // OutputBudget::Holder.
@@ -129,6 +142,8 @@ private:
     void queueShared(const QByteArray &frame, QSharedPointer<const FrameOwner> owner,
                      const std::optional<LatestKey> &latestKey, bool isBulk = false);
     void popFront();
+    // Makes the front entry's frame as it begins to go out, and counts it by its made size.
+    void makeFront();
     // The entry begins to go out or leaves the queue: no newer frame of its key takes its place any more.
     void forgetLatest(const Entry &entry);
 

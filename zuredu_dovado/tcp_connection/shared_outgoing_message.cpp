@@ -1,6 +1,8 @@
 #include "shared_outgoing_message.h"
 
 #include "append_attachment_chunk_response.h"
+#include "arg_list.h"
+#include "camera_snapshot_broadcast.h"
 #include "data_frame.h"
 #include "network_message.h"
 #include "output_budget.h"
@@ -27,6 +29,15 @@ SharedOutgoingMessage::SharedOutgoingMessage(QSharedPointer<const NetworkMessage
     : m_message(std::move(message))
     , m_latestKey(latestKey)
 {
+    // A camera's snapshot: its type is never compressed, so its frame is the header, the type and the two fields.
+    if (m_latestKey && m_message && !m_message->isNull()
+        && m_message->type() == NetworkMessageType::CameraSnapshotBroadcast) {
+        const auto &snapshot = static_cast<const client_server_protocol::CameraSnapshotBroadcast &>(*m_message);
+        m_expectedFrameSize = DataFrame::HeaderSize + qint64(sizeof(quint16)) + 1 + qint64(sizeof(qint64))
+            + ArgList::byteArrayElementSize(snapshot.cameraSnapshotImageData().size());
+        m_countedBeforeEncoding.store(m_expectedFrameSize, std::memory_order_relaxed);
+        OutputBudget::add(m_expectedFrameSize);
+    }
 }
 
 SharedOutgoingMessage::~SharedOutgoingMessage()
@@ -34,6 +45,7 @@ SharedOutgoingMessage::~SharedOutgoingMessage()
     // The last holder lets go of it after every encoding it asked for.
     for (const Form &form : m_forms)
         OutputBudget::release(form.frame.size());
+    OutputBudget::release(m_countedBeforeEncoding.load(std::memory_order_relaxed));
 }
 
 SharedOutgoingMessage::Form &SharedOutgoingMessage::formFor(bool allowCompression) const
@@ -157,6 +169,7 @@ const QByteArray &SharedOutgoingMessage::frame(bool allowCompression) const
         form.frame = encode(allowCompression);
         addEncodedBytes(form.frame.size());
         OutputBudget::add(form.frame.size());
+        OutputBudget::release(m_countedBeforeEncoding.exchange(0, std::memory_order_relaxed));
     });
     return form.frame;
 }

@@ -43,6 +43,11 @@ public:
     // on the pool under way. One that cannot be encoded gives its failure form's frame (failureFormOf). Any thread.
     const QByteArray &frame(bool allowCompression) const;
     const std::optional<SocketOutputQueue::LatestKey> &latestKey() const { return m_latestKey; }
+    // The size its frame will have, known before it is encoded, for a message that is encoded only when it begins
+    // to go out (a camera's snapshot: one that a newer snapshot replaces while it waits is never encoded); -1 for
+    // the others, whose frames are encoded as they reach a connection. Until its frame exists such a message counts
+    // in the OutputBudget by that size (what it holds is its picture, about as large), then by its frame's.
+    qint64 expectedFrameSize() const { return m_expectedFrameSize; }
     // Whether it answers a request; read once isEncoded says so. Any thread.
     bool isAnswer() const;
     // Whether it is an event that takes a whole picture to many clients, none of which asked for it; read once
@@ -104,6 +109,9 @@ private:
     const std::optional<SocketOutputQueue::LatestKey> m_latestKey;
     // Indexed by allowCompression; a type whose arguments are never compressed has the one form, the first.
     mutable Form m_forms[2];
+    qint64 m_expectedFrameSize = -1;
+    // What it counts in the OutputBudget before its frame exists; let go once when the frame is made.
+    mutable std::atomic<qint64> m_countedBeforeEncoding{0};
     std::atomic<bool> m_isEncoded{true};
 
     static std::atomic<qint64> s_totalEncodedBytes;

@@ -533,8 +533,18 @@ void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoi
 
 void TcpSocketWorker::queueShared(const QSharedPointer<const SharedOutgoingMessage> &message)
 {
+    const bool allowCompression = m_isCompressionAllowed.load(std::memory_order_relaxed);
+    // A camera's snapshot waits as its message and is encoded when it begins to go out: one that a newer snapshot
+    // replaces meanwhile costs no encoding. It counts by the size its frame will have until then.
+    if (const std::optional<SocketOutputQueue::LatestKey> &key = message->latestKey();
+        key && message->expectedFrameSize() >= 0) {
+        m_output.appendLatestToMake(
+            message->expectedFrameSize(), [message, allowCompression] { return message->frame(allowCompression); },
+            message, *key);
+        return;
+    }
     // The frame's bytes are shared, not copied: the message counts them once, and stays while this queue holds them.
-    const QByteArray &frame = message->frame(m_isCompressionAllowed.load(std::memory_order_relaxed));
+    const QByteArray &frame = message->frame(allowCompression);
     // An answer's place given up, or an event that could not be encoded: nothing to write.
     if (frame.isEmpty())
         return;
@@ -575,7 +585,10 @@ void TcpSocketWorker::countHeld(const QSharedPointer<const SharedOutgoingMessage
 {
     if (*countedBytes >= 0 || !message->isEncoded())
         return;
-    *countedBytes = message->frame(m_isCompressionAllowed.load(std::memory_order_relaxed)).size();
+    // A snapshot held aside is not encoded for it: it may be replaced before it goes out.
+    *countedBytes = message->expectedFrameSize() >= 0
+        ? message->expectedFrameSize()
+        : message->frame(m_isCompressionAllowed.load(std::memory_order_relaxed)).size();
     m_heldBytes += *countedBytes;
     --m_uncountedHeld;
 }
@@ -773,6 +786,10 @@ void TcpSocketWorker::flushOutput()
 
 void TcpSocketWorker::onPingTimeout()
 {
+    // Its time-outs fall due in one tick of the thread's timers: one that closed the connection leaves the others
+    // nothing to do, though they fire (a timer stopped by an earlier handler of the tick still fires).
+    if (!isOpen())
+        return;
     // A client that has taken all it could while the rest waits on us is not silent.
     if (isWaitingOnServer())
         m_sinceSignOfLife.start();
@@ -787,6 +804,8 @@ void TcpSocketWorker::onPingTimeout()
 
 void TcpSocketWorker::onStalledOutputTimeout()
 {
+    if (!isOpen())
+        return;
     const qint64 pending = pendingOutBytes();
     if (m_isPausedForBudget) {
         // One paused for the process's bound has had its time to take its output down to the resume mark.
@@ -816,6 +835,8 @@ void TcpSocketWorker::onStalledOutputTimeout()
 
 void TcpSocketWorker::onLoginTimeout()
 {
+    if (!isOpen())
+        return;
     if (m_isLoggedIn.load(std::memory_order_acquire))
         return;
     if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))
@@ -826,6 +847,8 @@ void TcpSocketWorker::onLoginTimeout()
 
 void TcpSocketWorker::onFrameCompletionTimeout()
 {
+    if (!isOpen())
+        return;
     if (isInputPaused() || m_inBuffer.isEmpty())
         return;
     if (PeerLogLimiter::instance().admit(m_peerText, kClosingLines))

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::ServerErrorEvent;
 
@@ -178,4 +180,10 @@ void FramedTestClient::takeFrames()
             break;
         m_payloads.append(frame.data());
     }
+}
+
+void FramedTestClient::shutdownOutput()
+{
+    m_socket->flush();
+    ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
 }

@@ -26,6 +26,8 @@ public:
     bool isConnected() const { return m_socket->state() == QAbstractSocket::ConnectedState; }
     // Drops the connection at once, as a client that goes away.
     void abort() { m_socket->abort(); }
+    // Says it will send nothing more (half-closes the connection) and stays, taking what it takes.
+    void shutdownOutput();
 
     void send(const client_server_protocol::NetworkMessage &message, bool allowCompression = false);
     // The framed protocol's signature alone, as the first bytes of the first frame: the listener hands the socket over
@@ -39,6 +41,8 @@ public:
     // What was written and has not yet gone to the system, plain and encrypted: a sender that keeps it small sends
     // as fast as the peer takes its bytes.
     qint64 bytesToWrite() const { return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite(); }
+    // Bytes come and not yet taken: what a client that does not read holds, up to its read buffer.
+    qint64 bytesWaiting() const { return m_socket->bytesAvailable(); }
 
     // Stops or resumes reading: a client that stops keeps at most a kilobyte, the system's buffers the rest; one
     // that resumes takes what waits and everything that follows.

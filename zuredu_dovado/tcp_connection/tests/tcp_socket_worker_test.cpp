@@ -1,4 +1,5 @@
 #include "append_attachment_chunk_request.h"
+#include "camera_snapshot_broadcast.h"
 #include "commit_gate.h"
 #include "data_frame.h"
 #include "handshake_request.h"
@@ -27,6 +28,7 @@
 #include <zlib.h>
 
 using client_server_protocol::AppendAttachmentChunkRequest;
+using client_server_protocol::CameraSnapshotBroadcast;
 using client_server_protocol::HandshakeRequest;
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::NetworkMessageType;
@@ -346,6 +348,83 @@ TEST_F(TcpSocketWorkerTest, AClientThatIsBehindIsSentOnlyTheNewestMessageOfAKey)
     expectAllLetGoAfterAborting(clients, heldBefore);
 }
 
+// A camera's snapshot is encoded only when it begins to go out: one that a newer snapshot of its camera replaces while
+// it waits is never encoded, so a client that takes none of them costs its thread one encoding, not one a snapshot.
+// Once it reads, it gets the one that had begun and the newest, byte for byte as they were sent.
+TEST_F(TcpSocketWorkerTest, ASnapshotReplacedWhileItWaitsIsNeverEncoded)
+{
+    constexpr int kSnapshots = 20;
+    QByteArray picture(1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = char(i * 7919 % 251);
+    const auto snapshot = [&](int i) { return CameraSnapshotBroadcast(i, picture); };
+    const qint64 frameSize = DataFrame(snapshot(0).toByteArray(false)).toByteArray().size();
+    // Until it is encoded a snapshot counts by the size its frame will have.
+    EXPECT_EQ(SharedOutgoingMessage(QSharedPointer<const NetworkMessage>(snapshot(0).clone()), {{51, 7}})
+                  .expectedFrameSize(),
+              frameSize);
+    const qint64 heldBefore = OutputBudget::held();
+    QList<FramedTestClient *> clients;
+    const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
+    const qint64 encodedBefore = SharedOutgoingMessage::totalEncodedBytes();
+    // The first has begun to go out before the others come.
+    connections.sendLatestToClients(snapshot(0), {51, 7});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clients.first()->bytesWaiting() > 0; }, waitMsec()));
+    for (int i = 1; i < kSnapshots; ++i) {
+        connections.sendLatestToClients(snapshot(i), {51, 7});
+        handlePostedEventsOfSocketWorkerThreads();
+    }
+    // The first one has begun to go out; the one waiting behind it is not encoded until it begins too.
+    EXPECT_EQ(SharedOutgoingMessage::totalEncodedBytes() - encodedBefore, frameSize);
+
+    connections.sendToClients(ServerErrorEvent(QStringLiteral("end")));
+    handlePostedEventsOfSocketWorkerThreads();
+    clients.first()->setReading(true);
+    ASSERT_TRUE(clients.first()->waitForPayloads(3));
+    ASSERT_EQ(clients.first()->payloads().size(), 3);
+    EXPECT_EQ(clients.first()->payloads().at(0), snapshot(0).toByteArray(false));
+    EXPECT_EQ(clients.first()->payloads().at(1), snapshot(kSnapshots - 1).toByteArray(false));
+    EXPECT_EQ(clients.first()->explanationAt(2), QStringLiteral("end"));
+    EXPECT_EQ(SharedOutgoingMessage::totalEncodedBytes() - encodedBefore,
+              2 * frameSize + frame(QStringLiteral("end")).size());
+    expectAllLetGoAfterAborting(clients, heldBefore);
+}
+
+// Snapshots of many cameras wait unencoded behind the one going out; connections that end meanwhile, by their
+// clients or by the server (which writes the last of a connection's output as it closes), let each of them go with
+// the output budget's count of it, encoded or not.
+TEST_F(TcpSocketWorkerTest, SnapshotsWaitingUnencodedGoWithTheirConnection)
+{
+    constexpr int kClients = 3;
+    constexpr int kCameras = 4;
+    constexpr int kRounds = 5;
+    const QByteArray picture(1024 * 1024, 'p');
+    const auto camera = [](int c) { return SocketOutputQueue::LatestKey{51, 7 + c}; };
+    const qint64 frameSize = DataFrame(CameraSnapshotBroadcast(0, picture).toByteArray(false)).toByteArray().size();
+    const qint64 heldBefore = OutputBudget::held();
+    QList<FramedTestClient *> clients;
+    const TcpConnectionList connections = connectClientsThatDoNotRead(kClients, &clients);
+    const qint64 encodedBefore = SharedOutgoingMessage::totalEncodedBytes();
+    connections.sendLatestToClients(CameraSnapshotBroadcast(0, picture), camera(0));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(clients.cbegin(), clients.cend(), [](auto *c) { return c->bytesWaiting() > 0; }); },
+        waitMsec()));
+    for (int round = 0; round < kRounds; ++round) {
+        for (int c = 0; c < kCameras; ++c) {
+            if (round > 0 || c > 0)
+                connections.sendLatestToClients(CameraSnapshotBroadcast(c, picture), camera(c));
+        }
+    }
+    handlePostedEventsOfSocketWorkerThreads();
+    // The one going out, its frame shared by the three; the others wait as they came.
+    EXPECT_EQ(SharedOutgoingMessage::totalEncodedBytes() - encodedBefore, frameSize);
+    EXPECT_GE(OutputBudget::held() - heldBefore, kCameras * frameSize);
+
+    clients.at(0)->abort();
+    connections.at(1)->deleteLater();
+    expectAllLetGoAfterAborting(clients, heldBefore);
+}
+
 // Each stream goes out as it is cut: as the connection's first bytes, on which the listener hands the socket over and
 // whose frame's signature may come in pieces, and behind a whole frame on a connection already handed over.
 TEST_F(TcpSocketWorkerTest, FramesAreCutFromAnyStream)
@@ -621,43 +700,70 @@ TEST_F(TcpSocketWorkerTest, SilentClientIsDroppedAfterThePingTimeout)
     EXPECT_TRUE(talking->isConnected());
 }
 
+// A client that says it will send nothing more and takes none of its output does not keep its connection, though
+// the socket, closing, has output it could wait to write for ever.
+TEST_F(TcpSocketWorkerTest, AClientThatHalfClosesAndReadsNothingIsDropped)
+{
+    TcpSocketWorker::Limits limits;
+    limits.pingTimeoutMsec = waitCeilingMs(2000);
+    TcpSocketWorker::setLimits(limits);
+    QList<FramedTestClient *> clients;
+    const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
+    QPointer<TcpConnection> connection = connections.first();
+    connections.sendToClients(ServerErrorEvent(letters(1024 * 1024)));
+    handlePostedEventsOfSocketWorkerThreads();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clients.first()->bytesWaiting() > 0; }, waitMsec()));
+    clients.first()->shutdownOutput();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connection.isNull() && TcpSocketWorker::liveCount() == 0; }, waitMsec()));
+}
+
 // A small answer goes ahead of the snapshots of a key that wait and have not begun, never ahead of the one going
 // out nor of anything else: a client behind on a camera hears its ping's answer after the snapshot it is being sent,
-// not after the next one too; an event keeps its place behind the snapshots, and the answer after it behind it.
+// not after the next one too; an event keeps its place behind the snapshots, and the answer after it behind it. The
+// same for frames of a key encoded as they come and for a camera's snapshots, which wait unencoded.
 TEST_F(TcpSocketWorkerTest, ASmallAnswerGoesAheadOfTheWaitingSnapshotsOfAKeyAndOfNothingElse)
 {
     const SocketOutputQueue::LatestKey camera{51, 7};
     QString text = letters(1024 * 1024);
-    const auto snapshot = [&](int i) {
-        text[0] = QChar(u'A' + i);
-        return ServerErrorEvent(text);
-    };
-    QList<FramedTestClient *> clients;
-    const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
-    TcpConnection *connection = connections.first();
-    // The first is going out before the others come; they wait behind it, the newest in the place of the older.
-    for (int i = 0; i < 3; ++i) {
-        connections.sendLatestToClients(snapshot(i), camera);
-        if (i == 0)
-            handlePostedEventsOfSocketWorkerThreads();
-    }
-    connection->sendToClient(TcpPingResponse(1, 10, 20));
-    connections.sendToClients(ServerErrorEvent(QStringLiteral("event")));
-    connection->sendToClient(TcpPingResponse(2, 10, 20));
-    handlePostedEventsOfSocketWorkerThreads();
+    const QByteArray picture = text.toLatin1();
+    for (const bool isCameraSnapshot : {false, true}) {
+        SCOPED_TRACE(isCameraSnapshot ? "camera snapshots" : "frames of a key");
+        const auto sendSnapshot = [&](const TcpConnectionList &connections, int i) {
+            text[0] = QChar(u'A' + i);
+            if (isCameraSnapshot)
+                connections.sendLatestToClients(CameraSnapshotBroadcast(i, picture), camera);
+            else
+                connections.sendLatestToClients(ServerErrorEvent(text), camera);
+        };
+        QList<FramedTestClient *> clients;
+        const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
+        TcpConnection *connection = connections.first();
+        // The first has begun to go out before the next come: they wait, and the last replaces the one before.
+        sendSnapshot(connections, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clients.first()->bytesWaiting() > 0; }, waitMsec()));
+        for (int i = 1; i < 3; ++i)
+            sendSnapshot(connections, i);
+        connection->sendToClient(TcpPingResponse(1, 10, 20));
+        connections.sendToClients(ServerErrorEvent(QStringLiteral("event")));
+        connection->sendToClient(TcpPingResponse(2, 10, 20));
+        handlePostedEventsOfSocketWorkerThreads();
 
-    clients.first()->setReading(true);
-    ASSERT_TRUE(clients.first()->waitForPayloads(5));
-    QStringList order;
-    for (const QByteArray &payload : clients.first()->payloads()) {
-        std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
-        if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get()))
-            order.append(QStringLiteral("answer %1").arg(answer->requestId()));
-        else if (const auto *event = dynamic_cast<const ServerErrorEvent *>(message.get()))
-            order.append(event->explanation().size() == text.size() ? QString(event->explanation().at(0))
-                                                                    : event->explanation());
+        clients.first()->setReading(true);
+        ASSERT_TRUE(clients.first()->waitForPayloads(5));
+        QStringList order;
+        for (const QByteArray &payload : clients.first()->payloads()) {
+            std::unique_ptr<NetworkMessage> message(NetworkMessage::createFromByteArray(payload));
+            if (const auto *answer = dynamic_cast<const TcpPingResponse *>(message.get()))
+                order.append(QStringLiteral("answer %1").arg(answer->requestId()));
+            else if (const auto *snapshot = dynamic_cast<const CameraSnapshotBroadcast *>(message.get()))
+                order.append(QChar(char16_t(u'A' + snapshot->userId())));
+            else if (const auto *event = dynamic_cast<const ServerErrorEvent *>(message.get()))
+                order.append(event->explanation().size() == text.size() ? QString(event->explanation().at(0))
+                                                                        : event->explanation());
+        }
+        EXPECT_EQ(order, QStringList({"A", "answer 1", "C", "event", "answer 2"}));
+        clients.first()->abort();
     }
-    EXPECT_EQ(order, QStringList({"A", "answer 1", "C", "event", "answer 2"}));
 }
 
 // The system keeps little of a connection's output that it has not sent: a client behind on a camera hears its
