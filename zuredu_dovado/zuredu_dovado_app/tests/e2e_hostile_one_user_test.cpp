@@ -75,7 +75,12 @@ class E2eHostileOneUserTest : public E2eTeamFixture, public ::testing::WithParam
 // flood (it ran 9.5 s) and the bystanders' p99 was 4.1 and 5.1 s against 54 ms before it. And a connections' thread
 // decoded each list at its cap, and encoded each answer naming 10,000 users, itself, tens of milliseconds each
 // under the sanitizer, while its other connections waited: with the pool at its lower weight, the bundles' flood
-// still held the bystanders' p99 at 3.2 s at a load of 46. Both are on pools now.
+// still held the bystanders' p99 at 3.2 s at a load of 46. Both are on pools now. On their own way, at loads of 29
+// to 65 in the AddressSanitizer build: users' lists 49 to 241 ms (17 to 88 before), thumbnails 74 to 207 ms (12 to
+// 25), where the wall p99 was 0.2 to 1 s; with a 250 ms sleep put on the main thread for each of his requests, 75
+// and 78 s. The bundles still miss it there at loads of 45 to 65: 255 to 331 ms (17 to 66 before; 86 to 100 ms at a
+// load of 30, wall 1.2 to 4.7 s), where each of the 400 requests of 10,000 rooms ran about 28 ms on the main thread
+// and 42 ms on the connections' threads, one of which also carries the bystander's connection.
 TEST_P(E2eHostileOneUserTest, OneUsersRequestsInFlightHoldNobodyElse)
 {
     const FloodCase &flood = GetParam();
@@ -154,7 +159,8 @@ class E2eHostileLongBodiesTest : public E2eTeamFixture
 // machine's load, whatever the server does: while a body's parsed object was still let go on the main thread and its
 // buffer copied each time it doubled, 0.7 to 2.0 s at a load of 21 to 37 on 8 cores (0.2 to 0.5 s in the quieter
 // runs), where the slowest ping's 428 ms were 105 ms of the main thread's run and 247 ms of its wait for a core; 0.2
-// to 0.6 s at a load of 41 to 45 as they are parsed now.
+// to 3.3 s at loads of 29 to 65 as they are parsed now, 43 to 135 ms on the pings' own way (11 to 108 ms before the
+// bodies). With the bodies parsed on the main thread again, 3.6 and 3.9 s on their own way.
 TEST_F(E2eHostileLongBodiesTest, LongJsonBodiesOfOneUserHoldNobodyElse)
 {
     using e2e_raw_https::Answer;
