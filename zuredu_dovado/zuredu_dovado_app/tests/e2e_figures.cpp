@@ -321,9 +321,9 @@ qint64 bystanderRuleMsec()
     return kRuleMsec * kBuildFactor;
 }
 
-::testing::AssertionResult withinTheRule(const PingFigures &before, const PingFigures &during)
+::testing::AssertionResult withinTheRule(const PingFigures &before, const PingFigures &during, int rules)
 {
-    const qint64 allowedMsec = bystanderRuleMsec();
+    const qint64 allowedMsec = bystanderRuleMsec() * std::max(1, rules);
     const bool held =
         before.ownP99Msec >= 0 && during.ownP99Msec >= 0 && during.ownP99Msec <= before.ownP99Msec + allowedMsec;
     std::ostringstream text;

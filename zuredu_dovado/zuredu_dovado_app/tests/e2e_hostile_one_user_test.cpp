@@ -136,10 +136,13 @@ TEST_P(E2eHostileOneUserTest, OneUsersRequestsInFlightHoldNobodyElse)
         EXPECT_TRUE(connection->isConnected());
     EXPECT_TRUE(figures.aliceAllAnswered);
     EXPECT_TRUE(figures.adminAllAnswered);
-    // On their own way, against a bound that the test time factor stretches: the bundles' flood still misses the
-    // rule's own bound in the sanitizer build on a busy machine (above).
-    EXPECT_TRUE(latencyHeld(figures.aliceBefore.ownP99Msec, figures.aliceDuring.ownP99Msec, {100}));
-    EXPECT_TRUE(latencyHeld(figures.adminBefore.ownP99Msec, figures.adminDuring.ownP99Msec, {100}));
+    // On their own way, within twice the rule's 100 ms over their quiet figure (stretched by the sanitizer build's
+    // slowdown, never by the load): the bundles' flood still misses the rule itself in the sanitizer builds on a busy
+    // machine (above). A bound that the test time factor stretched let a server through that slept 200 ms on its main
+    // thread for one users' list request in 20: 496 and 457 ms against 7 before, under the 600 ms it allowed at a
+    // factor of 6 (and a two-core machine's factor is 8 or more).
+    EXPECT_TRUE(withinTheRule(figures.aliceBefore, figures.aliceDuring, 2));
+    EXPECT_TRUE(withinTheRule(figures.adminBefore, figures.adminDuring, 2));
     EXPECT_LT(figures.rssAfterKib - figures.rssBeforeKib, kRssGrowthBoundKib);
 }
 
