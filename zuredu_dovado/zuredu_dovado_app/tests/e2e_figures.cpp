@@ -3,6 +3,7 @@
 #include "e2e_client.h"
 #include "process_helpers.h"
 #include "test_timing.h"
+#include "tsan_annotations.h"
 
 #include "tcp_ping_request.h"
 #include "tcp_ping_response.h"
@@ -299,6 +300,36 @@ qint64 boundMsec(qint64 quickMachineMsec)
          << " ms before it: allowed " << allowed << " ms (the larger of " << bound.ratio << " times before and "
          << bound.quickMachineMsec << " ms times the time factor " << testTimeFactor() << ", at most "
          << bound.ceilingMsec << " ms)";
+    std::cout << "[figures] " << text.str() << (held ? "" : ": NOT HELD") << std::endl;
+    return (held ? ::testing::AssertionSuccess() : ::testing::AssertionFailure()) << text.str();
+}
+
+qint64 bystanderRuleMsec()
+{
+    constexpr qint64 kRuleMsec = 100;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 kBuildFactor = 2;
+#elif defined(__has_feature)
+#    if __has_feature(address_sanitizer)
+    constexpr qint64 kBuildFactor = 2;
+#    else
+    constexpr qint64 kBuildFactor = TsanAnnotations::kEnabled ? 4 : 1;
+#    endif
+#else
+    constexpr qint64 kBuildFactor = TsanAnnotations::kEnabled ? 4 : 1;
+#endif
+    return kRuleMsec * kBuildFactor;
+}
+
+::testing::AssertionResult withinTheRule(const PingFigures &before, const PingFigures &during, int rules)
+{
+    const qint64 allowedMsec = bystanderRuleMsec() * std::max(1, rules);
+    const bool held =
+        before.ownP99Msec >= 0 && during.ownP99Msec >= 0 && during.ownP99Msec <= before.ownP99Msec + allowedMsec;
+    std::ostringstream text;
+    text << "the bystander's p99 on the ping's own way " << during.ownP99Msec << " ms during the attack, "
+         << before.ownP99Msec << " ms before it: allowed " << allowedMsec << " ms more (wall p99 "
+         << during.p99Msec << " ms, " << before.p99Msec << " ms before)";
     std::cout << "[figures] " << text.str() << (held ? "" : ": NOT HELD") << std::endl;
     return (held ? ::testing::AssertionSuccess() : ::testing::AssertionFailure()) << text.str();
 }

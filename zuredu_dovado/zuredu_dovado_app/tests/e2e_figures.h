@@ -1,10 +1,11 @@
 #pragma once
 
 // The figures a hostile end-to-end case measures while one peer misbehaves: the round trips of another user's pings
-// and the growth of the server's resident memory. A case asserts them against bounds written for a quick machine and
-// stretched by the test time factor (boundMsec), as every wait's ceiling is; the others' latency also against what
-// the same bystanders measured before the attack (latencyHeld), since the machine's load may change while the tests
-// run.
+// and the growth of the server's resident memory. A case holds the others' round trips to the rule (withinTheRule):
+// within 100 ms of their own before the attack, both taken on the ping's own way, apart from the machine's other
+// work. Older cases assert wall figures against bounds written for a quick machine and stretched by the test time
+// factor (boundMsec), as every wait's ceiling is, or against what the same bystanders measured before the attack
+// (latencyHeld), since the machine's load may change while the tests run.
 
 #include <QList>
 #include <QMutex>
@@ -128,6 +129,19 @@ struct LatencyBound {
     int ratio = 10;
     qint64 ceilingMsec = 30000;
 };
+
+// The rule a bystander is held to while one user (or one address) keeps as many requests in flight as the server
+// lets it: its round trip within 100 ms of its own without him, in the release build. Both figures are the round
+// trips on the ping's own way (PingFigures::ownP99Msec, from a PingerThread given the server's process id), so that
+// the machine's other work counts in neither, and the bound follows no load: what is left of a round trip once the
+// waits for a processor are out is the server's doing, however busy the machine is. Only the build stretches it, as
+// the server's own code runs slower under a sanitizer: by the factors scripts/test gives those builds for it (2 with
+// AddressSanitizer, 4 with ThreadSanitizer), before the load's.
+qint64 bystanderRuleMsec();
+// Whether during's own p99 stays within the rule of before's (or `rules` times the rule's allowance, for a case the
+// server does not meet it in yet), with the figures in the message either way; a figure not measured (-1: no answer,
+// or no server process id) fails.
+::testing::AssertionResult withinTheRule(const PingFigures &before, const PingFigures &during, int rules = 1);
 
 // "Baseline then attack": whether duringP99Msec holds against beforeP99Msec by the bound, with the figures and the
 // bound in the message either way. A figure of -1 (no answer) fails.

@@ -59,6 +59,35 @@ TEST(E2eFiguresTest, APingIsTakenLessOnlyTheWaitsOfTheThreadItWasWith)
         EXPECT_EQ(pingRunQueueWaitUsec(c.sent, c.before, c.after, c.answered), c.waitedUsec) << c.name;
 }
 
+// The rule's allowance over the quiet figure, in the build's own time and never the load's; a figure not measured
+// fails either way.
+TEST(E2eFiguresTest, ABystandersOwnFigureIsHeldWithinTheRuleOfItsQuietOne)
+{
+    const qint64 rule = bystanderRuleMsec();
+    ASSERT_GE(rule, 100);
+    const auto own = [](qint64 msec) {
+        PingFigures figures;
+        figures.ownP99Msec = msec;
+        return figures;
+    };
+    struct Case {
+        const char *name;
+        qint64 beforeMsec, duringMsec;
+        int rules;
+        bool held;
+    };
+    const Case cases[] = {
+        {"at the bound", 20, 20 + rule, 1, true},
+        {"over it", 20, 21 + rule, 1, false},
+        {"twice the rule", 20, 20 + 2 * rule, 2, true},
+        {"over twice the rule", 20, 21 + 2 * rule, 2, false},
+        {"no figure before", -1, 10, 1, false},
+        {"no figure during", 20, -1, 2, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(bool(withinTheRule(own(c.beforeMsec), own(c.duringMsec), c.rules)), c.held) << c.name;
+}
+
 TEST(E2eFiguresTest, AThreadsRunQueueWaitIsReadWhileItRunsAndNotAfterItEnded)
 {
     if (!QFile::exists(QStringLiteral("/proc/self/task/%1/schedstat").arg(gettid())))

@@ -79,6 +79,17 @@ QByteArray noisyPng(int side, qsizetype size)
     return png;
 }
 
+// The processor time so far of the server's threads other than those a bystander's ping passes (its main thread and
+// the connections' threads), the ended ones too: the pools' work, which pings never reach, so that however long
+// the pingers ping meanwhile, what this counts is pictures read and made.
+qint64 offThePingsWayCpuUsecOf(qint64 serverId)
+{
+    qint64 usec = processCpuUsecOf(serverId) - mainThreadCpuUsecOf(serverId);
+    for (const qint64 workerId : threadIdsOf(serverId, QStringLiteral("TcpSocketWorker")))
+        usec -= threadCpuUsecOf(serverId, workerId);
+    return usec;
+}
+
 class E2eHostileThumbnailsTest : public E2eTeamFixture
 {
 protected:
@@ -151,12 +162,12 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
         ASSERT_EQ(stored, QString()) << stored.toStdString();
     }
     // Another user's thumbnail alone, made from its picture: the baseline of the one asked for under the flood, in
-    // time and in the server's processor time; and one making of the flood's picture, for a user of its own.
+    // time and in the pools' processor time; and one making of the flood's picture, for a user of its own.
     const qint64 serverId = server().processId();
-    qint64 cpuBefore = processCpuUsecOf(serverId);
+    qint64 cpuBefore = offThePingsWayCpuUsecOf(serverId);
     const qint64 aloneMsec = thumbnailMsec(*m_alice, adminId);
     ASSERT_GT(aloneMsec, -1);
-    const qint64 aloneCpuUsec = processCpuUsecOf(serverId) - cpuBefore;
+    const qint64 aloneCpuUsec = offThePingsWayCpuUsecOf(serverId) - cpuBefore;
     const auto carol = m_admin->call<CreateUserResponse>(CreateUserRequest(
         m_admin->nextRequestId(), QStringLiteral("carol"), QStringLiteral("a-Secret-1"), UserProperties()));
     ASSERT_TRUE(carol);
@@ -165,9 +176,9 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
     const QString carolStored = m_admin->refusalOf(
         SetUserPictureRequest(m_admin->nextRequestId(), carolId, largest, UserPictureProperties()), 120000);
     ASSERT_EQ(carolStored, QString()) << carolStored.toStdString();
-    cpuBefore = processCpuUsecOf(serverId);
+    cpuBefore = offThePingsWayCpuUsecOf(serverId);
     ASSERT_GT(thumbnailMsec(*m_alice, carolId), -1);
-    const qint64 floodPictureCpuUsec = processCpuUsecOf(serverId) - cpuBefore;
+    const qint64 floodPictureCpuUsec = offThePingsWayCpuUsecOf(serverId) - cpuBefore;
 
     std::vector<std::unique_ptr<E2eClient>> bobs;
     for (int i = 0; i < kConnections; ++i)
@@ -181,14 +192,6 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
     qint64 rssPeak = rssBefore;
     int answered = 0;
     const BystanderFigures figures = whileBystandersPing([&] {
-        // The bystanders ping at a fixed pace, however long the other user's thumbnail takes: what the server does
-        // for them meanwhile is its processor time a millisecond while they ping alone, just before the flood.
-        QElapsedTimer pingsAlone;
-        pingsAlone.start();
-        const qint64 pingsCpuBefore = processCpuUsecOf(serverId);
-        E2eClient::waitFor([] { return false; }, 1000);
-        const double pingsUsecPerMsec =
-            double(processCpuUsecOf(serverId) - pingsCpuBefore) / double(std::max<qint64>(1, pingsAlone.elapsed()));
         for (const auto &bob : bobs) {
             QByteArray frames;
             for (int i = 0; i < kRequestsEach; ++i)
@@ -197,9 +200,9 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
                               .toByteArray();
             bob->sendRaw(frames);
         }
-        const qint64 othersCpuBefore = processCpuUsecOf(serverId);
+        const qint64 othersCpuBefore = offThePingsWayCpuUsecOf(serverId);
         othersMsec = thumbnailMsec(*m_alice, aliceId);
-        othersCpuUsec = processCpuUsecOf(serverId) - othersCpuBefore - qint64(pingsUsecPerMsec * double(othersMsec));
+        othersCpuUsec = offThePingsWayCpuUsecOf(serverId) - othersCpuBefore;
         E2eClient::waitFor(
             [&] {
                 rssPeak = std::max(rssPeak, serverRssKib());
@@ -216,29 +219,28 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
     figures.print("before the flood", "during 80 thumbnails of one 8 MB picture in flight");
     std::cout << "another user's thumbnail alone " << aloneMsec << " ms, under the flood " << othersMsec
               << " ms; server memory +" << (rssPeak - rssBefore) / 1024 << " MiB" << std::endl;
-    std::cout << "[figures] the server's processor time for another user's thumbnail: alone " << aloneCpuUsec / 1000
+    std::cout << "[figures] the pools' processor time for another user's thumbnail: alone " << aloneCpuUsec / 1000
               << " ms, under the flood " << othersCpuUsec / 1000 << " ms; one making of the flood's picture "
               << floodPictureCpuUsec / 1000 << " ms" << std::endl;
 
     EXPECT_EQ(answered, kConnections * kRequestsEach);
     EXPECT_TRUE(figures.aliceAllAnswered);
     EXPECT_TRUE(figures.adminAllAnswered);
-    // The pings' own share, less the waits for a processor of the threads on their way (pingRunQueueWaitUsec): on a
+    // The pings' own share, less the waits for a processor of the threads on their way (withinTheRule): on a
     // machine busy with other work every thread of the flood's server and the pinger's wait their turn on its cores,
     // which stretched the bystanders' round trips past their bound at a load of 40 and more (p99 453 and 719 ms
     // against 700 allowed at a load of 42; 17 and 24 ms less the waits) though the server held them for little of
     // it. What is left is the server's: its threads' work, and the waits of a thread while the ping was elsewhere.
-    EXPECT_TRUE(latencyHeld(figures.aliceBefore.ownP99Msec, figures.aliceDuring.ownP99Msec, {100}));
-    EXPECT_TRUE(latencyHeld(figures.adminBefore.ownP99Msec, figures.adminDuring.ownP99Msec, {100}));
-    // Behind one decoding of the flood's picture at most, never behind the flood's requests. Counted in the server's
-    // processor time, so that other work on the machine, which stretches the wall time of both, does not count:
-    // what the server did while the other user waited is his own thumbnail and one making of the flood's picture,
-    // with the flood's requests read beside them. The bystanders' pings, which the same machine's load stretches
-    // over more of the server's time, are taken out at their rate before the flood (at a load of 40, 2,720 ms
-    // against a bound of 2,680 with them in).
+    EXPECT_TRUE(withinTheRule(figures.aliceBefore, figures.aliceDuring));
+    EXPECT_TRUE(withinTheRule(figures.adminBefore, figures.adminDuring));
+    // Behind one making of the flood's picture at most, never behind the flood's requests. Counted in the processor
+    // time of the threads that read and make pictures, which neither the machine's other work (it stretches the
+    // wall time, not the work) nor the bystanders' pings (they never reach those threads) add to: while the other
+    // user waited they made his own thumbnail and at most one of the flood's picture, and half a making more is the
+    // margin, so that a second making of the flood's picture fails it however long the wait lasted.
     EXPECT_GT(othersMsec, -1);
-    EXPECT_LT(othersCpuUsec, aloneCpuUsec + floodPictureCpuUsec + boundMsec(100) * 1000)
-        << "the other user's thumbnail took the server's processor " << othersCpuUsec / 1000 << " ms";
+    EXPECT_LT(othersCpuUsec, aloneCpuUsec + floodPictureCpuUsec + floodPictureCpuUsec / 2)
+        << "the other user's thumbnail took the pools' processor " << othersCpuUsec / 1000 << " ms";
     // The picture read once and decoded once (64 MB of pixels), not once a request.
     EXPECT_LT(rssPeak - rssBefore, 200 * 1024);
 }
