@@ -192,11 +192,6 @@ TEST_F(E2eHostileThumbnailsTest, RequestsInFlightForOnePictureShareItsReadingAnd
     qint64 rssPeak = rssBefore;
     int answered = 0;
     const BystanderFigures figures = whileBystandersPing([&] {
-        // The flood comes a second after the bystanders' quiet figures are taken, as it did while their pings' rate
-        // was measured here. Begun at once, three seconds after the bystanders' pinging connections logged in, one
-        // bystander's pings waited 0.7 to 2 s in 2 of 5 runs of the release build at a load of 7 to 10 (0 of 6 with
-        // the second; 0 of 8 without it at a load of 3); why is not yet found.
-        E2eClient::waitFor([] { return false; }, 1000);
         for (const auto &bob : bobs) {
             QByteArray frames;
             for (int i = 0; i < kRequestsEach; ++i)
