@@ -35,6 +35,8 @@ void RequestHandler::initialize(qint64 userId, ZureduDovado *server, const QByte
     m_server = server;
     m_connectionId = connectionId;
     m_userSessionId = userSessionId;
+    m_credential.userId = userId;
+    m_credential.userSessionId = userSessionId;
 }
 
 void RequestHandler::setRequest(const client_server_protocol::Request &request)
@@ -97,6 +99,11 @@ client_server_protocol::Response *RequestHandler::failureResponse(
     const QSharedPointer<client_server_protocol::Response> form =
         client_server_protocol::Response::createFailureResponse(m_requestType, m_requestId, failure);
     return form ? static_cast<client_server_protocol::Response *>(form->clone()) : nullptr;
+}
+
+bool RequestHandler::requesterStandsNow() const
+{
+    return m_credential.standsNow(m_server);
 }
 
 TcpConnection *RequestHandler::connection() const

@@ -2,6 +2,7 @@
 
 #include "failure_answerer.h"
 #include "network_message_type.h"
+#include "requester_credential.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -42,6 +43,14 @@ public:
 
     // For the web API, where no connection tells it: the address the request came from.
     void setPeerAddress(const QHostAddress &address) { m_peerAddress = address; }
+    // What the requester presented at arrival. initialize fills in the account and the session; the web API adds
+    // the Basic credentials or the access token its caller came with.
+    void setRequesterCredential(const RequesterCredential &credential) { m_credential = credential; }
+    const RequesterCredential &requesterCredential() const { return m_credential; }
+    // The rule every step of a request obeys: a step that reads, answers, sends or writes for the requester after
+    // any wait (its turn, a pool result, a throttle's retry, a held answer) asks this first, and answers a requester
+    // who no longer stands as if his request had arrived now. Nothing decided at arrival is carried past a wait.
+    bool requesterStandsNow() const;
 
     virtual void startAndDeleteLater();
     // startAndDeleteLater, with a failure of the database answered as the request's failure.
@@ -110,6 +119,7 @@ private:
     void answerFailure();
 
     QHostAddress m_peerAddress;
+    RequesterCredential m_credential;
     std::unique_ptr<AnswerPlace> m_answerPlace;
     client_server_protocol::NetworkMessageType m_requestType;
     quint32 m_requestId = 0;
