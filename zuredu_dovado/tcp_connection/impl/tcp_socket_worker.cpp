@@ -3,6 +3,8 @@
 #include "shared_message_batch.h"
 #include "tcp_socket_worker_thread.h"
 
+#include "append_attachment_chunk_request.h"
+#include "arg_list.h"
 #include "data_frame.h"
 #include "green_timer.h"
 #include "handshake_request.h"
@@ -26,6 +28,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 
 #include <netinet/in.h>
 #include <linux/sockios.h>
@@ -77,13 +80,46 @@ bool isPageRequest(const NetworkMessage &message)
     }
 }
 
-// Whether decoding the payload only copies its bytes: an upload's chunk, not compressed. It is decoded at once
-// whatever its length, so that an upload, chunk after chunk, never waits for the decoding pool.
+// Whether decoding the payload only copies its bytes: an upload's chunk, not compressed, whose arguments are the
+// chunk's own and nothing else. It is decoded at once whatever its length, so that an upload, chunk after chunk,
+// never waits for the decoding pool; a payload that only begins like one (a chunk's type ahead of a million small
+// elements) is no chunk, and is decoded as long work.
 bool isDecodedByACopy(const QByteArray &payload)
 {
-    return payload.size() >= 2
-        && qFromLittleEndian<quint16>(payload.constData()) == NetworkMessageType::AppendAttachmentChunkRequest;
+    constexpr qsizetype kTypeSize = 2;
+    // The chunk's arguments, as its own class writes them.
+    static const qsizetype kChunkArguments = [] {
+        const QByteArray empty =
+            client_server_protocol::AppendAttachmentChunkRequest(0, 0, 0, QByteArray()).toByteArray(false);
+        return ArgList::elementCount(QByteArrayView(empty).sliced(kTypeSize));
+    }();
+    if (payload.size() < kTypeSize
+        || qFromLittleEndian<quint16>(payload.constData()) != NetworkMessageType::AppendAttachmentChunkRequest)
+        return false;
+    ArgList arguments;
+    return ArgList::fromByteArray(
+               QByteArray::fromRawData(payload.constData() + kTypeSize, payload.size() - kTypeSize), &arguments,
+               kChunkArguments)
+        && arguments.size() == kChunkArguments;
 }
+
+bool isCompressed(const QByteArray &payload)
+{
+    return payload.size() >= 2
+        && qFromLittleEndian<quint16>(payload.constData()) == NetworkMessageType::NetworkMessageWithCompressedArgsDataMark;
+}
+
+// What a compressed payload's arguments inflate to, as their form declares it (the mark, the type, then the length
+// big-endian); 0 when the payload is too short to say.
+qsizetype declaredInflatedSize(const QByteArray &payload)
+{
+    constexpr qsizetype kLengthAt = 4;
+    if (payload.size() < kLengthAt + 4)
+        return 0;
+    return qsizetype(qFromBigEndian<quint32>(payload.constData() + kLengthAt));
+}
+
+std::atomic<qint64> g_payloadsDecodedOnPool{0};
 
 QMutex g_tcpSocketWorkerLimitsMutex;
 TcpSocketWorker::Limits g_tcpSocketWorkerLimits;
@@ -388,12 +424,27 @@ bool TcpSocketWorker::noteRefusedFrame()
 
 bool TcpSocketWorker::dispatchPayload(const QByteArray &payload, bool isLoggedIn)
 {
-    if (isLoggedIn && payload.size() > DecodedOnPoolPayloadSize && !isDecodedByACopy(payload)) {
+    // What decoding costs is what the arguments inflate to, not what arrived: a few kilobytes of zeros inflate to
+    // megabytes of elements. A logged-in connection's long work goes to the decoding pool in its owner's turn, and
+    // its thread's other connections go on meanwhile.
+    const bool compressed = isCompressed(payload);
+    const bool isLong = compressed
+        ? payload.size() > DecodedOnPoolPayloadSize || declaredInflatedSize(payload) > DecodedOnPoolPayloadSize
+        : payload.size() > DecodedOnPoolPayloadSize && !isDecodedByACopy(payload);
+    if (isLoggedIn && isLong) {
         decodeOnPool(payload);
         return true;
     }
-    NetworkMessage *message = NetworkMessage::createFromByteArray(
-        payload, isLoggedIn ? MaxIncomingPayloadSize : m_limits.preLoginMaxInflatedSize);
+    // A compressed payload that declares a short length is inflated here no further than the pool's size; one that
+    // does not decode within it (it inflates past what it declared) is taken by the pool, with the full limit.
+    const qsizetype maxInflatedSize = !isLoggedIn ? m_limits.preLoginMaxInflatedSize
+        : compressed                            ? DecodedOnPoolPayloadSize
+                                                : MaxIncomingPayloadSize;
+    NetworkMessage *message = NetworkMessage::createFromByteArray(payload, maxInflatedSize);
+    if (message == nullptr && isLoggedIn && compressed) {
+        decodeOnPool(payload);
+        return true;
+    }
     if (message == nullptr) {
         if (PeerLogLimiter::admitCurrentPeer(kDecodingLines))
             qCritical() << "Cannot create NetworkMessage from DataFrame.";
@@ -411,6 +462,7 @@ void TcpSocketWorker::decodeOnPool(const QByteArray &payload)
     // owner's turn on the pool, at the pool's lower weight.
     m_isPayloadDecoding = true;
     m_messagesInFlight.fetch_add(1, std::memory_order_acq_rel);
+    g_payloadsDecodedOnPool.fetch_add(1, std::memory_order_relaxed);
     const qint64 owner = m_turnUser.load(std::memory_order_acquire);
     const PoolTurns::OwnerScope scope(owner >= 0 ? RequestTurns::userOwner(owner)
                                                  : RequestTurns::addressOwner(m_socket->peerAddress()));
@@ -434,6 +486,11 @@ QThreadPool *TcpSocketWorker::decodingPool()
         return made;
     }();
     return pool;
+}
+
+qint64 TcpSocketWorker::payloadsDecodedOnPool()
+{
+    return g_payloadsDecodedOnPool.load(std::memory_order_relaxed);
 }
 
 void TcpSocketWorker::onDecodedOnPool(NetworkMessage *message)

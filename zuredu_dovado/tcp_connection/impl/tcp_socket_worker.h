@@ -100,8 +100,8 @@ public:
     };
 
     static constexpr qint32 MaxIncomingPayloadSize = 8388608;
-    // A frame of a connection that has logged in whose payload is longer than this is decoded on the decoding pool,
-    // not on this thread: a list at its cap (10,000 ids, a payload of 80 to 160 KB) takes tens of milliseconds to
+    // A frame of a connection that has logged in whose payload, or what its compressed arguments inflate to, is
+    // longer than this is decoded on the decoding pool, not on this thread: a list at its cap (10,000 ids, a payload of 80 to 160 KB) takes tens of milliseconds to
     // decode under load, for which every other connection of the thread would wait. An upload's chunk, not
     // compressed, is decoded here at once: its decoding copies its bytes.
     static constexpr qint32 DecodedOnPoolPayloadSize = 16384;
@@ -110,6 +110,8 @@ public:
     // take the users in turn (PoolTurns). The program starts its threads at its start, at the lower weight of long
     // work, and waits for it at its stop.
     static QThreadPool *decodingPool();
+    // How many payloads have been handed to the decoding pool since the process began (for the tests).
+    static qint64 payloadsDecodedOnPool();
     // Decoded messages handed to the main thread and not yet handled there; the next frame waits beyond. Before
     // login it waits for each message to be handled: a frame sent right behind a login is read with the limits
     // of a connection that has logged in.

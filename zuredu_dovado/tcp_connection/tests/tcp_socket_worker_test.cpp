@@ -14,6 +14,7 @@
 #include "tcp_connection_fixture.h"
 #include "tcp_connection_list.h"
 #include "tcp_ping_response.h"
+#include "users_by_user_ids_request.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -575,6 +576,59 @@ TEST_F(TcpSocketWorkerTest, AnUploadsLongChunkDoesNotWaitForTheDecodingPool)
     client->send(chunk);
     ASSERT_TRUE(waitForReceived(2));
     EXPECT_EQ(m_received.at(1).type, int(NetworkMessageType::AppendAttachmentChunkRequest));
+}
+
+// What decoding costs is what the arguments inflate to, not what arrived: a logged-in connection's frame whose
+// compressed arguments inflate past the pool's size (as declared, or further than declared) is decoded on the pool,
+// and so is a frame that only begins like an upload's chunk; a real chunk and a short compressed frame are not.
+TEST_F(TcpSocketWorkerTest, WhatAFrameInflatesToDecidesWhereItIsDecoded)
+{
+    const QString longText(20000, QChar('L'));
+    const QByteArray compressedLong = ServerErrorEvent(longText).toByteArray(true);
+    ASSERT_LT(compressedLong.size(), TcpSocketWorker::DecodedOnPoolPayloadSize);
+    ASSERT_EQ(qFromLittleEndian<quint16>(compressedLong.constData()), quint16(kMark));
+    QByteArray understated = compressedLong;
+    qToBigEndian<quint32>(100, understated.data() + 4);
+    // A chunk's type ahead of the arguments of another request: thousands of small elements.
+    FlatSet<qint64> ids;
+    for (qint64 id = 1; id <= 3000; ++id)
+        ids.insert(id);
+    QByteArray notAChunk = client_server_protocol::UsersByUserIdsRequest(2, ids).toByteArray(false);
+    ASSERT_GT(notAChunk.size(), TcpSocketWorker::DecodedOnPoolPayloadSize);
+    qToLittleEndian<quint16>(quint16(NetworkMessageType::AppendAttachmentChunkRequest), notAChunk.data());
+    const QByteArray chunk = AppendAttachmentChunkRequest(2, 3, 0, QByteArray(64 * 1024, 'c')).toByteArray(false);
+    const QByteArray compressedShort = ServerErrorEvent(QString(2000, QChar('s'))).toByteArray(true);
+    ASSERT_EQ(qFromLittleEndian<quint16>(compressedShort.constData()), quint16(kMark));
+
+    const struct {
+        const char *label;
+        QByteArray payload;
+        bool isDecodedOnPool;
+        // The request's type, or -1 for a frame refused as malformed.
+        int receivedType;
+    } rows[] = {
+        {"compressed, declaring 40 KB", compressedLong, true, int(NetworkMessageType::ServerErrorEvent)},
+        {"compressed, declaring 100 bytes", understated, true, int(NetworkMessageType::ServerErrorEvent)},
+        {"a chunk's type ahead of thousands of elements", notAChunk, true, -1},
+        {"an upload's chunk of 64 KiB", chunk, false, int(NetworkMessageType::AppendAttachmentChunkRequest)},
+        {"compressed, 4 KB", compressedShort, false, int(NetworkMessageType::ServerErrorEvent)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.label);
+        m_received.clear();
+        FramedTestClient *client = connectClient();
+        m_connections.last()->setUserSessionId(QByteArray(16, 's'));
+        client->send(handshake(true));
+        ASSERT_TRUE(waitForReceived(1));
+        const qint64 onPoolBefore = TcpSocketWorker::payloadsDecodedOnPool();
+        client->sendRaw(DataFrame(row.payload).toByteArray());
+        client->send(ServerErrorEvent("after"));
+        ASSERT_TRUE(waitForReceived(row.receivedType >= 0 ? 3 : 2));
+        EXPECT_EQ(m_received.last().explanation, "after");
+        if (row.receivedType >= 0)
+            EXPECT_EQ(m_received.at(1).type, row.receivedType);
+        EXPECT_EQ(TcpSocketWorker::payloadsDecodedOnPool() - onPoolBefore, row.isDecodedOnPool ? 1 : 0);
+    }
 }
 
 TEST_F(TcpSocketWorkerTest, CompressionBombIsRefusedAndTheConnectionGoesOn)
