@@ -625,8 +625,9 @@ TEST_F(TcpSocketWorkerTest, WhatAFrameInflatesToDecidesWhereItIsDecoded)
         client->send(ServerErrorEvent("after"));
         ASSERT_TRUE(waitForReceived(row.receivedType >= 0 ? 3 : 2));
         EXPECT_EQ(m_received.last().explanation, "after");
-        if (row.receivedType >= 0)
+        if (row.receivedType >= 0) {
             EXPECT_EQ(m_received.at(1).type, row.receivedType);
+        }
         EXPECT_EQ(TcpSocketWorker::payloadsDecodedOnPool() - onPoolBefore, row.isDecodedOnPool ? 1 : 0);
     }
 }
