@@ -46,7 +46,12 @@ void RequestHandler::setRequest(const client_server_protocol::Request &request)
 {
     m_requestType = request.type();
     m_requestId = request.requestId();
-    m_row = network_message_processor_impl::findRequestRegistration(request.type());
+}
+
+void RequestHandler::setRule(const network_message_processor_impl::RequestRegistration *row,
+                             const client_server_protocol::Request &request)
+{
+    m_row = row;
     m_judgedRequest.reset(static_cast<client_server_protocol::Request *>(request.clone()));
 }
 

@@ -57,6 +57,10 @@ public:
                     const QByteArray &userSessionId);
     // The request answered: its type and id make the failure answer.
     void setRequest(const client_server_protocol::Request &request);
+    // The row the request was dispatched by and the request as it was judged (cut to its cap): what every
+    // continuation judges it by again. Without them only the requester's account and session are asked.
+    void setRule(const network_message_processor_impl::RequestRegistration *row,
+                 const client_server_protocol::Request &request);
 
     // For the web API, where no connection tells it: the address the request came from.
     void setPeerAddress(const QHostAddress &address) { m_peerAddress = address; }
