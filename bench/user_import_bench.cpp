@@ -98,7 +98,7 @@ void runImport(benchmark::State &state, bool withPasswords)
             longestStallMsec = qMax(longestStallMsec, sinceTick.restart());
         });
         bool answered = false;
-        RequestHandler *handler = f.processor->createLoggedInRequestHandler(request, f.adminId, QByteArray(32, 'a'));
+        RequestHandler *handler = f.processor->createLoggedInRequestHandler(request, f.adminId, QByteArray());
         QObject::connect(handler, &RequestHandler::responseCreated,
                          [&answered](client_server_protocol::Response *response) {
                              answered = true;

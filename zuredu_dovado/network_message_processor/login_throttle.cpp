@@ -1,6 +1,7 @@
 #include "login_throttle.h"
 
 #include "directory_server_user_synchronizer_util.h"
+#include "failure_answerer.h"
 #include "monotonic_clock.h"
 #include "zuredu_dovado.h"
 
@@ -152,8 +153,13 @@ void LoginThrottle::releaseCheck(const QString &userName, const QHostAddress &ad
     }
     // Woken on a later turn, after the outcome of this check is recorded: it may have locked them out.
     for (const Waiter &waiter : m_waiters.take(byAddress)) {
-        if (waiter.context)
-            QTimer::singleShot(0, waiter.context.data(), waiter.retry);
+        // The retry is a continuation of its request: it goes on only while the request may.
+        if (waiter.context) {
+            QTimer::singleShot(0, waiter.context.data(), [context = waiter.context, retry = waiter.retry] {
+                if (FailureAnswerer::continuationAdmitted(context))
+                    retry();
+            });
+        }
     }
 }
 

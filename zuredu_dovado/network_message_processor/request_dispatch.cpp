@@ -18,6 +18,11 @@ QSharedPointer<Response> RequestDispatch::errorResponse(const Request &request) 
     return Response::createErrorResponse(request, error);
 }
 
+QString loginRequiredText(const QString &messageText)
+{
+    return QStringLiteral("You need to login first to perform this action: ") + messageText;
+}
+
 bool admitRequesterLine(qint64 userId, const QHostAddress &peer, const client_server_protocol::NetworkMessageType &type)
 {
     QString sender;

@@ -34,6 +34,10 @@ struct Requester {
 bool admitRequesterLine(qint64 userId, const QHostAddress &peer,
                         const client_server_protocol::NetworkMessageType &type);
 
+// What a requester without a session (none, or one that ends) is told of a message that needs one.
+// messageText: the message's toString.
+QString loginRequiredText(const QString &messageText);
+
 // Passes a permitted broadcast or command on to the clients it is for; the session is the sender's.
 using RelayFunction = void (*)(const client_server_protocol::NetworkMessage &message, ZureduDovado *server,
                                UserSession *session, TcpConnection *connection);

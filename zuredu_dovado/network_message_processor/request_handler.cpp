@@ -1,6 +1,8 @@
 #include "request_handler.h"
 
 #include "answer_place.h"
+#include "impl/permission_checker.h"
+#include "impl/request_registry.h"
 #include "data_layer_exception.h"
 #include "request.h"
 #include "request_dispatch.h"
@@ -16,6 +18,7 @@
 
 #include <QDebug>
 #include <QMetaMethod>
+#include <QTimer>
 
 RequestHandler::RequestHandler()
 {
@@ -43,6 +46,13 @@ void RequestHandler::setRequest(const client_server_protocol::Request &request)
 {
     m_requestType = request.type();
     m_requestId = request.requestId();
+}
+
+void RequestHandler::setRule(const network_message_processor_impl::RequestRegistration *row,
+                             const client_server_protocol::Request &request)
+{
+    m_row = row;
+    m_judgedRequest.reset(static_cast<client_server_protocol::Request *>(request.clone()));
 }
 
 void RequestHandler::startAndDeleteLater()
@@ -80,15 +90,19 @@ void RequestHandler::answerFailure()
         finalize(form);
         return;
     }
-    // The request's answer carries no error: its sender learns of the failure in the general way, in the answer's
-    // place when it has one.
+    // The request's answer carries no error: its sender learns of the failure in the general way.
+    answerWithErrorText(failure.errorText());
+}
+
+void RequestHandler::answerWithErrorText(const QString &text)
+{
     m_hasAnswered = true;
     if (m_answerPlace) {
         m_answerPlace->fill(QSharedPointer<const client_server_protocol::NetworkMessage>(
-            new client_server_protocol::ServerErrorEvent(failure.errorText())));
+            new client_server_protocol::ServerErrorEvent(text)));
         m_answerPlace.reset();
     } else {
-        emit failedWithoutResponse(failure.errorText());
+        emit failedWithoutResponse(text);
     }
     deleteLater();
 }
@@ -103,7 +117,66 @@ client_server_protocol::Response *RequestHandler::failureResponse(
 
 bool RequestHandler::requesterStandsNow() const
 {
-    return m_credential.standsNow(m_server);
+    return judgeNow().outcome == RequestDispatch::Handler;
+}
+
+RequestDispatch RequestHandler::judgeNow() const
+{
+    RequestDispatch judged;
+    judged.outcome = RequestDispatch::Handler;
+    if (!m_credential.standsNow(m_server)) {
+        judged.outcome = RequestDispatch::LoginRequired;
+        return judged;
+    }
+    // A request served before login has no rule, nor has one made outside the registry's rows.
+    if (m_credential.userId < 0 || !m_row || !m_row->rule || !m_judgedRequest)
+        return judged;
+    const network_message_processor_impl::RuleVerdict verdict =
+        network_message_processor_impl::PermissionChecker(m_credential.userId, m_credential.userSessionId, m_server)
+            .judge(m_row, *m_judgedRequest);
+    if (verdict.isGranted())
+        return judged;
+    judged.outcome = RequestDispatch::Refused;
+    judged.permission = verdict.permission;
+    judged.wording = verdict.wording;
+    judged.errorAnswer = m_row->errorAnswer;
+    return judged;
+}
+
+bool RequestHandler::admitsContinuation()
+{
+    // An answered request has nothing left to do: what its work still brings is dropped.
+    if (m_hasAnswered)
+        return false;
+    const RequestDispatch judged = judgeNow();
+    if (judged.outcome == RequestDispatch::Handler)
+        return true;
+    if (admitLogLine()) {
+        qInfo().noquote() << "A" << m_requestType.name() << "request of userId=" << m_userId
+                          << "goes no further: its requester no longer stands;"
+                          << (judged.outcome == RequestDispatch::Refused ? judged.permission.toString()
+                                                                         : QStringLiteral("no longer logged in"));
+    }
+    if (judged.outcome == RequestDispatch::LoginRequired) {
+        answerWithErrorText(loginRequiredText(m_judgedRequest ? m_judgedRequest->toString() : m_requestType.name()));
+        return false;
+    }
+    if (m_judgedRequest) {
+        if (const QSharedPointer<client_server_protocol::Response> refusal = judged.errorResponse(*m_judgedRequest)) {
+            finalize(static_cast<client_server_protocol::Response *>(refusal->clone()));
+            return false;
+        }
+    }
+    answerWithErrorText(judged.refusalText());
+    return false;
+}
+
+void RequestHandler::continueAfter(int msec, std::function<void()> step)
+{
+    QTimer::singleShot(msec, this, [this, step = std::move(step)] {
+        if (admitsContinuation())
+            step();
+    });
 }
 
 TcpConnection *RequestHandler::connection() const

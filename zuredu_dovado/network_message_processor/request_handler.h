@@ -8,12 +8,19 @@
 #include <QHostAddress>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class AnswerPlace;
 class TcpConnection;
 class UserSession;
 class ZureduDovado;
+
+struct RequestDispatch;
+
+namespace network_message_processor_impl {
+struct RequestRegistration;
+}
 
 namespace client_server_protocol {
 class Request;
@@ -27,6 +34,16 @@ class ResponseError;
 // startAndDeleteLater and call finalize when their answer exists. A failure of the database in the middle of the
 // work (DataLayerException) becomes the request's failure answer, with the work's writes rolled back: start guards
 // the synchronous part, and the application's event dispatch the rest. Main thread only.
+//
+// A request is judged where it arrives and may then wait: for a pool's result, a throttle's retry, a timer, a held
+// decision. Every step after such a wait is a continuation, and every continuation asks admitsContinuation before it
+// runs: whether the requester still stands (his account, his session or credentials, and the request's own
+// permission rule judged again now). One who no longer stands is answered there as a request arriving now would be,
+// and the continuation is skipped, so nothing is read, written or handed over for him. A handler's author gets this
+// by continuing in the ways that ask it: PoolCall (and what runs on it: PasswordStore's asynchronous forms, the
+// pages cut on the pool) with the handler or a child of it as the context, LoginThrottle::waitForCheckRelease,
+// UserPictureChecks, LoginLine, and continueAfter in place of a bare timer. Whatever a handler holds (a reserved
+// check, a place in a line) is let go in its destructor, since a skipped step never runs.
 class RequestHandler : public QObject, public FailureAnswerer
 {
     Q_OBJECT
@@ -40,6 +57,10 @@ public:
                     const QByteArray &userSessionId);
     // The request answered: its type and id make the failure answer.
     void setRequest(const client_server_protocol::Request &request);
+    // The row the request was dispatched by and the request as it was judged (cut to its cap): what every
+    // continuation judges it by again. Without them only the requester's account and session are asked.
+    void setRule(const network_message_processor_impl::RequestRegistration *row,
+                 const client_server_protocol::Request &request);
 
     // For the web API, where no connection tells it: the address the request came from.
     void setPeerAddress(const QHostAddress &address) { m_peerAddress = address; }
@@ -51,6 +72,13 @@ public:
     // any wait (its turn, a pool result, a throttle's retry, a held answer) asks this first, and answers a requester
     // who no longer stands as if his request had arrived now. Nothing decided at arrival is carried past a wait.
     bool requesterStandsNow() const;
+    // The question every continuation asks (see the class comment): true while the requester stands and the request
+    // is not answered yet; else the request has its answer (a session gone: the login the framed dispatch asks for;
+    // a rule that now refuses: the row's refusal) and false.
+    bool admitsContinuation() override;
+    // Runs step after msec on the event loop as a continuation of this request: only when admitsContinuation lets
+    // it. For throttles' delays and held answers, in place of a bare QTimer.
+    void continueAfter(int msec, std::function<void()> step);
 
     virtual void startAndDeleteLater();
     // startAndDeleteLater, with a failure of the database answered as the request's failure.
@@ -117,8 +145,17 @@ private:
     // Answers with the request's failure form: its failure response, or the error the sender is told in its own
     // way.
     void answerFailure();
+    // Answers with the text in the general way: an error event in the answer's place when it has one, else
+    // failedWithoutResponse.
+    void answerWithErrorText(const QString &text);
+    // How the request would be dispatched now: Handler while the requester stands; LoginRequired when his account,
+    // session or credentials no longer do; Refused with the row's denial when its rule refuses now.
+    RequestDispatch judgeNow() const;
 
     QHostAddress m_peerAddress;
+    // What the request is judged by again: its row and a copy of the request (its fields share their data).
+    const network_message_processor_impl::RequestRegistration *m_row = nullptr;
+    std::unique_ptr<const client_server_protocol::Request> m_judgedRequest;
     RequesterCredential m_credential;
     std::unique_ptr<AnswerPlace> m_answerPlace;
     client_server_protocol::NetworkMessageType m_requestType;

@@ -44,16 +44,33 @@ void FailureAnswerer::guard(FailureAnswerer *answerer, const std::function<void(
     }
 }
 
+namespace {
+
+FailureAnswerer *answererBehind(QObject *object)
+{
+    for (; object != nullptr; object = object->parent()) {
+        if (auto *answerer = dynamic_cast<FailureAnswerer *>(object))
+            return answerer;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool FailureAnswerer::continuationAdmitted(QObject *context)
+{
+    FailureAnswerer *answerer = answererBehind(context);
+    return answerer == nullptr || answerer->admitsContinuation();
+}
+
 bool FailureAnswerer::answerFor(QObject *receiver, const DataLayerException &exception)
 {
     CommitGate::rollBack();
-    for (QObject *object = receiver; object != nullptr; object = object->parent()) {
-        if (auto *answerer = dynamic_cast<FailureAnswerer *>(object)) {
-            answerer->answerStorageFailure(exception);
-            return true;
-        }
-    }
-    return false;
+    FailureAnswerer *answerer = answererBehind(receiver);
+    if (answerer == nullptr)
+        return false;
+    answerer->answerStorageFailure(exception);
+    return true;
 }
 
 bool FailureAnswerer::answerFor(QObject *context, QObject *startedBy, const DataLayerException &exception)

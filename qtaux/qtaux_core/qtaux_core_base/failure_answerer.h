@@ -18,6 +18,16 @@ public:
     // Answers the failure, once; later calls do nothing.
     virtual void answerStorageFailure(const DataLayerException &exception) = 0;
 
+    // Asked before a continuation of the answerer's work runs (a pool result, a held step, a retry after a wait):
+    // whether it may go on. One that may not has answered its request already, or answers it here, and the
+    // continuation is skipped; whatever it holds is let go by its owner's end, never by the skipped step. By
+    // default every continuation goes on.
+    virtual bool admitsContinuation() { return true; }
+    // The one question a continuation delivered to context asks before it runs: whether the answerer behind
+    // context (context itself or its nearest ancestor that is one) admits it; true when there is none (a shared
+    // worker's result, which is not one request's).
+    static bool continuationAdmitted(QObject *context);
+
     // Runs work; when it throws DataLayerException, rolls the open transaction back and has the answerer answer.
     // While it runs, the answerer is the one in charge (see inCharge).
     static void guard(FailureAnswerer *answerer, const std::function<void()> &work);

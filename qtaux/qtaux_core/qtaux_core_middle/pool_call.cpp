@@ -111,6 +111,10 @@ protected:
         const FailureAnswerer::Scope scope(m_startedBy);
         const PoolTurns::OwnerScope owner(m_owner);
         try {
+            // A request's result is taken only while the request may go on (FailureAnswerer::admitsContinuation):
+            // a requester who no longer stands has his answer from that question, and the result is dropped.
+            if (!FailureAnswerer::continuationAdmitted(m_context))
+                return true;
             if (m_outcome == Outcome::Done)
                 m_deliver();
             else if (m_failed)

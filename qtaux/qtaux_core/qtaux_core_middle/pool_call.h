@@ -18,6 +18,10 @@ class QThreadPool;
 // the context, else the one in charge when the call was made (FailureAnswerer::inCharge), which it keeps in charge
 // while it runs.
 //
+// A result for a request goes on only while the request may (FailureAnswerer::continuationAdmitted of the context):
+// a request whose requester no longer stands has been answered by that question, and its result is dropped, as
+// its failed is; what the work holds is let go by its owner, not by the delivery.
+//
 // The works take their turns on the pool by owner (PoolTurns); a result's delivery runs under the owner of its call,
 // so that what it starts next takes the same owner's place.
 //

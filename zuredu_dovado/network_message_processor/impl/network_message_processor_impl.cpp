@@ -71,8 +71,7 @@ void NetworkMessageProcessorImpl::actOnConnection(const NetworkMessage &networkM
         start(dispatched.handler, connection);
         return;
     case RequestDispatch::LoginRequired:
-        connection->sendToClient(ServerErrorEvent(QStringLiteral("You need to login first to perform this action: ")
-                                                  + networkMessage.toString()));
+        connection->sendToClient(ServerErrorEvent(loginRequiredText(networkMessage.toString())));
         return;
     case RequestDispatch::Relay:
     case RequestDispatch::Refused:
@@ -176,9 +175,7 @@ Permission NetworkMessageProcessorImpl::checkPermission(const NetworkMessage &ne
 RuleVerdict NetworkMessageProcessorImpl::judge(const RequestRegistration *row, const NetworkMessage &networkMessage,
                                                const Requester &requester) const
 {
-    const RuleInputs inputs{requester.userId, requester.userSessionId, m_server->engine(), m_server->userSessionPool(),
-                            SimulateServerCrashRequestHandler::isCrashSimulationAllowed()};
-    return PermissionChecker(inputs).judge(row, networkMessage);
+    return PermissionChecker(requester.userId, requester.userSessionId, m_server).judge(row, networkMessage);
 }
 
 RequestHandler *NetworkMessageProcessorImpl::createPreLoginRequestHandler(const Request &request) const

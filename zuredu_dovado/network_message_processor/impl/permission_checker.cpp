@@ -3,6 +3,7 @@
 #include "diagnostics/crash_report_handlers.h"
 
 #include "network_message.h"
+#include "zuredu_dovado.h"
 
 namespace network_message_processor_impl {
 
@@ -13,6 +14,12 @@ PermissionChecker::PermissionChecker(const RuleInputs &inputs)
 
 PermissionChecker::PermissionChecker(qint64 userId, Engine *engine)
     : m_inputs{userId, QByteArray(), engine, nullptr, SimulateServerCrashRequestHandler::isCrashSimulationAllowed()}
+{
+}
+
+PermissionChecker::PermissionChecker(qint64 userId, const QByteArray &userSessionId, ZureduDovado *server)
+    : m_inputs{userId, userSessionId, server->engine(), server->userSessionPool(),
+               SimulateServerCrashRequestHandler::isCrashSimulationAllowed()}
 {
 }
 

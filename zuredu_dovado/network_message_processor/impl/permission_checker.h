@@ -4,6 +4,7 @@
 #include "request_registry.h"
 
 class Engine;
+class ZureduDovado;
 
 namespace client_server_protocol {
 class NetworkMessage;
@@ -19,6 +20,8 @@ public:
     explicit PermissionChecker(const RuleInputs &inputs);
     // Without a server: a rule that asks for the sessions finds none.
     PermissionChecker(qint64 userId, Engine *engine);
+    // For the requester of a running server: its engine, its sessions and its switches.
+    PermissionChecker(qint64 userId, const QByteArray &userSessionId, ZureduDovado *server);
 
     Permission checkPermission(const client_server_protocol::NetworkMessage &networkMessage) const;
     // The same with the row already found (null for a type without one), in the rule's own words.

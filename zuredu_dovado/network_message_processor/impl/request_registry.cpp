@@ -719,6 +719,7 @@ RequestHandler *createRowHandler(const RequestRegistration &registration, const 
     RequestHandler *handler = registration.createHandler(request);
     handler->initialize(userId, server, connectionId, userSessionId);
     handler->setRequest(request);
+    handler->setRule(&registration, request);
     return handler;
 }
 

@@ -1,6 +1,7 @@
 // A page of messages is answered from what was read when its request was handled, and keeps that place in its
 // connection's output: the events of changes committed while the page is cut on the thread pool reach the client
-// after it, and a page read in a turn that rolls back is answered as a storage failure.
+// after it (a change that takes the requester's right to read the room has the page refused, in its place), and a
+// page read in a turn that rolls back is answered as a storage failure.
 #include "text_message_handler_fixture.h"
 
 #include "commit_gate.h"
@@ -105,6 +106,9 @@ TEST_F(PageAnswerPlaceTest, APageReachesTheClientBeforeTheEventsOfChangesCommitt
     struct Case {
         const char *name;
         std::function<void(qint64 room, qint64 textMessageId)> change;
+        // The change takes the requester's right to read the room: the page, judged again before it is sent, is
+        // refused, and the refusal takes its place.
+        bool endsTheRight = false;
     };
     const Case cases[] = {
         {"the message edited",
@@ -115,14 +119,16 @@ TEST_F(PageAnswerPlaceTest, APageReachesTheClientBeforeTheEventsOfChangesCommitt
          }},
         {"the message deleted", [this](qint64, qint64 id) { messages()->deleteTextMessageByTextMessageId(id); }},
         {"the room deleted",
-         [this](qint64 room, qint64) { EXPECT_FALSE(engine()->roomEngine()->deleteRoomByRoomId(room).isRefused()); }},
+         [this](qint64 room, qint64) { EXPECT_FALSE(engine()->roomEngine()->deleteRoomByRoomId(room).isRefused()); },
+         true},
         {"the requester removed",
          [this](qint64 room, qint64) {
              EXPECT_FALSE(engine()
                               ->userToRoomRelationEngine()
                               ->deleteUserToRoomRelationByUserIdAndRoomId(m_ann, room)
                               .isRefused());
-         }},
+         },
+         true},
     };
     quint32 requestId = 0;
     for (const Case &c : cases) {
@@ -158,6 +164,13 @@ TEST_F(PageAnswerPlaceTest, APageReachesTheClientBeforeTheEventsOfChangesCommitt
             // The page first, as it was when read (M in it, unchanged), then what the change told the client.
             ASSERT_TRUE(waitFor([&] { return answersAndChanges(ann).size() >= 2; })) << typesReceived(ann);
             const auto first = answersAndChanges(ann).first();
+            if (c.endsTheRight) {
+                const auto refusal = std::dynamic_pointer_cast<ServerErrorEvent>(first);
+                ASSERT_TRUE(refusal) << "the refusal came after " << typesReceived(ann);
+                EXPECT_TRUE(refusal->explanation().startsWith(QStringLiteral("Permission denied")))
+                    << refusal->explanation().toStdString();
+                continue;
+            }
             std::shared_ptr<const TextMessageSet> pageMessages;
             if (const auto latest = std::dynamic_pointer_cast<LatestTextMessagesInRoomResponse>(first))
                 pageMessages = std::make_shared<TextMessageSet>(latest->textMessages());

@@ -7,6 +7,8 @@
 #include "login_throttle.h"
 #include "force_user_to_change_its_password_request.h"
 #include "force_user_to_change_its_password_response.h"
+#include "import_users_request.h"
+#include "impl/request_handler_factories.h"
 #include "search_user_request.h"
 #include "search_user_response.h"
 #include "server_property_engine.h"
@@ -460,6 +462,97 @@ TEST_F(UserAccountHandlersTest, SearchFindsByNameWithoutHashesAndHidesOthersDeta
     const auto empty = call<SearchUserResponse>(ann, SearchUserRequest(83, QStringLiteral("   ")));
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->foundUsers().isEmpty());
+}
+
+// An administrator's request that waits for the password pool is judged again when its hash comes back: one whose
+// administrator was demoted meanwhile is answered with the refusal its rule gives now, one whose administrator was
+// suspended as one without a session; neither writes anything nor hands a password over.
+TEST_F(UserAccountHandlersTest, ARequestThatWaitedForThePoolActsOnlyForARequesterWhoStillStands)
+{
+    setPassword(m_ann, QStringLiteral("ann-own"));
+    const struct {
+        const char *label;
+        std::function<void(User &requester)> change;
+        bool isRefusedByRule;
+    } changes[] = {
+        {"demoted",
+         [](User &requester) {
+             requester =
+                 User(requester.userId(), requester.userName(), requester.passwordHash(), requester.status(), false,
+                      requester.properties(), requester.createdUtcMillis(), requester.lastModifiedUtcMillis());
+         },
+         true},
+        {"suspended",
+         [](User &requester) {
+             requester = User(requester.userId(), requester.userName(), requester.passwordHash(),
+                              UserStatus(UserStatus::Suspended), true, requester.properties(),
+                              requester.createdUtcMillis(), requester.lastModifiedUtcMillis());
+         },
+         false},
+    };
+    const struct {
+        const char *label;
+        std::function<std::unique_ptr<Request>(int row)> request;
+    } requests[] = {
+        {"create",
+         [](int row) {
+             return std::make_unique<CreateUserRequest>(1, QStringLiteral("made%1").arg(row), QStringLiteral("s3cret!"),
+                                                        UserProperties());
+         }},
+        {"set another's password",
+         [this](int) {
+             return std::make_unique<SetUserPasswordRequest>(2, m_ann, QString(), QStringLiteral("taken-over"));
+         }},
+        {"force a temporary password",
+         [this](int) { return std::make_unique<ForceUserToChangeItsPasswordRequest>(3, m_ann); }},
+        {"import",
+         [](int row) {
+             return std::make_unique<ImportUsersRequest>(
+                 4,
+                 QList<UserToImport>{UserToImport(QStringLiteral("imported%1").arg(row), QStringLiteral("s3cret!"),
+                                                  UserStatus(UserStatus::Active), true, UserProperties(), {}, {})});
+         }},
+    };
+    int row = 0;
+    for (const auto &change : changes) {
+        for (const auto &request : requests) {
+            SCOPED_TRACE(std::string(change.label) + " x " + request.label);
+            ++row;
+            const qint64 requesterId = insertUser(QStringLiteral("admin%1").arg(row), true).userId();
+            finishTurn();
+            const std::unique_ptr<Request> sent = request.request(row);
+            RequestHandler *handler = network_message_processor_impl::createRequestHandler(
+                *sent, requesterId, QByteArray(), server(), QByteArray());
+            ASSERT_NE(handler, nullptr);
+            std::shared_ptr<Response> answer;
+            QString errorText;
+            QObject::connect(handler, &RequestHandler::responseCreated, handler,
+                             [&](Response *response) { answer.reset(response); });
+            QObject::connect(handler, &RequestHandler::failedWithoutResponse, handler,
+                             [&](const QString &text) { errorText = text; });
+            const QPointer<RequestHandler> running = handler;
+            handler->startAndDeleteLater();
+            // The change comes while the hash is on the pool.
+            User requester = storedUser(requesterId);
+            change.change(requester);
+            storeUser(requester);
+            ASSERT_TRUE(waitFor([&] { return running.isNull(); }));
+
+            // The answer a refused dispatch gives: the request's error answer where it has one, else the error
+            // event.
+            const QString refusal = answer ? answer->error().errorText() : errorText;
+            EXPECT_TRUE(refusal.startsWith(change.isRefusedByRule
+                                               ? QStringLiteral("Permission denied")
+                                               : QStringLiteral("You need to login first to perform this action: ")))
+                << refusal.toStdString();
+            if (const auto forced = std::dynamic_pointer_cast<ForceUserToChangeItsPasswordResponse>(answer))
+                EXPECT_TRUE(forced->newTemporaryPassword().isEmpty());
+            EXPECT_TRUE(engine()->userEngine()->userByUserName(QStringLiteral("made%1").arg(row)).isNull());
+            EXPECT_TRUE(engine()->userEngine()->userByUserName(QStringLiteral("imported%1").arg(row)).isNull());
+            EXPECT_TRUE(hasPassword(m_ann, QStringLiteral("ann-own")));
+            EXPECT_FALSE(storedUser(m_ann).properties().isUserForcedToChangeItsPassword());
+        }
+    }
 }
 
 } // namespace

@@ -31,12 +31,20 @@ bool waitFor(const std::function<bool()> &condition)
     return condition();
 }
 
-// A request's handler, as far as a failure goes: it counts its failure answers.
+// A request's handler, as far as a failure goes: it counts its failure answers, and lets its continuations go on
+// while it admits them (it counts the questions).
 class Answerer : public QObject, public FailureAnswerer
 {
 public:
     void answerStorageFailure(const DataLayerException &) override { ++answers; }
+    bool admitsContinuation() override
+    {
+        ++questions;
+        return admits;
+    }
     int answers = 0;
+    int questions = 0;
+    bool admits = true;
 };
 
 } // namespace
@@ -158,6 +166,54 @@ TEST(PoolCallTest, ADatabaseFailureInADeliveryAnswersTheRequestThatStartedTheCal
         EXPECT_EQ(answerer.answers, c.expectedAnswers);
         // Unanswered, the failure is logged at least.
         EXPECT_EQ(log.contains(QStringLiteral("disk I/O error")), c.expectedAnswers == 0);
+    }
+}
+
+// A result for a request's handler, or for an object of the handler's, is taken only while the handler admits it
+// (its requester still stands): neither the result nor the failure runs otherwise. A result for an object of no
+// request's (a shared worker) is taken whoever started the call.
+TEST(PoolCallTest, AResultGoesOnOnlyWhileTheRequestItContinuesAdmitsIt)
+{
+    QThreadPool pool;
+    struct Case {
+        const char *name;
+        bool behindTheAnswerer; // the context is the handler's child
+        bool throws;
+        bool admits;
+        bool expectedTaken;
+    };
+    const Case cases[] = {
+        {"admitted", true, false, true, true},
+        {"refused", true, false, false, false},
+        {"refused, its failure", true, true, false, false},
+        {"a shared worker's result", false, false, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log(QtCriticalMsg);
+        Answerer answerer;
+        answerer.admits = c.admits;
+        QObject child(&answerer);
+        QObject shared;
+        QObject *context = c.behindTheAnswerer ? &child : &shared;
+        bool taken = false;
+        FailureAnswerer::guard(&answerer, [&] {
+            PoolCall::run(
+                &pool, context,
+                [throws = c.throws] {
+                    if (throws)
+                        throw std::bad_alloc();
+                },
+                [&taken] { taken = true; }, [&taken] { taken = true; });
+        });
+        bool ended = false;
+        QObject marker;
+        pool.waitForDone();
+        PoolCall::run(
+            &pool, &marker, [] {}, [&ended] { ended = true; });
+        ASSERT_TRUE(waitFor([&] { return ended; }));
+        EXPECT_EQ(taken, c.expectedTaken);
+        EXPECT_EQ(answerer.questions, c.behindTheAnswerer ? 1 : 0);
     }
 }
 

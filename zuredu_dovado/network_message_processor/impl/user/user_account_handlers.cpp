@@ -21,7 +21,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QTimer>
 
 using namespace client_server_protocol;
 
@@ -175,8 +174,7 @@ void SetUserPasswordRequestHandler::admitCurrentPasswordCheck()
                              << "is refused without a check of its current password: locked out by failed logins"
                                 " for another"
                              << (lockoutMsec + 999) / 1000 << "s";
-        QTimer::singleShot(throttle->refusalDelayMsec(), this,
-                           [this] { answer(ResponseError::loginsPaused()); });
+        continueAfter(throttle->refusalDelayMsec(), [this] { answer(ResponseError::loginsPaused()); });
         return;
     }
     case LoginThrottle::CheckAdmission::Full:
@@ -188,7 +186,7 @@ void SetUserPasswordRequestHandler::admitCurrentPasswordCheck()
     }
     // Failures of the account from elsewhere slow its checks down as they slow its logins.
     if (const int delayMsec = throttle->accountDelayMsec(m_account); delayMsec > 0) {
-        QTimer::singleShot(delayMsec, this, &SetUserPasswordRequestHandler::checkCurrentPassword);
+        continueAfter(delayMsec, [this] { checkCurrentPassword(); });
         return;
     }
     checkCurrentPassword();

@@ -2,6 +2,7 @@
 
 #include "user/user_handler_util.h"
 
+#include "failure_answerer.h"
 #include "pool_call.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,8 @@ void applyDecidedChecks()
     while (!line.pending.empty() && line.pending.front()->isDecided) {
         const std::shared_ptr<PictureCheck> check = line.pending.front();
         line.pending.pop_front();
-        if (!check->context)
+        // A decision held for a request that may no longer go on is dropped: it has its answer.
+        if (!check->context || !FailureAnswerer::continuationAdmitted(check->context))
             continue;
         if (check->hasFailed)
             check->failed();

@@ -1,5 +1,6 @@
 #include "handshake_login_logout/login/login_line.h"
 
+#include "failure_answerer.h"
 #include "zuredu_dovado.h"
 
 #include <QTimer>
@@ -45,7 +46,8 @@ void LoginLine::leave(const QByteArray &key)
             continue;
         // The place passes to the waiter as it is: the count stays.
         QTimer::singleShot(0, this, [this, key, waiter = std::move(waiter)] {
-            if (!waiter.context) {
+            // A waiter whose request may not go on (FailureAnswerer::continuationAdmitted) passes the place on.
+            if (!waiter.context || !FailureAnswerer::continuationAdmitted(waiter.context)) {
                 leave(key);
                 return;
             }

@@ -62,7 +62,7 @@ void LoginRequestHandler::startAndDeleteLater()
         }
         m_connectionLine = line;
     }
-    QTimer::singleShot(0, this, &LoginRequestHandler::chooseRoutine);
+    continueAfter(0, [this] { chooseRoutine(); });
 }
 
 void LoginRequestHandler::releaseCheck()
@@ -112,7 +112,7 @@ void LoginRequestHandler::chooseRoutine()
                              << "is refused without a password check: locked out by failed logins for another"
                              << (lockoutMsec + 999) / 1000 << "s";
         // Answered as every pause is, whichever step found it: the web API tells its caller to wait.
-        QTimer::singleShot(throttle->refusalDelayMsec(), this, [this] {
+        continueAfter(throttle->refusalDelayMsec(), [this] {
             answer(LoginResponse::pausedRefusal(m_request.requestId(), m_server->config().m_isCloudMode));
         });
         return;
@@ -130,7 +130,7 @@ void LoginRequestHandler::chooseRoutine()
     if (const int delayMsec = throttle->accountDelayMsec(m_request.userName()); delayMsec > 0) {
         qInfo().noquote() << "The login of" << requester() << "waits" << delayMsec
                           << "ms: the account has recent failed logins";
-        QTimer::singleShot(delayMsec, this, [this] {
+        continueAfter(delayMsec, [this] {
             if (mayGoOn())
                 startRoutine();
         });
