@@ -148,7 +148,9 @@ TEST_F(E2eQueuedWebEndingsTest, NothingReadOrCreatedForASessionAfterItsEnding)
          }},
         {"web logout",
          [](E2eClient &, qint64, const QByteArray &sessionHex) {
-             return exchange(request("POST", "logout", cookie(sessionHex))).status == 200;
+             const Answer answer = exchange(request("POST", "logout", cookie(sessionHex)));
+             EXPECT_EQ(answer.status, 200) << answer.describe();
+             return answer.status == 200;
          }},
         {"password set",
          [](E2eClient &admin, qint64 userId, const QByteArray &) {
@@ -258,14 +260,20 @@ TEST_F(E2eQueuedWebEndingsTest, NothingReadOrCreatedForASessionAfterItsEnding)
         ASSERT_GT(mark, 0);
 
         QMap<int, int> statuses;
+        // The first answer of each status, for the failure message.
+        QMap<int, std::string> examples;
         int carrySecret = 0;
         for (auto &read : reads) {
             const Answer answer = read->waitForAnswer(waitCeilingMs(120000));
             ++statuses[answer.status];
+            examples.insert(answer.status, answer.describe());
             carrySecret += answer.body.contains(secret.toUtf8()) ? 1 : 0;
         }
-        for (auto &post : posts)
-            ++statuses[post->waitForAnswer(waitCeilingMs(120000)).status];
+        for (auto &post : posts) {
+            const Answer answer = post->waitForAnswer(waitCeilingMs(120000));
+            ++statuses[answer.status];
+            examples.insert(answer.status, answer.describe());
+        }
         const Answer uploaded = upload->waitForAnswer(waitCeilingMs(120000));
         const qint64 answeredMsec = sinceEnded.elapsed();
         ++statuses[uploaded.status];
@@ -284,7 +292,7 @@ TEST_F(E2eQueuedWebEndingsTest, NothingReadOrCreatedForASessionAfterItsEnding)
         EXPECT_TRUE(createdAfter.isEmpty()) << createdAfter.join(QStringLiteral(", ")).toStdString();
         // Whatever was refused was refused as a request arriving then would be, not as a failure of the server.
         for (auto it = statuses.cbegin(); it != statuses.cend(); ++it)
-            EXPECT_TRUE(it.key() > 0 && it.key() < 500) << "HTTP " << it.key() << " x" << it.value();
+            EXPECT_TRUE(it.key() > 0 && it.key() < 500) << it.value() << " times " << examples.value(it.key());
     }
 }
 
