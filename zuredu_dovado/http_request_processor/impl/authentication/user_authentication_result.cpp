@@ -1,16 +1,15 @@
 #include "authentication/user_authentication_result.h"
 
-#include "json_response/json_response.h"
-
 #include <QDebug>
 
 namespace http_request_processor_impl {
 
-UserAuthenticationResult UserAuthenticationResult::success(const User &user, const QByteArray &userSessionId)
+UserAuthenticationResult UserAuthenticationResult::success(const User &user, const RequesterCredential &credential)
 {
     UserAuthenticationResult result;
     result.m_user = user;
-    result.m_userSessionId = userSessionId;
+    result.m_credential = credential;
+    result.m_credential.userId = user.userId();
     return result;
 }
 
@@ -48,11 +47,16 @@ int UserAuthenticationResult::toHttpResponseStatusCode(ErrorCode errorCode)
     return 500;
 }
 
-void UserAuthenticationResult::sendError(HttpResponse *response) const
+JsonResponse UserAuthenticationResult::errorAnswer() const
 {
     JsonResponse answer(toHttpResponseStatusCode(m_errorCode), m_errorText);
     answer.setRetryAfterSeconds(m_retryAfterSeconds);
-    answer.writeTo(response);
+    return answer;
+}
+
+void UserAuthenticationResult::sendError(HttpResponse *response) const
+{
+    errorAnswer().writeTo(response);
 }
 
 } // namespace http_request_processor_impl

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "json_response/json_response.h"
+
+#include "requester_credential.h"
 #include "user.h"
 
 #include <QByteArray>
@@ -23,8 +26,9 @@ public:
         TooManyRequests = 4,
     };
 
-    // userSessionId: the session whose id the caller presented; empty for Basic credentials and access tokens.
-    static UserAuthenticationResult success(const User &user, const QByteArray &userSessionId);
+    // credential: what the caller presented (the session of a cookie or a Bearer session id, the password hash
+    // that Basic credentials matched, the hash of an access token), for the user's account.
+    static UserAuthenticationResult success(const User &user, const RequesterCredential &credential);
     static UserAuthenticationResult failure(ErrorCode errorCode, const QString &errorText);
     // TooManyRequests, with the answer of a login refused by a lock-out that has remainingMsec to go.
     static UserAuthenticationResult loginsPaused(qint64 remainingMsec, bool wholeAddress);
@@ -34,16 +38,20 @@ public:
 
     bool isSuccess() const { return m_errorCode == NoError; }
     const User &user() const { return m_user; }
-    const QByteArray &userSessionId() const { return m_userSessionId; }
+    // The session whose id the caller presented; empty for Basic credentials and access tokens.
+    const QByteArray &userSessionId() const { return m_credential.userSessionId; }
+    // What the caller presented, asked again at every step of the request after a wait.
+    const RequesterCredential &credential() const { return m_credential; }
     ErrorCode errorCode() const { return m_errorCode; }
     const QString &errorText() const { return m_errorText; }
 
     // The JSON error answer of the failure ("Retry-After" included for TooManyRequests).
+    JsonResponse errorAnswer() const;
     void sendError(HttpResponse *response) const;
 
 private:
     User m_user;
-    QByteArray m_userSessionId;
+    RequesterCredential m_credential;
     ErrorCode m_errorCode = NoError;
     QString m_errorText;
     int m_retryAfterSeconds = 0;

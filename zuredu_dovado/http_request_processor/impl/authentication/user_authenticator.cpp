@@ -47,6 +47,14 @@ QString quotedName(const QString &userName)
     return quoted(LoginThrottle::shownName(userName));
 }
 
+// Basic credentials stand while the password they matched is still the account's.
+RequesterCredential basicCredential(const User &user)
+{
+    RequesterCredential credential;
+    credential.passwordHash = user.passwordHash();
+    return credential;
+}
+
 bool changesState(HttpRequestMethod method)
 {
     return method != HttpRequestMethod::Get && method != HttpRequestMethod::Head
@@ -80,14 +88,24 @@ void UserAuthenticator::authenticate(const HttpRequest *request, QObject *contex
             TrackedConnection::of(socket).markLoggedIn();
         done(result);
     };
+    if (std::optional<UserAuthenticationResult> result = authenticateAtOnce(request)) {
+        done(*result);
+        return;
+    }
+    const AuthorizationHeader header = AuthorizationHeader::parse(request->headers().header(kAuthorization));
+    QTcpSocket *socket = request->tcpSocket();
+    authenticateBasic(header.credentials, socket ? socket->peerAddress() : QHostAddress(), context, std::move(done));
+}
+
+std::optional<UserAuthenticationResult> UserAuthenticator::authenticateAtOnce(const HttpRequest *request)
+{
     const QString authorization = request->headers().header(kAuthorization);
     if (authorization.isEmpty()) {
         const QByteArray userSessionId = TesmarUserSessionIdCookie::getFrom(request).userSessionId();
         if (userSessionId.isEmpty()) {
-            done(UserAuthenticationResult::failure(
+            return UserAuthenticationResult::failure(
                 UserAuthenticationResult::BadRequest,
-                QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected")));
-            return;
+                QStringLiteral("The Authorization HTTP-header or TesmarUserSessionId cookie expected"));
         }
         // A browser sends the cookie with requests that pages of any site make, so a request that changes
         // something must show that it comes from one of this server's pages.
@@ -95,42 +113,50 @@ void UserAuthenticator::authenticate(const HttpRequest *request, QObject *contex
             qWarning().noquote() << "A" << request->method().name() << "request to" << request->path()
                                  << "with the session cookie from another site is refused; Origin:"
                                  << quoted(request->headers().header(QStringLiteral("Origin")).left(200));
-            done(UserAuthenticationResult::failure(
+            return UserAuthenticationResult::failure(
                 UserAuthenticationResult::Forbidden,
-                QStringLiteral("A request with the session cookie must come from this server's own pages")));
-            return;
+                QStringLiteral("A request with the session cookie must come from this server's own pages"));
         }
         UserAuthenticationResult result = authenticateBearer(QString::fromLatin1(userSessionId.toHex()));
         // The cookie names a session of this browser's own login, which has since ended (a logout, an expiry, a
         // password change, or from another client): a person at the browser is told to log in again.
         if (!result.isSuccess() && result.errorCode() == UserAuthenticationResult::Unauthorized
             && !m_server->userSessionPool()->findByUserSessionId(userSessionId)) {
-            result = UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
-                                                       QStringLiteral("The session has ended: please log in again"));
+            result = sessionEnded();
         }
-        done(result);
-        return;
+        return result;
     }
 
     const AuthorizationHeader header = AuthorizationHeader::parse(authorization);
     if (!header.isValid) {
-        done(UserAuthenticationResult::failure(UserAuthenticationResult::BadRequest,
-                                               QStringLiteral("Malformed the Authorization HTTP-header value")));
-        return;
+        return UserAuthenticationResult::failure(UserAuthenticationResult::BadRequest,
+                                                 QStringLiteral("Malformed the Authorization HTTP-header value"));
     }
     const QString &scheme = header.scheme;
-    const QString &credentials = header.credentials;
-    if (scheme.compare(QLatin1String("Bearer"), Qt::CaseInsensitive) == 0) {
-        done(authenticateBearer(credentials));
-        return;
-    }
-    if (scheme.compare(QLatin1String("Basic"), Qt::CaseInsensitive) == 0) {
-        QTcpSocket *socket = request->tcpSocket();
-        authenticateBasic(credentials, socket ? socket->peerAddress() : QHostAddress(), context, std::move(done));
-        return;
-    }
-    done(UserAuthenticationResult::failure(UserAuthenticationResult::BadRequest,
-                                           QStringLiteral("Unsupported Authorization scheme: ") + scheme));
+    if (scheme.compare(QLatin1String("Bearer"), Qt::CaseInsensitive) == 0)
+        return authenticateBearer(header.credentials);
+    if (scheme.compare(QLatin1String("Basic"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return UserAuthenticationResult::failure(UserAuthenticationResult::BadRequest,
+                                             QStringLiteral("Unsupported Authorization scheme: ") + scheme);
+}
+
+UserAuthenticationResult UserAuthenticator::refusalNow(const HttpRequest *request,
+                                                       const RequesterCredential &credential)
+{
+    // Basic credentials that matched a password no longer the account's, or of an account that may no longer log
+    // in, fail now as a wrong password does. The request made no new attempt: nothing is counted against the
+    // address or the account.
+    if (!credential.passwordHash.isEmpty() || !request)
+        return basicRefusal();
+    std::optional<UserAuthenticationResult> now = authenticateAtOnce(request);
+    return now && !now->isSuccess() ? *now : sessionEnded();
+}
+
+UserAuthenticationResult UserAuthenticator::sessionEnded()
+{
+    return UserAuthenticationResult::failure(UserAuthenticationResult::Unauthorized,
+                                             QStringLiteral("The session has ended: please log in again"));
 }
 
 UserAuthenticationResult UserAuthenticator::authenticateBearer(const QString &token)
@@ -142,17 +168,16 @@ UserAuthenticationResult UserAuthenticator::authenticateBearer(const QString &to
     }
 
     qint64 userId = -1;
-    QByteArray userSessionId;
+    RequesterCredential credential;
     if (UserSession *session = m_server->userSessionPool()->findServingByUserSessionId(bytes)) {
         userId = session->userId();
-        userSessionId = session->userSessionId();
+        credential.userSessionId = session->userSessionId();
     }
     Engine *engine = m_server->engine();
     if (userId == -1) {
-        userSessionId.clear();
-        const QByteArray tokenHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        credential.accessTokenHash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
         const WebApiAccessTokens tokens = engine->serverPropertyEngine()->webApiAccessTokens();
-        userId = tokens.userIdByAccessToken(tokenHash);
+        userId = tokens.userIdByAccessToken(credential.accessTokenHash);
         // A token whose end has come is refused as one unknown; the next renewal removes it.
         if (userId != -1 && tokens.userIdToTokenMap().value(userId).isExpiredAt(QDateTime::currentMSecsSinceEpoch()))
             userId = -1;
@@ -170,7 +195,7 @@ UserAuthenticationResult UserAuthenticator::authenticateBearer(const QString &to
                                                  QStringLiteral("User status must be active for user ")
                                                      + user.userName());
     }
-    return UserAuthenticationResult::success(user, userSessionId);
+    return UserAuthenticationResult::success(user, credential);
 }
 
 void UserAuthenticator::authenticateBasic(const QString &credentials, const QHostAddress &peerAddress,
@@ -199,7 +224,7 @@ void UserAuthenticator::authenticateBasic(const QString &credentials, const QHos
         // in is checked again, and fails as a wrong password does.
         if (!user.isNull() && user.userName() == userName && user.passwordHash() == remembered->storedPasswordForm
             && user.status().value() == UserStatus::Active) {
-            done(UserAuthenticationResult::success(user, QByteArray()));
+            done(UserAuthenticationResult::success(user, basicCredential(user)));
             return;
         }
     }
@@ -313,7 +338,7 @@ void UserAuthenticator::checkBasicPassword(const QString &userName, const QStrin
                 m_throttle->recordSuccess(userName, peerAddress);
             remember(credentialKey, current);
             if (caller)
-                done(UserAuthenticationResult::success(current, QByteArray()));
+                done(UserAuthenticationResult::success(current, basicCredential(current)));
         });
 }
 

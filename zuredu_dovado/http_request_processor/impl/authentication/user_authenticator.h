@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class HttpRequest;
 class ZureduDovado;
@@ -47,6 +48,12 @@ public:
     void authenticate(const HttpRequest *request, QObject *context, Done done);
 
     UserAuthenticationResult authenticateBearer(const QString &token);
+    // The answer authenticate would give the request now, for a caller who passed with the credential and no
+    // longer stands (RequesterCredential::standsNow): his cookie, Bearer or token refused as they are now, Basic
+    // credentials refused as a wrong password, without a new check.
+    UserAuthenticationResult refusalNow(const HttpRequest *request, const RequesterCredential &credential);
+    // 401: the session a browser logged in with has ended.
+    static UserAuthenticationResult sessionEnded();
     void authenticateBasic(const QString &credentials, const QHostAddress &peerAddress, QObject *context,
                            Done done);
 
@@ -65,6 +72,8 @@ private:
         qint64 expiresAt = 0;
     };
 
+    // The answer to cookie and Bearer credentials and to a malformed header, decided at once; none for Basic ones.
+    std::optional<UserAuthenticationResult> authenticateAtOnce(const HttpRequest *request);
     // Answers, after the throttle's delay, that logins from the address are paused.
     void refuseLockedOut(const QString &userName, const QHostAddress &peerAddress, QObject *context, Done done);
     // Reserves the check in the throttle (or waits until it may, or refuses it locked out) and runs it.

@@ -1,5 +1,6 @@
 #include "handlers/json_request_handler.h"
 
+#include "authentication/user_authenticator.h"
 #include "request_context/tesmar_http_request_context.h"
 #include "json/json_body_members.h"
 
@@ -160,7 +161,7 @@ JsonRequestHandler::~JsonRequestHandler()
         SmartRunnable::start(&webBodyPool(), new ParsedBodyRelease(std::move(*m_parsedBody)));
     if (!m_holdsLargeAnswerPlace)
         return;
-    largeAnswerLine().release(m_userId);
+    largeAnswerLine().release(m_caller.userId);
     scheduleWaitingLargeAnswer();
 }
 
@@ -169,7 +170,7 @@ void JsonRequestHandler::releaseBodyParsePlace()
     if (!m_holdsBodyParsePlace)
         return;
     m_holdsBodyParsePlace = false;
-    bodyParseLine().release(m_userId);
+    bodyParseLine().release(m_caller.userId);
     if (QCoreApplication *application = QCoreApplication::instance())
         QTimer::singleShot(0, application, &JsonRequestHandler::startWaitingBodyParse);
 }
@@ -206,10 +207,11 @@ void JsonRequestHandler::startWaitingLargeAnswer()
     next->run();
 }
 
-void JsonRequestHandler::setRequestContext(qint64 userId, const QByteArray &userSessionId, HttpRequestContext *context)
+void JsonRequestHandler::setRequestContext(const RequesterCredential &caller, UserAuthenticator *authenticator,
+                                           HttpRequestContext *context)
 {
-    m_userId = userId;
-    m_userSessionId = userSessionId;
+    m_caller = caller;
+    m_authenticator = authenticator;
     m_context = context;
     // The server and the processor outlive every request; they are kept so that an answer computed after the
     // client went away still finds the engine.
@@ -252,7 +254,7 @@ void JsonRequestHandler::startRequest(const Request &request)
         connect(requestHandler, &RequestHandler::failedWithoutResponse, this,
                 [this](const QString &errorText) { sendAndFinish(JsonResponse::refusal(ResponseError(errorText))); });
     };
-    if (!startRequest(request, m_userSessionId, answerFromHandler, &error))
+    if (!startRequest(request, m_caller.userSessionId, answerFromHandler, &error))
         sendAndFinish(error);
 }
 
@@ -276,8 +278,8 @@ bool JsonRequestHandler::parseLongBodyOnPool()
         return false;
     if (!m_holdsBodyParsePlace) {
         FairPlaceLine &line = bodyParseLine();
-        if (!line.tryTake(m_userId)) {
-            line.wait(m_userId, this);
+        if (!line.tryTake(m_caller.userId)) {
+            line.wait(m_caller.userId, this);
             return true;
         }
         m_holdsBodyParsePlace = true;
@@ -302,8 +304,8 @@ bool JsonRequestHandler::parseLongBodyOnPool()
 
 QByteArray JsonRequestHandler::poolOwner() const
 {
-    if (m_userId >= 0)
-        return RequestTurns::userOwner(m_userId);
+    if (m_caller.userId >= 0)
+        return RequestTurns::userOwner(m_caller.userId);
     HttpRequest *request = this->request();
     QTcpSocket *socket = request ? request->tcpSocket() : nullptr;
     return socket ? RequestTurns::addressOwner(socket->peerAddress()) : QByteArray();
@@ -311,13 +313,19 @@ QByteArray JsonRequestHandler::poolOwner() const
 
 void JsonRequestHandler::run()
 {
+    // Run in the caller's turn, and again after each wait before the start (a long body's parse, a place among the
+    // large answers): a caller whose standing has ended meanwhile is answered as a request arriving now.
+    if (const std::optional<JsonResponse> refusal = refusalOfLostCaller()) {
+        sendAndFinish(*refusal);
+        return;
+    }
     const PoolTurns::OwnerScope poolOwner(this->poolOwner());
     if (parseLongBodyOnPool())
         return;
     if (pooledJson() && !m_holdsLargeAnswerPlace) {
         FairPlaceLine &line = largeAnswerLine();
-        if (!line.tryTake(m_userId)) {
-            line.wait(m_userId, this);
+        if (!line.tryTake(m_caller.userId)) {
+            line.wait(m_caller.userId, this);
             // Places freed while others waited are handed out one a turn; this one may find one free already.
             if (line.hasFreePlaceAndWaiter())
                 scheduleWaitingLargeAnswer();
@@ -343,7 +351,7 @@ JsonResponse JsonRequestHandler::ruleRefusal(const Request &request) const
     if (!m_networkMessageProcessor)
         return JsonResponse::internalError(QStringLiteral("Cannot create RequestHandler for ") + request.type().name());
     const RequestDispatch dispatched =
-        m_networkMessageProcessor->dispatch(request, Requester{m_userId, m_userSessionId, QByteArray()});
+        m_networkMessageProcessor->dispatch(request, Requester{m_caller.userId, m_caller.userSessionId, QByteArray()});
     // A permitted request's handler is made with the verdict; it is not run here.
     const std::unique_ptr<RequestHandler> unused(dispatched.handler);
     return dispatched.outcome == RequestDispatch::Refused ? webRefusal(dispatched) : JsonResponse::ok();
@@ -359,10 +367,15 @@ bool JsonRequestHandler::startRequest(const Request &request, const QByteArray &
         *error = JsonResponse::internalError(cannotCreate());
         return false;
     }
+    // A request started after a wait of the web request's own (an upload's copies) is judged as it starts.
+    if (const std::optional<JsonResponse> refusal = refusalOfLostCaller()) {
+        *error = *refusal;
+        return false;
+    }
     bool isStarted = false;
     // The framed protocol's own road: a type served before login, else the caller's login, its permission and the
     // handler, in that order, and the step after the decision.
-    m_networkMessageProcessor->process(request, Requester{m_userId, userSessionId, QByteArray()},
+    m_networkMessageProcessor->process(request, Requester{m_caller.userId, userSessionId, QByteArray()},
                                        [&](const RequestDispatch &dispatched) {
                                            if (dispatched.outcome == RequestDispatch::Refused) {
                                                *error = webRefusal(dispatched);
@@ -380,6 +393,8 @@ bool JsonRequestHandler::startRequest(const Request &request, const QByteArray &
                                                if (QTcpSocket *socket = httpRequest->tcpSocket())
                                                    requestHandler->setPeerAddress(socket->peerAddress());
                                            }
+                                           // Its own steps after a wait ask whether the caller still stands.
+                                           requestHandler->setRequesterCredential(m_caller);
                                            connectHandler(requestHandler);
                                            requestHandler->start();
                                            isStarted = true;
@@ -491,29 +506,58 @@ void JsonRequestHandler::sendAndFinish(const JsonResponse &response)
     deleteLater();
     if (!m_context)
         return;
-    if (!isRead() || !CommitGate::isHolding()) {
-        writeAnswer(m_context, response, isRead(), m_startRead, m_responseRead);
+    if (!isRead()) {
+        writeAnswer(m_context, response, std::nullopt);
+        return;
+    }
+    const ReadAnswer read{m_startRead, m_responseRead, m_caller, m_server, m_authenticator};
+    if (!CommitGate::isHolding()) {
+        writeAnswer(m_context, response, read);
         return;
     }
     // A read stands or falls with the turns its rows were read in, not with the turn it is finished in (a page
     // handed over from the pool while another client's writes are open): written once those writes are settled,
     // it is not the kit's to fail when they roll back, and its own read marks decide.
-    CommitGate::afterSettled([context = m_context, response, startRead = m_startRead, responseRead = m_responseRead] {
-        writeAnswer(context, response, true, startRead, responseRead);
-    });
+    CommitGate::afterSettled([context = m_context, response, read] { writeAnswer(context, response, read); });
 }
 
-void JsonRequestHandler::writeAnswer(HttpRequestContext *context, const JsonResponse &response, bool isRead,
-                                     const CommitGate::ReadMark &startRead, const CommitGate::ReadMark &responseRead)
+void JsonRequestHandler::writeAnswer(HttpRequestContext *context, const JsonResponse &response,
+                                     const std::optional<ReadAnswer> &read)
 {
     if (!context)
         return;
-    // Rows of a turn that was rolled back: a message that never existed, say.
-    if (response.statusCode() < 400 && isRead && (startRead.isRolledBack() || responseRead.isRolledBack())) {
-        JsonResponse::refusal(ResponseError::storageFailure()).writeTo(context->response());
-        return;
+    if (read && response.statusCode() < 400) {
+        // Rows of a turn that was rolled back: a message that never existed, say.
+        if (read->startRead.isRolledBack() || read->responseRead.isRolledBack()) {
+            JsonResponse::refusal(ResponseError::storageFailure()).writeTo(context->response());
+            return;
+        }
+        // What was read is the caller's to see only while he stands: a page built after a wait goes out to him only
+        // if he stands when it is written.
+        if (const std::optional<JsonResponse> refusal =
+                refusalOfLostCaller(read->caller, read->server, read->authenticator, context)) {
+            refusal->writeTo(context->response());
+            return;
+        }
     }
     response.writeTo(context->response());
+}
+
+std::optional<JsonResponse> JsonRequestHandler::refusalOfLostCaller(const RequesterCredential &caller,
+                                                                    ZureduDovado *server,
+                                                                    UserAuthenticator *authenticator,
+                                                                    HttpRequestContext *context)
+{
+    if (caller.standsNow(server))
+        return std::nullopt;
+    HttpRequest *request = context ? context->request() : nullptr;
+    return (authenticator ? authenticator->refusalNow(request, caller) : UserAuthenticator::sessionEnded())
+        .errorAnswer();
+}
+
+std::optional<JsonResponse> JsonRequestHandler::refusalOfLostCaller() const
+{
+    return refusalOfLostCaller(m_caller, m_server, m_authenticator, m_context);
 }
 
 bool JsonRequestHandler::isRead() const
@@ -536,6 +580,11 @@ HttpResponse *JsonRequestHandler::finishWithOwnAnswer()
         return nullptr;
     if (readRolledBack()) {
         sendAndFinish(JsonResponse::refusal(ResponseError::storageFailure()));
+        return nullptr;
+    }
+    // A file or a picture read after a wait goes out only to a caller who still stands.
+    if (const std::optional<JsonResponse> refusal = isRead() ? refusalOfLostCaller() : std::nullopt) {
+        sendAndFinish(*refusal);
         return nullptr;
     }
     m_hasAnswered = true;

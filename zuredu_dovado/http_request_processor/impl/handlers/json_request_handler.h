@@ -4,6 +4,7 @@
 
 #include "commit_gate.h"
 #include "failure_answerer.h"
+#include "requester_credential.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -29,6 +30,7 @@ class Response;
 namespace http_request_processor_impl {
 
 class TesmarHttpRequestContext;
+class UserAuthenticator;
 
 // The base of the web API's handlers; one object answers one HTTP request. The common road builds a
 // client/server request from the HTTP request, passes it through the network message processor's dispatch (the
@@ -40,6 +42,13 @@ class TesmarHttpRequestContext;
 // goes out as the storage failure, whenever it is finished (a page built on the pool, turns later). Any answer
 // given in a turn that rolls back is failed by the kit (TesmarHttpServer::failDiscardedResponse). A write that
 // spans turns (an upload) answers for the turns of its own writes, not for a turn it only started in.
+//
+// The caller is judged where the request arrives, and then the request may wait: for its user's turn, a place among
+// the large answers, its long body's parse, a copy of its files, a page built on the pool. What was true at arrival
+// is not carried past any of these: the request's run, each client/server request it starts and a read's answer
+// ask whether the caller still stands (RequesterCredential::standsNow), and one who no longer does is answered as a
+// request arriving then would be (UserAuthenticator::refusalNow). A handler started by the request is handed the
+// caller's credential for its own steps after a wait.
 //
 // The handler answers once and then deletes itself on the event loop. Its request context belongs to the kit and
 // may go away at any time (the client disconnected): the answer is then dropped. A failure of the database in the
@@ -53,9 +62,11 @@ public:
     JsonRequestHandler();
     ~JsonRequestHandler() override;
 
-    // Called once by the API dispatch before start: the authenticated user (-1 for a route without
-    // authentication), the session the caller presented (empty when none) and the request's context.
-    void setRequestContext(qint64 userId, const QByteArray &userSessionId, HttpRequestContext *context);
+    // Called once by the API dispatch before start: what the authenticated caller presented (user -1 for a route
+    // without authentication), the authenticator that answers him once he no longer stands, and the request's
+    // context.
+    void setRequestContext(const RequesterCredential &caller, UserAuthenticator *authenticator,
+                           HttpRequestContext *context);
 
     virtual void start();
     // The common road's second half, once the request is built: its handler through the dispatch, run.
@@ -69,8 +80,9 @@ public:
     void answerStorageFailure(const DataLayerException &exception) override;
     // Takes the request the road of both transports (NetworkMessageProcessor::process) as the handler's user with
     // the given session: the permitted request's handler is handed to `connectHandler` and started. False, with the
-    // answer, when the user may not send it (403 with the denial's text, or 404 for something he may not see) or no
-    // handler serves its type for this caller (500: a type that needs login, asked without it, included).
+    // answer, when the caller no longer stands (as refused on arrival: 401), the user may not send it (403 with the
+    // denial's text, or 404 for something he may not see) or no handler serves its type for this caller (500: a
+    // type that needs login, asked without it, included).
     using ConnectHandler = std::function<void(RequestHandler *requestHandler)>;
     bool startRequest(const client_server_protocol::Request &request, const QByteArray &userSessionId,
                       const ConnectHandler &connectHandler, JsonResponse *error);
@@ -78,8 +90,8 @@ public:
     // may. For work that must not be done for a request its rule refuses (copying the files of an upload).
     JsonResponse ruleRefusal(const client_server_protocol::Request &request) const;
 
-    qint64 userId() const { return m_userId; }
-    const QByteArray &userSessionId() const { return m_userSessionId; }
+    qint64 userId() const { return m_caller.userId; }
+    const QByteArray &userSessionId() const { return m_caller.userSessionId; }
     ZureduDovado *server() const { return m_server; }
     NetworkMessageProcessor *networkMessageProcessor() const { return m_networkMessageProcessor; }
     // Null once the kit has let the request go.
@@ -145,13 +157,28 @@ private:
     void releaseBodyParsePlace();
     // Hands the pool's free places to the long bodies whose turn it is.
     static void startWaitingBodyParse();
+    // The refusal of a caller who no longer stands, as a request arriving now would be answered; none while he
+    // stands. Judged on the credential alone, so that an answer written after the handler has gone is judged too.
+    static std::optional<JsonResponse> refusalOfLostCaller(const RequesterCredential &caller,
+                                                           ZureduDovado *server, UserAuthenticator *authenticator,
+                                                           HttpRequestContext *context);
+    std::optional<JsonResponse> refusalOfLostCaller() const;
     // Whether the request only reads (GET or HEAD).
     bool isRead() const;
     // Whether the request only reads and read rows of a turn that was rolled back since.
     bool readRolledBack() const;
-    // The answer, or the storage failure for a read whose rows were rolled back; nothing once the context is gone.
-    static void writeAnswer(HttpRequestContext *context, const JsonResponse &response, bool isRead,
-                            const CommitGate::ReadMark &startRead, const CommitGate::ReadMark &responseRead);
+    // What a read's answer is written with: the turns its rows were read in, and who asked them.
+    struct ReadAnswer {
+        CommitGate::ReadMark startRead;
+        CommitGate::ReadMark responseRead;
+        RequesterCredential caller;
+        ZureduDovado *server = nullptr;
+        QPointer<UserAuthenticator> authenticator;
+    };
+    // The answer; for a read, the storage failure when its rows were rolled back, and the refusal of a caller who
+    // no longer stands in place of what it read. Nothing once the context is gone.
+    static void writeAnswer(HttpRequestContext *context, const JsonResponse &response,
+                            const std::optional<ReadAnswer> &read);
     // Sends the answer that json makes of the pooled response once the pool has built it.
     void buildOnPoolAndFinish(PooledJson json);
     // Sends the answer built on the pool once the turn's writes are settled, unless a change committed since it was
@@ -160,8 +187,8 @@ private:
     // Lets go of the pooled response on the pool.
     void dropPooledResponse();
 
-    qint64 m_userId = -1;
-    QByteArray m_userSessionId;
+    RequesterCredential m_caller;
+    QPointer<UserAuthenticator> m_authenticator;
     QPointer<HttpRequestContext> m_context;
     ZureduDovado *m_server = nullptr;
     NetworkMessageProcessor *m_networkMessageProcessor = nullptr;

@@ -11,9 +11,6 @@
 #include "http_response.h"
 #include "request_turns.h"
 #include "server_property_engine.h"
-#include "user_engine.h"
-#include "user_session.h"
-#include "user_session_pool.h"
 #include "web_client_options.h"
 #include "zuredu_dovado.h"
 
@@ -62,7 +59,7 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
     handler->setParent(this);
     if (!route->requiresAuthentication()) {
         handler->setParent(nullptr);
-        handler->setRequestContext(-1, QByteArray(), context);
+        handler->setRequestContext(RequesterCredential(), m_authenticator, context);
         QTcpSocket *socket = request->tcpSocket();
         runInTurn(handler, RequestTurns::addressOwner(socket ? socket->peerAddress() : QHostAddress()));
         return;
@@ -118,7 +115,7 @@ void WebApiDispatcher::runAuthenticated(JsonRequestHandler *handler, const UserA
                                         HttpRequestContext *context) const
 {
     handler->setParent(nullptr);
-    handler->setRequestContext(caller.user().userId(), caller.userSessionId(), context);
+    handler->setRequestContext(caller.credential(), m_authenticator, context);
     runInTurn(handler, RequestTurns::userOwner(caller.user().userId()));
 }
 
@@ -126,7 +123,7 @@ void WebApiDispatcher::runInTurn(JsonRequestHandler *handler, const QByteArray &
 {
     // The main thread takes the web requests in turn by user together with his framed messages, so that one
     // user's many posts never stand before another user's next request. A request whose client went away while
-    // it waited is not run.
+    // it waited is not run; one whose caller no longer stands is refused by its run.
     RequestTurns::instance()->enlist(owner, handler, [handler] {
         if (!handler->request()) {
             handler->deleteLater();
@@ -192,20 +189,12 @@ bool WebApiDispatcher::isWebApiEnabled() const
 
 bool WebApiDispatcher::headCallerStands(const HeadFinding &finding) const
 {
-    if (!finding.caller.isSuccess())
-        return false;
-    const qint64 userId = finding.caller.user().userId();
-    const QByteArray &userSessionId = finding.caller.userSessionId();
-    if (!userSessionId.isEmpty()) {
-        const UserSession *session = m_server->userSessionPool()->findServingByUserSessionId(userSessionId);
-        if (!session || session->userId() != userId)
-            return false;
-    }
-    // A password changed since the head ends what the old one opened: Basic credentials, a token, a session. The
-    // request is then judged anew, on what it presented, and refused.
-    const User user = m_server->engine()->userEngine()->userByUserId(userId);
-    return !user.isNull() && user.status().value() == UserStatus::Active
-        && user.passwordHash() == finding.caller.user().passwordHash();
+    // The caller found on the head may have lost his standing while the body came (a password changed ends what the
+    // old one opened: Basic credentials, a token, a session): he is then judged anew, on what he presented, and
+    // refused.
+    // A request whose head was not checked has no caller found: an empty finding stands for nobody.
+    return finding.route && finding.caller.isSuccess() && !finding.caller.user().isNull()
+        && finding.caller.credential().standsNow(m_server);
 }
 
 void WebApiDispatcher::abortRequest(HttpRequestContext *context)

@@ -37,9 +37,9 @@ public:
     // or its route needs an authenticated caller and the credentials fail (the answer dispatch would give, with
     // the common headers). Everything else goes on, with its route's body limit, and is answered in full once
     // the body is there. What the check found stays with the request: the dispatch takes its route, the web API's
-    // switch and its caller from there, whatever the credentials, as long as the caller's user is still active
-    // (and his session, for a caller of one, still lives); a caller who no longer stands is refused as a new
-    // authentication would refuse him. Every caller is authenticated once.
+    // switch and its caller from there, whatever the credentials, as long as the caller still stands
+    // (RequesterCredential::standsNow); a caller who no longer stands is refused as a new authentication would
+    // refuse him. Every caller is authenticated once.
     void checkHead(HttpRequest *request, HttpServer::HeadVerdictCallback decide);
     // Whether the request's head passed checkHead: the entry's first answers were given to the head already.
     bool isHeadChecked(const HttpRequest *request) const;
@@ -64,7 +64,7 @@ private:
                                                             const HttpRequest *request);
 
     void keepHeadFinding(HttpRequest *request, const HeadFinding &finding);
-    // The caller found on the head when it still stands; false when it must be authenticated afresh.
+    // Whether the caller found on the head still stands; false when he must be authenticated afresh.
     bool headCallerStands(const HeadFinding &finding) const;
     void runAuthenticated(JsonRequestHandler *handler, const UserAuthenticationResult &caller,
                           HttpRequestContext *context) const;

@@ -29,10 +29,12 @@ namespace http_request_processor_impl {
 
 namespace {
 
-// A denial keeps its own answer; any other reason not to run the request is the task's own fault.
+// A refusal keeps its own answer (a caller who no longer stands, a denial); any other reason not to run the request
+// is the task's own fault.
 JsonResponse startFailure(const JsonResponse &error, const QString &text)
 {
-    return error.statusCode() == 403 || error.statusCode() == 404 ? error : JsonResponse::internalError(text);
+    const int status = error.statusCode();
+    return status == 401 || status == 403 || status == 404 ? error : JsonResponse::internalError(text);
 }
 
 // The first part whose file name no attachment may have: 400 with its name, before anything is stored.
@@ -88,7 +90,8 @@ void stageParts(AttachmentFileStorage *storage, QObject *context, const QList<At
 // A task's start with files: a file name no attachment may have, or a request whose rule refuses the user (the one
 // that comes first after the copies: the message's, or the first file's), is refused at once (the task let go, the
 // refusal returned), before any file is copied; otherwise the parts are staged, and staged gets their paths or
-// failed the reason they could not be. The rule is asked again when its request runs: the copies take a while.
+// failed the reason they could not be. The rule, and whether the caller still stands, are asked again when its
+// request runs (JsonRequestHandler::startRequest): the copies take a while.
 JsonResponse checkAndStageParts(AttachmentFileStorage *storage, JsonRequestHandler *handler,
                                 JsonRequestHandlerTask *task, const client_server_protocol::Request &firstRequest,
                                 const QList<AttachmentPart> &parts,

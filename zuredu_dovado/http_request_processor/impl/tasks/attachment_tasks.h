@@ -18,7 +18,8 @@ namespace http_request_processor_impl {
 // With files, every file name is checked first (400 for the first refused, nothing stored), then the message's rule
 // (its refusal, nothing copied), and the files are
 // staged on the thread pool (507 when the disk has no room, nothing stored); only then does a turn create the
-// message and its attachments. A refused message ends the chain with the refusal's text. Without files the task
+// message and its attachments, for a caller who still stands then (else 401 as a request arriving then, and the
+// copies removed). A refused message ends the chain with the refusal's text. Without files the task
 // ends once the message's turn has committed (a storage failure when it is rolled back).
 class CreateTextMessageTask : public JsonRequestHandlerTask
 {
