@@ -118,11 +118,23 @@ QList<qint64> TcpConnectionFinder::administratorIds() const
     return administratorIds;
 }
 
+bool TcpConnectionFinder::reaches(const UserSession *session)
+{
+    return !session->isEnding();
+}
+
 TcpConnection *TcpConnectionFinder::firstConnectionOf(const UserSession *session) const
 {
-    if (session->isEnding())
+    if (!reaches(session))
         return nullptr;
     return m_server->tcpConnectionPool()->firstByUserSessionId(session->userSessionId());
+}
+
+TcpConnectionList TcpConnectionFinder::allConnectionsOf(const UserSession *session) const
+{
+    if (!reaches(session))
+        return {};
+    return m_server->tcpConnectionPool()->allByUserSessionId(session->userSessionId());
 }
 
 TcpConnectionList TcpConnectionFinder::firstConnectionsOf(const QList<UserSession *> &sessions) const

@@ -13,7 +13,8 @@ class ZureduDovado;
 // Recipient lists: the connections that reach a user, users, a room's members, a user's room mates or every
 // session, one connection per session (the most recently bound), so that each logged-in client gets a message once.
 // Sessions without a connection contribute nothing, and so do sessions that are ending: from the change that ends
-// one, no event reaches it.
+// one, no event reaches it. Whatever is sent to a session's connections is sent to the ones found here: this is
+// where that rule is asked (reaches), for every kind of message.
 class TcpConnectionFinder
 {
 public:
@@ -23,6 +24,9 @@ public:
     }
 
     TcpConnection *firstConnectionOfUserSession(const QByteArray &userSessionId) const;
+    // Every connection of the session, not only the newest, for what each of its views shows on its own (a camera's
+    // frames, the session's UDP key); none while it is ending.
+    TcpConnectionList allConnectionsOf(const UserSession *session) const;
     TcpConnectionList connectionsOfUser(qint64 userId) const;
     // Each connection once, in the order of the ids.
     TcpConnectionList connectionsOfUsers(const QList<qint64> &userIds) const;
@@ -38,6 +42,8 @@ public:
     TcpConnectionList connectionsOfClientType(const ClientType &clientType) const;
 
 private:
+    // Whether anything sent now may reach the session's connections: not once the change that ends it is made.
+    static bool reaches(const UserSession *session);
     QList<qint64> administratorIds() const;
     TcpConnection *firstConnectionOf(const UserSession *session) const;
     TcpConnectionList firstConnectionsOf(const QList<UserSession *> &sessions) const;

@@ -205,8 +205,8 @@ void ZureduDovado::scheduleListenerRetry()
 void ZureduDovado::onUserSessionUdpCryptKeyChanged(UserSession *session)
 {
     // Every connection of the session learns the new key: whichever one the client reads, its datagrams keep
-    // decrypting.
+    // decrypting. An ending session learns none: its datagrams end with it.
     const client_server_protocol::UdpCryptKeyChangedEvent event(session->udpCryptKey());
-    for (TcpConnection *connection : m_tcpConnectionPool->allByUserSessionId(session->userSessionId()))
+    for (TcpConnection *connection : TcpConnectionFinder(this).allConnectionsOf(session))
         connection->sendToClient(event);
 }

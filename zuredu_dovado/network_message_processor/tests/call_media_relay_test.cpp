@@ -23,6 +23,7 @@
 #include "transmit_video_frame_request.h"
 #include "transmit_video_frame_response.h"
 #include "typing_state_broadcast.h"
+#include "udp_crypt_key_changed_event.h"
 #include "user_session.h"
 #include "user_to_room_relation_engine.h"
 #include "video_frame_event.h"
@@ -165,6 +166,41 @@ TEST_F(CallMediaRelayTest, ScalableFramesAreCountedPerReceiverAndStopWhenItFalls
               nullptr);
     EXPECT_EQ(eventsOf<SvcVideoFrameEvent>(bobPhone).size(), phoneEvents);
     EXPECT_EQ(eventsOf<SvcVideoFrameEvent>(bob).size(), deskEvents + 1);
+}
+
+// A session that is ending (its user's password or name changed, say) hears no frame of either kind from the
+// change on, on any of its connections, and its quality bookkeeping counts none; nor does it hear a new UDP key. Its
+// user's other sessions and the other watchers go on.
+TEST_F(CallMediaRelayTest, AnEndingSessionHearsNoCameraFramesNorANewUdpKey)
+{
+    const LoggedInClient ann = listeningClient(m_ann);
+    const LoggedInClient bob = listeningClient(m_bob);
+    const Client bobSecondWindow = connectToSession(bob.session);
+    bobSecondWindow.connection->setClientProtocolVersion(kClientProtocolVersion);
+    const LoggedInClient bobPhone = listeningClient(m_bob, ClientType::iOS);
+    const LoggedInClient cid = listeningClient(m_cid);
+    setCamera(ann.session, {}, {m_talk});
+    for (const LoggedInClient *watcher : {&bob, &bobPhone, &cid})
+        setCamera(watcher->session, {m_talk}, {});
+    const qsizetype keysBefore = eventsOf<UdpCryptKeyChangedEvent>(bob).size();
+    const qsizetype phoneKeysBefore = eventsOf<UdpCryptKeyChangedEvent>(bobPhone).size();
+    bob.session->markEnding();
+
+    ASSERT_NE(answer<TransmitVideoFrameResponse>(ann, TransmitVideoFrameRequest(1, videoFrame())), nullptr);
+    ASSERT_NE(answer<TransmitSvcVideoFrameResponse>(ann, TransmitSvcVideoFrameRequest(2, svcFrame(1))), nullptr);
+    bob.session->renewUdpCryptKey();
+    bobPhone.session->renewUdpCryptKey();
+    for (const Client *ending : {static_cast<const Client *>(&bob), &bobSecondWindow}) {
+        EXPECT_TRUE(eventsOf<VideoFrameEvent>(*ending).isEmpty());
+        EXPECT_TRUE(eventsOf<SvcVideoFrameEvent>(*ending).isEmpty());
+    }
+    EXPECT_EQ(eventsOf<UdpCryptKeyChangedEvent>(bob).size(), keysBefore);
+    EXPECT_EQ(bob.session->svcVideoQualityManager()->pendingDeliveryCount(), 0);
+    for (const Client *watcher : {static_cast<const Client *>(&bobPhone), static_cast<const Client *>(&cid)}) {
+        EXPECT_EQ(eventsOf<VideoFrameEvent>(*watcher).size(), 1);
+        EXPECT_EQ(eventsOf<SvcVideoFrameEvent>(*watcher).size(), 1);
+    }
+    EXPECT_EQ(eventsOf<UdpCryptKeyChangedEvent>(bobPhone).size(), phoneKeysBefore + 1);
 }
 
 TEST_F(CallMediaRelayTest, FramesWithoutASenderSessionAreStillAnswered)

@@ -378,10 +378,14 @@ TEST_F(HandshakeLoginLogoutTest, APhoneWithADeviceTokenKeepsItsSession)
         ClientType::Value secondType;
         QString secondToken;
         bool isReused;
+        // Its first session is ending (its user's password changed, say) when the device logs in again.
+        bool isFirstEnding = false;
     };
     const Case cases[] = {
         {"the same Android device", ClientType::Android, QStringLiteral("t1"), ClientType::Android,
          QStringLiteral("t1"), true},
+        {"the same Android device, its session ending", ClientType::Android, QStringLiteral("t5"),
+         ClientType::Android, QStringLiteral("t5"), false, true},
         {"another Android device", ClientType::Android, QStringLiteral("t2"), ClientType::Android,
          QStringLiteral("t3"), false},
         {"Android and iOS with one token", ClientType::Android, QStringLiteral("t4"), ClientType::iOS,
@@ -396,6 +400,8 @@ TEST_F(HandshakeLoginLogoutTest, APhoneWithADeviceTokenKeepsItsSession)
         ASSERT_NE(firstResponse, nullptr);
         const auto firstKey = waitForMessage<UdpCryptKeyChangedEvent>(first);
         ASSERT_NE(firstKey, nullptr);
+        if (c.isFirstEnding)
+            session(firstResponse->userSessionId())->markEnding();
 
         const Client second = connectClient();
         const int sessionsBefore = server()->userSessionPool()->userSessionCount();

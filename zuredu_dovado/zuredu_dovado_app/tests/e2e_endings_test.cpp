@@ -4,7 +4,8 @@
 // WebSocket, and its open stream hears nothing posted after the answer. A token ends at its end, and with its
 // user's new password whoever sets it (the administrator, the user, the account command), across a restart too. A
 // Basic upload whose password changes while its body comes is refused and stores nothing. A session ending on
-// request that its turn rolls back goes on.
+// request that its turn rolls back goes on. In the second between the change and the session's going, the session
+// hears no camera frame, and a phone that logs in again at once with its device token is given a new session.
 #include "e2e_fixture.h"
 #include "e2e_peer_process.h"
 #include "e2e_raw_https_connection.h"
@@ -20,6 +21,7 @@
 #include "init_connection_response.h"
 #include "renew_web_api_access_token_request.h"
 #include "renew_web_api_access_token_response.h"
+#include "set_user_intercom_summary_request.h"
 #include "set_user_name_request.h"
 #include "set_user_name_response.h"
 #include "set_user_password_request.h"
@@ -27,11 +29,14 @@
 #include "set_user_status_request.h"
 #include "test_timing.h"
 #include "text_messages_request.h"
+#include "transmit_video_frame_request.h"
 #include "user_session_id_hash.h"
+#include "video_frame_event.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <csignal>
 #include <functional>
@@ -115,6 +120,76 @@ qint64 createUser(E2eClient &admin, const QString &userName, const QString &pass
     return created && created->error().errorCode() == 0 ? created->createdUser().userId() : -1;
 }
 
+// A client of the server logged in as the user (a desktop client unless told otherwise).
+std::unique_ptr<E2eClient> loggedInClient(quint16 port, const QString &userName, const QString &password,
+                                          ClientType clientType = ClientType::Windows, const QString &deviceToken = {})
+{
+    auto client = std::make_unique<E2eClient>(port);
+    EXPECT_TRUE(client->waitForEncrypted() && client->handshake());
+    EXPECT_EQ(client->login(userName, password, clientType, deviceToken).status(), LoginResponseStatus::Success)
+        << userName.toStdString();
+    return client;
+}
+
+// Sends the change and waits for its answer; false when it was refused or none came.
+bool answered(E2eClient &client, const Request &change)
+{
+    client.send(change);
+    bool isAccepted = false;
+    const bool came = E2eClient::waitFor([&] {
+        for (const auto &response : client.received<Response>()) {
+            if (response->requestId() == change.requestId()) {
+                isAccepted = response->error().errorCode() == 0;
+                return true;
+            }
+        }
+        return false;
+    });
+    return came && isAccepted;
+}
+
+bool setCamera(E2eClient &client, const FlatSet<qint64> &watch, const FlatSet<qint64> &stream)
+{
+    const auto set = client.call<SetUserIntercomSummaryResponse>(
+        SetUserIntercomSummaryRequest(client.nextRequestId(), {}, {}, watch, stream));
+    return set && set->error().errorCode() == 0;
+}
+
+// A change that ends the user's sessions, sent by the administrator or, given the user's own client, by the user.
+struct Ending {
+    const char *label;
+    // The request, and the name and password the user logs in with after it.
+    std::function<std::unique_ptr<Request>(E2eClient &sender, qint64 userId, QString *userName, QString *password)>
+        change;
+    bool isTheUsersOwn = false;
+};
+
+const Ending kSuspension = {"suspension", [](E2eClient &sender, qint64 userId, QString *, QString *) {
+                                return std::make_unique<SetUserStatusRequest>(sender.nextRequestId(), userId,
+                                                                              UserStatus(UserStatus::Suspended));
+                            }};
+const Ending kDeletion = {"deletion", [](E2eClient &sender, qint64 userId, QString *, QString *) {
+                              return std::make_unique<SetUserStatusRequest>(sender.nextRequestId(), userId,
+                                                                            UserStatus(UserStatus::DeletionInProgress));
+                          }};
+const Ending kPasswordSet = {
+    "password set by the administrator", [](E2eClient &sender, qint64 userId, QString *, QString *password) {
+        *password = QStringLiteral("second-Pass2");
+        return std::make_unique<SetUserPasswordRequest>(sender.nextRequestId(), userId, QString(), *password);
+    }};
+const Ending kOwnPassword = {"password changed by the user",
+                             [](E2eClient &sender, qint64 userId, QString *, QString *password) {
+                                 const QString old = *password;
+                                 *password = QStringLiteral("second-Pass2");
+                                 return std::make_unique<SetUserPasswordRequest>(sender.nextRequestId(), userId, old,
+                                                                                 *password);
+                             },
+                             true};
+const Ending kRename = {"name", [](E2eClient &sender, qint64 userId, QString *userName, QString *) {
+                            *userName += QStringLiteral("-renamed");
+                            return std::make_unique<SetUserNameRequest>(sender.nextRequestId(), userId, *userName);
+                        }};
+
 class E2eEndingsTest : public E2eFixture
 {
 protected:
@@ -132,35 +207,10 @@ protected:
 TEST_F(E2eEndingsTest, AnEndingServesNothingOnAnyDoorFromItsAnswerOn)
 {
     const QString password = QStringLiteral("endings-Pass1");
-    const struct {
-        const char *label;
-        std::function<std::unique_ptr<Request>(E2eClient &admin, qint64 userId)> change;
-    } cases[] = {
-        {"suspension",
-         [](E2eClient &admin, qint64 userId) {
-             return std::make_unique<SetUserStatusRequest>(admin.nextRequestId(), userId,
-                                                           UserStatus(UserStatus::Suspended));
-         }},
-        {"deletion",
-         [](E2eClient &admin, qint64 userId) {
-             return std::make_unique<SetUserStatusRequest>(admin.nextRequestId(), userId,
-                                                           UserStatus(UserStatus::DeletionInProgress));
-         }},
-        {"password set by the administrator",
-         [](E2eClient &admin, qint64 userId) {
-             return std::make_unique<SetUserPasswordRequest>(admin.nextRequestId(), userId, QString(),
-                                                             QStringLiteral("endings-Other2"));
-         }},
-        {"name",
-         [](E2eClient &admin, qint64 userId) {
-             return std::make_unique<SetUserNameRequest>(admin.nextRequestId(), userId,
-                                                         QStringLiteral("renamed%1").arg(userId));
-         }},
-    };
     int row = 0;
-    for (const auto &c : cases) {
+    for (const Ending &c : {kSuspension, kDeletion, kPasswordSet, kRename}) {
         SCOPED_TRACE(c.label);
-        const QString userName = QStringLiteral("ending%1").arg(++row);
+        QString userName = QStringLiteral("ending%1").arg(++row);
         const qint64 userId = createUser(*m_admin, userName, password);
         ASSERT_GT(userId, 0);
         const qint64 roomId = createPublicRoom(*m_admin, userName + QStringLiteral("-room"), {userId});
@@ -175,15 +225,9 @@ TEST_F(E2eEndingsTest, AnEndingServesNothingOnAnyDoorFromItsAnswerOn)
         auto stream = openStream(port(), cookie);
         ASSERT_FALSE(stream->waitForLine(QStringLiteral("OPEN")).isEmpty()) << stream->output();
 
-        const std::unique_ptr<Request> change = c.change(*m_admin, userId);
-        m_admin->send(*change);
-        ASSERT_TRUE(E2eClient::waitFor([&] {
-            for (const auto &response : m_admin->received<Response>()) {
-                if (response->requestId() == change->requestId())
-                    return response->error().errorCode() == 0;
-            }
-            return false;
-        })) << m_admin->describeReceived();
+        QString newPassword = password;
+        const std::unique_ptr<Request> change = c.change(*m_admin, userId, &userName, &newPassword);
+        ASSERT_TRUE(answered(*m_admin, *change)) << m_admin->describeReceived();
         QElapsedTimer sinceAnswer;
         sinceAnswer.start();
 
@@ -216,6 +260,127 @@ TEST_F(E2eEndingsTest, AnEndingServesNothingOnAnyDoorFromItsAnswerOn)
     }
 }
 
+// u watches the room's cameras while v streams a frame every 20 ms, each frame numbered by its presentation time;
+// the administrator watches too. Frames that v sent after the change's answer was in are frames the server took
+// after the change: none of them may reach u's connection, and the administrator's keep coming.
+TEST_F(E2eEndingsTest, AnEndingSessionHearsNoCameraFrameFromTheChangesAnswerOn)
+{
+    int row = 0;
+    for (const Ending &ending : {kPasswordSet, kRename}) {
+        SCOPED_TRACE(ending.label);
+        ++row;
+        QString userName = QStringLiteral("watcher%1").arg(row);
+        QString password = QStringLiteral("first-Pass1");
+        const qint64 u = createUser(*m_admin, userName, password);
+        const QString streamerName = QStringLiteral("streamer%1").arg(row);
+        const qint64 v = createUser(*m_admin, streamerName, password);
+        ASSERT_TRUE(u > 0 && v > 0);
+        const qint64 roomId = createPublicRoom(*m_admin, QStringLiteral("cameras%1").arg(row), {u, v});
+        ASSERT_GT(roomId, 0);
+        auto watcher = loggedInClient(port(), userName, password);
+        auto streamer = loggedInClient(port(), streamerName, password);
+        ASSERT_TRUE(setCamera(*watcher, {roomId}, {}));
+        ASSERT_TRUE(setCamera(*m_admin, {roomId}, {}));
+        ASSERT_TRUE(setCamera(*streamer, {}, {roomId}));
+
+        qint64 nextFrame = 0;
+        QTimer frames;
+        QObject::connect(&frames, &QTimer::timeout, [&] {
+            streamer->send(
+                TransmitVideoFrameRequest(streamer->nextRequestId(),
+                                          TesmarVideoFrame(VideoCodingFormat::VP9, QByteArray(600, 'f'), 0, false, 20,
+                                                           nextFrame, nextFrame, QSize(1, 1000), QByteArray())));
+            ++nextFrame;
+        });
+        frames.start(20);
+        const auto framesOf = [v](E2eClient &client, qint64 from) {
+            return client
+                .received<VideoFrameEvent>([v, from](const VideoFrameEvent &event) {
+                    return event.senderUserId() == v && event.videoFrame().presentationTimestamp() >= from;
+                })
+                .size();
+        };
+        ASSERT_TRUE(E2eClient::waitFor([&] { return framesOf(*watcher, 0) >= 5 && framesOf(*m_admin, 0) >= 5; }))
+            << "the watchers hear no frames before the change: " << watcher->describeReceived();
+
+        const std::unique_ptr<Request> change = ending.change(*m_admin, u, &userName, &password);
+        ASSERT_TRUE(answered(*m_admin, *change)) << m_admin->describeReceived();
+        const qint64 firstAfterAnswer = nextFrame;
+        const qsizetype heardAtAnswer = framesOf(*watcher, 0);
+        QElapsedTimer sinceAnswer;
+        sinceAnswer.start();
+        qint64 lastHeardMsec = -1;
+        qsizetype heard = heardAtAnswer;
+        // Until the old connection closes with its session, and a little longer than the second it may stand.
+        E2eClient::waitFor(
+            [&] {
+                if (framesOf(*watcher, 0) > heard) {
+                    heard = framesOf(*watcher, 0);
+                    lastHeardMsec = sinceAnswer.elapsed();
+                }
+                return !watcher->isConnected() && sinceAnswer.elapsed() > 1500;
+            },
+            30000);
+        frames.stop();
+        const qsizetype sentAfter = framesOf(*watcher, firstAfterAnswer);
+        EXPECT_EQ(sentAfter, 0) << "frames sent after the answer reached the ending session, the last at +"
+                                << lastHeardMsec << " ms";
+        EXPECT_FALSE(watcher->isConnected());
+        EXPECT_GT(framesOf(*m_admin, firstAfterAnswer), 0) << "the other watcher's frames stopped with the change";
+        std::cout << "[ figures ] " << ending.label << ": " << heard - heardAtAnswer
+                  << " frames arrived at the ending session after the answer (" << sentAfter
+                  << " of them sent after it)"
+                  << (lastHeardMsec >= 0 ? ", the last at +" + std::to_string(lastHeardMsec) + " ms" : std::string())
+                  << "; the other watcher heard " << framesOf(*m_admin, firstAfterAnswer) << " of the "
+                  << nextFrame - firstAfterAnswer << " frames sent after it" << std::endl;
+    }
+}
+
+// The phone's connection stays until its session goes; a new connection of the same phone logs in right after the
+// change's answer, with the same device token and the credentials as they are now.
+TEST_F(E2eEndingsTest, APhoneLoggingInRightAfterAnEndingIsGivenANewSessionThatServesIt)
+{
+    int row = 0;
+    for (const Ending &ending : {kPasswordSet, kOwnPassword, kRename}) {
+        SCOPED_TRACE(ending.label);
+        ++row;
+        QString userName = QStringLiteral("phone%1").arg(row);
+        QString password = QStringLiteral("first-Pass1");
+        const qint64 userId = createUser(*m_admin, userName, password);
+        ASSERT_GT(userId, 0);
+        const QString deviceToken = QStringLiteral("phone-device-%1").arg(row);
+        auto phone = loggedInClient(port(), userName, password, ClientType::Android, deviceToken);
+        ASSERT_FALSE(phone->userSessionId().isEmpty());
+        auto again = connectClient();
+
+        E2eClient &sender = ending.isTheUsersOwn ? *phone : *m_admin;
+        const std::unique_ptr<Request> change = ending.change(sender, userId, &userName, &password);
+        ASSERT_TRUE(answered(sender, *change)) << sender.describeReceived();
+        QElapsedTimer sinceAnswer;
+        sinceAnswer.start();
+        const LoginResponse login = again->login(userName, password, ClientType::Android, deviceToken);
+        const qint64 loginMsec = sinceAnswer.elapsed();
+        // Whether the login was answered within the old session's last second, as the case means it to be.
+        const bool isOldStanding = phone->isConnected();
+        ASSERT_EQ(login.status(), LoginResponseStatus::Success);
+        EXPECT_TRUE(login.userSessionId() != phone->userSessionId())
+            << "the login at +" << loginMsec << " ms was handed the ending session";
+        EXPECT_TRUE(again->roundTrip());
+        EXPECT_TRUE(again->serverErrors().isEmpty()) << again->serverErrors().join(u'\n').toStdString();
+
+        // The old session goes, and takes nothing of the new one's with it.
+        EXPECT_TRUE(E2eClient::waitFor([&] { return !phone->isConnected(); }));
+        EXPECT_TRUE(again->roundTrip());
+        EXPECT_TRUE(again->isConnected());
+        EXPECT_TRUE(again->serverErrors().isEmpty()) << again->serverErrors().join(u'\n').toStdString();
+        std::cout << "[ figures ] " << ending.label << ": the phone logged in again at +" << loginMsec << " ms, "
+                  << (login.userSessionId() == phone->userSessionId() ? "handed the ending session"
+                                                                      : "given a new session")
+                  << (isOldStanding ? " while the old one stood" : " once the old one had gone") << ", which "
+                  << (again->isConnected() ? "serves it" : "is gone") << " after the old one went" << std::endl;
+    }
+}
+
 // A token renewed by a framed client of the user: the token, or empty.
 QByteArray renewToken(E2eClient &client, qint64 expireUtcMillis)
 {
@@ -240,12 +405,7 @@ TEST(E2eTokenEndingsTest, ATokenEndsAtItsEndAndWithItsUsersPasswordAcrossARestar
 
     // Each row: a token renewed on a fresh login of tina's, then what ends it.
     QList<QPair<QString, QByteArray>> ended;
-    const auto loggedIn = [&] {
-        auto tina = std::make_unique<E2eClient>(own.port());
-        EXPECT_TRUE(tina->waitForEncrypted() && tina->handshake());
-        EXPECT_EQ(tina->login(userName, password).status(), LoginResponseStatus::Success);
-        return tina;
-    };
+    const auto loggedIn = [&] { return loggedInClient(own.port(), userName, password); };
     {
         SCOPED_TRACE("the password set by the administrator");
         auto tina = loggedIn();

@@ -4,7 +4,7 @@
 #include "svc_video_frame_event.h"
 #include "svc_video_quality_manager.h"
 #include "tcp_connection.h"
-#include "tcp_connection_pool.h"
+#include "tcp_connection_finder.h"
 #include "transmit_svc_video_frame_response.h"
 #include "transmit_video_frame_response.h"
 #include "user_session.h"
@@ -22,11 +22,10 @@ namespace network_message_processor_impl {
 
 namespace {
 
-// Every connection of the session, not only the first: a camera frame is for whoever shows that session's view.
-// The events are already cut per session, so no protocol version filter applies here.
-void sendToEveryConnection(ZureduDovado *server, const UserSession *session, const NetworkMessage &event)
+// Every connection of a session, not only the first: a camera frame is for whoever shows that session's view. The
+// events are already cut per session, so no protocol version filter applies here.
+void sendToEach(const TcpConnectionList &connections, const NetworkMessage &event)
 {
-    const TcpConnectionList connections = server->tcpConnectionPool()->allByUserSessionId(session->userSessionId());
     for (TcpConnection *connection : connections)
         connection->sendToClient(event);
 }
@@ -90,12 +89,17 @@ Response *TransmitSvcVideoFrameRequestHandler::handle()
 {
     const UserSession *sender = userSession();
     const QList<UserSession *> recipients = CameraRecipients::of(m_server, sender);
+    const TcpConnectionFinder finder(m_server);
     for (UserSession *recipient : recipients) {
+        // Asked first: a session that nothing reaches any more (one that is ending) has no frame counted either.
+        const TcpConnectionList connections = finder.allConnectionsOf(recipient);
+        if (connections.isEmpty())
+            continue;
         SvcVideoFrameEvent event;
         recipient->svcVideoQualityManager()->prepareSvcVideoFrameEvent(sender->userSessionId(), sender->userId(),
                                                                        m_request.svcVideoFrame(), &event);
         if (!event.isNull())
-            sendToEveryConnection(m_server, recipient, event);
+            sendToEach(connections, event);
     }
     return new TransmitSvcVideoFrameResponse(m_request.requestId(), QDateTime::currentMSecsSinceEpoch());
 }
@@ -111,8 +115,9 @@ Response *TransmitVideoFrameRequestHandler::handle()
     const QList<UserSession *> recipients = CameraRecipients::of(m_server, sender);
     if (!recipients.isEmpty()) {
         const VideoFrameEvent event(sender->userId(), m_request.videoFrame());
+        const TcpConnectionFinder finder(m_server);
         for (const UserSession *recipient : recipients)
-            sendToEveryConnection(m_server, recipient, event);
+            sendToEach(finder.allConnectionsOf(recipient), event);
     }
     return new TransmitVideoFrameResponse(m_request.requestId());
 }

@@ -18,7 +18,8 @@ class CameraRecipients
 public:
     // The sessions that receive the camera of the sender's session, each once: the sessions of the members of
     // the rooms the sender streams to and is a member of, that watch one of those rooms and are members of it.
-    // The sender's own session only with its video echo on; its other sessions like any other.
+    // The sender's own session only with its video echo on; its other sessions like any other. A session that is
+    // ending is listed too: the frames go to the connections TcpConnectionFinder gives, which reach none of its.
     static QList<UserSession *> of(ZureduDovado *server, const UserSession *senderSession);
 };
 

@@ -127,9 +127,12 @@ UserSession *LoginViaLocalDatabaseRoutine::findOrCreateUserSession(qint64 userId
     UserSessionPool *pool = m_server->userSessionPool();
     const ClientType clientType = m_request.clientType();
     // A phone keeps its session across logins by its push token; without a token nothing tells two devices apart.
+    // A session that is ending (its user's password or name changed, say) is not kept: it serves nothing from that
+    // change on, so the phone that logs in again within its last second gets a new one.
     if (clientType.isMobile() && !m_request.clientDeviceToken().isEmpty()) {
         for (UserSession *session : pool->allByUserId(userId)) {
-            if (session->clientType() == clientType && session->clientDeviceToken() == m_request.clientDeviceToken()) {
+            if (session->clientType() == clientType && session->clientDeviceToken() == m_request.clientDeviceToken()
+                && !session->isEnding()) {
                 qDebug().noquote() << "UserSession found for" << QLatin1Char('"') + clientType.name() + QLatin1Char('"')
                                    << "mobile device";
                 return session;
