@@ -72,7 +72,7 @@ std::unique_ptr<E2eClient> loggedIn(quint16 port, const QString &userName, const
     return client;
 }
 
-TEST(E2eCredentialEndingsTest, ADirectoryPasswordChangeEndsTheSessionsAndTokenOfTheOldOneOnce)
+TEST(E2eDirectoryCredentialEndingsTest, ADirectoryPasswordChangeEndsTheSessionsAndTokenOfTheOldOneOnce)
 {
     SlapdServer slapd;
     ASSERT_TRUE(slapd.start(SlapdServer::ldif(SlapdServer::person("dora", "dora", "doras-First1"))));
@@ -83,11 +83,11 @@ TEST(E2eCredentialEndingsTest, ADirectoryPasswordChangeEndsTheSessionsAndTokenOf
     qint64 interval = 3600000;
     const auto runNow = [&] {
         const qint64 done = own.output().count(kRunDone);
-        const DirectoryServerOptions options(
-            true, HostPort(QStringLiteral("127.0.0.1"), slapd.port()), false,
-            QString::fromLatin1(SlapdServer::ServiceDn), QString::fromLatin1(SlapdServer::ServicePassword),
-            QString::fromLatin1(SlapdServer::PeopleDn), QStringLiteral("uid"), true, ++interval,
-            DirectoryFieldMapping::defaultMapping());
+        const DirectoryServerOptions options(true, HostPort(QStringLiteral("127.0.0.1"), slapd.port()), false,
+                                             QString::fromLatin1(SlapdServer::ServiceDn),
+                                             QString::fromLatin1(SlapdServer::ServicePassword),
+                                             QString::fromLatin1(SlapdServer::PeopleDn), QStringLiteral("uid"), true,
+                                             ++interval, DirectoryFieldMapping::defaultMapping());
         const auto set = admin->call<SetDirectoryServerOptionsResponse>(
             SetDirectoryServerOptionsRequest(admin->nextRequestId(), options, true));
         EXPECT_TRUE(set && set->error().errorCode() == 0);
@@ -132,8 +132,9 @@ TEST(E2eCredentialEndingsTest, ADirectoryPasswordChangeEndsTheSessionsAndTokenOf
     const QByteArray newToken = renewTokenFor(*again, again->userId());
     ASSERT_EQ(newToken.size(), 16);
     ASSERT_TRUE(runNow());
-    EXPECT_TRUE(again->call<TcpPingResponse>(
-                    TcpPingRequest(again->nextRequestId(), QDateTime::currentMSecsSinceEpoch(), -1)) != nullptr);
+    EXPECT_TRUE(
+        again->call<TcpPingResponse>(TcpPingRequest(again->nextRequestId(), QDateTime::currentMSecsSinceEpoch(), -1))
+        != nullptr);
     EXPECT_TRUE(again->isConnected());
     EXPECT_EQ(status(bearer(newToken)), 200);
     ASSERT_TRUE(own.stop()) << own.lastOutput().toStdString();
@@ -199,8 +200,8 @@ TEST_F(E2eCredentialEndingsTest, ATokenRenewedForAnotherUserEndsWhenItsMinterMay
         ASSERT_GT(targetId, 0);
         ASSERT_GT(keeperId, 0);
         ASSERT_GT(otherId, 0);
-        const auto promoted = m_admin->call<SetUserAdminRoleResponse>(
-            SetUserAdminRoleRequest(m_admin->nextRequestId(), minterId, true));
+        const auto promoted =
+            m_admin->call<SetUserAdminRoleResponse>(SetUserAdminRoleRequest(m_admin->nextRequestId(), minterId, true));
         ASSERT_TRUE(promoted && promoted->error().errorCode() == 0);
 
         const auto minter = loggedIn(port(), minterName, password);
@@ -227,10 +228,9 @@ TEST_F(E2eCredentialEndingsTest, ATokenRenewedForAnotherUserEndsWhenItsMinterMay
             return false;
         })) << m_admin->describeReceived();
         const int mintedStatus = status(minted);
-        std::cout << "[ figures ] minter " << c.label << ": the token renewed for another user answers "
-                  << mintedStatus << "; the minter's own " << status(own) << "; the one its user renewed again "
-                  << status(keepersOwn) << "; another administrator's " << status(byAnotherAdministrator)
-                  << std::endl;
+        std::cout << "[ figures ] minter " << c.label << ": the token renewed for another user answers " << mintedStatus
+                  << "; the minter's own " << status(own) << "; the one its user renewed again " << status(keepersOwn)
+                  << "; another administrator's " << status(byAnotherAdministrator) << std::endl;
         EXPECT_EQ(mintedStatus, 401);
         EXPECT_EQ(status(own), c.ownTokenStatus);
         EXPECT_EQ(status(keepersOwn), 200);
