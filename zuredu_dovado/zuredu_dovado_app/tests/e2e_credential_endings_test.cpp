@@ -145,19 +145,9 @@ TEST(E2eDirectoryCredentialEndingsTest, ADirectoryPasswordChangeEndsTheSessionsA
     EXPECT_EQ(status(bearer(token)), 401);
 }
 
-class E2eCredentialEndingsTest : public E2eFixture
-{
-protected:
-    void SetUp() override
-    {
-        E2eFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_admin = loginAs(QStringLiteral("admin"));
-    }
-
-    std::unique_ptr<E2eClient> m_admin;
-};
+// A server of its own, with the administrator logged in.
+class E2eCredentialEndingsTest : public E2eTeamFixture
+{ };
 
 TEST_F(E2eCredentialEndingsTest, ATokenRenewedForAnotherUserEndsWhenItsMinterMayNoLongerRenewIt)
 {
@@ -165,7 +155,8 @@ TEST_F(E2eCredentialEndingsTest, ATokenRenewedForAnotherUserEndsWhenItsMinterMay
     const struct {
         const char *label;
         std::function<std::unique_ptr<Request>(E2eClient &admin, qint64 userId)> change;
-        // Whether the minter's own token outlives the change: a token renewed for oneself is never the question.
+        // What the minter's own token answers after the change: a suspended or deleted user's token ends with him,
+        // a demoted one's stays, as a token renewed for oneself owes nothing to the right to renew for others.
         int ownTokenStatus;
     } cases[] = {
         {"demoted",
@@ -200,9 +191,7 @@ TEST_F(E2eCredentialEndingsTest, ATokenRenewedForAnotherUserEndsWhenItsMinterMay
         ASSERT_GT(targetId, 0);
         ASSERT_GT(keeperId, 0);
         ASSERT_GT(otherId, 0);
-        const auto promoted =
-            m_admin->call<SetUserAdminRoleResponse>(SetUserAdminRoleRequest(m_admin->nextRequestId(), minterId, true));
-        ASSERT_TRUE(promoted && promoted->error().errorCode() == 0);
+        ASSERT_EQ(m_admin->refusalOf(SetUserAdminRoleRequest(m_admin->nextRequestId(), minterId, true)), QString());
 
         const auto minter = loggedIn(port(), minterName, password);
         const QByteArray minted = renewTokenFor(*minter, targetId);
@@ -219,14 +208,7 @@ TEST_F(E2eCredentialEndingsTest, ATokenRenewedForAnotherUserEndsWhenItsMinterMay
             ASSERT_EQ(status(token), 200);
 
         const std::unique_ptr<Request> change = c.change(*m_admin, minterId);
-        m_admin->send(*change);
-        ASSERT_TRUE(E2eClient::waitFor([&] {
-            for (const auto &response : m_admin->received<Response>()) {
-                if (response->requestId() == change->requestId())
-                    return response->error().errorCode() == 0;
-            }
-            return false;
-        })) << m_admin->describeReceived();
+        ASSERT_EQ(m_admin->refusalOf(*change), QString());
         const int mintedStatus = status(minted);
         std::cout << "[ figures ] minter " << c.label << ": the token renewed for another user answers " << mintedStatus
                   << "; the minter's own " << status(own) << "; the one its user renewed again " << status(keepersOwn)
