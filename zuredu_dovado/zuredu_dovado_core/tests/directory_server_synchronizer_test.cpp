@@ -368,9 +368,10 @@ TEST(DirectoryPasswordStampTest, TellsThePasswordTimeWhereTheDirectoryKeepsOneAn
     }
 }
 
-// The test directory keeps no password time: its change sequence number tells of the new password. The first run
-// stores it and ends nothing; the run after the change ends that user's credentials, once.
-TEST_F(DirectoryServerSynchronizerTest, APasswordChangedInTheDirectoryEndsTheUsersCredentialsOnce)
+// The test directory keeps no password time: its change sequence number tells of a new password, and the account
+// flags of its test schema of a disabled account. The first run stores what each entry tells and ends nothing; the
+// run after a change ends that user's credentials, once.
+TEST_F(DirectoryServerSynchronizerTest, APasswordChangedOrAnAccountDisabledInTheDirectoryEndsItsCredentialsOnce)
 {
     const auto endings = [this] {
         QStringList userNames;
@@ -383,6 +384,14 @@ TEST_F(DirectoryServerSynchronizerTest, APasswordChangedInTheDirectoryEndsTheUse
         }
         return userNames;
     };
+    // The endings of the next run.
+    const auto endingsOfARun = [&] {
+        events().clear();
+        const int ended = m_synchronizer->endedRuns();
+        m_synchronizer->restart();
+        EXPECT_TRUE(waitUntil([&] { return m_synchronizer->endedRuns() == ended + 1; }, waitCeilingMs(20000)));
+        return endings();
+    };
     runOnce();
     EXPECT_EQ(endings(), QStringList());
     const qint64 annId = user(QStringLiteral("ann")).userId();
@@ -394,21 +403,24 @@ TEST_F(DirectoryServerSynchronizerTest, APasswordChangedInTheDirectoryEndsTheUse
     ASSERT_TRUE(waitUntil([admin] { return admin->state() == LdapClient::Connected; }));
     admin->bind(SlapdServer::AdminDn, SlapdServer::AdminPassword);
     ASSERT_TRUE(waitUntil([admin] { return admin->state() == LdapClient::Bound; }));
-    LdapOperationResult *change = admin->modify(QStringLiteral("uid=ann,ou=people,dc=test"),
-                                                {LdapModifyOption(2, LdapAttribute("userPassword", {"new-pw"}))});
-    ASSERT_TRUE(waitUntil([change] { return change->state() == LdapOperationResult::Finished; }));
-    ASSERT_EQ(change->result().code(), LdapResultCode::Success);
-
-    events().clear();
-    m_synchronizer->restart();
-    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 2; }, waitCeilingMs(20000)));
-    EXPECT_EQ(endings(), QStringList{QStringLiteral("ann")});
+    const auto modify = [admin](const char *uid, const LdapModifyOption &option) {
+        LdapOperationResult *change =
+            admin->modify(QStringLiteral("uid=%1,ou=people,dc=test").arg(QLatin1String(uid)), {option});
+        return waitUntil([change] { return change->state() == LdapOperationResult::Finished; })
+            && change->result().code() == LdapResultCode::Success;
+    };
+    ASSERT_TRUE(modify("ann", LdapModifyOption(2, LdapAttribute("userPassword", {"new-pw"}))));
+    EXPECT_EQ(endingsOfARun(), QStringList{QStringLiteral("ann")});
     EXPECT_NE(storage()->userDao()->selectDirectoryPasswordStamp(annId), stamp);
+    EXPECT_EQ(endingsOfARun(), QStringList());
 
-    events().clear();
-    m_synchronizer->restart();
-    ASSERT_TRUE(waitUntil([this] { return m_synchronizer->endedRuns() == 3; }, waitCeilingMs(20000)));
-    EXPECT_EQ(endings(), QStringList());
+    // Disabled, as Active Directory flags it.
+    ASSERT_TRUE(modify("bob", LdapModifyOption(2, LdapAttribute("userAccountControl", {"514"}))));
+    EXPECT_EQ(endingsOfARun(), QStringList{QStringLiteral("bob")});
+    EXPECT_TRUE(storage()
+                    ->userDao()
+                    ->selectDirectoryPasswordStamp(user(QStringLiteral("bob")).userId())
+                    .endsWith(QStringLiteral(";disabled")));
 }
 
 } // namespace
