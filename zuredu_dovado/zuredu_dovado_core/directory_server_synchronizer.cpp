@@ -184,6 +184,7 @@ void DirectoryServerSynchronizer::synchronizeBatch()
         return;
     }
     suspendDepartedUsers();
+    qInfo() << "Directory Server synchronisation done, users in the directory:" << m_presentUserNames.size();
     m_presentUserNames.clear();
     ++m_completedRuns;
     endRun();

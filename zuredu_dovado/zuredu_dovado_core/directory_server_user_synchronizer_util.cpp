@@ -29,6 +29,18 @@ QDate dateFromDirectory(const QString &value)
     return date;
 }
 
+// Where an entry tells when its password last changed: OpenLDAP's password policy, Active Directory.
+const QLatin1String kPasswordChangeAttributes[] = {QLatin1String("pwdChangedTime"), QLatin1String("pwdLastSet")};
+// Where it tells when it last changed at all, for a directory that keeps no password time: OpenLDAP's change
+// sequence number (finer than the second of the other), then the modification time every directory keeps.
+const QLatin1String kModificationAttributes[] = {QLatin1String("entryCSN"), QLatin1String("modifyTimestamp")};
+// Where it tells that the account is disabled.
+const QLatin1String kAccountControlAttribute("userAccountControl");
+const QLatin1String kLockedTimeAttribute("pwdAccountLockedTime");
+constexpr qint64 kAccountDisableFlag = 0x2;
+// An account locked by an administrator until he unlocks it, not by failed logins for a while.
+constexpr char kAdministrativeLock[] = "000001010000Z";
+
 } // namespace
 
 DirectoryServerUserSynchronizerUtil::DirectoryServerUserSynchronizerUtil(Engine *engine, const QString &userName,
@@ -55,7 +67,35 @@ QStringList DirectoryServerUserSynchronizerUtil::attributeNamesToFetch(Engine *e
         if (!name.isEmpty())
             names.append(name);
     }
+    for (const QLatin1String name : kPasswordChangeAttributes)
+        names.append(name);
+    for (const QLatin1String name : kModificationAttributes)
+        names.append(name);
+    names << kAccountControlAttribute << kLockedTimeAttribute;
     return names;
+}
+
+QString DirectoryServerUserSynchronizerUtil::passwordStamp(const QList<LdapAttribute> &attributes)
+{
+    QStringList parts;
+    const auto addPresent = [&](const auto &names) {
+        for (const QLatin1String name : names) {
+            const LdapAttribute attribute = findAttribute(attributes, name);
+            if (!attribute.values.isEmpty())
+                parts.append(QString(name) + QLatin1Char('=') + QString::fromUtf8(attribute.values.first()));
+        }
+    };
+    addPresent(kPasswordChangeAttributes);
+    if (parts.isEmpty())
+        addPresent(kModificationAttributes);
+    const LdapAttribute control = findAttribute(attributes, kAccountControlAttribute);
+    const LdapAttribute lock = findAttribute(attributes, kLockedTimeAttribute);
+    const bool isDisabled =
+        (!control.values.isEmpty() && (control.values.first().trimmed().toLongLong() & kAccountDisableFlag) != 0)
+        || (!lock.values.isEmpty() && lock.values.first() == kAdministrativeLock);
+    // Always there, so that an account disabled, enabled and disabled again differs each time.
+    parts.append(isDisabled ? QStringLiteral("disabled") : QStringLiteral("enabled"));
+    return parts.join(QLatin1Char(';'));
 }
 
 LdapAttribute DirectoryServerUserSynchronizerUtil::findAttribute(const QList<LdapAttribute> &attributes,
@@ -85,7 +125,16 @@ DirectoryServerUserSynchronizerUtil::Result DirectoryServerUserSynchronizerUtil:
     }
     createOrUpdateUser();
     createOrUpdateUserPicture();
+    storePasswordStamp();
     return Result::Synchronized;
+}
+
+void DirectoryServerUserSynchronizerUtil::storePasswordStamp()
+{
+    const User user = m_engine->userEngine()->userByUserName(m_userName);
+    if (user.isNull())
+        return;
+    m_engine->userEngine()->setDirectoryPasswordStamp(user.userId(), passwordStamp(m_attributes)).refusal().log();
 }
 
 UserProperties DirectoryServerUserSynchronizerUtil::userPropertiesFromAttributes(const UserProperties &current) const

@@ -30,8 +30,15 @@ public:
     // finds a name whatever its letter case, so the name is taken in lower case.
     static QString localUserName(const QString &name);
 
-    // The login attribute, then every mapped attribute, in the order of the user property keys.
+    // The login attribute, every mapped attribute in the order of the user property keys, then the attributes of
+    // passwordStamp.
     static QStringList attributeNamesToFetch(Engine *engine);
+    // What the entry tells of its password: when it last changed where the directory keeps that (pwdChangedTime of
+    // OpenLDAP's password policy, pwdLastSet of Active Directory), otherwise when the entry last changed at all
+    // (entryCSN, modifyTimestamp); and whether the account is disabled (the ACCOUNTDISABLE flag of Active
+    // Directory's userAccountControl, or the administrator's lock 000001010000Z in pwdAccountLockedTime). A change
+    // of it ends the user's sessions and token (UserEngine::setDirectoryPasswordStamp).
+    static QString passwordStamp(const QList<LdapAttribute> &attributes);
     // The first attribute of that name, letter case ignored; an attribute without values when there is none.
     static LdapAttribute findAttribute(const QList<LdapAttribute> &attributes, const QString &name);
 
@@ -39,6 +46,7 @@ private:
     UserProperties userPropertiesFromAttributes(const UserProperties &current) const;
     void createOrUpdateUser();
     void createOrUpdateUserPicture();
+    void storePasswordStamp();
 
     Engine *m_engine;
     QString m_userName;

@@ -20,7 +20,9 @@ class UserUpdatedEngineEvent : public EngineEvent
     /* As stored. */                                                                                                   \
     F(User, user, {}, Hidden)                                                                                          \
     /* As it was before. */                                                                                            \
-    F(User, oldUser, {}, Hidden)
+    F(User, oldUser, {}, Hidden)                                                                                       \
+    /* The password changed where the server keeps none (the directory): the stored hash is the same. */               \
+    F(bool, isPasswordChangedElsewhere, {}, Value)
     TESMAR_ENGINE_EVENT_FIELDS(UserUpdated)
 
 public:
@@ -29,7 +31,7 @@ public:
     bool endsUserSessions() const
     {
         return m_user.userName() != m_oldUser.userName() || m_user.passwordHash() != m_oldUser.passwordHash()
-            || m_user.status() != UserStatus(UserStatus::Active);
+            || m_isPasswordChangedElsewhere || m_user.status() != UserStatus(UserStatus::Active);
     }
 };
 

@@ -40,6 +40,17 @@ public:
     // refusals and announcements; one read serves both. Refused with UserNotFound, before the change is called,
     // when the user is missing.
     virtual EngineResult<void> changeUser(qint64 userId, const UserChange &change) = 0;
+    // What the directory last told of the password of a user who came from it, as the directory synchronisation
+    // reads it from the user's entry. A stamp that differs from the stored one means the directory changed the
+    // password (or disabled the account): the user's sessions, their stored snapshots and the user's web API token
+    // end in the same writes, as with a new local password. The first stamp stored for a user ends nothing, so a
+    // start or a new directory user ends no one; an empty stamp (the directory told nothing) is neither stored
+    // nor compared. Refused with UserNotFound when the user is missing.
+    virtual EngineResult<void> setDirectoryPasswordStamp(qint64 userId, const QString &stamp) = 0;
+    // Records who renewed the web API token of that hash for the user. A token renewed for a user by another user
+    // ends, in the writes that take that other user's right to renew tokens for others (the administrator role,
+    // an active account, the account itself); a token a user renewed for himself is left to his own changes.
+    virtual void setWebApiAccessTokenMinter(qint64 userId, const QByteArray &tokenHash, qint64 minterUserId) = 0;
     // Deletes the user with the attachments, transfer tasks and messages of the user's messages (and the other
     // users' discussion replies under them), the user's private rooms, memberships and picture.
     virtual void deleteUserByUserId(qint64 userId) = 0;

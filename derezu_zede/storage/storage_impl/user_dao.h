@@ -3,15 +3,25 @@
 #include "flat_set.h"
 #include "user.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
 
-// The USER table: user accounts.
+// The USER table: user accounts. Beside it two tables of what a user's credentials came from, which the USER row
+// and the stored tokens do not hold: DIRECTORY_PASSWORD_STAMP and WEB_API_ACCESS_TOKEN_MINTER. Their rows go with
+// their user's row.
 class UserDao
 {
 public:
     virtual ~UserDao() = default;
+
+    // A web API token that another user renewed for its user: its user and hash, which tell it apart from a later
+    // token of the same user.
+    struct MintedWebApiAccessToken {
+        qint64 userId = -1;
+        QByteArray tokenHash;
+    };
 
     virtual qint64 nextUserId() = 0;
     // Inserts the user, or updates the row with the user's id. A user name that another row holds is a
@@ -47,4 +57,16 @@ public:
     // Ascending by user id.
     virtual QList<User> selectAllUsers() = 0;
     virtual QList<User> selectUsersByIsAdmin(bool isAdmin) = 0;
+
+    // What the directory last told of the user's password (DIRECTORY_PASSWORD_STAMP); empty when it never told.
+    virtual QString selectDirectoryPasswordStamp(qint64 userId) = 0;
+    virtual void insertOrReplaceDirectoryPasswordStamp(qint64 userId, const QString &stamp) = 0;
+
+    // Who renewed the user's web API token when it was not the user (WEB_API_ACCESS_TOKEN_MINTER): one row per
+    // user, for the token of that hash.
+    virtual void insertOrReplaceWebApiAccessTokenMinter(qint64 userId, const QByteArray &tokenHash,
+                                                        qint64 minterUserId) = 0;
+    virtual void deleteWebApiAccessTokenMinter(qint64 userId) = 0;
+    // Ascending by user id.
+    virtual QList<MintedWebApiAccessToken> selectWebApiAccessTokensMintedBy(qint64 minterUserId) = 0;
 };

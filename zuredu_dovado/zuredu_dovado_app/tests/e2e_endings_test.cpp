@@ -7,6 +7,7 @@
 // request that its turn rolls back goes on. In the second between the change and the session's going, the session
 // hears no camera frame, and a phone that logs in again at once with its device token is given a new session.
 #include "e2e_fixture.h"
+#include "e2e_web_doors.h"
 #include "e2e_peer_process.h"
 #include "e2e_raw_https_connection.h"
 #include "own_server.h"
@@ -55,9 +56,7 @@ QString serverUrl(quint16 port, const QString &path)
     return QStringLiteral("https://127.0.0.1:%1").arg(port) + path;
 }
 
-// The status of one exchange made by curl with the arguments besides; 0 when none came. The response's head goes to
-// *head when asked.
-int httpStatus(const QStringList &arguments, QByteArray *head = nullptr)
+int httpStatus(const QStringList &arguments, QByteArray *head)
 {
     const QString maxSeconds = QString::number(waitCeilingMs(30000) / 1000);
     PeerProcess curl(QStringLiteral("curl"),
@@ -76,7 +75,6 @@ QStringList bearer(const QByteArray &token)
     return {QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + QString::fromLatin1(token.toHex())};
 }
 
-// A web session of the user made by the login route: its cookie's value, or empty.
 QString webLogin(quint16 port, const QString &userName, const QString &password)
 {
     QByteArray head;
@@ -112,7 +110,6 @@ qint64 post(E2eClient &client, qint64 roomId, const QString &text)
     return created && created->error().errorCode() == 0 ? created->createdTextMessageId() : -1;
 }
 
-// A user made by the administrator's client: its id, or -1.
 qint64 createUser(E2eClient &admin, const QString &userName, const QString &password)
 {
     const auto created =

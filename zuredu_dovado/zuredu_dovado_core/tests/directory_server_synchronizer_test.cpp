@@ -1,6 +1,7 @@
 #include "directory_server_synchronizer.h"
 
 #include "directory_server_options.h"
+#include "directory_server_user_synchronizer_util.h"
 #include "engine_fixture.h"
 #include "ldap_client.h"
 #include "log_capture.h"
@@ -9,7 +10,9 @@
 #include "server_property_engine.h"
 #include "slapd_server.h"
 #include "test_timing.h"
+#include "user_dao.h"
 #include "user_engine.h"
+#include "user_engine_events.h"
 #include "user_picture_engine.h"
 
 #include <QTest>
@@ -326,6 +329,98 @@ TEST_F(DirectoryServerSynchronizerTest, OptionsChangesRestartOrStopTheRuns)
     ASSERT_TRUE(
         waitUntil([&] { return m_synchronizer->completedRuns() == completedBefore + 1; }, waitCeilingMs(20000)));
     EXPECT_EQ(m_synchronizer->endedRuns(), 3);
+}
+
+TEST(DirectoryPasswordStampTest, TellsThePasswordTimeWhereTheDirectoryKeepsOneAndTheDisabledState)
+{
+    const auto attribute = [](const char *name, const char *value) {
+        return LdapAttribute(QString::fromLatin1(name), {QByteArray(value)});
+    };
+    const struct {
+        const char *label;
+        QList<LdapAttribute> attributes;
+        const char *stamp;
+    } cases[] = {
+        {"OpenLDAP's password policy",
+         {attribute("entryCSN", "c1"), attribute("pwdChangedTime", "20261201000000Z"),
+          attribute("modifyTimestamp", "20261202000000Z")},
+         "pwdChangedTime=20261201000000Z;enabled"},
+        {"Active Directory",
+         {attribute("PWDLASTSET", "1339"), attribute("userAccountControl", "512")},
+         "pwdLastSet=1339;enabled"},
+        {"Active Directory, disabled",
+         {attribute("pwdLastSet", "1339"), attribute("userAccountControl", "514")},
+         "pwdLastSet=1339;disabled"},
+        {"no password time",
+         {attribute("modifyTimestamp", "20261202000000Z"), attribute("entryCSN", "c1")},
+         "entryCSN=c1;modifyTimestamp=20261202000000Z;enabled"},
+        {"locked by an administrator",
+         {attribute("entryCSN", "c1"), attribute("pwdAccountLockedTime", "000001010000Z")},
+         "entryCSN=c1;disabled"},
+        {"locked for a while by failed logins",
+         {attribute("entryCSN", "c1"), attribute("pwdAccountLockedTime", "20261217000000Z")},
+         "entryCSN=c1;enabled"},
+        {"nothing told", {attribute("uid", "ann")}, "enabled"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(DirectoryServerUserSynchronizerUtil::passwordStamp(c.attributes), QString::fromLatin1(c.stamp));
+    }
+}
+
+// The test directory keeps no password time: its change sequence number tells of a new password, and the account
+// flags of its test schema of a disabled account. The first run stores what each entry tells and ends nothing; the
+// run after a change ends that user's credentials, once.
+TEST_F(DirectoryServerSynchronizerTest, APasswordChangedOrAnAccountDisabledInTheDirectoryEndsItsCredentialsOnce)
+{
+    const auto endings = [this] {
+        QStringList userNames;
+        for (qsizetype i = 0; i < events().size(); ++i) {
+            if (events().at(i).type() != EngineEventType::UserUpdated)
+                continue;
+            const auto *updated = events().as<UserUpdatedEngineEvent>(i);
+            if (updated->isPasswordChangedElsewhere())
+                userNames.append(updated->user().userName());
+        }
+        return userNames;
+    };
+    // The endings of the next run.
+    const auto endingsOfARun = [&] {
+        events().clear();
+        const int ended = m_synchronizer->endedRuns();
+        m_synchronizer->restart();
+        EXPECT_TRUE(waitUntil([&] { return m_synchronizer->endedRuns() == ended + 1; }, waitCeilingMs(20000)));
+        return endings();
+    };
+    runOnce();
+    EXPECT_EQ(endings(), QStringList());
+    const qint64 annId = user(QStringLiteral("ann")).userId();
+    const QString stamp = storage()->userDao()->selectDirectoryPasswordStamp(annId);
+    EXPECT_TRUE(stamp.startsWith(QStringLiteral("entryCSN="))) << stamp.toStdString();
+
+    LdapClient *admin = LdapClient::create(m_synchronizer);
+    admin->connect(QStringLiteral("127.0.0.1"), s_slapd->port(), false);
+    ASSERT_TRUE(waitUntil([admin] { return admin->state() == LdapClient::Connected; }));
+    admin->bind(SlapdServer::AdminDn, SlapdServer::AdminPassword);
+    ASSERT_TRUE(waitUntil([admin] { return admin->state() == LdapClient::Bound; }));
+    const auto modify = [admin](const char *uid, const LdapModifyOption &option) {
+        LdapOperationResult *change =
+            admin->modify(QStringLiteral("uid=%1,ou=people,dc=test").arg(QLatin1String(uid)), {option});
+        return waitUntil([change] { return change->state() == LdapOperationResult::Finished; })
+            && change->result().code() == LdapResultCode::Success;
+    };
+    ASSERT_TRUE(modify("ann", LdapModifyOption(2, LdapAttribute("userPassword", {"new-pw"}))));
+    EXPECT_EQ(endingsOfARun(), QStringList{QStringLiteral("ann")});
+    EXPECT_NE(storage()->userDao()->selectDirectoryPasswordStamp(annId), stamp);
+    EXPECT_EQ(endingsOfARun(), QStringList());
+
+    // Disabled, as Active Directory flags it.
+    ASSERT_TRUE(modify("bob", LdapModifyOption(2, LdapAttribute("userAccountControl", {"514"}))));
+    EXPECT_EQ(endingsOfARun(), QStringList{QStringLiteral("bob")});
+    EXPECT_TRUE(storage()
+                    ->userDao()
+                    ->selectDirectoryPasswordStamp(user(QStringLiteral("bob")).userId())
+                    .endsWith(QStringLiteral(";disabled")));
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST(EngineEventTest, EveryClassCarriesTheKindNamedAfterIt)
     };
     const Case cases[] = {
         {"UserCreatedEngineEvent", [](auto *r) { r->record(UserCreatedEngineEvent(1)); }},
-        {"UserUpdatedEngineEvent", [&](auto *r) { r->record(UserUpdatedEngineEvent(user, user)); }},
+        {"UserUpdatedEngineEvent", [&](auto *r) { r->record(UserUpdatedEngineEvent(user, user, false)); }},
         {"UserDeletedEngineEvent", [](auto *r) { r->record(UserDeletedEngineEvent(1, {}, {})); }},
         {"UserPictureChangedEngineEvent", [](auto *r) { r->record(UserPictureChangedEngineEvent(1)); }},
         {"UserPictureDeletedEngineEvent", [](auto *r) { r->record(UserPictureDeletedEngineEvent(1)); }},

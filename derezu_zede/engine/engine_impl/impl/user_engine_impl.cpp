@@ -93,7 +93,8 @@ EngineResult<void> UserEngineImpl::changeUser(qint64 userId, const UserChange &c
         [&](const User &user) { return storeUpdatedUser(user, oldUser); });
 }
 
-EngineResult<void> UserEngineImpl::storeUpdatedUser(const User &user, const User &oldUser)
+EngineResult<void> UserEngineImpl::storeUpdatedUser(const User &user, const User &oldUser,
+                                                    bool isPasswordChangedElsewhere)
 {
     EngineRefusal refusal = nameTakenByAnotherUserRefusal(user, "updateUser");
     if (!refusal.isNull())
@@ -101,11 +102,14 @@ EngineResult<void> UserEngineImpl::storeUpdatedUser(const User &user, const User
     m_storage->userDao()->insertOrReplaceUser(user);
     // A new password ends the web API token the old one let the user renew, in the same writes, as it ends the
     // sessions opened with it.
-    if (user.passwordHash() != oldUser.passwordHash())
+    if (isPasswordChangedElsewhere || user.passwordHash() != oldUser.passwordHash())
         deleteWebApiAccessTokenOf(user.userId());
+    // Only an active administrator renews tokens for others.
+    if (!user.isAdmin() || user.status() != UserStatus(UserStatus::Active))
+        deleteWebApiAccessTokensMintedBy(user.userId());
 
     {
-        const UserUpdatedEngineEvent event(user, oldUser);
+        const UserUpdatedEngineEvent event(user, oldUser, isPasswordChangedElsewhere);
         if (event.endsUserSessions())
             deleteUserSessionSnapshotsOf(user.userId());
         emit engineEvent(event);
@@ -114,6 +118,34 @@ EngineResult<void> UserEngineImpl::storeUpdatedUser(const User &user, const User
     if (!isGuiApplication() && user.status().value() == UserStatus::DeletionInProgress)
         scheduleDeletion(user.userId());
     return {};
+}
+
+EngineResult<void> UserEngineImpl::setDirectoryPasswordStamp(qint64 userId, const QString &stamp)
+{
+    const User user = userByUserId(userId);
+    if (user.isNull())
+        return TESMAR_ENGINE_REFUSAL(UserNotFound, userId, EngineText::userNotFound(userId));
+    if (stamp.isEmpty())
+        return {};
+    UserDao *userDao = m_storage->userDao();
+    const QString stored = userDao->selectDirectoryPasswordStamp(userId);
+    if (stamp == stored)
+        return {};
+    userDao->insertOrReplaceDirectoryPasswordStamp(userId, stamp);
+    if (stored.isEmpty())
+        return {};
+    qInfo().noquote() << "The directory changed the password of user" << user.userName()
+                      << "(or disabled it): its sessions and web API token end";
+    return storeUpdatedUser(user, user, true);
+}
+
+void UserEngineImpl::setWebApiAccessTokenMinter(qint64 userId, const QByteArray &tokenHash, qint64 minterUserId)
+{
+    UserDao *userDao = m_storage->userDao();
+    if (minterUserId == userId)
+        userDao->deleteWebApiAccessTokenMinter(userId);
+    else
+        userDao->insertOrReplaceWebApiAccessTokenMinter(userId, tokenHash, minterUserId);
 }
 
 void UserEngineImpl::scheduleDeletion(qint64 userId)
@@ -142,6 +174,25 @@ void UserEngineImpl::deleteWebApiAccessTokenOf(qint64 userId)
     ServerPropertyEngine *properties = m_engine->serverPropertyEngine();
     WebApiAccessTokens tokens = properties->webApiAccessTokens();
     if (tokens.remove(userId))
+        properties->setWebApiAccessTokens(tokens);
+}
+
+void UserEngineImpl::deleteWebApiAccessTokensMintedBy(qint64 minterUserId)
+{
+    UserDao *userDao = m_storage->userDao();
+    const QList<UserDao::MintedWebApiAccessToken> minted = userDao->selectWebApiAccessTokensMintedBy(minterUserId);
+    if (minted.isEmpty())
+        return;
+    ServerPropertyEngine *properties = m_engine->serverPropertyEngine();
+    WebApiAccessTokens tokens = properties->webApiAccessTokens();
+    bool isChanged = false;
+    for (const UserDao::MintedWebApiAccessToken &token : minted) {
+        // A token renewed since (by its user, by another administrator) is not this minter's.
+        if (tokens.userIdToTokenMap().value(token.userId).tokenHash() == token.tokenHash)
+            isChanged = tokens.remove(token.userId) || isChanged;
+        userDao->deleteWebApiAccessTokenMinter(token.userId);
+    }
+    if (isChanged)
         properties->setWebApiAccessTokens(tokens);
 }
 
@@ -236,6 +287,7 @@ void UserEngineImpl::deleteUserByUserId(qint64 userId)
     // Preserved sessions of the user name it too; they end with it, and so does its web API token.
     deleteUserSessionSnapshotsOf(userId);
     deleteWebApiAccessTokenOf(userId);
+    deleteWebApiAccessTokensMintedBy(userId);
 
     UserDao *userDao = m_storage->userDao();
     userDao->deleteUserByUserId(userId);

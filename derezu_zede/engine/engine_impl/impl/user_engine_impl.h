@@ -21,6 +21,8 @@ public:
     EngineResult<void> createUser(const User &user) override;
     EngineResult<void> updateUser(const User &user) override;
     EngineResult<void> changeUser(qint64 userId, const UserChange &change) override;
+    EngineResult<void> setDirectoryPasswordStamp(qint64 userId, const QString &stamp) override;
+    void setWebApiAccessTokenMinter(qint64 userId, const QByteArray &tokenHash, qint64 minterUserId) override;
     void deleteUserByUserId(qint64 userId) override;
 
     UserSet allUsers() override;
@@ -42,13 +44,17 @@ private:
     // The operation's refusal when another user holds the user's name; null when the name is free or the user's.
     EngineRefusal nameTakenByAnotherUserRefusal(const User &user, const char *operation);
     // Stores the updated user over oldUser, as read just before, and announces it. A change that ends the user's
-    // sessions removes their stored snapshots with it.
-    EngineResult<void> storeUpdatedUser(const User &user, const User &oldUser);
+    // sessions removes their stored snapshots with it; a new password (here, or elsewhere as the directory tells)
+    // removes the user's web API token, and a user who may no longer renew tokens for others takes those he renewed.
+    EngineResult<void> storeUpdatedUser(const User &user, const User &oldUser, bool isPasswordChangedElsewhere = false);
     // Removes the stored snapshots of the user's sessions, in the open transaction: the sessions that a change
     // ends stay ended after a restart as soon as the change is committed, whenever the live ones go.
     void deleteUserSessionSnapshotsOf(qint64 userId);
     // Removes the user's web API access token, in the open transaction.
     void deleteWebApiAccessTokenOf(qint64 userId);
+    // Removes the tokens that the user renewed for others and that are still those he renewed, in the open
+    // transaction.
+    void deleteWebApiAccessTokensMintedBy(qint64 minterUserId);
     // Deletes the user kDeferredDeletionMillis after the turn that set DeletionInProgress commits.
     void scheduleDeletion(qint64 userId);
     void deleteUserStillInDeletion(qint64 userId);

@@ -8,13 +8,17 @@
 #include "attachment_upload_task_dao.h"
 #include "impl/user_engine_impl.h"
 #include "room_engine_events.h"
+#include "server_property_engine.h"
 #include "tesmar_user_name_input_validator.h"
 #include "user_engine.h"
 #include "user_engine_events.h"
 #include "user_picture_dao.h"
+#include "web_api_access_tokens.h"
 
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +331,115 @@ TEST_F(UserEngineTest, TheValidatorRefusesTakenNamesAfterTheBaseRules)
         }
     }
     EXPECT_EQ(validator.requirementsText(), base.requirementsText());
+}
+
+// A directory's password stamp ends the user's sessions and token when it changes, never when it is first stored or
+// repeated.
+TEST_F(UserEngineTest, ADirectoryPasswordStampEndsTheUsersCredentialsOnlyWhenItChanges)
+{
+    const User dora = insertUser(QStringLiteral("dora"));
+    ServerPropertyEngine *properties = m_engine->serverPropertyEngine();
+    const auto giveToken = [&] {
+        WebApiAccessTokens tokens = properties->webApiAccessTokens();
+        tokens.insert(WebApiAccessToken(dora.userId(), -1, QByteArray(20, 'd')));
+        properties->setWebApiAccessTokens(tokens);
+    };
+    giveToken();
+    events().clear();
+    const struct {
+        const char *stamp;
+        bool ends;
+    } steps[] = {{"", false}, {"entryCSN=1;enabled", false}, {"entryCSN=1;enabled", false},
+                 {"", false}, {"entryCSN=2;enabled", true},  {"entryCSN=2;disabled", true}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.stamp);
+        giveToken();
+        events().clear();
+        EXPECT_FALSE(users()->setDirectoryPasswordStamp(dora.userId(), QString::fromLatin1(step.stamp)).isRefused());
+        const bool hasToken = properties->webApiAccessTokens().userIdToTokenMap().contains(dora.userId());
+        EXPECT_EQ(hasToken, !step.ends);
+        if (step.ends) {
+            ASSERT_EQ(events().size(), 2); // the tokens, then the user
+            const auto *updated = events().as<UserUpdatedEngineEvent>(1);
+            ASSERT_NE(updated, nullptr);
+            EXPECT_TRUE(updated->isPasswordChangedElsewhere());
+            EXPECT_TRUE(updated->endsUserSessions());
+        } else {
+            EXPECT_TRUE(events().isEmpty()) << events().at(0).type().name().toStdString();
+        }
+    }
+    EXPECT_TRUE(users()->setDirectoryPasswordStamp(424242, QStringLiteral("entryCSN=1;enabled")).isRefused());
+    // The stamp goes with its user.
+    users()->deleteUserByUserId(dora.userId());
+    finishTurn();
+    EXPECT_TRUE(query(QStringLiteral("SELECT USER_ID FROM DIRECTORY_PASSWORD_STAMP")).isEmpty());
+}
+
+// A token an administrator renewed for another user ends in the writes that take his right to renew it; tokens renewed
+// since by someone else, and those users renewed for themselves, stay.
+TEST_F(UserEngineTest, ATokenRenewedForAnotherUserEndsWithItsMintersRight)
+{
+    const struct {
+        const char *label;
+        std::function<void(UserEngine *users, const User &minter)> change;
+    } cases[] = {
+        {"demoted",
+         [](UserEngine *users, const User &b) {
+             EXPECT_FALSE(users
+                              ->updateUser(User(b.userId(), b.userName(), b.passwordHash(), b.status(), false,
+                                                b.properties(), b.createdUtcMillis(), b.lastModifiedUtcMillis() + 1))
+                              .isRefused());
+         }},
+        {"suspended",
+         [](UserEngine *users, const User &b) {
+             EXPECT_FALSE(users
+                              ->updateUser(User(b.userId(), b.userName(), b.passwordHash(), UserStatus::Suspended, true,
+                                                b.properties(), b.createdUtcMillis(), b.lastModifiedUtcMillis() + 1))
+                              .isRefused());
+         }},
+        {"deleted", [](UserEngine *users, const User &b) { users->deleteUserByUserId(b.userId()); }},
+    };
+    ServerPropertyEngine *properties = m_engine->serverPropertyEngine();
+    const auto renew = [&](qint64 userId, qint64 minterId, char hashByte) {
+        WebApiAccessTokens tokens = properties->webApiAccessTokens();
+        const QByteArray hash(20, hashByte);
+        tokens.insert(WebApiAccessToken(userId, -1, hash));
+        properties->setWebApiAccessTokens(tokens);
+        users()->setWebApiAccessTokenMinter(userId, hash, minterId);
+    };
+    const auto hasToken = [&](qint64 userId) {
+        return properties->webApiAccessTokens().userIdToTokenMap().contains(userId);
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ++row;
+        const User minter = insertUser(QStringLiteral("minter%1").arg(row), true);
+        const User other = insertUser(QStringLiteral("admin%1").arg(row), true);
+        const qint64 target = insertUser(QStringLiteral("target%1").arg(row)).userId();
+        const qint64 renewedAgain = insertUser(QStringLiteral("again%1").arg(row)).userId();
+        const qint64 byOther = insertUser(QStringLiteral("other%1").arg(row)).userId();
+        renew(target, minter.userId(), 't');
+        renew(renewedAgain, minter.userId(), 'a');
+        renew(renewedAgain, renewedAgain, 'A');
+        renew(byOther, other.userId(), 'o');
+        renew(minter.userId(), minter.userId(), 'm');
+        // A change that keeps the right ends nothing.
+        EXPECT_FALSE(
+            users()
+                ->updateUser(User(minter.userId(), minter.userName(), minter.passwordHash(), minter.status(), true,
+                                  minter.properties(), minter.createdUtcMillis(), minter.lastModifiedUtcMillis() + 1))
+                .isRefused());
+        EXPECT_TRUE(hasToken(target));
+
+        c.change(users(), minter);
+        EXPECT_FALSE(hasToken(target));
+        EXPECT_TRUE(hasToken(renewedAgain));
+        EXPECT_TRUE(hasToken(byOther));
+        finishTurn();
+    }
+    // A demoted administrator keeps the token he renewed for himself.
+    EXPECT_TRUE(hasToken(users()->userByUserName(QStringLiteral("minter1")).userId()));
 }
 
 } // namespace

@@ -140,6 +140,31 @@ QList<User> UserCache::selectUsersByIsAdmin(bool isAdmin)
     return users().userSet().filteredByIsAdmin(isAdmin).users();
 }
 
+QString UserCache::selectDirectoryPasswordStamp(qint64 userId)
+{
+    return m_wrapped->selectDirectoryPasswordStamp(userId);
+}
+
+void UserCache::insertOrReplaceDirectoryPasswordStamp(qint64 userId, const QString &stamp)
+{
+    m_wrapped->insertOrReplaceDirectoryPasswordStamp(userId, stamp);
+}
+
+void UserCache::insertOrReplaceWebApiAccessTokenMinter(qint64 userId, const QByteArray &tokenHash, qint64 minterUserId)
+{
+    m_wrapped->insertOrReplaceWebApiAccessTokenMinter(userId, tokenHash, minterUserId);
+}
+
+void UserCache::deleteWebApiAccessTokenMinter(qint64 userId)
+{
+    m_wrapped->deleteWebApiAccessTokenMinter(userId);
+}
+
+QList<UserDao::MintedWebApiAccessToken> UserCache::selectWebApiAccessTokensMintedBy(qint64 minterUserId)
+{
+    return m_wrapped->selectWebApiAccessTokensMintedBy(minterUserId);
+}
+
 QString UserCache::toString() const
 {
     return QStringLiteral("UserCache[") + QString::number(m_userCollection ? m_userCollection->size() : 0)

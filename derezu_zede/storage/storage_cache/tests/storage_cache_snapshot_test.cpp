@@ -74,7 +74,7 @@ TEST_F(StorageCacheSnapshotTest, ARestartRestoresTheSavedQueriesWithoutReadingTh
     const QByteArray checksum = cache()->textMessageDao()->selectTextMessagePagesChecksumByRoomId(m_room, 50);
     close();
     EXPECT_EQ(snapshotRows(), 1);
-    EXPECT_EQ(triggers(), 39);
+    EXPECT_EQ(triggers(), 45);
 
     LogCapture log;
     open();

@@ -21,6 +21,20 @@ const char kSelectByName[] = "SELECT * FROM USER WHERE USER_NAME = ?";
 const char kSelectAll[] = "SELECT * FROM USER ORDER BY USER_ID ASC";
 const char kSelectAdmins[] = "SELECT * FROM USER WHERE IS_ADMIN != 0 ORDER BY USER_ID ASC";
 const char kSelectNonAdmins[] = "SELECT * FROM USER WHERE IS_ADMIN = 0 ORDER BY USER_ID ASC";
+
+// Tables added beside USER; a database made before them gets them empty when it is opened.
+const char kCreateStampTable[] = "CREATE TABLE IF NOT EXISTS DIRECTORY_PASSWORD_STAMP (USER_ID INTEGER PRIMARY KEY, "
+                                 "STAMP TEXT NOT NULL)";
+const char kSelectStamp[] = "SELECT STAMP FROM DIRECTORY_PASSWORD_STAMP WHERE USER_ID = ?";
+const char kUpsertStamp[] = "INSERT OR REPLACE INTO DIRECTORY_PASSWORD_STAMP (USER_ID, STAMP) VALUES (?, ?)";
+const char kDeleteStamp[] = "DELETE FROM DIRECTORY_PASSWORD_STAMP WHERE USER_ID = ?";
+const char kCreateMinterTable[] = "CREATE TABLE IF NOT EXISTS WEB_API_ACCESS_TOKEN_MINTER (USER_ID INTEGER PRIMARY "
+                                  "KEY, TOKEN_HASH BLOB NOT NULL, MINTER_USER_ID INTEGER NOT NULL)";
+const char kUpsertMinter[] =
+    "INSERT OR REPLACE INTO WEB_API_ACCESS_TOKEN_MINTER (USER_ID, TOKEN_HASH, MINTER_USER_ID) VALUES (?, ?, ?)";
+const char kDeleteMinter[] = "DELETE FROM WEB_API_ACCESS_TOKEN_MINTER WHERE USER_ID = ?";
+const char kSelectMintedBy[] = "SELECT USER_ID, TOKEN_HASH FROM WEB_API_ACCESS_TOKEN_MINTER WHERE MINTER_USER_ID = ? "
+                               "ORDER BY USER_ID ASC";
 } // namespace
 
 UserDaoImpl::UserDaoImpl(DaoContext *context)
@@ -28,6 +42,9 @@ UserDaoImpl::UserDaoImpl(DaoContext *context)
 {
     m_context->exec(StorageSchema::kCreateUserTable);
     m_context->createIndexes(QStringLiteral("USER"), {QStringLiteral("USER_NAME"), QStringLiteral("IS_ADMIN")});
+    m_context->exec(kCreateStampTable);
+    m_context->exec(kCreateMinterTable);
+    m_context->createIndexes(QStringLiteral("WEB_API_ACCESS_TOKEN_MINTER"), {QStringLiteral("MINTER_USER_ID")});
 }
 
 qint64 UserDaoImpl::nextUserId()
@@ -51,9 +68,11 @@ void UserDaoImpl::insertOrReplaceUser(const User &user)
 
 void UserDaoImpl::deleteUserByUserId(qint64 userId)
 {
-    SQLiteStatementCursor cursor(m_context->statement(kDeleteById));
-    cursor.bindNextInt64(userId);
-    cursor.exec();
+    for (const char *sql : {kDeleteById, kDeleteStamp, kDeleteMinter}) {
+        SQLiteStatementCursor cursor(m_context->statement(sql));
+        cursor.bindNextInt64(userId);
+        cursor.exec();
+    }
 }
 
 User UserDaoImpl::selectUserByUserId(qint64 userId)
@@ -103,6 +122,52 @@ QList<User> UserDaoImpl::selectUsers(const char *sql)
     while (cursor.nextRow())
         users.append(fromRow(cursor));
     return users;
+}
+
+QString UserDaoImpl::selectDirectoryPasswordStamp(qint64 userId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectStamp));
+    cursor.bindNextInt64(userId);
+    return cursor.nextRow() ? cursor.readNextString() : QString();
+}
+
+void UserDaoImpl::insertOrReplaceDirectoryPasswordStamp(qint64 userId, const QString &stamp)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kUpsertStamp));
+    cursor.bindNextInt64(userId);
+    cursor.bindNextString(stamp);
+    cursor.exec();
+}
+
+void UserDaoImpl::insertOrReplaceWebApiAccessTokenMinter(qint64 userId, const QByteArray &tokenHash,
+                                                         qint64 minterUserId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kUpsertMinter));
+    cursor.bindNextInt64(userId);
+    cursor.bindNextByteArray(tokenHash);
+    cursor.bindNextInt64(minterUserId);
+    cursor.exec();
+}
+
+void UserDaoImpl::deleteWebApiAccessTokenMinter(qint64 userId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kDeleteMinter));
+    cursor.bindNextInt64(userId);
+    cursor.exec();
+}
+
+QList<UserDao::MintedWebApiAccessToken> UserDaoImpl::selectWebApiAccessTokensMintedBy(qint64 minterUserId)
+{
+    QList<MintedWebApiAccessToken> minted;
+    SQLiteStatementCursor cursor(m_context->statement(kSelectMintedBy));
+    cursor.bindNextInt64(minterUserId);
+    while (cursor.nextRow()) {
+        MintedWebApiAccessToken token;
+        token.userId = cursor.readNextInt64();
+        token.tokenHash = cursor.readNextByteArray();
+        minted.append(token);
+    }
+    return minted;
 }
 
 User UserDaoImpl::fromRow(SQLiteStatementCursor &cursor)

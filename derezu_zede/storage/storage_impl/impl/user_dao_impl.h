@@ -21,6 +21,12 @@ public:
     User selectUserByEmailAddress(const QString &emailAddress) override;
     QList<User> selectAllUsers() override;
     QList<User> selectUsersByIsAdmin(bool isAdmin) override;
+    QString selectDirectoryPasswordStamp(qint64 userId) override;
+    void insertOrReplaceDirectoryPasswordStamp(qint64 userId, const QString &stamp) override;
+    void insertOrReplaceWebApiAccessTokenMinter(qint64 userId, const QByteArray &tokenHash,
+                                                qint64 minterUserId) override;
+    void deleteWebApiAccessTokenMinter(qint64 userId) override;
+    QList<MintedWebApiAccessToken> selectWebApiAccessTokensMintedBy(qint64 minterUserId) override;
 
 private:
     static User fromRow(SQLiteStatementCursor &cursor);

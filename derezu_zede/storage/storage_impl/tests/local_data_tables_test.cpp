@@ -15,7 +15,7 @@ TEST_F(StorageImplLocalDataTest, SnapshotItemInstallsTriggersThatAnyChangeFires)
     dao->insertOrReplaceLocalDataItem(LocalDataItem(dao->nextLocalDataItemId(), LocalDataItemDataType::StorageCache, "s"));
     finishTurn();
     const QStringList names = query(triggers);
-    EXPECT_EQ(names.size(), 39);
+    EXPECT_EQ(names.size(), 45); // three on each of the fifteen other tables
     EXPECT_TRUE(names.contains(QStringLiteral("ON_USER_ROW_INSERT")));
     EXPECT_TRUE(names.contains(QStringLiteral("ON_ID_COUNTER_ROW_UPDATE")));
     EXPECT_EQ(query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'ON_USER_ROW_INSERT'")),
@@ -30,7 +30,7 @@ TEST_F(StorageImplLocalDataTest, SnapshotItemInstallsTriggersThatAnyChangeFires)
     m_storage->serverPropertyDao()->insertOrReplaceServerProperty(ServerProperty::fromServerId("id"));
     EXPECT_TRUE(dao->selectLocalDataItemsByDataType(LocalDataItemDataType::StorageCache, -1).isEmpty());
     finishTurn();
-    EXPECT_EQ(query(triggers).size(), 39);
+    EXPECT_EQ(query(triggers).size(), 45);
 
     // Removing the snapshot type drops them; removing it again without triggers is fine.
     dao->deleteLocalDataItemsByDataType(LocalDataItemDataType::StorageCache);
@@ -63,7 +63,7 @@ TEST_F(StorageImplLocalDataTest, OtherItemsNeitherCreateNorDropTriggers)
     dao->insertOrReplaceLocalDataItem(LocalDataItem(snapshotId, LocalDataItemDataType::StorageCache, "s"));
     dao->deleteLocalDataItemByLocalDataItemId(snapshotId); // by id: the triggers stay
     finishTurn();
-    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'")), 39);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'")), 45);
 }
 
 TEST_F(StorageImplLocalDataTest, ServerPropertiesKeepOneRowPerType)

@@ -98,13 +98,14 @@ TEST_F(StorageImplOpeningTest, DatabaseFileIsReadableByItsOwnerOnly)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(StorageImplOpeningTest, CreatesFourteenTablesAndTheirIndexes)
+TEST_F(StorageImplOpeningTest, CreatesSixteenTablesAndTheirIndexes)
 {
     close();
     EXPECT_EQ(query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")),
               QStringList({"ATTACHMENT", "ATTACHMENT_DOWNLOAD_TASK", "ATTACHMENT_UPLOAD_TASK", "CHAT_HISTORY_CLEARING",
-                           "ID_COUNTER", "LOCAL_DATA_ITEM", "ROOM", "ROOM_PICTURE", "SERVER_PROPERTY", "TEXT_MESSAGE",
-                           "USER", "USER_PICTURE", "USER_SESSION_SNAPSHOT", "USER_TO_ROOM_RELATION"}));
+                           "DIRECTORY_PASSWORD_STAMP", "ID_COUNTER", "LOCAL_DATA_ITEM", "ROOM", "ROOM_PICTURE",
+                           "SERVER_PROPERTY", "TEXT_MESSAGE", "USER", "USER_PICTURE", "USER_SESSION_SNAPSHOT",
+                           "USER_TO_ROOM_RELATION", "WEB_API_ACCESS_TOKEN_MINTER"}));
     EXPECT_EQ(query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                    "ORDER BY name"),
                     2),
@@ -123,7 +124,10 @@ TEST_F(StorageImplOpeningTest, CreatesFourteenTablesAndTheirIndexes)
                            "USER_TO_ROOM_RELATION(ROOM_ID)",
                            "IDX_USER_TO_ROOM_RELATION_USER_ID|CREATE INDEX IDX_USER_TO_ROOM_RELATION_USER_ID ON "
                            "USER_TO_ROOM_RELATION(USER_ID)",
-                           "IDX_USER_USER_NAME|CREATE INDEX IDX_USER_USER_NAME ON USER(USER_NAME)"}));
+                           "IDX_USER_USER_NAME|CREATE INDEX IDX_USER_USER_NAME ON USER(USER_NAME)",
+                           "IDX_WEB_API_ACCESS_TOKEN_MINTER_MINTER_USER_ID|CREATE INDEX "
+                           "IDX_WEB_API_ACCESS_TOKEN_MINTER_MINTER_USER_ID ON "
+                           "WEB_API_ACCESS_TOKEN_MINTER(MINTER_USER_ID)"}));
 }
 
 // A database made by the version 8 conversion and then opened by the storage must have exactly the schema of a

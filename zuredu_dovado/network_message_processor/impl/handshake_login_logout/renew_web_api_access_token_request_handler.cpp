@@ -51,9 +51,12 @@ Response *RenewWebApiAccessTokenRequestHandler::handle()
             tokens.remove(stored.userId());
     }
     const QByteArray token = RandomUtil::randomBytes(kTokenSize);
-    tokens.insert(WebApiAccessToken(user.userId(), end,
-                                    QCryptographicHash::hash(token, QCryptographicHash::Sha1)));
+    const QByteArray tokenHash = QCryptographicHash::hash(token, QCryptographicHash::Sha1);
+    tokens.insert(WebApiAccessToken(user.userId(), end, tokenHash));
     engine->serverPropertyEngine()->setWebApiAccessTokens(tokens);
+    // The renewer beside the token, in the same writes: an administrator's token for another user ends with his
+    // right to renew it.
+    engine->userEngine()->setWebApiAccessTokenMinter(user.userId(), tokenHash, userId());
     return new RenewWebApiAccessTokenResponse(m_request.requestId(), token);
 }
 
