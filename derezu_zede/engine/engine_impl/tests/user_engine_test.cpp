@@ -430,7 +430,9 @@ TEST_F(UserEngineTest, ATokenRenewedForAnotherUserEndsWithItsMintersRight)
         const qint64 target = insertUser(QStringLiteral("target%1").arg(row)).userId();
         const qint64 renewedAgain = insertUser(QStringLiteral("again%1").arg(row)).userId();
         const qint64 byOther = insertUser(QStringLiteral("other%1").arg(row)).userId();
+        // Renewed twice by the minter: the later token is his too.
         renew(target, minter.userId(), 't');
+        renew(target, minter.userId(), 'T');
         renew(renewedAgain, minter.userId(), 'a');
         renew(renewedAgain, renewedAgain, 'A');
         renew(byOther, other.userId(), 'o');
