@@ -3,7 +3,8 @@
 //
 // Sync10k: one synchronisation run that creates all 10,000 users from an empty table, then a second run over the
 // unchanged directory. Counters: first_run_ms and second_run_ms (from the run's start to its end), second_run_writes
-// (users and pictures written by the second run; 0 expected) and longest_stall_ms, the longest time the main event
+// (users and pictures written by the second run; 0 expected), first_run_stamp_writes and second_run_stamp_writes (rows
+// written into DIRECTORY_PASSWORD_STAMP: one a user, then none) and longest_stall_ms, the longest time the main event
 // loop went without a turn during both runs, measured by a zero-interval timer.
 //
 // Logins100: 100 directory logins one after another through the login request handler without a connection (as
@@ -172,6 +173,31 @@ void runUntil(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Runs the sqlite3 shell on the database beside the storage (between turns, no transaction open): the first line of
+// its output.
+QString sqliteShell(const QString &path, const QString &sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path, sql});
+    if (!shell.waitForFinished(60000) || shell.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(shell.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0);
+}
+
+// The rows written into DIRECTORY_PASSWORD_STAMP since installStampWriteCounter, as a trigger of the shell's counts
+// them.
+void installStampWriteCounter(const QString &path)
+{
+    sqliteShell(path, QStringLiteral("CREATE TABLE BENCH_STAMP_WRITES (N INTEGER); INSERT INTO BENCH_STAMP_WRITES "
+                                     "VALUES (0); CREATE TRIGGER BENCH_STAMP_WRITE AFTER INSERT ON "
+                                     "DIRECTORY_PASSWORD_STAMP BEGIN UPDATE BENCH_STAMP_WRITES SET N = N + 1; END;"));
+}
+int stampWrites(const QString &path)
+{
+    bench_support::finishTurn();
+    return sqliteShell(path, QStringLiteral("SELECT N FROM BENCH_STAMP_WRITES")).toInt();
+}
+
 void BM_Sync10k(benchmark::State &state)
 {
     bool incomplete = false;
@@ -179,6 +205,8 @@ void BM_Sync10k(benchmark::State &state)
         state.PauseTiming();
         bench_population::EngineDatabase database(QStringLiteral("ldap_sync.db"));
         Engine *engine = database.startEngine();
+        const QString path = database.filePath(QStringLiteral("ldap_sync.db"));
+        installStampWriteCounter(path);
         engine->serverPropertyEngine()->setDirectoryServerOptions(options());
         int writes = 0;
         QObject::connect(engine, &Engine::engineEvent, [&writes](const EngineEvent &event) {
@@ -203,6 +231,9 @@ void BM_Sync10k(benchmark::State &state)
         runUntil([synchronizer] { return synchronizer->endedRuns() == 1; });
         const double firstMs = double(clock.nsecsElapsed()) / 1e6;
         const int firstWrites = writes;
+        state.PauseTiming();
+        const int firstStampWrites = stampWrites(path);
+        state.ResumeTiming();
         clock.restart();
         synchronizer->restart();
         runUntil([synchronizer] { return synchronizer->endedRuns() == 2; });
@@ -214,6 +245,8 @@ void BM_Sync10k(benchmark::State &state)
         state.counters["first_run_ms"] = firstMs;
         state.counters["second_run_ms"] = secondMs;
         state.counters["second_run_writes"] = writes - firstWrites;
+        state.counters["first_run_stamp_writes"] = firstStampWrites;
+        state.counters["second_run_stamp_writes"] = stampWrites(path) - firstStampWrites;
         state.counters["longest_stall_ms"] = stalls.longestMs();
         delete synchronizer;
         delete engine;

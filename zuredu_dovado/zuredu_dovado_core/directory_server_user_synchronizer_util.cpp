@@ -88,14 +88,17 @@ QString DirectoryServerUserSynchronizerUtil::passwordStamp(const QList<LdapAttri
     addPresent(kPasswordChangeAttributes);
     if (parts.isEmpty())
         addPresent(kModificationAttributes);
+    // Always there, so that an account disabled, enabled and disabled again differs each time.
+    parts.append(isDisabled(attributes) ? QStringLiteral("disabled") : QStringLiteral("enabled"));
+    return parts.join(QLatin1Char(';'));
+}
+
+bool DirectoryServerUserSynchronizerUtil::isDisabled(const QList<LdapAttribute> &attributes)
+{
     const LdapAttribute control = findAttribute(attributes, kAccountControlAttribute);
     const LdapAttribute lock = findAttribute(attributes, kLockedTimeAttribute);
-    const bool isDisabled =
-        (!control.values.isEmpty() && (control.values.first().trimmed().toLongLong() & kAccountDisableFlag) != 0)
+    return (!control.values.isEmpty() && (control.values.first().trimmed().toLongLong() & kAccountDisableFlag) != 0)
         || (!lock.values.isEmpty() && lock.values.first() == kAdministrativeLock);
-    // Always there, so that an account disabled, enabled and disabled again differs each time.
-    parts.append(isDisabled ? QStringLiteral("disabled") : QStringLiteral("enabled"));
-    return parts.join(QLatin1Char(';'));
 }
 
 LdapAttribute DirectoryServerUserSynchronizerUtil::findAttribute(const QList<LdapAttribute> &attributes,
@@ -134,7 +137,10 @@ void DirectoryServerUserSynchronizerUtil::storePasswordStamp()
     const User user = m_engine->userEngine()->userByUserName(m_userName);
     if (user.isNull())
         return;
-    m_engine->userEngine()->setDirectoryPasswordStamp(user.userId(), passwordStamp(m_attributes)).refusal().log();
+    m_engine->userEngine()
+        ->setDirectoryPasswordStamp(user.userId(), passwordStamp(m_attributes), isDisabled(m_attributes))
+        .refusal()
+        .log();
 }
 
 UserProperties DirectoryServerUserSynchronizerUtil::userPropertiesFromAttributes(const UserProperties &current) const

@@ -39,6 +39,8 @@ public:
     // Directory's userAccountControl, or the administrator's lock 000001010000Z in pwdAccountLockedTime). A change
     // of it ends the user's sessions and token (UserEngine::setDirectoryPasswordStamp).
     static QString passwordStamp(const QList<LdapAttribute> &attributes);
+    // Whether the entry tells that the account is disabled, as passwordStamp reads it.
+    static bool isDisabled(const QList<LdapAttribute> &attributes);
     // The first attribute of that name, letter case ignored; an attribute without values when there is none.
     static LdapAttribute findAttribute(const QList<LdapAttribute> &attributes, const QString &name);
 

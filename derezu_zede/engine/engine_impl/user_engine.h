@@ -44,9 +44,10 @@ public:
     // reads it from the user's entry. A stamp that differs from the stored one means the directory changed the
     // password (or disabled the account): the user's sessions, their stored snapshots and the user's web API token
     // end in the same writes, as with a new local password. The first stamp stored for a user ends nothing, so a
-    // start or a new directory user ends no one; an empty stamp (the directory told nothing) is neither stored
-    // nor compared. Refused with UserNotFound when the user is missing.
-    virtual EngineResult<void> setDirectoryPasswordStamp(qint64 userId, const QString &stamp) = 0;
+    // start or a new directory user ends no one, unless it tells that the directory has disabled the account: what
+    // such an account kept from before (an upgrade, a run of no stamps) ends then. An empty stamp (the directory
+    // told nothing) is neither stored nor compared. Refused with UserNotFound when the user is missing.
+    virtual EngineResult<void> setDirectoryPasswordStamp(qint64 userId, const QString &stamp, bool isDisabled) = 0;
     // Records who renewed the web API token of that hash for the user. A token renewed for a user by another user
     // ends, in the writes that take that other user's right to renew tokens for others (the administrator role,
     // an active account, the account itself); a token a user renewed for himself is left to his own changes.

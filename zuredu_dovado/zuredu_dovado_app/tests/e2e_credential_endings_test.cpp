@@ -72,32 +72,49 @@ std::unique_ptr<E2eClient> loggedIn(quint16 port, const QString &userName, const
     return client;
 }
 
-TEST(E2eDirectoryCredentialEndingsTest, ADirectoryPasswordChangeEndsTheSessionsAndTokenOfTheOldOneOnce)
+// A directory and a server of its own, with the administrator logged in.
+class E2eDirectoryCredentialEndingsTest : public ::testing::Test
 {
-    SlapdServer slapd;
-    ASSERT_TRUE(slapd.start(SlapdServer::ldif(SlapdServer::person("dora", "dora", "doras-First1"))));
-    OwnServer own;
-    ASSERT_TRUE(own.start()) << own.output().toStdString();
-    const auto admin = own.loginAsAdmin();
-    // Every new setting starts a run at once; the interval itself is never reached.
-    qint64 interval = 3600000;
-    const auto runNow = [&] {
-        const qint64 done = own.output().count(kRunDone);
-        const DirectoryServerOptions options(true, HostPort(QStringLiteral("127.0.0.1"), slapd.port()), false,
+protected:
+    // The directory of one person, and the server pointed at it by a first run.
+    void start(const QString &uid, const QString &password)
+    {
+        ASSERT_TRUE(m_slapd.start(SlapdServer::ldif(SlapdServer::person(uid, uid, password))));
+        ASSERT_TRUE(m_own.start()) << m_own.output().toStdString();
+        m_admin = m_own.loginAsAdmin();
+        ASSERT_TRUE(runNow()) << m_own.output().toStdString();
+    }
+    // Points the server at the directory through the administrator's client, which starts a run at once (every
+    // new setting does; the interval itself is never reached), and waits for the run's end; false when none ended.
+    bool runNow()
+    {
+        const qint64 done = m_own.output().count(kRunDone);
+        const DirectoryServerOptions options(true, HostPort(QStringLiteral("127.0.0.1"), m_slapd.port()), false,
                                              QString::fromLatin1(SlapdServer::ServiceDn),
                                              QString::fromLatin1(SlapdServer::ServicePassword),
                                              QString::fromLatin1(SlapdServer::PeopleDn), QStringLiteral("uid"), true,
-                                             ++interval, DirectoryFieldMapping::defaultMapping());
-        const auto set = admin->call<SetDirectoryServerOptionsResponse>(
-            SetDirectoryServerOptionsRequest(admin->nextRequestId(), options, true));
+                                             ++m_interval, DirectoryFieldMapping::defaultMapping());
+        const auto set = m_admin->call<SetDirectoryServerOptionsResponse>(
+            SetDirectoryServerOptionsRequest(m_admin->nextRequestId(), options, true));
         EXPECT_TRUE(set && set->error().errorCode() == 0);
-        return E2eClient::waitFor([&] { return own.output().count(kRunDone) > done; });
-    };
+        return E2eClient::waitFor([&] { return m_own.output().count(kRunDone) > done; });
+    }
+
+    SlapdServer m_slapd;
+    OwnServer m_own;
+    std::unique_ptr<E2eClient> m_admin;
+    qint64 m_interval = 3600000;
+};
+
+TEST_F(E2eDirectoryCredentialEndingsTest, ADirectoryPasswordChangeEndsTheSessionsAndTokenOfTheOldOneOnce)
+{
+    start(QStringLiteral("dora"), QStringLiteral("doras-First1"));
+    if (HasFatalFailure())
+        return;
+    OwnServer &own = m_own;
     const auto status = [&](const QStringList &credentials) {
         return httpStatus(credentials + QStringList{serverUrl(own.port(), QStringLiteral("/api/v1/status"))});
     };
-    ASSERT_TRUE(runNow()) << own.output().toStdString();
-
     const auto framed = loggedIn(own.port(), QStringLiteral("dora"), QStringLiteral("doras-First1"));
     const QString cookie = webLogin(own.port(), QStringLiteral("dora"), QStringLiteral("doras-First1"));
     ASSERT_FALSE(cookie.isEmpty());
@@ -109,7 +126,7 @@ TEST(E2eDirectoryCredentialEndingsTest, ADirectoryPasswordChangeEndsTheSessionsA
     ASSERT_TRUE(runNow());
     EXPECT_EQ(status(bearer(token)), 200);
 
-    ASSERT_TRUE(setDirectoryPassword(slapd, QStringLiteral("dora"), QStringLiteral("doras-Second2")));
+    ASSERT_TRUE(setDirectoryPassword(m_slapd, QStringLiteral("dora"), QStringLiteral("doras-Second2")));
     const bool learnt = runNow();
     QElapsedTimer sinceRun;
     sinceRun.start();
@@ -143,6 +160,43 @@ TEST(E2eDirectoryCredentialEndingsTest, ADirectoryPasswordChangeEndsTheSessionsA
     ASSERT_TRUE(E2eClient::waitFor([&] { return own.output().count(kRunDone) > 0; })) << own.output().toStdString();
     EXPECT_EQ(status(bearer(newToken)), 200);
     EXPECT_EQ(status(bearer(token)), 401);
+}
+
+// A login with the new password may learn of it before any run does: the login ends the sessions and token of the
+// old password, in its own turn, and keeps its own session; the run after it finds nothing new.
+TEST_F(E2eDirectoryCredentialEndingsTest, ALoginThatLearnsOfTheNewPasswordFirstEndsTheOldSessionsAndKeepsItsOwn)
+{
+    start(QStringLiteral("eli"), QStringLiteral("elis-First1"));
+    if (HasFatalFailure())
+        return;
+    OwnServer &own = m_own;
+    const auto status = [&](const QByteArray &token) {
+        return httpStatus(bearer(token) + QStringList{serverUrl(own.port(), QStringLiteral("/api/v1/status"))});
+    };
+    const auto old = loggedIn(own.port(), QStringLiteral("eli"), QStringLiteral("elis-First1"));
+    const QByteArray oldToken = renewTokenFor(*old, old->userId());
+    ASSERT_EQ(status(oldToken), 200);
+
+    ASSERT_TRUE(setDirectoryPassword(m_slapd, QStringLiteral("eli"), QStringLiteral("elis-Second2")));
+    const auto fresh = loggedIn(own.port(), QStringLiteral("eli"), QStringLiteral("elis-Second2"));
+    const bool oldClosed = E2eClient::waitFor([&] { return !old->isConnected(); });
+    const int oldTokenStatus = status(oldToken);
+    const QByteArray freshToken = renewTokenFor(*fresh, fresh->userId());
+    const bool learnt = runNow();
+    const bool freshServed =
+        fresh->call<TcpPingResponse>(TcpPingRequest(fresh->nextRequestId(), QDateTime::currentMSecsSinceEpoch(), -1))
+        != nullptr;
+    std::cout << "[ figures ] a login with the directory's new password before any run: the old session "
+              << (oldClosed ? "closed" : "still open") << ", its token " << oldTokenStatus
+              << "; after the next run (ended: " << learnt << ") the login's session "
+              << (freshServed && fresh->isConnected() ? "served" : "gone") << ", its token " << status(freshToken)
+              << std::endl;
+    EXPECT_TRUE(oldClosed);
+    EXPECT_EQ(oldTokenStatus, 401);
+    EXPECT_TRUE(learnt);
+    EXPECT_TRUE(freshServed);
+    EXPECT_TRUE(fresh->isConnected());
+    EXPECT_EQ(status(freshToken), 200);
 }
 
 // A server of its own, with the administrator logged in.

@@ -369,8 +369,9 @@ TEST(DirectoryPasswordStampTest, TellsThePasswordTimeWhereTheDirectoryKeepsOneAn
 }
 
 // The test directory keeps no password time: its change sequence number tells of a new password, and the account
-// flags of its test schema of a disabled account. The first run stores what each entry tells and ends nothing; the
-// run after a change ends that user's credentials, once.
+// flags of its test schema of a disabled account. The first run stores what each entry tells and ends nothing but
+// the credentials of an account the directory had disabled already (as before an upgrade, a leaver's account kept
+// disabled); the run after a change ends that user's credentials, once.
 TEST_F(DirectoryServerSynchronizerTest, APasswordChangedOrAnAccountDisabledInTheDirectoryEndsItsCredentialsOnce)
 {
     const auto endings = [this] {
@@ -392,13 +393,8 @@ TEST_F(DirectoryServerSynchronizerTest, APasswordChangedOrAnAccountDisabledInThe
         EXPECT_TRUE(waitUntil([&] { return m_synchronizer->endedRuns() == ended + 1; }, waitCeilingMs(20000)));
         return endings();
     };
-    runOnce();
-    EXPECT_EQ(endings(), QStringList());
-    const qint64 annId = user(QStringLiteral("ann")).userId();
-    const QString stamp = storage()->userDao()->selectDirectoryPasswordStamp(annId);
-    EXPECT_TRUE(stamp.startsWith(QStringLiteral("entryCSN="))) << stamp.toStdString();
-
-    LdapClient *admin = LdapClient::create(m_synchronizer);
+    QObject owner;
+    LdapClient *admin = LdapClient::create(&owner);
     admin->connect(QStringLiteral("127.0.0.1"), s_slapd->port(), false);
     ASSERT_TRUE(waitUntil([admin] { return admin->state() == LdapClient::Connected; }));
     admin->bind(SlapdServer::AdminDn, SlapdServer::AdminPassword);
@@ -409,6 +405,16 @@ TEST_F(DirectoryServerSynchronizerTest, APasswordChangedOrAnAccountDisabledInThe
         return waitUntil([change] { return change->state() == LdapOperationResult::Finished; })
             && change->result().code() == LdapResultCode::Success;
     };
+    // Known to the server before, with no stamp yet: disabled in the directory before the first run.
+    addUser(QStringLiteral("ivy"), true);
+    ASSERT_TRUE(modify("ivy", LdapModifyOption(0, LdapAttribute("userAccountControl", {"514"}))));
+    runOnce();
+    EXPECT_EQ(endings(), QStringList{QStringLiteral("ivy")});
+    EXPECT_EQ(endingsOfARun(), QStringList());
+    const qint64 annId = user(QStringLiteral("ann")).userId();
+    const QString stamp = storage()->userDao()->selectDirectoryPasswordStamp(annId);
+    EXPECT_TRUE(stamp.startsWith(QStringLiteral("entryCSN="))) << stamp.toStdString();
+
     ASSERT_TRUE(modify("ann", LdapModifyOption(2, LdapAttribute("userPassword", {"new-pw"}))));
     EXPECT_EQ(endingsOfARun(), QStringList{QStringLiteral("ann")});
     EXPECT_NE(storage()->userDao()->selectDirectoryPasswordStamp(annId), stamp);

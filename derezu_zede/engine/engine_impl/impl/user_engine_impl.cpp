@@ -120,7 +120,7 @@ EngineResult<void> UserEngineImpl::storeUpdatedUser(const User &user, const User
     return {};
 }
 
-EngineResult<void> UserEngineImpl::setDirectoryPasswordStamp(qint64 userId, const QString &stamp)
+EngineResult<void> UserEngineImpl::setDirectoryPasswordStamp(qint64 userId, const QString &stamp, bool isDisabled)
 {
     const User user = userByUserId(userId);
     if (user.isNull())
@@ -132,7 +132,7 @@ EngineResult<void> UserEngineImpl::setDirectoryPasswordStamp(qint64 userId, cons
     if (stamp == stored)
         return {};
     userDao->insertOrReplaceDirectoryPasswordStamp(userId, stamp);
-    if (stored.isEmpty())
+    if (stored.isEmpty() && !isDisabled)
         return {};
     qInfo().noquote() << "The directory changed the password of user" << user.userName()
                       << "(or disabled it): its sessions and web API token end";

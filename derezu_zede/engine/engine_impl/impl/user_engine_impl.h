@@ -21,7 +21,7 @@ public:
     EngineResult<void> createUser(const User &user) override;
     EngineResult<void> updateUser(const User &user) override;
     EngineResult<void> changeUser(qint64 userId, const UserChange &change) override;
-    EngineResult<void> setDirectoryPasswordStamp(qint64 userId, const QString &stamp) override;
+    EngineResult<void> setDirectoryPasswordStamp(qint64 userId, const QString &stamp, bool isDisabled) override;
     void setWebApiAccessTokenMinter(qint64 userId, const QByteArray &tokenHash, qint64 minterUserId) override;
     void deleteUserByUserId(qint64 userId) override;
 

@@ -334,29 +334,39 @@ TEST_F(UserEngineTest, TheValidatorRefusesTakenNamesAfterTheBaseRules)
 }
 
 // A directory's password stamp ends the user's sessions and token when it changes, never when it is first stored or
-// repeated.
+// repeated; a first stamp that tells of a disabled account ends what the account kept from before.
 TEST_F(UserEngineTest, ADirectoryPasswordStampEndsTheUsersCredentialsOnlyWhenItChanges)
 {
     const User dora = insertUser(QStringLiteral("dora"));
+    const User eve = insertUser(QStringLiteral("eve"));
     ServerPropertyEngine *properties = m_engine->serverPropertyEngine();
-    const auto giveToken = [&] {
+    const auto giveToken = [&](qint64 userId) {
         WebApiAccessTokens tokens = properties->webApiAccessTokens();
-        tokens.insert(WebApiAccessToken(dora.userId(), -1, QByteArray(20, 'd')));
+        tokens.insert(WebApiAccessToken(userId, -1, QByteArray(20, 'd')));
         properties->setWebApiAccessTokens(tokens);
     };
-    giveToken();
-    events().clear();
     const struct {
+        const User &user;
         const char *stamp;
+        bool isDisabled;
         bool ends;
-    } steps[] = {{"", false}, {"entryCSN=1;enabled", false}, {"entryCSN=1;enabled", false},
-                 {"", false}, {"entryCSN=2;enabled", true},  {"entryCSN=2;disabled", true}};
+    } steps[] = {{dora, "", false, false},
+                 {dora, "entryCSN=1;enabled", false, false},
+                 {dora, "entryCSN=1;enabled", false, false},
+                 {dora, "", false, false},
+                 {dora, "entryCSN=2;enabled", false, true},
+                 {dora, "entryCSN=2;disabled", true, true},
+                 {dora, "entryCSN=2;disabled", true, false},
+                 {eve, "entryCSN=1;disabled", true, true},
+                 {eve, "entryCSN=1;disabled", true, false}};
     for (const auto &step : steps) {
-        SCOPED_TRACE(step.stamp);
-        giveToken();
+        SCOPED_TRACE(step.user.userName().toStdString() + ' ' + step.stamp);
+        giveToken(step.user.userId());
         events().clear();
-        EXPECT_FALSE(users()->setDirectoryPasswordStamp(dora.userId(), QString::fromLatin1(step.stamp)).isRefused());
-        const bool hasToken = properties->webApiAccessTokens().userIdToTokenMap().contains(dora.userId());
+        EXPECT_FALSE(users()
+                         ->setDirectoryPasswordStamp(step.user.userId(), QString::fromLatin1(step.stamp), step.isDisabled)
+                         .isRefused());
+        const bool hasToken = properties->webApiAccessTokens().userIdToTokenMap().contains(step.user.userId());
         EXPECT_EQ(hasToken, !step.ends);
         if (step.ends) {
             ASSERT_EQ(events().size(), 2); // the tokens, then the user
@@ -368,11 +378,12 @@ TEST_F(UserEngineTest, ADirectoryPasswordStampEndsTheUsersCredentialsOnlyWhenItC
             EXPECT_TRUE(events().isEmpty()) << events().at(0).type().name().toStdString();
         }
     }
-    EXPECT_TRUE(users()->setDirectoryPasswordStamp(424242, QStringLiteral("entryCSN=1;enabled")).isRefused());
+    EXPECT_TRUE(users()->setDirectoryPasswordStamp(424242, QStringLiteral("entryCSN=1;enabled"), false).isRefused());
     // The stamp goes with its user.
     users()->deleteUserByUserId(dora.userId());
     finishTurn();
-    EXPECT_TRUE(query(QStringLiteral("SELECT USER_ID FROM DIRECTORY_PASSWORD_STAMP")).isEmpty());
+    EXPECT_EQ(query(QStringLiteral("SELECT USER_ID FROM DIRECTORY_PASSWORD_STAMP")),
+              QStringList{QString::number(eve.userId())});
 }
 
 // A token an administrator renewed for another user ends in the writes that take his right to renew it; tokens renewed
@@ -419,7 +430,9 @@ TEST_F(UserEngineTest, ATokenRenewedForAnotherUserEndsWithItsMintersRight)
         const qint64 target = insertUser(QStringLiteral("target%1").arg(row)).userId();
         const qint64 renewedAgain = insertUser(QStringLiteral("again%1").arg(row)).userId();
         const qint64 byOther = insertUser(QStringLiteral("other%1").arg(row)).userId();
+        // Renewed twice by the minter: the later token is his too.
         renew(target, minter.userId(), 't');
+        renew(target, minter.userId(), 'T');
         renew(renewedAgain, minter.userId(), 'a');
         renew(renewedAgain, renewedAgain, 'A');
         renew(byOther, other.userId(), 'o');
