@@ -264,6 +264,23 @@ TEST_F(CallMediaRelayTest, ASessionWhoseEndingIsLiftedHasItsConnectionsLearnTheK
         EXPECT_EQ(keys.isEmpty() ? QByteArray() : keys.last().udpCryptKey(), session->udpCryptKey())
             << "the connection heard " << keys.size() << " keys, none the one the session serves with";
     }
+
+    // Ending for two reasons, the one of the turn rolled back: the other still ends it, and it hears no key.
+    const QPointer<UserSession> twice = createSession(m_bob, ClientType::Android, QStringLiteral("phone-twice"));
+    const Client phone = connectToSession(twice);
+    ASSERT_NE(phone.connection, nullptr);
+    phone.connection->setClientProtocolVersion(kClientProtocolVersion);
+    const qsizetype keysBefore = eventsOf<UdpCryptKeyChangedEvent>(phone).size();
+    // The mark of a change committed before, whose session has not yet gone.
+    twice->markEnding();
+    insertUser(QStringLiteral("bystander-twice"));
+    server()->userSessionPool()->endUserSessionOnRequest(twice);
+    twice->renewUdpCryptKey();
+    CommitGate::rollBack();
+    processEvents();
+    ASSERT_FALSE(twice.isNull());
+    EXPECT_TRUE(twice->isEnding());
+    EXPECT_EQ(eventsOf<UdpCryptKeyChangedEvent>(phone).size(), keysBefore);
 }
 
 TEST_F(CallMediaRelayTest, FramesWithoutASenderSessionAreStillAnswered)

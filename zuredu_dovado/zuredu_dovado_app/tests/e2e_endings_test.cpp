@@ -520,6 +520,61 @@ TEST(E2eTokenEndingsTest, ABasicUploadWhosePasswordChangesWhileItsBodyComesStore
     std::cout << "[ figures ] Basic upload whose password changed mid-body: HTTP " << answer.status << std::endl;
 }
 
+// The server stops, asked (SIGTERM) or at once (SIGKILL), after a phone was given a new session in its old one's last
+// second and before the old one went. After the start the old session stays ended, the new one is back, and the
+// phone's next login with its device token is handed the new one: one session for the device, so one push.
+TEST(E2eTokenEndingsTest, APhonesNewSessionMadeInItsOldOnesLastSecondIsTheOneThatOutlivesAStop)
+{
+    OwnServer own;
+    ASSERT_TRUE(own.start()) << own.output().toStdString();
+    int row = 0;
+    for (const bool isKilled : {false, true}) {
+        SCOPED_TRACE(isKilled ? "SIGKILL" : "SIGTERM");
+        ++row;
+        const auto admin = own.loginAsAdmin();
+        const QString userName = QStringLiteral("stopped%1").arg(row);
+        QString password = QStringLiteral("first-Pass1");
+        const qint64 userId = createUser(*admin, userName, password);
+        ASSERT_GT(userId, 0);
+        const QString deviceToken = QStringLiteral("stopped-device-%1").arg(row);
+        auto phone = loggedInClient(own.port(), userName, password, ClientType::Android, deviceToken);
+        const QByteArray oldSessionId = phone->userSessionId();
+        ASSERT_FALSE(oldSessionId.isEmpty());
+
+        const std::unique_ptr<Request> change = kPasswordSet.change(*admin, userId, nullptr, &password);
+        ASSERT_TRUE(answered(*admin, *change)) << admin->describeReceived();
+        const auto again = loggedInClient(own.port(), userName, password, ClientType::Android, deviceToken);
+        const QByteArray newSessionId = again->userSessionId();
+        ASSERT_FALSE(newSessionId.isEmpty());
+        ASSERT_NE(newSessionId, oldSessionId);
+        const bool isOldStanding = phone->isConnected();
+        if (isKilled) {
+            own.kill();
+        } else {
+            ASSERT_TRUE(own.stop()) << own.lastOutput().toStdString();
+        }
+        ASSERT_TRUE(own.start()) << own.output().toStdString();
+
+        const auto bindStatus = [&](const QByteArray &sessionId) {
+            E2eClient client(own.port());
+            EXPECT_TRUE(client.waitForEncrypted() && client.handshake());
+            const auto bound =
+                client.call<InitConnectionResponse>(InitConnectionRequest(client.nextRequestId(), sessionId));
+            return bound ? bound->status()
+                         : InitConnectionResponse::Status(InitConnectionResponse::Status::UnknownError);
+        };
+        EXPECT_EQ(bindStatus(oldSessionId), InitConnectionResponse::Status::UserSessionNotFoundError);
+        EXPECT_EQ(bindStatus(newSessionId), InitConnectionResponse::Status::Success);
+        const auto later = loggedInClient(own.port(), userName, password, ClientType::Android, deviceToken);
+        EXPECT_EQ(later->userSessionId(), newSessionId);
+        std::cout << "[ figures ] " << (isKilled ? "SIGKILL" : "SIGTERM") << " with the old session "
+                  << (isOldStanding ? "still standing" : "already gone") << ": after the start the old session "
+                  << (bindStatus(oldSessionId) == InitConnectionResponse::Status::Success ? "serves" : "is ended")
+                  << ", the phone's login is handed "
+                  << (later->userSessionId() == newSessionId ? "the new one" : "another one") << std::endl;
+    }
+}
+
 // An end of another session of the user asked in one turn ahead of a post whose write the full disk refuses: the
 // turn is rolled back, the end is answered as not carried out, and the session goes on, served, and stays after a
 // restart.
