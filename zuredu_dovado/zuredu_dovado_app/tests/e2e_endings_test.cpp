@@ -19,6 +19,7 @@
 #include "delete_user_session_request.h"
 #include "init_connection_request.h"
 #include "init_connection_response.h"
+#include "login_request.h"
 #include "renew_web_api_access_token_request.h"
 #include "renew_web_api_access_token_response.h"
 #include "set_user_intercom_summary_request.h"
@@ -379,6 +380,51 @@ TEST_F(E2eEndingsTest, APhoneLoggingInRightAfterAnEndingIsGivenANewSessionThatSe
                   << (isOldStanding ? " while the old one stood" : " once the old one had gone") << ", which "
                   << (again->isConnected() ? "serves it" : "is gone") << " after the old one went" << std::endl;
     }
+}
+
+// The phone logs in on two new connections at once right after the change's answer: both are given the same new
+// session, so the device has one session (and one push) beside the ending one, and its next login is handed it.
+TEST_F(E2eEndingsTest, APhoneLoggingInTwiceAtOnceAfterAnEndingIsGivenOneNewSession)
+{
+    QString userName = QStringLiteral("twice");
+    QString password = QStringLiteral("first-Pass1");
+    const qint64 userId = createUser(*m_admin, userName, password);
+    ASSERT_GT(userId, 0);
+    const QString deviceToken = QStringLiteral("twice-device");
+    auto phone = loggedInClient(port(), userName, password, ClientType::Android, deviceToken);
+    std::unique_ptr<E2eClient> connections[] = {connectClient(), connectClient()};
+
+    const std::unique_ptr<Request> change = kPasswordSet.change(*m_admin, userId, &userName, &password);
+    ASSERT_TRUE(answered(*m_admin, *change)) << m_admin->describeReceived();
+    QList<quint32> requestIds;
+    for (auto &connection : connections) {
+        requestIds.append(connection->nextRequestId());
+        connection->send(LoginRequest(requestIds.last(), userName, password, ClientType(ClientType::Android),
+                                      deviceToken, true));
+    }
+    QList<QByteArray> sessionIds;
+    for (qsizetype i = 0; i < 2; ++i) {
+        std::shared_ptr<LoginResponse> login;
+        ASSERT_TRUE(E2eClient::waitFor([&] {
+            for (const auto &response : connections[i]->received<LoginResponse>()) {
+                if (response->requestId() == requestIds.at(i))
+                    login = response;
+            }
+            return login != nullptr;
+        }));
+        EXPECT_EQ(login->status(), LoginResponseStatus::Success);
+        sessionIds.append(login->userSessionId());
+    }
+    const bool isOldStanding = phone->isConnected();
+    EXPECT_NE(sessionIds.at(0), phone->userSessionId());
+    EXPECT_EQ(sessionIds.at(0), sessionIds.at(1));
+    EXPECT_TRUE(E2eClient::waitFor([&] { return !phone->isConnected(); }));
+    const auto later = loggedInClient(port(), userName, password, ClientType::Android, deviceToken);
+    EXPECT_EQ(later->userSessionId(), sessionIds.at(0));
+    std::cout << "[ figures ] two logins at once " << (isOldStanding ? "while the old session stood" : "after it went")
+              << ": " << (sessionIds.at(0) == sessionIds.at(1) ? "one new session" : "two new sessions")
+              << ", the next login handed " << (later->userSessionId() == sessionIds.at(0) ? "it" : "another")
+              << std::endl;
 }
 
 // A token renewed by a framed client of the user: the token, or empty.
