@@ -399,8 +399,8 @@ TEST_F(E2eEndingsTest, APhoneLoggingInTwiceAtOnceAfterAnEndingIsGivenOneNewSessi
     QList<quint32> requestIds;
     for (auto &connection : connections) {
         requestIds.append(connection->nextRequestId());
-        connection->send(LoginRequest(requestIds.last(), userName, password, ClientType(ClientType::Android),
-                                      deviceToken, true));
+        connection->send(
+            LoginRequest(requestIds.last(), userName, password, ClientType(ClientType::Android), deviceToken, true));
     }
     QList<QByteArray> sessionIds;
     for (qsizetype i = 0; i < 2; ++i) {
@@ -425,6 +425,15 @@ TEST_F(E2eEndingsTest, APhoneLoggingInTwiceAtOnceAfterAnEndingIsGivenOneNewSessi
               << ": " << (sessionIds.at(0) == sessionIds.at(1) ? "one new session" : "two new sessions")
               << ", the next login handed " << (later->userSessionId() == sessionIds.at(0) ? "it" : "another")
               << std::endl;
+}
+
+// How a new connection's binding to the session is answered: whether the session stands.
+InitConnectionResponse::Status bindStatus(quint16 port, const QByteArray &sessionId)
+{
+    E2eClient client(port);
+    EXPECT_TRUE(client.waitForEncrypted() && client.handshake());
+    const auto bound = client.call<InitConnectionResponse>(InitConnectionRequest(client.nextRequestId(), sessionId));
+    return bound ? bound->status() : InitConnectionResponse::Status(InitConnectionResponse::Status::UnknownError);
 }
 
 // A token renewed by a framed client of the user: the token, or empty.
@@ -601,21 +610,14 @@ TEST(E2eTokenEndingsTest, APhonesNewSessionMadeInItsOldOnesLastSecondIsTheOneTha
         }
         ASSERT_TRUE(own.start()) << own.output().toStdString();
 
-        const auto bindStatus = [&](const QByteArray &sessionId) {
-            E2eClient client(own.port());
-            EXPECT_TRUE(client.waitForEncrypted() && client.handshake());
-            const auto bound =
-                client.call<InitConnectionResponse>(InitConnectionRequest(client.nextRequestId(), sessionId));
-            return bound ? bound->status()
-                         : InitConnectionResponse::Status(InitConnectionResponse::Status::UnknownError);
-        };
-        EXPECT_EQ(bindStatus(oldSessionId), InitConnectionResponse::Status::UserSessionNotFoundError);
-        EXPECT_EQ(bindStatus(newSessionId), InitConnectionResponse::Status::Success);
+        const InitConnectionResponse::Status oldStatus = bindStatus(own.port(), oldSessionId);
+        EXPECT_EQ(oldStatus, InitConnectionResponse::Status::UserSessionNotFoundError);
+        EXPECT_EQ(bindStatus(own.port(), newSessionId), InitConnectionResponse::Status::Success);
         const auto later = loggedInClient(own.port(), userName, password, ClientType::Android, deviceToken);
         EXPECT_EQ(later->userSessionId(), newSessionId);
         std::cout << "[ figures ] " << (isKilled ? "SIGKILL" : "SIGTERM") << " with the old session "
                   << (isOldStanding ? "still standing" : "already gone") << ": after the start the old session "
-                  << (bindStatus(oldSessionId) == InitConnectionResponse::Status::Success ? "serves" : "is ended")
+                  << (oldStatus == InitConnectionResponse::Status::Success ? "serves" : "is ended")
                   << ", the phone's login is handed "
                   << (later->userSessionId() == newSessionId ? "the new one" : "another one") << std::endl;
     }
@@ -686,17 +688,10 @@ TEST(E2eTokenEndingsTest, ASessionEndRolledBackWithItsTurnLeavesTheSessionServed
     ASSERT_TRUE(own.stop()) << own.lastOutput().toStdString();
     ASSERT_TRUE(own.start()) << own.output().toStdString();
     // The sessions whose end was carried out stay ended; the others are back.
-    const auto bindStatus = [&](const QByteArray &sessionId) {
-        E2eClient client(own.port());
-        EXPECT_TRUE(client.waitForEncrypted() && client.handshake());
-        const auto bound =
-            client.call<InitConnectionResponse>(InitConnectionRequest(client.nextRequestId(), sessionId));
-        return bound ? bound->status() : InitConnectionResponse::Status(InitConnectionResponse::Status::UnknownError);
-    };
     for (const QByteArray &sessionId : keptSessionIds)
-        EXPECT_EQ(bindStatus(sessionId), InitConnectionResponse::Status::Success);
+        EXPECT_EQ(bindStatus(own.port(), sessionId), InitConnectionResponse::Status::Success);
     for (const QByteArray &sessionId : endedSessionIds)
-        EXPECT_EQ(bindStatus(sessionId), InitConnectionResponse::Status::UserSessionNotFoundError);
+        EXPECT_EQ(bindStatus(own.port(), sessionId), InitConnectionResponse::Status::UserSessionNotFoundError);
     std::cout << "[ figures ] session ends in a turn the full disk rolled back: " << keptSessionIds.size() << " of "
               << kSessions << " (" << endedSessionIds.size() << " committed)" << std::endl;
 }
