@@ -41,9 +41,11 @@ public:
     TcpConnectionList connectionsOfAllUserSessions() const;
     TcpConnectionList connectionsOfClientType(const ClientType &clientType) const;
 
-private:
-    // Whether anything sent now may reach the session's connections: not once the change that ends it is made.
+    // Whether anything sent now may reach the session's connections: not once the change that ends it is made. For
+    // work done for a session before anything is sent to it (a camera frame cut to its quality).
     static bool reaches(const UserSession *session);
+
+private:
     QList<qint64> administratorIds() const;
     TcpConnection *firstConnectionOf(const UserSession *session) const;
     TcpConnectionList firstConnectionsOf(const QList<UserSession *> &sessions) const;

@@ -19,6 +19,8 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 constexpr int UserSessionIdSize = 32;
@@ -171,9 +173,17 @@ void UserSession::onLastTcpConnectionForThisSessionIsAboutToBeDestroyed()
     deleteLater();
 }
 
+void UserSession::unmarkEnding()
+{
+    --m_endingMarks;
+    if (!isEnding() && std::exchange(m_isUdpCryptKeyUnheard, false))
+        emit udpCryptKeyChanged(this);
+}
+
 void UserSession::renewUdpCryptKey()
 {
     m_udpCryptKey = AesCrypt::generateKey();
+    m_isUdpCryptKeyUnheard = isEnding();
     m_udpCryptKeyRenewalTimer->start(UdpCryptKeyRenewalIntervalMsec);
     emit udpCryptKeyChanged(this);
 }

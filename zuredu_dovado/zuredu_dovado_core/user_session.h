@@ -77,7 +77,9 @@ public:
     // rolled back takes its mark back, and the session ends as long as another change still marks it.
     bool isEnding() const { return m_endingMarks > 0; }
     void markEnding() { ++m_endingMarks; }
-    void unmarkEnding() { --m_endingMarks; }
+    // The last mark taken back, the session serves again; a UDP key drawn while it was ending reached none of its
+    // connections (nothing does then), so they are told it now.
+    void unmarkEnding();
 
     // What other clients see of the session: hash, creation time, IPv4 address of its first connection, client.
     UserSessionInfo toUserSessionInfo() const;
@@ -119,6 +121,8 @@ private:
     UserSessionDiagnosticSettings m_userSessionDiagnosticSettings;
     bool m_isIdle = false;
     int m_endingMarks = 0;
+    // The key was drawn while the session was ending, and no connection of it has heard it yet.
+    bool m_isUdpCryptKeyUnheard = false;
     UserIntercomSummary m_userIntercomSummary;
     PingTimes m_pingTimes;
     QString m_clientDeviceToken;

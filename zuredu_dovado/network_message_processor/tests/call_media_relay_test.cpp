@@ -3,6 +3,7 @@
 #include "attachment_checksum_calculation_progress_broadcast.h"
 #include "attachment_dao.h"
 #include "camera_snapshot_broadcast.h"
+#include "commit_gate.h"
 #include "key_frame_for_screen_sharing_required_event.h"
 #include "key_frame_for_screen_sharing_required_request.h"
 #include "log_capture.h"
@@ -13,6 +14,8 @@
 #include "screen_sharing_finished_event.h"
 #include "screen_video_frame_event.h"
 #include "send_screen_video_frame_request.h"
+#include "server_property_engine.h"
+#include "server_push_notification_options.h"
 #include "set_remote_control_enabled_request.h"
 #include "svc_video_frame_event.h"
 #include "svc_video_frame_event_confirmation_command.h"
@@ -25,10 +28,14 @@
 #include "typing_state_broadcast.h"
 #include "udp_crypt_key_changed_event.h"
 #include "user_session.h"
+#include "user_session_pool.h"
 #include "user_to_room_relation_engine.h"
 #include "video_frame_event.h"
 
 #include <QDateTime>
+#include <QPointer>
+
+#include <functional>
 
 using namespace client_server_protocol;
 
@@ -201,6 +208,79 @@ TEST_F(CallMediaRelayTest, AnEndingSessionHearsNoCameraFramesNorANewUdpKey)
         EXPECT_EQ(eventsOf<SvcVideoFrameEvent>(*watcher).size(), 1);
     }
     EXPECT_EQ(eventsOf<UdpCryptKeyChangedEvent>(bobPhone).size(), phoneKeysBefore + 1);
+}
+
+// A session whose ending is lifted serves again with the UDP key it holds then, which its connections must know: a
+// key drawn while the mark stood (a login binding its connection in the turn, the hourly renewal) reached none of
+// them. The mark goes when the change's turn rolls back, and when a new push project keeps an Android session that
+// a login reached in the same turn.
+TEST_F(CallMediaRelayTest, ASessionWhoseEndingIsLiftedHasItsConnectionsLearnTheKeyDrawnMeanwhile)
+{
+    const struct {
+        const char *name;
+        // Marks the session ending in the open turn; the connection is not yet bound then.
+        std::function<void(UserSession *)> end;
+        // Settles the turn so that the mark goes.
+        std::function<void()> settle;
+    } cases[] = {
+        {"the logout's turn rolls back",
+         [this](UserSession *session) { server()->userSessionPool()->endUserSessionOnRequest(session); },
+         [] { CommitGate::rollBack(); }},
+        {"a new push project keeps the session a login reached",
+         [this](UserSession *) {
+             engine()->serverPropertyEngine()->setServerPushNotificationOptions(ServerPushNotificationOptions(
+                 true, false, true, false,
+                 CustomPushOptionsForAndroid(QStringLiteral("project"), QStringLiteral("app"), QStringLiteral("api"),
+                                             QStringLiteral("kid"), QStringLiteral("key"), QStringLiteral("mail"),
+                                             QStringLiteral("uri")),
+                 CustomPushOptionsForIOS()));
+         },
+         [this] { finishTurn(); }},
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointer<UserSession> session =
+            createSession(m_bob, ClientType::Android, QStringLiteral("phone%1").arg(++row));
+        const Client phone = connectClient();
+        ASSERT_NE(phone.connection, nullptr);
+        phone.connection->setClientProtocolVersion(kClientProtocolVersion);
+        processEvents();
+
+        insertUser(QStringLiteral("bystander%1").arg(row));
+        ASSERT_TRUE(CommitGate::isHolding());
+        c.end(session);
+        ASSERT_TRUE(session->isEnding());
+        // As a login that found the session earlier in the turn binds its connection and draws a new key.
+        phone.connection->setUserSessionId(session->userSessionId());
+        session->renewUdpCryptKey();
+        c.settle();
+        processEvents();
+
+        ASSERT_FALSE(session.isNull());
+        EXPECT_FALSE(session->isEnding());
+        const QList<UdpCryptKeyChangedEvent> keys = eventsOf<UdpCryptKeyChangedEvent>(phone);
+        EXPECT_EQ(keys.size(), 1);
+        EXPECT_EQ(keys.isEmpty() ? QByteArray() : keys.last().udpCryptKey(), session->udpCryptKey())
+            << "the connection heard " << keys.size() << " keys, none the one the session serves with";
+    }
+
+    // Ending for two reasons, the one of the turn rolled back: the other still ends it, and it hears no key.
+    const QPointer<UserSession> twice = createSession(m_bob, ClientType::Android, QStringLiteral("phone-twice"));
+    const Client phone = connectToSession(twice);
+    ASSERT_NE(phone.connection, nullptr);
+    phone.connection->setClientProtocolVersion(kClientProtocolVersion);
+    const qsizetype keysBefore = eventsOf<UdpCryptKeyChangedEvent>(phone).size();
+    // The mark of a change committed before, whose session has not yet gone.
+    twice->markEnding();
+    insertUser(QStringLiteral("bystander-twice"));
+    server()->userSessionPool()->endUserSessionOnRequest(twice);
+    twice->renewUdpCryptKey();
+    CommitGate::rollBack();
+    processEvents();
+    ASSERT_FALSE(twice.isNull());
+    EXPECT_TRUE(twice->isEnding());
+    EXPECT_EQ(eventsOf<UdpCryptKeyChangedEvent>(phone).size(), keysBefore);
 }
 
 TEST_F(CallMediaRelayTest, FramesWithoutASenderSessionAreStillAnswered)

@@ -20,6 +20,7 @@
 #include "delete_user_session_request.h"
 #include "init_connection_request.h"
 #include "init_connection_response.h"
+#include "login_request.h"
 #include "renew_web_api_access_token_request.h"
 #include "renew_web_api_access_token_response.h"
 #include "set_user_intercom_summary_request.h"
@@ -378,6 +379,60 @@ TEST_F(E2eEndingsTest, APhoneLoggingInRightAfterAnEndingIsGivenANewSessionThatSe
     }
 }
 
+// The phone logs in on two new connections at once right after the change's answer: both are given the same new
+// session, so the device has one session (and one push) beside the ending one, and its next login is handed it.
+TEST_F(E2eEndingsTest, APhoneLoggingInTwiceAtOnceAfterAnEndingIsGivenOneNewSession)
+{
+    QString userName = QStringLiteral("twice");
+    QString password = QStringLiteral("first-Pass1");
+    const qint64 userId = createUser(*m_admin, userName, password);
+    ASSERT_GT(userId, 0);
+    const QString deviceToken = QStringLiteral("twice-device");
+    auto phone = loggedInClient(port(), userName, password, ClientType::Android, deviceToken);
+    std::unique_ptr<E2eClient> connections[] = {connectClient(), connectClient()};
+
+    const std::unique_ptr<Request> change = kPasswordSet.change(*m_admin, userId, &userName, &password);
+    ASSERT_TRUE(answered(*m_admin, *change)) << m_admin->describeReceived();
+    QList<quint32> requestIds;
+    for (auto &connection : connections) {
+        requestIds.append(connection->nextRequestId());
+        connection->send(
+            LoginRequest(requestIds.last(), userName, password, ClientType(ClientType::Android), deviceToken, true));
+    }
+    QList<QByteArray> sessionIds;
+    for (qsizetype i = 0; i < 2; ++i) {
+        std::shared_ptr<LoginResponse> login;
+        ASSERT_TRUE(E2eClient::waitFor([&] {
+            for (const auto &response : connections[i]->received<LoginResponse>()) {
+                if (response->requestId() == requestIds.at(i))
+                    login = response;
+            }
+            return login != nullptr;
+        }));
+        EXPECT_EQ(login->status(), LoginResponseStatus::Success);
+        sessionIds.append(login->userSessionId());
+    }
+    const bool isOldStanding = phone->isConnected();
+    EXPECT_NE(sessionIds.at(0), phone->userSessionId());
+    EXPECT_EQ(sessionIds.at(0), sessionIds.at(1));
+    EXPECT_TRUE(E2eClient::waitFor([&] { return !phone->isConnected(); }));
+    const auto later = loggedInClient(port(), userName, password, ClientType::Android, deviceToken);
+    EXPECT_EQ(later->userSessionId(), sessionIds.at(0));
+    std::cout << "[ figures ] two logins at once " << (isOldStanding ? "while the old session stood" : "after it went")
+              << ": " << (sessionIds.at(0) == sessionIds.at(1) ? "one new session" : "two new sessions")
+              << ", the next login handed " << (later->userSessionId() == sessionIds.at(0) ? "it" : "another")
+              << std::endl;
+}
+
+// How a new connection's binding to the session is answered: whether the session stands.
+InitConnectionResponse::Status bindStatus(quint16 port, const QByteArray &sessionId)
+{
+    E2eClient client(port);
+    EXPECT_TRUE(client.waitForEncrypted() && client.handshake());
+    const auto bound = client.call<InitConnectionResponse>(InitConnectionRequest(client.nextRequestId(), sessionId));
+    return bound ? bound->status() : InitConnectionResponse::Status(InitConnectionResponse::Status::UnknownError);
+}
+
 // A token renewed by a framed client of the user: the token, or empty.
 QByteArray renewToken(E2eClient &client, qint64 expireUtcMillis)
 {
@@ -517,6 +572,54 @@ TEST(E2eTokenEndingsTest, ABasicUploadWhosePasswordChangesWhileItsBodyComesStore
     std::cout << "[ figures ] Basic upload whose password changed mid-body: HTTP " << answer.status << std::endl;
 }
 
+// The server stops, asked (SIGTERM) or at once (SIGKILL), after a phone was given a new session in its old one's last
+// second and before the old one went. After the start the old session stays ended, the new one is back, and the
+// phone's next login with its device token is handed the new one: one session for the device, so one push.
+TEST(E2eTokenEndingsTest, APhonesNewSessionMadeInItsOldOnesLastSecondIsTheOneThatOutlivesAStop)
+{
+    OwnServer own;
+    ASSERT_TRUE(own.start()) << own.output().toStdString();
+    int row = 0;
+    for (const bool isKilled : {false, true}) {
+        SCOPED_TRACE(isKilled ? "SIGKILL" : "SIGTERM");
+        ++row;
+        const auto admin = own.loginAsAdmin();
+        const QString userName = QStringLiteral("stopped%1").arg(row);
+        QString password = QStringLiteral("first-Pass1");
+        const qint64 userId = createUser(*admin, userName, password);
+        ASSERT_GT(userId, 0);
+        const QString deviceToken = QStringLiteral("stopped-device-%1").arg(row);
+        auto phone = loggedInClient(own.port(), userName, password, ClientType::Android, deviceToken);
+        const QByteArray oldSessionId = phone->userSessionId();
+        ASSERT_FALSE(oldSessionId.isEmpty());
+
+        const std::unique_ptr<Request> change = kPasswordSet.change(*admin, userId, nullptr, &password);
+        ASSERT_TRUE(answered(*admin, *change)) << admin->describeReceived();
+        const auto again = loggedInClient(own.port(), userName, password, ClientType::Android, deviceToken);
+        const QByteArray newSessionId = again->userSessionId();
+        ASSERT_FALSE(newSessionId.isEmpty());
+        ASSERT_NE(newSessionId, oldSessionId);
+        const bool isOldStanding = phone->isConnected();
+        if (isKilled) {
+            own.kill();
+        } else {
+            ASSERT_TRUE(own.stop()) << own.lastOutput().toStdString();
+        }
+        ASSERT_TRUE(own.start()) << own.output().toStdString();
+
+        const InitConnectionResponse::Status oldStatus = bindStatus(own.port(), oldSessionId);
+        EXPECT_EQ(oldStatus, InitConnectionResponse::Status::UserSessionNotFoundError);
+        EXPECT_EQ(bindStatus(own.port(), newSessionId), InitConnectionResponse::Status::Success);
+        const auto later = loggedInClient(own.port(), userName, password, ClientType::Android, deviceToken);
+        EXPECT_EQ(later->userSessionId(), newSessionId);
+        std::cout << "[ figures ] " << (isKilled ? "SIGKILL" : "SIGTERM") << " with the old session "
+                  << (isOldStanding ? "still standing" : "already gone") << ": after the start the old session "
+                  << (oldStatus == InitConnectionResponse::Status::Success ? "serves" : "is ended")
+                  << ", the phone's login is handed "
+                  << (later->userSessionId() == newSessionId ? "the new one" : "another one") << std::endl;
+    }
+}
+
 // An end of another session of the user asked in one turn ahead of a post whose write the full disk refuses: the
 // turn is rolled back, the end is answered as not carried out, and the session goes on, served, and stays after a
 // restart.
@@ -582,17 +685,10 @@ TEST(E2eTokenEndingsTest, ASessionEndRolledBackWithItsTurnLeavesTheSessionServed
     ASSERT_TRUE(own.stop()) << own.lastOutput().toStdString();
     ASSERT_TRUE(own.start()) << own.output().toStdString();
     // The sessions whose end was carried out stay ended; the others are back.
-    const auto bindStatus = [&](const QByteArray &sessionId) {
-        E2eClient client(own.port());
-        EXPECT_TRUE(client.waitForEncrypted() && client.handshake());
-        const auto bound =
-            client.call<InitConnectionResponse>(InitConnectionRequest(client.nextRequestId(), sessionId));
-        return bound ? bound->status() : InitConnectionResponse::Status(InitConnectionResponse::Status::UnknownError);
-    };
     for (const QByteArray &sessionId : keptSessionIds)
-        EXPECT_EQ(bindStatus(sessionId), InitConnectionResponse::Status::Success);
+        EXPECT_EQ(bindStatus(own.port(), sessionId), InitConnectionResponse::Status::Success);
     for (const QByteArray &sessionId : endedSessionIds)
-        EXPECT_EQ(bindStatus(sessionId), InitConnectionResponse::Status::UserSessionNotFoundError);
+        EXPECT_EQ(bindStatus(own.port(), sessionId), InitConnectionResponse::Status::UserSessionNotFoundError);
     std::cout << "[ figures ] session ends in a turn the full disk rolled back: " << keptSessionIds.size() << " of "
               << kSessions << " (" << endedSessionIds.size() << " committed)" << std::endl;
 }

@@ -92,14 +92,14 @@ Response *TransmitSvcVideoFrameRequestHandler::handle()
     const TcpConnectionFinder finder(m_server);
     for (UserSession *recipient : recipients) {
         // Asked first: a session that nothing reaches any more (one that is ending) has no frame counted either.
-        const TcpConnectionList connections = finder.allConnectionsOf(recipient);
-        if (connections.isEmpty())
+        // Its connections are listed only for an event: a receiver that is behind is dropped without a list.
+        if (!TcpConnectionFinder::reaches(recipient))
             continue;
         SvcVideoFrameEvent event;
         recipient->svcVideoQualityManager()->prepareSvcVideoFrameEvent(sender->userSessionId(), sender->userId(),
                                                                        m_request.svcVideoFrame(), &event);
         if (!event.isNull())
-            sendToEach(connections, event);
+            sendToEach(finder.allConnectionsOf(recipient), event);
     }
     return new TransmitSvcVideoFrameResponse(m_request.requestId(), QDateTime::currentMSecsSinceEpoch());
 }
