@@ -5,6 +5,8 @@
 // nothing the session sent is created after it.
 #include "e2e_fixture.h"
 #include "e2e_raw_https_connection.h"
+#include "own_server.h"
+#include "small_file_system.h"
 #include "tsan_annotations.h"
 
 #include "create_text_message_request.h"
@@ -22,6 +24,9 @@
 
 #include <QElapsedTimer>
 #include <QMap>
+
+#include <algorithm>
+#include <csignal>
 
 #include <functional>
 #include <iostream>
@@ -296,4 +301,176 @@ TEST_F(E2eQueuedWebEndingsTest, NothingReadOrCreatedForASessionAfterItsEnding)
     }
 }
 
+// Long posts of a session that wait for the body pool when the session ends are refused as they come to the pool,
+// not parsed first: another user's long post sent after the ending waits for none of them.
+TEST_F(E2eQueuedWebEndingsTest, PostsOfAnEndedSessionAreRefusedBeforeTheirBodiesAreParsed)
+{
+    const QString password = QStringLiteral("queued-Pass1");
+    const qint64 lostId = createUser(QStringLiteral("queued-lost"), password);
+    const qint64 otherId = createUser(QStringLiteral("queued-other"), password);
+    ASSERT_GT(lostId, 0);
+    ASSERT_GT(otherId, 0);
+    const qint64 roomId = createPublicRoom(*m_admin, QStringLiteral("Long posts"), {lostId, otherId});
+    ASSERT_GT(roomId, 0);
+    const auto webLogin = [&](const QString &userName) {
+        const Answer login = exchange(request(
+            "POST", "login", "Content-Type: application/json\r\n",
+            QStringLiteral("{\"userName\":\"%1\",\"password\":\"%2\"}").arg(userName, password).toUtf8()));
+        EXPECT_EQ(login.status, 200) << login.describe();
+        return e2e_raw_https::sessionIdOf(login);
+    };
+    const QByteArray lostCookie = cookie(webLogin(QStringLiteral("queued-lost")));
+    const QByteArray otherCookie = cookie(webLogin(QStringLiteral("queued-other")));
+    const QByteArray padding = "[" + QByteArray("0,").repeated(kPostPaddingValues) + "0]";
+    const auto post = [&](const QByteArray &withCookie, const QByteArray &text) {
+        return request("POST", "rooms/" + QByteArray::number(roomId) + "/messages",
+                       withCookie + "Content-Type: application/json\r\n",
+                       "{\"content\":\"" + text + "\",\"padding\":" + padding + "}");
+    };
+
+    std::vector<std::unique_ptr<RawHttpsConnection>> lost;
+    for (int i = 0; i < kPosts; ++i)
+        lost.push_back(connected());
+    const auto other = connected();
+    for (int i = 0; i < kPosts; ++i)
+        lost.at(i)->write(post(lostCookie, "lost post " + QByteArray::number(i)));
+    for (auto &connection : lost)
+        ASSERT_TRUE(connection->writeAll({}));
+    const auto set = m_admin->call<SetUserStatusResponse>(
+        SetUserStatusRequest(m_admin->nextRequestId(), lostId, UserStatus(UserStatus::Suspended)));
+    ASSERT_TRUE(set && set->error().errorCode() == 0);
+    ASSERT_TRUE(other->writeAll(post(otherCookie, "other post")));
+
+    // The order in which the answers come: the lost session's still waiting when the other post is answered.
+    std::vector<int> lostStatuses(kPosts, 0);
+    int otherStatus = 0;
+    int lostAfterOther = 0;
+    ASSERT_TRUE(E2eClient::waitFor(
+        [&] {
+            for (int i = 0; i < kPosts; ++i) {
+                Answer answer;
+                if (lostStatuses.at(i) == 0 && lost.at(i)->takeAnswer(&answer)) {
+                    lostStatuses.at(i) = answer.status;
+                    lostAfterOther += otherStatus != 0 ? 1 : 0;
+                }
+            }
+            Answer answer;
+            if (otherStatus == 0 && other->takeAnswer(&answer))
+                otherStatus = answer.status;
+            return otherStatus != 0 && std::count(lostStatuses.cbegin(), lostStatuses.cend(), 0) == 0;
+        },
+        waitCeilingMs(120000)));
+    std::cout << "[ figures ] " << lostAfterOther << " of " << kPosts
+              << " posts of the suspended session answered after another user's post sent after the suspension"
+              << std::endl;
+    EXPECT_EQ(otherStatus, 200);
+    EXPECT_EQ(lostAfterOther, 0);
+    for (const int status : lostStatuses)
+        EXPECT_TRUE(status == 200 || status == 401) << status;
+}
+
+// A suspension taken in one turn with a post whose write the full disk refuses is rolled back: a read of the user's
+// web session taken between them waits for the turn to settle and is served, not refused as one of an ended session.
+TEST(E2eQueuedWebEndingsRollbackTest, AReadTakenInAnEndingsTurnThatRollsBackIsServed)
+{
+    SmallFileSystem disk(QStringLiteral("32m"));
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here (the tests need root for it)";
+    OwnServer own(disk.path() + QStringLiteral("/storage"));
+    ASSERT_TRUE(own.start()) << own.output().toStdString();
+    const auto admin = own.loginAsAdmin();
+    const auto created = admin->call<CreateUserResponse>(CreateUserRequest(
+        admin->nextRequestId(), QStringLiteral("reader"), QStringLiteral("reader-Pass1"), UserProperties()));
+    ASSERT_TRUE(created && created->error().errorCode() == 0);
+    const qint64 readerId = created->createdUser().userId();
+    const qint64 roomId = E2eFixture::createPublicRoom(*admin, QStringLiteral("Rolled back"), {readerId});
+    ASSERT_GT(roomId, 0);
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(own.port());
+    const auto webRequest = [&](const QByteArray &method, const QByteArray &path, const QByteArray &headers,
+                                const QByteArray &body) {
+        return method + " /api/v1/" + path + " HTTP/1.1\r\nHost: " + host + "\r\n" + headers
+            + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    const auto webLogin = [&] {
+        RawHttpsConnection connection(own.port());
+        EXPECT_TRUE(connection.waitForEncrypted());
+        connection.write(webRequest("POST", "login", "Content-Type: application/json\r\n",
+                                    "{\"userName\":\"reader\",\"password\":\"reader-Pass1\"}"));
+        const Answer login = connection.waitForAnswer(waitCeilingMs(60000));
+        EXPECT_EQ(login.status, 200) << login.describe();
+        return e2e_raw_https::sessionIdOf(login);
+    };
+
+    constexpr int kRounds = 8;
+    // Reads on several connections, so that some are taken after the end whatever order the server reads them in.
+    constexpr int kReads = 6;
+    int rolledBack = 0;
+    int readsAfterRollBack = 0;
+    int refusedAfterRollBack = 0;
+    QByteArray sessionHex = webLogin();
+    ASSERT_FALSE(sessionHex.isEmpty());
+    ASSERT_TRUE(disk.fill(0));
+    for (int round = 0; round < kRounds; ++round) {
+        const QByteArray withCookie = "Cookie: TesmarUserSessionId=" + sessionHex + "\r\n";
+        std::vector<std::unique_ptr<RawHttpsConnection>> reads;
+        for (int i = 0; i < kReads; ++i) {
+            reads.push_back(std::make_unique<RawHttpsConnection>(own.port()));
+            ASSERT_TRUE(reads.back()->waitForEncrypted());
+            reads.back()->write(webRequest("GET", "status", withCookie, {}));
+            ASSERT_EQ(reads.back()->waitForAnswer().status, 200);
+        }
+        // They wait in the system while the server is stopped, so that it takes them in one slice of turns: the
+        // suspension, the reads (the reader's turns come between the administrator's), and the post that the full
+        // disk refuses.
+        const CreateTextMessageRequest post(admin->nextRequestId(), roomId, 0, TextMessageType::Regular,
+                                            TextMarkupType::TextPlain, QString(512 * 1024, u'p'), QByteArray());
+        const SetUserStatusRequest end(admin->nextRequestId(), readerId, UserStatus(UserStatus::Suspended));
+        ASSERT_EQ(::kill(pid_t(own.processId()), SIGSTOP), 0);
+        admin->send(end);
+        admin->send(post);
+        bool written = E2eClient::waitFor([&] { return admin->bytesToWrite() == 0; });
+        for (auto &read : reads) {
+            written = read->writeAll(webRequest("GET", "rooms/" + QByteArray::number(roomId) + "/messages",
+                                                withCookie, {}))
+                && written;
+        }
+        ASSERT_EQ(::kill(pid_t(own.processId()), SIGCONT), 0);
+        ASSERT_TRUE(written);
+        std::shared_ptr<SetUserStatusResponse> endAnswer;
+        E2eClient::waitFor([&] {
+            for (const auto &response : admin->received<SetUserStatusResponse>()) {
+                if (response->requestId() == end.requestId())
+                    endAnswer = response;
+            }
+            return endAnswer != nullptr;
+        });
+        ASSERT_TRUE(endAnswer) << admin->describeReceived();
+        QList<int> statuses;
+        for (auto &read : reads)
+            statuses.append(read->waitForAnswer(waitCeilingMs(60000)).status);
+        if (endAnswer->error().errorCode() == 0) {
+            // Carried out: the reader is active again, with a session of a new login for the next round.
+            ASSERT_TRUE(disk.release());
+            const auto set = admin->call<SetUserStatusResponse>(
+                SetUserStatusRequest(admin->nextRequestId(), readerId, UserStatus(UserStatus::Active)));
+            ASSERT_TRUE(set && set->error().errorCode() == 0);
+            sessionHex = webLogin();
+            ASSERT_FALSE(sessionHex.isEmpty());
+            ASSERT_TRUE(disk.fill(0));
+            continue;
+        }
+        ++rolledBack;
+        for (const int status : statuses) {
+            ++readsAfterRollBack;
+            refusedAfterRollBack += status == 401 ? 1 : 0;
+            // Served: a read taken in the open turn and answered from it is failed as a storage failure instead.
+            EXPECT_TRUE(status == 200 || status == 503) << status;
+        }
+    }
+    std::cout << "[ figures ] reads taken with " << rolledBack << " suspensions that were rolled back: "
+              << refusedAfterRollBack << " of " << readsAfterRollBack << " refused as of an ended session" << std::endl;
+    EXPECT_GT(rolledBack, 0) << "no suspension was rolled back by the full disk";
+}
+
 } // namespace e2e_queued_web_endings
+

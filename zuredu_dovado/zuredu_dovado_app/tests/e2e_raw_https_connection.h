@@ -94,7 +94,7 @@ public:
         return answer;
     }
 
-private:
+    // Takes the next answer if it has come whole already.
     bool takeAnswer(Answer *answer)
     {
         m_received += m_socket.readAll();
@@ -122,6 +122,7 @@ private:
         return true;
     }
 
+private:
     QSslSocket m_socket;
     QByteArray m_received;
     bool m_reading = true;

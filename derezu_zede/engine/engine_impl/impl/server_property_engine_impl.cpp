@@ -69,7 +69,14 @@ void ServerPropertyEngineImpl::setBasicPrivateRoomPermissions(const RoomPermissi
 
 WebApiAccessTokens ServerPropertyEngineImpl::webApiAccessTokens()
 {
-    return serverProperty(ServerPropertyType::WebApiAccessTokens).toWebApiAccessTokens();
+    // Asked at every step of every request that came with a token: the list is decoded again only when the stored
+    // bytes are others than those decoded last (the bytes kept here are never changed in place).
+    const ServerProperty property = serverProperty(ServerPropertyType::WebApiAccessTokens);
+    if (m_decodedTokensBytes.isNull() || !property.data().isSharedWith(m_decodedTokensBytes)) {
+        m_decodedTokens = property.toWebApiAccessTokens();
+        m_decodedTokensBytes = property.data();
+    }
+    return m_decodedTokens;
 }
 
 void ServerPropertyEngineImpl::setWebApiAccessTokens(const WebApiAccessTokens &value)

@@ -2,6 +2,7 @@
 
 #include "server_property_engine.h"
 #include "server_property_type.h"
+#include "web_api_access_tokens.h"
 
 class Engine;
 class EngineEvent;
@@ -10,7 +11,7 @@ class Storage;
 
 namespace engine_impl {
 
-// Keeps nothing in memory: every read asks the storage cache.
+// Keeps nothing in memory but the last decoded token list: every read asks the storage cache.
 class ServerPropertyEngineImpl : public ServerPropertyEngine
 {
     Q_OBJECT
@@ -57,6 +58,9 @@ private:
     // The id this engine made and handed out: a turn that stored it and was then rolled back must not cost the id
     // that clients and push recipients already carry, so the next read stores the same one again.
     QByteArray m_madeServerId;
+    // The access tokens as last decoded, and the stored bytes they were decoded from.
+    WebApiAccessTokens m_decodedTokens;
+    QByteArray m_decodedTokensBytes;
 };
 
 } // namespace engine_impl

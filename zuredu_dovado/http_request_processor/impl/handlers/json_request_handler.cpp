@@ -180,6 +180,9 @@ void JsonRequestHandler::startWaitingBodyParse()
     FairPlaceLine &line = bodyParseLine();
     while (auto *next = static_cast<JsonRequestHandler *>(line.takeNext())) {
         next->m_holdsBodyParsePlace = true;
+        // A caller who no longer stands is answered before his body takes the pool; his place goes to the next.
+        if (next->refuseLostCaller())
+            continue;
         // A request whose client went away meanwhile needs no parse: its handler ends the usual way.
         if (!next->parseLongBodyOnPool()) {
             next->releaseBodyParsePlace();
@@ -315,10 +318,8 @@ void JsonRequestHandler::run()
 {
     // Run in the caller's turn, and again after each wait before the start (a long body's parse, a place among the
     // large answers): a caller whose standing has ended meanwhile is answered as a request arriving now.
-    if (const std::optional<JsonResponse> refusal = refusalOfLostCaller()) {
-        sendAndFinish(*refusal);
+    if (refuseLostCaller())
         return;
-    }
     const PoolTurns::OwnerScope poolOwner(this->poolOwner());
     if (parseLongBodyOnPool())
         return;
@@ -558,6 +559,26 @@ std::optional<JsonResponse> JsonRequestHandler::refusalOfLostCaller(const Reques
 std::optional<JsonResponse> JsonRequestHandler::refusalOfLostCaller() const
 {
     return refusalOfLostCaller(m_caller, m_server, m_authenticator, m_context);
+}
+
+bool JsonRequestHandler::refuseLostCaller()
+{
+    const std::optional<JsonResponse> refusal = refusalOfLostCaller();
+    if (!refusal)
+        return false;
+    // What ended him may be in writes not yet committed: he is asked again once they are settled, so that an
+    // ending rolled back leaves his request served. Nothing is held meanwhile but the request and its places.
+    if (CommitGate::isHolding()) {
+        releaseBodyParsePlace();
+        CommitGate::afterSettled([self = QPointer<JsonRequestHandler>(this)] {
+            if (self)
+                self->run();
+        });
+        return true;
+    }
+    releaseBodyParsePlace();
+    sendAndFinish(*refusal);
+    return true;
 }
 
 bool JsonRequestHandler::isRead() const

@@ -163,6 +163,9 @@ private:
                                                            ZureduDovado *server, UserAuthenticator *authenticator,
                                                            HttpRequestContext *context);
     std::optional<JsonResponse> refusalOfLostCaller() const;
+    // Answers a caller who no longer stands with his refusal (once the writes open now are settled and he still does
+    // not stand: run again then) and lets go of his place on the body pool; false while he stands.
+    bool refuseLostCaller();
     // Whether the request only reads (GET or HEAD).
     bool isRead() const;
     // Whether the request only reads and read rows of a turn that was rolled back since.
