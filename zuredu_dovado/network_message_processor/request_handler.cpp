@@ -203,9 +203,12 @@ void RequestHandler::refuse(const RequestDispatch &judged)
 
 void RequestHandler::continueAfter(int msec, std::function<void()> step)
 {
+    // A timer's event reaches the timer, not this handler: a failure of the database in the step is answered here.
     QTimer::singleShot(msec, this, [this, step = std::move(step)] {
-        if (admitsContinuation())
-            step();
+        guard(this, [this, &step] {
+            if (continuationAdmitted(this))
+                step();
+        });
     });
 }
 
