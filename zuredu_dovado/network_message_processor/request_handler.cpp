@@ -177,11 +177,13 @@ bool RequestHandler::admitsContinuation()
         [self] {
             if (!self)
                 return;
-            const RequestDispatch now = self->judgeNow();
-            if (now.outcome == RequestDispatch::Handler)
-                self->answerFailure();
-            else
-                self->refuse(now);
+            guard(self, [&self] {
+                const RequestDispatch now = self->judgeNow();
+                if (now.outcome == RequestDispatch::Handler)
+                    self->answerFailure();
+                else
+                    self->refuse(now);
+            });
         });
     return false;
 }
