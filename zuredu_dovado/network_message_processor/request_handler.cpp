@@ -1,6 +1,7 @@
 #include "request_handler.h"
 
 #include "answer_place.h"
+#include "commit_gate.h"
 #include "impl/permission_checker.h"
 #include "impl/request_registry.h"
 #include "data_layer_exception.h"
@@ -18,6 +19,7 @@
 
 #include <QDebug>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QTimer>
 
 RequestHandler::RequestHandler()
@@ -145,8 +147,9 @@ RequestDispatch RequestHandler::judgeNow() const
 
 bool RequestHandler::admitsContinuation()
 {
-    // An answered request has nothing left to do: what its work still brings is dropped.
-    if (m_hasAnswered)
+    // An answered request has nothing left to do, nor has one whose refusal waits for its turn to settle: what its
+    // work still brings is dropped.
+    if (m_hasAnswered || m_isRefusalHeld)
         return false;
     const RequestDispatch judged = judgeNow();
     if (judged.outcome == RequestDispatch::Handler)
@@ -157,25 +160,57 @@ bool RequestHandler::admitsContinuation()
                           << (judged.outcome == RequestDispatch::Refused ? judged.permission.toString()
                                                                          : QStringLiteral("no longer logged in"));
     }
+    if (!CommitGate::isHolding()) {
+        refuse(judged);
+        return false;
+    }
+    // The verdict may rest on a write of this turn not yet committed (the demotion or suspension itself): it is told
+    // once the turn is committed. A turn that rolls back leaves the requester as he was, and he is answered as every
+    // answer of such a turn is, with the request's failure answer; one who still does not stand then is refused.
+    m_isRefusalHeld = true;
+    const QPointer<RequestHandler> self(this);
+    CommitGate::afterCommit(
+        [self, judged] {
+            if (self)
+                self->refuse(judged);
+        },
+        [self] {
+            if (!self)
+                return;
+            guard(self, [&self] {
+                const RequestDispatch now = self->judgeNow();
+                if (now.outcome == RequestDispatch::Handler)
+                    self->answerFailure();
+                else
+                    self->refuse(now);
+            });
+        });
+    return false;
+}
+
+void RequestHandler::refuse(const RequestDispatch &judged)
+{
     if (judged.outcome == RequestDispatch::LoginRequired) {
         answerWithErrorText(loginRequiredText(m_judgedRequest ? m_judgedRequest->toString() : m_requestType.name()));
-        return false;
+        return;
     }
     if (m_judgedRequest) {
         if (const QSharedPointer<client_server_protocol::Response> refusal = judged.errorResponse(*m_judgedRequest)) {
             finalize(static_cast<client_server_protocol::Response *>(refusal->clone()));
-            return false;
+            return;
         }
     }
     answerWithErrorText(judged.refusalText());
-    return false;
 }
 
 void RequestHandler::continueAfter(int msec, std::function<void()> step)
 {
+    // A timer's event reaches the timer, not this handler: a failure of the database in the step is answered here.
     QTimer::singleShot(msec, this, [this, step = std::move(step)] {
-        if (admitsContinuation())
-            step();
+        guard(this, [this, &step] {
+            if (continuationAdmitted(this))
+                step();
+        });
     });
 }
 

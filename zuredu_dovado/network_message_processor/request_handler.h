@@ -74,7 +74,7 @@ public:
     bool requesterStandsNow() const;
     // The question every continuation asks (see the class comment): true while the requester stands and the request
     // is not answered yet; else the request has its answer (a session gone: the login the framed dispatch asks for;
-    // a rule that now refuses: the row's refusal) and false.
+    // a rule that now refuses: the row's refusal), or has it when the turn it was judged in settles, and false.
     bool admitsContinuation() override;
     // Runs step after msec on the event loop as a continuation of this request: only when admitsContinuation lets
     // it. For throttles' delays and held answers, in place of a bare QTimer.
@@ -151,6 +151,8 @@ private:
     // How the request would be dispatched now: Handler while the requester stands; LoginRequired when his account,
     // session or credentials no longer do; Refused with the row's denial when its rule refuses now.
     RequestDispatch judgeNow() const;
+    // Answers a continuation whose requester no longer stands as the dispatch would answer him now (judged).
+    void refuse(const RequestDispatch &judged);
 
     QHostAddress m_peerAddress;
     // What the request is judged by again: its row and a copy of the request (its fields share their data).
@@ -161,4 +163,6 @@ private:
     client_server_protocol::NetworkMessageType m_requestType;
     quint32 m_requestId = 0;
     bool m_hasAnswered = false;
+    // A continuation was refused in a turn not yet settled: the refusal (or the failure answer) comes when it is.
+    bool m_isRefusalHeld = false;
 };

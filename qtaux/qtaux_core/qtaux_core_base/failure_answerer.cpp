@@ -60,7 +60,17 @@ FailureAnswerer *answererBehind(QObject *object)
 bool FailureAnswerer::continuationAdmitted(QObject *context)
 {
     FailureAnswerer *answerer = answererBehind(context);
-    return answerer == nullptr || answerer->admitsContinuation();
+    if (answerer == nullptr)
+        return true;
+    // The question reads the database (the requester's account, the request's rule); a failure of it is the
+    // request's, whoever asks: a line of held decisions or a timer has nobody else to answer it.
+    try {
+        return answerer->admitsContinuation();
+    } catch (const DataLayerException &exception) {
+        CommitGate::rollBack();
+        answerer->answerStorageFailure(exception);
+        return false;
+    }
 }
 
 bool FailureAnswerer::answerFor(QObject *receiver, const DataLayerException &exception)

@@ -25,7 +25,8 @@ public:
     virtual bool admitsContinuation() { return true; }
     // The one question a continuation delivered to context asks before it runs: whether the answerer behind
     // context (context itself or its nearest ancestor that is one) admits it; true when there is none (a shared
-    // worker's result, which is not one request's).
+    // worker's result, which is not one request's). A database failure in the question answers that request's
+    // failure, and the continuation does not go on.
     static bool continuationAdmitted(QObject *context);
 
     // Runs work; when it throws DataLayerException, rolls the open transaction back and has the answerer answer.

@@ -329,6 +329,40 @@ TEST_F(NetworkMessageProcessorTest, ARequestWhoseWorkFailsIsAnsweredByItsOwnResp
     processEvents();
 }
 
+// A handler whose step after a delay (a throttle's pause) fails in the database.
+class DelayedFailingHandler : public RequestHandler
+{
+public:
+    void startAndDeleteLater() override
+    {
+        continueAfter(5, [] {
+            throw DataLayerException(QStringLiteral("DelayedFailingHandler"), QStringLiteral("the disk is gone"));
+        });
+    }
+};
+
+// A step that goes on after a delay is the request's as much as its start: a failure of the database in it (or in
+// the question whether the requester still stands) is answered as the request's failure, and the handler ends,
+// rather than reaching the event dispatch as a timer's with nobody to answer while the handler holds what it took.
+TEST_F(NetworkMessageProcessorTest, AStepAfterADelayThatFailsInTheDatabaseIsAnsweredAsTheRequestsFailure)
+{
+    auto *handler = new DelayedFailingHandler;
+    handler->setRequest(AnyRequest(NetworkMessageType::CreateUserRequest, 78));
+    FailureAnswer answer;
+    QObject::connect(handler, &RequestHandler::responseCreated, handler,
+                     [&answer](Response *response) { answer.response.reset(response); });
+    const QPointer<RequestHandler> running = handler;
+    try {
+        handler->start();
+        EXPECT_TRUE(waitFor([&] { return running.isNull(); }));
+    } catch (const DataLayerException &) {
+        ADD_FAILURE() << "the failure left the handler's step unanswered";
+    }
+    ASSERT_TRUE(answer.response);
+    EXPECT_EQ(answer.response->requestId(), 78u);
+    EXPECT_EQ(answer.response->error().errorText(), ResponseError::storageFailure().errorText());
+}
+
 // The chunk's response carries no error; it tells the failure by the chunk's outcome, which never reads as stored.
 TEST_F(NetworkMessageProcessorTest, AChunkWhoseWorkFailsIsAnsweredByItsResponseWithAnUnknownError)
 {

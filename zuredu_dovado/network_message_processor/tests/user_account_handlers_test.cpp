@@ -23,6 +23,9 @@
 #include "set_user_status_request.h"
 #include "user_session_pool.h"
 
+#include "commit_gate.h"
+#include "response_error.h"
+
 #include <QRegularExpression>
 
 using namespace client_server_protocol;
@@ -552,6 +555,104 @@ TEST_F(UserAccountHandlersTest, ARequestThatWaitedForThePoolActsOnlyForARequeste
             EXPECT_TRUE(hasPassword(m_ann, QStringLiteral("ann-own")));
             EXPECT_FALSE(storedUser(m_ann).properties().isUserForcedToChangeItsPassword());
         }
+    }
+}
+
+// Writes a change in the turn that hands a pool's result back, lets the hand-over run in it, and then settles that
+// turn: committed, or rolled back as a turn whose write fails.
+class ChangeInTheHandOversTurn : public QObject
+{
+public:
+    ChangeInTheHandOversTurn(std::function<void()> change, bool rollsBack)
+        : m_change(std::move(change))
+        , m_rollsBack(rollsBack)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ChangeInTheHandOversTurn() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool hasChanged = false;
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        // PoolCall hands its results over with QEvent::User.
+        if (event->type() != QEvent::User || hasChanged)
+            return false;
+        hasChanged = true;
+        m_change();
+        EXPECT_TRUE(CommitGate::isHolding());
+        receiver->event(event);
+        if (m_rollsBack)
+            CommitGate::rollBack();
+        else
+            CommitGate::commitNow();
+        return true;
+    }
+
+private:
+    std::function<void()> m_change;
+    bool m_rollsBack;
+};
+
+// A continuation judged in the very turn that demotes or suspends its requester is told its refusal only once that
+// turn is committed. When the turn rolls back, the requester never lost his standing: he is answered as every answer
+// of a turn that rolls back is, with the request's failure answer, never with a refusal he did not earn nor left
+// without any answer; nothing is created either way.
+TEST_F(UserAccountHandlersTest, AContinuationRefusedInTheTurnOfAChangeThatRollsBackIsAnsweredAsThatTurnsFailure)
+{
+    const struct {
+        const char *label;
+        bool isDemotion;
+        bool rollsBack;
+        QString answerStart;
+    } cases[] = {
+        {"demoted, committed", true, false, QStringLiteral("Permission denied")},
+        {"demoted, rolled back", true, true, ResponseError::storageFailure().errorText()},
+        {"suspended, committed", false, false, QStringLiteral("You need to login first to perform this action: ")},
+        {"suspended, rolled back", false, true, ResponseError::storageFailure().errorText()},
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        ++row;
+        const qint64 requesterId = insertUser(QStringLiteral("turnadmin%1").arg(row), true).userId();
+        finishTurn();
+        const CreateUserRequest request(1, QStringLiteral("turnmade%1").arg(row), QStringLiteral("s3cret!"),
+                                        UserProperties());
+        RequestHandler *handler = network_message_processor_impl::createRequestHandler(
+            request, requesterId, QByteArray(), server(), QByteArray());
+        ASSERT_NE(handler, nullptr);
+        int answers = 0;
+        QString answered;
+        QObject::connect(handler, &RequestHandler::responseCreated, handler, [&](Response *response) {
+            ++answers;
+            answered = response->error().errorText();
+            delete response;
+        });
+        QObject::connect(handler, &RequestHandler::failedWithoutResponse, handler, [&](const QString &text) {
+            ++answers;
+            answered = text;
+        });
+        const QPointer<RequestHandler> running = handler;
+        {
+            ChangeInTheHandOversTurn change(
+                [&] {
+                    const User user = storedUser(requesterId);
+                    storeUser(User(user.userId(), user.userName(), user.passwordHash(),
+                                   c.isDemotion ? user.status() : UserStatus(UserStatus::Suspended),
+                                   c.isDemotion ? false : user.isAdmin(), user.properties(), user.createdUtcMillis(),
+                                   user.lastModifiedUtcMillis()));
+                },
+                c.rollsBack);
+            handler->startAndDeleteLater();
+            ASSERT_TRUE(waitFor([&] { return running.isNull(); }));
+            ASSERT_TRUE(change.hasChanged);
+        }
+        EXPECT_EQ(answers, 1);
+        EXPECT_TRUE(answered.startsWith(c.answerStart)) << answered.toStdString();
+        EXPECT_EQ(storedUser(requesterId).isAdmin(), !c.isDemotion || c.rollsBack);
+        EXPECT_TRUE(engine()->userEngine()->userByUserName(QStringLiteral("turnmade%1").arg(row)).isNull());
     }
 }
 

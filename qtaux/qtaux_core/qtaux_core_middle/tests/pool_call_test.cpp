@@ -40,11 +40,15 @@ public:
     bool admitsContinuation() override
     {
         ++questions;
+        if (questionFails)
+            throw DataLayerException(QStringLiteral("Answerer"), QStringLiteral("the disk is gone"));
         return admits;
     }
     int answers = 0;
     int questions = 0;
     bool admits = true;
+    // The question reads the database (the requester's account), and that read fails.
+    bool questionFails = false;
 };
 
 } // namespace
@@ -215,6 +219,22 @@ TEST(PoolCallTest, AResultGoesOnOnlyWhileTheRequestItContinuesAdmitsIt)
         EXPECT_EQ(taken, c.expectedTaken);
         EXPECT_EQ(answerer.questions, c.behindTheAnswerer ? 1 : 0);
     }
+}
+
+// The question may read the database (the requester's account): when that read fails, the request asked about is
+// answered with its failure and goes no further, whoever asks (a line of held decisions, a retry, a timer), not only
+// a pool's result, whose delivery answers failures of its own.
+TEST(PoolCallTest, AQuestionThatFailsInTheDatabaseAnswersItsRequestAndRefusesTheContinuation)
+{
+    LogCapture log(QtCriticalMsg);
+    Answerer answerer;
+    answerer.questionFails = true;
+    QObject child(&answerer);
+    bool admitted = true;
+    EXPECT_NO_THROW(admitted = FailureAnswerer::continuationAdmitted(&child));
+    EXPECT_FALSE(admitted);
+    EXPECT_EQ(answerer.answers, 1);
+    EXPECT_EQ(answerer.questions, 1);
 }
 
 // A pool takes its callers' works in turn by owner: one owner's queue of works does not stand before another's next
