@@ -79,11 +79,19 @@ public:
     std::shared_ptr<ResponseType> call(const client_server_protocol::Request &request)
     {
         send(request);
+        return waitForResponse<ResponseType>(request.requestId());
+    }
+
+    // Waits for the response of the type carrying the request id, sent before; null when none came in time or the
+    // connection closed first.
+    template <class ResponseType>
+    std::shared_ptr<ResponseType> waitForResponse(quint32 requestId)
+    {
         std::shared_ptr<ResponseType> found;
         waitFor([&] {
             for (const auto &message : messages()) {
                 auto typed = std::dynamic_pointer_cast<ResponseType>(message);
-                if (typed && typed->requestId() == request.requestId()) {
+                if (typed && typed->requestId() == requestId) {
                     found = typed;
                     return true;
                 }

@@ -661,14 +661,7 @@ TEST(E2eTokenEndingsTest, ASessionEndRolledBackWithItsTurnLeavesTheSessionServed
         const bool written = E2eClient::waitFor([&] { return admin->bytesToWrite() == 0; });
         ASSERT_EQ(::kill(pid_t(own.processId()), SIGCONT), 0);
         ASSERT_TRUE(written);
-        std::shared_ptr<DeleteUserSessionResponse> endAnswer;
-        E2eClient::waitFor([&] {
-            for (const auto &response : admin->received<DeleteUserSessionResponse>()) {
-                if (response->requestId() == end.requestId())
-                    endAnswer = response;
-            }
-            return endAnswer != nullptr;
-        });
+        const std::shared_ptr<DeleteUserSessionResponse> endAnswer = admin->waitForResponse<DeleteUserSessionResponse>(end.requestId());
         ASSERT_TRUE(endAnswer) << admin->describeReceived();
         if (endAnswer->error().errorCode() == 0) {
             endedSessionIds.append(other->userSessionId());

@@ -436,14 +436,7 @@ TEST(E2eQueuedWebEndingsRollbackTest, AReadTakenInAnEndingsTurnThatRollsBackIsSe
         }
         ASSERT_EQ(::kill(pid_t(own.processId()), SIGCONT), 0);
         ASSERT_TRUE(written);
-        std::shared_ptr<SetUserStatusResponse> endAnswer;
-        E2eClient::waitFor([&] {
-            for (const auto &response : admin->received<SetUserStatusResponse>()) {
-                if (response->requestId() == end.requestId())
-                    endAnswer = response;
-            }
-            return endAnswer != nullptr;
-        });
+        const std::shared_ptr<SetUserStatusResponse> endAnswer = admin->waitForResponse<SetUserStatusResponse>(end.requestId());
         ASSERT_TRUE(endAnswer) << admin->describeReceived();
         QList<int> statuses;
         for (auto &read : reads)
