@@ -117,11 +117,6 @@ client_server_protocol::Response *RequestHandler::failureResponse(
     return form ? static_cast<client_server_protocol::Response *>(form->clone()) : nullptr;
 }
 
-bool RequestHandler::requesterStandsNow() const
-{
-    return judgeNow().outcome == RequestDispatch::Handler;
-}
-
 RequestDispatch RequestHandler::judgeNow() const
 {
     RequestDispatch judged;

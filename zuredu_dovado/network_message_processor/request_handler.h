@@ -68,13 +68,12 @@ public:
     // the Basic credentials or the access token its caller came with.
     void setRequesterCredential(const RequesterCredential &credential) { m_credential = credential; }
     const RequesterCredential &requesterCredential() const { return m_credential; }
-    // The rule every step of a request obeys: a step that reads, answers, sends or writes for the requester after
-    // any wait (its turn, a pool result, a throttle's retry, a held answer) asks this first, and answers a requester
-    // who no longer stands as if his request had arrived now. Nothing decided at arrival is carried past a wait.
-    bool requesterStandsNow() const;
-    // The question every continuation asks (see the class comment): true while the requester stands and the request
-    // is not answered yet; else the request has its answer (a session gone: the login the framed dispatch asks for;
-    // a rule that now refuses: the row's refusal), or has it when the turn it was judged in settles, and false.
+    // The rule every step of a request obeys, the question every continuation asks (see the class comment): a step
+    // that reads, answers, sends or writes for the requester after any wait (its turn, a pool result, a throttle's
+    // retry, a held answer) asks this first; nothing decided at arrival is carried past a wait. True while the
+    // requester stands and the request is not answered yet; else the request has its answer (a session gone: the
+    // login the framed dispatch asks for; a rule that now refuses: the row's refusal), or has it when the turn it
+    // was judged in settles, and false.
     bool admitsContinuation() override;
     // Runs step after msec on the event loop as a continuation of this request: only when admitsContinuation lets
     // it. For throttles' delays and held answers, in place of a bare QTimer.

@@ -10,7 +10,7 @@ class ZureduDovado;
 // pool's result, a throttle, a place among large answers, a body's parse). Whatever was true at arrival is never
 // carried past such a wait: every step that reads, answers, sends or writes for the requester after one asks
 // standsNow first, and a requester who no longer stands is answered as if his request had arrived now. This is the
-// one rule; RequestHandler::requesterStandsNow adds the request's own permission rule to it. Main thread only.
+// one rule; RequestHandler::admitsContinuation adds the request's own permission rule to it. Main thread only.
 struct RequesterCredential {
     // -1 before login (the caller is an address): such a caller has no standing to lose.
     qint64 userId = -1;
