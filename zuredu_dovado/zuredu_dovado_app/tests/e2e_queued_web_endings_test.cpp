@@ -373,6 +373,10 @@ TEST_F(E2eQueuedWebEndingsTest, PostsOfAnEndedSessionAreRefusedBeforeTheirBodies
 // web session taken between them waits for the turn to settle and is served, not refused as one of an ended session.
 TEST(E2eQueuedWebEndingsRollbackTest, AReadTakenInAnEndingsTurnThatRollsBackIsServed)
 {
+    // Under ThreadSanitizer the server takes the stopped turns apart, and no suspension shares its turn with the
+    // post that the full disk refuses.
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "the rolled-back ending runs in the ASan build";
     SmallFileSystem disk(QStringLiteral("32m"));
     if (!disk.isMounted())
         GTEST_SKIP() << "a small file system cannot be mounted here (the tests need root for it)";
