@@ -54,9 +54,6 @@ constexpr int kReadsPerTurn = 8;
 // The kinds of line about a peer that the log limits.
 constexpr char kDecodingLines[] = "decoding";
 constexpr char kClosingLines[] = "closing";
-// The least pace at which a client whose output waits still counts as taking it: a slow line does better, a client
-// that has stopped reading takes nothing.
-constexpr qint64 kSteadyPaceBytesPerSecond = 1024;
 
 // Requests answered by a page of messages, which may fill a frame, or by a long list of users: their answers are
 // encoded on the pool, and nothing behind one is taken before its answer is weighed against the output marks, so a
@@ -184,7 +181,8 @@ void TcpSocketWorker::setLimits(const Limits &limits)
     Limits checked = limits;
     for (qint64 *value :
          {&checked.pingTimeoutMsec, &checked.outBufferLimit, &checked.inputPauseOutBytes, &checked.inputResumeOutBytes,
-          &checked.stalledOutputTimeoutMsec, &checked.loginTimeoutMsec, &checked.frameCompletionTimeoutMsec})
+          &checked.stalledOutputTimeoutMsec, &checked.steadyPaceBytesPerSecond, &checked.loginTimeoutMsec,
+          &checked.frameCompletionTimeoutMsec})
         *value = std::max<qint64>(*value, 1);
     checked.inputResumeOutBytes = std::min(checked.inputResumeOutBytes, checked.inputPauseOutBytes);
     checked.preLoginMaxPayloadSize = std::clamp<qint32>(checked.preLoginMaxPayloadSize, 1, MaxIncomingPayloadSize);
@@ -874,7 +872,7 @@ void TcpSocketWorker::onStalledOutputTimeout()
         // A client is stalled by what it takes, not by what waits: one that took a kilobyte a second meanwhile is
         // reading, at its own pace, however much more came for it.
         if (takenBytes() - m_takenAtStalledOutputStart
-            >= std::max<qint64>(1, m_limits.stalledOutputTimeoutMsec * kSteadyPaceBytesPerSecond / 1000)) {
+            >= std::max<qint64>(1, m_limits.stalledOutputTimeoutMsec * m_limits.steadyPaceBytesPerSecond / 1000)) {
             restartStalledOutputTimer();
             return;
         }

@@ -89,6 +89,9 @@ public:
         // How long output may wait for a client that takes less than a slice of it meanwhile before the connection
         // is closed; one paused for the process's bound must take its output down to the resume mark in that time.
         qint64 stalledOutputTimeoutMsec = 60000;
+        // The least pace at which a client whose output waits still counts as taking it: a slow line does better, a
+        // client that has stopped reading takes nothing.
+        qint64 steadyPaceBytesPerSecond = 1024;
         // Before the connection has logged in: the largest frame payload, and how far compressed arguments inflate.
         qint32 preLoginMaxPayloadSize = 65536;
         qint32 preLoginMaxInflatedSize = 65536;
