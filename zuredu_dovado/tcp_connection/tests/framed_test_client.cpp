@@ -13,7 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using client_server_protocol::NetworkMessage;
 using client_server_protocol::ServerErrorEvent;
@@ -25,7 +31,7 @@ int waitMsec()
 }
 } // namespace
 
-FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize)
+FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize, int receiveBufferSize)
     : m_socket(std::make_unique<QSslSocket>())
 {
     m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
@@ -33,7 +39,29 @@ FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize)
     if (readBufferSize == 0)
         m_readConnection =
             QObject::connect(m_socket.get(), &QIODevice::readyRead, m_socket.get(), [this] { onReadyRead(); });
-    m_socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    if (receiveBufferSize <= 0) {
+        m_socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+        return;
+    }
+    // The receive buffer is set before the connection is made, so that the window the server is told is that small
+    // from the start: set later, it is smaller than what the server may already send, and the system drops what does
+    // not fit and has it sent again seconds later.
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool isConnected = descriptor >= 0
+        && ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBufferSize, sizeof receiveBufferSize) == 0
+        && ::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+        && m_socket->setSocketDescriptor(descriptor);
+    EXPECT_TRUE(isConnected) << std::strerror(errno);
+    if (!isConnected) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return;
+    }
+    m_socket->startClientEncryption();
 }
 
 void FramedTestClient::setReading(bool reading)
@@ -64,9 +92,8 @@ void FramedTestClient::setPace(qint64 bytesPerSecond)
 {
     QObject::disconnect(m_readConnection);
     m_readConnection = {};
-    constexpr int kReceiveBuffer = 8192;
-    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBuffer);
-    m_socket->setReadBufferSize(kReceiveBuffer);
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, PaceReceiveBufferSize);
+    m_socket->setReadBufferSize(PaceReceiveBufferSize);
     m_paceTimer = std::make_unique<QTimer>();
     auto since = std::make_shared<QElapsedTimer>();
     since->start();

@@ -18,8 +18,9 @@ class FramedTestClient
 {
 public:
     // Connects to 127.0.0.1:port; readBufferSize 0 reads without limit, any other value stops reading once
-    // that many bytes wait (a client that does not read).
-    explicit FramedTestClient(quint16 port, qint64 readBufferSize = 0);
+    // that many bytes wait (a client that does not read). A receiveBufferSize above 0 is the system's receive buffer
+    // from the start, as a client on a slow line sets it (0: the system's own).
+    explicit FramedTestClient(quint16 port, qint64 readBufferSize = 0, int receiveBufferSize = 0);
 
     bool waitForEncrypted();
     bool waitForDisconnected();
@@ -51,7 +52,8 @@ public:
     // that a thread of many clients that read megabytes serves each of them, and its own timers, in turn.
     void setReadPerTurn(qint64 bytes);
     // Reads at a steady pace of at most bytesPerSecond through a receive buffer of 8 KiB, as a client on a slow line
-    // does; setReading ends it.
+    // does; setReading ends it. A client made with that receive buffer has it from the start.
+    static constexpr int PaceReceiveBufferSize = 8192;
     void setPace(qint64 bytesPerSecond);
 
     // The payloads of the frames received so far.

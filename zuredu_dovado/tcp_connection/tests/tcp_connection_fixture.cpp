@@ -77,10 +77,10 @@ void TcpConnectionFixture::TearDown()
     TcpSocketWorker::setLimits(TcpSocketWorker::Limits());
 }
 
-FramedTestClient *TcpConnectionFixture::connectClient(qint64 readBufferSize)
+FramedTestClient *TcpConnectionFixture::connectClient(qint64 readBufferSize, int receiveBufferSize)
 {
     const qsizetype before = m_connections.size();
-    auto client = std::make_shared<FramedTestClient>(m_listener->serverPort(), readBufferSize);
+    auto client = std::make_shared<FramedTestClient>(m_listener->serverPort(), readBufferSize, receiveBufferSize);
     m_clients.append(client);
     EXPECT_TRUE(client->waitForEncrypted());
     // The listener hands the socket over once the first bytes show the framed protocol.

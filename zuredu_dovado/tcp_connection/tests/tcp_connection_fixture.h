@@ -35,7 +35,7 @@ protected:
     void TearDown() override;
 
     // A client whose server-side connection exists once this returns.
-    FramedTestClient *connectClient(qint64 readBufferSize = 0);
+    FramedTestClient *connectClient(qint64 readBufferSize = 0, int receiveBufferSize = 0);
     TcpConnection *connectionAt(qsizetype i) const { return m_connections.value(i).data(); }
     bool waitForReceived(qsizetype count);
     bool waitForConnectionCount(int count);
