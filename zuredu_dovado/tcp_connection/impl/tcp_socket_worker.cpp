@@ -303,7 +303,7 @@ void TcpSocketWorker::pauseInput()
     } else if (!m_pingTimer->isActive()) {
         // Backlogged after a pause for its messages in flight, which stopped the timer: its time starts now.
         m_sinceSignOfLife.start();
-        m_pingTimer->start(m_limits.pingTimeoutMsec);
+        m_pingTimer->start(pingLookMsec());
     }
 }
 
@@ -802,7 +802,7 @@ void TcpSocketWorker::onOutputWritten()
     // output; one that takes nothing goes at the ping time-out, as a silent one does.
     if ((m_isOutputBacklogged || wasTakingPictures) && (given > 0 || pending < m_lastPendingOutBytes)) {
         m_sinceSignOfLife.start();
-        m_pingTimer->start(m_limits.pingTimeoutMsec);
+        m_pingTimer->start(pingLookMsec());
     }
     m_lastPendingOutBytes = pending;
     // One paused for the process's bound weighs its pictures too: they are what it holds of the bound.
@@ -848,9 +848,23 @@ void TcpSocketWorker::onPingTimeout()
     // A client that has taken all it could while the rest waits on us is not silent.
     if (isWaitingOnServer())
         m_sinceSignOfLife.start();
+    // One whose input waits for its output, or that takes pictures for minutes, shows it is alive by taking its
+    // output, whatever it says meanwhile: its pings wait unread, and the system may not ask us for more of its output
+    // for a minute, since it holds what a slow reader takes in that time. So what it has taken is looked at too, a
+    // look every quarter of the time-out, and any of it taken since the last look counts (a client that stops reading
+    // is still closed within a quarter more than the time-out).
+    const bool isJudgedByWhatItTakes = m_isOutputBacklogged || m_output.bulkBytes() > 0;
+    if (isJudgedByWhatItTakes) {
+        const qint64 taken = takenBytes();
+        if (taken > m_takenAtPingLook) {
+            m_takenAtPingLook = taken;
+            m_sinceSignOfLife.start();
+        }
+    }
     const qint64 sinceSignOfLife = m_sinceSignOfLife.elapsed();
     if (sinceSignOfLife < m_limits.pingTimeoutMsec) {
-        m_pingTimer->start(m_limits.pingTimeoutMsec - sinceSignOfLife);
+        const qint64 rest = m_limits.pingTimeoutMsec - sinceSignOfLife;
+        m_pingTimer->start(isJudgedByWhatItTakes ? std::min(rest, pingLookMsec()) : rest);
         return;
     }
     qDebug() << "Ping timeout; timeout:" << sinceSignOfLife << ", peer:" << m_trafficStatistics.peerAddress();

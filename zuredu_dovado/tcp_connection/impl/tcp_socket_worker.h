@@ -14,6 +14,7 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <limits>
@@ -244,6 +245,8 @@ private:
     // Output waits behind a message not yet encoded (an answer's place, a picture) and the client has taken all it
     // could: a wait that is none of its doing.
     bool isWaitingOnServer() const { return !m_heldOutput.empty() && m_output.pendingBytes() == 0; }
+    // How often the ping timer looks at what a client whose silence is judged by its taking has taken.
+    qint64 pingLookMsec() const { return std::max<qint64>(1, m_limits.pingTimeoutMsec / 4); }
     void onOutputBudgetPause();
     void onFeedTurn();
     void onOutputWritten();
@@ -292,6 +295,9 @@ private:
     // Since the client's last sign of life: its last bytes, or while its input waits for its output, the output it
     // took (or the start): the ping timer looks at it when it fires.
     QElapsedTimer m_sinceSignOfLife;
+    // The most the client had taken when the ping timer looked (takenBytes wavers by a few bytes as the socket
+    // encrypts: only more than ever before is progress).
+    qint64 m_takenAtPingLook = 0;
     // Queued output went above the pause mark and has not yet fallen below the resume mark.
     bool m_isOutputBacklogged = false;
     // Paused for the process's bound: backlogged, and closed at the stall time-out unless its output falls below
