@@ -732,6 +732,8 @@ void TcpSocketWorker::onOutputQueued()
 void TcpSocketWorker::restartStalledOutputTimer()
 {
     m_takenAtStalledOutputStart = takenBytes();
+    m_takenAtStalledOutputLook = m_takenAtStalledOutputStart;
+    m_sinceStalledOutputStart.start();
     m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
 }
 
@@ -883,11 +885,21 @@ void TcpSocketWorker::onStalledOutputTimeout()
     } else {
         if (!isOutputWaiting())
             return;
-        // A client is stalled by what it takes, not by what waits: one that took a kilobyte a second meanwhile is
-        // reading, at its own pace, however much more came for it.
-        if (takenBytes() - m_takenAtStalledOutputStart
-            >= std::max<qint64>(1, m_limits.stalledOutputTimeoutMsec * m_limits.steadyPaceBytesPerSecond / 1000)) {
+        // A client is stalled by what it takes, not by what waits: one that has taken a kilobyte a second since its
+        // output began to wait is reading, at its own pace, however much more came for it. It is judged over that
+        // whole time, with what its own buffers may hold to spare: they take our output in steps, so what it took in
+        // one look's time says little. One ahead of the pace is judged afresh from now, with nothing saved up; one
+        // that took nothing at all since the last look has stopped.
+        const qint64 taken = takenBytes();
+        const qint64 takenSinceStart = taken - m_takenAtStalledOutputStart;
+        const qint64 due = m_sinceStalledOutputStart.elapsed() * m_limits.steadyPaceBytesPerSecond / 1000;
+        if (takenSinceStart >= std::max<qint64>(1, due)) {
             restartStalledOutputTimer();
+            return;
+        }
+        if (taken > m_takenAtStalledOutputLook && takenSinceStart >= due - TakenBytesMargin) {
+            m_takenAtStalledOutputLook = taken;
+            m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
             return;
         }
     }

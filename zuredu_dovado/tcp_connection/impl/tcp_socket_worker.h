@@ -87,8 +87,10 @@ public:
         // Queued output above which input is no longer read, and below which it is read again.
         qint64 inputPauseOutBytes = 4194304;
         qint64 inputResumeOutBytes = 1048576;
-        // How long output may wait for a client that takes less than a slice of it meanwhile before the connection
-        // is closed; one paused for the process's bound must take its output down to the resume mark in that time.
+        // How often a client whose output waits is judged by what it has taken: at this pace since its output began
+        // to wait, less what its own buffers may hold (TakenBytesMargin), and something since the last look, or the
+        // connection is closed. One paused for the process's bound must take its output down to the resume mark in
+        // that time.
         qint64 stalledOutputTimeoutMsec = 60000;
         // The least pace at which a client whose output waits still counts as taking it: a slow line does better, a
         // client that has stopped reading takes nothing.
@@ -132,6 +134,11 @@ public:
     // What the system may hold of the output that it has not sent yet: two slices keep the line busy between two
     // turns of the worker, and an answer waits behind no more than this of what went before it.
     static constexpr qint64 SystemUnsentBytes = 2 * SocketOutputQueue::SliceSize;
+    // What a client's own buffers (its system's and its TLS layer's) may hold of the output it has taken from us and
+    // not yet read: a few records, handed on in steps of kilobytes as its system opens its window again, so that
+    // what it has taken runs ahead of what it has read by more at one moment than at another. A client is judged by
+    // its pace with this much to spare.
+    static constexpr qint64 TakenBytesMargin = 32768;
 
     // Built on the main thread; the worker becomes the socket's parent.
     explicit TcpSocketWorker(QTcpSocket *socket);
@@ -290,6 +297,9 @@ private:
     // last started.
     qint64 m_givenBytes = 0;
     qint64 m_takenAtStalledOutputStart = 0;
+    // Since then; and what the client had taken when the timer last fired.
+    QElapsedTimer m_sinceStalledOutputStart;
+    qint64 m_takenAtStalledOutputLook = 0;
     GreenTimer *m_loginTimer = nullptr;
     GreenTimer *m_frameTimer = nullptr;
     // Since the client's last sign of life: its last bytes, or while its input waits for its output, the output it
