@@ -16,12 +16,7 @@
 using client_server_protocol::ServerErrorEvent;
 using tcp_connection_impl::TcpSocketWorker;
 
-namespace {
-
-class TcpSocketWorkerPaceTest : public TcpConnectionFixture
-{ };
-
-} // namespace
+using TcpSocketWorkerPaceTest = TcpConnectionFixture;
 
 // Readers on slow lines, each with more output waiting than the pause mark for as long as the case lasts, so that
 // their pings wait unread: what their own buffers (the system's and the TLS layer's) hold of what they have taken
@@ -106,10 +101,11 @@ TEST_F(TcpSocketWorkerPaceTest, ReadersAtThePaceOrFasterStayAndASlowerOneIsClose
             << "taken " << reader.takenBytes << " bytes, closed at " << reader.closedAtMsec << " of " << caseMsec
             << " ms; " << log->text().toStdString();
         // Its input waited all along: not one of its pings was read.
-        if (reader.connection)
+        if (reader.connection) {
             EXPECT_EQ(std::count_if(m_received.cbegin(), m_received.cend(),
                                     [&](const Received &received) { return received.connection == reader.connection; }),
                       0);
+        }
     }
     // Closed by whichever rule looked first: what it took fell behind the pace, or for the ping time-out it took
     // nothing.
