@@ -156,6 +156,18 @@ const char kCountByParent[] =
     "TEXT_MESSAGE INDEXED BY IDX_TEXT_MESSAGE_ROOM_ID_PARENT_TEXT_MESSAGE_ID WHERE ROOM_ID = ? AND "
     "PARENT_TEXT_MESSAGE_ID > ? LIMIT ?)";
 
+// The same pieces of a room's ids and properties (its read marks), in id order.
+const char kSelectPropertiesSpan[] =
+    "SELECT TEXT_MESSAGE_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID >= ? AND "
+    "TEXT_MESSAGE_ID <= ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
+#define TESMAR_PROPERTIES_IN_RANGE_HEAD                                                                                \
+    "SELECT TEXT_MESSAGE_ID, PROPERTIES FROM TEXT_MESSAGE INDEXED BY IDX_TEXT_MESSAGE_ROOM_ID_PARENT_TEXT_MESSAGE_ID " \
+    "WHERE ROOM_ID = ? AND "
+const char kSelectPropertiesVisibleInRange[] = TESMAR_PROPERTIES_IN_RANGE_HEAD
+    "PARENT_TEXT_MESSAGE_ID > 0 AND PARENT_TEXT_MESSAGE_ID < ?" TESMAR_VISIBLE_IN_RANGE_TAIL
+    "UNION ALL " TESMAR_PROPERTIES_IN_RANGE_HEAD "PARENT_TEXT_MESSAGE_ID > ?" TESMAR_VISIBLE_IN_RANGE_TAIL
+    "ORDER BY TEXT_MESSAGE_ID ASC";
+
 // The same pieces of the rows of a room's discussion chart, in id order.
 const char kSelectChartSpan[] =
     "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND "
@@ -573,6 +585,36 @@ UnreadTextMessagesSummary TextMessageDaoImpl::selectUnreadTextMessagesSummaryByU
     return UnreadTextMessagesSummary(userId, toIdSets(unreadTextMessageIdsByRoomId));
 }
 
+FlatSet<qint64> TextMessageDaoImpl::selectUnreadTextMessageIdsByUserIdAndRoomId(qint64 userId, qint64 roomId)
+{
+    QList<qint64> unreadTextMessageIds;
+    const auto take = [&](SQLiteStatementCursor &cursor) {
+        while (cursor.nextRow()) {
+            const qint64 textMessageId = cursor.readNextInt64();
+            const TextMessageReadTimestamps readTimestamps =
+                TextMessageProperties::textMessageReadTimestampsFromByteArray(cursor.readNextByteArray());
+            if (!readTimestamps.contains(userId))
+                unreadTextMessageIds.append(textMessageId);
+        }
+    };
+    if (!m_context->pendingClearings().hasRoom(roomId)) {
+        SQLiteStatementCursor cursor(m_context->statement(kSelectRoomProperties, roomId));
+        cursor.bindNextInt64(roomId);
+        take(cursor);
+        return FlatSet<qint64>(unreadTextMessageIds);
+    }
+    // In pieces cut at the pending clearings' ranges, in id order, as a page is read.
+    for (const PageSpan &span : pageSpans(m_context->pendingClearings().rangesOfRoom(roomId),
+                                          std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), false)) {
+        const bool inRange = span.inRange && !isSpanTheCheaperRead(m_context, roomId, span);
+        SQLiteStatementCursor cursor(
+            m_context->statement(inRange ? kSelectPropertiesVisibleInRange : kSelectPropertiesSpan));
+        bindSpan(cursor, roomId, span, inRange);
+        take(cursor);
+    }
+    return FlatSet<qint64>(unreadTextMessageIds);
+}
+
 void TextMessageDaoImpl::updateTextMessageProperties(const FlatSet<qint64> &textMessageIds, qint64 userId,
                                                      qint64 readUtcMillis)
 {
@@ -616,18 +658,7 @@ bool TextMessageDaoImpl::setReadMark(qint64 textMessageId, qint64 userId, qint64
 
 FlatSet<qint64> TextMessageDaoImpl::markTextMessagesInRoomAsRead(qint64 roomId, qint64 userId, qint64 readUtcMillis)
 {
-    QList<qint64> unreadTextMessageIds;
-    {
-        SQLiteStatementCursor cursor(m_context->statement(kSelectRoomProperties, roomId));
-        cursor.bindNextInt64(roomId);
-        while (cursor.nextRow()) {
-            const qint64 textMessageId = cursor.readNextInt64();
-            const TextMessageReadTimestamps readTimestamps =
-                TextMessageProperties::textMessageReadTimestampsFromByteArray(cursor.readNextByteArray());
-            if (!readTimestamps.contains(userId))
-                unreadTextMessageIds.append(textMessageId);
-        }
-    }
+    const FlatSet<qint64> unreadTextMessageIds = selectUnreadTextMessageIdsByUserIdAndRoomId(userId, roomId);
     // Reports only the messages whose mark was really stored.
     QList<qint64> markedTextMessageIds;
     if (unreadTextMessageIds.isEmpty())
