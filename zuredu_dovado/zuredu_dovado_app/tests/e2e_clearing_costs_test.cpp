@@ -173,4 +173,47 @@ TEST_F(E2eClearingCostsTest, AMembersClearingsOfHisPrivateChatCostAnotherRoomsMe
         << listText(before).toStdString() << " / " << listText(during).toStdString();
 }
 
+// The newest top-level message of each room of the list was read row by row through the hidden rows, newest first,
+// which are the last the batches delete.
+TEST_F(E2eClearingCostsTest, ARoomsListStepsOverNoPendingClearingsHiddenRows)
+{
+    ASSERT_NO_FATAL_FAILURE(openCarolsList());
+    ASSERT_GE(listCarolsRooms(), 0);
+    QList<qint64> before;
+    for (int i = 0; i < kBaselineLists; ++i)
+        before.append(listCarolsRooms());
+    PingerThread pinger(own.port(), QStringLiteral("admin"), own.adminPassword(), own.processId());
+    ASSERT_TRUE(pinger.waitUntilPinging());
+    const PingFigures pingsBefore = pinger.takeFigures(100);
+
+    {
+        const auto admin = own.loginAsAdmin();
+        ASSERT_TRUE(admin);
+        ASSERT_NO_FATAL_FAILURE(clear(*admin, largeRoomId));
+    }
+    // The first list after the clearing reads carol's unread messages of the room again, and meets the clearing's
+    // first batches; it is printed, not held to the rule.
+    const qint64 firstAfter = listCarolsRooms();
+    QList<qint64> during;
+    for (int i = 0; i < kBaselineLists; ++i)
+        during.append(listCarolsRooms());
+    // The lists measured what they are meant to only while the batches still had the hidden rows to delete.
+    const QString pendingAfter = pendingClearings();
+    bool allAnswered = false;
+    const PingFigures pingsDuring = pinger.stop(&allAnswered);
+    printFigures("rooms lists while a clearing's hidden rows are pending", pingsDuring, -1, -1);
+    std::cout << "[ figures ] carol's rooms list in ms, before: " << listText(before).toStdString()
+              << "; the first after the clearing: " << firstAfter << "; while pending: " << listText(during).toStdString()
+              << std::endl;
+
+    ASSERT_EQ(pendingAfter, QStringLiteral("1"));
+    EXPECT_TRUE(allAnswered);
+    EXPECT_TRUE(withinTheRule(pingsBefore, pingsDuring));
+    EXPECT_FALSE(during.contains(-1));
+    EXPECT_GE(firstAfter, 0);
+    EXPECT_LE(*std::max_element(during.cbegin(), during.cend()),
+              *std::max_element(before.cbegin(), before.cend()) + bystanderRuleMsec())
+        << listText(before).toStdString() << " / " << listText(during).toStdString();
+}
+
 } // namespace e2e_clearing_costs

@@ -168,6 +168,12 @@ const char kSelectPropertiesVisibleInRange[] = TESMAR_PROPERTIES_IN_RANGE_HEAD
     "UNION ALL " TESMAR_PROPERTIES_IN_RANGE_HEAD "PARENT_TEXT_MESSAGE_ID > ?" TESMAR_VISIBLE_IN_RANGE_TAIL
     "ORDER BY TEXT_MESSAGE_ID ASC";
 
+// The newest top-level message of a piece outside every range of the room's pending clearings, where no top-level
+// message is hidden.
+const char kSelectLatestTopLevelInSpan[] =
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND +PARENT_TEXT_MESSAGE_ID < 1 AND TEXT_MESSAGE_ID >= ? AND "
+    "TEXT_MESSAGE_ID <= ? ORDER BY TEXT_MESSAGE_ID DESC LIMIT 1";
+
 // The same pieces of the rows of a room's discussion chart, in id order.
 const char kSelectChartSpan[] =
     "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND "
@@ -367,6 +373,22 @@ TextMessage TextMessageDaoImpl::selectLatestTextMessageByUserIdAndRoomId(qint64 
 
 TextMessage TextMessageDaoImpl::selectLatestTopLevelTextMessageByRoomId(qint64 roomId)
 {
+    if (m_context->pendingClearings().hasRoom(roomId)) {
+        // Newest first, in pieces cut at the pending clearings' ranges: every top-level message inside a range is
+        // hidden, so the read seeks past the range instead of stepping over its rows that the batches have not
+        // deleted yet.
+        for (const PageSpan &span :
+             pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), std::numeric_limits<qint64>::min(),
+                       std::numeric_limits<qint64>::max(), true)) {
+            if (span.inRange)
+                continue;
+            SQLiteStatementCursor cursor(m_context->statement(kSelectLatestTopLevelInSpan));
+            bindSpan(cursor, roomId, span, false);
+            if (cursor.nextRow())
+                return fromRow(cursor);
+        }
+        return TextMessage();
+    }
     SQLiteStatementCursor cursor(m_context->statement(kSelectLatestTopLevelByRoomId, roomId));
     cursor.bindNextInt64(roomId);
     return selectOne(cursor);

@@ -461,6 +461,29 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAPendingClearingSeeksPastIts
     EXPECT_LT(steps.count(), kHidden);
 }
 
+// The newest top-level message of a room (a rooms list asks it for every room) and a member's unread messages of
+// the room, while the newest rows are a pending clearing's: neither steps over the hidden rows.
+TEST_F(StorageImplTextMessageTableTest, TheNewestTopLevelMessageAndTheUnreadOnesSeekPastAPendingClearing)
+{
+    constexpr int kHidden = 10000;
+    const qint64 kept = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 first = insertTextMessage(m_anna, m_room).textMessageId();
+    qint64 last = first;
+    for (int i = 1; i < kHidden; ++i)
+        last = insertTextMessage(m_bert, m_room).textMessageId();
+    const qint64 lateReply = insertTextMessage(m_bert, m_room, kept).textMessageId();
+    insertTextMessage(m_bert, m_room, first);
+    dao()->insertChatHistoryClearing(m_room, EntityIdRange(first, last));
+    finishTurn();
+
+    StepCounter steps(m_storage->daoContext()->database());
+    EXPECT_EQ(dao()->selectLatestTopLevelTextMessageByRoomId(m_room).textMessageId(), kept);
+    EXPECT_LT(steps.count(), kHidden);
+    steps.reset();
+    EXPECT_EQ(dao()->selectUnreadTextMessageIdsByUserIdAndRoomId(m_anna, m_room), (FlatSet<qint64>{kept, lateReply}));
+    EXPECT_LT(steps.count(), kHidden);
+}
+
 // A page reaching into a short pending range of a room with long discussions before and after it costs no more than
 // stepping over the range's rows: it does not visit every discussion row of the room to find the few in the range.
 TEST_F(StorageImplTextMessageTableTest, APageMeetingAShortRangeOfARoomWithLongDiscussionsStepsOverTheRangeOnly)
