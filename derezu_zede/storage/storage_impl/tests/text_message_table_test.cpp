@@ -461,6 +461,39 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAPendingClearingSeeksPastIts
     EXPECT_LT(steps.count(), kHidden);
 }
 
+// A clearing of the last seconds of a long history, and of the whole of it: each finds its bounds without walking the
+// room in id order from the far end, and a clock set back between messages gives what the walk would give.
+TEST_F(StorageImplTextMessageTableTest, TopLevelRangeByCreationTimeVisitsTheWindowOrItsBoundsOnly)
+{
+    constexpr int kMessages = 10000;
+    QList<qint64> ids;
+    for (int i = 0; i < kMessages; ++i)
+        ids.append(insertTextMessage(m_anna, m_room, 0, 1000 + i).textMessageId());
+    // Written after the newest but created before it, as after a clock set back.
+    const qint64 late = insertTextMessage(m_anna, m_room, 0, 1000 + kMessages - 5).textMessageId();
+    insertTextMessage(m_anna, m_room, ids.last(), 1000 + kMessages);
+    finishTurn();
+
+    StepCounter steps(m_storage->daoContext()->database());
+    const struct {
+        const char *name;
+        TimeRange window;
+        EntityIdRange expected;
+    } cases[] = {
+        {"the last seconds", TimeRange(1000 + kMessages - 3, 1000 + kMessages + 1), EntityIdRange(ids.at(kMessages - 3), late)},
+        {"the whole history", TimeRange(0, 1000 + kMessages + 1), EntityIdRange(ids.first(), late)},
+        {"up to the late one's time", TimeRange(0, 1000 + kMessages - 5), EntityIdRange(ids.first(), ids.at(kMessages - 6))},
+        {"the late one's second", TimeRange(1000 + kMessages - 5, 1000 + kMessages - 4),
+         EntityIdRange(ids.at(kMessages - 5), late)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.reset();
+        EXPECT_EQ(dao()->selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(m_room, c.window), c.expected);
+        EXPECT_LT(steps.count(), kMessages);
+    }
+}
+
 // The newest top-level message of a room (a rooms list asks it for every room) and a member's unread messages of
 // the room, while the newest rows are a pending clearing's: neither steps over the hidden rows.
 TEST_F(StorageImplTextMessageTableTest, TheNewestTopLevelMessageAndTheUnreadOnesSeekPastAPendingClearing)
