@@ -180,6 +180,34 @@ void BM_PageOfARoomWhoseClearingIsPending(benchmark::State &state)
 }
 BENCHMARK(BM_PageOfARoomWhoseClearingIsPending)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// How a clearing finds its messages in a large room: the ids of the top-level messages created within its window.
+// state.range(0) 0: the newest 10 messages (a clearing of the last seconds); 1: the whole history.
+void BM_FindTheMessagesOfAClearing(benchmark::State &state)
+{
+    const int messages = roomMessageCount();
+    BenchStorage bench;
+    TextMessageDao *dao = bench.storage->textMessageDao();
+    TextMessage newest;
+    for (int i = 0; i < messages; ++i) {
+        newest = bench.nextMessage();
+        dao->insertTextMessage(newest);
+        if (i % 10000 == 9999)
+            bench_support::finishTurn();
+    }
+    bench_support::finishTurn();
+    const qint64 end = newest.createdUtcMillis() + 1;
+    const TimeRange window(state.range(0) == 0 ? end - 10 : 0, end);
+    const qint64 expected = state.range(0) == 0 ? 10 : messages;
+    for (auto _ : state) {
+        const EntityIdRange range = dao->selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(bench.roomId, window);
+        if (range.lastEntityId() - range.firstEntityId() + 1 != expected)
+            state.SkipWithError("the range does not hold the window's messages");
+        benchmark::DoNotOptimize(range);
+    }
+    state.counters["room_messages"] = messages;
+}
+BENCHMARK(BM_FindTheMessagesOfAClearing)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Marking a room as read for one more member, where each of its 100 messages was read by 10,000 members.
 void BM_MarkRoomAsReadAmong10000Readers(benchmark::State &state)
 {

@@ -68,6 +68,8 @@ using ChatHistoryClearingList = QList<ChatHistoryClearing>;
       (qint64 roomId, qint64 topLevelTextMessageId, qint64 textMessageId, int limit),                                  \
       (roomId, topLevelTextMessageId, textMessageId, limit))                                                           \
     X(UnreadTextMessagesSummary, selectUnreadTextMessagesSummaryByUserId, (qint64 userId), (userId))                   \
+    /* The ids of the room's messages that the user has not read. */                                                   \
+    X(FlatSet<qint64>, selectUnreadTextMessageIdsByUserIdAndRoomId, (qint64 userId, qint64 roomId), (userId, roomId))  \
     /* Records that the user read the messages at readUtcMillis; only the read marks of each message change. */        \
     X(void, updateTextMessageProperties, (const FlatSet<qint64> &textMessageIds, qint64 userId, qint64 readUtcMillis), \
       (textMessageIds, userId, readUtcMillis))                                                                         \

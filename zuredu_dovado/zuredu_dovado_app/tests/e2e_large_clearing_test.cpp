@@ -69,18 +69,7 @@ protected:
         }
         // A kill leaves no snapshot of the caches that would not know the copies.
         own.kill();
-        ASSERT_EQ(sqlite3(own.database(),
-                          QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                         "INSERT INTO TEXT_MESSAGE SELECT m.TEXT_MESSAGE_ID + n.i, m.USER_ID, "
-                                         "m.ROOM_ID, 0, m.TEXT_MESSAGE_TYPE, m.TEXT_MARKUP_TYPE, m.TEXT_MESSAGE_TEXT, "
-                                         "m.PROPERTIES, m.CREATED_UTC_MILLIS, m.LAST_MODIFIED_UTC_MILLIS FROM n, "
-                                         "(SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = %2) m; "
-                                         "UPDATE ID_COUNTER SET NEXT_ENTITY_ID = (SELECT MAX(TEXT_MESSAGE_ID) + 1 "
-                                         "FROM TEXT_MESSAGE) WHERE ENTITY_TYPE = 3; SELECT COUNT(*) FROM TEXT_MESSAGE "
-                                         "WHERE ROOM_ID = %2;")
-                              .arg(kMessages - 1)
-                              .arg(roomId)),
-                  QString::number(kMessages));
+        ASSERT_EQ(fillRoomWithCopies(own.database(), roomId, kMessages), QString::number(kMessages));
         ASSERT_TRUE(own.start()) << own.output().toStdString();
     }
 

@@ -144,17 +144,12 @@ EngineResult<void> RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)
     qDebug() << "Start deleting the room:" << room.toString();
 
     // A clearing of the room that is not finished ends here: the rows it hides go with the room's, and the
-    // attachment store removes their files with the others.
+    // attachment store removes their files with the others. The caches drop the room's entries with its rows.
     TextMessageDao *textMessageDao = m_storage->textMessageDao();
-    bool clearingEnded = false;
     for (const ChatHistoryClearing &clearing : textMessageDao->selectChatHistoryClearings()) {
-        if (clearing.roomId != roomId)
-            continue;
-        textMessageDao->deleteChatHistoryClearing(roomId, clearing.range);
-        clearingEnded = true;
+        if (clearing.roomId == roomId)
+            textMessageDao->deleteChatHistoryClearing(roomId, clearing.range);
     }
-    if (clearingEnded)
-        m_storage->clearCache();
 
     // Both read before anything goes: the members hear of the deletion, and the attachment store removes the
     // files of these attachments when the room's event arrives.
@@ -205,7 +200,8 @@ void RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRange &range)
 
     // The clearing is stored in this turn, whatever the size of the room: from its commit on, every read leaves
     // the top-level messages of the range out with their whole discussions (also their messages written after
-    // the range) and attachments. The rows, transfer tasks and files go in batches in later turns.
+    // the range) and attachments. The caches drop what they derived from this room's rows, and nothing else. The
+    // rows, transfer tasks and files go in batches in later turns.
     textMessageDao->insertChatHistoryClearing(roomId, idRange);
     // The answers read before and still under way learn of it ahead of anything the commit lets out after them.
     CommitGate::afterCommitFirst([engine = QPointer<RoomEngineImpl>(this), roomId,
@@ -222,9 +218,6 @@ void RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRange &range)
             }
         }
     });
-    // What the caches derived from the rows before is dropped; they fill again from what reads still see.
-    m_storage->clearCache();
-
     const QList<qint64> usersToNotify =
         m_storage->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(roomId).userIds().values();
     const ChatHistoryClearedEngineEvent event(roomId, QList<qint64>(), usersToNotify);

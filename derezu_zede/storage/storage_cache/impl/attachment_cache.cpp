@@ -6,8 +6,9 @@
 
 namespace storage_cache_impl {
 
-AttachmentCache::AttachmentCache(AttachmentDao *wrapped)
+AttachmentCache::AttachmentCache(AttachmentDao *wrapped, TurnWrites *turnWrites)
     : m_wrapped(wrapped)
+    , m_turnWrites(turnWrites)
     , m_attachmentHash(wrapped)
     , m_attachmentIdToLastModifiedCache(
           [wrapped](qint64 roomId) { return wrapped->selectAttachmentIdToLastModifiedByRoomId(roomId); })
@@ -31,6 +32,7 @@ qint64 AttachmentCache::nextAttachmentId(const std::function<bool(qint64)> &isFr
 void AttachmentCache::insertAttachment(const Attachment &attachment)
 {
     m_wrapped->insertAttachment(attachment);
+    m_turnWrites->addRoom(attachment.roomId());
     m_attachmentHash.onInserted(attachment);
     m_attachmentIdToLastModifiedCache.onInserted(attachment);
     m_attachmentSummaryChecksumCache.onInserted(attachment);
@@ -44,6 +46,8 @@ void AttachmentCache::updateAttachment(const Attachment &attachment)
         return;
     }
     m_wrapped->updateAttachment(attachment);
+    m_turnWrites->addRoom(old.roomId());
+    m_turnWrites->addRoom(attachment.roomId());
     m_attachmentHash.onUpdated(attachment, old);
     m_attachmentIdToLastModifiedCache.onUpdated(attachment, old);
     m_attachmentSummaryChecksumCache.onUpdated(attachment, old);
@@ -55,6 +59,7 @@ void AttachmentCache::deleteAttachmentByAttachmentId(qint64 attachmentId)
     if (attachment.isNull())
         return;
     m_wrapped->deleteAttachmentByAttachmentId(attachmentId);
+    m_turnWrites->addRoom(attachment.roomId());
     m_attachmentHash.onDeleted(attachment);
     m_attachmentIdToLastModifiedCache.onDeleted(attachment);
     m_attachmentSummaryChecksumCache.onDeleted(attachment);
@@ -62,8 +67,8 @@ void AttachmentCache::deleteAttachmentByAttachmentId(qint64 attachmentId)
 
 void AttachmentCache::deleteAttachmentsByRoomId(qint64 roomId)
 {
-    clear();
     m_wrapped->deleteAttachmentsByRoomId(roomId);
+    dropRoom(roomId);
 }
 
 Attachment AttachmentCache::selectAttachmentByAttachmentId(qint64 attachmentId)
@@ -100,12 +105,14 @@ FlatSet<qint64> AttachmentCache::selectAttachmentIdsByUserId(qint64 userId)
 void AttachmentCache::deleteAttachmentsByTextMessageId(qint64 textMessageId)
 {
     clear();
+    m_turnWrites->addEverything();
     m_wrapped->deleteAttachmentsByTextMessageId(textMessageId);
 }
 
 void AttachmentCache::deleteAttachmentsByUserId(qint64 userId)
 {
     clear();
+    m_turnWrites->addEverything();
     m_wrapped->deleteAttachmentsByUserId(userId);
 }
 
@@ -124,6 +131,7 @@ void AttachmentCache::deleteAttachmentsByTextMessageIds(const QList<qint64> &tex
         attachmentIds.isEmpty() ? AttachmentSet() : m_wrapped->selectAttachmentsByAttachmentIds(attachmentIds.values());
     m_wrapped->deleteAttachmentsByTextMessageIds(textMessageIds);
     for (const Attachment &attachment : seen.attachments()) {
+        m_turnWrites->addRoom(attachment.roomId());
         m_attachmentIdToLastModifiedCache.onDeleted(attachment);
         m_attachmentSummaryChecksumCache.onDeleted(attachment);
     }
@@ -138,6 +146,14 @@ QByteArray AttachmentCache::selectAttachmentPagesChecksumByRoomId(qint64 roomId,
 qint64 AttachmentCache::selectAttachmentCount()
 {
     return m_wrapped->selectAttachmentCount();
+}
+
+void AttachmentCache::dropRoom(qint64 roomId)
+{
+    m_turnWrites->addRoom(roomId);
+    m_attachmentHash.dropRoom(roomId);
+    m_attachmentIdToLastModifiedCache.dropRoom(roomId);
+    m_attachmentSummaryChecksumCache.dropRoom(roomId);
 }
 
 void AttachmentCache::clear()

@@ -4,6 +4,7 @@
 #include "attachment_hash.h"
 #include "entity_id_to_last_modified_cache.h"
 #include "entity_summary_checksum_cache.h"
+#include "turn_writes.h"
 
 #include <QString>
 
@@ -15,7 +16,8 @@ namespace storage_cache_impl {
 class AttachmentCache : public AttachmentDao
 {
 public:
-    explicit AttachmentCache(AttachmentDao *wrapped);
+    // turnWrites: where the rooms that writes change are noted for a rollback.
+    AttachmentCache(AttachmentDao *wrapped, TurnWrites *turnWrites);
     ~AttachmentCache() override;
 
     qint64 nextAttachmentId() override;
@@ -38,11 +40,14 @@ public:
     QByteArray selectAttachmentPagesChecksumByRoomId(qint64 roomId, int attachmentsPerPage) override;
     qint64 selectAttachmentCount() override;
 
+    // Drops what is held of the room's attachments: which of them reads see has changed.
+    void dropRoom(qint64 roomId);
     void clear();
     QString toString() const;
 
 private:
     AttachmentDao *m_wrapped;
+    TurnWrites *m_turnWrites;
     AttachmentHash m_attachmentHash;
     EntityIdToLastModifiedCache m_attachmentIdToLastModifiedCache;
     EntitySummaryChecksumCache m_attachmentSummaryChecksumCache;

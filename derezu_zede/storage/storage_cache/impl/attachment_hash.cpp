@@ -61,6 +61,12 @@ void AttachmentHash::forget(const FlatSet<qint64> &attachmentIds, const QList<qi
         m_textMessageIdToAttachmentIdsMap.remove(textMessageId);
 }
 
+void AttachmentHash::dropRoom(qint64 roomId)
+{
+    m_hash.removeIf([roomId](const Attachment &attachment) { return attachment.roomId() == roomId; });
+    m_textMessageIdToAttachmentIdsMap.clear();
+}
+
 void AttachmentHash::clear()
 {
     m_hash.clear();

@@ -39,6 +39,9 @@ public:
     // Drops these attachments and the attachment lists of these text messages, whatever reads saw of them.
     void forget(const FlatSet<qint64> &attachmentIds, const QList<qint64> &textMessageIds);
 
+    // Drops the room's attachments (which of them reads see has changed) and every text message's list, which a list
+    // of the room's messages could be without its room being known.
+    void dropRoom(qint64 roomId);
     void clear();
 
     QString toString() const;

@@ -24,6 +24,7 @@ public:
     void onUpdated(const TextMessage &newTextMessage, const TextMessage &oldTextMessage);
     void onDeleted(const TextMessage &textMessage);
 
+    void dropRoom(qint64 roomId) { m_charts.remove(roomId); }
     void clear() { m_charts.clear(); }
     // The number of rooms held.
     qsizetype size() const { return m_charts.size(); }

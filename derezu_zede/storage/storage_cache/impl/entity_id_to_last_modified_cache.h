@@ -36,6 +36,7 @@ public:
     void onUpdated(const Attachment &newAttachment, const Attachment &oldAttachment);
     void onDeleted(const Attachment &attachment);
 
+    void dropRoom(qint64 roomId) { m_maps.remove(roomId); }
     void clear() { m_maps.clear(); }
     // The number of rooms held.
     qsizetype size() const { return m_maps.size(); }

@@ -37,6 +37,7 @@ public:
     void onUpdated(const Attachment &newAttachment, const Attachment &oldAttachment);
     void onDeleted(const Attachment &attachment);
 
+    void dropRoom(qint64 roomId) { m_checksums.remove(roomId); }
     void clear() { m_checksums.clear(); }
     // The number of rooms held.
     qsizetype size() const { return m_checksums.size(); }
@@ -51,8 +52,6 @@ private:
         qint64 pageSize;
         QByteArray checksum;
     };
-
-    void dropRoom(qint64 roomId) { m_checksums.remove(roomId); }
 
     MapSource m_source;
     // Per room, oldest computation first.

@@ -51,4 +51,9 @@ void IssueChartCache::onDeleted(const TextMessage &textMessage)
         clear();
 }
 
+void IssueChartCache::dropRoom(qint64 roomId)
+{
+    m_charts.removeIf([roomId](const auto &entry) { return entry.key().roomIds().contains(roomId); });
+}
+
 } // namespace storage_cache_impl

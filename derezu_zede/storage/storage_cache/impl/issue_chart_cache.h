@@ -26,6 +26,8 @@ public:
     void onUpdated(const TextMessage &newTextMessage, const TextMessage &oldTextMessage);
     void onDeleted(const TextMessage &textMessage);
 
+    // Drops the charts of the filters that name the room.
+    void dropRoom(qint64 roomId);
     void clear() { m_charts.clear(); }
     // The number of filters held.
     qsizetype size() const { return m_charts.size(); }

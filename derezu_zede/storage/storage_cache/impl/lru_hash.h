@@ -66,6 +66,22 @@ public:
         m_useOrder.remove(entry->stamp);
     }
 
+    // Drops every entry whose value the predicate accepts.
+    template <typename Predicate>
+    void removeIf(Predicate &&accepts)
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            Entry *entry = it.value();
+            if (!accepts(std::as_const(entry->value))) {
+                ++it;
+                continue;
+            }
+            it = m_entries.erase(it);
+            m_useOrder.remove(entry->stamp);
+            delete entry;
+        }
+    }
+
     // Drops the least recently used entries until at most the maximum count remain.
     void trim()
     {

@@ -30,8 +30,11 @@ StorageCacheImpl::StorageCacheImpl(Storage *storage, QObject *parent)
     m_roomCache = std::make_unique<RoomCache>(m_storage->roomDao());
     m_roomPictureCache = std::make_unique<RoomPictureCache>(m_storage->roomPictureDao());
     m_userToRoomRelationCache = std::make_unique<UserToRoomRelationCache>(m_storage->userToRoomRelationDao());
-    m_textMessageCache = std::make_unique<TextMessageCache>(m_storage->textMessageDao(), this);
-    m_attachmentCache = std::make_unique<AttachmentCache>(m_storage->attachmentDao());
+    m_attachmentCache = std::make_unique<AttachmentCache>(m_storage->attachmentDao(), &m_turnWrites);
+    // The attachments of a room's messages are seen by reads exactly while their messages are.
+    m_textMessageCache = std::make_unique<TextMessageCache>(
+        m_storage->textMessageDao(), this, &m_turnWrites,
+        [attachmentCache = m_attachmentCache.get()](qint64 roomId) { attachmentCache->dropRoom(roomId); });
     m_attachmentUploadTaskCache = std::make_unique<AttachmentUploadTaskCache>(m_storage->attachmentUploadTaskDao());
     m_attachmentDownloadTaskCache =
         std::make_unique<AttachmentDownloadTaskCache>(m_storage->attachmentDownloadTaskDao());
@@ -40,8 +43,9 @@ StorageCacheImpl::StorageCacheImpl(Storage *storage, QObject *parent)
 
     // A user's unread summary covers the rooms the user was in when it was computed.
     m_userToRoomRelationCache->setMembershipChangedCallback(
-        [textMessageCache = m_textMessageCache.get()](qint64 userId) {
+        [textMessageCache = m_textMessageCache.get(), turnWrites = &m_turnWrites](qint64 userId) {
             textMessageCache->onMembershipChanged(userId);
+            turnWrites->addReader(userId);
         });
     connect(m_storage, &Storage::transactionRolledBack, this, &StorageCacheImpl::onTransactionRolledBack);
 
@@ -160,9 +164,27 @@ void StorageCacheImpl::saveCache()
 
 void StorageCacheImpl::onTransactionRolledBack()
 {
-    // The database lost the writes of the turn, which the caches already hold.
-    qCritical() << "The storage rolled a transaction back; the storage cache is cleared.";
-    clearCache();
+    // The database lost the writes of the turn, which the caches already hold: what they derived from the rooms and
+    // read marks the turn wrote goes, and the whole of the small tables' caches, which read their tables again at
+    // once. The rest, every other room's, stays.
+    qCritical() << "The storage rolled a transaction back; what the storage cache held of its writes is dropped.";
+    const TurnWrites::Touched touched = m_turnWrites.take();
+    if (touched.everything) {
+        clearCache();
+    } else {
+        for (const qint64 roomId : touched.roomIds)
+            m_textMessageCache->dropRoom(roomId);
+        for (const qint64 userId : touched.readerUserIds)
+            m_textMessageCache->dropReader(userId);
+        m_userCache->clear();
+        m_roomCache->clear();
+        m_userToRoomRelationCache->clear();
+        m_attachmentUploadTaskCache->clear();
+        m_attachmentDownloadTaskCache->clear();
+        m_serverPropertyCache->clear();
+    }
+    // The drops above noted the rooms again in the record of the turn that is ending.
+    m_turnWrites.take();
     emit transactionRolledBack();
 }
 

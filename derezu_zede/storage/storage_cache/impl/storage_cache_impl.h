@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage_cache.h"
+#include "turn_writes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,6 +68,7 @@ private:
     void restrictDatabaseFileToOwner() const;
 
     Storage *m_storage;
+    TurnWrites m_turnWrites;
     std::unique_ptr<UserCache> m_userCache;
     std::unique_ptr<UserPictureCache> m_userPictureCache;
     std::unique_ptr<RoomCache> m_roomCache;

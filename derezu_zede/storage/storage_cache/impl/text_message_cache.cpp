@@ -11,8 +11,11 @@
 
 namespace storage_cache_impl {
 
-TextMessageCache::TextMessageCache(TextMessageDao *wrapped, Storage *storageCache)
+TextMessageCache::TextMessageCache(TextMessageDao *wrapped, Storage *storageCache, TurnWrites *turnWrites,
+                                   std::function<void(qint64 roomId)> onRoomDropped)
     : ForwardingDao(wrapped)
+    , m_turnWrites(turnWrites)
+    , m_onRoomDropped(std::move(onRoomDropped))
     , m_textMessageHash(wrapped)
     , m_textMessageIdToLastModifiedCache(
           [wrapped](qint64 roomId) { return wrapped->selectTextMessageIdToLastModifiedByRoomId(roomId); })
@@ -51,8 +54,10 @@ void TextMessageCache::applyChange(Hook &&hook)
 
 void TextMessageCache::fail(const char *function, int line, const char *message, bool tableMayHaveChanged)
 {
-    if (tableMayHaveChanged)
+    if (tableMayHaveChanged) {
         clear();
+        m_turnWrites->addEverything();
+    }
     throw DataLayerException::at(function, line, QLatin1String(message));
 }
 
@@ -63,6 +68,7 @@ void TextMessageCache::insertTextMessage(const TextMessage &textMessage)
         fail("TextMessageCache::insertTextMessage", __LINE__, "TextMessage already exists in database.", false);
     }
     m_wrapped->insertTextMessage(textMessage);
+    m_turnWrites->addRoom(textMessage.roomId());
     const TextMessage stored = m_wrapped->selectTextMessageByTextMessageId(textMessage.textMessageId());
     if (stored != textMessage) {
         qCritical() << "Could not insert TextMessage into database";
@@ -79,6 +85,8 @@ void TextMessageCache::updateTextMessage(const TextMessage &textMessage)
         fail("TextMessageCache::updateTextMessage", __LINE__, "TextMessage not found in database.", false);
     }
     m_wrapped->updateTextMessage(textMessage);
+    m_turnWrites->addRoom(old.roomId());
+    m_turnWrites->addRoom(textMessage.roomId());
     const TextMessage stored = m_wrapped->selectTextMessageByTextMessageId(textMessage.textMessageId());
     if (stored != textMessage) {
         qCritical() << "Could not update TextMessage in database.";
@@ -96,25 +104,27 @@ void TextMessageCache::deleteTextMessageByTextMessageId(qint64 textMessageId)
              false);
     }
     m_wrapped->deleteTextMessageByTextMessageId(textMessageId);
+    m_turnWrites->addRoom(textMessage.roomId());
     applyChange([&textMessage](auto &subCache) { subCache.onDeleted(textMessage); });
 }
 
 void TextMessageCache::deleteTextMessagesByUserId(qint64 userId)
 {
     clear();
+    m_turnWrites->addEverything();
     m_wrapped->deleteTextMessagesByUserId(userId);
 }
 
 void TextMessageCache::deleteTextMessagesByRoomId(qint64 roomId)
 {
-    clear();
     m_wrapped->deleteTextMessagesByRoomId(roomId);
+    dropRoom(roomId);
 }
 
 void TextMessageCache::deleteTextMessagesByRoomIdAndTextMessageIdRange(qint64 roomId, const EntityIdRange &range)
 {
-    clear();
     m_wrapped->deleteTextMessagesByRoomIdAndTextMessageIdRange(roomId, range);
+    dropRoom(roomId);
 }
 
 TextMessage TextMessageCache::selectTextMessageByTextMessageId(qint64 textMessageId)
@@ -157,6 +167,7 @@ void TextMessageCache::updateTextMessageProperties(const FlatSet<qint64> &textMe
                                                    qint64 readUtcMillis)
 {
     m_wrapped->updateTextMessageProperties(textMessageIds, userId, readUtcMillis);
+    m_turnWrites->addReader(userId);
     // The held messages carry the read marks; the maps, checksums and charts do not.
     m_textMessageHash.clear();
     m_unreadTextMessagesSummaryCache.onTextMessagesMarkedAsRead(userId, textMessageIds);
@@ -165,7 +176,9 @@ void TextMessageCache::updateTextMessageProperties(const FlatSet<qint64> &textMe
 FlatSet<qint64> TextMessageCache::markTextMessagesInRoomAsRead(qint64 roomId, qint64 userId, qint64 readUtcMillis)
 {
     FlatSet<qint64> marked = m_wrapped->markTextMessagesInRoomAsRead(roomId, userId, readUtcMillis);
-    m_textMessageHash.clear();
+    m_turnWrites->addRoom(roomId);
+    // The marks changed on this room's messages only.
+    m_textMessageHash.dropRoom(roomId);
     m_unreadTextMessagesSummaryCache.onRoomMarkedAsRead(userId, roomId, marked);
     return marked;
 }
@@ -180,8 +193,30 @@ DiscussionChart TextMessageCache::selectDiscussionChartRowsByRoomId(qint64 roomI
     return m_discussionChartCache.discussionChart(roomId);
 }
 
+void TextMessageCache::insertChatHistoryClearing(qint64 roomId, const EntityIdRange &range)
+{
+    // From here on reads leave the range's messages out; what was derived from them goes, and only that.
+    m_wrapped->insertChatHistoryClearing(roomId, range);
+    dropRoom(roomId);
+}
+
 void TextMessageCache::onMembershipChanged(qint64 userId)
 {
+    m_unreadTextMessagesSummaryCache.onMembershipChanged(userId);
+}
+
+void TextMessageCache::dropRoom(qint64 roomId)
+{
+    m_turnWrites->addRoom(roomId);
+    forEachSubCache([roomId](auto &subCache) { subCache.dropRoom(roomId); });
+    if (m_onRoomDropped)
+        m_onRoomDropped(roomId);
+}
+
+void TextMessageCache::dropReader(qint64 userId)
+{
+    // The held messages carry every reader's marks.
+    m_textMessageHash.clear();
     m_unreadTextMessagesSummaryCache.onMembershipChanged(userId);
 }
 

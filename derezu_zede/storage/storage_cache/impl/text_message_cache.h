@@ -6,11 +6,14 @@
 #include "issue_chart_cache.h"
 #include "text_message_dao.h"
 #include "text_message_hash.h"
+#include "turn_writes.h"
 #include "unread_text_messages_summary_cache.h"
 #include "user_ids_by_room_id_cache.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 class Storage;
 
@@ -23,8 +26,11 @@ namespace storage_cache_impl {
 class TextMessageCache : public ForwardingDao<TextMessageDao>
 {
 public:
-    // storageCache: the caching storage, through which memberships and rooms are read.
-    TextMessageCache(TextMessageDao *wrapped, Storage *storageCache);
+    // storageCache: the caching storage, through which memberships and rooms are read. turnWrites: where the rooms
+    // and readers that writes change are noted for a rollback. onRoomDropped: told of every room this cache drops, for
+    // what other caches derived from the room's messages (their attachments).
+    TextMessageCache(TextMessageDao *wrapped, Storage *storageCache, TurnWrites *turnWrites,
+                     std::function<void(qint64 roomId)> onRoomDropped);
     ~TextMessageCache() override;
 
     void insertTextMessage(const TextMessage &textMessage) override;
@@ -46,9 +52,14 @@ public:
     FlatSet<qint64> markTextMessagesInRoomAsRead(qint64 roomId, qint64 userId, qint64 readUtcMillis) override;
     FlatSet<qint64> selectDistinctUserIdsByRoomId(qint64 roomId) override;
     DiscussionChart selectDiscussionChartRowsByRoomId(qint64 roomId) override;
+    void insertChatHistoryClearing(qint64 roomId, const EntityIdRange &range) override;
 
     // The user joined or left a room.
     void onMembershipChanged(qint64 userId);
+    // Drops what is held of the room's messages, and tells onRoomDropped: which of them reads see has changed.
+    void dropRoom(qint64 roomId);
+    // Drops what is held of the user's read marks.
+    void dropReader(qint64 userId);
 
     void clear();
 
@@ -82,6 +93,8 @@ private:
     // Empties every sub-cache when the table may have changed, and throws.
     [[noreturn]] void fail(const char *function, int line, const char *message, bool tableMayHaveChanged);
 
+    TurnWrites *m_turnWrites;
+    std::function<void(qint64 roomId)> m_onRoomDropped;
     TextMessageHash m_textMessageHash;
     EntityIdToLastModifiedCache m_textMessageIdToLastModifiedCache;
     UnreadTextMessagesSummaryCache m_unreadTextMessagesSummaryCache;

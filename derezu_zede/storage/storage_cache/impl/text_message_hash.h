@@ -32,6 +32,11 @@ public:
     }
     void onDeleted(const TextMessage &textMessage) { m_hash.remove(textMessage.textMessageId()); }
 
+    // Drops the room's messages: which of them reads see has changed.
+    void dropRoom(qint64 roomId)
+    {
+        m_hash.removeIf([roomId](const TextMessage &textMessage) { return textMessage.roomId() == roomId; });
+    }
     void clear() { m_hash.clear(); }
     // The number of messages held.
     qsizetype size() const { return m_hash.size(); }

@@ -19,13 +19,40 @@ UnreadTextMessagesSummaryCache::UnreadTextMessagesSummaryCache(TextMessageDao *w
 
 UnreadTextMessagesSummary UnreadTextMessagesSummaryCache::summary(qint64 userId)
 {
-    auto it = m_summaries.constFind(userId);
-    if (it == m_summaries.cend()) {
+    auto it = m_summaries.find(userId);
+    if (it == m_summaries.end()) {
         // Stored only once the database has answered, so a failed load leaves the user absent.
         const UnreadTextMessagesSummary loaded = m_wrapped->selectUnreadTextMessagesSummaryByUserId(userId);
         it = m_summaries.insert(userId, loaded.unreadTextMessageIdsByRoomId());
+        m_staleRooms.remove(userId);
+    }
+    const auto stale = m_staleRooms.find(userId);
+    if (stale != m_staleRooms.end()) {
+        // A room leaves the set only once it is read, so a failed read leaves it to be read again.
+        while (!stale->isEmpty()) {
+            const qint64 roomId = *stale->cbegin();
+            FlatSet<qint64> unread = m_wrapped->selectUnreadTextMessageIdsByUserIdAndRoomId(userId, roomId);
+            if (unread.isEmpty())
+                it->remove(roomId);
+            else
+                it->insert(roomId, std::move(unread));
+            stale->erase(stale->cbegin());
+        }
+        m_staleRooms.erase(stale);
     }
     return UnreadTextMessagesSummary(userId, it.value());
+}
+
+void UnreadTextMessagesSummaryCache::dropRoom(qint64 roomId)
+{
+    if (m_summaries.isEmpty())
+        return;
+    const FlatSet<qint64> members =
+        m_storageCache->userToRoomRelationDao()->selectUserToRoomRelationsByRoomId(roomId).userIds();
+    for (const qint64 userId : members) {
+        if (m_summaries.contains(userId))
+            m_staleRooms[userId].insert(roomId);
+    }
 }
 
 void UnreadTextMessagesSummaryCache::onInserted(const TextMessage &textMessage)
@@ -112,8 +139,11 @@ void UnreadTextMessagesSummaryCache::onRoomMarkedAsRead(qint64 userId, qint64 ro
 QByteArray UnreadTextMessagesSummaryCache::toByteArray() const
 {
     ArgList args;
-    for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it)
+    for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it) {
+        if (m_staleRooms.contains(it.key()))
+            continue;
         args.appendByteArray(UnreadTextMessagesSummary(it.key(), it.value()).toByteArray());
+    }
     return args.toByteArray();
 }
 
@@ -140,6 +170,7 @@ bool UnreadTextMessagesSummaryCache::fromByteArray(const QByteArray &bytes)
         return false;
     }
     m_summaries = std::move(summaries);
+    m_staleRooms.clear();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QtGlobal>
 
 class Storage;
@@ -35,13 +36,25 @@ public:
     // whose mark was really stored (a message whose properties cannot be read keeps counting as unread).
     void onRoomMarkedAsRead(qint64 userId, qint64 roomId, const FlatSet<qint64> &markedTextMessageIds);
     // After the user joined or left a room: the summary no longer covers the user's rooms.
-    void onMembershipChanged(qint64 userId) { m_summaries.remove(userId); }
+    void onMembershipChanged(qint64 userId)
+    {
+        m_summaries.remove(userId);
+        m_staleRooms.remove(userId);
+    }
+    // Which of the room's messages reads see has changed (a clearing, a rolled-back write): each member's entry of the
+    // room is read again, for that room alone, when the member's summary is next asked for.
+    void dropRoom(qint64 roomId);
 
-    void clear() { m_summaries.clear(); }
+    void clear()
+    {
+        m_summaries.clear();
+        m_staleRooms.clear();
+    }
     // The number of users held.
     qsizetype size() const { return m_summaries.size(); }
 
-    // One ByteArray element per user, each an UnreadTextMessagesSummary in its byte form.
+    // One ByteArray element per user, each an UnreadTextMessagesSummary in its byte form; a user with a room to read
+    // again is left out.
     QByteArray toByteArray() const;
     // Replaces the table only when every element reads; false (table unchanged) otherwise.
     bool fromByteArray(const QByteArray &bytes);
@@ -52,6 +65,8 @@ private:
     TextMessageDao *m_wrapped;
     Storage *m_storageCache;
     QHash<qint64, RoomMap> m_summaries;
+    // Per user held, the rooms whose entries are to be read again.
+    QHash<qint64, QSet<qint64>> m_staleRooms;
 };
 
 } // namespace storage_cache_impl

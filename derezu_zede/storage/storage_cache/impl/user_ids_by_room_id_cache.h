@@ -22,6 +22,7 @@ public:
     void onUpdated(const TextMessage &newTextMessage, const TextMessage &oldTextMessage);
     void onDeleted(const TextMessage &textMessage);
 
+    void dropRoom(qint64 roomId) { m_userIdsByRoomId.remove(roomId); }
     void clear() { m_userIdsByRoomId.clear(); }
     // The number of rooms held.
     qsizetype size() const { return m_userIdsByRoomId.size(); }

@@ -197,16 +197,18 @@ TEST_F(StorageCacheSnapshotTest, TheDatabaseFileIsReadableByItsOwnerOnly)
     EXPECT_TRUE(QFile::permissions(databasePath()).testFlag(QFileDevice::ReadOwner));
 }
 
-TEST_F(StorageCacheSnapshotTest, ARolledBackTransactionEmptiesTheCaches)
+TEST_F(StorageCacheSnapshotTest, ARolledBackTransactionEmptiesTheSmallTablesAndKeepsTheRoomsItDidNotWrite)
 {
+    finishTurn();
     askTheSavedQueries();
     cache()->userDao()->selectAllUsers();
+    const Sizes held = textMessageCacheSizes();
     QSignalSpy spy(cache(), &Storage::transactionRolledBack);
     LogCapture log;
     emit raw()->transactionRolledBack();
     EXPECT_EQ(spy.count(), 1);
     EXPECT_TRUE(cache()->toString().startsWith("StorageCacheImpl[UserCache[0], "));
-    EXPECT_EQ(textMessageCacheSizes(), Sizes());
+    EXPECT_EQ(textMessageCacheSizes(), held);
 }
 
 } // namespace

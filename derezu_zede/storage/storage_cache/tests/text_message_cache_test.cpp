@@ -1,6 +1,7 @@
 #include "log_capture.h"
 #include "storage_cache_fixture.h"
 
+#include "commit_gate.h"
 #include "data_layer_exception.h"
 #include "impl/text_message_cache.h"
 #include "text_message_dao.h"
@@ -160,6 +161,109 @@ TEST_F(TextMessageCacheTest, BulkDeletesEmptyEverySubCache)
     EXPECT_EQ(textMessageCacheSizes(), storage_cache_impl::TextMessageCache::Sizes());
     EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_otherRoom).keys(),
               QList<qint64>{kept.textMessageId()});
+}
+
+// What the caches hold of a room that nothing changed: the room's id map, chart, authors, a message of it and a
+// member's unread messages in it. One message is written behind the cache first, so what is held shows whether it
+// was read again.
+class RoomDropsTest : public TextMessageCacheTest
+{
+protected:
+    void SetUp() override
+    {
+        TextMessageCacheTest::SetUp();
+        addMember(m_user, m_room);
+        addMember(m_user, m_otherRoom);
+        m_bob = insertUser(QStringLiteral("bob")).userId();
+        m_kept = insertTextMessage(m_bob, m_otherRoom);
+        m_visible = insertTextMessage(m_bob, m_room);
+        finishTurn();
+    }
+
+    void holdBothRooms()
+    {
+        for (const qint64 room : {m_room, m_otherRoom}) {
+            dao()->selectTextMessageIdToLastModifiedByRoomId(room);
+            dao()->selectDiscussionChartRowsByRoomId(room);
+            dao()->selectDistinctUserIdsByRoomId(room);
+        }
+        dao()->selectTextMessageByTextMessageId(m_kept.textMessageId());
+        dao()->selectUnreadTextMessagesSummaryByUserId(m_user);
+    }
+    void writeBehindTheCacheInTheOtherRoom()
+    {
+        table()->insertTextMessage(newTextMessage(m_user, m_otherRoom));
+        changeTextBehindTheCache(m_kept);
+        finishTurn();
+    }
+    // The other room as it was held: nothing of it was read again.
+    void expectTheOtherRoomHeld()
+    {
+        EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_otherRoom).keys(),
+                  QList<qint64>{m_kept.textMessageId()});
+        EXPECT_EQ(dao()->selectDiscussionChartRowsByRoomId(m_otherRoom).topLevelTextMessageIds(),
+                  FlatSet<qint64>{m_kept.textMessageId()});
+        EXPECT_EQ(dao()->selectDistinctUserIdsByRoomId(m_otherRoom), FlatSet<qint64>{m_bob});
+        EXPECT_EQ(dao()->selectTextMessageByTextMessageId(m_kept.textMessageId()), m_kept);
+        EXPECT_EQ(dao()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId().value(
+                      m_otherRoom),
+                  FlatSet<qint64>{m_kept.textMessageId()});
+    }
+    // The room as the table shows it, through every answer held before.
+    void expectTheRoomAsTheTable(const QList<qint64> &ids)
+    {
+        EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).keys(), ids);
+        EXPECT_EQ(dao()->selectDiscussionChartRowsByRoomId(m_room).topLevelTextMessageIds(), FlatSet<qint64>(ids));
+        EXPECT_EQ(dao()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId().value(m_room),
+                  FlatSet<qint64>(ids));
+        EXPECT_EQ(dao()->selectTextMessagePagesChecksumByRoomId(m_room, 50),
+                  table()->selectTextMessagePagesChecksumByRoomId(m_room, 50));
+    }
+
+    qint64 m_bob = 0;
+    TextMessage m_kept;
+    TextMessage m_visible;
+};
+
+TEST_F(RoomDropsTest, AClearingDropsWhatWasHeldOfItsRoomOnly)
+{
+    const TextMessage cleared = insertTextMessage(m_user, m_room);
+    const TextMessage reply = insertTextMessage(m_bob, m_room, cleared.textMessageId());
+    finishTurn();
+    holdBothRooms();
+    dao()->selectTextMessageByTextMessageId(reply.textMessageId());
+    dao()->selectDistinctUserIdsByRoomId(m_room);
+    writeBehindTheCacheInTheOtherRoom();
+
+    dao()->insertChatHistoryClearing(m_room, EntityIdRange(cleared.textMessageId(), cleared.textMessageId()));
+    expectTheRoomAsTheTable({m_visible.textMessageId()});
+    EXPECT_TRUE(dao()->selectTextMessageByTextMessageId(reply.textMessageId()).isNull());
+    EXPECT_EQ(dao()->selectDistinctUserIdsByRoomId(m_room), FlatSet<qint64>{m_bob});
+    expectTheOtherRoomHeld();
+    finishTurn();
+    expectTheRoomAsTheTable({m_visible.textMessageId()});
+}
+
+TEST_F(RoomDropsTest, ARolledBackTurnDropsWhatItsWritesChangedOnly)
+{
+    holdBothRooms();
+    writeBehindTheCacheInTheOtherRoom();
+
+    LogCapture log;
+    insertTextMessage(m_bob, m_room);
+    dao()->markTextMessagesInRoomAsRead(m_room, m_user, 10);
+    ASSERT_TRUE(CommitGate::isHolding());
+    CommitGate::rollBack();
+    expectTheRoomAsTheTable({m_visible.textMessageId()});
+    expectTheOtherRoomHeld();
+
+    // A read mark on a message of a room held for the user, rolled back: the message is unread again.
+    dao()->updateTextMessageProperties(FlatSet<qint64>{m_kept.textMessageId()}, m_user, 20);
+    EXPECT_TRUE(dao()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId().value(
+        m_otherRoom).isEmpty());
+    CommitGate::rollBack();
+    EXPECT_EQ(dao()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId(),
+              table()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId());
 }
 
 TEST_F(TextMessageCacheTest, PageLimitsAreHeldBetweenOneAndAThousand)

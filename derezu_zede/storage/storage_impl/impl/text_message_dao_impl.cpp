@@ -102,14 +102,25 @@ const ClearableQuery kSelectDiscussionChartRows = TESMAR_CLEARABLE(
     "SELECT TEXT_MESSAGE_ID, PARENT_TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND",
     "ORDER BY TEXT_MESSAGE_ID ASC");
 const ClearableQuery kSelectCount = TESMAR_CLEARABLE("SELECT COUNT (*) FROM TEXT_MESSAGE WHERE", "");
-const ClearableQuery kSelectFirstTopLevelCreatedFrom =
-    TESMAR_CLEARABLE("SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
-                     "CREATED_UTC_MILLIS >= ? AND",
-                     "ORDER BY TEXT_MESSAGE_ID ASC");
-const ClearableQuery kSelectLastTopLevelCreatedBefore =
-    TESMAR_CLEARABLE("SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
-                     "CREATED_UTC_MILLIS < ? AND",
-                     "ORDER BY TEXT_MESSAGE_ID DESC");
+// The two ways to a bound of a clearing's window, each read up to a cap: the room's top-level messages in id order
+// from the room's oldest (or newest) one, whose creation times are then looked at; and, by the index of room and
+// creation time, those created from the window's start on (or before its end), whose lowest (or highest) id is the
+// bound once all of them are read.
+const ClearableQuery kSelectTopLevelOldestFirst =
+    TESMAR_CLEARABLE("SELECT TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND "
+                     "PARENT_TEXT_MESSAGE_ID = 0 AND",
+                     "ORDER BY TEXT_MESSAGE_ID ASC LIMIT ?");
+const ClearableQuery kSelectTopLevelNewestFirst =
+    TESMAR_CLEARABLE("SELECT TEXT_MESSAGE_ID, CREATED_UTC_MILLIS FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND "
+                     "PARENT_TEXT_MESSAGE_ID = 0 AND",
+                     "ORDER BY TEXT_MESSAGE_ID DESC LIMIT ?");
+#define TESMAR_TOP_LEVEL_BY_CREATION_HEAD                                                                              \
+    "SELECT TEXT_MESSAGE_ID FROM TEXT_MESSAGE INDEXED BY IDX_TEXT_MESSAGE_ROOM_ID_CREATED_UTC_MILLIS WHERE ROOM_ID = " \
+    "? AND PARENT_TEXT_MESSAGE_ID = 0 AND "
+const ClearableQuery kSelectTopLevelCreatedFrom =
+    TESMAR_CLEARABLE(TESMAR_TOP_LEVEL_BY_CREATION_HEAD "CREATED_UTC_MILLIS >= ? AND", "LIMIT ?");
+const ClearableQuery kSelectTopLevelCreatedBefore =
+    TESMAR_CLEARABLE(TESMAR_TOP_LEVEL_BY_CREATION_HEAD "CREATED_UTC_MILLIS < ? AND", "LIMIT ?");
 
 // The pieces of a page read in a room with a pending clearing, each within [from, to]: outside the clearings' ranges
 // by the room's index, as any page; inside a range only the discussion messages under a message outside it can be
@@ -155,6 +166,24 @@ const char kCountByParent[] =
     "WHERE ROOM_ID = ? AND PARENT_TEXT_MESSAGE_ID > 0 AND PARENT_TEXT_MESSAGE_ID < ? UNION ALL SELECT 1 FROM "
     "TEXT_MESSAGE INDEXED BY IDX_TEXT_MESSAGE_ROOM_ID_PARENT_TEXT_MESSAGE_ID WHERE ROOM_ID = ? AND "
     "PARENT_TEXT_MESSAGE_ID > ? LIMIT ?)";
+
+// The same pieces of a room's ids and properties (its read marks), in id order.
+const char kSelectPropertiesSpan[] =
+    "SELECT TEXT_MESSAGE_ID, PROPERTIES FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND TEXT_MESSAGE_ID >= ? AND "
+    "TEXT_MESSAGE_ID <= ? AND" TESMAR_NOT_CLEARED "ORDER BY TEXT_MESSAGE_ID ASC";
+#define TESMAR_PROPERTIES_IN_RANGE_HEAD                                                                                \
+    "SELECT TEXT_MESSAGE_ID, PROPERTIES FROM TEXT_MESSAGE INDEXED BY IDX_TEXT_MESSAGE_ROOM_ID_PARENT_TEXT_MESSAGE_ID " \
+    "WHERE ROOM_ID = ? AND "
+const char kSelectPropertiesVisibleInRange[] = TESMAR_PROPERTIES_IN_RANGE_HEAD
+    "PARENT_TEXT_MESSAGE_ID > 0 AND PARENT_TEXT_MESSAGE_ID < ?" TESMAR_VISIBLE_IN_RANGE_TAIL
+    "UNION ALL " TESMAR_PROPERTIES_IN_RANGE_HEAD "PARENT_TEXT_MESSAGE_ID > ?" TESMAR_VISIBLE_IN_RANGE_TAIL
+    "ORDER BY TEXT_MESSAGE_ID ASC";
+
+// The newest top-level message of a piece outside every range of the room's pending clearings, where no top-level
+// message is hidden.
+const char kSelectLatestTopLevelInSpan[] =
+    "SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = ? AND +PARENT_TEXT_MESSAGE_ID < 1 AND TEXT_MESSAGE_ID >= ? AND "
+    "TEXT_MESSAGE_ID <= ? ORDER BY TEXT_MESSAGE_ID DESC LIMIT 1";
 
 // The same pieces of the rows of a room's discussion chart, in id order.
 const char kSelectChartSpan[] =
@@ -291,6 +320,10 @@ TextMessageDaoImpl::TextMessageDaoImpl(DaoContext *context)
     // order: its parent condition is a range, which this index would have to sort.)
     m_context->exec(QByteArrayLiteral("CREATE INDEX IF NOT EXISTS IDX_TEXT_MESSAGE_ROOM_ID_PARENT_TEXT_MESSAGE_ID "
                                       "ON TEXT_MESSAGE (ROOM_ID, PARENT_TEXT_MESSAGE_ID)"));
+    // A clearing of the last minutes finds where its window starts by creation time; in id order it would walk the
+    // room from its oldest message.
+    m_context->exec(QByteArrayLiteral("CREATE INDEX IF NOT EXISTS IDX_TEXT_MESSAGE_ROOM_ID_CREATED_UTC_MILLIS ON "
+                                      "TEXT_MESSAGE (ROOM_ID, CREATED_UTC_MILLIS)"));
 }
 
 qint64 TextMessageDaoImpl::nextTextMessageId()
@@ -355,6 +388,22 @@ TextMessage TextMessageDaoImpl::selectLatestTextMessageByUserIdAndRoomId(qint64 
 
 TextMessage TextMessageDaoImpl::selectLatestTopLevelTextMessageByRoomId(qint64 roomId)
 {
+    if (m_context->pendingClearings().hasRoom(roomId)) {
+        // Newest first, in pieces cut at the pending clearings' ranges: every top-level message inside a range is
+        // hidden, so the read seeks past the range instead of stepping over its rows that the batches have not
+        // deleted yet.
+        for (const PageSpan &span :
+             pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), std::numeric_limits<qint64>::min(),
+                       std::numeric_limits<qint64>::max(), true)) {
+            if (span.inRange)
+                continue;
+            SQLiteStatementCursor cursor(m_context->statement(kSelectLatestTopLevelInSpan));
+            bindSpan(cursor, roomId, span, false);
+            if (cursor.nextRow())
+                return fromRow(cursor);
+        }
+        return TextMessage();
+    }
     SQLiteStatementCursor cursor(m_context->statement(kSelectLatestTopLevelByRoomId, roomId));
     cursor.bindNextInt64(roomId);
     return selectOne(cursor);
@@ -573,6 +622,36 @@ UnreadTextMessagesSummary TextMessageDaoImpl::selectUnreadTextMessagesSummaryByU
     return UnreadTextMessagesSummary(userId, toIdSets(unreadTextMessageIdsByRoomId));
 }
 
+FlatSet<qint64> TextMessageDaoImpl::selectUnreadTextMessageIdsByUserIdAndRoomId(qint64 userId, qint64 roomId)
+{
+    QList<qint64> unreadTextMessageIds;
+    const auto take = [&](SQLiteStatementCursor &cursor) {
+        while (cursor.nextRow()) {
+            const qint64 textMessageId = cursor.readNextInt64();
+            const TextMessageReadTimestamps readTimestamps =
+                TextMessageProperties::textMessageReadTimestampsFromByteArray(cursor.readNextByteArray());
+            if (!readTimestamps.contains(userId))
+                unreadTextMessageIds.append(textMessageId);
+        }
+    };
+    if (!m_context->pendingClearings().hasRoom(roomId)) {
+        SQLiteStatementCursor cursor(m_context->statement(kSelectRoomProperties, roomId));
+        cursor.bindNextInt64(roomId);
+        take(cursor);
+        return FlatSet<qint64>(unreadTextMessageIds);
+    }
+    // In pieces cut at the pending clearings' ranges, in id order, as a page is read.
+    for (const PageSpan &span : pageSpans(m_context->pendingClearings().rangesOfRoom(roomId),
+                                          std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max(), false)) {
+        const bool inRange = span.inRange && !isSpanTheCheaperRead(m_context, roomId, span);
+        SQLiteStatementCursor cursor(
+            m_context->statement(inRange ? kSelectPropertiesVisibleInRange : kSelectPropertiesSpan));
+        bindSpan(cursor, roomId, span, inRange);
+        take(cursor);
+    }
+    return FlatSet<qint64>(unreadTextMessageIds);
+}
+
 void TextMessageDaoImpl::updateTextMessageProperties(const FlatSet<qint64> &textMessageIds, qint64 userId,
                                                      qint64 readUtcMillis)
 {
@@ -616,18 +695,7 @@ bool TextMessageDaoImpl::setReadMark(qint64 textMessageId, qint64 userId, qint64
 
 FlatSet<qint64> TextMessageDaoImpl::markTextMessagesInRoomAsRead(qint64 roomId, qint64 userId, qint64 readUtcMillis)
 {
-    QList<qint64> unreadTextMessageIds;
-    {
-        SQLiteStatementCursor cursor(m_context->statement(kSelectRoomProperties, roomId));
-        cursor.bindNextInt64(roomId);
-        while (cursor.nextRow()) {
-            const qint64 textMessageId = cursor.readNextInt64();
-            const TextMessageReadTimestamps readTimestamps =
-                TextMessageProperties::textMessageReadTimestampsFromByteArray(cursor.readNextByteArray());
-            if (!readTimestamps.contains(userId))
-                unreadTextMessageIds.append(textMessageId);
-        }
-    }
+    const FlatSet<qint64> unreadTextMessageIds = selectUnreadTextMessageIdsByUserIdAndRoomId(userId, roomId);
     // Reports only the messages whose mark was really stored.
     QList<qint64> markedTextMessageIds;
     if (unreadTextMessageIds.isEmpty())
@@ -694,21 +762,56 @@ qint64 TextMessageDaoImpl::selectTextMessageCount()
 EntityIdRange TextMessageDaoImpl::selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(qint64 roomId,
                                                                                      const TimeRange &range)
 {
-    qint64 first = 0;
-    {
-        SQLiteStatementCursor cursor(m_context->statement(kSelectFirstTopLevelCreatedFrom, roomId));
-        cursor.bindNextInt64(roomId);
-        cursor.bindNextInt64(range.start());
-        if (!cursor.nextRow())
-            return EntityIdRange();
-        first = cursor.readNextInt64();
-    }
-    SQLiteStatementCursor cursor(m_context->statement(kSelectLastTopLevelCreatedBefore, roomId));
-    cursor.bindNextInt64(roomId);
-    cursor.bindNextInt64(range.end());
-    if (!cursor.nextRow())
+    // The first top-level message by id created at the start or later, and the last one created before the end.
+    const std::optional<qint64> first = windowBound(roomId, true, range.start());
+    if (!first)
         return EntityIdRange();
-    return EntityIdRange(first, cursor.readNextInt64());
+    const std::optional<qint64> last = windowBound(roomId, false, range.end());
+    if (!last)
+        return EntityIdRange();
+    return EntityIdRange(*first, *last);
+}
+
+std::optional<qint64> TextMessageDaoImpl::windowBound(qint64 roomId, bool isStart, qint64 createdUtcMillis)
+{
+    // A clearing of the last seconds finds its start cheaply by creation time and would walk the whole room in id
+    // order; a clearing of the whole history the other way round. Both ways are read up to a cap that grows until one
+    // of them ends under it, so a bound costs no more than a few times the cheaper way.
+    const auto inWindow = [isStart, createdUtcMillis](qint64 created) {
+        return isStart ? created >= createdUtcMillis : created < createdUtcMillis;
+    };
+    for (qint64 cap = 256;; cap *= 4) {
+        {
+            SQLiteStatementCursor cursor(
+                m_context->statement(isStart ? kSelectTopLevelOldestFirst : kSelectTopLevelNewestFirst, roomId));
+            cursor.bindNextInt64(roomId);
+            cursor.bindNextInt64(cap);
+            qint64 rows = 0;
+            while (cursor.nextRow()) {
+                ++rows;
+                const qint64 id = cursor.readNextInt64();
+                if (inWindow(cursor.readNextInt64()))
+                    return id;
+            }
+            if (rows < cap)
+                return std::nullopt;
+        }
+        SQLiteStatementCursor cursor(
+            m_context->statement(isStart ? kSelectTopLevelCreatedFrom : kSelectTopLevelCreatedBefore, roomId));
+        cursor.bindNextInt64(roomId);
+        cursor.bindNextInt64(createdUtcMillis);
+        cursor.bindNextInt64(cap);
+        qint64 rows = 0;
+        std::optional<qint64> bound;
+        while (cursor.nextRow()) {
+            ++rows;
+            const qint64 id = cursor.readNextInt64();
+            if (!bound || (isStart ? id < *bound : id > *bound))
+                bound = id;
+        }
+        if (rows < cap)
+            return bound;
+    }
 }
 
 void TextMessageDaoImpl::insertChatHistoryClearing(qint64 roomId, const EntityIdRange &range)

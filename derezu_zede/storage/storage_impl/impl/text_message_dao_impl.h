@@ -39,6 +39,9 @@ private:
     // Sets the user's read mark in the stored properties of one message and leaves every other property
     // byte as it is. False when the message is missing or its properties cannot be read.
     bool setReadMark(qint64 textMessageId, qint64 userId, qint64 readUtcMillis);
+    // The lowest id of the room's top-level messages created at createdUtcMillis or later (isStart), or the highest
+    // of those created before it; none when there is none.
+    std::optional<qint64> windowBound(qint64 roomId, bool isStart, qint64 createdUtcMillis);
 
     DaoContext *m_context;
 };

@@ -461,6 +461,62 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAPendingClearingSeeksPastIts
     EXPECT_LT(steps.count(), kHidden);
 }
 
+// A clearing of the last seconds of a long history, and of the whole of it: each finds its bounds without walking the
+// room in id order from the far end, and a clock set back between messages gives what the walk would give.
+TEST_F(StorageImplTextMessageTableTest, TopLevelRangeByCreationTimeVisitsTheWindowOrItsBoundsOnly)
+{
+    constexpr int kMessages = 10000;
+    QList<qint64> ids;
+    for (int i = 0; i < kMessages; ++i)
+        ids.append(insertTextMessage(m_anna, m_room, 0, 1000 + i).textMessageId());
+    // Written after the newest but created before it, as after a clock set back.
+    const qint64 late = insertTextMessage(m_anna, m_room, 0, 1000 + kMessages - 5).textMessageId();
+    insertTextMessage(m_anna, m_room, ids.last(), 1000 + kMessages);
+    finishTurn();
+
+    StepCounter steps(m_storage->daoContext()->database());
+    const struct {
+        const char *name;
+        TimeRange window;
+        EntityIdRange expected;
+    } cases[] = {
+        {"the last seconds", TimeRange(1000 + kMessages - 3, 1000 + kMessages + 1), EntityIdRange(ids.at(kMessages - 3), late)},
+        {"the whole history", TimeRange(0, 1000 + kMessages + 1), EntityIdRange(ids.first(), late)},
+        {"up to the late one's time", TimeRange(0, 1000 + kMessages - 5), EntityIdRange(ids.first(), ids.at(kMessages - 6))},
+        {"the late one's second", TimeRange(1000 + kMessages - 5, 1000 + kMessages - 4),
+         EntityIdRange(ids.at(kMessages - 5), late)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.reset();
+        EXPECT_EQ(dao()->selectTopLevelTextMessageIdsByRoomIdAndCreatedTime(m_room, c.window), c.expected);
+        EXPECT_LT(steps.count(), kMessages);
+    }
+}
+
+// The newest top-level message of a room (a rooms list asks it for every room) and a member's unread messages of
+// the room, while the newest rows are a pending clearing's: neither steps over the hidden rows.
+TEST_F(StorageImplTextMessageTableTest, TheNewestTopLevelMessageAndTheUnreadOnesSeekPastAPendingClearing)
+{
+    constexpr int kHidden = 10000;
+    const qint64 kept = insertTextMessage(m_anna, m_room).textMessageId();
+    const qint64 first = insertTextMessage(m_anna, m_room).textMessageId();
+    qint64 last = first;
+    for (int i = 1; i < kHidden; ++i)
+        last = insertTextMessage(m_bert, m_room).textMessageId();
+    const qint64 lateReply = insertTextMessage(m_bert, m_room, kept).textMessageId();
+    insertTextMessage(m_bert, m_room, first);
+    dao()->insertChatHistoryClearing(m_room, EntityIdRange(first, last));
+    finishTurn();
+
+    StepCounter steps(m_storage->daoContext()->database());
+    EXPECT_EQ(dao()->selectLatestTopLevelTextMessageByRoomId(m_room).textMessageId(), kept);
+    EXPECT_LT(steps.count(), kHidden);
+    steps.reset();
+    EXPECT_EQ(dao()->selectUnreadTextMessageIdsByUserIdAndRoomId(m_anna, m_room), (FlatSet<qint64>{kept, lateReply}));
+    EXPECT_LT(steps.count(), kHidden);
+}
+
 // A page reaching into a short pending range of a room with long discussions before and after it costs no more than
 // stepping over the range's rows: it does not visit every discussion row of the room to find the few in the range.
 TEST_F(StorageImplTextMessageTableTest, APageMeetingAShortRangeOfARoomWithLongDiscussionsStepsOverTheRangeOnly)
