@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <limits>
 
 namespace {
@@ -485,6 +486,114 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAShortRangeOfARoomWithLongDi
     EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdBetweenTextMessageIds(m_room, before - 1, after + 1, 100)),
               (QList<qint64>{before, kept, after}));
     EXPECT_LT(steps.count(), kDiscussionRows);
+}
+
+// A read of a room with many pending clearings costs each row it visits what one clearing would: the hiding condition
+// seeks the one range that may hold a row's key instead of trying every range of the room. The room's 300 messages
+// lie between 3,900 clearings of one message each, whose ids do not touch (another room's messages between them), as
+// a member leaves them who posts and clears in a loop; each read is counted in the database's program steps against
+// the rows and the ranges of the room (a read in pieces meets each range once).
+TEST_F(StorageImplTextMessageTableTest, AReadOfARoomWithManyPendingClearingsCostsEachRowTheSame)
+{
+    constexpr int kVisible = 300;
+    constexpr int kHiddenBetween = 13;
+    constexpr int kRows = kVisible * (kHiddenBetween + 1);
+    constexpr qint64 kStepsPerRowOrRange = 100;
+    const qint64 base = dao()->nextTextMessageId() + 10;
+    QList<qint64> visible;
+    for (int i = 0; i < kRows; ++i) {
+        const qint64 id = base + 2 * i;
+        const bool isVisible = i % (kHiddenBetween + 1) == kHiddenBetween;
+        dao()->insertTextMessage(TextMessage(id, isVisible ? m_anna : m_bert, m_room, 0, TextMessageType::Regular,
+                                             TextMarkupType::TextPlain, QStringLiteral("m"), TextMessageProperties(),
+                                             1000 + i, 1001 + i));
+        if (isVisible)
+            visible.append(id);
+        else
+            dao()->insertChatHistoryClearing(m_room, EntityIdRange(id, id));
+    }
+    finishTurn();
+    ASSERT_EQ(dao()->selectChatHistoryClearings().size(), kRows - kVisible);
+
+    StepCounter steps(m_storage->daoContext()->database());
+    const struct {
+        const char *name;
+        std::function<void()> read;
+    } cases[] = {
+        {"unread candidates",
+         [&] {
+             EXPECT_EQ(dao()->selectUnreadTextMessagesSummaryByUserId(m_bert).unreadTextMessageIdsByRoomId().value(m_room),
+                       FlatSet<qint64>(visible));
+         }},
+        {"authors", [&] { EXPECT_EQ(dao()->selectDistinctUserIdsByRoomId(m_room), FlatSet<qint64>{m_anna}); }},
+        {"latest page",
+         [&] {
+             EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 50)),
+                       visible.mid(kVisible - 50));
+         }},
+        {"ids and modification times",
+         [&] { EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).keys(), visible); }},
+        {"read marks", [&] { EXPECT_EQ(dao()->markTextMessagesInRoomAsRead(m_room, m_bert, 5), FlatSet<qint64>(visible)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.reset();
+        c.read();
+        EXPECT_LT(steps.count(), kStepsPerRowOrRange * (kRows + kRows - kVisible));
+        std::cout << c.name << ": " << steps.count() << " steps" << std::endl;
+    }
+}
+
+// A room's clearings are kept apart from each other, as the hiding condition needs: those stored overlapping or
+// touching before they were joined when stored are joined at the start, in the table too, and a new one joins those
+// it overlaps or touches; each hides what it hid.
+TEST_F(StorageImplTextMessageTableTest, OverlappingOrTouchingClearingsAreJoinedIntoOne)
+{
+    const qint64 base = dao()->nextTextMessageId() + 10;
+    QList<qint64> ids;
+    for (int i = 0; i < 9; ++i) {
+        ids.append(base + i);
+        dao()->insertTextMessage(TextMessage(base + i, m_anna, m_room, 0, TextMessageType::Regular,
+                                             TextMarkupType::TextPlain, QStringLiteral("m"), TextMessageProperties(),
+                                             1000 + i, 1001 + i));
+    }
+    execDirect(QStringLiteral("INSERT INTO CHAT_HISTORY_CLEARING VALUES (%1, %2, %4), (%1, %3, %5), (%1, %6, %6), "
+                              "(%1, %8, %8), (%7, %2, %8)")
+                   .arg(m_room)
+                   .arg(base + 1)
+                   .arg(base + 2)
+                   .arg(base + 3)
+                   .arg(base + 4)
+                   .arg(base + 5)
+                   .arg(m_otherRoom)
+                   .arg(base + 7)
+                   .toUtf8());
+    finishTurn();
+    reopen();
+    const auto stored = [&] {
+        finishTurn();
+        return query(QStringLiteral("SELECT ROOM_ID, FIRST_TEXT_MESSAGE_ID, LAST_TEXT_MESSAGE_ID FROM "
+                                    "CHAT_HISTORY_CLEARING ORDER BY 1, 2"),
+                     3)
+            .join(QLatin1Char(' '));
+    };
+    const auto row = [](qint64 room, qint64 first, qint64 last) {
+        return QStringLiteral("%1|%2|%3 ").arg(room).arg(first).arg(last);
+    };
+    EXPECT_EQ(stored(), (row(m_room, base + 1, base + 5) + row(m_room, base + 7, base + 7)
+                         + row(m_otherRoom, base + 1, base + 7))
+                            .trimmed());
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100)),
+              (QList<qint64>{ids[0], ids[6], ids[8]}));
+
+    dao()->insertChatHistoryClearing(m_room, EntityIdRange(base + 6, base + 6));
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100)),
+              (QList<qint64>{ids[0], ids[8]}));
+    EXPECT_EQ(stored(), (row(m_room, base + 1, base + 7) + row(m_otherRoom, base + 1, base + 7)).trimmed());
+    dao()->insertChatHistoryClearing(m_room, EntityIdRange(base + 2, base + 3));
+    EXPECT_EQ(stored(), (row(m_room, base + 1, base + 7) + row(m_otherRoom, base + 1, base + 7)).trimmed());
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100)),
+              (QList<qint64>{ids[0], ids[8]}));
 }
 
 // The pieces a page is read in while a clearing is pending answer exactly what one read with the hiding condition
