@@ -23,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <limits>
+
 namespace engine_impl {
 
 RoomEngineImpl::RoomEngineImpl(Storage *storage, Engine *engine)
@@ -147,9 +149,8 @@ EngineResult<void> RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)
     // attachment store removes their files with the others.
     TextMessageDao *textMessageDao = m_storage->textMessageDao();
     bool clearingEnded = false;
-    for (const ChatHistoryClearing &clearing : textMessageDao->selectChatHistoryClearings()) {
-        if (clearing.roomId != roomId)
-            continue;
+    for (ChatHistoryClearing clearing = textMessageDao->selectNextChatHistoryClearing(roomId - 1);
+         clearing.roomId == roomId; clearing = textMessageDao->selectNextChatHistoryClearing(roomId - 1)) {
         textMessageDao->deleteChatHistoryClearing(roomId, clearing.range);
         clearingEnded = true;
     }
@@ -234,13 +235,13 @@ void RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRange &range)
 
 void RoomEngineImpl::resumeChatHistoryClearings()
 {
-    if (!m_storage->textMessageDao()->selectChatHistoryClearings().isEmpty())
+    if (hasUnfinishedChatHistoryClearings())
         m_clearingTimer.start();
 }
 
 bool RoomEngineImpl::hasUnfinishedChatHistoryClearings()
 {
-    return !m_storage->textMessageDao()->selectChatHistoryClearings().isEmpty();
+    return m_storage->textMessageDao()->selectNextChatHistoryClearing(std::numeric_limits<qint64>::min()).roomId != 0;
 }
 
 std::shared_ptr<const RoomEngine::ClearedRanges> RoomEngineImpl::watchChatHistoryClearings(qint64 roomId)
@@ -260,17 +261,23 @@ void RoomEngineImpl::removeNextClearedBatch()
         TextMessageDao *textMessageDao = m_storage->textMessageDao();
         AttachmentDao *attachmentDao = m_storage->attachmentDao();
         do {
-            const ChatHistoryClearingList clearings = textMessageDao->selectChatHistoryClearings();
-            if (clearings.isEmpty())
+            // A batch of each room's first clearing in turn, so that the clearings of one room, however many, keep
+            // no other room's waiting for longer than a round.
+            ChatHistoryClearing clearing = textMessageDao->selectNextChatHistoryClearing(m_lastClearedRoomId);
+            if (clearing.roomId == 0 && m_lastClearedRoomId != std::numeric_limits<qint64>::min())
+                clearing = textMessageDao->selectNextChatHistoryClearing(std::numeric_limits<qint64>::min());
+            if (clearing.roomId == 0)
                 return;
-            const ChatHistoryClearing &clearing = clearings.constFirst();
+            m_lastClearedRoomId = clearing.roomId;
             const QList<qint64> textMessageIds =
                 textMessageDao->selectClearedTextMessageIds(clearing.roomId, clearing.range, kClearedRowsPerBatch);
-            if (textMessageIds.isEmpty()) {
-                // Every row is gone (or its room with it): the mark has nothing left to hide.
+            if (textMessageIds.size() < kClearedRowsPerBatch) {
+                // This batch takes the last of its rows (or they are gone, or its room with them): the mark has
+                // nothing left to hide once they go.
                 textMessageDao->deleteChatHistoryClearing(clearing.roomId, clearing.range);
                 qDebug() << "Chat history clearing finished in room" << clearing.roomId;
-                continue;
+                if (textMessageIds.isEmpty())
+                    continue;
             }
             const FlatSet<qint64> deletedAttachmentIds =
                 attachmentDao->selectAllAttachmentIdsByTextMessageIds(textMessageIds);
