@@ -270,6 +270,21 @@ QString notClearedCondition(DaoContext *context)
     return context->pendingClearings().isEmpty() ? QStringLiteral(" ") : QStringLiteral(" AND" TESMAR_NOT_CLEARED);
 }
 
+// The ranges of the room's pending clearings that a read in pieces is cut at. A range of a few ids holds no more of
+// the room's rows than it has ids, and the pieces' hiding condition steps over them for less than a piece read
+// apart costs: a member who posts and clears in a loop leaves thousands of ranges of a message each, and a read cut
+// at each of them would cost a few statements per range.
+QList<std::pair<qint64, qint64>> rangesToReadAround(DaoContext *context, qint64 roomId)
+{
+    constexpr qint64 kStepOverIds = 64;
+    QList<std::pair<qint64, qint64>> ranges = context->pendingClearings().rangesOfRoom(roomId);
+    // first <= last: the difference taken unsigned is exact whatever the ids.
+    ranges.removeIf([](const std::pair<qint64, qint64> &range) {
+        return quint64(range.second) - quint64(range.first) < quint64(kStepOverIds);
+    });
+    return ranges;
+}
+
 // Whether a piece of a clearing's range is read more cheaply row by row than by the parents outside the range.
 bool isSpanTheCheaperRead(DaoContext *context, qint64 roomId, const PageSpan &span)
 {
@@ -689,7 +704,7 @@ DiscussionChart TextMessageDaoImpl::selectDiscussionChartRowsByRoomId(qint64 roo
     } else {
         // In pieces cut at the pending clearings' ranges, in id order, as a page is read.
         for (const PageSpan &span :
-             pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), std::numeric_limits<qint64>::min(),
+             pageSpans(rangesToReadAround(m_context, roomId), std::numeric_limits<qint64>::min(),
                        std::numeric_limits<qint64>::max(), false)) {
             SQLiteStatementCursor cursor(
                 m_context->statement(span.inRange ? kSelectChartVisibleInRange : kSelectChartSpan));
@@ -918,7 +933,7 @@ QList<TextMessage> TextMessageDaoImpl::readPageAroundClearings(qint64 roomId, bo
 {
     const int pageLimit = clampedPageLimit(limit);
     QList<TextMessage> page;
-    for (const PageSpan &span : pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), from, to, newestFirst)) {
+    for (const PageSpan &span : pageSpans(rangesToReadAround(m_context, roomId), from, to, newestFirst)) {
         if (page.size() >= pageLimit)
             break;
         // A top-level message in a range is keyed by its own id: every one there is hidden.
@@ -943,7 +958,7 @@ QList<TextMessage> TextMessageDaoImpl::readPageAroundClearings(qint64 roomId, bo
 EntityIdToLastModifiedMap TextMessageDaoImpl::idToLastModifiedAroundClearings(qint64 roomId, qint64 from, qint64 to)
 {
     EntityIdToLastModifiedMap map;
-    for (const PageSpan &span : pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), from, to, false)) {
+    for (const PageSpan &span : pageSpans(rangesToReadAround(m_context, roomId), from, to, false)) {
         const bool inRange = span.inRange && !isSpanTheCheaperRead(m_context, roomId, span);
         SQLiteStatementCursor cursor(
             m_context->statement(inRange ? kSelectIdToLastModifiedVisibleInRange : kSelectIdToLastModifiedSpan));

@@ -612,8 +612,14 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
     const QMap<int, int> parentOf = {{7, 2},   {8, 6},   {12, 11}, {13, 1},  {14, 3},  {24, 22},
                                      {27, 21}, {28, 20}, {33, 6},  {35, 3},  {38, 33}, {39, 26}};
     const QList<std::pair<int, int>> ranges = {{5, 9}, {10, 12}, {11, 15}, {20, 20}, {25, 30}};
-    for (const qint64 base : {qint64(1) << 20, (qint64(1) << 32) - 17, (qint64(1) << 53) - 23}) {
-        SCOPED_TRACE(base);
+    // Ids one apart (short ranges, which the read steps over row by row) and 100 apart (ranges read around).
+    for (const auto &[base, spacing] : {std::pair<qint64, qint64>{qint64(1) << 20, 1}, {(qint64(1) << 32) - 17, 1},
+                                        {(qint64(1) << 53) - 23, 1}, {qint64(1) << 21, 100},
+                                        {(qint64(1) << 53) - 4023, 100}}) {
+        SCOPED_TRACE(testing::Message() << base << " spaced " << spacing);
+        // The id of an offset, and the last id a range ending at an offset hides.
+        const auto at = [base = base, spacing = spacing](qint64 offset) { return base + spacing * offset; };
+        const auto atEnd = [&at, spacing = spacing](qint64 offset) { return at(offset) + spacing - 1; };
         // Rooms of their own, so that a page of one holds only its rows.
         const qint64 room = insertRoom().roomId();
         const qint64 otherRoom = insertRoom().roomId();
@@ -621,10 +627,10 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
         addMember(m_anna, otherRoom);
         QList<Row> rows;
         for (int i = 0; i < kCount; ++i) {
-            const qint64 id = base + i;
+            const qint64 id = at(i);
             // One id inside the first range and one after all of them belong to the other room.
             const qint64 roomId = i == 9 || i == 31 ? otherRoom : room;
-            const qint64 parentId = parentOf.contains(i) ? base + parentOf.value(i) : 0;
+            const qint64 parentId = parentOf.contains(i) ? at(parentOf.value(i)) : 0;
             dao()->insertTextMessage(TextMessage(id, m_anna, roomId, parentId, TextMessageType::Regular,
                                                  TextMarkupType::TextPlain, QStringLiteral("m"), TextMessageProperties(),
                                                  1000 + i, 1001 + i));
@@ -632,15 +638,15 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
                 rows.append({id, parentId});
         }
         for (const auto &[first, last] : ranges)
-            dao()->insertChatHistoryClearing(room, EntityIdRange(base + first, base + last));
-        dao()->insertChatHistoryClearing(otherRoom, EntityIdRange(base, base + kCount));
+            dao()->insertChatHistoryClearing(room, EntityIdRange(at(first), atEnd(last)));
+        dao()->insertChatHistoryClearing(otherRoom, EntityIdRange(at(0), at(kCount)));
         finishTurn();
 
         const auto check = [&](const QList<std::pair<int, int>> &hiding) {
             const auto isVisible = [&](const Row &row) {
                 const qint64 key = row.parentId > 0 ? row.parentId : row.id;
                 return std::none_of(hiding.cbegin(), hiding.cend(), [&](const auto &range) {
-                    return base + range.first <= key && key <= base + range.second;
+                    return at(range.first) <= key && key <= atEnd(range.second);
                 });
             };
             // The newest `limit` (or oldest) of the visible rows that pass, ascending.
@@ -653,13 +659,13 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
                 return newest ? ids.mid(std::max<qsizetype>(0, ids.size() - limit)) : ids.mid(0, limit);
             };
             for (int from = -1; from <= kCount; ++from) {
-                const qint64 after = base + from;
+                const qint64 after = at(from);
                 for (const int limit : {1, 3, 100}) {
                     SCOPED_TRACE(testing::Message() << "from " << from << " limit " << limit);
                     EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(room, after, limit)),
                               expected([&](const Row &row) { return row.id > after; }, limit, true));
                     for (const int to : {from + 1, from + 2, from + 6, kCount + 1}) {
-                        const qint64 before = base + to;
+                        const qint64 before = at(to);
                         if (limit == 1) {
                             EXPECT_EQ(dao()
                                           ->selectTextMessageIdToLastModifiedByRoomIdAndRange(
@@ -675,7 +681,7 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
                             << "to " << to;
                     }
                     for (const int parent : {0, 3, 6, 20, 22, 33}) {
-                        const qint64 parentId = parent == 0 ? 0 : base + parent;
+                        const qint64 parentId = parent == 0 ? 0 : at(parent);
                         const auto inDiscussion = [&](const Row &row) { return row.parentId == parentId; };
                         EXPECT_EQ(idsOf(dao()->selectDiscussionTextMessagesBefore(room, parentId, after, limit)),
                                   expected([&](const Row &row) { return inDiscussion(row) && row.id < after; },
@@ -711,7 +717,7 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
         }
         {
             SCOPED_TRACE("a clearing stored in the read's turn");
-            dao()->insertChatHistoryClearing(room, EntityIdRange(base + 16, base + 19));
+            dao()->insertChatHistoryClearing(room, EntityIdRange(at(16), atEnd(19)));
             QList<std::pair<int, int>> more = ranges;
             more.append({16, 19});
             check(more);
