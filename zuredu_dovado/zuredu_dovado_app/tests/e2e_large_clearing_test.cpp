@@ -4,6 +4,7 @@
 #include "e2e_client.h"
 #include "e2e_figures.h"
 #include "e2e_fixture.h"
+#include "e2e_raw_https_connection.h"
 #include "own_server.h"
 #include "process_helpers.h"
 #include "test_timing.h"
@@ -21,9 +22,13 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtEndian>
 
 #include <iostream>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -45,8 +50,9 @@ class E2eLargeClearingTest : public ::testing::Test
 {
 protected:
     // A room of the admin and carol with one message written through the server; the rest are written into the
-    // killed server's database as copies of it, ids after its own.
-    void makeLargeRoom()
+    // killed server's database as copies of it, ids after its own (every idStep-th id: the others are as another
+    // room's messages would leave them).
+    void makeLargeRoom(int messages = kMessages, int idStep = 1)
     {
         ASSERT_TRUE(own.start()) << own.output().toStdString();
         {
@@ -71,16 +77,17 @@ protected:
         own.kill();
         ASSERT_EQ(sqlite3(own.database(),
                           QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                         "INSERT INTO TEXT_MESSAGE SELECT m.TEXT_MESSAGE_ID + n.i, m.USER_ID, "
+                                         "INSERT INTO TEXT_MESSAGE SELECT m.TEXT_MESSAGE_ID + n.i * %3, m.USER_ID, "
                                          "m.ROOM_ID, 0, m.TEXT_MESSAGE_TYPE, m.TEXT_MARKUP_TYPE, m.TEXT_MESSAGE_TEXT, "
                                          "m.PROPERTIES, m.CREATED_UTC_MILLIS, m.LAST_MODIFIED_UTC_MILLIS FROM n, "
                                          "(SELECT * FROM TEXT_MESSAGE WHERE ROOM_ID = %2) m; "
                                          "UPDATE ID_COUNTER SET NEXT_ENTITY_ID = (SELECT MAX(TEXT_MESSAGE_ID) + 1 "
                                          "FROM TEXT_MESSAGE) WHERE ENTITY_TYPE = 3; SELECT COUNT(*) FROM TEXT_MESSAGE "
                                          "WHERE ROOM_ID = %2;")
-                              .arg(kMessages - 1)
-                              .arg(roomId)),
-                  QString::number(kMessages));
+                              .arg(messages - 1)
+                              .arg(roomId)
+                              .arg(idStep)),
+                  QString::number(messages));
         ASSERT_TRUE(own.start()) << own.output().toStdString();
     }
 
@@ -113,6 +120,50 @@ protected:
             LatestTextMessagesInRoomRequest(client.nextRequestId(), roomId, 0, 1000));
         EXPECT_TRUE(page);
         return page ? int(page->textMessages().textMessages().size()) : -1;
+    }
+
+    // The figures of a start and of carol's first reads after it.
+    struct FirstReads {
+        qint64 startMsec = -1; // until her login is answered
+        qint64 pageMsec = -1;
+        qint64 listMsec = -1; // her web rooms list
+        int pageRows = -1;
+        int unread = -1; // the room's unread messages in the list
+    };
+
+    // afterStart runs once the server answers, before carol logs in.
+    FirstReads startAndReadFirst(const std::function<void()> &afterStart = {})
+    {
+        FirstReads figures;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_TRUE(own.start()) << own.output().toStdString();
+        if (afterStart)
+            afterStart();
+        E2eClient carol(own.port());
+        if (!carol.waitForEncrypted() || !carol.handshake()
+            || carol.login(QStringLiteral("carol"), kCarolPassword).status() != LoginResponseStatus::Success) {
+            ADD_FAILURE() << "carol could not log in";
+            return figures;
+        }
+        figures.startMsec = elapsed.elapsed();
+        elapsed.restart();
+        figures.pageRows = pageSize(carol);
+        figures.pageMsec = elapsed.elapsed();
+        e2e_raw_https::RawHttpsConnection web(own.port());
+        EXPECT_TRUE(web.waitForEncrypted());
+        elapsed.restart();
+        web.write("GET /api/v1/rooms HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic "
+                  + (QByteArray("carol:") + kCarolPassword.toUtf8()).toBase64() + "\r\n\r\n");
+        const e2e_raw_https::Answer list = web.waitForAnswer();
+        figures.listMsec = elapsed.elapsed();
+        EXPECT_EQ(list.status, 200) << list.describe();
+        for (const QJsonValue &room :
+             QJsonDocument::fromJson(list.body).object().value(QStringLiteral("rooms")).toArray()) {
+            if (room.toObject().value(QStringLiteral("roomId")).toInteger() == roomId)
+                figures.unread = room.toObject().value(QStringLiteral("unreadMessageCount")).toInt();
+        }
+        return figures;
     }
 
     // Where the attachment store keeps the file of an attachment.
@@ -219,6 +270,59 @@ TEST_F(E2eLargeClearingTest, AKillBeforeItsRowsAreGoneKeepsTheRangeClearedAndThe
     ASSERT_TRUE(written);
     EXPECT_EQ(written->error().errorCode(), 0);
     EXPECT_EQ(pageSize(*carol), 1);
+}
+
+// A room of 300 messages between 10,200 pending clearings of one message each, whose ids do not touch, as a member
+// leaves them who posts and clears her own posts in a loop: the start, carol's first page and her first rooms list
+// cost what they cost without the clearings (28 s of a frozen start, 0.4-0.6 s a page and 22 s the list while every
+// row tried every clearing), and the batches take the rows in time.
+TEST_F(E2eLargeClearingTest, ARoomOfTenThousandPendingClearingsCostsTheStartAndTheFirstReadsNothing)
+{
+    constexpr int kVisible = 300;
+    constexpr int kRowsPerVisible = 35;
+    // Carol's first reads with the clearings beside those without them.
+    constexpr qint64 kFirstReadAllowanceMsec = 250;
+    ASSERT_NO_FATAL_FAILURE(makeLargeRoom(kVisible * kRowsPerVisible, 2));
+    own.kill();
+    const FirstReads without = startAndReadFirst();
+    ASSERT_EQ(without.pageRows, kVisible * kRowsPerVisible > 1000 ? 1000 : kVisible * kRowsPerVisible);
+    own.kill();
+    ASSERT_EQ(sqlite3(own.database(),
+                      QStringLiteral("INSERT INTO CHAT_HISTORY_CLEARING SELECT ROOM_ID, TEXT_MESSAGE_ID, "
+                                     "TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = %1 AND (TEXT_MESSAGE_ID - "
+                                     "(SELECT MIN(TEXT_MESSAGE_ID) FROM TEXT_MESSAGE WHERE ROOM_ID = %1)) / 2 % %2 "
+                                     "!= 0; SELECT COUNT(*) FROM CHAT_HISTORY_CLEARING;")
+                          .arg(roomId)
+                          .arg(kRowsPerVisible)),
+              QString::number(kVisible * (kRowsPerVisible - 1)));
+
+    // The administrator pings from the start on, while carol reads and the batches take the rows; his baseline is
+    // taken once they are done.
+    std::unique_ptr<PingerThread> admin;
+    const FirstReads with = startAndReadFirst([&] {
+        admin = std::make_unique<PingerThread>(own.port(), QStringLiteral("admin"), own.adminPassword(),
+                                               own.processId());
+        EXPECT_TRUE(admin->waitUntilPinging());
+    });
+    std::cout << "start " << without.startMsec << " ms, first page " << without.pageMsec << " ms, rooms list "
+              << without.listMsec << " ms without the clearings; " << with.startMsec << ", " << with.pageMsec << ", "
+              << with.listMsec << " ms with them" << std::endl;
+    EXPECT_EQ(without.unread, kVisible * kRowsPerVisible);
+    EXPECT_EQ(with.pageRows, kVisible);
+    EXPECT_EQ(with.unread, kVisible);
+    EXPECT_LE(with.startMsec, without.startMsec + boundMsec(kFirstReadAllowanceMsec));
+    EXPECT_LE(with.pageMsec, without.pageMsec + boundMsec(kFirstReadAllowanceMsec));
+    EXPECT_LE(with.listMsec, without.listMsec + boundMsec(kFirstReadAllowanceMsec));
+    EXPECT_TRUE(E2eClient::waitFor([&] { return storedRowsAndMarks() == QStringLiteral("%1 0").arg(kVisible); },
+                                   waitCeilingMs(60000)))
+        << storedRowsAndMarks().toStdString();
+    const PingFigures during = admin->takeFigures(1);
+    const PingFigures after = admin->takeFigures(100);
+    bool allAnswered = false;
+    admin->stop(&allAnswered);
+    printFigures("reads and batches of 10,200 clearings", during, -1, -1);
+    EXPECT_TRUE(allAnswered);
+    EXPECT_TRUE(withinTheRule(after, during));
 }
 
 } // namespace e2e_large_clearing
