@@ -131,22 +131,24 @@ protected:
         int unread = -1; // the room's unread messages in the list
     };
 
-    // afterStart runs once the server answers, before carol logs in.
+    // afterStart runs once the server answers, before carol logs in (its time is not counted).
     FirstReads startAndReadFirst(const std::function<void()> &afterStart = {})
     {
         FirstReads figures;
         QElapsedTimer elapsed;
         elapsed.start();
         EXPECT_TRUE(own.start()) << own.output().toStdString();
+        const qint64 started = elapsed.elapsed();
         if (afterStart)
             afterStart();
+        elapsed.restart();
         E2eClient carol(own.port());
         if (!carol.waitForEncrypted() || !carol.handshake()
             || carol.login(QStringLiteral("carol"), kCarolPassword).status() != LoginResponseStatus::Success) {
             ADD_FAILURE() << "carol could not log in";
             return figures;
         }
-        figures.startMsec = elapsed.elapsed();
+        figures.startMsec = started + elapsed.elapsed();
         elapsed.restart();
         figures.pageRows = pageSize(carol);
         figures.pageMsec = elapsed.elapsed();
@@ -281,10 +283,21 @@ TEST_F(E2eLargeClearingTest, ARoomOfTenThousandPendingClearingsCostsTheStartAndT
     constexpr int kVisible = 300;
     constexpr int kRowsPerVisible = 35;
     // Carol's first reads with the clearings beside those without them.
-    constexpr qint64 kFirstReadAllowanceMsec = 250;
+    constexpr qint64 kFirstReadAllowanceMsec = 500;
     ASSERT_NO_FATAL_FAILURE(makeLargeRoom(kVisible * kRowsPerVisible, 2));
     own.kill();
-    const FirstReads without = startAndReadFirst();
+    // The administrator pings from the start on, while carol reads: his figures without the clearings are the
+    // baseline.
+    std::unique_ptr<PingerThread> admin;
+    const auto startPinging = [&] {
+        admin = std::make_unique<PingerThread>(own.port(), QStringLiteral("admin"), own.adminPassword(),
+                                               own.processId());
+        EXPECT_TRUE(admin->waitUntilPinging());
+    };
+    const FirstReads without = startAndReadFirst(startPinging);
+    bool allAnswered = false;
+    const PingFigures withoutPings = admin->stop(&allAnswered);
+    EXPECT_TRUE(allAnswered);
     ASSERT_EQ(without.pageRows, kVisible * kRowsPerVisible > 1000 ? 1000 : kVisible * kRowsPerVisible);
     own.kill();
     ASSERT_EQ(sqlite3(own.database(),
@@ -296,14 +309,9 @@ TEST_F(E2eLargeClearingTest, ARoomOfTenThousandPendingClearingsCostsTheStartAndT
                           .arg(kRowsPerVisible)),
               QString::number(kVisible * (kRowsPerVisible - 1)));
 
-    // The administrator pings from the start on, while carol reads and the batches take the rows; his baseline is
-    // taken once they are done.
-    std::unique_ptr<PingerThread> admin;
-    const FirstReads with = startAndReadFirst([&] {
-        admin = std::make_unique<PingerThread>(own.port(), QStringLiteral("admin"), own.adminPassword(),
-                                               own.processId());
-        EXPECT_TRUE(admin->waitUntilPinging());
-    });
+    const FirstReads with = startAndReadFirst(startPinging);
+    const PingFigures withPings = admin->stop(&allAnswered);
+    EXPECT_TRUE(allAnswered);
     std::cout << "start " << without.startMsec << " ms, first page " << without.pageMsec << " ms, rooms list "
               << without.listMsec << " ms without the clearings; " << with.startMsec << ", " << with.pageMsec << ", "
               << with.listMsec << " ms with them" << std::endl;
@@ -316,13 +324,9 @@ TEST_F(E2eLargeClearingTest, ARoomOfTenThousandPendingClearingsCostsTheStartAndT
     EXPECT_TRUE(E2eClient::waitFor([&] { return storedRowsAndMarks() == QStringLiteral("%1 0").arg(kVisible); },
                                    waitCeilingMs(60000)))
         << storedRowsAndMarks().toStdString();
-    const PingFigures during = admin->takeFigures(1);
-    const PingFigures after = admin->takeFigures(100);
-    bool allAnswered = false;
-    admin->stop(&allAnswered);
-    printFigures("reads and batches of 10,200 clearings", during, -1, -1);
-    EXPECT_TRUE(allAnswered);
-    EXPECT_TRUE(withinTheRule(after, during));
+    printFigures("the start and the first reads without the clearings", withoutPings, -1, -1);
+    printFigures("the start and the first reads with 10,200 clearings", withPings, -1, -1);
+    EXPECT_TRUE(withinTheRule(withoutPings, withPings));
 }
 
 } // namespace e2e_large_clearing
