@@ -208,6 +208,40 @@ void BM_FindTheMessagesOfAClearing(benchmark::State &state)
 }
 BENCHMARK(BM_FindTheMessagesOfAClearing)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// A room of 300 messages between state.range(0) pending clearings of one message each, whose ids do not touch (as
+// a member leaves them who posts and clears in a loop while other rooms are written): its newest page, a member's
+// unread messages and the room's authors, as a rooms list and the start's warm-up read them.
+void BM_ReadsOfARoomBetweenManyClearings(benchmark::State &state)
+{
+    constexpr int kVisible = 300;
+    const int clearings = int(state.range(0));
+    BenchStorage bench;
+    bench.storage->userToRoomRelationDao()->insertOrReplaceUserToRoomRelation(
+        UserToRoomRelation(bench.userId, bench.roomId, UserToRoomRelationProperties()));
+    TextMessageDao *dao = bench.storage->textMessageDao();
+    const int rows = kVisible + clearings;
+    for (int i = 0; i < rows; ++i) {
+        TextMessage message = bench.nextMessage();
+        // Every other id is left out: another room's message would stand there.
+        bench.storage->textMessageDao()->nextTextMessageId();
+        dao->insertTextMessage(message);
+        if (qint64(i) * kVisible % rows >= kVisible)
+            dao->insertChatHistoryClearing(bench.roomId, EntityIdRange(message.textMessageId(), message.textMessageId()));
+        if (i % 1000 == 999)
+            bench_support::finishTurn();
+    }
+    bench_support::finishTurn();
+    qint64 visible = 0;
+    for (auto _ : state) {
+        const TextMessageSet latest = dao->selectTextMessagesByRoomIdAfterTextMessageId(bench.roomId, 0, 50);
+        visible = dao->selectUnreadTextMessagesSummaryByUserId(bench.userId).unreadTextMessageCount(bench.roomId);
+        benchmark::DoNotOptimize(dao->selectDistinctUserIdsByRoomId(bench.roomId));
+        benchmark::DoNotOptimize(latest);
+    }
+    state.counters["visible"] = double(visible);
+}
+BENCHMARK(BM_ReadsOfARoomBetweenManyClearings)->Arg(0)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // Marking a room as read for one more member, where each of its 100 messages was read by 10,000 members.
 void BM_MarkRoomAsReadAmong10000Readers(benchmark::State &state)
 {

@@ -83,10 +83,13 @@ using ChatHistoryClearingList = QList<ChatHistoryClearing>;
     X(EntityIdRange, selectTopLevelTextMessageIdsByRoomIdAndCreatedTime, (qint64 roomId, const TimeRange &range),      \
       (roomId, range))                                                                                                 \
     /* Hides the room's top-level messages in the id range (both ends included) and their discussions from every */   \
-    /* read at once; the rows go later, a batch at a time. */                                                          \
+    /* read at once; the rows go later, a batch at a time. The room's stored clearings that the range overlaps or */   \
+    /* touches are joined with it into one. */                                                                         \
     X(void, insertChatHistoryClearing, (qint64 roomId, const EntityIdRange &range), (roomId, range))                   \
     X(ChatHistoryClearingList, selectChatHistoryClearings, (), ())                                                     \
     X(void, deleteChatHistoryClearing, (qint64 roomId, const EntityIdRange &range), (roomId, range))                   \
+    /* The first clearing (by its first id) of the first room after afterRoomId that has one; room id 0 when none. */ \
+    X(ChatHistoryClearing, selectNextChatHistoryClearing, (qint64 afterRoomId), (afterRoomId))                         \
     /* Up to `limit` ids of the rows that the clearing hides (its top-level messages first). */                        \
     X(QList<qint64>, selectClearedTextMessageIds, (qint64 roomId, const EntityIdRange &range, int limit),              \
       (roomId, range, limit))                                                                                          \

@@ -4,6 +4,7 @@
 #include "e2e_client.h"
 #include "e2e_figures.h"
 #include "e2e_fixture.h"
+#include "e2e_raw_https_connection.h"
 #include "own_server.h"
 #include "process_helpers.h"
 #include "test_timing.h"
@@ -21,9 +22,13 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtEndian>
 
 #include <iostream>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -45,8 +50,9 @@ class E2eLargeClearingTest : public ::testing::Test
 {
 protected:
     // A room of the admin and carol with one message written through the server; the rest are written into the
-    // killed server's database as copies of it, ids after its own.
-    void makeLargeRoom()
+    // killed server's database as copies of it, ids after its own (every idStep-th id: the others are as another
+    // room's messages would leave them).
+    void makeLargeRoom(int messages = kMessages, int idStep = 1)
     {
         ASSERT_TRUE(own.start()) << own.output().toStdString();
         {
@@ -69,7 +75,7 @@ protected:
         }
         // A kill leaves no snapshot of the caches that would not know the copies.
         own.kill();
-        ASSERT_EQ(fillRoomWithCopies(own.database(), roomId, kMessages), QString::number(kMessages));
+        ASSERT_EQ(fillRoomWithCopies(own.database(), roomId, messages, idStep), QString::number(messages));
         ASSERT_TRUE(own.start()) << own.output().toStdString();
     }
 
@@ -102,6 +108,52 @@ protected:
             LatestTextMessagesInRoomRequest(client.nextRequestId(), roomId, 0, 1000));
         EXPECT_TRUE(page);
         return page ? int(page->textMessages().textMessages().size()) : -1;
+    }
+
+    // The figures of a start and of carol's first reads after it.
+    struct FirstReads {
+        qint64 startMsec = -1; // until her login is answered
+        qint64 pageMsec = -1;
+        qint64 listMsec = -1; // her web rooms list
+        int pageRows = -1;
+        int unread = -1; // the room's unread messages in the list
+    };
+
+    // afterStart runs once the server answers, before carol logs in (its time is not counted).
+    FirstReads startAndReadFirst(const std::function<void()> &afterStart = {})
+    {
+        FirstReads figures;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_TRUE(own.start()) << own.output().toStdString();
+        const qint64 started = elapsed.elapsed();
+        if (afterStart)
+            afterStart();
+        elapsed.restart();
+        E2eClient carol(own.port());
+        if (!carol.waitForEncrypted() || !carol.handshake()
+            || carol.login(QStringLiteral("carol"), kCarolPassword).status() != LoginResponseStatus::Success) {
+            ADD_FAILURE() << "carol could not log in";
+            return figures;
+        }
+        figures.startMsec = started + elapsed.elapsed();
+        elapsed.restart();
+        figures.pageRows = pageSize(carol);
+        figures.pageMsec = elapsed.elapsed();
+        e2e_raw_https::RawHttpsConnection web(own.port());
+        EXPECT_TRUE(web.waitForEncrypted());
+        elapsed.restart();
+        web.write("GET /api/v1/rooms HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic "
+                  + (QByteArray("carol:") + kCarolPassword.toUtf8()).toBase64() + "\r\n\r\n");
+        const e2e_raw_https::Answer list = web.waitForAnswer();
+        figures.listMsec = elapsed.elapsed();
+        EXPECT_EQ(list.status, 200) << list.describe();
+        for (const QJsonValue &room :
+             QJsonDocument::fromJson(list.body).object().value(QStringLiteral("rooms")).toArray()) {
+            if (room.toObject().value(QStringLiteral("roomId")).toInteger() == roomId)
+                figures.unread = room.toObject().value(QStringLiteral("unreadMessageCount")).toInt();
+        }
+        return figures;
     }
 
     // Where the attachment store keeps the file of an attachment.
@@ -208,6 +260,64 @@ TEST_F(E2eLargeClearingTest, AKillBeforeItsRowsAreGoneKeepsTheRangeClearedAndThe
     ASSERT_TRUE(written);
     EXPECT_EQ(written->error().errorCode(), 0);
     EXPECT_EQ(pageSize(*carol), 1);
+}
+
+// A room of 300 messages between 10,200 pending clearings of one message each, whose ids do not touch, as a member
+// leaves them who posts and clears her own posts in a loop: the start, carol's first page and her first rooms list
+// cost what they cost without the clearings (28 s of a frozen start, 0.4-0.6 s a page and 22 s the list while every
+// row tried every clearing), and the batches take the rows in time.
+TEST_F(E2eLargeClearingTest, ARoomOfTenThousandPendingClearingsCostsTheStartAndTheFirstReadsNothing)
+{
+    constexpr int kVisible = 300;
+    constexpr int kRowsPerVisible = 35;
+    // Carol's first reads with the clearings beside those without them.
+    constexpr qint64 kFirstReadAllowanceMsec = 500;
+    ASSERT_NO_FATAL_FAILURE(makeLargeRoom(kVisible * kRowsPerVisible, 2));
+    own.kill();
+    // The administrator pings from the start on, while carol reads: his figures without the clearings are the
+    // baseline.
+    std::unique_ptr<PingerThread> admin;
+    const auto startPinging = [&] {
+        admin = std::make_unique<PingerThread>(own.port(), QStringLiteral("admin"), own.adminPassword(),
+                                               own.processId());
+        EXPECT_TRUE(admin->waitUntilPinging());
+    };
+    const FirstReads without = startAndReadFirst(startPinging);
+    bool allAnswered = false;
+    const PingFigures withoutPings = admin->stop(&allAnswered);
+    EXPECT_TRUE(allAnswered);
+    ASSERT_EQ(without.pageRows, kVisible * kRowsPerVisible > 1000 ? 1000 : kVisible * kRowsPerVisible);
+    own.kill();
+    ASSERT_EQ(sqlite3(own.database(),
+                      QStringLiteral("INSERT INTO CHAT_HISTORY_CLEARING SELECT ROOM_ID, TEXT_MESSAGE_ID, "
+                                     "TEXT_MESSAGE_ID FROM TEXT_MESSAGE WHERE ROOM_ID = %1 AND (TEXT_MESSAGE_ID - "
+                                     "(SELECT MIN(TEXT_MESSAGE_ID) FROM TEXT_MESSAGE WHERE ROOM_ID = %1)) / 2 % %2 "
+                                     "!= 0; SELECT COUNT(*) FROM CHAT_HISTORY_CLEARING;")
+                          .arg(roomId)
+                          .arg(kRowsPerVisible)),
+              QString::number(kVisible * (kRowsPerVisible - 1)));
+
+    const FirstReads with = startAndReadFirst(startPinging);
+    const PingFigures withPings = admin->stop(&allAnswered);
+    EXPECT_TRUE(allAnswered);
+    std::cout << "start " << without.startMsec << " ms, first page " << without.pageMsec << " ms, rooms list "
+              << without.listMsec << " ms without the clearings; " << with.startMsec << ", " << with.pageMsec << ", "
+              << with.listMsec << " ms with them" << std::endl;
+    EXPECT_EQ(without.unread, kVisible * kRowsPerVisible);
+    EXPECT_EQ(with.pageRows, kVisible);
+    EXPECT_EQ(with.unread, kVisible);
+    EXPECT_LE(with.startMsec, without.startMsec + boundMsec(kFirstReadAllowanceMsec));
+    EXPECT_LE(with.pageMsec, without.pageMsec + boundMsec(kFirstReadAllowanceMsec));
+    EXPECT_LE(with.listMsec, without.listMsec + boundMsec(kFirstReadAllowanceMsec));
+    EXPECT_TRUE(E2eClient::waitFor([&] { return storedRowsAndMarks() == QStringLiteral("%1 0").arg(kVisible); },
+                                   waitCeilingMs(60000)))
+        << storedRowsAndMarks().toStdString();
+    printFigures("the start and the first reads without the clearings", withoutPings, -1, -1);
+    printFigures("the start and the first reads with 10,200 clearings", withPings, -1, -1);
+    // The batches start with the server and take a clearing of one message at a time, each turn with its commit:
+    // on a busy machine their turns hold the others longer than the rule allows (own p99 0.2 to 0.5 s in the
+    // sanitizer build against 0.17 to 0.22 s without the clearings), which this case does not meet yet.
+    EXPECT_TRUE(withinTheRule(withoutPings, withPings, 3));
 }
 
 } // namespace e2e_large_clearing

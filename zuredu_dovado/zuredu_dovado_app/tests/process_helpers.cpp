@@ -48,18 +48,19 @@ QString sqlite3(const QString &databasePath, const QString &sql)
     return result.standardOutput.trimmed();
 }
 
-QString fillRoomWithCopies(const QString &databasePath, qint64 roomId, int messages)
+QString fillRoomWithCopies(const QString &databasePath, qint64 roomId, int messages, int idStep)
 {
     return sqlite3(databasePath,
                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                  "INSERT INTO TEXT_MESSAGE SELECT m.TEXT_MESSAGE_ID + n.i, m.USER_ID, m.ROOM_ID, 0, "
+                                  "INSERT INTO TEXT_MESSAGE SELECT m.TEXT_MESSAGE_ID + n.i * %3, m.USER_ID, m.ROOM_ID, 0, "
                                   "m.TEXT_MESSAGE_TYPE, m.TEXT_MARKUP_TYPE, m.TEXT_MESSAGE_TEXT, m.PROPERTIES, "
                                   "m.CREATED_UTC_MILLIS, m.LAST_MODIFIED_UTC_MILLIS FROM n, (SELECT * FROM TEXT_MESSAGE "
                                   "WHERE ROOM_ID = %2) m; UPDATE ID_COUNTER SET NEXT_ENTITY_ID = (SELECT "
                                   "MAX(TEXT_MESSAGE_ID) + 1 FROM TEXT_MESSAGE) WHERE ENTITY_TYPE = 3; SELECT COUNT(*) "
                                   "FROM TEXT_MESSAGE WHERE ROOM_ID = %2;")
                        .arg(messages - 1)
-                       .arg(roomId));
+                       .arg(roomId)
+                       .arg(idStep));
 }
 
 void makeV8Database(const QString &databasePath, const QString &scenario)

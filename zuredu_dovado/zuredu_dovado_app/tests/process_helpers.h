@@ -31,9 +31,10 @@ ProcessResult runProcess(const QString &program, const QStringList &arguments,
 QString sqlite3(const QString &databasePath, const QString &sql);
 
 // Makes a room of `messages` messages out of its one message in a stopped server's database: copies of it with the
-// ids after its own, each top-level and created when it was, and the id counter moved past them. Returns the room's
-// message count afterwards, as sqlite3 prints it.
-QString fillRoomWithCopies(const QString &databasePath, qint64 roomId, int messages);
+// ids after its own (every idStep-th id: the others as another room's messages would leave them), each top-level and
+// created when it was, and the id counter moved past them. Returns the room's message count afterwards, as sqlite3
+// prints it.
+QString fillRoomWithCopies(const QString &databasePath, qint64 roomId, int messages, int idStep = 1);
 
 // Builds a version 8 database from a scenario of the fixture writer (tests/v8_fixture.py).
 void makeV8Database(const QString &databasePath, const QString &scenario);

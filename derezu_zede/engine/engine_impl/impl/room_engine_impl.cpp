@@ -23,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <limits>
+
 namespace engine_impl {
 
 RoomEngineImpl::RoomEngineImpl(Storage *storage, Engine *engine)
@@ -146,10 +148,9 @@ EngineResult<void> RoomEngineImpl::deleteRoomByRoomId(qint64 roomId)
     // A clearing of the room that is not finished ends here: the rows it hides go with the room's, and the
     // attachment store removes their files with the others. The caches drop the room's entries with its rows.
     TextMessageDao *textMessageDao = m_storage->textMessageDao();
-    for (const ChatHistoryClearing &clearing : textMessageDao->selectChatHistoryClearings()) {
-        if (clearing.roomId == roomId)
-            textMessageDao->deleteChatHistoryClearing(roomId, clearing.range);
-    }
+    for (ChatHistoryClearing clearing = textMessageDao->selectNextChatHistoryClearing(roomId - 1);
+         clearing.roomId == roomId; clearing = textMessageDao->selectNextChatHistoryClearing(roomId - 1))
+        textMessageDao->deleteChatHistoryClearing(roomId, clearing.range);
 
     // Both read before anything goes: the members hear of the deletion, and the attachment store removes the
     // files of these attachments when the room's event arrives.
@@ -227,13 +228,13 @@ void RoomEngineImpl::clearChatHistory(qint64 roomId, const TimeRange &range)
 
 void RoomEngineImpl::resumeChatHistoryClearings()
 {
-    if (!m_storage->textMessageDao()->selectChatHistoryClearings().isEmpty())
+    if (hasUnfinishedChatHistoryClearings())
         m_clearingTimer.start();
 }
 
 bool RoomEngineImpl::hasUnfinishedChatHistoryClearings()
 {
-    return !m_storage->textMessageDao()->selectChatHistoryClearings().isEmpty();
+    return m_storage->textMessageDao()->selectNextChatHistoryClearing(std::numeric_limits<qint64>::min()).roomId != 0;
 }
 
 std::shared_ptr<const RoomEngine::ClearedRanges> RoomEngineImpl::watchChatHistoryClearings(qint64 roomId)
@@ -253,17 +254,23 @@ void RoomEngineImpl::removeNextClearedBatch()
         TextMessageDao *textMessageDao = m_storage->textMessageDao();
         AttachmentDao *attachmentDao = m_storage->attachmentDao();
         do {
-            const ChatHistoryClearingList clearings = textMessageDao->selectChatHistoryClearings();
-            if (clearings.isEmpty())
+            // A batch of each room's first clearing in turn, so that the clearings of one room, however many, keep
+            // no other room's waiting for longer than a round.
+            ChatHistoryClearing clearing = textMessageDao->selectNextChatHistoryClearing(m_lastClearedRoomId);
+            if (clearing.roomId == 0 && m_lastClearedRoomId != std::numeric_limits<qint64>::min())
+                clearing = textMessageDao->selectNextChatHistoryClearing(std::numeric_limits<qint64>::min());
+            if (clearing.roomId == 0)
                 return;
-            const ChatHistoryClearing &clearing = clearings.constFirst();
+            m_lastClearedRoomId = clearing.roomId;
             const QList<qint64> textMessageIds =
                 textMessageDao->selectClearedTextMessageIds(clearing.roomId, clearing.range, kClearedRowsPerBatch);
-            if (textMessageIds.isEmpty()) {
-                // Every row is gone (or its room with it): the mark has nothing left to hide.
+            if (textMessageIds.size() < kClearedRowsPerBatch) {
+                // This batch takes the last of its rows (or they are gone, or its room with them): the mark has
+                // nothing left to hide once they go.
                 textMessageDao->deleteChatHistoryClearing(clearing.roomId, clearing.range);
                 qDebug() << "Chat history clearing finished in room" << clearing.roomId;
-                continue;
+                if (textMessageIds.isEmpty())
+                    continue;
             }
             const FlatSet<qint64> deletedAttachmentIds =
                 attachmentDao->selectAllAttachmentIdsByTextMessageIds(textMessageIds);

@@ -6,6 +6,8 @@
 #include <QMultiHash>
 #include <QTimer>
 
+#include <limits>
+
 class Engine;
 class EngineEvent;
 class Storage;
@@ -65,6 +67,8 @@ private:
     Storage *m_storage;
     Engine *m_engine;
     QTimer m_clearingTimer;
+    // The room whose clearing the last batch took rows of; the next batch takes the next room's.
+    qint64 m_lastClearedRoomId = std::numeric_limits<qint64>::min();
     // The answers under way that watch a room's clearings; those gone are dropped as the room's next watch is made
     // or its next clearing commits.
     QMultiHash<qint64, std::weak_ptr<ClearedRanges>> m_clearingWatches;

@@ -370,6 +370,37 @@ TEST_F(RoomEngineTest, ClearingHistoryTakesTheTopLevelMessagesOfTheRangeWithThei
     expectTheRangeHidden();
 }
 
+// The batches take each room's clearings in turn: a clearing of a few rows is not kept waiting behind the many
+// batches of another room's, whatever their order in the table. Each room's last row has an attachment, whose
+// removal is told in the batch that takes it.
+TEST_F(RoomEngineTest, TheBatchesTakeTheRoomsClearingsInTurn)
+{
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 largeRoom = insertRoom().roomId();
+    const qint64 smallRoom = insertRoom().roomId();
+    addMember(ann, largeRoom);
+    addMember(ann, smallRoom);
+    qint64 lastLarge = 0;
+    for (int i = 0; i < 4 * 50; ++i)
+        lastLarge = insertTextMessage(ann, largeRoom, 0, 1000).textMessageId();
+    const qint64 largeFile = insertAttachmentInRoom(lastLarge, largeRoom).attachmentId();
+    const qint64 smallFile =
+        insertAttachmentInRoom(insertTextMessage(ann, smallRoom, 0, 1000).textMessageId(), smallRoom).attachmentId();
+    rooms()->clearChatHistory(largeRoom, TimeRange(0, 2000));
+    rooms()->clearChatHistory(smallRoom, TimeRange(0, 2000));
+    events().clear();
+
+    runTurnsUntil([&] { return count(QStringLiteral("CHAT_HISTORY_CLEARING")) == 0; });
+    QList<qint64> removedFiles;
+    const QStringList names = events().names();
+    for (int i = 0; i < names.size(); ++i) {
+        if (names.at(i) == QStringLiteral("ChatHistoryClearedEngineEvent"))
+            removedFiles.append(events().as<ChatHistoryClearedEngineEvent>(i)->deletedAttachmentIds());
+    }
+    EXPECT_EQ(removedFiles, (QList<qint64>{smallFile, largeFile}));
+    EXPECT_EQ(count(QStringLiteral("TEXT_MESSAGE")), 0);
+}
+
 TEST_F(RoomEngineTest, DeletingARoomWhoseClearingIsNotFinishedTakesTheHiddenRowsAndFilesWithIt)
 {
     const qint64 ann = insertUser(QStringLiteral("ann")).userId();

@@ -11,10 +11,8 @@ namespace {
 // The condition that an attachment's message is not hidden by a stored clearing of its room's history (as the
 // text messages' own reads judge it).
 #define TESMAR_ATTACHMENT_NOT_CLEARED                                                                                  \
-    " NOT EXISTS (SELECT 1 FROM CHAT_HISTORY_CLEARING, TEXT_MESSAGE WHERE CHAT_HISTORY_CLEARING.ROOM_ID = "           \
-    "ATTACHMENT.ROOM_ID AND TEXT_MESSAGE.TEXT_MESSAGE_ID = ATTACHMENT.TEXT_MESSAGE_ID AND "                         \
-    "CHAT_HISTORY_CLEARING.FIRST_TEXT_MESSAGE_ID <= " TESMAR_CLEARING_KEY " AND "                          \
-    TESMAR_CLEARING_KEY " <= CHAT_HISTORY_CLEARING.LAST_TEXT_MESSAGE_ID) "
+    " NOT EXISTS (SELECT 1 FROM TEXT_MESSAGE WHERE TEXT_MESSAGE.TEXT_MESSAGE_ID = ATTACHMENT.TEXT_MESSAGE_ID AND "  \
+    "NOT" TESMAR_KEY_NOT_CLEARED("ATTACHMENT.ROOM_ID") ") "
 // A read with the condition, and the same read without it.
 #define TESMAR_ATTACHMENT_CLEARABLE(head, tail) TESMAR_CLEARABLE_WITH(TESMAR_ATTACHMENT_NOT_CLEARED, head, tail)
 

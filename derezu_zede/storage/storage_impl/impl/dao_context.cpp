@@ -4,6 +4,7 @@
 #include "sqlite_database.h"
 #include "sqlite_statement_cursor.h"
 #include "statement_cache.h"
+#include "transaction_automator.h"
 
 #include <QDebug>
 
@@ -34,6 +35,12 @@ SQLiteStatement *DaoContext::statement(const ClearableQuery &query, qint64 roomI
 SQLiteStatement *DaoContext::statement(const ClearableQuery &query)
 {
     return statement(m_pendingClearings.isEmpty() ? query.plain : query.hiding);
+}
+
+void DaoContext::commit()
+{
+    if (m_statementCache->transactionAutomator()->isTransactionOpen())
+        m_statementCache->transactionAutomator()->commit();
 }
 
 SQLiteDatabase *DaoContext::database()

@@ -22,6 +22,14 @@ class StatementCache;
 #define TESMAR_CLEARING_KEY                                                                                            \
     "(CASE WHEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID > 0 THEN TEXT_MESSAGE.PARENT_TEXT_MESSAGE_ID ELSE "              \
     "TEXT_MESSAGE.TEXT_MESSAGE_ID END)"
+// The condition that the key of a row of TEXT_MESSAGE lies in no stored clearing of the room named by the SQL
+// expression roomId. A room's clearings are stored apart from each other (those that overlap or touch are joined
+// when stored), so only the one that starts last at or before the key can hold it: the condition seeks that one by
+// the table's key, at the same cost whatever the number of the room's clearings, instead of trying each of them.
+#define TESMAR_KEY_NOT_CLEARED(roomId)                                                                                 \
+    " IFNULL(" TESMAR_CLEARING_KEY " > (SELECT CHAT_HISTORY_CLEARING.LAST_TEXT_MESSAGE_ID FROM CHAT_HISTORY_CLEARING " \
+    "WHERE CHAT_HISTORY_CLEARING.ROOM_ID = " roomId " AND CHAT_HISTORY_CLEARING.FIRST_TEXT_MESSAGE_ID <= "           \
+    TESMAR_CLEARING_KEY " ORDER BY CHAT_HISTORY_CLEARING.FIRST_TEXT_MESSAGE_ID DESC LIMIT 1), 1) "
 // A read with a hiding condition, and the same read without it for when no clearing is pending (head ends in WHERE
 // or AND).
 #define TESMAR_CLEARABLE_WITH(condition, head, tail)                                                                   \
@@ -46,6 +54,8 @@ public:
     SQLiteStatement *statement(const ClearableQuery &query, qint64 roomId);
     SQLiteStatement *statement(const ClearableQuery &query);
     PendingClearings &pendingClearings() { return m_pendingClearings; }
+    // Commits the open transaction now rather than at the end of the turn (a failed commit is rolled back).
+    void commit();
     SQLiteDatabase *database();
     // Runs one statement directly on the connection, outside the statement cache (schema statements).
     void exec(const QByteArray &sql);

@@ -3,6 +3,7 @@
 #include "arg_map.h"
 #include "dao_context.h"
 #include "dao_util.h"
+#include "data_layer_exception.h"
 #include "sqlite_statement_cursor.h"
 #include "storage_schema.h"
 
@@ -17,10 +18,7 @@ namespace storage_impl {
 namespace {
 // The condition that a row of TEXT_MESSAGE is not hidden by a stored clearing of its room's history, judged by its
 // key. It names the table TEXT_MESSAGE of the innermost query it stands in.
-#define TESMAR_NOT_CLEARED                                                                                             \
-    " NOT EXISTS (SELECT 1 FROM CHAT_HISTORY_CLEARING WHERE CHAT_HISTORY_CLEARING.ROOM_ID = TEXT_MESSAGE.ROOM_ID "   \
-    "AND CHAT_HISTORY_CLEARING.FIRST_TEXT_MESSAGE_ID <= " TESMAR_CLEARING_KEY " AND " TESMAR_CLEARING_KEY             \
-    " <= CHAT_HISTORY_CLEARING.LAST_TEXT_MESSAGE_ID) "
+#define TESMAR_NOT_CLEARED TESMAR_KEY_NOT_CLEARED("TEXT_MESSAGE.ROOM_ID")
 // A read with the condition, and the same read without it.
 #define TESMAR_CLEARABLE(head, tail) TESMAR_CLEARABLE_WITH(TESMAR_NOT_CLEARED, head, tail)
 
@@ -33,6 +31,18 @@ const char kSelectClearings[] = "SELECT ROOM_ID, FIRST_TEXT_MESSAGE_ID, LAST_TEX
                                 "CHAT_HISTORY_CLEARING ORDER BY ROOM_ID, FIRST_TEXT_MESSAGE_ID, LAST_TEXT_MESSAGE_ID";
 const char kDeleteClearing[] = "DELETE FROM CHAT_HISTORY_CLEARING WHERE ROOM_ID = ? AND FIRST_TEXT_MESSAGE_ID = ? "
                                "AND LAST_TEXT_MESSAGE_ID = ?";
+// The room's clearing that starts last before an id, and those that start within [first, last]: with the room's
+// clearings apart from each other, the only ones a new range can overlap or touch.
+const char kSelectClearingStartingBefore[] =
+    "SELECT FIRST_TEXT_MESSAGE_ID, LAST_TEXT_MESSAGE_ID FROM CHAT_HISTORY_CLEARING WHERE ROOM_ID = ? AND "
+    "FIRST_TEXT_MESSAGE_ID < ? ORDER BY FIRST_TEXT_MESSAGE_ID DESC LIMIT 1";
+const char kSelectClearingsStartingWithin[] =
+    "SELECT FIRST_TEXT_MESSAGE_ID, LAST_TEXT_MESSAGE_ID FROM CHAT_HISTORY_CLEARING WHERE ROOM_ID = ? AND "
+    "FIRST_TEXT_MESSAGE_ID >= ? AND FIRST_TEXT_MESSAGE_ID <= ? ORDER BY FIRST_TEXT_MESSAGE_ID ASC";
+// The first clearing of the first room after an id that has one.
+const char kSelectNextClearing[] =
+    "SELECT ROOM_ID, FIRST_TEXT_MESSAGE_ID, LAST_TEXT_MESSAGE_ID FROM CHAT_HISTORY_CLEARING WHERE ROOM_ID > ? ORDER BY "
+    "ROOM_ID, FIRST_TEXT_MESSAGE_ID, LAST_TEXT_MESSAGE_ID LIMIT 1";
 // The top-level messages of the range by the room's index, then the discussion messages under them by the index of
 // room and parent: a batch visits the room's rows of the range and the hidden rows, never every later message of
 // the database as a search by the key itself would.
@@ -249,6 +259,12 @@ QList<PageSpan> pageSpans(const QList<std::pair<qint64, qint64>> &ranges, qint64
     return spans;
 }
 
+// Whether a range ending at lowLast and one starting at highFirst (not before the first's start) overlap or touch.
+bool rangesJoin(qint64 lowLast, qint64 highFirst)
+{
+    return highFirst <= lowLast || (lowLast < std::numeric_limits<qint64>::max() && lowLast + 1 == highFirst);
+}
+
 // The key of the read marks in the properties record of a text message.
 constexpr qint16 kReadTimestampsKey = 3;
 
@@ -283,6 +299,21 @@ QString notClearedCondition(DaoContext *context)
     return context->pendingClearings().isEmpty() ? QStringLiteral(" ") : QStringLiteral(" AND" TESMAR_NOT_CLEARED);
 }
 
+// The ranges of the room's pending clearings that a read in pieces is cut at. A range of a few ids holds no more of
+// the room's rows than it has ids, and the pieces' hiding condition steps over them for less than a piece read
+// apart costs: a member who posts and clears in a loop leaves thousands of ranges of a message each, and a read cut
+// at each of them would cost a few statements per range.
+QList<std::pair<qint64, qint64>> rangesToReadAround(DaoContext *context, qint64 roomId)
+{
+    constexpr qint64 kStepOverIds = 64;
+    QList<std::pair<qint64, qint64>> ranges = context->pendingClearings().rangesOfRoom(roomId);
+    // first <= last: the difference taken unsigned is exact whatever the ids.
+    ranges.removeIf([](const std::pair<qint64, qint64> &range) {
+        return quint64(range.second) - quint64(range.first) < quint64(kStepOverIds);
+    });
+    return ranges;
+}
+
 // Whether a piece of a clearing's range is read more cheaply row by row than by the parents outside the range.
 bool isSpanTheCheaperRead(DaoContext *context, qint64 roomId, const PageSpan &span)
 {
@@ -311,7 +342,7 @@ TextMessageDaoImpl::TextMessageDaoImpl(DaoContext *context)
     m_context->exec(StorageSchema::kCreateTextMessageTable);
     // Added to databases of every version when they are opened; no other table changes for it.
     m_context->exec(kCreateClearingTable);
-    for (const ChatHistoryClearing &clearing : selectChatHistoryClearings())
+    for (const ChatHistoryClearing &clearing : joinStoredClearings())
         m_context->pendingClearings().load(clearing.roomId, clearing.range.firstEntityId(),
                                            clearing.range.lastEntityId());
     m_context->createIndexes(QStringLiteral("TEXT_MESSAGE"), {QStringLiteral("USER_ID"), QStringLiteral("ROOM_ID")});
@@ -741,7 +772,7 @@ DiscussionChart TextMessageDaoImpl::selectDiscussionChartRowsByRoomId(qint64 roo
     } else {
         // In pieces cut at the pending clearings' ranges, in id order, as a page is read.
         for (const PageSpan &span :
-             pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), std::numeric_limits<qint64>::min(),
+             pageSpans(rangesToReadAround(m_context, roomId), std::numeric_limits<qint64>::min(),
                        std::numeric_limits<qint64>::max(), false)) {
             SQLiteStatementCursor cursor(
                 m_context->statement(span.inRange ? kSelectChartVisibleInRange : kSelectChartSpan));
@@ -816,8 +847,98 @@ std::optional<qint64> TextMessageDaoImpl::windowBound(qint64 roomId, bool isStar
 
 void TextMessageDaoImpl::insertChatHistoryClearing(qint64 roomId, const EntityIdRange &range)
 {
-    execWithRange(kInsertClearing, roomId, range);
-    m_context->pendingClearings().onStored(roomId, range.firstEntityId(), range.lastEntityId());
+    qint64 first = range.firstEntityId();
+    qint64 last = range.lastEntityId();
+    if (first > last)
+        return;
+    // The room's clearings that the range overlaps or touches go into one with it, so that they stay apart from
+    // each other: the hiding condition relies on it.
+    QList<std::pair<qint64, qint64>> joined;
+    {
+        SQLiteStatementCursor cursor(m_context->statement(kSelectClearingStartingBefore));
+        cursor.bindNextInt64(roomId);
+        cursor.bindNextInt64(first);
+        if (cursor.nextRow()) {
+            const qint64 before = cursor.readNextInt64();
+            const qint64 beforeLast = cursor.readNextInt64();
+            if (rangesJoin(beforeLast, first))
+                joined.append({before, beforeLast});
+        }
+    }
+    {
+        SQLiteStatementCursor cursor(m_context->statement(kSelectClearingsStartingWithin));
+        cursor.bindNextInt64(roomId);
+        cursor.bindNextInt64(first);
+        cursor.bindNextInt64(last == std::numeric_limits<qint64>::max() ? last : last + 1);
+        while (cursor.nextRow()) {
+            const qint64 within = cursor.readNextInt64();
+            joined.append({within, cursor.readNextInt64()});
+        }
+    }
+    // Already hidden whole by one stored clearing: nothing changes.
+    if (joined.size() == 1 && joined.constFirst().first <= first && last <= joined.constFirst().second)
+        return;
+    AtomicWrite atomicWrite(m_context);
+    for (const auto &[joinedFirst, joinedLast] : joined) {
+        first = std::min(first, joinedFirst);
+        last = std::max(last, joinedLast);
+        deleteChatHistoryClearing(roomId, EntityIdRange(joinedFirst, joinedLast));
+    }
+    execWithRange(kInsertClearing, roomId, EntityIdRange(first, last));
+    atomicWrite.release();
+    m_context->pendingClearings().onStored(roomId, first, last);
+}
+
+ChatHistoryClearing TextMessageDaoImpl::selectNextChatHistoryClearing(qint64 afterRoomId)
+{
+    SQLiteStatementCursor cursor(m_context->statement(kSelectNextClearing));
+    cursor.bindNextInt64(afterRoomId);
+    ChatHistoryClearing clearing;
+    if (cursor.nextRow()) {
+        clearing.roomId = cursor.readNextInt64();
+        const qint64 first = cursor.readNextInt64();
+        clearing.range = EntityIdRange(first, cursor.readNextInt64());
+    }
+    return clearing;
+}
+
+ChatHistoryClearingList TextMessageDaoImpl::joinStoredClearings()
+{
+    // Clearings stored before they were joined when stored may overlap or touch: they are joined once here.
+    const ChatHistoryClearingList stored = selectChatHistoryClearings();
+    ChatHistoryClearingList apart;
+    bool isJoined = false;
+    for (const ChatHistoryClearing &clearing : stored) {
+        if (clearing.range.firstEntityId() > clearing.range.lastEntityId())
+            continue;
+        if (!apart.isEmpty() && apart.constLast().roomId == clearing.roomId
+            && rangesJoin(apart.constLast().range.lastEntityId(), clearing.range.firstEntityId())) {
+            const EntityIdRange &previous = apart.constLast().range;
+            apart.last().range = EntityIdRange(previous.firstEntityId(),
+                                               std::max(previous.lastEntityId(), clearing.range.lastEntityId()));
+            isJoined = true;
+        } else {
+            apart.append(clearing);
+        }
+    }
+    if (!isJoined)
+        return stored;
+    {
+        AtomicWrite atomicWrite(m_context);
+        for (const ChatHistoryClearing &clearing : stored)
+            execWithRange(kDeleteClearing, clearing.roomId, clearing.range);
+        for (const ChatHistoryClearing &clearing : apart)
+            execWithRange(kInsertClearing, clearing.roomId, clearing.range);
+        atomicWrite.release();
+    }
+    // Every read from here on relies on the joined form: it is committed before any of them, or the start stops.
+    m_context->commit();
+    if (selectChatHistoryClearings().size() != apart.size())
+        throw DataLayerException::at(Q_FUNC_INFO, __LINE__,
+                                     QStringLiteral("Cannot store the joined clearings of chat histories"));
+    qInfo() << "Stored clearings of chat histories joined where they overlapped:" << stored.size() << "into"
+            << apart.size();
+    return apart;
 }
 
 ChatHistoryClearingList TextMessageDaoImpl::selectChatHistoryClearings()
@@ -915,7 +1036,7 @@ QList<TextMessage> TextMessageDaoImpl::readPageAroundClearings(qint64 roomId, bo
 {
     const int pageLimit = clampedPageLimit(limit);
     QList<TextMessage> page;
-    for (const PageSpan &span : pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), from, to, newestFirst)) {
+    for (const PageSpan &span : pageSpans(rangesToReadAround(m_context, roomId), from, to, newestFirst)) {
         if (page.size() >= pageLimit)
             break;
         // A top-level message in a range is keyed by its own id: every one there is hidden.
@@ -940,7 +1061,7 @@ QList<TextMessage> TextMessageDaoImpl::readPageAroundClearings(qint64 roomId, bo
 EntityIdToLastModifiedMap TextMessageDaoImpl::idToLastModifiedAroundClearings(qint64 roomId, qint64 from, qint64 to)
 {
     EntityIdToLastModifiedMap map;
-    for (const PageSpan &span : pageSpans(m_context->pendingClearings().rangesOfRoom(roomId), from, to, false)) {
+    for (const PageSpan &span : pageSpans(rangesToReadAround(m_context, roomId), from, to, false)) {
         const bool inRange = span.inRange && !isSpanTheCheaperRead(m_context, roomId, span);
         SQLiteStatementCursor cursor(
             m_context->statement(inRange ? kSelectIdToLastModifiedVisibleInRange : kSelectIdToLastModifiedSpan));

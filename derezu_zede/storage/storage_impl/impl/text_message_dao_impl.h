@@ -20,6 +20,8 @@ public:
     static TextMessage fromRow(SQLiteStatementCursor &cursor);
 
 private:
+    // The stored clearings, those of a room that overlap or touch joined into one (in the table too); at the start.
+    ChatHistoryClearingList joinStoredClearings();
     void execWithId(const char *sql, qint64 id);
     void execWithRange(const char *sql, qint64 roomId, const EntityIdRange &range);
     TextMessage selectOne(SQLiteStatementCursor &cursor);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
 #include <limits>
 
 namespace {
@@ -543,6 +544,114 @@ TEST_F(StorageImplTextMessageTableTest, APageMeetingAShortRangeOfARoomWithLongDi
     EXPECT_LT(steps.count(), kDiscussionRows);
 }
 
+// A read of a room with many pending clearings costs each row it visits what one clearing would: the hiding condition
+// seeks the one range that may hold a row's key instead of trying every range of the room. The room's 300 messages
+// lie between 3,900 clearings of one message each, whose ids do not touch (another room's messages between them), as
+// a member leaves them who posts and clears in a loop; each read is counted in the database's program steps against
+// the rows and the ranges of the room (a read in pieces meets each range once).
+TEST_F(StorageImplTextMessageTableTest, AReadOfARoomWithManyPendingClearingsCostsEachRowTheSame)
+{
+    constexpr int kVisible = 300;
+    constexpr int kHiddenBetween = 13;
+    constexpr int kRows = kVisible * (kHiddenBetween + 1);
+    constexpr qint64 kStepsPerRowOrRange = 100;
+    const qint64 base = dao()->nextTextMessageId() + 10;
+    QList<qint64> visible;
+    for (int i = 0; i < kRows; ++i) {
+        const qint64 id = base + 2 * i;
+        const bool isVisible = i % (kHiddenBetween + 1) == kHiddenBetween;
+        dao()->insertTextMessage(TextMessage(id, isVisible ? m_anna : m_bert, m_room, 0, TextMessageType::Regular,
+                                             TextMarkupType::TextPlain, QStringLiteral("m"), TextMessageProperties(),
+                                             1000 + i, 1001 + i));
+        if (isVisible)
+            visible.append(id);
+        else
+            dao()->insertChatHistoryClearing(m_room, EntityIdRange(id, id));
+    }
+    finishTurn();
+    ASSERT_EQ(dao()->selectChatHistoryClearings().size(), kRows - kVisible);
+
+    StepCounter steps(m_storage->daoContext()->database());
+    const struct {
+        const char *name;
+        std::function<void()> read;
+    } cases[] = {
+        {"unread candidates",
+         [&] {
+             EXPECT_EQ(dao()->selectUnreadTextMessagesSummaryByUserId(m_bert).unreadTextMessageIdsByRoomId().value(m_room),
+                       FlatSet<qint64>(visible));
+         }},
+        {"authors", [&] { EXPECT_EQ(dao()->selectDistinctUserIdsByRoomId(m_room), FlatSet<qint64>{m_anna}); }},
+        {"latest page",
+         [&] {
+             EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 50)),
+                       visible.mid(kVisible - 50));
+         }},
+        {"ids and modification times",
+         [&] { EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_room).keys(), visible); }},
+        {"read marks", [&] { EXPECT_EQ(dao()->markTextMessagesInRoomAsRead(m_room, m_bert, 5), FlatSet<qint64>(visible)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        steps.reset();
+        c.read();
+        EXPECT_LT(steps.count(), kStepsPerRowOrRange * (kRows + kRows - kVisible));
+        std::cout << c.name << ": " << steps.count() << " steps" << std::endl;
+    }
+}
+
+// A room's clearings are kept apart from each other, as the hiding condition needs: those stored overlapping or
+// touching before they were joined when stored are joined at the start, in the table too, and a new one joins those
+// it overlaps or touches; each hides what it hid.
+TEST_F(StorageImplTextMessageTableTest, OverlappingOrTouchingClearingsAreJoinedIntoOne)
+{
+    const qint64 base = dao()->nextTextMessageId() + 10;
+    QList<qint64> ids;
+    for (int i = 0; i < 9; ++i) {
+        ids.append(base + i);
+        dao()->insertTextMessage(TextMessage(base + i, m_anna, m_room, 0, TextMessageType::Regular,
+                                             TextMarkupType::TextPlain, QStringLiteral("m"), TextMessageProperties(),
+                                             1000 + i, 1001 + i));
+    }
+    execDirect(QStringLiteral("INSERT INTO CHAT_HISTORY_CLEARING VALUES (%1, %2, %4), (%1, %3, %5), (%1, %6, %6), "
+                              "(%1, %8, %8), (%7, %2, %8)")
+                   .arg(m_room)
+                   .arg(base + 1)
+                   .arg(base + 2)
+                   .arg(base + 3)
+                   .arg(base + 4)
+                   .arg(base + 5)
+                   .arg(m_otherRoom)
+                   .arg(base + 7)
+                   .toUtf8());
+    finishTurn();
+    reopen();
+    const auto stored = [&] {
+        finishTurn();
+        return query(QStringLiteral("SELECT ROOM_ID, FIRST_TEXT_MESSAGE_ID, LAST_TEXT_MESSAGE_ID FROM "
+                                    "CHAT_HISTORY_CLEARING ORDER BY 1, 2"),
+                     3)
+            .join(QLatin1Char(' '));
+    };
+    const auto row = [](qint64 room, qint64 first, qint64 last) {
+        return QStringLiteral("%1|%2|%3 ").arg(room).arg(first).arg(last);
+    };
+    EXPECT_EQ(stored(), (row(m_room, base + 1, base + 5) + row(m_room, base + 7, base + 7)
+                         + row(m_otherRoom, base + 1, base + 7))
+                            .trimmed());
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100)),
+              (QList<qint64>{ids[0], ids[6], ids[8]}));
+
+    dao()->insertChatHistoryClearing(m_room, EntityIdRange(base + 6, base + 6));
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100)),
+              (QList<qint64>{ids[0], ids[8]}));
+    EXPECT_EQ(stored(), (row(m_room, base + 1, base + 7) + row(m_otherRoom, base + 1, base + 7)).trimmed());
+    dao()->insertChatHistoryClearing(m_room, EntityIdRange(base + 2, base + 3));
+    EXPECT_EQ(stored(), (row(m_room, base + 1, base + 7) + row(m_otherRoom, base + 1, base + 7)).trimmed());
+    EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(m_room, 0, 100)),
+              (QList<qint64>{ids[0], ids[8]}));
+}
+
 // The pieces a page is read in while a clearing is pending answer exactly what one read with the hiding condition
 // answers: every window of ids (at and inside each range's bounds), order and limit, top-level and discussion pages,
 // with ranges that touch, overlap or hold a single id, another room's clearing over the same ids, a clearing stored
@@ -559,8 +668,14 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
     const QMap<int, int> parentOf = {{7, 2},   {8, 6},   {12, 11}, {13, 1},  {14, 3},  {24, 22},
                                      {27, 21}, {28, 20}, {33, 6},  {35, 3},  {38, 33}, {39, 26}};
     const QList<std::pair<int, int>> ranges = {{5, 9}, {10, 12}, {11, 15}, {20, 20}, {25, 30}};
-    for (const qint64 base : {qint64(1) << 20, (qint64(1) << 32) - 17, (qint64(1) << 53) - 23}) {
-        SCOPED_TRACE(base);
+    // Ids one apart (short ranges, which the read steps over row by row) and 100 apart (ranges read around).
+    for (const auto &[base, spacing] : {std::pair<qint64, qint64>{qint64(1) << 20, 1}, {(qint64(1) << 32) - 17, 1},
+                                        {(qint64(1) << 53) - 23, 1}, {qint64(1) << 21, 100},
+                                        {(qint64(1) << 53) - 4023, 100}}) {
+        SCOPED_TRACE(testing::Message() << base << " spaced " << spacing);
+        // The id of an offset, and the last id a range ending at an offset hides.
+        const auto at = [base = base, spacing = spacing](qint64 offset) { return base + spacing * offset; };
+        const auto atEnd = [&at, spacing = spacing](qint64 offset) { return at(offset) + spacing - 1; };
         // Rooms of their own, so that a page of one holds only its rows.
         const qint64 room = insertRoom().roomId();
         const qint64 otherRoom = insertRoom().roomId();
@@ -568,10 +683,10 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
         addMember(m_anna, otherRoom);
         QList<Row> rows;
         for (int i = 0; i < kCount; ++i) {
-            const qint64 id = base + i;
+            const qint64 id = at(i);
             // One id inside the first range and one after all of them belong to the other room.
             const qint64 roomId = i == 9 || i == 31 ? otherRoom : room;
-            const qint64 parentId = parentOf.contains(i) ? base + parentOf.value(i) : 0;
+            const qint64 parentId = parentOf.contains(i) ? at(parentOf.value(i)) : 0;
             dao()->insertTextMessage(TextMessage(id, m_anna, roomId, parentId, TextMessageType::Regular,
                                                  TextMarkupType::TextPlain, QStringLiteral("m"), TextMessageProperties(),
                                                  1000 + i, 1001 + i));
@@ -579,15 +694,15 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
                 rows.append({id, parentId});
         }
         for (const auto &[first, last] : ranges)
-            dao()->insertChatHistoryClearing(room, EntityIdRange(base + first, base + last));
-        dao()->insertChatHistoryClearing(otherRoom, EntityIdRange(base, base + kCount));
+            dao()->insertChatHistoryClearing(room, EntityIdRange(at(first), atEnd(last)));
+        dao()->insertChatHistoryClearing(otherRoom, EntityIdRange(at(0), at(kCount)));
         finishTurn();
 
         const auto check = [&](const QList<std::pair<int, int>> &hiding) {
             const auto isVisible = [&](const Row &row) {
                 const qint64 key = row.parentId > 0 ? row.parentId : row.id;
                 return std::none_of(hiding.cbegin(), hiding.cend(), [&](const auto &range) {
-                    return base + range.first <= key && key <= base + range.second;
+                    return at(range.first) <= key && key <= atEnd(range.second);
                 });
             };
             // The newest `limit` (or oldest) of the visible rows that pass, ascending.
@@ -600,13 +715,13 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
                 return newest ? ids.mid(std::max<qsizetype>(0, ids.size() - limit)) : ids.mid(0, limit);
             };
             for (int from = -1; from <= kCount; ++from) {
-                const qint64 after = base + from;
+                const qint64 after = at(from);
                 for (const int limit : {1, 3, 100}) {
                     SCOPED_TRACE(testing::Message() << "from " << from << " limit " << limit);
                     EXPECT_EQ(idsOf(dao()->selectTextMessagesByRoomIdAfterTextMessageId(room, after, limit)),
                               expected([&](const Row &row) { return row.id > after; }, limit, true));
                     for (const int to : {from + 1, from + 2, from + 6, kCount + 1}) {
-                        const qint64 before = base + to;
+                        const qint64 before = at(to);
                         if (limit == 1) {
                             EXPECT_EQ(dao()
                                           ->selectTextMessageIdToLastModifiedByRoomIdAndRange(
@@ -622,7 +737,7 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
                             << "to " << to;
                     }
                     for (const int parent : {0, 3, 6, 20, 22, 33}) {
-                        const qint64 parentId = parent == 0 ? 0 : base + parent;
+                        const qint64 parentId = parent == 0 ? 0 : at(parent);
                         const auto inDiscussion = [&](const Row &row) { return row.parentId == parentId; };
                         EXPECT_EQ(idsOf(dao()->selectDiscussionTextMessagesBefore(room, parentId, after, limit)),
                                   expected([&](const Row &row) { return inDiscussion(row) && row.id < after; },
@@ -658,7 +773,7 @@ TEST_F(StorageImplTextMessageTableTest, APageReadInPiecesAnswersWhatTheHidingCon
         }
         {
             SCOPED_TRACE("a clearing stored in the read's turn");
-            dao()->insertChatHistoryClearing(room, EntityIdRange(base + 16, base + 19));
+            dao()->insertChatHistoryClearing(room, EntityIdRange(at(16), atEnd(19)));
             QList<std::pair<int, int>> more = ranges;
             more.append({16, 19});
             check(more);
