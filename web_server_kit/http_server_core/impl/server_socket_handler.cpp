@@ -222,6 +222,8 @@ void ServerSocketHandler::onHttpRequestStreamReaderRequestRefused(HttpRequest *r
     ctx->response()->setStatusCode(status);
     if (answer)
         answer(ctx->response());
+    else
+        m_server->describeRefusal(request, ctx->response());
     m_pending.append(Pending{ctx, true, true});
     updateBusy();
     writeNext();

@@ -339,14 +339,22 @@ TEST_F(WebApiHandlersTest, RefusalsAnswerTheirOwnStatus)
 {
     const Headers carol = cookie(newSessionId(m_carol));
     LogCapture log;
-    // What the caller may not see is answered as what does not exist, 404 without a text; the denial is logged.
+    // What the caller may not see is answered as what does not exist, 404 with one text for both, which tells a
+    // user removed from the room what became of it; the denial is logged.
     const Reply outsider = get(roomPath(), carol);
     EXPECT_EQ(outsider.status, 404);
-    EXPECT_EQ(errorText(outsider), QString());
+    EXPECT_TRUE(errorText(outsider).contains(QStringLiteral("no longer be a member of its room")))
+        << outsider.body.toStdString();
     // Once, in the line the framed protocol's denials have.
     EXPECT_EQ(log.messages().filter(QStringLiteral("Permission denied")).size(), 1);
     EXPECT_TRUE(log.contains(QtWarningMsg,
                              QStringLiteral("Permission denied, operation 'TextMessagesInRoomRequest', user 'carol'")));
+    // A post to the room, as of a user removed from it, in the same words as a post to a room that is not there.
+    const QJsonObject text{{QStringLiteral("content"), QStringLiteral("still here?")}};
+    const Reply postedByOutsider = post(roomPath(), text, carol);
+    EXPECT_EQ(postedByOutsider.status, 404);
+    EXPECT_EQ(postedByOutsider.body, outsider.body);
+    EXPECT_EQ(postedByOutsider.body, post(QStringLiteral("/api/v1/rooms/999999/messages"), text, carol).body);
     const Reply deleted = call("DELETE", QStringLiteral("/api/v1/messages/%1").arg(m_first), {}, carol);
     EXPECT_EQ(deleted.status, 404);
     EXPECT_EQ(deleted.body, call("DELETE", QStringLiteral("/api/v1/messages/999999"), {}, carol).body);
