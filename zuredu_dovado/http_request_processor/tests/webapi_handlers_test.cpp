@@ -2,6 +2,7 @@
 
 #include "engine.h"
 #include "log_capture.h"
+#include "peer_log_limiter.h"
 #include "login_throttle.h"
 #include "server_property_engine.h"
 #include "text_message_engine.h"
@@ -162,6 +163,31 @@ TEST_F(WebApiHandlersTest, WhatAPageOfAnotherSiteCanMakeABrowserSendIsRefusedAnd
     EXPECT_EQ(posted.status, 415);
     EXPECT_EQ(errorText(posted), QStringLiteral("The request body must be JSON sent as application/json"));
     EXPECT_FALSE(texts(get(roomPath(), m_annSession)).contains(QStringLiteral("from a form")));
+}
+
+// A login refused for its page names in its line the Origin and the Host they were compared with, and the scheme:
+// behind a reverse proxy that passes on a Host other than the browser's, every login is refused, and this line is
+// where the administrator sees the two differ. A page that sends many is written a few times a minute.
+TEST_F(WebApiHandlersTest, ARefusedLoginsLineNamesTheOriginAndTheHostItWasComparedWith)
+{
+    PeerLogLimiter::instance().reset();
+    LogCapture log(QtWarningMsg);
+    const QByteArray login = "{\"userName\":\"ann\",\"password\":\"" + kPassword.toUtf8() + "\"}";
+    const Headers headers{{"Origin", "https://evil.example"}, {"Content-Type", "application/json"}};
+    const auto refusals = [&] {
+        return log.messages().filter(QStringLiteral("A login from a page of another site is refused"));
+    };
+    EXPECT_EQ(call("POST", QStringLiteral("/api/v1/login"), login, headers).status, 403);
+    ASSERT_EQ(refusals().size(), 1);
+    const QString line = refusals().first();
+    EXPECT_TRUE(line.contains(QStringLiteral("Origin: \"https://evil.example\""))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("compared with Host: \"127.0.0.1:%1\" over https").arg(port())))
+        << line.toStdString();
+
+    const int most = PeerLogLimiter::instance().maxLinesPerWindow();
+    for (int i = 0; i < 2 * most; ++i)
+        EXPECT_EQ(call("POST", QStringLiteral("/api/v1/login"), login, headers).status, 403);
+    EXPECT_EQ(refusals().size(), most);
 }
 
 TEST_F(WebApiHandlersTest, LoginFailuresLockTheCallersAddressOut)
