@@ -10,7 +10,6 @@
 #include "commit_gate.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 
 namespace stop_settlement_test {
 
@@ -23,15 +22,8 @@ TEST_F(StopSettlementTest, VerificationsWhoseResultsArriveAtTheStopAllSettleAndT
     // More than the turns a stop's commit takes.
     constexpr int kFiles = 40;
     QList<qint64> ids;
-    for (int i = 0; i < kFiles; ++i) {
-        const QByteArray content = "file " + QByteArray::number(i);
-        const qint64 id = uploadingAttachment(content.size(), QCryptographicHash::hash(content, QCryptographicHash::Sha1))
-                              .attachmentId();
-        ASSERT_TRUE(m_storage->writeAttachmentFile(id, content));
-        engine()->attachmentEngine()->updateAttachmentState(id,
-                                                            AttachmentState::ChecksumVerificationOnServerSideInProgress);
-        ids.append(id);
-    }
+    for (int i = 0; i < kFiles; ++i)
+        ids.append(attachmentInVerification("file " + QByteArray::number(i)));
     ASSERT_TRUE(waitFor([] { return !CommitGate::isHolding(); }));
 
     LogCapture log;
@@ -56,12 +48,7 @@ TEST_F(StopSettlementTest, VerificationsWhoseResultsArriveAtTheStopAllSettleAndT
     }
 
     // One whose hash the stop never delivers: its row waits in verification, and the storage's end says so.
-    const QByteArray content = "left for the next start";
-    const qint64 left =
-        uploadingAttachment(content.size(), QCryptographicHash::hash(content, QCryptographicHash::Sha1)).attachmentId();
-    ASSERT_TRUE(m_storage->writeAttachmentFile(left, content));
-    engine()->attachmentEngine()->updateAttachmentState(left,
-                                                        AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    const qint64 left = attachmentInVerification("left for the next start");
     CommitGate::commitNow();
     m_storage->verifyChecksum(left, nullptr, {});
     deleteStorage();
