@@ -74,6 +74,12 @@ void HttpServer::failDiscardedResponse(HttpRequest *request, HttpResponse *respo
         replaceWithFailure(response, 503, QByteArray());
 }
 
+void HttpServer::describeRefusal(const HttpRequest *request, HttpResponse *response)
+{
+    Q_UNUSED(request);
+    Q_UNUSED(response);
+}
+
 void HttpServer::handleIncomingConnection(QTcpSocket *socket)
 {
     if (!socket)

@@ -105,6 +105,10 @@ public:
     // GET answered in the same turn as another client's write). By default every success (a status under 400,
     // whatever the method) becomes 503 without a body; refusals go out as they are.
     virtual void failDiscardedResponse(HttpRequest *request, HttpResponse *response);
+    // A request the kit refused on its own while reading it (a body over the limit, a part that could not be
+    // written): the response holds the status; this may add the words the application's clients read. The default
+    // adds nothing. A refusal by the head check is answered as its verdict says instead.
+    virtual void describeRefusal(const HttpRequest *request, HttpResponse *response);
     // Whether the response is one failDiscardedResponse changes.
     static bool isDiscardedSuccess(const HttpResponse *response);
     // Makes the response the failure with the status and body, without the headers that described the body it

@@ -103,9 +103,9 @@ public:
     // Replaces the whole file.
     virtual bool writeAttachmentFile(qint64 attachmentId, const QByteArray &data) = 0;
     // How a whole file was stored: Failed when the source is missing or unreadable, DiskFull when the file system
-    // had no room for it (its one WARNING, which names the path, is written). A file that was not stored leaves
-    // nothing behind.
-    enum class StoreOutcome { Stored, Failed, DiskFull };
+    // had no room for it (its one WARNING, which names the path, is written), Stopped when the server stops and the
+    // copy was not begun (nothing is wrong, and nothing is logged). A file that was not stored leaves nothing behind.
+    enum class StoreOutcome { Stored, Failed, DiskFull, Stopped };
     // A whole file received before its attachment exists (a web upload) is staged first: copied on the pool of file
     // work (startThreads) into the staging folder inside the attachments directory (the same file system) and synced, so that the turn
     // that creates its attachment does not wait for the copy and no attachment id is ever given a file before its

@@ -276,8 +276,8 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
         QLatin1String("Specifies password for ") + reference(QStringLiteral("create-admin")) + QLatin1String(" or ")
             + reference(QStringLiteral("change-password")) + QLatin1String(" option. ")
             + PasswordInputValidator(1).requirementsText()
-            + QLatin1String(" Only printable ASCII characters are allowed; a weak password is taken, as in the "
-                            "clients' password changes, so choose a strong one.")
+            + QLatin1String(" Only printable ASCII characters other than the space are allowed; a weak password is "
+                            "taken, as in the clients' password changes, so choose a strong one.")
             + QLatin1String(" Give \"-\" to read the password from standard input (one line), where other users "
                             "of the machine cannot see it."),
         QStringLiteral("USER_PASSWORD"));
@@ -434,8 +434,7 @@ CommandLineArgs::CommandLineArgs(const QStringList &programArguments)
         if (m_password.isEmpty())
             failQuoted(QLatin1String("The password line on standard input is empty (or there was no line): give the "
                                      "password as one line, then the end of the line. ")
-                       + PasswordInputValidator(1).requirementsText()
-                       + QLatin1String(" Only printable ASCII characters are allowed."));
+                       + passwordRule());
     }
     if (m_createAdmin) {
         if (m_userName.isEmpty())

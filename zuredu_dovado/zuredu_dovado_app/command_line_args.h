@@ -48,6 +48,13 @@ public:
     static QString sslPrivateKeyPasswordVariable() { return QStringLiteral("TESMAR_SSL_PRIVATE_KEY_PASSWORD"); }
     // The storage directory when the command line names none.
     static QString defaultStorageDir() { return QStringLiteral("./storage"); }
+    // What an account command's password may be, in plain words: the password validator's own refusals speak of
+    // letters and strength, and a space or a weak password is easily taken for the fault.
+    static QString passwordRule()
+    {
+        return QStringLiteral("A password is 1 to 128 printable ASCII characters (codes 33 to 126: the space is not "
+                              "one of them); its strength is not checked.");
+    }
 
 private:
     bool m_cloud = false;

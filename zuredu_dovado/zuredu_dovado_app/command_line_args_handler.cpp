@@ -57,7 +57,8 @@ bool CommandLineArgsHandler::executeCreateAdminCommand(Engine *engine, QString *
         return fail(failure + userNameResult.errorText(), failureText);
     const InputValidationResult passwordResult = PasswordInputValidator(1).validate(m_commandLineArgs.password());
     if (!passwordResult.isValid())
-        return fail(failure + passwordResult.errorText(), failureText);
+        return fail(failure + passwordResult.errorText() + QStringLiteral(". ") + CommandLineArgs::passwordRule(),
+                    failureText);
     const QString passwordForm = storedPasswordForm(m_commandLineArgs.password());
     if (passwordForm.isEmpty())
         return fail(failure + QStringLiteral("The password could not be stored."), failureText);
@@ -79,7 +80,8 @@ bool CommandLineArgsHandler::executeUpdateUserPasswordCommand(Engine *engine, QS
     const QString failure = QStringLiteral("Failed to update user password. ");
     const InputValidationResult passwordResult = PasswordInputValidator(1).validate(m_commandLineArgs.password());
     if (!passwordResult.isValid())
-        return fail(failure + passwordResult.errorText(), failureText);
+        return fail(failure + passwordResult.errorText() + QStringLiteral(". ") + CommandLineArgs::passwordRule(),
+                    failureText);
     const QString &userName = m_commandLineArgs.userName();
     UserEngine *users = engine->userEngine();
     const User user = users->userByUserName(userName);

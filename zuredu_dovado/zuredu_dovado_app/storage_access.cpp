@@ -54,6 +54,9 @@ struct Walk {
     QStringList hardLinked;
     // The folders walked, by device and inode: a folder reached twice (through an allowed link) is walked once.
     QSet<QPair<dev_t, ino_t>> walked;
+    // Whether the storage folder's own access was taken: when nothing else's was, it is a folder made as `mkdir`
+    // makes one (./scripts/run makes it so before the first start), not what an older version left open.
+    bool rootTaken = false;
 
     void take(int fd, const struct stat &status)
     {
@@ -71,7 +74,10 @@ struct Walk {
         if (::fstat(folderFd, &status) != 0 || walked.contains({status.st_dev, status.st_ino}))
             return;
         walked.insert({status.st_dev, status.st_ino});
+        const int takenBefore = taken.entries;
         take(folderFd, status);
+        if (isRoot)
+            rootTaken = taken.entries > takenBefore;
         // The listing reads a descriptor of its own; the entries are opened relative to folderFd.
         const int listingFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR *listing = listingFd >= 0 ? ::fdopendir(listingFd) : nullptr;
@@ -203,7 +209,11 @@ Taken takeOthersAccess(const QString &folder, const QStringList &linkedFolders)
         ? QString()
         : QStringLiteral("; these files have other names elsewhere (hard links) and keep the access they have: %1")
               .arg(walk.hardLinked.join(QStringLiteral(", ")));
-    if (taken.entries > 0 || taken.failed > 0) {
+    if (walk.rootTaken && taken.entries == 1 && taken.failed == 0 && notFollowed.isEmpty() && hardLinked.isEmpty()) {
+        qInfo().noquote() << QStringLiteral("The storage folder %1 could be entered by other accounts of this machine, "
+                                            "as a folder made by mkdir can; it is now its owner's only.")
+                                 .arg(folder);
+    } else if (taken.entries > 0 || taken.failed > 0) {
         (taken.failed == 0 && notFollowed.isEmpty() && hardLinked.isEmpty() ? qInfo() : qWarning()).noquote()
             << QStringLiteral("The storage folder %1 held %2 files and folders that other accounts of "
                               "this machine could read or enter, left so by an older version; they are "

@@ -22,6 +22,7 @@ struct HeldStep {
 
 struct GateState {
     bool holding = false;
+    bool committingNow = false;
     CommitGate::Action rollBackNow;
     CommitGate::Action commitNow;
     std::vector<HeldStep> held;
@@ -162,12 +163,18 @@ void CommitGate::rollBack()
         discard();
 }
 
+bool CommitGate::isCommittingNow()
+{
+    return state().committingNow;
+}
+
 void CommitGate::commitNow()
 {
     GateState &s = state();
     // A held step that writes opens a new turn, whose steps may reach the same objects: it is settled as well.
     // Bounded, so that steps that write on every turn cannot keep a stopping server from ending.
     constexpr int kMostTurns = 16;
+    const bool enclosing = std::exchange(s.committingNow, true);
     for (int turn = 0; s.holding && turn < kMostTurns; ++turn) {
         // As in rollBack: commitNow settles the hold through release, which clears the member while it runs.
         const Action commitNow = s.commitNow;
@@ -176,6 +183,7 @@ void CommitGate::commitNow()
         else
             release();
     }
+    s.committingNow = enclosing;
     if (s.holding)
         qCritical() << "The held steps kept opening turns; the last one is left to the storage's own commit";
 }

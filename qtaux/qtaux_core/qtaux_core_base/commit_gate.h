@@ -61,4 +61,8 @@ public:
     // server that stops, whose objects the held steps may reach and which go before the storage does. A turn that
     // those steps open is committed too. Nothing happens while no transaction is open.
     static void commitNow();
+    // Whether commitNow is settling turns now: then every turn is committed (none rolled back but for a failure), and
+    // a step that would wait for the open writes to settle before it reads would only wait for the next turn, one
+    // turn each.
+    static bool isCommittingNow();
 };

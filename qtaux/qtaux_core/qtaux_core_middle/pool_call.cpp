@@ -65,12 +65,14 @@ class PoolCallRelay : public QObject
 public:
     enum class Outcome { Done, Failed, Dropped };
 
-    PoolCallRelay(QObject *context, std::function<void()> deliver, std::function<void()> failed)
+    PoolCallRelay(QObject *context, std::function<void()> deliver, std::function<void()> failed,
+                  std::function<void()> dropped)
         : m_context(context)
         , m_startedBy(FailureAnswerer::inCharge())
         , m_owner(PoolTurns::owner())
         , m_deliver(std::move(deliver))
         , m_failed(std::move(failed))
+        , m_dropped(std::move(dropped))
     {
         const QCoreApplication *application = QCoreApplication::instance();
         m_onMainThread = application && context->thread() == application->thread();
@@ -106,7 +108,7 @@ protected:
         if (m_onMainThread)
             s_undeliveredOnMainThread.fetch_sub(1);
         deleteLater();
-        if (!m_context || m_outcome == Outcome::Dropped)
+        if (!m_context || (m_outcome == Outcome::Dropped && !m_dropped))
             return true;
         const FailureAnswerer::Scope scope(m_startedBy);
         const PoolTurns::OwnerScope owner(m_owner);
@@ -117,6 +119,8 @@ protected:
                 return true;
             if (m_outcome == Outcome::Done)
                 m_deliver();
+            else if (m_outcome == Outcome::Dropped)
+                m_dropped();
             else if (m_failed)
                 m_failed();
         } catch (const DataLayerException &exception) {
@@ -132,6 +136,7 @@ private:
     const QByteArray m_owner;
     std::function<void()> m_deliver;
     std::function<void()> m_failed;
+    std::function<void()> m_dropped;
     // Written on the worker before the post, read here after it.
     Outcome m_outcome = Outcome::Dropped;
     bool m_onMainThread = false;
@@ -154,11 +159,11 @@ bool runWork(const std::function<void()> &work)
 } // namespace
 
 void PoolCall::run(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> deliver,
-                   std::function<void()> failed)
+                   std::function<void()> failed, std::function<void()> dropped)
 {
     if (s_stopping.load())
         return;
-    auto *relay = new PoolCallRelay(context, std::move(deliver), std::move(failed));
+    auto *relay = new PoolCallRelay(context, std::move(deliver), std::move(failed), std::move(dropped));
     // The result is posted whatever the work did: the execution monitor around the task would catch an exception
     // too, but then nothing would be posted, and the caller would wait for ever. A work still queued when the stop
     // comes is not run, and its relay goes without delivering.

@@ -32,9 +32,11 @@ class PoolCall
 {
 public:
     // context must not be null. failed may be empty only where a failed work leaves nothing held and nobody waiting:
-    // a failure then ends with its log line.
+    // a failure then ends with its log line. dropped, when given, is delivered in place of the result of a work that
+    // the stop ended before it began (within finishAtStop, while the context lives): for a request that is still
+    // to be answered.
     static void run(QThreadPool *pool, QObject *context, std::function<void()> work, std::function<void()> deliver,
-                    std::function<void()> failed = {});
+                    std::function<void()> failed = {}, std::function<void()> dropped = {});
 
     // On the main thread, once the event loop has ended and before anything the deliveries reach goes: drops the
     // work not begun, waits for the work under way on every pool and delivers its results to the contexts of this
@@ -45,11 +47,12 @@ public:
 
     template <typename Result>
     static void run(QThreadPool *pool, QObject *context, std::function<Result()> work,
-                    std::function<void(const Result &)> done, std::function<void()> failed = {})
+                    std::function<void(const Result &)> done, std::function<void()> failed = {},
+                    std::function<void()> dropped = {})
     {
         auto result = std::make_shared<Result>();
         run(
             pool, context, [result, work = std::move(work)] { *result = work(); },
-            [result, done = std::move(done)] { done(*result); }, std::move(failed));
+            [result, done = std::move(done)] { done(*result); }, std::move(failed), std::move(dropped));
     }
 };

@@ -75,6 +75,11 @@ ServerSocketHandler::~ServerSocketHandler()
 {
     if (m_peerCounted && m_server)
         m_server->removePeerConnection(m_peer);
+    // A connection that goes with its server (the stop, after the loop has ended) hands the answers already written
+    // to it to the system first: a TLS socket encrypts and sends on a later turn of the loop, which does not come,
+    // and a request answered at the stop would lose its answer.
+    if (!m_socket.isNull() && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->flush();
 }
 
 void ServerSocketHandler::onHttpRequestStreamReaderHttpRequestReady(HttpRequest *request)
@@ -222,6 +227,8 @@ void ServerSocketHandler::onHttpRequestStreamReaderRequestRefused(HttpRequest *r
     ctx->response()->setStatusCode(status);
     if (answer)
         answer(ctx->response());
+    else
+        m_server->describeRefusal(request, ctx->response());
     m_pending.append(Pending{ctx, true, true});
     updateBusy();
     writeNext();

@@ -120,8 +120,11 @@ void AttachmentChecksumCalculator::onFileHashCalculatorFinished(const QByteArray
 
 void AttachmentChecksumCalculator::settle(const QByteArray &result, const QString &errorString)
 {
-    // Settled on the committed attachment, as above.
-    if (CommitGate::isHolding()) {
+    // Settled on the committed attachment, as above; but at the stop, whose turns are all committed, in the turn
+    // that is open: each settlement writes, and waiting for the turn to settle would give every verification a turn
+    // of its own, more than the stop takes. (A turn rolled back by a failure then leaves the attachment in
+    // verification, for the next start.)
+    if (CommitGate::isHolding() && !CommitGate::isCommittingNow()) {
         CommitGate::afterSettled([calculator = QPointer<AttachmentChecksumCalculator>(this), result, errorString] {
             if (calculator)
                 calculator->onFileHashCalculatorFinished(result, errorString);

@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 #include <QUuid>
 
@@ -204,9 +205,9 @@ StagedCopy copyIntoStaging(const QString &sourcePath, const QString &stagingDir,
 {
     using StoreOutcome = AttachmentFileStorage::StoreOutcome;
     StagedCopy staged;
-    // The server stops: nobody waits for the copy, and its folder may soon be another process's.
+    // The server stops: its folder may soon be another process's. The upload is answered as not stored.
     if (AttachmentFileWorkPool::isStopping()) {
-        staged.error = QStringLiteral("the server stops");
+        staged.outcome = StoreOutcome::Stopped;
         return staged;
     }
     QFile input(sourcePath);
@@ -284,6 +285,24 @@ AttachmentFileStorageImpl::~AttachmentFileStorageImpl()
 {
     if (m_attachmentEngine)
         m_attachmentEngine->setNewIdCheck({});
+    // Verifications the stop ended before their result (a hash or a sync it dropped): their rows wait in
+    // verification, which the next start takes up again. Nothing is lost; the line says what is left.
+    if (!m_verifications.isEmpty()) {
+        QList<qint64> ids = m_verifications.keys();
+        std::sort(ids.begin(), ids.end());
+        constexpr qsizetype kMostNamed = 20;
+        QStringList named;
+        for (qsizetype i = 0; i < qMin(ids.size(), kMostNamed); ++i)
+            named.append(QString::number(ids.at(i)));
+        if (ids.size() > kMostNamed)
+            named.append(QStringLiteral("..."));
+        qInfo().noquote() << QStringLiteral("The checksum verification of %1 uploaded file%2 is left to the next start, "
+                                            "which verifies %3 again (attachment%2 %4).")
+                                 .arg(ids.size())
+                                 .arg(ids.size() == 1 ? QString() : QStringLiteral("s"),
+                                      ids.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"),
+                                      named.join(QStringLiteral(", ")));
+    }
 }
 
 QString AttachmentFileStorageImpl::attachmentFilePath(qint64 attachmentId) const
@@ -522,6 +541,11 @@ void AttachmentFileStorageImpl::stageFile(const QString &sourcePath, QObject *co
         done(StoreOutcome::Failed, QString());
         return;
     }
+    // The stop has ended the pool's work: a copy asked for now would never run, nor be answered.
+    if (PoolCall::isStopping()) {
+        done(StoreOutcome::Stopped, QString());
+        return;
+    }
     // Named here, so that a copy that fails on the pool with an exception leaves no file behind either.
     const QString stagedPath =
         staging + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(kStagedSuffix);
@@ -547,6 +571,10 @@ void AttachmentFileStorageImpl::stageFile(const QString &sourcePath, QObject *co
             discardStagedFile(stagedPath);
             if (caller)
                 (*answer)(StoreOutcome::Failed, QString());
+        },
+        [caller, answer] {
+            if (caller)
+                (*answer)(StoreOutcome::Stopped, QString());
         });
 }
 

@@ -6,6 +6,7 @@
 #include "text_message_engine.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTest>
 
@@ -55,6 +56,16 @@ Attachment AttachmentStorageFixture::uploadingAttachment(qint64 fileSize, const 
                                created.lastModifiedUtcMillis());
     attachments->updateAttachment(uploading);
     return uploading;
+}
+
+qint64 AttachmentStorageFixture::attachmentInVerification(const QByteArray &content)
+{
+    const qint64 id =
+        uploadingAttachment(content.size(), QCryptographicHash::hash(content, QCryptographicHash::Sha1)).attachmentId();
+    EXPECT_TRUE(m_storage->writeAttachmentFile(id, content));
+    engine()->attachmentEngine()->updateAttachmentState(id,
+                                                        AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    return id;
 }
 
 AttachmentState AttachmentStorageFixture::stateOf(qint64 attachmentId) const

@@ -42,6 +42,9 @@ protected:
     // the fixture's).
     Attachment uploadingAttachment(qint64 fileSize, const QByteArray &checksum = QByteArray(),
                                    qint64 textMessageId = 0);
+    // An attachment whose file holds content, declaring its SHA-1, waiting in ChecksumVerificationOnServerSideInProgress
+    // as a finished upload does; its id.
+    qint64 attachmentInVerification(const QByteArray &content);
     AttachmentState stateOf(qint64 attachmentId) const;
 
     // Hands the chunk to the storage; the outcome is filled in when the storage answers.

@@ -11,7 +11,6 @@
 #include "failure_answerer.h"
 #include "impl/attachment_file_storage_impl.h"
 
-#include <QCryptographicHash>
 
 #include <optional>
 
@@ -47,11 +46,7 @@ TEST_F(StorageFailureTest, AVerificationWhoseResultCannotBeWrittenAnswersItsWait
 {
     LogCapture log(QtCriticalMsg);
     const QByteArray content = "verified against a failing database";
-    const qint64 id =
-        uploadingAttachment(content.size(), QCryptographicHash::hash(content, QCryptographicHash::Sha1)).attachmentId();
-    ASSERT_TRUE(m_storage->writeAttachmentFile(id, content));
-    engine()->attachmentEngine()->updateAttachmentState(id,
-                                                        AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    const qint64 id = attachmentInVerification(content);
     refuseAttachmentWrites();
 
     Answerer answerer;
@@ -81,11 +76,7 @@ TEST_F(StorageFailureTest, AWaiterWhoseTakingInFailsIsAnsweredAndSoAreTheWaiters
 {
     LogCapture log(QtCriticalMsg);
     const QByteArray content = "verified for two";
-    const qint64 id =
-        uploadingAttachment(content.size(), QCryptographicHash::hash(content, QCryptographicHash::Sha1)).attachmentId();
-    ASSERT_TRUE(m_storage->writeAttachmentFile(id, content));
-    engine()->attachmentEngine()->updateAttachmentState(id,
-                                                        AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    const qint64 id = attachmentInVerification(content);
     finishTurn();
 
     Answerer first;

@@ -7,7 +7,6 @@
 #include "attachment_engine.h"
 #include "commit_gate.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -57,11 +56,7 @@ using VerificationSyncTest = AttachmentStorageFixture;
 TEST_F(VerificationSyncTest, AFileTheDiskDoesNotKeepStaysInVerificationWithTheFullDiskWarningAndNoMismatch)
 {
     const QByteArray content = "kept by the disk only in part";
-    const qint64 id =
-        uploadingAttachment(content.size(), QCryptographicHash::hash(content, QCryptographicHash::Sha1)).attachmentId();
-    ASSERT_TRUE(m_storage->writeAttachmentFile(id, content));
-    engine()->attachmentEngine()->updateAttachmentState(id,
-                                                        AttachmentState::ChecksumVerificationOnServerSideInProgress);
+    const qint64 id = attachmentInVerification(content);
     ASSERT_TRUE(waitFor([] { return !CommitGate::isHolding(); }));
 
     const QString path = QFileInfo(filePath(id)).canonicalFilePath();

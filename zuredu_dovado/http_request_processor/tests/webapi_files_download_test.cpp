@@ -1,5 +1,7 @@
 #include "webapi_fixture.h"
 
+#include "json_response/json_response.h"
+
 #include "attachment_engine.h"
 #include "attachment_file_storage.h"
 #include "engine.h"
@@ -77,7 +79,8 @@ TEST_F(WebApiFilesDownloadTest, AnAttachmentIsItsJsonFormOrItsFileByExactName)
         SCOPED_TRACE(qPrintable(wrongName));
         const Reply missed = get(filePath(id, wrongName), m_annSession);
         EXPECT_EQ(missed.status, 404);
-        EXPECT_FALSE(missed.json.contains(QStringLiteral("errorText")));
+        EXPECT_EQ(missed.json.value(QStringLiteral("errorText")).toString(),
+                  http_request_processor_impl::JsonResponse::notFound().errorText());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "rolled_back_hand_overs.h"
 #include "webapi_fixture.h"
 
+#include "json_response/json_response.h"
 #include "tasks/attachment_part.h"
 
 #include "attachment_engine.h"
@@ -282,7 +283,7 @@ TEST_F(WebApiFilesUploadTest, RoomsAreServedInQueryOrderAndTheFirstRefusalEndsTh
     // ann is not in the second room: to her it is missing, and every room's rule is asked before anything is
     // stored in the first.
     EXPECT_EQ(refused.status, 404);
-    EXPECT_EQ(errorText(refused), QString());
+    EXPECT_EQ(errorText(refused), http_request_processor_impl::JsonResponse::notFound().errorText());
     EXPECT_EQ(latestOfAnn(m_one).textMessageId(), m_message);
     EXPECT_EQ(engine()->attachmentEngine()->attachmentCount(), 0);
     EXPECT_TRUE(latestOfAnn(m_two).isNull());
@@ -432,20 +433,20 @@ TEST_F(WebApiFilesUploadTest, FilesAreAttachedToAnExistingMessage)
          {filePart("f", "x")},
          m_annSession,
          404,
-         QString()},
+         http_request_processor_impl::JsonResponse::notFound().errorText()},
         // A message of a room the caller is not in is answered as a missing one.
         {"outsider",
          attachPath(m_message),
          {filePart("f", "x")},
          cookie(newSessionId(m_bob)),
          404,
-         QString()},
+         http_request_processor_impl::JsonResponse::notFound().errorText()},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const Reply refused = upload(testCase.path, testCase.parts, testCase.session);
         EXPECT_EQ(refused.status, testCase.status);
-        // A missing message's answer carries no text at all.
+        // A missing message's answer carries the one text of every missing id.
         EXPECT_TRUE(testCase.errorText.isEmpty() ? errorText(refused).isEmpty()
                                                  : errorText(refused).startsWith(testCase.errorText))
             << qPrintable(errorText(refused));

@@ -2,6 +2,7 @@
 
 #include "engine.h"
 #include "log_capture.h"
+#include "peer_log_limiter.h"
 #include "login_throttle.h"
 #include "server_property_engine.h"
 #include "text_message_engine.h"
@@ -162,6 +163,31 @@ TEST_F(WebApiHandlersTest, WhatAPageOfAnotherSiteCanMakeABrowserSendIsRefusedAnd
     EXPECT_EQ(posted.status, 415);
     EXPECT_EQ(errorText(posted), QStringLiteral("The request body must be JSON sent as application/json"));
     EXPECT_FALSE(texts(get(roomPath(), m_annSession)).contains(QStringLiteral("from a form")));
+}
+
+// A login refused for its page names in its line the Origin and the Host they were compared with, and the scheme:
+// behind a reverse proxy that passes on a Host other than the browser's, every login is refused, and this line is
+// where the administrator sees the two differ. A page that sends many is written a few times a minute.
+TEST_F(WebApiHandlersTest, ARefusedLoginsLineNamesTheOriginAndTheHostItWasComparedWith)
+{
+    PeerLogLimiter::instance().reset();
+    LogCapture log(QtWarningMsg);
+    const QByteArray login = "{\"userName\":\"ann\",\"password\":\"" + kPassword.toUtf8() + "\"}";
+    const Headers headers{{"Origin", "https://evil.example"}, {"Content-Type", "application/json"}};
+    const auto refusals = [&] {
+        return log.messages().filter(QStringLiteral("A login from a page of another site is refused"));
+    };
+    EXPECT_EQ(call("POST", QStringLiteral("/api/v1/login"), login, headers).status, 403);
+    ASSERT_EQ(refusals().size(), 1);
+    const QString line = refusals().first();
+    EXPECT_TRUE(line.contains(QStringLiteral("Origin: \"https://evil.example\""))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("compared with Host: \"127.0.0.1:%1\" over https").arg(port())))
+        << line.toStdString();
+
+    const int most = PeerLogLimiter::instance().maxLinesPerWindow();
+    for (int i = 0; i < 2 * most; ++i)
+        EXPECT_EQ(call("POST", QStringLiteral("/api/v1/login"), login, headers).status, 403);
+    EXPECT_EQ(refusals().size(), most);
 }
 
 TEST_F(WebApiHandlersTest, LoginFailuresLockTheCallersAddressOut)
@@ -339,14 +365,22 @@ TEST_F(WebApiHandlersTest, RefusalsAnswerTheirOwnStatus)
 {
     const Headers carol = cookie(newSessionId(m_carol));
     LogCapture log;
-    // What the caller may not see is answered as what does not exist, 404 without a text; the denial is logged.
+    // What the caller may not see is answered as what does not exist, 404 with one text for both, which tells a
+    // user removed from the room what became of it; the denial is logged.
     const Reply outsider = get(roomPath(), carol);
     EXPECT_EQ(outsider.status, 404);
-    EXPECT_EQ(errorText(outsider), QString());
+    EXPECT_TRUE(errorText(outsider).contains(QStringLiteral("no longer be a member of its room")))
+        << outsider.body.toStdString();
     // Once, in the line the framed protocol's denials have.
     EXPECT_EQ(log.messages().filter(QStringLiteral("Permission denied")).size(), 1);
     EXPECT_TRUE(log.contains(QtWarningMsg,
                              QStringLiteral("Permission denied, operation 'TextMessagesInRoomRequest', user 'carol'")));
+    // A post to the room, as of a user removed from it, in the same words as a post to a room that is not there.
+    const QJsonObject text{{QStringLiteral("content"), QStringLiteral("still here?")}};
+    const Reply postedByOutsider = post(roomPath(), text, carol);
+    EXPECT_EQ(postedByOutsider.status, 404);
+    EXPECT_EQ(postedByOutsider.body, outsider.body);
+    EXPECT_EQ(postedByOutsider.body, post(QStringLiteral("/api/v1/rooms/999999/messages"), text, carol).body);
     const Reply deleted = call("DELETE", QStringLiteral("/api/v1/messages/%1").arg(m_first), {}, carol);
     EXPECT_EQ(deleted.status, 404);
     EXPECT_EQ(deleted.body, call("DELETE", QStringLiteral("/api/v1/messages/999999"), {}, carol).body);

@@ -3,8 +3,10 @@
 // once as a framed request on a logged-in connection and once as the route with a web session, by a member of the
 // room, by an outsider and by an administrator who is in none of its rooms. Compared: whether it is granted (an
 // answer without an error; 200), the refusal's words where the web API shows them (403), the denial lines and the
-// statistics entry of the twin's type. An outsider is answered as for a missing id: 404 without words.
+// statistics entry of the twin's type. An outsider is answered as for a missing id: 404 in the same words.
 #include "webapi_fixture.h"
+
+#include "json_response/json_response.h"
 
 #include "attachment_engine.h"
 #include "attachment_file_storage.h"
@@ -262,10 +264,10 @@ TEST_F(WebApiTransportParityTest, EveryRouteWithAFramedTwinDecidesAndTracesAsIts
             EXPECT_EQ(overWeb.isGranted, row.granted[i]) << "web status " << overWeb.webStatus;
             if (overWeb.webStatus == 403)
                 EXPECT_EQ(overWeb.refusal, overFramed.refusal);
-            // Whatever an outsider asks about is, to him, missing: 404, and no words that would tell otherwise.
+            // Whatever an outsider asks about is, to him, missing: 404, in the words of every missing id.
             if (userId == m_carol) {
                 EXPECT_EQ(overWeb.webStatus, 404);
-                EXPECT_EQ(overWeb.webText, QString());
+                EXPECT_EQ(overWeb.webText, http_request_processor_impl::JsonResponse::notFound().errorText());
             }
             // One denial line for a refusal of the row's rule, the same on both transports.
             EXPECT_LE(overFramed.denialLines.size(), 1);

@@ -84,6 +84,35 @@ protected:
         return raw;
     }
 
+    // A client that speaks the protocol by hand, so that the test sees every frame the server sends, its pings
+    // among them (Qt's client answers them unseen): upgraded, its stream handed over; null when it did not connect.
+    // What the server sent after the upgrade's answer collects in *received.
+    std::unique_ptr<QTcpSocket> openRaw(QByteArray *received)
+    {
+        auto raw = std::make_unique<QTcpSocket>();
+        raw->connectToHost(QHostAddress::LocalHost, m_listener.serverPort());
+        if (!raw->waitForConnected(waitCeilingMs(5000)))
+            return nullptr;
+        raw->write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        QWebSocket *serverSide = nullptr;
+        if (!QTest::qWaitFor([&] { return (serverSide = m_upgrader.nextPendingConnection()) != nullptr; },
+                             waitCeilingMs(5000)))
+            return nullptr;
+        auto *stream = new WebSocketStream(serverSide, m_streams.takeLast());
+        stream->moveToWorkerThread(randomSocketWorkerThread());
+        auto client = std::make_unique<Client>();
+        client->stream = stream;
+        m_clients.push_back(std::move(client));
+        QObject::connect(raw.get(), &QIODevice::readyRead, raw.get(), [socket = raw.get(), received] {
+            *received += socket->readAll();
+        });
+        if (!QTest::qWaitFor([&] { return received->contains("\r\n\r\n"); }, waitCeilingMs(5000)))
+            return nullptr;
+        received->remove(0, received->indexOf("\r\n\r\n") + 4);
+        return raw;
+    }
+
     bool waitFor(const std::function<bool()> &condition)
     {
         return QTest::qWaitFor(condition, waitCeilingMs(10000));
@@ -188,6 +217,35 @@ TEST_F(WebSocketStreamTest, AClientThatLeavesIsReported)
     QObject::connect(client->stream, &WebSocketStream::disconnected, &m_listener, [&] { ++disconnected; });
     client->socket->close();
     EXPECT_TRUE(waitFor([&] { return disconnected == 1; }));
+}
+
+// A stream that carries nothing is pinged once it has been idle for the interval, with a ping control frame that
+// has no payload, and again after each further interval; the client's pong is taken without a word, and a stream
+// that carries messages is pinged only once it falls silent.
+TEST_F(WebSocketStreamTest, AnIdleStreamIsPingedAndItsPongsAreTaken)
+{
+    constexpr int kIntervalMsec = 300;
+    WebSocketStream::setIdlePingInterval(kIntervalMsec);
+    QByteArray received;
+    const std::unique_ptr<QTcpSocket> raw = openRaw(&received);
+    WebSocketStream::setIdlePingInterval(WebSocketStream::IdlePingIntervalMsec);
+    ASSERT_NE(raw, nullptr);
+    const QByteArray ping("\x89\x00", 2);
+    ASSERT_TRUE(waitFor([&] { return received.size() >= 2; }));
+    EXPECT_TRUE(received.startsWith(ping)) << received.toHex().constData();
+    received.clear();
+
+    // The browser's answer: a masked pong without payload.
+    raw->write(QByteArray("\x8a\x80\x01\x02\x03\x04", 6));
+    const QByteArray message = webSocketTextFrames(QStringLiteral("after the pong"));
+    m_batches->add(m_clients.back()->stream, {message});
+    m_batches->post();
+    ASSERT_TRUE(waitFor([&] { return received.endsWith(message + ping); })) << received.toHex().constData();
+    // Pings while the test was slow to post, then the message whole, then a ping once the stream was silent again.
+    while (received.startsWith(ping))
+        received.remove(0, ping.size());
+    EXPECT_EQ(received, message + ping);
+    EXPECT_EQ(raw->state(), QAbstractSocket::ConnectedState);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The account commands as the real program carries them out: the password read from standard input, the
 // account in the database file, and no password left in the arguments that other users can read.
+#include "command_line_args.h"
 #include "database_lock.h"
 #include "notify_socket.h"
 #include "password_store.h"
@@ -73,7 +74,12 @@ TEST_F(AccountCommandsProgramTest, ThePasswordComesFromStandardInput)
         EXPECT_TRUE(result.standardError.startsWith(
             QStringLiteral("The password line on standard input is empty (or there was no line)")))
             << result.standardError.toStdString();
+        // What a password may be, and no word of a strength that nothing checks.
+        EXPECT_TRUE(result.standardError.contains(CommandLineArgs::passwordRule())) << result.standardError.toStdString();
+        EXPECT_FALSE(result.standardError.contains(QStringLiteral("mix of upper and lower case")));
     }
+    // It stops before anything is opened: no database was made.
+    EXPECT_FALSE(QFile::exists(database()));
 
     // One line, its line end left out. The server then starts and runs until it is asked to close.
     {
@@ -100,6 +106,24 @@ TEST_F(AccountCommandsProgramTest, ThePasswordComesFromStandardInput)
     EXPECT_EQ(result.exitCode, 0) << result.output().toStdString();
     EXPECT_EQ(check(QStringLiteral("root"), QStringLiteral("n3w")), PasswordStore::CheckResult::Match);
     EXPECT_FALSE(result.output().contains(QStringLiteral("n3w")));
+}
+
+// A password with a space is no password of the command's: the refusal says what a password may be, and the server
+// starts without the change.
+TEST_F(AccountCommandsProgramTest, APasswordWithASpaceIsRefusedInWordsThatSayWhy)
+{
+    ProcessResult result;
+    {
+        ServerProcess server(arguments(QStringLiteral("--create-admin"), QStringLiteral("carol"))
+                                 << QStringLiteral("--password") << QStringLiteral("-"),
+                             serverEnvironment(), "correct horse\n");
+        EXPECT_TRUE(server.waitForOutput(CommandLineArgs::passwordRule())) << server.output().toStdString();
+        EXPECT_TRUE(server.waitForOutput(QStringLiteral("Listening on"))) << server.output().toStdString();
+        result = server.stop(SIGTERM);
+    }
+    EXPECT_EQ(result.exitCode, 0) << result.output().toStdString();
+    EXPECT_EQ(sqlite3(database(), QStringLiteral("SELECT COUNT(*) FROM USER WHERE USER_NAME = 'carol'")),
+              QStringLiteral("0"));
 }
 
 // A service run stays up, so its arguments can be read while it runs.

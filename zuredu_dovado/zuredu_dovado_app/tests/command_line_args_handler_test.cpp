@@ -58,15 +58,18 @@ protected:
     User m_boss;
 };
 
+// The validator's refusal, and what a password of the commands may be.
 QString passwordError(const QString &password)
 {
-    return PasswordInputValidator(1).validate(password).errorText();
+    return PasswordInputValidator(1).validate(password).errorText() + QStringLiteral(". ")
+        + CommandLineArgs::passwordRule();
 }
 
 TEST_F(CommandLineArgsHandlerTest, RefusedCommandsLeaveTheAccountsAsTheyWere)
 {
     const QString tooLong(129, QLatin1Char('a'));
     const QString nonAscii = QString::fromUtf8("p\xC3\xA4sswort");
+    const QString withSpace = QStringLiteral("correct horse");
     struct Case {
         Command command;
         QString userName;
@@ -90,6 +93,8 @@ TEST_F(CommandLineArgsHandlerTest, RefusedCommandsLeaveTheAccountsAsTheyWere)
          QStringLiteral("User with username: Ann not found.")},
         {Command::ChangePassword, QStringLiteral("ann"), nonAscii,
          QStringLiteral("Failed to update user password. ") + passwordError(nonAscii)},
+        {Command::ChangePassword, QStringLiteral("ann"), withSpace,
+         QStringLiteral("Failed to update user password. ") + passwordError(withSpace)},
     };
     const QStringList before = userRows();
     for (const Case &c : cases) {

@@ -180,7 +180,8 @@ TEST_F(CommandLineTest, CasesOfTheCommandLine)
           QStringLiteral("--password"), QStringLiteral("-")},
          1,
          QStringLiteral("The password line on standard input is empty (or there was no line): give the password as one "
-                        "line, then the end of the line. Password must be between 1 and 128 characters long.")},
+                        "line, then the end of the line. ")
+             + CommandLineArgs::passwordRule()},
         {{QStringLiteral("--cloud"), listen, address}, 1, QStringLiteral("The '--control-server' option is required.")},
         {{QStringLiteral("--cloud"), listen, address, QStringLiteral("--control-server"), QStringLiteral("ctl")},
          1,

@@ -1,7 +1,8 @@
-// End to end: a web upload whose files the disk has no room for. The server answers 507, keeps nothing of the
-// request (no message in the room, nobody hears of one, no file left behind) and logs one WARNING that names where
-// the write failed; once there is room again, the same upload is stored. Both places an upload is written are
-// covered: the temporary file the body is received into, and the attachments folder it is copied to.
+// End to end: a web upload whose files the disk has no room for. The server answers 507 (saying so in words),
+// keeps nothing of the request (no message in the room, nobody hears of one, no file left behind) and logs one
+// WARNING that names where the write failed; once there is room again, the same upload is stored. Both places an
+// upload is written are covered: the temporary file the body is received into, and the attachments folder it is
+// copied to.
 #include "e2e_client.h"
 #include "e2e_fixture.h"
 #include "own_server.h"
@@ -14,6 +15,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -43,21 +46,30 @@ protected:
 
     QString uploadPath() const { return m_uploadDir.filePath(QStringLiteral("figures.bin")); }
 
-    // The share-files route with the text and the file, as the web client sends them; the HTTP status.
-    QString share(const OwnServer &own, qint64 roomId) const
+    // The share-files route with the text and the file, as the web client sends them; the HTTP status, and the
+    // answer's error text in errorText.
+    QString share(const OwnServer &own, qint64 roomId, QString *errorText = nullptr) const
     {
         QProcess curl;
         curl.start(QStringLiteral("curl"),
                    {QStringLiteral("-sk"), QStringLiteral("--max-time"), QString::number(waitCeilingMs(60000) / 1000),
-                    QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                    QStringLiteral("%{http_code}"), QStringLiteral("-u"), QStringLiteral("admin:") + own.adminPassword(),
+                    QStringLiteral("-w"), QStringLiteral("\n%{http_code}"), QStringLiteral("-u"),
+                    QStringLiteral("admin:") + own.adminPassword(),
                     QStringLiteral("-F"),
                     QStringLiteral("message={\"content\":\"%1\"};type=application/json").arg(kText),
                     QStringLiteral("-F"), QStringLiteral("file=@%1;filename=figures.bin").arg(uploadPath()),
                     QStringLiteral("https://127.0.0.1:%1/api/v1/share-files?roomId=%2").arg(own.port()).arg(roomId)});
         if (!E2eClient::waitFor([&] { return curl.state() == QProcess::NotRunning; }, waitCeilingMs(70000)))
             return QStringLiteral("no answer");
-        return QString::fromLatin1(curl.readAllStandardOutput());
+        const QByteArray output = curl.readAllStandardOutput();
+        const qsizetype end = output.lastIndexOf('\n');
+        if (errorText) {
+            *errorText = QJsonDocument::fromJson(output.left(qMax<qsizetype>(end, 0)))
+                             .object()
+                             .value(QStringLiteral("errorText"))
+                             .toString();
+        }
+        return QString::fromLatin1(output.mid(end + 1));
     }
 
     // What another connection of a member has heard of messages and files in the room, once everything sent
@@ -101,7 +113,10 @@ protected:
     void expectRefusedWithoutTrace(OwnServer &own, E2eClient &admin, E2eClient &mate, qint64 roomId,
                                    const QString &folder)
     {
-        EXPECT_EQ(share(own, roomId), QStringLiteral("507"));
+        // The browser client shows the answer's words: what happened and what to do.
+        QString errorText;
+        EXPECT_EQ(share(own, roomId, &errorText), QStringLiteral("507"));
+        EXPECT_EQ(errorText, QStringLiteral("The server's disk is full, so the upload was not stored. Try again later."));
         EXPECT_EQ(heardMessages(mate, roomId), 0) << mate.describeReceived();
         EXPECT_FALSE(E2eFixture::roomTexts(admin, roomId).contains(kText));
         const QStringList lines = fullDiskLines(own);

@@ -199,21 +199,29 @@ TEST_F(E2eHostileWebDoorsTest, ABodyTooLargeForItsRouteIsRefusedOnItsLength)
         EXPECT_TRUE(latencyHeld(idle.p99Msec, during.p99Msec, {1000}));
     }
 
-    // The bounds themselves, on the heads alone: no byte of any of these bodies is sent.
+    // The bounds themselves, on the heads alone: no byte of any of these bodies is sent. The web API's refusals say
+    // in words what the limit is and what to do, which the browser client shows; the pages' own paths answer with
+    // the status alone.
     const struct {
         const char *label;
         QByteArray path;
         QByteArray credentials;
         qint64 length;
         int status;
+        QString words;
     } limits[] = {
-        {"a login one byte over 64 KiB", kApi + "/login", {}, 65537, 413},
-        {"a message one byte over 8 MiB", messagesPath(), bobBearer(), 8388609, 413},
+        {"a login one byte over 64 KiB", kApi + "/login", {}, 65537, 413, QStringLiteral("at most 64 KiB")},
+        {"a message one byte over 8 MiB", messagesPath(), bobBearer(), 8388609, 413,
+         QStringLiteral("The message is too long for the server. Make it shorter")},
         // A route that reads a few fields takes what they need; one that takes a text, the largest text escaped.
-        {"a message one byte over the largest text escaped", messagesPath(), bobBearer(), 6356993, 413},
-        {"a read mark with a body one byte over 64 KiB", kApi + "/messages/1/read", bobBearer(), 65537, 413},
-        {"the largest upload and one byte more", kApi + "/share-files", adminBasic(), 209715201, 413},
-        {"a browser client page with a body over 64 KiB", "/", {}, 65537, 413},
+        {"a message one byte over the largest text escaped", messagesPath(), bobBearer(), 6356993, 413,
+         QStringLiteral("The message is too long for the server. Make it shorter")},
+        {"a read mark with a body one byte over 64 KiB", kApi + "/messages/1/read", bobBearer(), 65537, 413,
+         QStringLiteral("at most 64 KiB")},
+        {"the largest upload and one byte more", kApi + "/share-files", adminBasic(), 209715201, 413,
+         QStringLiteral("The upload is too large: the server takes at most 200 MiB and 16 files in one request. Send "
+                        "fewer or smaller files at a time.")},
+        {"a browser client page with a body over 64 KiB", "/", {}, 65537, 413, QString()},
     };
     for (const auto &c : limits) {
         SCOPED_TRACE(c.label);
@@ -221,6 +229,13 @@ TEST_F(E2eHostileWebDoorsTest, ABodyTooLargeForItsRouteIsRefusedOnItsLength)
                                             c.credentials + "Content-Type: application/json\r\nContent-Length: "
                                                 + QByteArray::number(c.length) + "\r\n"));
         EXPECT_EQ(answer.status, c.status) << answer.describe();
+        const QString errorText =
+            QJsonDocument::fromJson(answer.body).object().value(QStringLiteral("errorText")).toString();
+        if (c.words.isEmpty()) {
+            EXPECT_EQ(errorText, QString()) << answer.describe();
+        } else {
+            EXPECT_TRUE(errorText.contains(c.words)) << answer.describe();
+        }
     }
 }
 

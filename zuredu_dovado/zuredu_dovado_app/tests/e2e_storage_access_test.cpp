@@ -111,6 +111,27 @@ TEST(E2eStorageAccessTest, TheStorageIsItsOwnersAloneAndAnOlderOpenOneIsMadeSoAt
     EXPECT_TRUE(server.stop());
 }
 
+// The first start in a storage folder made for it, empty and open to others as `mkdir -p` leaves it (./scripts/run
+// makes it so): the line says what was open, not that an older version left it so, and it is its owner's only.
+TEST(E2eStorageAccessTest, AStorageFolderMadeByMkdirForTheFirstStartIsNotCalledAnOlderVersions)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString storage = dir.filePath(QStringLiteral("storage"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(storage).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(storage).constData(), 0755), 0);
+    OwnServer server(storage);
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    EXPECT_FALSE(server.output().contains(QStringLiteral("older version"))) << server.output().toStdString();
+    EXPECT_TRUE(server.output().contains(
+        QStringLiteral("The storage folder %1 could be entered by other accounts of this machine, as a folder made by "
+                       "mkdir can; it is now its owner's only.")
+            .arg(storage)))
+        << server.output().toStdString();
+    EXPECT_EQ(openEntries(storage), QString());
+    EXPECT_TRUE(server.stop());
+}
+
 // A storage folder moved to a bigger disk and linked back, whose attachments folder was moved on again and linked
 // back too, as an older version left them: the start walks where the links lead, makes it all its owner's and
 // counts it; a link of another name inside is not followed, and the line names it.

@@ -1,6 +1,7 @@
 // End to end: a server asked to stop while a web upload's files wait for their copies does not go on copying them
 // after its database lock is gone: the copies not begun are dropped, those under way end before the lock does, and
-// nothing it copied is left for anyone once a restart has swept the staging folder.
+// nothing it copied is left for anyone once a restart has swept the staging folder. The upload is answered as not
+// stored (503), and the stop logs no failure for what it dropped on purpose.
 #include "e2e_client.h"
 #include "e2e_fixture.h"
 #include "own_server.h"
@@ -71,7 +72,11 @@ TEST(E2eUploadCopiesShutdownTest, AStopDuringAnUploadsCopiesDropsTheCopiesNotBeg
     // which a leak checker reports.
     own.stop();
     EXPECT_TRUE(own.lastOutput().contains(QStringLiteral("Tesmar Server stopped."))) << own.lastOutput().toStdString();
-    curl.waitForFinished(waitCeilingMs(10000));
+    // What the stop does on purpose is no failure: no line of a copy that could not be made.
+    EXPECT_FALSE(own.lastOutput().contains(QStringLiteral("Cannot stage"))) << own.lastOutput().toStdString();
+    ASSERT_TRUE(curl.waitForFinished(waitCeilingMs(10000)));
+    // The upload is answered: not stored, to be sent again once the server is back.
+    EXPECT_EQ(curl.readAllStandardOutput(), QByteArray("503"));
     // Beside the copies begun by then, at most those the stop found under way (one a thread) were made; the rest
     // never began.
     EXPECT_LE(stagedFiles().size(), begunBeforeTheStop + 2) << own.lastOutput().toStdString();

@@ -88,6 +88,13 @@ QByteArray JsonResponse::body() const
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
+JsonResponse JsonResponse::notFound()
+{
+    return JsonResponse(404, QStringLiteral("Not found, or not yours to see: it may have been deleted, or you may no "
+                                            "longer be a member of its room. Reload the page to see your rooms as "
+                                            "they are now."));
+}
+
 JsonResponse JsonResponse::withBuiltBody() const
 {
     JsonResponse built(m_statusCode, m_errorText);

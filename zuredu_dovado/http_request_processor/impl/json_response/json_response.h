@@ -25,9 +25,10 @@ public:
     static JsonResponse ok() { return JsonResponse(); }
     static JsonResponse badRequest(const QString &errorText) { return JsonResponse(400, errorText); }
     static JsonResponse internalError(const QString &errorText) { return JsonResponse(500, errorText); }
-    // A resource that does not exist, or that the caller may not see: one answer for both, without a text, so
-    // that no refusal tells which ids exist.
-    static JsonResponse notFound() { return JsonResponse(404, QString()); }
+    // A resource that does not exist, or that the caller may not see: one answer for both, with one text for
+    // both, so that no refusal tells which ids exist. The text names the likely cause for a user of the browser
+    // client, whose page still shows a room he was removed from, or a message deleted meanwhile.
+    static JsonResponse notFound();
     // 507: uploaded files the server's disk had no room for; neither they nor the message they came with are kept.
     static JsonResponse diskFull()
     {

@@ -46,10 +46,14 @@ bool comesFromOwnPage(const QString &origin, const QString &referer, const QByte
 bool comesFromOwnPage(const HttpRequest *request)
 {
     const HttpHeaders headers = request->headers();
-    auto *sslSocket = qobject_cast<QSslSocket *>(request->tcpSocket());
     return comesFromOwnPage(headers.header(QStringLiteral("Origin")), headers.header(QStringLiteral("Referer")),
-                            headers.header(QStringLiteral("Host")).toLatin1(),
-                            sslSocket && sslSocket->isEncrypted());
+                            headers.header(QStringLiteral("Host")).toLatin1(), arrivedEncrypted(request));
+}
+
+bool arrivedEncrypted(const HttpRequest *request)
+{
+    auto *sslSocket = qobject_cast<QSslSocket *>(request->tcpSocket());
+    return sslSocket && sslSocket->isEncrypted();
 }
 
 } // namespace http_request_processor_impl

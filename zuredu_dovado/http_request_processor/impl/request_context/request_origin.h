@@ -21,5 +21,7 @@ bool originNamesHost(const QUrl &origin, const QByteArray &host);
 // change state and the event stream's upgrades are judged by this one check.
 bool comesFromOwnPage(const QString &origin, const QString &referer, const QByteArray &host, bool isEncrypted);
 bool comesFromOwnPage(const HttpRequest *request);
+// Whether the request came over TLS: the scheme its page must have.
+bool arrivedEncrypted(const HttpRequest *request);
 
 } // namespace http_request_processor_impl

@@ -51,6 +51,41 @@ void TesmarHttpServer::checkRequestHead(HttpRequest *request, HeadVerdictCallbac
     m_webApiDispatcher->checkHead(request, std::move(decide));
 }
 
+void TesmarHttpServer::describeRefusal(const HttpRequest *request, HttpResponse *response)
+{
+    if (!m_webApiDispatcher || !WebApiRouteTable::isWebApiPath(request->path()))
+        return;
+    const WebApiRequestHandlerMapping *route = m_webApiDispatcher->routes().find(request);
+    const int statusCode = response->statusCode().value();
+    JsonResponse answer;
+    if (statusCode == 507) {
+        answer = JsonResponse::diskFull();
+    } else if (statusCode == 413 && route) {
+        answer = JsonResponse(413, tooLargeText(*route));
+    } else {
+        return;
+    }
+    answer.writeTo(response);
+    response->setContentType(QStringLiteral("application/json"));
+}
+
+QString TesmarHttpServer::tooLargeText(const WebApiRequestHandlerMapping &route) const
+{
+    const qint64 limit = WebApiRouteTable::maxBodySize(route);
+    switch (route.requiresAuthentication() ? route.body() : WebApiBody::Fields) {
+    case WebApiBody::Upload:
+        return QStringLiteral("The upload is too large: the server takes at most %1 MiB and %2 files in one request. "
+                              "Send fewer or smaller files at a time.")
+            .arg((limit < 0 ? maxRequestBodySize() : limit) / (1024 * 1024))
+            .arg(maxMultipartParts());
+    case WebApiBody::Text:
+        return QStringLiteral("The message is too long for the server. Make it shorter, or send the text as a file.");
+    case WebApiBody::Fields:
+        break;
+    }
+    return QStringLiteral("The request is larger than the server takes for it (at most %1 KiB).").arg(limit / 1024);
+}
+
 void TesmarHttpServer::failDiscardedResponse(HttpRequest *request, HttpResponse *response)
 {
     Q_UNUSED(request);

@@ -8,6 +8,7 @@ class ZureduDovado;
 namespace http_request_processor_impl {
 
 class WebApiDispatcher;
+class WebApiRequestHandlerMapping;
 
 // The kit's server with the web layer's request context: every request it announces carries the server object
 // and the network message processor to its handlers.
@@ -34,8 +35,15 @@ protected:
     // The web API's failure answer: 503 with the error text of a request the server could not store, for a
     // success read or written in a turn that was rolled back.
     void failDiscardedResponse(HttpRequest *request, HttpResponse *response) override;
+    // A web API request the kit refused while reading it says why in its error text, as every other refusal of the
+    // web API does: a body over its route's limit (413) and an upload the temporary folder's disk had no room for
+    // (507).
+    void describeRefusal(const HttpRequest *request, HttpResponse *response) override;
 
 private:
+    // What a 413 of the route says: its limit, and what the user can do.
+    QString tooLargeText(const WebApiRequestHandlerMapping &route) const;
+
     ZureduDovado *m_server;
     NetworkMessageProcessor *m_networkMessageProcessor;
     WebApiDispatcher *m_webApiDispatcher = nullptr;

@@ -9,6 +9,7 @@
 #include "http_request.h"
 #include "http_request_context.h"
 #include "http_response.h"
+#include "peer_log_limiter.h"
 #include "request_turns.h"
 #include "server_property_engine.h"
 #include "web_client_options.h"
@@ -102,9 +103,17 @@ std::optional<JsonResponse> WebApiDispatcher::refusalOfForeignForm(const WebApiR
         const bool namesPage = !headers.header(QStringLiteral("Origin")).isEmpty()
                                || !headers.header(QStringLiteral("Referer")).isEmpty();
         if (namesPage && !comesFromOwnPage(request)) {
-            qWarning() << "A login from a page of another site is refused; Origin:"
-                       << headers.header(QStringLiteral("Origin")).left(200)
-                       << "Referer:" << headers.header(QStringLiteral("Referer")).left(200);
+            // The Host it was compared with is named too: behind a reverse proxy that does not pass the browser's
+            // Host on, the two differ for every login, and this line is where the administrator learns why.
+            QTcpSocket *socket = request->tcpSocket();
+            if (PeerLogLimiter::instance().admit(socket ? socket->peerAddress().toString() : QString(),
+                                                 "foreign login")) {
+                qWarning() << "A login from a page of another site is refused; Origin:"
+                           << headers.header(QStringLiteral("Origin")).left(200)
+                           << "Referer:" << headers.header(QStringLiteral("Referer")).left(200)
+                           << "compared with Host:" << headers.header(QStringLiteral("Host")).left(200)
+                           << "over" << (arrivedEncrypted(request) ? "https" : "http");
+            }
             return JsonResponse(403, QStringLiteral("A login must come from this server's own pages"));
         }
     }

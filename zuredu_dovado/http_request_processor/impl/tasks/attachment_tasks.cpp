@@ -48,7 +48,9 @@ JsonResponse fileNameRefusal(const QList<AttachmentPart> &parts)
 }
 
 // Stages every part's file at once (AttachmentFileStorage::stageFile); done gets the staged paths in part order,
-// or, when any could not be staged, the answer for that (507 for a full disk), the others' copies removed.
+// or, when any could not be staged, the answer for that (507 for a full disk), the others' copies removed. A copy the
+// stop refused is answered at once as a request the server could not store (503, to be sent again): the stop drops
+// the copies not begun, whose results never come; a copy that still ends is removed.
 void stageParts(AttachmentFileStorage *storage, QObject *context, const QList<AttachmentPart> &parts,
                 std::function<void(const JsonResponse &result, const QStringList &stagedPaths)> done)
 {
@@ -57,6 +59,7 @@ void stageParts(AttachmentFileStorage *storage, QObject *context, const QList<At
         int waiting = 0;
         bool diskFull = false;
         bool failed = false;
+        bool answered = false;
         std::function<void(const JsonResponse &, const QStringList &)> done;
     };
     auto staging = std::make_shared<Staging>();
@@ -66,6 +69,22 @@ void stageParts(AttachmentFileStorage *storage, QObject *context, const QList<At
     for (int index = 0; index < parts.size(); ++index) {
         storage->stageFile(parts.at(index).device->fileName(), context,
                            [storage, staging, index](AttachmentFileStorage::StoreOutcome outcome, const QString &path) {
+                               if (staging->answered) {
+                                   if (!path.isEmpty())
+                                       storage->discardStagedFile(path);
+                                   return;
+                               }
+                               if (outcome == AttachmentFileStorage::StoreOutcome::Stopped) {
+                                   staging->answered = true;
+                                   for (const QString &staged : std::as_const(staging->paths)) {
+                                       if (!staged.isEmpty())
+                                           storage->discardStagedFile(staged);
+                                   }
+                                   staging->done(JsonResponse::refusal(
+                                                     client_server_protocol::ResponseError::storageFailure()),
+                                                 {});
+                                   return;
+                               }
                                staging->paths[index] = path;
                                staging->diskFull |= outcome == AttachmentFileStorage::StoreOutcome::DiskFull;
                                staging->failed |= outcome != AttachmentFileStorage::StoreOutcome::Stored;

@@ -12,6 +12,7 @@ constexpr char kFinalFrame = char(0x80);
 constexpr char kTextOpcode = 0x1;
 constexpr char kContinuationOpcode = 0x0;
 constexpr char kCloseOpcode = 0x8;
+constexpr char kPingOpcode = 0x9;
 constexpr char kPongOpcode = 0xa;
 
 void appendFrame(QByteArray *frames, char firstByte, const char *payload, qsizetype size)
@@ -82,6 +83,13 @@ QByteArray webSocketPongFrame(const QByteArray &payload)
 {
     QByteArray frame;
     appendFrame(&frame, char(kFinalFrame | kPongOpcode), payload.constData(), payload.size());
+    return frame;
+}
+
+QByteArray webSocketPingFrame()
+{
+    QByteArray frame;
+    appendFrame(&frame, char(kFinalFrame | kPingOpcode), nullptr, 0);
     return frame;
 }
 

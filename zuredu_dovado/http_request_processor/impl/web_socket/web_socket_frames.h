@@ -22,6 +22,8 @@ QByteArray webSocketTextFrames(const QString &text, qsizetype frameSize = kWebSo
 qsizetype webSocketFrameEnd(const QByteArray &frames, qsizetype offset);
 // The unmasked pong frame that answers a client's ping with its payload (at most 125 bytes).
 QByteArray webSocketPongFrame(const QByteArray &payload);
+// The unmasked ping frame, without payload, that the server sends on a stream that has been idle for a while.
+QByteArray webSocketPingFrame();
 // The unmasked close frame with the code and the reason (cut to fit a control frame's 125 bytes).
 QByteArray webSocketCloseFrame(quint16 code, const QString &reason);
 

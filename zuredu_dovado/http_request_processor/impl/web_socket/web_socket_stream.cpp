@@ -20,6 +20,7 @@ namespace http_request_processor_impl {
 namespace {
 
 std::atomic<int> g_liveWebSocketStreams{0};
+std::atomic<int> g_idlePingIntervalMsec{WebSocketStream::IdlePingIntervalMsec};
 
 constexpr qint64 kReadBufferSize = 64 * 1024;
 
@@ -48,6 +49,8 @@ WebSocketStream::WebSocketStream(QWebSocket *socket, QTcpSocket *stream)
     , m_marks(TcpConnection::outputMarks())
     , m_output(std::make_unique<SocketOutputQueue>(stream, &webSocketFrameEnd))
     , m_stalledOutputTimer(new QTimer(this))
+    , m_idlePingTimer(new QTimer(this))
+    , m_idlePingIntervalMsec(g_idlePingIntervalMsec.load())
 {
     // The upgraded socket does not own the stream it came from: both go with this object, so that the hand-over
     // moves them together. The socket is deleted first, as it still writes its going-away close to the stream.
@@ -66,6 +69,8 @@ WebSocketStream::WebSocketStream(QWebSocket *socket, QTcpSocket *stream)
         connect(sslStream, &QSslSocket::encryptedBytesWritten, this, &WebSocketStream::onOutputWritten);
     m_stalledOutputTimer->setSingleShot(true);
     connect(m_stalledOutputTimer, &QTimer::timeout, this, &WebSocketStream::onStalledOutput);
+    m_idlePingTimer->setSingleShot(true);
+    connect(m_idlePingTimer, &QTimer::timeout, this, &WebSocketStream::onIdlePingTimer);
     // The budget asks from any thread.
     m_output->joinBudget(m_marks.resumeBytes, [this] {
         QMetaObject::invokeMethod(this, &WebSocketStream::onOutputBudgetPause, Qt::QueuedConnection);
@@ -84,6 +89,11 @@ WebSocketStream::~WebSocketStream()
 int WebSocketStream::liveCount()
 {
     return g_liveWebSocketStreams.load();
+}
+
+void WebSocketStream::setIdlePingInterval(int msec)
+{
+    g_idlePingIntervalMsec.store(msec);
 }
 
 void WebSocketStream::moveToWorkerThread(QThread *thread)
@@ -141,6 +151,9 @@ void WebSocketStream::takeOver()
     }
     // Frames that came before the hand-over wait in the socket; its notifiers are enabled only after this.
     readInput();
+    // The timer is the thread's from here on.
+    m_sinceOutput.start();
+    m_idlePingTimer->start(m_idlePingIntervalMsec);
 }
 
 void WebSocketStream::readInput()
@@ -215,11 +228,32 @@ void WebSocketStream::writeOwedPong()
     m_owedPong.clear();
 }
 
+void WebSocketStream::onIdlePingTimer()
+{
+    if (m_isClosing || m_stream.isNull() || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const qint64 idle = m_sinceOutput.elapsed();
+    // A stream that carried a message meanwhile is not idle: it is pinged once the interval has passed since.
+    if (idle < m_idlePingIntervalMsec) {
+        m_idlePingTimer->start(int(m_idlePingIntervalMsec - idle));
+        return;
+    }
+    // Output the browser has not taken yet is no silence (and the stall time ends a stream that keeps it): a ping
+    // would have to wait behind it anyway.
+    if (m_output->pendingBytes() > 0) {
+        m_idlePingTimer->start(m_idlePingIntervalMsec);
+        return;
+    }
+    m_stream->write(webSocketPingFrame());
+    m_sinceOutput.start();
+    m_idlePingTimer->start(m_idlePingIntervalMsec);
+}
 
 void WebSocketStream::writeMessages(const QList<QByteArray> &messages)
 {
     if (m_isClosing || m_socket->state() != QAbstractSocket::ConnectedState || m_stream.isNull())
         return;
+    m_sinceOutput.start();
     // Whole frames go to the stream between the socket's own frames (it writes each of its frames at once, on
     // this thread); the queue shares each message's bytes until they go in.
     for (const QByteArray &message : messages)

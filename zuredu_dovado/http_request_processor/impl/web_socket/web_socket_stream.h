@@ -17,6 +17,10 @@
 // closes the server starts and reports the end of the socket; the close of a client that broke a bound or the
 // protocol is written here (onInput says why).
 //
+// A stream that has carried nothing for IdlePingIntervalMsec gets a ping control frame, which browsers answer with a
+// pong (RFC 6455): a reverse proxy in front of the server ends a connection that stays silent for its read time-out
+// (nginx: 60 s by default), and the page would then read its events again from the start of the minute.
+//
 // Its messages wait in a queue that feeds the TLS socket a frame at a time as it drains, with the framed protocol's
 // marks: above the pause mark for the stall time, or above the cut at all, and the stream is closed. The queue
 // counts in the process's output budget, which may pause the stream (it reads nothing the budget could spare, so
@@ -29,6 +33,7 @@
 #include "web_socket/web_socket_input.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -54,6 +59,8 @@ public:
     // How long the server still drops what a client sends after closing its stream for a broken frame or a bound,
     // before it cuts the connection: time for the close frame to reach a client that is still writing.
     static constexpr int FailedCloseLingerMsec = 2000;
+    // How long a stream may carry nothing before the server pings it.
+    static constexpr int IdlePingIntervalMsec = 30000;
 
     // Main thread: the stream adopts the upgraded socket and the stream it came from, which carries its frames.
     WebSocketStream(QWebSocket *socket, QTcpSocket *stream);
@@ -74,6 +81,9 @@ public:
 
     // The number of streams alive in the process, for tests that wait for their deletion on the worker threads.
     static int liveCount();
+    // The idle time after which a stream is pinged, for streams that start afterwards (tests that cannot wait
+    // half a minute); IdlePingIntervalMsec unless set.
+    static void setIdlePingInterval(int msec);
 
     bool event(QEvent *event) override;
 
@@ -89,6 +99,8 @@ private:
     void onInput(const WebSocketInput::Outcome &outcome);
     // Writes the owed pong once nothing is queued ahead of it: the one before it has left.
     void writeOwedPong();
+    // Pings the stream when it has carried nothing for the idle interval; otherwise waits for the rest of it.
+    void onIdlePingTimer();
     // Feeds the socket and holds the queued output to the marks.
     void onOutputWritten();
     void onStalledOutput();
@@ -102,6 +114,10 @@ private:
     const TcpConnection::OutputMarks m_marks;
     std::unique_ptr<SocketOutputQueue> m_output;
     QTimer *m_stalledOutputTimer;
+    QTimer *m_idlePingTimer;
+    int m_idlePingIntervalMsec;
+    // Since the last message or ping went to the client.
+    QElapsedTimer m_sinceOutput;
     bool m_isPausedForBudget = false;
     bool m_isFeedPosted = false;
     WebSocketInput m_input;
