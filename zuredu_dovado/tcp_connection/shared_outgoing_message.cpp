@@ -29,6 +29,7 @@ SharedOutgoingMessage::SharedOutgoingMessage(QSharedPointer<const NetworkMessage
     : m_message(std::move(message))
     , m_latestKey(latestKey)
 {
+    describe();
     // A camera's snapshot: its type is never compressed, so its frame is the header, the type and the two fields.
     if (m_latestKey && m_message && !m_message->isNull()
         && m_message->type() == NetworkMessageType::CameraSnapshotBroadcast) {
@@ -48,11 +49,35 @@ SharedOutgoingMessage::~SharedOutgoingMessage()
     OutputBudget::release(m_countedBeforeEncoding.load(std::memory_order_relaxed));
 }
 
+void SharedOutgoingMessage::describe()
+{
+    if (!m_message)
+        return;
+    m_isAnswer = m_message->isResponse();
+    m_isPictureEvent = !m_isAnswer && isEncodedOnPool(*m_message);
+    m_isCompressible = m_message->type().isCompressible();
+    m_formsLeft.store(m_isCompressible ? 2 : 1, std::memory_order_relaxed);
+}
+
+void SharedOutgoingMessage::letGoOfMessage() const
+{
+    if (!m_isMessageLetGo.exchange(true, std::memory_order_acq_rel))
+        m_message.reset();
+}
+
+void SharedOutgoingMessage::recipientDone() const
+{
+    // The pool's encoding, when there is one, reads the message until isEncoded says so: while it runs the message
+    // stays, and the forms made by then let it go.
+    if (m_recipientsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1 && isEncoded())
+        letGoOfMessage();
+}
+
 SharedOutgoingMessage::Form &SharedOutgoingMessage::formFor(bool allowCompression) const
 {
     // Both forms of a type that is never compressed are the same bytes: they are encoded and held once. A
     // placeholder left empty has no bytes in either.
-    return m_forms[allowCompression && m_message && m_message->type().isCompressible() ? 1 : 0];
+    return m_forms[allowCompression && m_isCompressible ? 1 : 0];
 }
 
 bool SharedOutgoingMessage::isEncodedOnPool(const NetworkMessage &message)
@@ -144,22 +169,13 @@ void SharedOutgoingMessage::fill(const QSharedPointer<SharedOutgoingMessage> &pl
     // The workers read the message only once isEncoded says so, which the store below and the pool's encoding
     // publish.
     placeholder->m_message = std::move(message);
+    placeholder->describe();
     if (placeholder->m_message) {
         encodeOnPool(placeholder, std::move(then), allowCompression);
         return;
     }
     placeholder->m_isEncoded.store(true, std::memory_order_release);
     then();
-}
-
-bool SharedOutgoingMessage::isAnswer() const
-{
-    return m_message && m_message->isResponse();
-}
-
-bool SharedOutgoingMessage::isPictureEvent() const
-{
-    return m_message && !m_message->isResponse() && isEncodedOnPool(*m_message);
 }
 
 const QByteArray &SharedOutgoingMessage::frame(bool allowCompression) const
@@ -170,6 +186,9 @@ const QByteArray &SharedOutgoingMessage::frame(bool allowCompression) const
         addEncodedBytes(form.frame.size());
         OutputBudget::add(form.frame.size());
         OutputBudget::release(m_countedBeforeEncoding.exchange(0, std::memory_order_relaxed));
+        // Every form it has is made: nothing more is read from the message.
+        if (m_formsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            letGoOfMessage();
     });
     return form.frame;
 }

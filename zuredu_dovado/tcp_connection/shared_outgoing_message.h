@@ -26,6 +26,11 @@ class NetworkMessage;
 //
 // A placeholder holds the place of an answer that is built later: it goes to its connection's worker when the
 // answer's rows are read, and whatever is sent after it waits behind it until fill gives it its message.
+//
+// The message itself is let go as soon as no frame is still to be made from it: when every form its type has is
+// made, or when every worker it was handed to has taken its frame (or given it up) after the pool's encoding. What
+// waits for a slow reader is then its frame alone, which the OutputBudget counts, not the frame beside the decoded
+// message (a page of texts takes twice its frame's size and more decoded).
 class SharedOutgoingMessage : public SocketOutputQueue::FrameOwner
 {
 public:
@@ -49,10 +54,18 @@ public:
     // in the OutputBudget by that size (what it holds is its picture, about as large), then by its frame's.
     qint64 expectedFrameSize() const { return m_expectedFrameSize; }
     // Whether it answers a request; read once isEncoded says so. Any thread.
-    bool isAnswer() const;
+    bool isAnswer() const { return m_isAnswer; }
     // Whether it is an event that takes a whole picture to many clients, none of which asked for it; read once
     // isEncoded says so. Any thread.
-    bool isPictureEvent() const;
+    bool isPictureEvent() const { return m_isPictureEvent; }
+
+    // It is handed to this many more workers, each of which calls recipientDone once. Before it is handed over.
+    void addRecipients(qsizetype count) const { m_recipientsLeft.fetch_add(count, std::memory_order_relaxed); }
+    // A worker it was handed to has taken its frame, or gives it up without one, and asks for no frame of it again.
+    // Any thread.
+    void recipientDone() const;
+    // Whether the message is still held, for a frame not yet made. Any thread.
+    bool holdsMessage() const { return !m_isMessageLetGo.load(std::memory_order_acquire); }
 
     // Whether the message is one to encode on the pool: the events that take a whole picture to many clients, and
     // the answers that are pages of messages, each up to a frame.
@@ -103,8 +116,20 @@ private:
     // message's failure form, or nothing. Never throws.
     QByteArray encode(bool allowCompression) const;
 
-    // Set once: at construction, or by fill before isEncoded says so.
-    QSharedPointer<const client_server_protocol::NetworkMessage> m_message;
+    // What is known of the message without it, once it is set.
+    void describe();
+    // Lets go of the message, once; only when no frame will be made from it any more.
+    void letGoOfMessage() const;
+
+    // Set once: at construction, or by fill before isEncoded says so; let go once no frame needs it.
+    mutable QSharedPointer<const client_server_protocol::NetworkMessage> m_message;
+    bool m_isAnswer = false;
+    bool m_isPictureEvent = false;
+    bool m_isCompressible = false;
+    // The forms not yet made, and the workers that have not yet taken their frames.
+    mutable std::atomic<int> m_formsLeft{0};
+    mutable std::atomic<qsizetype> m_recipientsLeft{0};
+    mutable std::atomic<bool> m_isMessageLetGo{false};
     bool m_isPlaceholder = false;
     const std::optional<SocketOutputQueue::LatestKey> m_latestKey;
     // Indexed by allowCompression; a type whose arguments are never compressed has the one form, the first.

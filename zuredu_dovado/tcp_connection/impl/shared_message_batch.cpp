@@ -48,6 +48,8 @@ void postBatch(QThread *workersThread, SharedMessageBatchEvent *batch)
 void sendSharedToWorkers(const QSharedPointer<const SharedOutgoingMessage> &message,
                          const QList<TcpSocketWorker *> &workers)
 {
+    // Each worker tells when it has its frame; a batch that reaches no worker leaves the message held until it goes.
+    message->addRecipients(workers.size());
     // A message for one connection (an answer, mostly) has one batch: no grouping by thread.
     if (workers.size() == 1) {
         auto *batch = new SharedMessageBatchEvent(message);

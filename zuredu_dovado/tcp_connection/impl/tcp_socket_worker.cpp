@@ -567,8 +567,10 @@ void TcpSocketWorker::sendSharedToClient(const QSharedPointer<const SharedOutgoi
 {
     TsanAnnotations::acquire(message.data()); // made on the main thread before it was handed to any worker
     // A connection given up encodes nothing more.
-    if (!isOpen())
+    if (!isOpen()) {
+        message->recipientDone();
         return;
+    }
     if (!m_heldOutput.empty() || !message->isEncoded()) {
         if (m_heldOutput.empty()) {
             if (auto *workerThread = qobject_cast<TcpSocketWorkerThread *>(thread()))
@@ -600,6 +602,7 @@ void TcpSocketWorker::queueShared(const QSharedPointer<const SharedOutgoingMessa
     }
     // The frame's bytes are shared, not copied: the message counts them once, and stays while this queue holds them.
     const QByteArray &frame = message->frame(allowCompression);
+    message->recipientDone();
     // An answer's place given up, or an event that could not be encoded: nothing to write.
     if (frame.isEmpty())
         return;
@@ -624,6 +627,10 @@ void TcpSocketWorker::holdOutput(const QSharedPointer<const SharedOutgoingMessag
                 m_heldBytes -= held.countedBytes;
             else
                 --m_uncountedHeld;
+            // Replaced before it went out: this connection takes no frame of it. (A snapshot, made only as it begins
+            // to go out, is let go by its one form wherever that is made.)
+            if (held.message->expectedFrameSize() < 0)
+                held.message->recipientDone();
             held = {message, -1};
             ++m_uncountedHeld;
             countHeld(held.message, &held.countedBytes);
@@ -676,8 +683,10 @@ void TcpSocketWorker::takeEncodedOutput()
             m_heldBytes -= held.countedBytes;
         else
             --m_uncountedHeld; // encoded since it was looked at above
-        if (!isOpen())
+        if (!isOpen()) {
+            held.message->recipientDone();
             continue; // given up meanwhile: nothing more is written
+        }
         const qint64 queuedBefore = m_output.queuedBytes();
         queueShared(held.message);
         released += std::max<qint64>(m_output.queuedBytes() - queuedBefore, 0);
@@ -878,30 +887,25 @@ void TcpSocketWorker::onStalledOutputTimeout()
     if (!isOpen())
         return;
     const qint64 pending = pendingOutBytes();
-    if (m_isPausedForBudget) {
-        // One paused for the process's bound has had its time to take its output down to the resume mark.
-        if (pending <= m_limits.inputResumeOutBytes)
-            return;
-    } else {
-        if (!isOutputWaiting())
-            return;
-        // A client is stalled by what it takes, not by what waits: one that has taken a kilobyte a second since its
-        // output began to wait is reading, at its own pace, however much more came for it. It is judged over that
-        // whole time, with what its own buffers may hold to spare: they take our output in steps, so what it took in
-        // one look's time says little. One ahead of the pace is judged afresh from now, with nothing saved up; one
-        // that took nothing at all since the last look has stopped.
-        const qint64 taken = takenBytes();
-        const qint64 takenSinceStart = taken - m_takenAtStalledOutputStart;
-        const qint64 due = m_sinceStalledOutputStart.elapsed() * m_limits.steadyPaceBytesPerSecond / 1000;
-        if (takenSinceStart >= std::max<qint64>(1, due)) {
-            restartStalledOutputTimer();
-            return;
-        }
-        if (taken > m_takenAtStalledOutputLook && takenSinceStart >= due - TakenBytesMargin) {
-            m_takenAtStalledOutputLook = taken;
-            m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
-            return;
-        }
+    if (m_isPausedForBudget ? pending <= m_limits.inputResumeOutBytes : !isOutputWaiting())
+        return;
+    // A client is stalled by what it takes, not by what waits: one that has taken a kilobyte a second since its
+    // output began to wait is reading, at its own pace, however much more came for it. One paused for the process's
+    // bound is judged so too: it asks for nothing more while it takes what it asked for, and only one that takes less
+    // is closed for it. It is judged over that whole time, with what its own buffers may hold to spare: they take our
+    // output in steps, so what it took in one look's time says little. One ahead of the pace is judged afresh from
+    // now, with nothing saved up; one that took nothing at all since the last look has stopped.
+    const qint64 taken = takenBytes();
+    const qint64 takenSinceStart = taken - m_takenAtStalledOutputStart;
+    const qint64 due = m_sinceStalledOutputStart.elapsed() * m_limits.steadyPaceBytesPerSecond / 1000;
+    if (takenSinceStart >= std::max<qint64>(1, due)) {
+        restartStalledOutputTimer();
+        return;
+    }
+    if (taken > m_takenAtStalledOutputLook && takenSinceStart >= due - TakenBytesMargin) {
+        m_takenAtStalledOutputLook = taken;
+        m_stalledOutputTimer->start(m_limits.stalledOutputTimeoutMsec);
+        return;
     }
     // Held behind a message still being encoded, the output is not the client's to take yet.
     if (isWaitingOnServer()) {

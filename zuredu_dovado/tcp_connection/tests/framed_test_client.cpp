@@ -106,7 +106,9 @@ void FramedTestClient::setPace(qint64 bytesPerSecond)
         if (bytes <= 0)
             return;
         *allowance -= double(bytes);
-        m_inBuffer.append(m_socket->read(bytes));
+        const QByteArray read = m_socket->read(bytes);
+        m_bytesRead += read.size();
+        m_inBuffer.append(read);
         takeFrames();
     });
     m_paceTimer->start(10);
@@ -195,7 +197,9 @@ QString FramedTestClient::explanationAt(qsizetype i) const
 
 void FramedTestClient::onReadyRead()
 {
-    m_inBuffer.append(m_socket->readAll());
+    const QByteArray read = m_socket->readAll();
+    m_bytesRead += read.size();
+    m_inBuffer.append(read);
     takeFrames();
 }
 

@@ -56,6 +56,8 @@ public:
     static constexpr int PaceReceiveBufferSize = 8192;
     void setPace(qint64 bytesPerSecond);
 
+    // The decrypted bytes taken so far, of whole frames or not.
+    qint64 bytesRead() const { return m_bytesRead; }
     // The payloads of the frames received so far.
     const QList<QByteArray> &payloads() const { return m_payloads; }
     bool waitForPayloads(qsizetype count);
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<QSslSocket> m_socket;
     QMetaObject::Connection m_readConnection;
     qint64 m_readPerTurn = 0;
+    qint64 m_bytesRead = 0;
     std::unique_ptr<QTimer> m_paceTimer;
     DataFrameBuffer m_inBuffer;
     QList<QByteArray> m_payloads;

@@ -233,6 +233,44 @@ TEST_F(TcpSocketWorkerBoundsTest, PastTheBoundOfAllOutputTheLargestHolderIsPause
     EXPECT_TRUE(reader->isConnected());
 }
 
+// Past the bound of all output a client that takes its output at a slow line's pace is paused, not closed: it asks
+// for nothing more while it takes what it asked for. Judged by what it had left at the stall time-out, every reader of
+// a large answer at 3 KiB/s was closed once the bound acted.
+TEST_F(TcpSocketWorkerBoundsTest, PastTheBoundOfAllOutputAHolderThatTakesItsOutputIsPausedNotClosed)
+{
+    TcpSocketWorker::Limits limits;
+    limits.inputPauseOutBytes = 256 * 1024 * 1024;
+    limits.outBufferLimit = 512 * 1024 * 1024;
+    limits.inputResumeOutBytes = 16 * 1024;
+    // Long enough that what the client's TLS and system buffers hold of what it took (16 KiB and more, which the
+    // server sees taken only as they drain) is well below what the pace takes meanwhile.
+    limits.stalledOutputTimeoutMsec = 15000;
+    limits.pingTimeoutMsec = waitCeilingMs(static_cast<int>(limits.pingTimeoutMsec));
+    TcpSocketWorker::setLimits(limits);
+    const qint64 limitBefore = OutputBudget::limit();
+    const auto restore = qScopeGuard([limitBefore] { OutputBudget::setLimit(limitBefore); });
+    const qint64 heldBefore = OutputBudget::held();
+    OutputBudget::setLimit(heldBefore + 256 * 1024);
+    constexpr int kAsks = 16;
+    answerAsks(64 * 1024);
+
+    FramedTestClient *reader = connectClient();
+    m_connections.last()->setUserSessionId(QByteArray(16, 's'));
+    QPointer<TcpConnection> readerConnection = m_connections.last();
+    reader->setPace(3 * 1024);
+    auto log = std::make_unique<LogCapture>();
+    reader->sendRaw(asks(kAsks));
+    ASSERT_TRUE(waitFor([&] { return log->contains(QtWarningMsg, "passes its bound"); }))
+        << OutputBudget::held() - heldBefore << " held; " << log->text().toStdString();
+    // Two answers at its pace take nearly three of the stall time-outs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader->payloads().size() >= 2 || readerConnection.isNull(); },
+                                waitCeilingMs(120000)))
+        << log->text().toStdString();
+    EXPECT_TRUE(readerConnection);
+    EXPECT_TRUE(reader->isConnected());
+    EXPECT_FALSE(log->contains(QtWarningMsg, "closing")) << log->text().toStdString();
+}
+
 // Clients that do not read are cut one after another as broadcasts of large frames pass their output limit, while
 // the frames are still being fanned out to them and to their neighbours on the same worker threads, and their
 // connections go while later broadcasts already name their workers. Nothing of the cut connections is touched

@@ -80,6 +80,22 @@ QString letters(qsizetype size)
     return text;
 }
 
+// An event that counts its live instances: whether the server still holds a message it sent.
+class CountedEvent : public ServerErrorEvent
+{
+public:
+    explicit CountedEvent(const QString &explanation)
+        : ServerErrorEvent(explanation)
+    {
+        ++s_live;
+    }
+    ~CountedEvent() override { --s_live; }
+    CountedEvent(const CountedEvent &) = delete;
+    CountedEvent &operator=(const CountedEvent &) = delete;
+
+    static inline std::atomic<int> s_live{0};
+};
+
 class TcpSocketWorkerTest : public TcpConnectionFixture
 {
 protected:
@@ -347,6 +363,79 @@ TEST_F(TcpSocketWorkerTest, AClientThatIsBehindIsSentOnlyTheNewestMessageOfAKey)
         EXPECT_LT(snapshots.size(), kSnapshots / 2) << snapshots.size();
     }
     expectAllLetGoAfterAborting(clients, heldBefore);
+}
+
+// What waits for a client that does not read is the frame, counted in the output budget, and not the message it was
+// made from beside it: a page of texts held decoded is twice its frame and more, which the budget never saw.
+TEST_F(TcpSocketWorkerTest, WhatWaitsForASlowReaderIsItsFrameNotItsMessage)
+{
+    // The client stays silent for the whole case, which a busy machine may stretch.
+    TcpSocketWorker::Limits limits;
+    limits.pingTimeoutMsec = 4 * waitMsec();
+    TcpSocketWorker::setLimits(limits);
+    const qint64 heldBefore = OutputBudget::held();
+    QList<FramedTestClient *> clients;
+    const TcpConnectionList connections = connectClientsThatDoNotRead(1, &clients);
+    const QString text = letters(2 * 1024 * 1024);
+    const QByteArray payload = ServerErrorEvent(text).toByteArray(false);
+    connections.first()->sendToClientWithDeletion(new CountedEvent(text));
+    EXPECT_TRUE(QTest::qWaitFor([] { return CountedEvent::s_live.load() == 0; }, waitMsec()))
+        << CountedEvent::s_live.load() << " held";
+    EXPECT_GE(OutputBudget::held() - heldBefore, payload.size() - 256 * 1024);
+
+    clients.first()->setReading(true);
+    ASSERT_TRUE(clients.first()->waitForPayloads(1));
+    EXPECT_EQ(clients.first()->payloads().first(), payload);
+    expectAllLetGoAfterAborting(clients, heldBefore);
+}
+
+// A message shared by many connections is let go once no frame is still to be made from it: when every form its type
+// has is made, or when every connection it went to has taken its frame. Until then a connection that takes the other
+// form still gets it.
+TEST(SharedOutgoingMessageTest, TheMessageIsLetGoOnceNoFrameIsStillToBeMadeFromIt)
+{
+    const auto frameOf = [](const NetworkMessage &message, bool allowCompression) {
+        return DataFrame(message.toByteArray(allowCompression)).toByteArray();
+    };
+    const ServerErrorEvent event(letters(64 * 1024));
+    {
+        SCOPED_TRACE("two recipients, one of each form");
+        QSharedPointer<const NetworkMessage> message(event.clone());
+        const QWeakPointer<const NetworkMessage> held = message;
+        const SharedOutgoingMessage shared(std::move(message));
+        shared.addRecipients(2);
+        EXPECT_EQ(shared.frame(false), frameOf(event, false));
+        shared.recipientDone();
+        EXPECT_FALSE(held.isNull());
+        EXPECT_EQ(shared.frame(true), frameOf(event, true));
+        EXPECT_TRUE(held.isNull());
+        shared.recipientDone();
+    }
+    {
+        SCOPED_TRACE("two recipients of one form");
+        QSharedPointer<const NetworkMessage> message(event.clone());
+        const QWeakPointer<const NetworkMessage> held = message;
+        const SharedOutgoingMessage shared(std::move(message));
+        shared.addRecipients(2);
+        EXPECT_EQ(shared.frame(true), frameOf(event, true));
+        shared.recipientDone();
+        EXPECT_FALSE(held.isNull());
+        EXPECT_EQ(shared.frame(true), frameOf(event, true));
+        shared.recipientDone();
+        EXPECT_TRUE(held.isNull());
+    }
+    {
+        SCOPED_TRACE("a snapshot, whose type has one form, made as it begins to go out");
+        const CameraSnapshotBroadcast snapshot(3, QByteArray(256 * 1024, 's'));
+        QSharedPointer<const NetworkMessage> message(snapshot.clone());
+        const QWeakPointer<const NetworkMessage> held = message;
+        const SharedOutgoingMessage shared(std::move(message), SocketOutputQueue::LatestKey{51, 7});
+        shared.addRecipients(3);
+        EXPECT_FALSE(held.isNull());
+        EXPECT_EQ(shared.frame(true), frameOf(snapshot, false));
+        EXPECT_TRUE(held.isNull());
+        EXPECT_EQ(shared.frame(false), frameOf(snapshot, false));
+    }
 }
 
 // A camera's snapshot is encoded only when it begins to go out: one that a newer snapshot of its camera replaces while

@@ -90,6 +90,65 @@ qint64 offThePingsWayCpuUsecOf(qint64 serverId)
     return usec;
 }
 
+// Makes users named sitter<n> from *made on, each with the picture, eight at a time on the administrator's
+// connection: a password's hashing and a picture's checks run on the pools, which take the eight side by side.
+// Returns their ids; fewer when one was refused (the refusal fails the test).
+QList<qint64> usersWithPicture(E2eClient &admin, int users, const QByteArray &picture, int *made)
+{
+    const auto answersOf = [&](const QList<std::shared_ptr<Request>> &requests) {
+        for (const auto &request : requests)
+            admin.send(*request);
+        QHash<quint32, std::shared_ptr<Response>> answers;
+        E2eClient::waitFor(
+            [&] {
+                for (const auto &response : admin.received<Response>()) {
+                    const bool asked = std::any_of(requests.cbegin(), requests.cend(), [&](const auto &request) {
+                        return request->requestId() == response->requestId();
+                    });
+                    if (asked)
+                        answers.insert(response->requestId(), response);
+                }
+                return answers.size() == requests.size() || !admin.isConnected();
+            },
+            120000);
+        admin.forgetReceived();
+        QList<std::shared_ptr<Response>> inOrder;
+        for (const auto &request : requests)
+            inOrder.append(answers.value(request->requestId()));
+        return inOrder;
+    };
+    QList<qint64> userIds;
+    for (int first = 0; first < users; first += 8) {
+        const int count = std::min(8, users - first);
+        QList<std::shared_ptr<Request>> creations;
+        for (int i = 0; i < count; ++i, ++*made)
+            creations.append(std::make_shared<CreateUserRequest>(admin.nextRequestId(),
+                                                                 QStringLiteral("sitter%1").arg(*made),
+                                                                 QStringLiteral("a-Secret-1"), UserProperties()));
+        QList<std::shared_ptr<Request>> pictures;
+        QList<qint64> createdIds;
+        for (const auto &answer : answersOf(creations)) {
+            const auto created = std::dynamic_pointer_cast<CreateUserResponse>(answer);
+            EXPECT_TRUE(created && created->error().errorCode() == 0)
+                << (created ? created->error().errorText().toStdString() : "no answer");
+            if (!created || created->error().errorCode() != 0)
+                return userIds;
+            createdIds.append(created->createdUser().userId());
+            pictures.append(std::make_shared<SetUserPictureRequest>(admin.nextRequestId(), createdIds.last(), picture,
+                                                                    UserPictureProperties()));
+        }
+        const QList<std::shared_ptr<Response>> stored = answersOf(pictures);
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            EXPECT_TRUE(stored.at(i) && stored.at(i)->error().errorText().isEmpty())
+                << (stored.at(i) ? stored.at(i)->error().errorText().toStdString() : "no answer");
+            if (!stored.at(i) || !stored.at(i)->error().errorText().isEmpty())
+                return userIds;
+            userIds.append(createdIds.at(i));
+        }
+    }
+    return userIds;
+}
+
 class E2eHostileThumbnailsTest : public E2eTeamFixture
 {
 protected:
@@ -269,52 +328,8 @@ TEST_F(E2eHostileThumbnailsTest, RequestsNamingManyLargePicturesHoldAFewAtATime)
         SCOPED_TRACE(c.name);
         const QByteArray picture = noisyPng(c.side, c.pictureBytes);
         ASSERT_GT(picture.size(), c.pictureBytes * 7 / 8);
-        // The users are made and their pictures set eight at a time on the administrator's connection: a
-        // password's hashing and a picture's checks run on the pools, which take the eight side by side.
-        const auto answersOf = [&](const QList<std::shared_ptr<Request>> &requests) {
-            for (const auto &request : requests)
-                m_admin->send(*request);
-            QHash<quint32, std::shared_ptr<Response>> answers;
-            E2eClient::waitFor(
-                [&] {
-                    for (const auto &response : m_admin->received<Response>()) {
-                        const bool asked = std::any_of(requests.cbegin(), requests.cend(), [&](const auto &request) {
-                            return request->requestId() == response->requestId();
-                        });
-                        if (asked)
-                            answers.insert(response->requestId(), response);
-                    }
-                    return answers.size() == requests.size() || !m_admin->isConnected();
-                },
-                120000);
-            m_admin->forgetReceived();
-            QList<std::shared_ptr<Response>> inOrder;
-            for (const auto &request : requests)
-                inOrder.append(answers.value(request->requestId()));
-            return inOrder;
-        };
-        QList<qint64> userIds;
-        for (int first = 0; first < c.users; first += 8) {
-            const int count = std::min(8, c.users - first);
-            QList<std::shared_ptr<Request>> creations;
-            for (int i = 0; i < count; ++i, ++made)
-                creations.append(std::make_shared<CreateUserRequest>(m_admin->nextRequestId(),
-                                                                     QStringLiteral("sitter%1").arg(made),
-                                                                     QStringLiteral("a-Secret-1"), UserProperties()));
-            QList<std::shared_ptr<Request>> pictures;
-            for (const auto &answer : answersOf(creations)) {
-                const auto created = std::dynamic_pointer_cast<CreateUserResponse>(answer);
-                ASSERT_TRUE(created);
-                ASSERT_EQ(created->error().errorCode(), 0) << created->error().errorText().toStdString();
-                userIds.append(created->createdUser().userId());
-                pictures.append(std::make_shared<SetUserPictureRequest>(
-                    m_admin->nextRequestId(), userIds.last(), picture, UserPictureProperties()));
-            }
-            for (const auto &answer : answersOf(pictures)) {
-                ASSERT_TRUE(answer);
-                ASSERT_EQ(answer->error().errorText(), QString()) << answer->error().errorText().toStdString();
-            }
-        }
+        const QList<qint64> userIds = usersWithPicture(*m_admin, c.users, picture, &made);
+        ASSERT_EQ(userIds.size(), c.users);
         std::vector<quint32> requestIds;
         const qint64 rssBefore = serverRssKib();
         qint64 rssPeak = rssBefore;
@@ -357,6 +372,57 @@ TEST_F(E2eHostileThumbnailsTest, RequestsNamingManyLargePicturesHoldAFewAtATime)
         // many are named.
         EXPECT_LT(rssPeak - rssBefore, 256 * 1024);
     }
+}
+
+// A server started on a database of 600 users with pictures of about a megabyte, whose page cache is sized for that
+// database, answers one request for all 600 thumbnails holding the few pictures under way. Each picture's time was
+// read through its row, which took the whole image into the page cache: +718 MB in the release build, and kept.
+TEST(E2eThumbnailsOfAStoredDatabaseTest, ARequestNamingEveryUserHoldsOnlyThePicturesUnderWay)
+{
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "the hostile thumbnail case runs in the ASan build";
+    constexpr int kUsers = 600;
+    OwnServer server;
+    ASSERT_TRUE(server.start());
+    QList<qint64> userIds;
+    {
+        const std::unique_ptr<E2eClient> admin = server.loginAsAdmin();
+        ASSERT_TRUE(admin);
+        int made = 0;
+        const QByteArray picture = noisyPng(1000, 1000 * 1000);
+        ASSERT_GT(picture.size(), 900 * 1000);
+        userIds = usersWithPicture(*admin, kUsers, picture, &made);
+        ASSERT_EQ(userIds.size(), kUsers);
+    }
+    ASSERT_TRUE(server.stop()) << server.lastOutput().toStdString();
+    ASSERT_TRUE(server.start());
+    const std::unique_ptr<E2eClient> admin = server.loginAsAdmin();
+    ASSERT_TRUE(admin);
+
+    const qint64 rssBefore = residentKiBOf(server.processId());
+    qint64 rssPeak = rssBefore;
+    const quint32 requestId = admin->nextRequestId();
+    admin->send(UserThumbnailsRequest(requestId, FlatSet<qint64>(userIds)));
+    std::shared_ptr<UserThumbnailsResponse> answer;
+    E2eClient::waitFor(
+        [&] {
+            rssPeak = std::max(rssPeak, residentKiBOf(server.processId()));
+            const auto answers = admin->received<UserThumbnailsResponse>();
+            answer = answers.isEmpty() ? nullptr : answers.first();
+            return answer || !admin->isConnected();
+        },
+        600000);
+    rssPeak = std::max(rssPeak, residentKiBOf(server.processId()));
+    std::cout << "[figures] thumbnails of " << kUsers << " users of a stored database: server memory +"
+              << (rssPeak - rssBefore) / 1024 << " MiB" << std::endl;
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->requestId(), requestId);
+    const qsizetype whole = std::count_if(userIds.cbegin(), userIds.cend(), [&](qint64 userId) {
+        return !answer->userThumbnails().value(userId).isEmpty();
+    });
+    EXPECT_EQ(whole, kUsers);
+    // Two pictures decoded at once (4 MB of pixels each) and what is read for them, however many are named.
+    EXPECT_LT(rssPeak - rssBefore, 128 * 1024);
 }
 
 // A server told to stop while its pool has many large pictures still to make ends after the ones under way, not

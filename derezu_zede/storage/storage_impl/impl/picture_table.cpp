@@ -13,6 +13,10 @@ PictureTable<Table>::PictureTable(DaoContext *context)
     : m_context(context)
 {
     m_context->exec(Table::kCreateTable);
+    // Made from an older database, the index reads every picture once, through the page cache: the cache lets go of
+    // them again, so that the server does not start holding the whole table.
+    m_context->exec(kCreateLastModifiedIndex.data());
+    m_context->exec("PRAGMA shrink_memory");
 }
 
 template <typename Table>

@@ -80,12 +80,20 @@ private:
                 ", IMAGE_DATA, PROPERTIES, CREATED_UTC_MILLIS, LAST_MODIFIED_UTC_MILLIS) VALUES (?, ?, ?, ?, ?)");
     static constexpr auto kDeleteById = joinSql("DELETE FROM ", Table::kTable, " WHERE ", Table::kKeyColumn, " = ?");
     static constexpr auto kSelectById = joinSql("SELECT * FROM ", Table::kTable, " WHERE ", Table::kKeyColumn, " = ?");
+    // The last-modified column follows the image in a row: read from the table, it is reached only through every
+    // page of the image, which then fills the connection's page cache (a megabyte a picture, the whole table for a
+    // checksum of all users). The index holds the owner and the time alone, and the times are read from it.
+    static constexpr auto kCreateLastModifiedIndex =
+        joinSql("CREATE INDEX IF NOT EXISTS IDX_", Table::kTable, "_", Table::kKeyColumn, "_LAST_MODIFIED_UTC_MILLIS ON ",
+                Table::kTable, " (", Table::kKeyColumn, ", LAST_MODIFIED_UTC_MILLIS)");
     static constexpr auto kSelectLastModified =
-        joinSql("SELECT LAST_MODIFIED_UTC_MILLIS FROM ", Table::kTable, " WHERE ", Table::kKeyColumn, " = ?");
+        joinSql("SELECT LAST_MODIFIED_UTC_MILLIS FROM ", Table::kTable, " INDEXED BY IDX_", Table::kTable, "_",
+                Table::kKeyColumn, "_LAST_MODIFIED_UTC_MILLIS WHERE ", Table::kKeyColumn, " = ?");
     static constexpr auto kSelectCount = joinSql("SELECT COUNT (*) FROM ", Table::kTable);
     // The checksum and last-modified queries: this head, the joined ids, then ") ORDER BY <key> ASC".
-    static constexpr auto kChecksumHead = joinSql("SELECT ", Table::kKeyColumn, ", LAST_MODIFIED_UTC_MILLIS FROM ",
-                                                  Table::kTable, " WHERE ", Table::kKeyColumn, " IN (");
+    static constexpr auto kChecksumHead =
+        joinSql("SELECT ", Table::kKeyColumn, ", LAST_MODIFIED_UTC_MILLIS FROM ", Table::kTable, " INDEXED BY IDX_",
+                Table::kTable, "_", Table::kKeyColumn, "_LAST_MODIFIED_UTC_MILLIS WHERE ", Table::kKeyColumn, " IN (");
     static constexpr auto kChecksumTail = joinSql(") ORDER BY ", Table::kKeyColumn, " ASC");
 
     static QString idsQuery(const QList<qint64> &ownerIds);

@@ -114,6 +114,9 @@ TEST_F(StorageImplOpeningTest, CreatesSixteenTablesAndTheirIndexes)
                            "ATTACHMENT(TEXT_MESSAGE_ID)",
                            "IDX_LOCAL_DATA_ITEM_DATA_TYPE|CREATE INDEX IDX_LOCAL_DATA_ITEM_DATA_TYPE ON "
                            "LOCAL_DATA_ITEM(DATA_TYPE)",
+                           "IDX_ROOM_PICTURE_ROOM_ID_LAST_MODIFIED_UTC_MILLIS|CREATE INDEX "
+                           "IDX_ROOM_PICTURE_ROOM_ID_LAST_MODIFIED_UTC_MILLIS ON ROOM_PICTURE (ROOM_ID, "
+                           "LAST_MODIFIED_UTC_MILLIS)",
                            "IDX_TEXT_MESSAGE_ROOM_ID|CREATE INDEX IDX_TEXT_MESSAGE_ROOM_ID ON TEXT_MESSAGE(ROOM_ID)",
                            "IDX_TEXT_MESSAGE_ROOM_ID_CREATED_UTC_MILLIS|CREATE INDEX "
                            "IDX_TEXT_MESSAGE_ROOM_ID_CREATED_UTC_MILLIS ON TEXT_MESSAGE (ROOM_ID, CREATED_UTC_MILLIS)",
@@ -122,6 +125,9 @@ TEST_F(StorageImplOpeningTest, CreatesSixteenTablesAndTheirIndexes)
                            "PARENT_TEXT_MESSAGE_ID)",
                            "IDX_TEXT_MESSAGE_USER_ID|CREATE INDEX IDX_TEXT_MESSAGE_USER_ID ON TEXT_MESSAGE(USER_ID)",
                            "IDX_USER_IS_ADMIN|CREATE INDEX IDX_USER_IS_ADMIN ON USER(IS_ADMIN)",
+                           "IDX_USER_PICTURE_USER_ID_LAST_MODIFIED_UTC_MILLIS|CREATE INDEX "
+                           "IDX_USER_PICTURE_USER_ID_LAST_MODIFIED_UTC_MILLIS ON USER_PICTURE (USER_ID, "
+                           "LAST_MODIFIED_UTC_MILLIS)",
                            "IDX_USER_TO_ROOM_RELATION_ROOM_ID|CREATE INDEX IDX_USER_TO_ROOM_RELATION_ROOM_ID ON "
                            "USER_TO_ROOM_RELATION(ROOM_ID)",
                            "IDX_USER_TO_ROOM_RELATION_USER_ID|CREATE INDEX IDX_USER_TO_ROOM_RELATION_USER_ID ON "

@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 
+#include <sqlite3.h>
+
 namespace {
 
 using StorageImplUserTableTest = StorageFixture;
@@ -118,6 +120,31 @@ TEST_F(StorageImplPictureTableTest, PictureChecksumsFollowIdsAndTimesOnly)
     rooms->deleteRoomPictureByRoomId(room.roomId());
     m_storage->roomDao()->deleteRoomByRoomId(room.roomId());
     EXPECT_TRUE(m_storage->roomDao()->selectRoomByRoomId(room.roomId()).isNull());
+}
+
+// The times of pictures, one by one and for the checksums, are read without their images: reading them through the
+// rows took every page of every image into the connection's page cache (a megabyte a picture, kept), whatever
+// asked for them.
+TEST_F(StorageImplPictureTableTest, PictureTimesAreReadWithoutTheirImages)
+{
+    constexpr int kPictures = 40;
+    const QByteArray image(1024 * 1024, 'p');
+    QList<qint64> userIds;
+    for (int i = 0; i < kPictures; ++i) {
+        userIds.append(insertUser(QStringLiteral("painter%1").arg(i)).userId());
+        m_storage->userPictureDao()->insertOrReplaceUserPicture(UserPicture(userIds.last(), image, {}, 1, 10 + i));
+    }
+    reopen();
+    UserPictureDao *dao = m_storage->userPictureDao();
+    const sqlite3_int64 before = sqlite3_memory_used();
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_EQ(dao->selectUserPictureLastModifiedByUserId(userIds.at(i)), 10 + i);
+    EXPECT_EQ(dao->selectUserPictureLastModifiedByUserIds(userIds).size(), kPictures);
+    EXPECT_EQ(dao->selectUserPicturesChecksumByUserIds(userIds).size(), 20);
+    const sqlite3_int64 grown = sqlite3_memory_used() - before;
+    EXPECT_LT(grown, 2 * 1024 * 1024) << "SQLite holds " << grown / 1024 << " KiB more";
+    // The picture itself is still read whole.
+    EXPECT_EQ(dao->selectUserPictureByUserId(userIds.first()).imageData(), image);
 }
 
 TEST_F(StorageImplPictureTableTest, LastModifiedByIdsHasAnEntryPerPictureAmongTheIds)
