@@ -131,8 +131,8 @@ private:
     };
 
     // OutputBudget::Holder.
-    qint64 queuedOutput() const override { return m_publishedPendingBytes.load(std::memory_order_relaxed); }
-    void pauseForOutputBudget() override { m_pause(); }
+    qint64 heldBytes() const override { return m_publishedPendingBytes.load(std::memory_order_relaxed); }
+    void pauseForBudget() override { m_pause(); }
 
     qint64 socketBytes() const;
     // Keeps the figure the budget reads, and the enrollment in it, up to date.

@@ -17,6 +17,14 @@ HttpServer::HttpServer(QObject *parent)
 
 HttpServer::~HttpServer() = default;
 
+ByteBudget &HttpServer::heldBodies()
+{
+    // Never destroyed: a request let go late in the process's end still gives its body's claim back.
+    static ByteBudget *const budget =
+        new ByteBudget(ByteBudget::memoryShare(kDefaultMaxHeldBodyBytes, 16), kDefaultMaxHeldBodyBytesPerOwner);
+    return *budget;
+}
+
 int HttpServer::openConnectionCount() const
 {
     int count = 0;

@@ -3,6 +3,8 @@
 #include "http_request_head_verdict.h"
 #include "http_response_status_code.h"
 
+#include "byte_budget.h"
+
 #include <QHash>
 #include <QObject>
 #include <QTcpSocket>
@@ -38,6 +40,12 @@ public:
     static constexpr int kDefaultMaxRequestsAhead = 16;
     static constexpr qint64 kDefaultAnswerBacklogPauseBytes = 4194304;
     static constexpr qint64 kDefaultAnswerBacklogResumeBytes = 1048576;
+    // The bodies held in memory (those of declared length; multipart ones go to files): 256 MiB or a sixteenth of
+    // the machine's memory in all, whichever is smaller, and 32 MiB of one owner, five of the largest texts.
+    static constexpr qint64 kDefaultMaxHeldBodyBytes = 268435456;
+    static constexpr qint64 kDefaultMaxHeldBodyBytesPerOwner = 33554432;
+    // What a body refused for want of room tells its client to wait before it sends it again.
+    static constexpr int kHeldBodiesRetryAfterSeconds = 5;
 
     // Gives the decision on a request's head; called once per head, on any turn of the event loop.
     using HeadVerdictCallback = std::function<void(const HttpRequestHeadVerdict &verdict)>;
@@ -85,6 +93,12 @@ public:
     int maxConnectionsPerPeer() const { return m_maxConnectionsPerPeer; }
     void setMaxConnectionsPerPeer(int count) { m_maxConnectionsPerPeer = count; }
     int openConnectionCount() const;
+    // The bodies held in memory by all connections of the process, from the head that admits one until its request
+    // is let go, and the bounds on them: in all, and by one owner (as the head check names him). A body is claimed
+    // whole on its declared length before a byte of it is read, so that one admitted can be held to its end; one
+    // that does not fit is answered 503 with Retry-After (413 when it is larger than an owner's share) and not read.
+    // Tests lower the bounds.
+    static ByteBudget &heldBodies();
 
     virtual HttpRequestContext *createHttpRequestContext(HttpRequest *request);
     // A new session without a parent.

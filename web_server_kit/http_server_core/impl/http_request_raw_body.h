@@ -2,6 +2,8 @@
 
 #include "http_request_body.h"
 
+#include "byte_budget.h"
+
 #include <QIODevice>
 
 namespace http_server_core_impl {
@@ -42,6 +44,8 @@ public:
     qint64 size() const override { return isComplete() ? m_expectedSize : 0; }
     HttpMultipartPartDevice *partDevice(int) const override { return nullptr; }
 
+    // Holds the body's claim on the held bodies' account until the body goes.
+    void keepClaim(ByteBudget::Claim claim) { m_claim = std::move(claim); }
     qint64 expectedSize() const { return m_expectedSize; }
     qint64 missingSize() const { return m_expectedSize - m_received; }
     // Reads up to maxSize of the bytes still missing from the device into the body, no further than the end of the
@@ -81,6 +85,7 @@ private:
     // Every piece but the last is full; the last holds m_lastPieceFilled bytes of its size.
     mutable QList<QByteArray> m_pieces;
     qint64 m_lastPieceFilled = 0;
+    ByteBudget::Claim m_claim;
 };
 
 } // namespace http_server_core_impl

@@ -6,6 +6,9 @@
 #include "http_request_raw_body.h"
 #include "peer_log_limiter.h"
 
+#include "http_response.h"
+#include "http_server.h"
+
 #include <QAbstractSocket>
 #include <QSslSocket>
 #include <QDebug>
@@ -154,6 +157,7 @@ void HttpRequestStreamReader::reset()
     m_reader = std::make_unique<HttpContentRequestLineReader>();
     m_expectedBodySize = -1;
     m_bodyLimit = m_limits.maxBodySize;
+    m_bodyOwner.clear();
     setPhase(Idle);
 }
 
@@ -328,6 +332,7 @@ bool HttpRequestStreamReader::applyVerdict(const HttpRequestHeadVerdict &verdict
     }
     if (verdict.maxBodySize() >= 0)
         m_bodyLimit = qMin(m_bodyLimit, verdict.maxBodySize());
+    m_bodyOwner = verdict.bodyOwner();
     holdInput(false);
     return true;
 }
@@ -337,6 +342,15 @@ bool HttpRequestStreamReader::startBody()
     HttpResponseStatusCode status = 400;
     m_reader = createBodyReader(&status);
     if (!m_reader) {
+        if (status.value() == 503) {
+            // Refused for want of room (claimHeldBody), not for its input.
+            HttpRequestImpl *request = m_request;
+            if (m_device)
+                m_device->skip(m_device->bytesAvailable());
+            stop();
+            emit requestRefused(request, status.value());
+            return false;
+        }
         fail(status);
         return false;
     }
@@ -397,12 +411,44 @@ std::unique_ptr<HttpContentAbstractReader> HttpRequestStreamReader::createBodyRe
         m_request->setBody(body);
         return std::make_unique<HttpContentMultipartFormBodyReader>(body, length, m_limits.maxMultipartParts);
     }
+    ByteBudget::Claim claim;
+    if (!claimHeldBody(length, &claim, status))
+        return nullptr;
     if (auto *socket = qobject_cast<QAbstractSocket *>(m_device.data()); socket && length > kBodySocketBufferSize)
         socket->setReadBufferSize(kBodySocketBufferSize);
     // A declared body is framed by its length whatever the method, so its bytes are never read as a request.
     auto *body = new HttpRequestRawBody(length);
+    body->keepClaim(std::move(claim));
     m_request->setBody(body);
     return std::make_unique<HttpContentDefinedSizeBodyReader>(body);
+}
+
+bool HttpRequestStreamReader::claimHeldBody(qint64 length, ByteBudget::Claim *claim, HttpResponseStatusCode *status)
+{
+    ByteBudget *budget = m_limits.heldBodies;
+    if (!budget || length <= 0)
+        return true;
+    const auto *socket = qobject_cast<const QAbstractSocket *>(m_device.data());
+    const QString peer = socket ? socket->peerAddress().toString() : QString();
+    const QByteArray owner = m_bodyOwner.isEmpty() ? peer.toUtf8() : m_bodyOwner;
+    *claim = budget->tryClaim(owner, length);
+    if (!claim->isEmpty())
+        return true;
+    // A body larger than any owner may hold would never fit; one that does not fit now may, once the owner's other
+    // bodies (or everybody's) are let go.
+    if (length > budget->ownerLimit() || length > budget->limit()) {
+        *status = 413;
+        return false;
+    }
+    *status = 503;
+    m_refusalAnswer = [](HttpResponse *response) {
+        response->headers().setHeader(QStringLiteral("Retry-After"),
+                                      QString::number(HttpServer::kHeldBodiesRetryAfterSeconds));
+    };
+    if (PeerLogLimiter::instance().admit(peer, "held bodies"))
+        qWarning() << "A web body of" << length << "bytes is refused for now: its owner" << owner << "holds"
+                   << budget->heldBy(owner) << "bytes of bodies, and all hold" << budget->held() << "; peer:" << peer;
+    return false;
 }
 
 } // namespace http_server_core_impl

@@ -3,6 +3,8 @@
 #include "http_request_head_verdict.h"
 #include "http_response_status_code.h"
 
+#include "byte_budget.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -32,6 +34,8 @@ struct HttpRequestReaderLimits
     int bodyRateGraceMsec = 10000;
     qint64 minBodyBytesPerSecond = 1024;
     int maxMultipartParts = 16;
+    // The account a body held in memory is claimed in, whole, before it is read; null: none.
+    ByteBudget *heldBodies = nullptr;
 };
 
 // Reads the requests of one connection, one after the other, without blocking. Each complete head is first put to
@@ -93,6 +97,9 @@ private:
     bool startBody();
     // The body reader for the request's head; null with *status the refusal.
     std::unique_ptr<HttpContentAbstractReader> createBodyReader(HttpResponseStatusCode *status);
+    // The body's claim on the held bodies' account, in whole; false, with *status the refusal (and the answer kept),
+    // when it does not fit.
+    bool claimHeldBody(qint64 length, ByteBudget::Claim *claim, HttpResponseStatusCode *status);
     // While a head is checked, the socket buffers little, so the body stays with the sender.
     void holdInput(bool hold);
     void askForMoreInput();
@@ -110,6 +117,9 @@ private:
     bool m_nextRequestHeld = false;
     // The largest body the current request may have: the reader's limit, or less as its head's verdict says.
     qint64 m_bodyLimit = 0;
+    // Whose share of the held bodies the current request's body takes: as its head's verdict says, else the peer's
+    // address.
+    QByteArray m_bodyOwner;
     QTimer *m_timer;
     // The body's arrival: since the end of the head, bytes taken, and the size declared (-1 for multipart).
     QTimer *m_bodyRateTimer;

@@ -42,6 +42,7 @@ ServerSocketHandler::ServerSocketHandler(QTcpSocket *socket, HttpServer *server)
     limits.bodyRateGraceMsec = server->bodyRateGrace();
     limits.minBodyBytesPerSecond = server->minBodyBytesPerSecond();
     limits.maxMultipartParts = server->maxMultipartParts();
+    limits.heldBodies = &HttpServer::heldBodies();
     m_reader = new HttpRequestStreamReader(m_socket, limits, this);
     m_writer = new HttpResponseStreamWriter(m_socket, this);
     QPointer<HttpServer> guardedServer(server);

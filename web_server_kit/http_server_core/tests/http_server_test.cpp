@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -262,6 +263,16 @@ protected:
 
 TEST_F(HttpServerSocketTest, AnnouncedLengthReservesNothing)
 {
+    // The held bodies' account lets the length in; the memory comes as the bytes do.
+    ByteBudget &heldBodies = HttpServer::heldBodies();
+    const qint64 ownerLimitBefore = heldBodies.ownerLimit();
+    const qint64 limitBefore = heldBodies.limit();
+    const auto restore = qScopeGuard([&] {
+        heldBodies.setOwnerLimit(ownerLimitBefore);
+        heldBodies.setLimit(limitBefore);
+    });
+    heldBodies.setOwnerLimit(400000000);
+    heldBodies.setLimit(400000000);
     QPointer<HttpRequest> request;
     m_server->headFilter = [&request](HttpRequest *r, HttpResponseStatusCode *) {
         request = r;
@@ -285,6 +296,64 @@ TEST_F(HttpServerSocketTest, BodiesOverTheLimitAreRefused)
     auto socket = connectPlain("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1001\r\n\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return socket->state() == QAbstractSocket::UnconnectedState; }, waitMsec()));
     EXPECT_TRUE(socket->readAll().startsWith("HTTP/1.1 413 "));
+}
+
+// A body held in memory is claimed whole, on its declared length, in its owner's share (as the head's verdict names
+// him) and in the whole: one that does not fit is answered 503 with Retry-After before a byte of it is read, one
+// larger than any share 413; the claim is given back when the request goes, whether it was answered or its client
+// left, and another owner's body is read meanwhile.
+TEST_F(HttpServerSocketTest, HeldBodiesAreBoundedByOwnerAndInAll)
+{
+    ByteBudget &heldBodies = HttpServer::heldBodies();
+    const qint64 ownerLimitBefore = heldBodies.ownerLimit();
+    const qint64 limitBefore = heldBodies.limit();
+    const auto restore = qScopeGuard([&] {
+        heldBodies.setOwnerLimit(ownerLimitBefore);
+        heldBodies.setLimit(limitBefore);
+    });
+    const qint64 heldBefore = heldBodies.held();
+    heldBodies.setOwnerLimit(1000);
+    heldBodies.setLimit(heldBefore + 2500);
+    m_server->headCheck = [](HttpRequest *request, HttpServer::HeadVerdictCallback decide) {
+        decide(HttpRequestHeadVerdict::accept(-1, request->headers().header(QStringLiteral("X-Owner")).toLatin1()));
+    };
+    const auto post = [](const char *owner, int length, const QByteArray &body) {
+        return "POST /echo HTTP/1.1\r\nHost: x\r\nX-Owner: " + QByteArray(owner)
+               + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n" + body;
+    };
+    const auto held = [&] { return heldBodies.held() - heldBefore; };
+
+    // Held short of their ends: 600 of u1's share, and 900 of u2's.
+    auto u1 = connectPlain(post("u1", 600, QByteArray(100, 'a')));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held() == 600; }, waitMsec()));
+    auto u2 = connectPlain(post("u2", 900, QByteArray(100, 'b')));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held() == 1500; }, waitMsec()));
+
+    const QByteArray past = answerTo(post("u1", 401, QByteArray(401, 'c')), "\r\n\r\n");
+    EXPECT_TRUE(past.startsWith("HTTP/1.1 503 ")) << past.toStdString();
+    EXPECT_TRUE(past.contains("\r\nRetry-After: 5\r\n")) << past.toStdString();
+    const QByteArray never = answerTo(post("u3", 1001, QByteArray()), "\r\n\r\n");
+    EXPECT_TRUE(never.startsWith("HTTP/1.1 413 ")) << never.toStdString();
+    EXPECT_EQ(held(), 1500);
+
+    // Within u1's share, and another owner's, read and answered; their claims go with their requests.
+    EXPECT_TRUE(answerTo(post("u1", 400, QByteArray(400, 'd')), QByteArray(400, 'd')).startsWith("HTTP/1.1 200 "));
+    EXPECT_TRUE(answerTo(post("u3", 1000, QByteArray(1000, 'e')), QByteArray(1000, 'e')).startsWith("HTTP/1.1 200 "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held() == 1500; }, waitMsec()));
+
+    // The whole: 1,000 left, though u3's share is whole.
+    auto u3 = connectPlain(post("u3", 1000, QByteArray()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held() == 2500; }, waitMsec()));
+    const QByteArray full = answerTo(post("u4", 1, "f"), "\r\n\r\n");
+    EXPECT_TRUE(full.startsWith("HTTP/1.1 503 ")) << full.toStdString();
+
+    // A client that leaves gives its claim back.
+    u1->abort();
+    u2->abort();
+    u3->abort();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held() == 0; }, waitMsec())) << held();
+    EXPECT_EQ(heldBodies.heldBy("u1"), 0);
+    EXPECT_TRUE(answerTo(post("u4", 1, "f"), "f").startsWith("HTTP/1.1 200 "));
 }
 
 TEST_F(HttpServerSocketTest, ConnectionsPerPeerAreLimited)

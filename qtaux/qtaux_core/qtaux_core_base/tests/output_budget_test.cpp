@@ -23,8 +23,8 @@ struct FakeHolder : OutputBudget::Holder {
         : queued(queued)
     {
     }
-    qint64 queuedOutput() const override { return queued; }
-    void pauseForOutputBudget() override { ++pauses; }
+    qint64 heldBytes() const override { return queued; }
+    void pauseForBudget() override { ++pauses; }
     qint64 queued;
     int pauses = 0;
 };

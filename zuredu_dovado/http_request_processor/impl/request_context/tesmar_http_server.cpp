@@ -34,7 +34,8 @@ void TesmarHttpServer::checkRequestHead(HttpRequest *request, HeadVerdictCallbac
     }
     // Nothing outside the web API needs credentials, nor a body beyond a small one.
     if (!WebApiRouteTable::isWebApiPath(request->path())) {
-        decide(HttpRequestHeadVerdict::accept(WebApiRouteTable::kMaxCredentiallessBodySize));
+        decide(HttpRequestHeadVerdict::accept(WebApiRouteTable::kMaxCredentiallessBodySize,
+                                              WebApiDispatcher::addressOwner(request)));
         return;
     }
     if (!WebApiRouteTable::carriesBody(request)) {

@@ -61,8 +61,7 @@ void WebApiDispatcher::dispatch(HttpRequestContext *context)
     if (!route->requiresAuthentication()) {
         handler->setParent(nullptr);
         handler->setRequestContext(RequesterCredential(), m_authenticator, context);
-        QTcpSocket *socket = request->tcpSocket();
-        runInTurn(handler, RequestTurns::addressOwner(socket ? socket->peerAddress() : QHostAddress()));
+        runInTurn(handler, addressOwner(request));
         return;
     }
     if (headCallerStands(headFinding)) {
@@ -154,7 +153,7 @@ void WebApiDispatcher::checkHead(HttpRequest *request, HttpServer::HeadVerdictCa
     // A route switched off is dropped by the dispatch; one without authentication has nothing to check here.
     if (!route->requiresAuthentication() || (!isWebApiEnabled && route->belongsToWebApi())) {
         keepHeadFinding(request, HeadFinding{route, isWebApiEnabled, {}});
-        decide(HttpRequestHeadVerdict::accept(maxBodySize));
+        decide(HttpRequestHeadVerdict::accept(maxBodySize, addressOwner(request)));
         return;
     }
     const QPointer<HttpRequest> guardedRequest = request;
@@ -164,7 +163,7 @@ void WebApiDispatcher::checkHead(HttpRequest *request, HttpServer::HeadVerdictCa
             if (result.isSuccess()) {
                 if (guardedRequest)
                     keepHeadFinding(guardedRequest, HeadFinding{route, isWebApiEnabled, result});
-                decide(HttpRequestHeadVerdict::accept(maxBodySize));
+                decide(HttpRequestHeadVerdict::accept(maxBodySize, RequestTurns::userOwner(result.user().userId())));
                 return;
             }
             decide(HttpRequestHeadVerdict::refuse(
@@ -175,6 +174,12 @@ void WebApiDispatcher::checkHead(HttpRequest *request, HttpServer::HeadVerdictCa
                     result.sendError(response);
                 }));
         });
+}
+
+QByteArray WebApiDispatcher::addressOwner(const HttpRequest *request)
+{
+    const QTcpSocket *socket = request ? request->tcpSocket() : nullptr;
+    return RequestTurns::addressOwner(socket ? socket->peerAddress() : QHostAddress());
 }
 
 void WebApiDispatcher::keepHeadFinding(HttpRequest *request, const HeadFinding &finding)

@@ -36,7 +36,8 @@ public:
     // The decision on a web API request that carries a body, before the body is read: no route takes it (404),
     // or its route needs an authenticated caller and the credentials fail (the answer dispatch would give, with
     // the common headers). Everything else goes on, with its route's body limit, and is answered in full once
-    // the body is there. What the check found stays with the request: the dispatch takes its route, the web API's
+    // the body is there; its body is held in the caller's share of the held bodies (his user's, or his network's
+    // for a route without authentication). What the check found stays with the request: the dispatch takes its route, the web API's
     // switch and its caller from there, whatever the credentials, as long as the caller still stands
     // (RequesterCredential::standsNow); a caller who no longer stands is refused as a new authentication would
     // refuse him. Every caller is authenticated once.
@@ -48,6 +49,8 @@ public:
 
     // Drops the request's connection without an answer.
     static void abortRequest(HttpRequestContext *context);
+    // The owner of a request whose caller is not known (yet): its peer's network (RequestTurns::addressOwner).
+    static QByteArray addressOwner(const HttpRequest *request);
 
 private:
     struct HeadFinding {
