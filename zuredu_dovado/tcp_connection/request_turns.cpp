@@ -136,7 +136,7 @@ void RequestTurns::OwnerLine::push(const QByteArray &name, Waiter waiter)
 {
     auto found = m_owners.find(name);
     if (found == m_owners.end()) {
-        found = m_owners.insert(name, Owner());
+        found = m_owners.emplace(name);
         found->usedNsec = m_levelNsec;
         enterLine(name, found->usedNsec);
     }

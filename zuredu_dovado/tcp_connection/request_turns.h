@@ -2,10 +2,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <utility>
@@ -72,7 +72,8 @@ private:
 
     private:
         struct Owner {
-            std::deque<Waiter> waiters;
+            // A list, not a deque: most owners wait with one message, and an empty deque allocates already.
+            QList<Waiter> waiters;
             // The main thread's time his turns took, in nanoseconds, counted from the level he joined at.
             qint64 usedNsec = 0;
         };

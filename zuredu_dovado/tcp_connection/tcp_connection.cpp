@@ -180,6 +180,7 @@ bool TcpConnection::event(QEvent *event)
 void TcpConnection::setTurnUser(qint64 userId)
 {
     m_turnUserId = userId;
+    m_turnOwner.clear();
     m_worker->setTurnUser(userId);
 }
 
@@ -190,9 +191,12 @@ QThreadPool *TcpConnection::frameDecodingPool()
 
 QByteArray TcpConnection::turnOwner() const
 {
-    if (m_turnUserId >= 0)
-        return RequestTurns::userOwner(m_turnUserId);
-    return RequestTurns::addressOwner(m_peerAddress);
+    // Asked for every message: the name is made once for each owner the connection has.
+    if (m_turnOwner.isEmpty()) {
+        m_turnOwner = m_turnUserId >= 0 ? RequestTurns::userOwner(m_turnUserId)
+                                        : RequestTurns::addressOwner(m_peerAddress);
+    }
+    return m_turnOwner;
 }
 
 void TcpConnection::handleNextMessage()

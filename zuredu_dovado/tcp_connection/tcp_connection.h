@@ -132,6 +132,8 @@ private:
     std::deque<QSharedPointer<client_server_protocol::NetworkMessage>> m_waitingMessages;
     bool m_isInTurnLine = false;
     qint64 m_turnUserId = -1;
+    // The owner's name, made at its first message (turnOwner).
+    mutable QByteArray m_turnOwner;
     // The worker said the client has gone while messages of it still waited: it is said once they are handled, as
     // the worker's order has it.
     bool m_isDisconnectionWaiting = false;

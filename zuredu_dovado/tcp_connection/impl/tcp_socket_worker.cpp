@@ -731,9 +731,7 @@ void TcpSocketWorker::onOutputQueued()
     // replaced by newer ones, and room mates' pictures, are not its asking: they keep no client's requests unread.
     if (askedBytes() > m_limits.inputPauseOutBytes)
         m_isOutputBacklogged = true;
-    // From now on the client is judged by what it takes of its output, however much waits.
-    if (isOutputWaiting() && !m_stalledOutputTimer->isActive())
-        restartStalledOutputTimer();
+    // Whether the client is judged by what it takes is settled at the flush, once the socket has taken what it could.
     m_lastPendingOutBytes = pending;
     scheduleFlush();
 }
@@ -804,6 +802,11 @@ void TcpSocketWorker::onOutputWritten()
         QMetaObject::invokeMethod(this, &TcpSocketWorker::onFeedTurn, Qt::QueuedConnection);
     }
     m_excusedBytes = std::min(m_excusedBytes, m_output.pendingBytes());
+    // What the socket could not take at once waits for the client: from now on it is judged by what it takes of it,
+    // however much waits. Output taken whole at once, as nearly every delivery is, starts no judgement: a timer and
+    // a look at the system's queue for each would cost every delivery more than writing it.
+    if (isOutputWaiting() && !m_stalledOutputTimer->isActive())
+        restartStalledOutputTimer();
     if (!m_isOutputBacklogged && !m_stalledOutputTimer->isActive())
         return;
     const qint64 pending = pendingOutBytes();
