@@ -25,9 +25,11 @@ int waitMsec()
 }
 } // namespace
 
-FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize)
+FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize, const QHostAddress &source)
     : m_socket(std::make_unique<QSslSocket>())
 {
+    if (!source.isNull())
+        m_socket->bind(source);
     m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
     m_socket->setReadBufferSize(readBufferSize);
     if (readBufferSize == 0)
