@@ -3,6 +3,7 @@
 #include "directory_server_user_synchronizer_util.h"
 #include "failure_answerer.h"
 #include "monotonic_clock.h"
+#include "pool_turns.h"
 #include "zuredu_dovado.h"
 
 #include <QDebug>
@@ -165,7 +166,8 @@ void LoginThrottle::releaseCheck(const QString &userName, const QHostAddress &ad
 
 void LoginThrottle::waitForCheckRelease(const QHostAddress &address, QObject *context, std::function<void()> retry)
 {
-    m_waiters[addressKey(address)].append(Waiter{context, std::move(retry)});
+    // The retry's check waits on the pool under the owner of the request that waits, not of the one that released.
+    m_waiters[addressKey(address)].append(Waiter{context, PoolTurns::keepingOwner(std::move(retry))});
 }
 
 int LoginThrottle::accountDelayMsec(const QString &userName)

@@ -3,6 +3,7 @@
 #include "network_message_type.h"
 #include "peer_log_limiter.h"
 #include "request.h"
+#include "request_turns.h"
 #include "response.h"
 #include "response_error.h"
 
@@ -28,8 +29,11 @@ bool admitRequesterLine(qint64 userId, const QHostAddress &peer, const client_se
     QString sender;
     if (userId != -1)
         sender = QStringLiteral("userId=") + QString::number(userId);
+    else if (peer.isNull())
+        sender = QStringLiteral("a client not logged in");
     else
-        sender = peer.isNull() ? QStringLiteral("a client not logged in") : peer.toString();
+        // An address costs nothing to make: a peer with a network of them is one sender, as he is one owner.
+        sender = QString::fromLatin1(RequestTurns::addressOwner(peer));
     // The limiter copies the kind into its key.
     return PeerLogLimiter::instance().admit(sender, type.name().toLatin1().constData());
 }

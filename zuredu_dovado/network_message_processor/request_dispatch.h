@@ -30,7 +30,8 @@ struct Requester {
 
 // Whether one more log line about a message of this type from a client may be written now: a client repeats a
 // refused or faulty request at will, so such lines come at most a few a minute per sender (the user, or for -1
-// the address the message came from) and type, then once with the count left out (PeerLogLimiter).
+// the network the message came from, as RequestTurns::addressOwner groups it) and type, then once with the count
+// left out (PeerLogLimiter).
 bool admitRequesterLine(qint64 userId, const QHostAddress &peer,
                         const client_server_protocol::NetworkMessageType &type);
 

@@ -5,6 +5,7 @@
 #include "impl/permission_checker.h"
 #include "impl/request_registry.h"
 #include "data_layer_exception.h"
+#include "pool_turns.h"
 #include "request.h"
 #include "request_dispatch.h"
 #include "response.h"
@@ -201,7 +202,9 @@ void RequestHandler::refuse(const RequestDispatch &judged)
 void RequestHandler::continueAfter(int msec, std::function<void()> step)
 {
     // A timer's event reaches the timer, not this handler: a failure of the database in the step is answered here.
-    QTimer::singleShot(msec, this, [this, step = std::move(step)] {
+    // What the step starts on a pool (a password check) waits there in the turn of the request's owner, as it would
+    // have without the wait.
+    QTimer::singleShot(msec, this, [this, step = PoolTurns::keepingOwner(std::move(step))] {
         guard(this, [this, &step] {
             if (continuationAdmitted(this))
                 step();

@@ -105,6 +105,13 @@ bool SharedOutgoingMessage::isEncodedOnPool(const NetworkMessage &message)
     }
 }
 
+bool SharedOutgoingMessage::isLongRefusal(const NetworkMessage &message)
+{
+    return message.type() == NetworkMessageType::ServerErrorEvent
+        && static_cast<const client_server_protocol::ServerErrorEvent &>(message).explanation().size()
+               > TextEncodedOnPoolChars;
+}
+
 void SharedOutgoingMessage::encodeOnPool(const QSharedPointer<SharedOutgoingMessage> &message,
                                          std::function<void()> then, std::optional<bool> onlyForm)
 {

@@ -70,9 +70,16 @@ public:
     // Whether the message is one to encode on the pool: the events that take a whole picture to many clients, and
     // the answers that are pages of messages, each up to a frame.
     static bool isEncodedOnPool(const client_server_protocol::NetworkMessage &message);
+    // Whether it is a server error event for one connection whose text is long enough to encode on the pool: a
+    // refusal names the refused message whole, for a newcomer's frame of 64 KiB tens of kilobytes of text to
+    // convert and compress, a millisecond of the worker for every frame he sends, which hundreds of newcomers on one
+    // thread would make its other connections wait for.
+    static bool isLongRefusal(const client_server_protocol::NetworkMessage &message);
     // A list of users longer than this (in an answer, or asked for) is a long one: its answer is encoded on the pool
     // (milliseconds of work at the cap of 10,000), a shorter one's on the connection's thread at once.
     static constexpr qsizetype ListEncodedOnPoolEntries = 1000;
+    // A refusal whose explanation is longer than this is encoded on the pool; a shorter one at once.
+    static constexpr qsizetype TextEncodedOnPoolChars = 16384;
     // Starts encoding the message's frames on the global thread pool, which holds the message until they exist;
     // then runs on the main thread after that (not when the application has gone by then). onlyForm, when given,
     // is the one form its one recipient takes (allowCompression): the other is not made. An encoding that fails

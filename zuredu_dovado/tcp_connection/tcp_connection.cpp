@@ -144,9 +144,10 @@ void TcpConnection::sendToWorker(tcp_connection_impl::TcpSocketWorker *worker,
     // thread, not a queued signal, whose emission takes one of Qt's process-wide connection locks (see
     // NetworkMessageCreatedEvent). Both are events of the same thread, so the order of sending is kept.
     const auto made = QSharedPointer<SharedOutgoingMessage>::create(message);
-    // A page of messages is compressed on the pool: the worker's other connections do not wait for it. Only the
-    // form its one recipient takes is made (a form not made is encoded by the worker, should it ever be asked for).
-    if (SharedOutgoingMessage::isEncodedOnPool(*message)) {
+    // A page of messages, or a long refusal, is compressed on the pool: the worker's other connections do not wait
+    // for it. Only the form its one recipient takes is made (a form not made is encoded by the worker, should it ever
+    // be asked for).
+    if (SharedOutgoingMessage::isEncodedOnPool(*message) || SharedOutgoingMessage::isLongRefusal(*message)) {
         SharedOutgoingMessage::encodeOnPool(made, &tcp_connection_impl::announceEncodedFrames,
                                             worker->isCompressionAllowed());
     }

@@ -113,6 +113,14 @@ QByteArray PoolTurns::owner()
     return t_owner;
 }
 
+std::function<void()> PoolTurns::keepingOwner(std::function<void()> step)
+{
+    return [owner = t_owner, step = std::move(step)] {
+        const OwnerScope scope(owner);
+        step();
+    };
+}
+
 void PoolTurns::start(QThreadPool *pool, QRunnable *task)
 {
     PoolLine &line = poolLine(pool);

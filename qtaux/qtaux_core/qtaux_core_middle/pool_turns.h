@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class QRunnable;
 class QThreadPool;
 
@@ -27,6 +29,9 @@ public:
 
     // The owner of the tasks started now on this thread; empty outside any request.
     static QByteArray owner();
+    // The step, to be run later (by a timer, a line's retry): the tasks it starts are those of the owner current
+    // now, as they would be had it run at once, and not of whoever runs it.
+    static std::function<void()> keepingOwner(std::function<void()> step);
 
     // Queues the task under the current owner; it runs on the pool in its owner's turn, and is deleted after it ran
     // when it deletes itself (QRunnable::autoDelete), as the pool would.

@@ -31,9 +31,12 @@ int waitMsec()
 }
 } // namespace
 
-FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize, int receiveBufferSize)
+FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize, int receiveBufferSize,
+                                   const QHostAddress &source)
     : m_socket(std::make_unique<QSslSocket>())
 {
+    if (!source.isNull())
+        m_socket->bind(source);
     m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
     m_socket->setReadBufferSize(readBufferSize);
     if (readBufferSize == 0)
@@ -51,8 +54,12 @@ FramedTestClient::FramedTestClient(quint16 port, qint64 readBufferSize, int rece
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source.isNull() ? INADDR_ANY : source.toIPv4Address());
     const bool isConnected = descriptor >= 0
         && ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBufferSize, sizeof receiveBufferSize) == 0
+        && ::bind(descriptor, reinterpret_cast<const sockaddr *>(&from), sizeof from) == 0
         && ::connect(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
         && m_socket->setSocketDescriptor(descriptor);
     EXPECT_TRUE(isConnected) << std::strerror(errno);

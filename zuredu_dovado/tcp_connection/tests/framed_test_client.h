@@ -3,6 +3,7 @@
 #include "data_frame_buffer.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QSslSocket>
 #include <QTimer>
@@ -17,10 +18,12 @@ class NetworkMessage;
 class FramedTestClient
 {
 public:
-    // Connects to 127.0.0.1:port; readBufferSize 0 reads without limit, any other value stops reading once
-    // that many bytes wait (a client that does not read). A receiveBufferSize above 0 is the system's receive buffer
-    // from the start, as a client on a slow line sets it (0: the system's own).
-    explicit FramedTestClient(quint16 port, qint64 readBufferSize = 0, int receiveBufferSize = 0);
+    // Connects to 127.0.0.1:port, from the source address when given (any of the loopback network binds);
+    // readBufferSize 0 reads without limit, any other value stops reading once that many bytes wait (a client that
+    // does not read). A receiveBufferSize above 0 is the system's receive buffer from the start, as a client on a slow
+    // line sets it (0: the system's own).
+    explicit FramedTestClient(quint16 port, qint64 readBufferSize = 0, int receiveBufferSize = 0,
+                              const QHostAddress &source = QHostAddress());
 
     bool waitForEncrypted();
     bool waitForDisconnected();

@@ -20,8 +20,9 @@ using namespace client_server_protocol;
 
 thread_local QList<E2eClient *> E2eClient::s_clients;
 
-E2eClient::E2eClient(quint16 port)
-    : m_socket(port)
+E2eClient::E2eClient(quint16 port, const QHostAddress &source)
+    : m_source(source)
+    , m_socket(port, 0, 0, source)
 {
     m_sinceSent.start();
     s_clients.append(this);

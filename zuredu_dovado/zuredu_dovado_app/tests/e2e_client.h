@@ -30,7 +30,8 @@ public:
     // every ceiling by the test time factor.
     static constexpr int WaitMsec = 20000;
 
-    explicit E2eClient(quint16 port);
+    // From the source address when given: a peer of an address of the loopback network of its own.
+    explicit E2eClient(quint16 port, const QHostAddress &source = QHostAddress());
     ~E2eClient();
     E2eClient(const E2eClient &) = delete;
     E2eClient &operator=(const E2eClient &) = delete;
@@ -38,6 +39,7 @@ public:
     bool waitForEncrypted() { return m_socket.waitForEncrypted(); }
     bool waitForDisconnected() { return m_socket.waitForDisconnected(); }
     bool isConnected() const { return m_socket.isConnected(); }
+    const QHostAddress &source() const { return m_source; }
 
     // Handshake with the version; true when the server answered without an error.
     bool handshake(qint32 protocolVersion = ProtocolVersion);
@@ -178,6 +180,7 @@ private:
         return nullptr;
     }
 
+    QHostAddress m_source;
     FramedTestClient m_socket;
     QList<std::shared_ptr<client_server_protocol::NetworkMessage>> m_messages;
     qsizetype m_decodedPayloads = 0;

@@ -181,7 +181,7 @@ int E2eFixture::handshakeAll(std::vector<std::unique_ptr<E2eClient>> &clients, i
                 isAnswered[i] = true;
                 ++answered;
             } else if (!clients[i]->isConnected()) {
-                clients[i] = std::make_unique<E2eClient>(s_port);
+                clients[i] = std::make_unique<E2eClient>(s_port, clients[i]->source());
             }
         }
     }

@@ -66,8 +66,8 @@ protected:
     static std::unique_ptr<E2eClient> connectClient();
     // Takes connections made at once past their handshakes, in turn. On a busy machine the TLS handshakes, which
     // run below the sessions already in, may not all be reached within the server's limit for a connection's first
-    // bytes: a connection closed that way is made again, as clients do, for at most ten rounds. Returns how many
-    // are past their handshakes; rounds, when given, says how many rounds it took.
+    // bytes: a connection closed that way is made again from its source address, as clients do, for at most ten
+    // rounds. Returns how many are past their handshakes; rounds, when given, says how many rounds it took.
     static int handshakeAll(std::vector<std::unique_ptr<E2eClient>> &clients, int *rounds = nullptr);
     // A new connection logged in as the user with its password (a desktop client unless told otherwise); fails the
     // test when the login does not succeed.

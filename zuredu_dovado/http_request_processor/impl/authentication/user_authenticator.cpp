@@ -12,6 +12,8 @@
 #include "http_request.h"
 #include "login_throttle.h"
 #include "password_store.h"
+#include "pool_turns.h"
+#include "request_turns.h"
 #include "server_property_engine.h"
 #include "tcp_connection_tracker.h"
 #include "user_engine.h"
@@ -312,8 +314,10 @@ void UserAuthenticator::checkBasicPassword(const QString &userName, const QStrin
         ? PasswordStore::decoy()
         : user.passwordHash();
     // The check runs for the authenticator, so that its outcome is counted even when the client has gone; only
-    // the answer needs the caller.
+    // the answer needs the caller. It waits on the pool in the turn of the caller's network, as a login's does:
+    // the head is checked outside any request's turn, and a guesser's many checks stand before nobody else's next.
     const QPointer<QObject> caller = context;
+    const PoolTurns::OwnerScope poolOwner(RequestTurns::addressOwner(peerAddress));
     PasswordStore::checkAsync(
         storedForm, User::passwordHashFromPassword(password), this,
         [this, userId, userName, storedForm, credentialKey, peerAddress, caller, done](PasswordStore::CheckResult result) {

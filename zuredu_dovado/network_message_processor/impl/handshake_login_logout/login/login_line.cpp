@@ -1,6 +1,7 @@
 #include "handshake_login_logout/login/login_line.h"
 
 #include "failure_answerer.h"
+#include "pool_turns.h"
 #include "zuredu_dovado.h"
 
 #include <QTimer>
@@ -30,7 +31,8 @@ bool LoginLine::enter(const QByteArray &key, QObject *context, std::function<voi
         ++places.taken;
         return true;
     }
-    places.waiters.push_back(Waiter{context, std::move(start)});
+    // What the start queues on a pool is its request's owner's, whoever's leaving lets it in.
+    places.waiters.push_back(Waiter{context, PoolTurns::keepingOwner(std::move(start))});
     return false;
 }
 
