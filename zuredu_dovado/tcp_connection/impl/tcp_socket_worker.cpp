@@ -309,11 +309,6 @@ void TcpSocketWorker::pauseInput()
 
 void TcpSocketWorker::onSocketReadyRead()
 {
-    // Bytes have come. One whose input waits for its output is not read, yet what it says meanwhile (its pings) is
-    // a sign of life as well as what it takes: a reader whose system opens its window only in large steps takes
-    // nothing we see for most of a minute.
-    if (m_isOutputBacklogged)
-        m_sinceSignOfLife.start();
     // The socket announces each record it decrypts, several in one turn when they came together; a turn already
     // posted reads them all.
     if (!m_isInputTurnPosted)

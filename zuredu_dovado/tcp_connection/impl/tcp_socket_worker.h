@@ -302,8 +302,8 @@ private:
     qint64 m_takenAtStalledOutputLook = 0;
     GreenTimer *m_loginTimer = nullptr;
     GreenTimer *m_frameTimer = nullptr;
-    // Since the client's last sign of life: its last bytes (read, or while its input waits for its output, come and
-    // left unread), the output it took while its input waits (or the start): the ping timer looks at it when it fires.
+    // Since the client's last sign of life: its last bytes, or while its input waits for its output, the output it
+    // took (or the start): the ping timer looks at it when it fires.
     QElapsedTimer m_sinceSignOfLife;
     // The most the client had taken when the ping timer looked (takenBytes wavers by a few bytes as the socket
     // encrypts: only more than ever before is progress).
