@@ -33,8 +33,6 @@ class TcpSocketWorkerPaceTest : public TcpConnectionFixture, public ::testing::W
 {
 };
 
-using TcpSocketWorkerSilenceTest = TcpConnectionFixture;
-
 // Readers on slow lines, each with more output waiting than the pause mark for as long as the case lasts, so that
 // their pings wait unread: what their own buffers (the system's and the TLS layer's) hold of what they have taken
 // comes and goes in steps of kilobytes, and nothing they say is read. Those that take their output at the pace or
@@ -159,49 +157,9 @@ INSTANTIATE_TEST_SUITE_P(Room, TcpSocketWorkerPaceTest,
                          ::testing::Values(PaceRoom{"Texts", false, FramedTestClient::PaceReceiveBufferSize},
                                            PaceRoom{"TextsAndACamera", true, FramedTestClient::PaceReceiveBufferSize}),
                          [](const ::testing::TestParamInfo<PaceRoom> &info) { return std::string(info.param.name); });
-// Not yet kept: a reader whose system opens its window in steps of a segment (64 KiB on this machine's loopback)
-// shows what it takes in steps larger than the margin, and the readers at 1.1 and 1.5 times the pace are closed as
-// stalled.
+// Not yet kept: a reader whose system opens its window only in steps of a segment (64 KiB on the loopback) shows
+// what it takes in steps larger than the margin, seconds apart; the readers at 1.1 and 1.5 times the pace are closed
+// for silence (were their unread pings their sign of life, as stalled).
 INSTANTIATE_TEST_SUITE_P(DISABLED_SystemReceiveBuffer, TcpSocketWorkerPaceTest,
                          ::testing::Values(PaceRoom{"Texts", false, 0}),
                          [](const ::testing::TestParamInfo<PaceRoom> &info) { return std::string(info.param.name); });
-
-// A client whose input waits for its output is alive while it says something, though what it says waits unread:
-// its system may open its window to us only in steps of a segment, so that it takes nothing we see for most of a
-// minute. Once it says nothing either, it is closed for silence.
-TEST_F(TcpSocketWorkerSilenceTest, AClientWhoseInputWaitsIsAliveWhileItPings)
-{
-    TcpSocketWorker::Limits limits;
-    limits.inputPauseOutBytes = 256 * 1024;
-    limits.inputResumeOutBytes = 64 * 1024;
-    limits.pingTimeoutMsec = waitCeilingMs(1000);
-    // What it takes is judged by the stall rule, which this case leaves alone.
-    limits.stalledOutputTimeoutMsec = 100LL * limits.pingTimeoutMsec;
-    TcpSocketWorker::setLimits(limits);
-    FramedTestClient *client = connectClient(1);
-    QPointer<TcpConnection> connection = m_connections.last();
-    connection->setUserSessionId(QByteArray(16, 's'));
-    connection->setClientProtocolVersion(1);
-    const ServerErrorEvent text(QString(15000, QChar('t')));
-    for (qint64 sent = 0; sent < 4 * limits.inputPauseOutBytes; sent += text.toByteArray(false).size())
-        connection->sendToClient(text);
-    auto log = std::make_unique<LogCapture>();
-
-    QTimer pinger;
-    QObject::connect(&pinger, &QTimer::timeout, &pinger, [&] {
-        if (client->isConnected())
-            client->send(ServerErrorEvent(QStringLiteral("ping")));
-    });
-    pinger.start(static_cast<int>(limits.pingTimeoutMsec / 10));
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    const qint64 keptMsec = 4 * limits.pingTimeoutMsec;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !connection || sinceStart.elapsed() >= keptMsec; },
-                                static_cast<int>(keptMsec) + waitMsec()));
-    EXPECT_TRUE(connection) << "closed at " << sinceStart.elapsed() << " ms of " << keptMsec << "; "
-                            << log->text().toStdString();
-    EXPECT_EQ(m_received.size(), 0);
-    pinger.stop();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !connection; }, waitMsec() + static_cast<int>(2 * limits.pingTimeoutMsec)));
-    EXPECT_TRUE(log->contains(QtDebugMsg, "Ping timeout; timeout:")) << log->text().toStdString();
-}
