@@ -95,11 +95,12 @@ void FramedTestClient::setReadPerTurn(qint64 bytes)
         m_socket->setReadBufferSize(bytes);
 }
 
-void FramedTestClient::setPace(qint64 bytesPerSecond)
+void FramedTestClient::setPace(qint64 bytesPerSecond, int receiveBufferSize)
 {
     QObject::disconnect(m_readConnection);
     m_readConnection = {};
-    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, PaceReceiveBufferSize);
+    if (receiveBufferSize > 0)
+        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, receiveBufferSize);
     m_socket->setReadBufferSize(PaceReceiveBufferSize);
     m_paceTimer = std::make_unique<QTimer>();
     auto since = std::make_shared<QElapsedTimer>();

@@ -55,9 +55,10 @@ public:
     // that a thread of many clients that read megabytes serves each of them, and its own timers, in turn.
     void setReadPerTurn(qint64 bytes);
     // Reads at a steady pace of at most bytesPerSecond through a receive buffer of 8 KiB, as a client on a slow line
-    // does; setReading ends it. A client made with that receive buffer has it from the start.
+    // does, or through the one the system gives (receiveBufferSize 0); setReading ends it. A client made with that
+    // receive buffer has it from the start.
     static constexpr int PaceReceiveBufferSize = 8192;
-    void setPace(qint64 bytesPerSecond);
+    void setPace(qint64 bytesPerSecond, int receiveBufferSize = PaceReceiveBufferSize);
 
     // The decrypted bytes taken so far, of whole frames or not.
     qint64 bytesRead() const { return m_bytesRead; }

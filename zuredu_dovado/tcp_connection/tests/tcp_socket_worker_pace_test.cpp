@@ -1,10 +1,13 @@
 // How a socket worker judges a client whose output waits: by the pace at which it takes it, whichever of its rules
 // looks.
 
+#include "camera_snapshot_broadcast.h"
 #include "impl/tcp_socket_worker.h"
 #include "log_capture.h"
 #include "server_error_event.h"
+#include "socket_output_queue.h"
 #include "tcp_connection_fixture.h"
+#include "tcp_connection_list.h"
 #include "test_timing.h"
 
 #include <QElapsedTimer>
@@ -13,10 +16,22 @@
 
 #include <algorithm>
 
+using client_server_protocol::CameraSnapshotBroadcast;
 using client_server_protocol::ServerErrorEvent;
 using tcp_connection_impl::TcpSocketWorker;
 
-using TcpSocketWorkerPaceTest = TcpConnectionFixture;
+// The room's texts alone, or with a camera too, whose snapshot of a megabyte each reader takes for minutes while the
+// newer ones replace each other behind it; the readers' receive buffer (0: the system's own, whose window opens in
+// steps of a segment).
+struct PaceRoom {
+    const char *name;
+    bool hasCamera;
+    int receiveBufferSize;
+};
+
+class TcpSocketWorkerPaceTest : public TcpConnectionFixture, public ::testing::WithParamInterface<PaceRoom>
+{
+};
 
 // Readers on slow lines, each with more output waiting than the pause mark for as long as the case lasts, so that
 // their pings wait unread: what their own buffers (the system's and the TLS layer's) hold of what they have taken
@@ -24,8 +39,10 @@ using TcpSocketWorkerPaceTest = TcpConnectionFixture;
 // faster stay for five minutes; the one that takes less is closed. The minutes are shortened and the pace raised by
 // one scale, so that every figure in bytes (what the buffers hold, the slices, the system's share) is what it is on a
 // real line.
-TEST_F(TcpSocketWorkerPaceTest, ReadersAtThePaceOrFasterStayAndASlowerOneIsClosed)
+TEST_P(TcpSocketWorkerPaceTest, ReadersAtThePaceOrFasterStayAndASlowerOneIsClosed)
 {
+    const bool hasCamera = GetParam().hasCamera;
+    const int receiveBufferSize = GetParam().receiveBufferSize;
     // A busy machine holds the readers' thread a while now and then: the slower the machine, the longer each minute.
     const qint64 scale = std::max(1, 20 / testTimeFactor());
     const TcpSocketWorker::Limits defaults;
@@ -51,15 +68,15 @@ TEST_F(TcpSocketWorkerPaceTest, ReadersAtThePaceOrFasterStayAndASlowerOneIsClose
         qint64 takenBytes;
         qint64 closedAtMsec;
     };
-    Reader readers[] = {
-        {1.1, true, nullptr, {}, 0, 0, -1}, {1.5, true, nullptr, {}, 0, 0, -1}, {1.9, true, nullptr, {}, 0, 0, -1},
-        {0.7, false, nullptr, {}, 0, 0, -1}};
+    Reader readers[] = {{1.1, true, nullptr, {}, 0, 0, -1}, {1.5, true, nullptr, {}, 0, 0, -1},
+                        {1.9, true, nullptr, {}, 0, 0, -1}, {0.7, false, nullptr, {}, 0, 0, -1}};
     for (Reader &reader : readers) {
-        reader.client = connectClient(0, FramedTestClient::PaceReceiveBufferSize);
+        reader.client = connectClient(0, receiveBufferSize);
         reader.connection = m_connections.last();
         reader.connection->setUserSessionId(QByteArray(16, 's'));
         reader.connection->setClientProtocolVersion(1);
-        reader.client->setPace(qint64(reader.pace * double(limits.steadyPaceBytesPerSecond)));
+        reader.client->setPace(qint64(reader.pace * double(limits.steadyPaceBytesPerSecond)),
+                               receiveBufferSize);
     }
     auto log = std::make_unique<LogCapture>();
 
@@ -76,6 +93,24 @@ TEST_F(TcpSocketWorkerPaceTest, ReadersAtThePaceOrFasterStayAndASlowerOneIsClose
                 reader.connection->sendToClient(text);
         }
     };
+    // Twice a second, a snapshot of a megabyte.
+    const QByteArray picture(1024 * 1024, 'p');
+    int snapshots = 0;
+    const auto snapshot = [&] {
+        TcpConnectionList connections;
+        for (const Reader &reader : readers) {
+            if (reader.connection)
+                connections.append(reader.connection.data());
+        }
+        connections.sendLatestToClients(CameraSnapshotBroadcast(++snapshots, picture),
+                                        SocketOutputQueue::LatestKey{51, 7});
+    };
+    QTimer camera;
+    QObject::connect(&camera, &QTimer::timeout, &camera, snapshot);
+    if (hasCamera) {
+        snapshot();
+        camera.start(static_cast<int>(500 / scale));
+    }
     topUp();
     QTimer room;
     QObject::connect(&room, &QTimer::timeout, &room, topUp);
@@ -94,6 +129,7 @@ TEST_F(TcpSocketWorkerPaceTest, ReadersAtThePaceOrFasterStayAndASlowerOneIsClose
         QTest::qWaitFor([&] { return sinceStart.elapsed() >= caseMsec; }, static_cast<int>(caseMsec) + waitMsec()));
     topUp();
     room.stop();
+    camera.stop();
     pinger.stop();
     for (const Reader &reader : readers) {
         SCOPED_TRACE(reader.pace);
@@ -116,3 +152,14 @@ TEST_F(TcpSocketWorkerPaceTest, ReadersAtThePaceOrFasterStayAndASlowerOneIsClose
     for (Reader &reader : readers)
         reader.client->setReading(false);
 }
+
+INSTANTIATE_TEST_SUITE_P(Room, TcpSocketWorkerPaceTest,
+                         ::testing::Values(PaceRoom{"Texts", false, FramedTestClient::PaceReceiveBufferSize},
+                                           PaceRoom{"TextsAndACamera", true, FramedTestClient::PaceReceiveBufferSize}),
+                         [](const ::testing::TestParamInfo<PaceRoom> &info) { return std::string(info.param.name); });
+// Not yet kept: a reader whose system opens its window only in steps of a segment (64 KiB on the loopback) shows
+// what it takes in steps larger than the margin, seconds apart; the readers at 1.1 and 1.5 times the pace are closed
+// for silence (were their unread pings their sign of life, as stalled).
+INSTANTIATE_TEST_SUITE_P(DISABLED_SystemReceiveBuffer, TcpSocketWorkerPaceTest,
+                         ::testing::Values(PaceRoom{"Texts", false, 0}),
+                         [](const ::testing::TestParamInfo<PaceRoom> &info) { return std::string(info.param.name); });
