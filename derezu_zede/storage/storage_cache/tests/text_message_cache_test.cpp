@@ -266,6 +266,34 @@ TEST_F(RoomDropsTest, ARolledBackTurnDropsWhatItsWritesChangedOnly)
               table()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId());
 }
 
+// The steps held for a turn's commit run after it, in order; one that writes opens the next turn before the steps
+// after it have run. What that write changed is still dropped when its own turn is rolled back (here by the last
+// step, in place of a commit that fails on a full disk).
+TEST_F(RoomDropsTest, AWriteOfAStepHeldForTheTurnBeforeIsDroppedWhenItsTurnRollsBack)
+{
+    holdBothRooms();
+    // The turn opens with a write that touches no room, so the step below is held ahead of what the rooms' writes
+    // hold.
+    insertUser(QStringLiteral("carl"));
+    ASSERT_TRUE(CommitGate::isHolding());
+    CommitGate::afterCommit([this] { insertTextMessage(m_bob, m_otherRoom); });
+    const TextMessage committed = insertTextMessage(m_bob, m_room);
+    CommitGate::afterCommit([] {
+        ASSERT_TRUE(CommitGate::isHolding());
+        CommitGate::rollBack();
+    });
+
+    LogCapture log;
+    CommitGate::commitNow();
+    ASSERT_FALSE(CommitGate::isHolding());
+    expectTheRoomAsTheTable({m_visible.textMessageId(), committed.textMessageId()});
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_otherRoom).keys(),
+              table()->selectTextMessageIdToLastModifiedByRoomId(m_otherRoom).keys());
+    EXPECT_EQ(dao()->selectDistinctUserIdsByRoomId(m_otherRoom), FlatSet<qint64>{m_bob});
+    EXPECT_EQ(dao()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId(),
+              table()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId());
+}
+
 TEST_F(TextMessageCacheTest, PageLimitsAreHeldBetweenOneAndAThousand)
 {
     QList<qint64> ids;
