@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include <tuple>
+#include <type_traits>
 
 namespace storage_cache_impl {
 
@@ -197,7 +198,7 @@ void TextMessageCache::insertChatHistoryClearing(qint64 roomId, const EntityIdRa
 {
     // From here on reads leave the range's messages out; what was derived from them goes, and only that.
     m_wrapped->insertChatHistoryClearing(roomId, range);
-    dropRoom(roomId);
+    dropRoom(roomId, true);
 }
 
 void TextMessageCache::onMembershipChanged(qint64 userId)
@@ -205,10 +206,19 @@ void TextMessageCache::onMembershipChanged(qint64 userId)
     m_unreadTextMessagesSummaryCache.onMembershipChanged(userId);
 }
 
-void TextMessageCache::dropRoom(qint64 roomId)
+void TextMessageCache::dropRoom(qint64 roomId, bool onlyHidden)
 {
     m_turnWrites->addRoom(roomId);
-    forEachSubCache([roomId](auto &subCache) { subCache.dropRoom(roomId); });
+    forEachSubCache([roomId, onlyHidden](auto &subCache) {
+        // Rows that only went out of sight leave the unread messages reads still see as they were.
+        if constexpr (std::is_same_v<std::decay_t<decltype(subCache)>, UnreadTextMessagesSummaryCache>) {
+            if (onlyHidden) {
+                subCache.onRowsHidden(roomId);
+                return;
+            }
+        }
+        subCache.dropRoom(roomId);
+    });
     if (m_onRoomDropped)
         m_onRoomDropped(roomId);
 }

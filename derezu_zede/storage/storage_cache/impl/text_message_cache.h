@@ -57,7 +57,8 @@ public:
     // The user joined or left a room.
     void onMembershipChanged(qint64 userId);
     // Drops what is held of the room's messages, and tells onRoomDropped: which of them reads see has changed.
-    void dropRoom(qint64 roomId);
+    // onlyHidden: none was shown, some were hidden (a clearing).
+    void dropRoom(qint64 roomId, bool onlyHidden = false);
     // Drops what is held of the user's read marks.
     void dropReader(qint64 userId);
 

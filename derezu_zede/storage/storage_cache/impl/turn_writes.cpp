@@ -17,12 +17,23 @@ TurnWrites::Touched *TurnWrites::openTurn()
         return nullptr;
     if (!m_state->isSettling) {
         m_state->isSettling = true;
-        CommitGate::afterSettled([state = m_state] {
-            state->touched = Touched();
-            state->isSettling = false;
-        });
+        emptyWhenSettled(m_state);
     }
     return &m_state->touched;
+}
+
+void TurnWrites::emptyWhenSettled(const std::shared_ptr<State> &state)
+{
+    CommitGate::afterSettled([state] {
+        // A step held ahead of this one that wrote has opened the next turn, and what it wrote is noted here too:
+        // the record waits for that turn to settle, as a rollback of it must drop that as well.
+        if (CommitGate::isHolding()) {
+            emptyWhenSettled(state);
+            return;
+        }
+        state->touched = Touched();
+        state->isSettling = false;
+    });
 }
 
 } // namespace storage_cache_impl

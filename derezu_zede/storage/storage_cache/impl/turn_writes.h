@@ -47,6 +47,8 @@ private:
         Touched touched;
         bool isSettling = false;
     };
+    // Empties the record once the open turn is settled, or the turn a step of its settling opened.
+    static void emptyWhenSettled(const std::shared_ptr<State> &state);
     // Shared with the step run when the turn is settled, which may come after this object is gone.
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };

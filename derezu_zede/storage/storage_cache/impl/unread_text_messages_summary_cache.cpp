@@ -25,22 +25,62 @@ UnreadTextMessagesSummary UnreadTextMessagesSummaryCache::summary(qint64 userId)
         const UnreadTextMessagesSummary loaded = m_wrapped->selectUnreadTextMessagesSummaryByUserId(userId);
         it = m_summaries.insert(userId, loaded.unreadTextMessageIdsByRoomId());
         m_staleRooms.remove(userId);
+        m_hidingRooms.remove(userId);
     }
     const auto stale = m_staleRooms.find(userId);
     if (stale != m_staleRooms.end()) {
         // A room leaves the set only once it is read, so a failed read leaves it to be read again.
         while (!stale->isEmpty()) {
             const qint64 roomId = *stale->cbegin();
-            FlatSet<qint64> unread = m_wrapped->selectUnreadTextMessageIdsByUserIdAndRoomId(userId, roomId);
-            if (unread.isEmpty())
-                it->remove(roomId);
-            else
-                it->insert(roomId, std::move(unread));
+            rereadRoom(it.value(), userId, roomId);
+            // Read whole, the entry holds nothing hidden.
+            const auto hiding = m_hidingRooms.find(userId);
+            if (hiding != m_hidingRooms.end())
+                hiding->remove(roomId);
             stale->erase(stale->cbegin());
         }
         m_staleRooms.erase(stale);
     }
+    const auto hiding = m_hidingRooms.find(userId);
+    if (hiding != m_hidingRooms.end()) {
+        while (!hiding->isEmpty()) {
+            const qint64 roomId = *hiding->cbegin();
+            const auto room = it->find(roomId);
+            if (room != it->end() && room->size() > kMostMessagesLookedUp) {
+                rereadRoom(it.value(), userId, roomId);
+            } else if (room != it->end()) {
+                const TextMessageSet seen = m_wrapped->selectTextMessagesByTextMessageIds(room->values());
+                FlatSet<qint64> unread;
+                for (const TextMessage &textMessage : seen.textMessages())
+                    unread.insert(textMessage.textMessageId());
+                if (unread.isEmpty())
+                    it->erase(room);
+                else
+                    *room = std::move(unread);
+            }
+            hiding->erase(hiding->cbegin());
+        }
+        m_hidingRooms.erase(hiding);
+    }
     return UnreadTextMessagesSummary(userId, it.value());
+}
+
+void UnreadTextMessagesSummaryCache::rereadRoom(RoomMap &rooms, qint64 userId, qint64 roomId)
+{
+    FlatSet<qint64> unread = m_wrapped->selectUnreadTextMessageIdsByUserIdAndRoomId(userId, roomId);
+    if (unread.isEmpty())
+        rooms.remove(roomId);
+    else
+        rooms.insert(roomId, std::move(unread));
+}
+
+void UnreadTextMessagesSummaryCache::onRowsHidden(qint64 roomId)
+{
+    // Only an entry of the room can hold a hidden message; a member without one has nothing unread in it.
+    for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it) {
+        if (it->contains(roomId))
+            m_hidingRooms[it.key()].insert(roomId);
+    }
 }
 
 void UnreadTextMessagesSummaryCache::dropRoom(qint64 roomId)
@@ -140,7 +180,7 @@ QByteArray UnreadTextMessagesSummaryCache::toByteArray() const
 {
     ArgList args;
     for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it) {
-        if (m_staleRooms.contains(it.key()))
+        if (m_staleRooms.contains(it.key()) || m_hidingRooms.contains(it.key()))
             continue;
         args.appendByteArray(UnreadTextMessagesSummary(it.key(), it.value()).toByteArray());
     }
@@ -171,6 +211,7 @@ bool UnreadTextMessagesSummaryCache::fromByteArray(const QByteArray &bytes)
     }
     m_summaries = std::move(summaries);
     m_staleRooms.clear();
+    m_hidingRooms.clear();
     return true;
 }
 

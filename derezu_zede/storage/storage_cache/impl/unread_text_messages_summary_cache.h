@@ -40,33 +40,46 @@ public:
     {
         m_summaries.remove(userId);
         m_staleRooms.remove(userId);
+        m_hidingRooms.remove(userId);
     }
     // Which of the room's messages reads see has changed (a clearing, a rolled-back write): each member's entry of the
     // room is read again, for that room alone, when the member's summary is next asked for.
     void dropRoom(qint64 roomId);
+    // Rows of the room were hidden (a clearing), and none shown: each held entry of the room keeps, when the member's
+    // summary is next asked for, those of its messages that reads still see, looked up by id rather than by reading
+    // the room again.
+    void onRowsHidden(qint64 roomId);
 
     void clear()
     {
         m_summaries.clear();
         m_staleRooms.clear();
+        m_hidingRooms.clear();
     }
     // The number of users held.
     qsizetype size() const { return m_summaries.size(); }
 
     // One ByteArray element per user, each an UnreadTextMessagesSummary in its byte form; a user with a room to read
-    // again is left out.
+    // or look at again is left out.
     QByteArray toByteArray() const;
     // Replaces the table only when every element reads; false (table unchanged) otherwise.
     bool fromByteArray(const QByteArray &bytes);
 
 private:
     using RoomMap = QMap<qint64, FlatSet<qint64>>;
+    // An entry with more messages than this, some of them hidden, is read again whole rather than looked up by id.
+    static constexpr qsizetype kMostMessagesLookedUp = 1000;
+
+    // The user's messages of the room not read, read again in place of the entry.
+    void rereadRoom(RoomMap &rooms, qint64 userId, qint64 roomId);
 
     TextMessageDao *m_wrapped;
     Storage *m_storageCache;
     QHash<qint64, RoomMap> m_summaries;
     // Per user held, the rooms whose entries are to be read again.
     QHash<qint64, QSet<qint64>> m_staleRooms;
+    // Per user held, the rooms whose entries may hold messages that reads no longer see.
+    QHash<qint64, QSet<qint64>> m_hidingRooms;
 };
 
 } // namespace storage_cache_impl

@@ -266,6 +266,69 @@ TEST_F(RoomDropsTest, ARolledBackTurnDropsWhatItsWritesChangedOnly)
               table()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId());
 }
 
+// A clearing only takes messages out of sight: a member's unread messages of the room are those held that reads still
+// see, looked up by id, not the room read again (a message written behind the cache shows which). An entry too large
+// to look up is read again whole.
+TEST_F(RoomDropsTest, AClearingKeepsAMembersUnreadMessagesOfItsRoomThatReadsStillSee)
+{
+    const TextMessage cleared = insertTextMessage(m_bob, m_room);
+    const TextMessage reply = insertTextMessage(m_bob, m_room, cleared.textMessageId());
+    const TextMessage later = insertTextMessage(m_bob, m_room);
+    finishTurn();
+    dao()->selectUnreadTextMessagesSummaryByUserId(m_user);
+    const TextMessage behind = newTextMessage(m_bob, m_room);
+    table()->insertTextMessage(behind);
+    finishTurn();
+
+    dao()->insertChatHistoryClearing(m_room, EntityIdRange(cleared.textMessageId(), cleared.textMessageId()));
+    EXPECT_EQ(dao()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId().value(m_room),
+              (FlatSet<qint64>{m_visible.textMessageId(), later.textMessageId()}));
+    expectTheOtherRoomHeld();
+    finishTurn();
+
+    // More unread messages of the room than are looked up by id: the room is read again.
+    for (int i = 0; i < 1000; ++i)
+        insertTextMessage(m_bob, m_room);
+    finishTurn();
+    const TextMessage second = insertTextMessage(m_bob, m_room);
+    finishTurn();
+    dao()->insertChatHistoryClearing(m_room, EntityIdRange(second.textMessageId(), second.textMessageId()));
+    EXPECT_EQ(dao()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId().value(m_room),
+              table()->selectUnreadTextMessageIdsByUserIdAndRoomId(m_user, m_room));
+    EXPECT_TRUE(dao()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId().value(m_room)
+                    .contains(behind.textMessageId()));
+    EXPECT_FALSE(dao()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId().value(m_room)
+                     .contains(reply.textMessageId()));
+}
+
+// The steps held for a turn's commit run after it, in order; one that writes opens the next turn before the steps
+// after it have run. What that write changed is still dropped when its own turn is rolled back (here by the last
+// step, in place of a commit that fails on a full disk).
+TEST_F(RoomDropsTest, AWriteOfAStepHeldForTheTurnBeforeIsDroppedWhenItsTurnRollsBack)
+{
+    holdBothRooms();
+    // The turn opens with a write that touches no room, so the step below is held ahead of what the rooms' writes
+    // hold.
+    insertUser(QStringLiteral("carl"));
+    ASSERT_TRUE(CommitGate::isHolding());
+    CommitGate::afterCommit([this] { insertTextMessage(m_bob, m_otherRoom); });
+    const TextMessage committed = insertTextMessage(m_bob, m_room);
+    CommitGate::afterCommit([] {
+        ASSERT_TRUE(CommitGate::isHolding());
+        CommitGate::rollBack();
+    });
+
+    LogCapture log;
+    CommitGate::commitNow();
+    ASSERT_FALSE(CommitGate::isHolding());
+    expectTheRoomAsTheTable({m_visible.textMessageId(), committed.textMessageId()});
+    EXPECT_EQ(dao()->selectTextMessageIdToLastModifiedByRoomId(m_otherRoom).keys(),
+              table()->selectTextMessageIdToLastModifiedByRoomId(m_otherRoom).keys());
+    EXPECT_EQ(dao()->selectDistinctUserIdsByRoomId(m_otherRoom), FlatSet<qint64>{m_bob});
+    EXPECT_EQ(dao()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId(),
+              table()->selectUnreadTextMessagesSummaryByUserId(m_user).unreadTextMessageIdsByRoomId());
+}
+
 TEST_F(TextMessageCacheTest, PageLimitsAreHeldBetweenOneAndAThousand)
 {
     QList<qint64> ids;
