@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -399,6 +400,74 @@ TEST_F(RoomEngineTest, TheBatchesTakeTheRoomsClearingsInTurn)
     }
     EXPECT_EQ(removedFiles, (QList<qint64>{smallFile, largeFile}));
     EXPECT_EQ(count(QStringLiteral("TEXT_MESSAGE")), 0);
+}
+
+// A clearing that touches one whose rows are half gone is joined with it and hides the joined range from its commit
+// on; a joining whose commit fails leaves the earlier range hiding what it hid and hides nothing of its own, in the
+// reads as in what the batches take; the messages after both ranges and a reply under them stay.
+TEST_F(RoomEngineTest, AClearingJoinedWithAHalfDoneOneHidesExactlyBothRangesAndARolledBackJoiningNothingMore)
+{
+    constexpr int kFirstRange = 40 * 50;
+    constexpr int kSecondRange = 5;
+    const qint64 ann = insertUser(QStringLiteral("ann")).userId();
+    const qint64 roomId = insertRoom().roomId();
+    addMember(ann, roomId);
+    QList<qint64> ids;
+    for (int i = 0; i < kFirstRange + kSecondRange + 3; ++i)
+        ids.append(insertTextMessage(ann, roomId, 0, 1000 + i).textMessageId());
+    ids.append(insertTextMessage(ann, roomId, ids.last(), 9000).textMessageId());
+    finishTurn();
+    const auto visible = [&] {
+        QList<qint64> page;
+        for (const TextMessage &message :
+             m_cache->textMessageDao()->selectTextMessagesByRoomIdAfterTextMessageId(roomId, 0, 10000))
+            page.append(message.textMessageId());
+        std::sort(page.begin(), page.end());
+        EXPECT_EQ(m_cache->textMessageDao()->selectTextMessageIdToLastModifiedByRoomId(roomId).keys(), page);
+        return page;
+    };
+    const auto rowsLeft = [&] {
+        return queryInt(QStringLiteral("SELECT COUNT(*) FROM TEXT_MESSAGE WHERE ROOM_ID = %1").arg(roomId));
+    };
+
+    rooms()->clearChatHistory(roomId, TimeRange(1000, 1000 + kFirstRange));
+    const QList<qint64> afterFirst = ids.mid(kFirstRange);
+    EXPECT_EQ(visible(), afterFirst);
+    ASSERT_TRUE(runTurnsUntil([&] {
+        finishTurn();
+        return rowsLeft() < ids.size();
+    }));
+    ASSERT_GT(rowsLeft(), afterFirst.size()) << "the first range's batches are done already";
+
+    {
+        SCOPED_TRACE("a joining whose commit fails");
+        execDirect("CREATE TABLE FAULT_ROW (ROOM_ID INTEGER REFERENCES ROOM (ROOM_ID) DEFERRABLE INITIALLY DEFERRED)");
+        execDirect("CREATE TRIGGER FAULT AFTER INSERT ON CHAT_HISTORY_CLEARING BEGIN INSERT INTO FAULT_ROW VALUES "
+                   "(-1); END");
+        QSignalSpy rolledBack(m_storage, &Storage::transactionRolledBack);
+        rooms()->clearChatHistory(roomId, TimeRange(1000 + kFirstRange, 1000 + kFirstRange + kSecondRange));
+        EXPECT_EQ(visible(), ids.mid(kFirstRange + kSecondRange));
+        runTurnsUntil([&] { return !rolledBack.isEmpty(); });
+        finishTurn();
+        EXPECT_EQ(rolledBack.count(), 1);
+        execDirect("DROP TRIGGER FAULT");
+        EXPECT_EQ(visible(), afterFirst);
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM CHAT_HISTORY_CLEARING")), 1);
+        EXPECT_EQ(queryInt(QStringLiteral("SELECT MAX(LAST_TEXT_MESSAGE_ID) FROM CHAT_HISTORY_CLEARING")),
+                  ids.at(kFirstRange - 1));
+    }
+
+    rooms()->resumeChatHistoryClearings();
+    rooms()->clearChatHistory(roomId, TimeRange(1000 + kFirstRange, 1000 + kFirstRange + kSecondRange));
+    const QList<qint64> afterBoth = ids.mid(kFirstRange + kSecondRange);
+    EXPECT_EQ(visible(), afterBoth);
+    finishTurn();
+    EXPECT_EQ(visible(), afterBoth);
+    EXPECT_EQ(queryInt(QStringLiteral("SELECT COUNT(*) FROM CHAT_HISTORY_CLEARING")), 1);
+    runTurnsUntil([&] { return count(QStringLiteral("CHAT_HISTORY_CLEARING")) == 0; });
+    EXPECT_EQ(committed(QStringLiteral("TEXT_MESSAGE"), QStringLiteral("TEXT_MESSAGE_ID"), roomId),
+              numbers(afterBoth));
+    EXPECT_EQ(visible(), afterBoth);
 }
 
 TEST_F(RoomEngineTest, DeletingARoomWhoseClearingIsNotFinishedTakesTheHiddenRowsAndFilesWithIt)
