@@ -203,6 +203,13 @@ void AttachmentChecksumCalculator::settle(const QByteArray &result, const QStrin
                     + filePath;
         }
     }
+    // At the stop the result is written in the turn that is open: a failed commit takes it back with the turn.
+    if (CommitGate::isCommittingNow()) {
+        CommitGate::afterCommit([] {}, [storage = QPointer<AttachmentFileStorageImpl>(m_storage), id = m_attachmentId] {
+            if (storage)
+                storage->onVerificationRolledBack(id);
+        });
+    }
     finish(isReady ? Outcome::Ready : result.isEmpty() ? Outcome::HashFailed : Outcome::Mismatch);
 }
 

@@ -287,8 +287,11 @@ AttachmentFileStorageImpl::~AttachmentFileStorageImpl()
         m_attachmentEngine->setNewIdCheck({});
     // Verifications the stop ended before their result (a hash or a sync it dropped): their rows wait in
     // verification, which the next start takes up again. Nothing is lost; the line says what is left.
-    if (!m_verifications.isEmpty()) {
-        QList<qint64> ids = m_verifications.keys();
+    QSet<qint64> left = m_rolledBackVerifications;
+    for (auto it = m_verifications.cbegin(); it != m_verifications.cend(); ++it)
+        left.insert(it.key());
+    if (!left.isEmpty()) {
+        QList<qint64> ids(left.cbegin(), left.cend());
         std::sort(ids.begin(), ids.end());
         constexpr qsizetype kMostNamed = 20;
         QStringList named;

@@ -62,6 +62,9 @@ public:
     void onFileChanged(qint64 attachmentId);
     // The verification ended; a later one of the same attachment starts a new calculator.
     void onVerificationFinished(AttachmentChecksumCalculator *calculator);
+    // A verification settled in the stop's turn, which was rolled back: its row waits in verification again, and
+    // the storage's end names it with those the stop left unsettled.
+    void onVerificationRolledBack(qint64 attachmentId) { m_rolledBackVerifications.insert(attachmentId); }
     // How many verifications run now.
     int verificationCount() const { return m_verifications.size(); }
 
@@ -188,6 +191,7 @@ private:
     QString m_firstRefusedPath;
     // At most one running verification per attachment.
     QHash<qint64, AttachmentChecksumCalculator *> m_verifications;
+    QSet<qint64> m_rolledBackVerifications;
     // Destroyed before the Qt children: the routines it deletes still name the pool.
     AppendAttachmentChunkRoutineQueue m_routineQueue;
 };

@@ -10,6 +10,7 @@
 #include "commit_gate.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 namespace stop_settlement_test {
 
@@ -57,6 +58,44 @@ TEST_F(StopSettlementTest, VerificationsWhoseResultsArriveAtTheStopAllSettleAndT
                                             .arg(left)))
         << log.messages().join(u'\n').toStdString();
     EXPECT_EQ(stateOf(left).value(), AttachmentState::ChecksumVerificationOnServerSideInProgress);
+}
+
+// A write of the stop's commit fails: the turn is rolled back, and the verifications settled in it with it. Their rows
+// wait in verification, and the storage's end names every one of them as left to the next start, not only the one
+// whose own write failed (whose CRITICAL line says so).
+TEST_F(StopSettlementTest, VerificationsRolledBackWithTheStopsTurnAreNamedAsLeft)
+{
+    processEvents();
+    const QList<qint64> ids{attachmentInVerification("first of the turn"), attachmentInVerification("second of it")};
+    ASSERT_TRUE(waitFor([] { return !CommitGate::isHolding(); }));
+    // The second settlement of the turn finds the disk full, whichever comes first.
+    const QByteArray both = QByteArray::number(ids.at(0)) + ", " + QByteArray::number(ids.at(1));
+    execDirect("CREATE TRIGGER REFUSE_SECOND_READY BEFORE UPDATE ON ATTACHMENT WHEN NEW.ATTACHMENT_STATE = 15 AND "
+               "EXISTS (SELECT 1 FROM ATTACHMENT WHERE ATTACHMENT_STATE = 15 AND ATTACHMENT_ID IN ("
+               + both + ")) BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+
+    LogCapture log;
+    int told = 0;
+    for (qint64 id : ids)
+        m_storage->verifyChecksum(id, m_storage, [&told](AttachmentFileStorage::VerificationOutcome) { ++told; });
+    for (int round = 0; round < 8 && told < 2; ++round) {
+        attachment_file_storage_impl::AttachmentFileWorkPool::instance()->waitForDone();
+        uploadingAttachment(1);
+        QCoreApplication::sendPostedEvents();
+        CommitGate::commitNow();
+    }
+    ASSERT_EQ(told, 2);
+    execDirect("DROP TRIGGER REFUSE_SECOND_READY");
+    deleteStorage();
+    for (qint64 id : ids) {
+        EXPECT_EQ(stateOf(id).value(), AttachmentState::ChecksumVerificationOnServerSideInProgress) << id;
+        const bool named = log.contains(QStringLiteral("verification of attachment %1 could not be settled").arg(id))
+                           || !log.messages()
+                                  .filter(QRegularExpression(
+                                      QStringLiteral("left to the next start.*[ (]%1[,)]").arg(id)))
+                                  .isEmpty();
+        EXPECT_TRUE(named) << id << "\n" << log.messages().join(u'\n').toStdString();
+    }
 }
 
 } // namespace stop_settlement_test

@@ -249,3 +249,82 @@ TEST_F(WebSocketStreamTest, AnIdleStreamIsPingedAndItsPongsAreTaken)
 }
 
 } // namespace
+
+namespace {
+
+// Pings that come due while long messages in many frames go out land between frames, never inside one: what the
+// client reads is a sequence of whole frames, its texts the messages as sent.
+TEST_F(WebSocketStreamTest, PingsDueWhileLongMessagesGoOutFallBetweenTheirFrames)
+{
+    WebSocketStream::setIdlePingInterval(1);
+    QByteArray received;
+    const std::unique_ptr<QTcpSocket> raw = openRaw(&received);
+    WebSocketStream::setIdlePingInterval(WebSocketStream::IdlePingIntervalMsec);
+    ASSERT_NE(raw, nullptr);
+    QStringList sent;
+    for (int i = 0; i < 12; ++i) {
+        sent << QString(150000 + i, QChar(u'a' + i));
+        m_batches->add(m_clients.back()->stream, {webSocketTextFrames(sent.last(), 1000 + 7 * i)});
+        m_batches->post();
+        QTest::qWait(3);
+    }
+    QStringList texts;
+    int pings = 0;
+    QByteArray text;
+    qsizetype at = 0;
+    const auto readFrames = [&] {
+        for (;;) {
+            if (received.size() - at < 2)
+                return true;
+            const auto first = quint8(received.at(at));
+            const auto second = quint8(received.at(at + 1));
+            if (second & 0x80)
+                return false; // the server never masks
+            qsizetype header = 2;
+            quint64 length = second & 0x7f;
+            if (length == 126) {
+                header = 4;
+                if (received.size() - at < header)
+                    return true;
+                length = (quint8(received.at(at + 2)) << 8) | quint8(received.at(at + 3));
+            } else if (length == 127) {
+                header = 10;
+                if (received.size() - at < header)
+                    return true;
+                length = 0;
+                for (int b = 0; b < 8; ++b)
+                    length = (length << 8) | quint8(received.at(at + 2 + b));
+            }
+            if (quint64(received.size() - at - header) < length)
+                return true;
+            const QByteArray payload = received.mid(at + header, qsizetype(length));
+            at += header + qsizetype(length);
+            const int opcode = first & 0x0f;
+            if (opcode == 0x9) {
+                if (!(first & 0x80) || length != 0)
+                    return false;
+                ++pings;
+                continue;
+            }
+            if (opcode != 0x1 && opcode != 0x0)
+                return false;
+            if ((opcode == 0x1) != text.isNull())
+                return false; // a text frame inside a message, or a continuation outside one
+            text = text.isNull() ? payload : text + payload;
+            if (first & 0x80) {
+                texts << QString::fromUtf8(text);
+                text = QByteArray();
+            }
+        }
+    };
+    bool wellFramed = true;
+    ASSERT_TRUE(waitFor([&] {
+        wellFramed = wellFramed && readFrames();
+        return !wellFramed || texts.size() >= sent.size();
+    }));
+    EXPECT_TRUE(wellFramed) << "a frame broken at byte " << at << " of " << received.size();
+    EXPECT_EQ(texts, sent);
+    EXPECT_GT(pings, 0);
+}
+
+} // namespace
