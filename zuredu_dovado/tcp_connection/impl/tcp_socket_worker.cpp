@@ -272,6 +272,10 @@ bool TcpSocketWorker::isInputPaused()
     // A page's answer held aside while the pool encodes it is not weighed yet (takeEncodedOutput wakes the input).
     if (m_isPageAnswerAwaited && !m_heldOutput.empty())
         return true;
+    // Nor is a newcomer's refusal held aside while the pool encodes it: one that sends and reads nothing would have a
+    // refusal built and held, uncounted, for every frame it sends while the pool is busy.
+    if (m_uncountedHeld > 0 && !m_isLoggedIn.load(std::memory_order_acquire))
+        return true;
     const int inFlight = m_messagesInFlight.load(std::memory_order_acquire);
     if (inFlight >= MaxMessagesInFlight)
         return true;
@@ -657,6 +661,7 @@ void TcpSocketWorker::countHeld(const QSharedPointer<const SharedOutgoingMessage
 
 void TcpSocketWorker::takeEncodedOutput()
 {
+    const bool wasRefusalAwaited = m_uncountedHeld > 0 && !m_isLoggedIn.load(std::memory_order_acquire);
     // Frames encoded meanwhile count from now on, wherever they wait.
     if (m_uncountedHeld > 0) {
         for (HeldOutput &held : m_heldOutput)
@@ -708,8 +713,10 @@ void TcpSocketWorker::takeEncodedOutput()
         }
         onOutputQueued();
     }
-    // The input waited for the page's answer to be weighed; below the pause mark it goes on, on a turn of its own.
-    if (isPageAnswerTaken && isOpen() && !m_isOutputBacklogged)
+    // The input waited for the page's answer (or a newcomer's refusal) to be weighed; below the pause mark it goes
+    // on, on a turn of its own.
+    const bool isRefusalWeighed = wasRefusalAwaited && m_uncountedHeld == 0;
+    if ((isPageAnswerTaken || isRefusalWeighed) && isOpen() && !m_isOutputBacklogged)
         QMetaObject::invokeMethod(this, &TcpSocketWorker::processInput, Qt::QueuedConnection);
 }
 

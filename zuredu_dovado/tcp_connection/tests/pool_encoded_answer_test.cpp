@@ -199,3 +199,36 @@ TEST_F(PoolEncodedAnswerTest, NothingBehindAListAtItsCapIsTakenBeforeItsAnswerIs
     EXPECT_EQ(client->payloads().size(), 2);
     EXPECT_EQ(client->explanationAt(1), QStringLiteral("pong"));
 }
+
+// A newcomer's refusal that names a long message is encoded on the pool, and is not weighed until it is: nothing more
+// of a newcomer is read meanwhile, or one that sends and reads nothing would have a refusal of tens of kilobytes built
+// and held, uncounted, for every frame it sends while the pool is busy. Once the pool has it, the rest is read and
+// refused in order.
+TEST_F(PoolEncodedAnswerTest, NothingMoreOfANewcomerIsTakenBeforeItsLongRefusalIsEncoded)
+{
+    const QString longText(SharedOutgoingMessage::TextEncodedOnPoolChars + 1, QLatin1Char('r'));
+    m_onMessage = [longText](const NetworkMessage &message, TcpConnection *connection) {
+        if (message.type() == NetworkMessageType::ServerErrorEvent)
+            connection->sendToClient(ServerErrorEvent(longText));
+    };
+    FramedTestClient *client = connectClient();
+    holdTheGlobalPool();
+    constexpr int kFrames = 20;
+    QByteArray frames;
+    for (int i = 0; i < kFrames; ++i)
+        frames += DataFrame(ServerErrorEvent(QStringLiteral("ping")).toByteArray(false)).toByteArray();
+    client->sendRaw(frames);
+    ASSERT_TRUE(waitForReceived(1));
+    // Were the next frame read once its refusal is held, each round would take one more.
+    for (int round = 0; round < 10; ++round) {
+        tcp_connection_impl::handlePostedEventsOfSocketWorkerThreads();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(m_received.size(), 1);
+    EXPECT_TRUE(client->payloads().isEmpty());
+
+    releaseTheGlobalPool();
+    ASSERT_TRUE(client->waitForPayloads(kFrames)) << client->payloads().size();
+    EXPECT_EQ(m_received.size(), kFrames);
+    EXPECT_EQ(client->explanationAt(kFrames - 1), longText);
+}
