@@ -8,6 +8,7 @@
 #include "e2e_raw_https_connection.h"
 #include "e2e_web_doors.h"
 #include "process_helpers.h"
+#include "tsan_annotations.h"
 
 #include "http_server.h"
 
@@ -68,6 +69,10 @@ protected:
 // and 200 ended at once by 1.3 GB.
 TEST_P(E2eHostileHeldBodiesTest, OneUsersBodiesAreHeldWithinHisShare)
 {
+    // Hundreds of TLS connections sending megabytes: beyond the test run's limit under ThreadSanitizer, where the
+    // budget is covered by its own tests and the server socket's.
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "the held bodies' case runs in the ASan build";
     const HeldBodiesCase &attack = GetParam();
     const qint64 roomId =
         createPublicRoom(*m_admin, QStringLiteral("held bodies"), {m_bob->userId(), m_alice->userId()});

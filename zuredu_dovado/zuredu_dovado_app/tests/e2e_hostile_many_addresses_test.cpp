@@ -7,6 +7,7 @@
 #include "e2e_figures.h"
 #include "e2e_fixture.h"
 #include "e2e_raw_https_connection.h"
+#include "tsan_annotations.h"
 
 #include "create_user_request.h"
 #include "create_user_response.h"
@@ -75,6 +76,16 @@ class E2eHostileManyAddressesTest : public E2eTeamFixture
 // the turn of the newcomer's network there.
 TEST_F(E2eHostileManyAddressesTest, NewcomersFromManyAddressesHoldNoLoggedInUser)
 {
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "the newcomers from many addresses are measured in a release build";
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    // The test's one thread drives the 300 TLS clients and times the pings: under the sanitizer it ran at a full
+    // processor, and the pings waited behind the newcomers' refusals it decrypted and inflated (wall p99 98 and 128 s
+    // in two runs, the server's own freezes far shorter): the figures are the test's, not the server's.
+    GTEST_SKIP() << "the newcomers from many addresses are measured in a release build";
+#endif
+#endif
     constexpr int kAddresses = 300;
     constexpr int kRefusalsEach = 10;
     const QByteArray frame = largestPreLoginFrame();
@@ -284,6 +295,10 @@ private:
 // flood's checks queued before it (the issue measured 2.5 to 20.9 s). Now each waits under its caller's network.
 TEST_P(E2eHostileLoginFloodTest, AUsersLoginWaitsForOneCheckOfEachNetworkAhead)
 {
+    // Thousands of TLS connections: beyond the test run's limit under ThreadSanitizer, where the pool's turns are
+    // covered by their own tests.
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "the login floods run in the ASan build";
     const LoginFlood &flood = GetParam();
     QStringList guessed;
     for (int i = 0; i < kGuessedNames; ++i) {
