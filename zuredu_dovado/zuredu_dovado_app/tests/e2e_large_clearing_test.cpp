@@ -8,6 +8,7 @@
 #include "own_server.h"
 #include "process_helpers.h"
 #include "test_timing.h"
+#include "tsan_annotations.h"
 
 #include "clear_chat_history_request.h"
 #include "create_text_message_request.h"
@@ -268,6 +269,10 @@ TEST_F(E2eLargeClearingTest, AKillBeforeItsRowsAreGoneKeepsTheRangeClearedAndThe
 // row tried every clearing), and the batches take the rows in time.
 TEST_F(E2eLargeClearingTest, ARoomOfTenThousandPendingClearingsCostsTheStartAndTheFirstReadsNothing)
 {
+    // Three starts over ten thousand clearings with a bystander timed through each: beyond the test run's limit under
+    // ThreadSanitizer, where the clearings' reads and batches are covered by the storage's and the engine's tests.
+    if (TsanAnnotations::kEnabled)
+        GTEST_SKIP() << "the case of ten thousand pending clearings runs in the ASan build";
     constexpr int kVisible = 300;
     constexpr int kRowsPerVisible = 35;
     // Carol's first reads with the clearings beside those without them.
