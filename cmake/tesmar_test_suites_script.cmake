@@ -30,6 +30,12 @@ set(tesmar_seconds_E2eHostileThumbnailsTest 900)
 set(tesmar_seconds_E2eHostileLargePagesTest 240)
 set(tesmar_seconds_E2eLargeClearingTest 240)
 set(tesmar_seconds_E2eHostileLongBodiesTest 240)
+# Six hundred users of their own with megabyte pictures, made through the server before its restart.
+set(tesmar_seconds_E2eThumbnailsOfAStoredDatabaseTest 900)
+# Thousands of connections guessing passwords, three floods in a row (340 s under ThreadSanitizer at factor 16).
+set(tesmar_seconds_Floods/E2eHostileLoginFloodTest 300)
+# Hundreds of connections sending megabyte bodies, twice (170 s a case under ThreadSanitizer at factor 16).
+set(tesmar_seconds_Bodies/E2eHostileHeldBodiesTest 300)
 # The end-to-end suites that hold another user's latency against a bound while they attack: each takes half of the
 # processors ctest may use, so that the other suites running beside it leave the server and its bystanders room (a
 # run of every suite at once on eight cores made the picture fan-out and the snapshot flood miss their bounds).
