@@ -42,7 +42,8 @@ set(tesmar_seconds_Bodies/E2eHostileHeldBodiesTest 300)
 set(tesmar_latency_suites E2eHostileDirectoryPeersTest E2eHostileFanOutTest E2eHostileFramedTest
   E2eHostileSnapshotsTest E2eHostileWebDoorsTest E2eHostileWideFramesTest E2eHostilePageAttachmentsTest
   E2eLongLoginNamesTest EveryList/E2eHostileIdListTableTest E2eHostileThumbnailsTest E2eHostileLargePagesTest
-  E2eLargeClearingTest E2eHostileLongBodiesTest Floods/E2eHostileOneUserTest)
+  E2eLargeClearingTest E2eHostileLongBodiesTest Floods/E2eHostileOneUserTest Floods/E2eHostileLoginFloodTest
+  Bodies/E2eHostileHeldBodiesTest E2eClearingCostsTest E2eHostileManyAddressesTest)
 
 get_filename_component(tesmar_program_name "${tesmar_program}" NAME)
 if(NOT EXISTS "${tesmar_program}")
